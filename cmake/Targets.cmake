@@ -1,0 +1,54 @@
+# Helpers that give every target the same shape: one folder, its *.cpp files, and a
+# tests/ subfolder that builds into one GoogleTest executable named <target>_tests.
+
+function(merrow_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+  if(MERROW_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# merrow_library(<name> LINKS <targets...>)
+# Builds the *.cpp files of the current folder (not its subfolders) into a static library.
+# Headers are included from the repository root: #include "platform/runtime/MainLoop.hpp".
+function(merrow_library name)
+  cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE_LINKS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.hpp)
+  if(sources)
+    add_library(${name} STATIC ${sources} ${headers})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+    merrow_warnings(${name})
+  else()
+    add_library(${name} INTERFACE ${headers})
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_LINKS})
+  endif()
+  if(MERROW_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    set_property(GLOBAL APPEND PROPERTY MERROW_PENDING_TESTS "${name}|${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  endif()
+endfunction()
+
+# Called once at the end of the top-level list, when the test kit exists.
+function(merrow_add_pending_tests)
+  if(NOT MERROW_BUILD_TESTS)
+    return()
+  endif()
+  get_property(pending GLOBAL PROPERTY MERROW_PENDING_TESTS)
+  foreach(entry IN LISTS pending)
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 name)
+    list(GET parts 1 dir)
+    file(GLOB test_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    if(NOT test_sources)
+      continue()
+    endif()
+    add_executable(${name}_tests ${test_sources})
+    target_link_libraries(${name}_tests PRIVATE ${name} pf_testkit GTest::gtest GTest::gmock)
+    merrow_warnings(${name}_tests)
+    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+      PROPERTIES ENVIRONMENT "MERROW_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  endforeach()
+endfunction()

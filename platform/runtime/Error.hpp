@@ -1,0 +1,41 @@
+// Error values and the programming-error path.
+//
+// Expected failures (I/O, SQL, HTTP, parsing) travel as pf::Error inside pf::Result<T>.
+// Programming errors (a broken contract by the caller) go through pf::fatal, which throws
+// pf::ProgrammingError when the process runs tests and aborts with the message otherwise.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace pf {
+
+struct Error {
+    std::string domain;
+    std::int64_t code = 0;
+    std::string localizedDescription;
+
+    friend bool operator==(const Error&, const Error&) = default;
+};
+
+class ProgrammingError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
+// Stops the program for a broken contract. Never returns.
+[[noreturn]] void fatal(const std::string& message);
+
+// Test executables switch fatal() to throwing so that a test can observe it.
+void setFatalThrows(bool throws);
+bool fatalThrows();
+
+// fatal() unless the condition holds.
+inline void precondition(bool condition, const char* message) {
+    if (!condition) {
+        fatal(message);
+    }
+}
+
+}  // namespace pf

@@ -1,0 +1,382 @@
+#include "platform/runtime/Json.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+namespace pf {
+
+namespace {
+
+Error jsonError(std::int64_t code, std::string message) {
+    return Error{kJsonErrorDomain, code, std::move(message)};
+}
+
+// Builds a pf::Value directly from nlohmann's SAX events, enforcing the depth limit.
+class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
+public:
+    explicit ValueBuilder(std::size_t maxDepth) : m_maxDepth(maxDepth) {}
+
+    bool null() override { return put(Value()); }
+    bool boolean(bool b) override { return put(Value(b)); }
+    bool number_integer(number_integer_t i) override { return put(Value(static_cast<long long>(i))); }
+    bool number_unsigned(number_unsigned_t u) override {
+        return put(Value(static_cast<unsigned long long>(u)));
+    }
+    bool number_float(number_float_t d, const string_t&) override { return put(Value(d)); }
+    bool string(string_t& s) override { return put(Value(std::move(s))); }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override { return open(Value::object()); }
+    bool key(string_t& k) override {
+        m_key = std::move(k);
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(Value::array()); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& e) override {
+        m_error = "invalid JSON at byte " + std::to_string(position) + ": " + e.what();
+        return false;
+    }
+
+    Value root;
+    std::string m_error;
+
+private:
+    Value* put(Value v) {
+        if (m_stack.empty()) {
+            root = std::move(v);
+            return &root;
+        }
+        Value& top = *m_stack.back();
+        if (Array* a = top.asArray()) {
+            a->push_back(std::move(v));
+            return &a->back();
+        }
+        Value& slot = (*top.asObject())[m_key];
+        slot = std::move(v);  // duplicate keys: the last one wins
+        return &slot;
+    }
+    bool open(Value container) {
+        if (m_stack.size() >= m_maxDepth) {
+            m_error = "JSON nesting deeper than " + std::to_string(m_maxDepth);
+            return false;
+        }
+        m_stack.push_back(put(std::move(container)));
+        return true;
+    }
+    bool close() {
+        m_stack.pop_back();
+        return true;
+    }
+
+    std::size_t m_maxDepth;
+    std::vector<Value*> m_stack;
+    std::string m_key;
+};
+
+void writeString(std::string& out, const std::string& s) {
+    static const char* kHex = "0123456789abcdef";
+    out.push_back('"');
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out.push_back(kHex[c >> 4]);
+                    out.push_back(kHex[c & 0xF]);
+                } else {
+                    out.push_back(static_cast<char>(c));
+                }
+        }
+    }
+    out.push_back('"');
+}
+
+bool writeNumber(std::string& out, const Value& v) {
+    if (v.isIntegerNumber()) {
+        if (auto i = v.asIntegral()) {
+            out += std::to_string(*i);
+        } else {
+            out += std::to_string(*v.unsignedPtr());
+        }
+        return true;
+    }
+    const double d = *v.asNumber();
+    if (!std::isfinite(d)) {
+        return false;
+    }
+    constexpr double kTwo53 = 9007199254740992.0;
+    if (std::trunc(d) == d && std::fabs(d) < kTwo53) {
+        out += std::to_string(static_cast<long long>(d));
+        return true;
+    }
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d);
+    if (ec != std::errc()) {
+        return false;
+    }
+    out.append(buffer, end);
+    return true;
+}
+
+struct Writer {
+    bool pretty;
+    std::string out;
+    std::string error;
+
+    void newline(int depth) {
+        if (pretty) {
+            out.push_back('\n');
+            out.append(static_cast<std::size_t>(depth) * 2, ' ');
+        }
+    }
+
+    bool write(const Value& v, int depth) {
+        switch (v.kind()) {
+            case Value::Kind::Null:
+                out += "null";
+                return true;
+            case Value::Kind::Bool:
+                out += *v.asBool() ? "true" : "false";
+                return true;
+            case Value::Kind::Number:
+                if (!writeNumber(out, v)) {
+                    error = "a number that is not finite cannot be written as JSON";
+                    return false;
+                }
+                return true;
+            case Value::Kind::String:
+                if (!isValidUtf8(*v.stringPtr())) {
+                    error = "a string that is not valid UTF-8 cannot be written as JSON";
+                    return false;
+                }
+                writeString(out, *v.stringPtr());
+                return true;
+            case Value::Kind::Array: {
+                const Array& a = *v.asArray();
+                out.push_back('[');
+                for (std::size_t i = 0; i < a.size(); ++i) {
+                    if (i) {
+                        out.push_back(',');
+                    }
+                    newline(depth + 1);
+                    if (!write(a[i], depth + 1)) {
+                        return false;
+                    }
+                }
+                if (!a.empty()) {
+                    newline(depth);
+                }
+                out.push_back(']');
+                return true;
+            }
+            case Value::Kind::Object: {
+                const Object& o = *v.asObject();
+                out.push_back('{');
+                bool first = true;
+                for (const auto& [key, member] : o) {
+                    if (!first) {
+                        out.push_back(',');
+                    }
+                    first = false;
+                    newline(depth + 1);
+                    if (!isValidUtf8(key)) {
+                        error = "a key that is not valid UTF-8 cannot be written as JSON";
+                        return false;
+                    }
+                    writeString(out, key);
+                    out += pretty ? " : " : ":";
+                    if (!write(member, depth + 1)) {
+                        return false;
+                    }
+                }
+                if (!o.empty()) {
+                    newline(depth);
+                }
+                out.push_back('}');
+                return true;
+            }
+            case Value::Kind::Host:
+                error = "a host object of type " + v.asHost()->typeName + " cannot be written as JSON";
+                return false;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+bool isValidUtf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int extra;
+        std::uint32_t cp;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= extra) {
+            return false;
+        }
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80) {
+                return false;
+            }
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        static const std::uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return false;
+        }
+        p += extra + 1;
+    }
+    return true;
+}
+
+Result<Value> parseJson(std::string_view text, const JsonLimits& limits) {
+    if (text.size() > limits.maxBytes) {
+        return jsonError(2, "JSON text larger than " + std::to_string(limits.maxBytes) + " bytes");
+    }
+    ValueBuilder builder(limits.maxDepth);
+    bool ok = false;
+    try {
+        ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
+                                       nlohmann::json::input_format_t::json, true, false);
+    } catch (const std::exception& e) {
+        return jsonError(1, std::string("invalid JSON: ") + e.what());
+    }
+    if (!ok) {
+        return jsonError(1, builder.m_error.empty() ? "invalid JSON" : builder.m_error);
+    }
+    if (!limits.allowFragments && !builder.root.isObject() && !builder.root.isArray()) {
+        return jsonError(3, "JSON text must be an object or an array");
+    }
+    return std::move(builder.root);
+}
+
+Result<std::string> writeJson(const Value& value, JsonStyle style) {
+    Writer writer{style == JsonStyle::Pretty, {}, {}};
+    if (!writer.write(value, 0)) {
+        return jsonError(4, writer.error);
+    }
+    return std::move(writer.out);
+}
+
+// ---- decodeAs ----
+
+namespace {
+[[noreturn]] void wrongKind(const Value& v, std::string_view what, const char* expected) {
+    throw DecodingError("\"" + std::string(what) + "\": expected " + expected + ", found " +
+                        Value::kindName(v.kind()));
+}
+}  // namespace
+
+template <>
+Value decodeAs<Value>(const Value& v, std::string_view) {
+    return v;
+}
+
+template <>
+bool decodeAs<bool>(const Value& v, std::string_view what) {
+    if (auto b = v.asBool()) {
+        return *b;
+    }
+    wrongKind(v, what, "a boolean");
+}
+
+template <>
+std::int64_t decodeAs<std::int64_t>(const Value& v, std::string_view what) {
+    if (auto i = v.asIntegral()) {
+        return *i;
+    }
+    wrongKind(v, what, "a whole number within 64 bits");
+}
+
+template <>
+int decodeAs<int>(const Value& v, std::string_view what) {
+    auto i = v.asIntegral();
+    if (i && *i >= std::numeric_limits<int>::min() && *i <= std::numeric_limits<int>::max()) {
+        return static_cast<int>(*i);
+    }
+    wrongKind(v, what, "a whole number within 32 bits");
+}
+
+template <>
+double decodeAs<double>(const Value& v, std::string_view what) {
+    if (auto d = v.asNumber()) {
+        return *d;
+    }
+    wrongKind(v, what, "a number");
+}
+
+template <>
+float decodeAs<float>(const Value& v, std::string_view what) {
+    if (auto f = v.asFloat32()) {
+        return *f;
+    }
+    wrongKind(v, what, "a number within the range of a float");
+}
+
+template <>
+std::string decodeAs<std::string>(const Value& v, std::string_view what) {
+    if (auto s = v.stringPtr()) {
+        return *s;
+    }
+    wrongKind(v, what, "a string");
+}
+
+template <>
+Array decodeAs<Array>(const Value& v, std::string_view what) {
+    if (auto a = v.asArray()) {
+        return *a;
+    }
+    wrongKind(v, what, "an array");
+}
+
+template <>
+Object decodeAs<Object>(const Value& v, std::string_view what) {
+    if (auto o = v.asObject()) {
+        return *o;
+    }
+    wrongKind(v, what, "an object");
+}
+
+}  // namespace pf

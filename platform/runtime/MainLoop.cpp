@@ -1,0 +1,299 @@
+#include "platform/runtime/MainLoop.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "platform/runtime/Error.hpp"
+
+namespace pf {
+
+struct MainLoopState {
+    using Key = std::pair<std::int64_t, std::uint64_t>;  // (deadline, posting sequence)
+
+    mutable std::mutex mutex;
+    std::condition_variable wakeUp;
+    std::map<Key, MainLoop::Closure> queue;
+    std::uint64_t nextSeq = 0;
+    bool woken = false;
+
+    MainLoop::Clock clock = MainLoop::Clock::Virtual;
+    std::int64_t virtualNow = 0;
+    std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
+    std::thread::id mainThread = std::this_thread::get_id();
+
+    std::int64_t now() const {
+        if (clock == MainLoop::Clock::Virtual) {
+            return virtualNow;
+        }
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - epoch)
+            .count();
+    }
+};
+
+void Cancellable::cancel() {
+    auto state = m_state.lock();
+    if (!state) {
+        return;
+    }
+    MainLoop::Closure dropped;
+    {
+        std::lock_guard lock(state->mutex);
+        auto it = state->queue.find({m_key.deadline, m_key.seq});
+        if (it != state->queue.end()) {
+            dropped = std::move(it->second);
+            state->queue.erase(it);
+        }
+    }
+    // `dropped` (and its captures) is released outside the lock.
+}
+
+bool Cancellable::isPending() const {
+    auto state = m_state.lock();
+    if (!state) {
+        return false;
+    }
+    std::lock_guard lock(state->mutex);
+    return state->queue.count({m_key.deadline, m_key.seq}) != 0;
+}
+
+MainLoop::MainLoop() : m_state(std::make_shared<MainLoopState>()) {}
+
+MainLoop& MainLoop::shared() {
+    static MainLoop loop;
+    return loop;
+}
+
+std::int64_t MainLoop::delayNanos(double seconds) {
+    if (!std::isfinite(seconds)) {
+        fatal("MainLoop: a delay must be finite");
+    }
+    if (seconds <= 0) {
+        return 0;
+    }
+    const double nanos = std::trunc(seconds * 1e9);
+    constexpr double kMax = static_cast<double>(std::numeric_limits<std::int64_t>::max() / 2);
+    return nanos >= kMax ? static_cast<std::int64_t>(kMax) : static_cast<std::int64_t>(nanos);
+}
+
+void MainLoop::post(Closure fn) {
+    postAfter(0, std::move(fn));
+}
+
+Cancellable MainLoop::postAfter(double seconds, Closure fn) {
+    const std::int64_t delay = delayNanos(seconds);
+    auto state = m_state;
+    Cancellable handle;
+    {
+        std::lock_guard lock(state->mutex);
+        const std::int64_t now = state->now();
+        const std::int64_t deadline = delay > std::numeric_limits<std::int64_t>::max() - now
+                                          ? std::numeric_limits<std::int64_t>::max()
+                                          : now + delay;
+        const std::uint64_t seq = state->nextSeq++;
+        state->queue.emplace(MainLoopState::Key{deadline, seq}, std::move(fn));
+        handle.m_state = state;
+        handle.m_key = {deadline, seq};
+        state->woken = true;
+    }
+    state->wakeUp.notify_all();
+    return handle;
+}
+
+double MainLoop::now() const {
+    return static_cast<double>(nowNanos()) / 1e9;
+}
+
+std::int64_t MainLoop::nowNanos() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->now();
+}
+
+MainLoop::Clock MainLoop::clock() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->clock;
+}
+
+bool MainLoop::isMainThread() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->mainThread == std::this_thread::get_id();
+}
+
+void MainLoop::claimMainThread() {
+    std::lock_guard lock(m_state->mutex);
+    m_state->mainThread = std::this_thread::get_id();
+}
+
+void MainLoop::reset(Clock clock) {
+    std::map<MainLoopState::Key, Closure> dropped;
+    {
+        std::lock_guard lock(m_state->mutex);
+        dropped.swap(m_state->queue);
+    }
+    dropped.clear();  // may post again into the old state; those posts are dropped below
+    auto fresh = std::make_shared<MainLoopState>();
+    fresh->clock = clock;
+    m_state = fresh;
+}
+
+bool MainLoop::runNextUntil(std::int64_t limitNanos) {
+    Closure fn;
+    {
+        std::lock_guard lock(m_state->mutex);
+        auto it = m_state->queue.begin();
+        if (it == m_state->queue.end() || it->first.first > limitNanos) {
+            return false;
+        }
+        if (m_state->clock == Clock::Virtual && it->first.first > m_state->virtualNow) {
+            m_state->virtualNow = it->first.first;
+        }
+        fn = std::move(it->second);
+        m_state->queue.erase(it);
+    }
+    if (fn) {
+        fn();
+    }
+    return true;
+}
+
+std::optional<std::int64_t> MainLoop::nextDeadline() const {
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->queue.empty()) {
+        return std::nullopt;
+    }
+    return m_state->queue.begin()->first.first;
+}
+
+std::size_t MainLoop::pending() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->queue.size();
+}
+
+void MainLoop::setVirtualNow(std::int64_t nanos) {
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->clock != Clock::Virtual) {
+        fatal("MainLoop: only a virtual clock can be moved");
+    }
+    if (nanos > m_state->virtualNow) {
+        m_state->virtualNow = nanos;
+    }
+}
+
+void MainLoop::waitForWork() {
+    auto state = m_state;
+    std::unique_lock lock(state->mutex);
+    if (state->woken) {
+        state->woken = false;
+        return;
+    }
+    if (state->queue.empty()) {
+        state->wakeUp.wait(lock, [&] { return state->woken; });
+    } else {
+        const std::int64_t wait = state->queue.begin()->first.first - state->now();
+        if (wait > 0) {
+            state->wakeUp.wait_for(lock, std::chrono::nanoseconds(wait), [&] { return state->woken; });
+        }
+    }
+    state->woken = false;
+}
+
+void MainLoop::wake() {
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->woken = true;
+    }
+    m_state->wakeUp.notify_all();
+}
+
+Cancellable postAfter(double seconds, MainLoop::Closure fn) {
+    return MainLoop::shared().postAfter(seconds, std::move(fn));
+}
+
+void post(MainLoop::Closure fn) {
+    MainLoop::shared().post(std::move(fn));
+}
+
+// ---- VirtualClock ----
+
+VirtualClock::VirtualClock() {
+    MainLoop::shared().reset(MainLoop::Clock::Virtual);
+}
+
+void VirtualClock::runUpTo(std::int64_t target, std::size_t maxSteps) {
+    auto& loop = MainLoop::shared();
+    std::size_t steps = 0;
+    while (loop.runNextUntil(target)) {
+        if (++steps > maxSteps) {
+            fatal("VirtualClock: the main loop did not become idle");
+        }
+    }
+    loop.setVirtualNow(target);
+}
+
+void VirtualClock::advance(double seconds) {
+    const std::int64_t now = MainLoop::shared().nowNanos();
+    const std::int64_t delta = MainLoop::delayNanos(seconds);
+    runUpTo(delta > std::numeric_limits<std::int64_t>::max() - now ? std::numeric_limits<std::int64_t>::max()
+                                                                   : now + delta,
+            1'000'000);
+}
+
+void VirtualClock::runUntil(double seconds) {
+    const std::int64_t target = MainLoop::delayNanos(seconds);
+    runUpTo(std::max(target, MainLoop::shared().nowNanos()), 1'000'000);
+}
+
+void VirtualClock::runUntilIdle(std::size_t maxSteps) {
+    runUpTo(MainLoop::shared().nowNanos(), maxSteps);
+}
+
+void VirtualClock::runAll(std::size_t maxSteps) {
+    auto& loop = MainLoop::shared();
+    std::size_t steps = 0;
+    while (auto deadline = loop.nextDeadline()) {
+        loop.runNextUntil(*deadline);
+        if (++steps > maxSteps) {
+            fatal("VirtualClock: the main loop did not become idle");
+        }
+    }
+}
+
+std::size_t VirtualClock::pending() const {
+    return MainLoop::shared().pending();
+}
+
+double VirtualClock::now() const {
+    return MainLoop::shared().now();
+}
+
+// ---- RealTimeDriver ----
+
+RealTimeDriver::RealTimeDriver() : m_quit(std::make_shared<bool>(false)) {
+    MainLoop::shared().reset(MainLoop::Clock::Real);
+}
+
+void RealTimeDriver::run() {
+    auto& loop = MainLoop::shared();
+    loop.claimMainThread();
+    *m_quit = false;
+    while (!*m_quit) {
+        while (!*m_quit && loop.runNextUntil(loop.nowNanos())) {
+        }
+        if (*m_quit) {
+            break;
+        }
+        loop.waitForWork();
+    }
+}
+
+void RealTimeDriver::quit() {
+    auto flag = m_quit;
+    MainLoop::shared().post([flag] { *flag = true; });
+}
+
+}  // namespace pf

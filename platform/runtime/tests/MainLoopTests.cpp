@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "platform/runtime/Error.hpp"
+#include "platform/runtime/MainLoop.hpp"
+#include "platform/testkit/VirtualClockTest.hpp"
+
+namespace pf {
+namespace {
+
+class MainLoopTest : public test::VirtualClockTest {};
+
+TEST_F(MainLoopTest, zeroAndNegativeDelaysNeverRunInline) {
+    std::vector<int> order;
+    postAfter(0, [&] { order.push_back(1); });
+    postAfter(-5, [&] { order.push_back(2); });
+    post([&] { order.push_back(3); });
+    EXPECT_TRUE(order.empty());
+    clock.runUntilIdle();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(clock.now(), 0.0);
+}
+
+TEST_F(MainLoopTest, delaysAreTruncatedToNanoseconds) {
+    // 1e-9 * 0.999 truncates to 0 ns: due now. 2.9999999999 s truncates to 2999999999 ns.
+    bool tiny = false;
+    bool almostThree = false;
+    postAfter(0.999e-9, [&] { tiny = true; });
+    postAfter(2.9999999999, [&] { almostThree = true; });
+    clock.runUntilIdle();
+    EXPECT_TRUE(tiny);
+    EXPECT_EQ(MainLoop::delayNanos(2.9999999999), 2999999999);
+    clock.runUntil(2.999999998);
+    EXPECT_FALSE(almostThree);
+    clock.runUntil(2.999999999);
+    EXPECT_TRUE(almostThree);
+}
+
+TEST_F(MainLoopTest, equalDeadlinesRunInPostingOrderAndTimeMovesToEachDeadline) {
+    std::vector<std::pair<int, double>> seen;
+    for (int i = 0; i < 5; ++i) {
+        postAfter(1.5, [&, i] { seen.emplace_back(i, MainLoop::shared().now()); });
+    }
+    postAfter(0.5, [&] { seen.emplace_back(-1, MainLoop::shared().now()); });
+    clock.advance(2);
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen[0], std::make_pair(-1, 0.5));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(seen[i + 1], std::make_pair(i, 1.5));
+    }
+    EXPECT_EQ(clock.now(), 2.0);
+}
+
+TEST_F(MainLoopTest, workPostedWhileDrainingRunsInTheSameIdleDrain) {
+    int depth = 0;
+    std::function<void()> step = [&] {
+        if (++depth < 10) {
+            post(step);
+        }
+    };
+    post(step);
+    clock.runUntilIdle();
+    EXPECT_EQ(depth, 10);
+}
+
+TEST_F(MainLoopTest, aLoopThatNeverIdlesIsAProgrammingError) {
+    std::function<void()> forever = [&] { post(forever); };
+    post(forever);
+    EXPECT_THROW(clock.runUntilIdle(1000), ProgrammingError);
+}
+
+TEST_F(MainLoopTest, nonFiniteDelayIsAProgrammingError) {
+    EXPECT_THROW(postAfter(std::numeric_limits<double>::quiet_NaN(), [] {}), ProgrammingError);
+    EXPECT_THROW(postAfter(std::numeric_limits<double>::infinity(), [] {}), ProgrammingError);
+}
+
+TEST_F(MainLoopTest, cancelReleasesTheClosureAndItsCaptures) {
+    auto owner = std::make_shared<int>(7);
+    std::weak_ptr<int> weak = owner;
+    bool ran = false;
+    Cancellable handle = postAfter(1, [owner, &ran] { ran = *owner == 7; });
+    owner.reset();
+    EXPECT_TRUE(handle.isPending());
+    handle.cancel();
+    EXPECT_TRUE(weak.expired());
+    clock.advance(2);
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(handle.isPending());
+}
+
+TEST_F(MainLoopTest, closureIsReleasedRightAfterItRuns) {
+    auto owner = std::make_shared<int>(1);
+    std::weak_ptr<int> weak = owner;
+    post([owner] {});
+    owner.reset();
+    EXPECT_FALSE(weak.expired());
+    clock.runUntilIdle();
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(MainLoopTest, postsFromOtherThreadsRunOnTheMainLoopInOrderPerThread) {
+    EXPECT_TRUE(MainLoop::shared().isMainThread());
+    std::vector<int> seen;
+    std::atomic<bool> offMain{false};
+    std::thread worker([&] {
+        offMain = !MainLoop::shared().isMainThread();
+        for (int i = 0; i < 100; ++i) {
+            post([&seen, i] { seen.push_back(i); });
+        }
+    });
+    worker.join();
+    EXPECT_TRUE(offMain);
+    EXPECT_TRUE(seen.empty());
+    clock.runUntilIdle();
+    ASSERT_EQ(seen.size(), 100u);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(seen[i], i);
+    }
+}
+
+TEST(RealTimeDriver, runsPostedWorkAndQuitsWhenAskedFromAnotherThread) {
+    RealTimeDriver driver;
+    std::atomic<int> ran{0};
+    postAfter(0.01, [&] { ++ran; });
+    std::thread other([&] {
+        post([&] {
+            ++ran;
+            postAfter(0.02, [&] { driver.quit(); });
+        });
+    });
+    driver.run();
+    other.join();
+    EXPECT_EQ(ran, 2);
+    MainLoop::shared().reset(MainLoop::Clock::Virtual);
+}
+
+}  // namespace
+}  // namespace pf
