@@ -1,0 +1,55 @@
+#include "platform/render/PangoFonts.hpp"
+
+#include <pango/pangocairo.h>
+
+namespace pf::render {
+
+void FontDescriptionDeleter::operator()(PangoFontDescription* desc) const {
+    pango_font_description_free(desc);
+}
+
+PangoContext* sharedPangoContext() {
+    static PangoContext* context = [] {
+        PangoFontMap* fontMap = pango_cairo_font_map_new();
+        PangoContext* made = pango_font_map_create_context(fontMap);
+        g_object_unref(fontMap);  // the context keeps its font map
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        pango_cairo_context_set_font_options(made, options);
+        cairo_font_options_destroy(options);
+        pango_context_set_round_glyph_positions(made, FALSE);
+        return made;
+    }();
+    return context;
+}
+
+FontDescriptionPtr fontDescription(const TextFontSpec& font) {
+    FontDescriptionPtr desc(pango_font_description_new());
+    const bool isDejaVu = font.family.rfind("DejaVu", 0) == 0;
+    const char* family = "DejaVu Sans";
+    if (font.monospace) {
+        family = "DejaVu Sans Mono";
+    } else if (isDejaVu) {
+        family = font.family.c_str();
+    }
+    pango_font_description_set_family(desc.get(), family);
+    pango_font_description_set_absolute_size(desc.get(), font.pointSize * PANGO_SCALE);
+    pango_font_description_set_weight(desc.get(), static_cast<PangoWeight>(font.weight));
+    pango_font_description_set_style(desc.get(), font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    return desc;
+}
+
+double lineHeight(const TextFontSpec& font) {
+    auto desc = fontDescription(font);
+    PangoFontMetrics* metrics = pango_context_get_metrics(sharedPangoContext(), desc.get(), nullptr);
+    int height = pango_font_metrics_get_height(metrics);
+    if (height <= 0) {
+        height = pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics);
+    }
+    pango_font_metrics_unref(metrics);
+    return static_cast<double>(height) / PANGO_SCALE;
+}
+
+}  // namespace pf::render

@@ -1,0 +1,209 @@
+#include "platform/render/PangoTextLayout.hpp"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/render/PangoFonts.hpp"
+
+namespace pf {
+
+namespace {
+
+struct LayoutDeleter {
+    void operator()(PangoLayout* layout) const { g_object_unref(layout); }
+};
+
+// UTF-16 → UTF-8, remembering the byte offset of every UTF-16 index (plus the end) so that
+// ranges counted in UTF-16 can be handed to pango, which counts bytes. Unpaired surrogates
+// become U+FFFD.
+struct Utf8Text {
+    std::string bytes;
+    std::vector<std::size_t> offsetOf16;  // size = UTF-16 length + 1
+};
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+Utf8Text toUtf8(const std::u16string& text) {
+    Utf8Text result;
+    result.offsetOf16.reserve(text.size() + 1);
+    for (std::size_t i = 0; i < text.size();) {
+        char16_t unit = text[i];
+        result.offsetOf16.push_back(result.bytes.size());
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            char32_t cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                          (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+            // The low half of a pair maps to the start of the pair's bytes.
+            result.offsetOf16.push_back(result.bytes.size());
+            appendUtf8(result.bytes, cp);
+            i += 2;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            appendUtf8(result.bytes, 0xFFFD);
+            ++i;
+        } else {
+            appendUtf8(result.bytes, unit);
+            ++i;
+        }
+    }
+    result.offsetOf16.push_back(result.bytes.size());
+    return result;
+}
+
+guint16 channel(double v) {
+    return static_cast<guint16>(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5);
+}
+
+void insertAttribute(PangoAttrList* list, PangoAttribute* attr, std::size_t start, std::size_t end) {
+    attr->start_index = static_cast<guint>(start);
+    attr->end_index = static_cast<guint>(end);
+    pango_attr_list_insert(list, attr);
+}
+
+void insertColor(PangoAttrList* list, const TextRgba& c, std::size_t start, std::size_t end) {
+    insertAttribute(list, pango_attr_foreground_new(channel(c.r), channel(c.g), channel(c.b)), start, end);
+    // An alpha of 0 means "unset" to pango; the faintest real alpha stands in for it.
+    guint16 alpha = std::max<guint16>(channel(c.a), 1);
+    insertAttribute(list, pango_attr_foreground_alpha_new(alpha), start, end);
+}
+
+}  // namespace
+
+struct PangoTextLayout::Impl {
+    std::unique_ptr<PangoLayout, LayoutDeleter> layout;
+    Utf8Text text;
+    double lineHeight = 0;
+};
+
+PangoTextLayout::PangoTextLayout(const TextLayoutSpec& spec) : m_impl(std::make_unique<Impl>()) {
+    PangoContext* context = render::sharedPangoContext();
+    m_impl->layout.reset(pango_layout_new(context));
+    PangoLayout* layout = m_impl->layout.get();
+    m_impl->text = toUtf8(spec.text);
+    const std::string& bytes = m_impl->text.bytes;
+    pango_layout_set_text(layout, bytes.data(), static_cast<int>(bytes.size()));
+
+    auto baseFont = render::fontDescription(spec.font);
+    pango_layout_set_font_description(layout, baseFont.get());
+    m_impl->lineHeight = render::lineHeight(spec.font);
+
+    PangoAttrList* attrs = pango_attr_list_new();
+    insertColor(attrs, spec.color, 0, bytes.size());
+    const std::size_t length16 = spec.text.size();
+    for (const auto& run : spec.runs) {
+        // Runs that fall outside the text are cut to it; an empty run is skipped.
+        std::size_t from = std::min(run.location, length16);
+        std::size_t to = run.length > length16 - from ? length16 : from + run.length;
+        if (from >= to) {
+            continue;
+        }
+        std::size_t start = m_impl->text.offsetOf16[from];
+        std::size_t end = m_impl->text.offsetOf16[to];
+        if (run.font) {
+            auto desc = render::fontDescription(*run.font);
+            insertAttribute(attrs, pango_attr_font_desc_new(desc.get()), start, end);
+        }
+        if (run.color) {
+            insertColor(attrs, *run.color, start, end);
+        }
+        if (run.underline) {
+            insertAttribute(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, end);
+            if (run.underlineColor) {
+                const auto& c = *run.underlineColor;
+                insertAttribute(attrs,
+                                pango_attr_underline_color_new(channel(c.r), channel(c.g), channel(c.b)),
+                                start, end);
+            }
+        }
+    }
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+
+    switch (spec.alignment) {
+        case TextLayoutAlignment::Center:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+            break;
+        case TextLayoutAlignment::Right:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+            break;
+        case TextLayoutAlignment::Justified:
+            pango_layout_set_justify(layout, TRUE);
+            pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+            break;
+        case TextLayoutAlignment::Left:
+        case TextLayoutAlignment::Natural:
+            pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+            break;
+    }
+
+    if (spec.width && *spec.width > 0) {
+        pango_layout_set_width(layout, static_cast<int>(*spec.width * PANGO_SCALE));
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        if (spec.maxLines > 0) {
+            pango_layout_set_height(layout, -spec.maxLines);
+            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        }
+    }
+}
+
+PangoTextLayout::~PangoTextLayout() = default;
+PangoTextLayout::PangoTextLayout(PangoTextLayout&&) noexcept = default;
+PangoTextLayout& PangoTextLayout::operator=(PangoTextLayout&&) noexcept = default;
+
+Size PangoTextLayout::size() const {
+    PangoRectangle logical;
+    pango_layout_get_extents(m_impl->layout.get(), nullptr, &logical);
+    return {static_cast<double>(logical.width) / PANGO_SCALE,
+            static_cast<double>(logical.height) / PANGO_SCALE};
+}
+
+int PangoTextLayout::lineCount() const {
+    return pango_layout_get_line_count(m_impl->layout.get());
+}
+
+double PangoTextLayout::lineHeight() const {
+    return m_impl->lineHeight;
+}
+
+std::optional<std::size_t> PangoTextLayout::characterIndexAt(Point point) const {
+    int index = 0;
+    int trailing = 0;
+    gboolean inside = pango_layout_xy_to_index(m_impl->layout.get(), static_cast<int>(point.x * PANGO_SCALE),
+                                               static_cast<int>(point.y * PANGO_SCALE), &index, &trailing);
+    if (!inside) {
+        return std::nullopt;
+    }
+    const auto& offsets = m_impl->text.offsetOf16;
+    auto it = std::lower_bound(offsets.begin(), offsets.end(), static_cast<std::size_t>(index));
+    if (it == offsets.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(it - offsets.begin());
+}
+
+void PangoTextLayout::draw(cairo_t* cr, Point origin) const {
+    cairo_save(cr);
+    cairo_move_to(cr, origin.x, origin.y);
+    pango_cairo_show_layout(cr, m_impl->layout.get());
+    cairo_restore(cr);
+}
+
+}  // namespace pf

@@ -1,0 +1,44 @@
+// One laid-out piece of text, measured and drawn with pango over cairo using the DejaVu
+// fonts. Every layout is made with the same hinting-free, unrounded font settings, so sizes
+// are the same whatever the target's scale and a layout measured once can be drawn anywhere.
+//
+// Main thread only (the font map is shared and not locked). Owns its pango layout.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+#include "platform/geom/Geometry.hpp"
+#include "platform/render/TextLayoutSpec.hpp"
+
+typedef struct _cairo cairo_t;
+
+namespace pf {
+
+class PangoTextLayout {
+public:
+    explicit PangoTextLayout(const TextLayoutSpec& spec);
+    ~PangoTextLayout();
+    PangoTextLayout(PangoTextLayout&&) noexcept;
+    PangoTextLayout& operator=(PangoTextLayout&&) noexcept;
+
+    // Logical size of the laid-out text in points, unrounded. An empty text is one line high.
+    Size size() const;
+    int lineCount() const;
+    // Height of one line of the spec's default font.
+    double lineHeight() const;
+
+    // UTF-16 index of the character whose box holds `point` (layout coordinates), or none
+    // when the point lies outside every line.
+    std::optional<std::size_t> characterIndexAt(Point point) const;
+
+    // Draws the text with its top-left corner at the current point's origin of `cr`.
+    void draw(cairo_t* cr, Point origin) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace pf

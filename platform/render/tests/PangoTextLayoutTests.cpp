@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "platform/render/PangoTextLayout.hpp"
+
+namespace pf {
+namespace {
+
+TextLayoutSpec spec(std::u16string text, double pointSize = 17) {
+    TextLayoutSpec s;
+    s.text = std::move(text);
+    s.font.pointSize = pointSize;
+    return s;
+}
+
+TEST(PangoTextLayout, sizeGrowsWithTextAndFontSize) {
+    Size one = PangoTextLayout(spec(u"Hello")).size();
+    Size two = PangoTextLayout(spec(u"Hello Hello")).size();
+    Size big = PangoTextLayout(spec(u"Hello", 34)).size();
+    EXPECT_GT(one.width, 0);
+    EXPECT_GT(two.width, one.width * 1.9);
+    EXPECT_DOUBLE_EQ(two.height, one.height);
+    // Hinting is off, so metrics scale linearly with the point size.
+    EXPECT_NEAR(big.width, one.width * 2, 0.01);
+    EXPECT_NEAR(big.height, one.height * 2, 0.01);
+}
+
+TEST(PangoTextLayout, emptyTextIsOneLineHigh) {
+    PangoTextLayout layout(spec(u""));
+    EXPECT_EQ(layout.size().width, 0);
+    EXPECT_NEAR(layout.size().height, layout.lineHeight(), 0.5);
+    EXPECT_EQ(layout.lineCount(), 1);
+}
+
+TEST(PangoTextLayout, wrapsAtTheGivenWidthAndCutsAtMaxLines) {
+    auto s = spec(u"one two three four five six seven eight nine ten");
+    double full = PangoTextLayout(s).size().width;
+    s.width = full / 3;
+    PangoTextLayout wrapped(s);
+    EXPECT_GE(wrapped.lineCount(), 3);
+    EXPECT_LE(wrapped.size().width, full / 3 + 0.01);
+    s.maxLines = 2;
+    PangoTextLayout cut(s);
+    EXPECT_EQ(cut.lineCount(), 2);
+    EXPECT_LT(cut.size().height, wrapped.size().height);
+}
+
+TEST(PangoTextLayout, characterIndexCountsUtf16UnitsAcrossSurrogatePairs) {
+    // "a😀b": the emoji takes two UTF-16 units, so 'b' is index 3.
+    auto s = spec(u"a\U0001F600b");
+    PangoTextLayout layout(s);
+    Size size = layout.size();
+    auto last = layout.characterIndexAt({size.width - 0.5, size.height / 2});
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(*last, 3u);
+    auto first = layout.characterIndexAt({0.5, size.height / 2});
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(*first, 0u);
+    EXPECT_FALSE(layout.characterIndexAt({size.width + 20, size.height / 2}).has_value());
+    EXPECT_FALSE(layout.characterIndexAt({1, size.height + 20}).has_value());
+}
+
+TEST(PangoTextLayout, runsOutsideTheTextAndLoneSurrogatesAreHarmless) {
+    auto s = spec(std::u16string(u"ab") + char16_t(0xD800) + u"c");
+    TextRunSpec bold;
+    bold.location = 1;
+    bold.length = 1000;
+    bold.font = TextFontSpec{"", 17, 700, false, false};
+    TextRunSpec beyond;
+    beyond.location = 50;
+    beyond.length = 3;
+    beyond.color = TextRgba{1, 0, 0, 1};
+    s.runs = {bold, beyond};
+    PangoTextLayout layout(s);
+    EXPECT_GT(layout.size().width, 0);
+}
+
+TEST(PangoTextLayout, boldRunWidensTheText) {
+    auto plain = spec(u"Wide words");
+    auto bold = plain;
+    bold.runs.push_back({0, 10, TextFontSpec{"", 17, 700, false, false}, std::nullopt, false, std::nullopt});
+    EXPECT_GT(PangoTextLayout(bold).size().width, PangoTextLayout(plain).size().width);
+}
+
+}  // namespace
+}  // namespace pf
