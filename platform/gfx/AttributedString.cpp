@@ -1,0 +1,155 @@
+#include "platform/gfx/AttributedString.hpp"
+
+#include <unicode/unistr.h>
+
+#include <algorithm>
+
+namespace pf {
+
+namespace {
+
+std::u16string fromUtf8(std::string_view text) {
+    auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    return std::u16string(reinterpret_cast<const char16_t*>(u.getBuffer()),
+                          static_cast<std::size_t>(u.length()));
+}
+
+}  // namespace
+
+AttributedString::AttributedString(std::string_view text, const TextAttributes& attributes)
+    : AttributedString(fromUtf16(fromUtf8(text), attributes)) {}
+
+AttributedString AttributedString::fromUtf16(std::u16string text, const TextAttributes& attributes) {
+    AttributedString s;
+    s.m_text = std::move(text);
+    if (!s.m_text.empty()) {
+        s.m_runs.push_back({{0, s.length()}, attributes});
+    }
+    return s;
+}
+
+AttributedString AttributedString::withAttachment(NSTextAttachment attachment) {
+    TextAttributes attributes;
+    attributes.attachment = std::move(attachment);
+    return fromUtf16(std::u16string(1, u'\uFFFC'), attributes);
+}
+
+std::string AttributedString::string() const {
+    icu::UnicodeString u(reinterpret_cast<const UChar*>(m_text.data()), static_cast<int32_t>(m_text.size()));
+    std::string out;
+    u.toUTF8String(out);
+    return out;
+}
+
+template <class F>
+bool AttributedString::change(NSRange range, F&& apply) {
+    if (!range.fitsIn(length())) {
+        return false;
+    }
+    if (range.length == 0) {
+        return true;
+    }
+    const std::int64_t start = range.location;
+    const std::int64_t end = range.location + range.length;
+    std::vector<Run> out;
+    out.reserve(m_runs.size() + 2);
+    for (const Run& run : m_runs) {
+        const std::int64_t runStart = run.range.location;
+        const std::int64_t runEnd = runStart + run.range.length;
+        const std::int64_t cutStart = std::clamp(start, runStart, runEnd);
+        const std::int64_t cutEnd = std::clamp(end, runStart, runEnd);
+        if (cutStart > runStart) {
+            out.push_back({{runStart, cutStart - runStart}, run.attributes});
+        }
+        if (cutEnd > cutStart) {
+            Run changed{{cutStart, cutEnd - cutStart}, run.attributes};
+            apply(changed.attributes);
+            out.push_back(std::move(changed));
+        }
+        if (runEnd > cutEnd && runEnd > cutStart) {
+            std::int64_t from = std::max(cutEnd, runStart);
+            out.push_back({{from, runEnd - from}, run.attributes});
+        }
+    }
+    m_runs = std::move(out);
+    coalesce();
+    return true;
+}
+
+bool AttributedString::setAttributes(const TextAttributes& attributes, NSRange range) {
+    return change(range, [&](TextAttributes& a) { a = attributes; });
+}
+
+bool AttributedString::addAttributes(const TextAttributes& attributes, NSRange range) {
+    return change(range, [&](TextAttributes& a) { a.merge(attributes); });
+}
+
+void AttributedString::coalesce() {
+    std::vector<Run> out;
+    for (Run& run : m_runs) {
+        if (run.range.length == 0) {
+            continue;
+        }
+        if (!out.empty() && out.back().attributes == run.attributes) {
+            out.back().range.length += run.range.length;
+        } else {
+            out.push_back(std::move(run));
+        }
+    }
+    m_runs = std::move(out);
+}
+
+void AttributedString::append(const AttributedString& other) {
+    const std::int64_t offset = length();
+    m_text += other.m_text;
+    for (const Run& run : other.m_runs) {
+        m_runs.push_back({{run.range.location + offset, run.range.length}, run.attributes});
+    }
+    coalesce();
+}
+
+TextAttributes AttributedString::attributes(std::int64_t index, NSRange* effectiveRange) const {
+    for (const Run& run : m_runs) {
+        if (index >= run.range.location && index < run.range.location + run.range.length) {
+            if (effectiveRange != nullptr) {
+                *effectiveRange = run.range;
+            }
+            return run.attributes;
+        }
+    }
+    if (effectiveRange != nullptr) {
+        *effectiveRange = {index, 0};
+    }
+    return {};
+}
+
+void AttributedString::enumerateAttributes(
+    NSRange range, const std::function<void(const TextAttributes&, NSRange)>& visit) const {
+    if (!range.fitsIn(length())) {
+        return;
+    }
+    const std::int64_t start = range.location;
+    const std::int64_t end = range.location + range.length;
+    for (const Run& run : m_runs) {
+        const std::int64_t from = std::max(start, run.range.location);
+        const std::int64_t to = std::min(end, run.range.location + run.range.length);
+        if (to > from) {
+            visit(run.attributes, {from, to - from});
+        }
+    }
+}
+
+AttributedString AttributedString::attributedSubstring(NSRange range) const {
+    AttributedString out;
+    if (!range.fitsIn(length())) {
+        return out;
+    }
+    out.m_text =
+        m_text.substr(static_cast<std::size_t>(range.location), static_cast<std::size_t>(range.length));
+    enumerateAttributes(range, [&](const TextAttributes& a, NSRange r) {
+        out.m_runs.push_back({{r.location - range.location, r.length}, a});
+    });
+    return out;
+}
+
+}  // namespace pf

@@ -1,0 +1,48 @@
+// Measures text for layout: the size of a text on one line, the height of a text wrapped to a
+// width, the character under a point (for link hits) and an approximate glyph count.
+//
+// TextMetrics is an interface with two backends: FakeTextMetrics, deterministic and the
+// default (tests rely on it), and a pango backend installed by the renderer. The backend in use
+// is a process-wide setting held by the service context, read on the main thread.
+// Results are not rounded. Line feeds start new lines in every measurement.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "platform/geom/Geometry.hpp"
+#include "platform/gfx/AttributedString.hpp"
+#include "platform/gfx/UIFont.hpp"
+
+namespace pf {
+
+class TextMetrics {
+public:
+    virtual ~TextMetrics() = default;
+
+    // Size of the text without wrapping. Runs without a font use `defaultFont`.
+    virtual Size size(const AttributedString& text, const UIFont& defaultFont) const = 0;
+    // Size of the text wrapped at word boundaries (and inside words too long for a line) to
+    // `width`; the width of the result is that of the widest line.
+    virtual Size boundingSize(const AttributedString& text, const UIFont& defaultFont,
+                              CGFloat width) const = 0;
+    // The UTF-16 index of the character at `point` in the text laid out as boundingSize lays it
+    // out (origin at the top left); none when no character is there.
+    virtual std::optional<std::int64_t> characterIndex(const AttributedString& text,
+                                                       const UIFont& defaultFont, CGFloat width,
+                                                       Point point) const = 0;
+    // Roughly how many glyphs the text draws with.
+    virtual std::int64_t glyphCount(const AttributedString& text) const = 0;
+
+    // Plain-text conveniences.
+    Size size(std::string_view text, const UIFont& font) const;
+    CGFloat height(std::string_view text, const UIFont& font, CGFloat width) const;
+
+    // The backend in use (a FakeTextMetrics until one is installed).
+    static std::shared_ptr<TextMetrics> current();
+    static void install(std::shared_ptr<TextMetrics> metrics);
+};
+
+}  // namespace pf

@@ -1,0 +1,101 @@
+// An immutable image: shared RGBA pixels with a scale, an orientation and a rendering mode.
+//
+// UIImage is a cheap handle; copies share the same image and compare equal, while two images
+// made separately never do (equality is identity). `UIImage()` is the empty image (no pixels,
+// size zero). Sizes are in points: pixel size divided by the scale, with width and height
+// swapped for the orientations that turn by a quarter. Decoding takes PNG, JPEG and the first
+// frame of a GIF (the GIF bytes are kept as animated data) and refuses images above a pixel
+// limit, so outside data cannot exhaust memory. Any thread may use an image.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/geom/Geometry.hpp"
+#include "platform/gfx/Bitmap.hpp"
+#include "platform/runtime/Result.hpp"
+
+namespace pf {
+
+enum class UIImageOrientation {
+    up = 0,
+    down = 1,
+    left = 2,
+    right = 3,
+    upMirrored = 4,
+    downMirrored = 5,
+    leftMirrored = 6,
+    rightMirrored = 7,
+};
+
+enum class UIImageRenderingMode {
+    automatic = 0,
+    alwaysOriginal = 1,
+    alwaysTemplate = 2,
+};
+
+struct ImageDecodeLimits {
+    std::uint64_t maxPixels = 40'000'000;
+    int maxDimension = 32'768;
+};
+
+inline constexpr const char* kImageErrorDomain = "pf.image";
+
+class UIImage {
+public:
+    // The empty image.
+    UIImage();
+    UIImage(std::shared_ptr<const Bitmap> pixels, double scale = 1.0,
+            UIImageOrientation orientation = UIImageOrientation::up);
+
+    // PNG, JPEG or the first GIF frame. Fails on unknown or broken data and above the limits.
+    static Result<UIImage> decode(std::span<const std::uint8_t> data, double scale = 1.0,
+                                  const ImageDecodeLimits& limits = {});
+    static Result<UIImage> decode(std::string_view data, double scale = 1.0,
+                                  const ImageDecodeLimits& limits = {});
+
+    // JPEG of the upright pixels; `quality` from 0 to 1 (clamped). Alpha is dropped.
+    Result<std::vector<std::uint8_t>> jpegData(double quality) const;
+    // PNG of the upright pixels, alpha kept.
+    Result<std::vector<std::uint8_t>> pngData() const;
+
+    // The part of the stored pixels inside `pixelRect` (in pixels, before orientation), with the
+    // same scale and orientation. The rectangle is cut to the bitmap; none when nothing is left.
+    std::optional<UIImage> cropping(const Rect& pixelRect) const;
+
+    // A copy (a new identity) with another rendering mode, name or animated data.
+    UIImage withRenderingMode(UIImageRenderingMode mode) const;
+    UIImage withName(std::string name) const;
+    UIImage withAnimatedData(std::vector<std::uint8_t> gifData) const;
+
+    bool isEmpty() const;
+    Size size() const;
+    int pixelWidth() const;
+    int pixelHeight() const;
+    double scale() const;
+    UIImageOrientation imageOrientation() const;
+    UIImageRenderingMode renderingMode() const;
+    // The stored pixels (not turned by the orientation); null for the empty image.
+    const std::shared_ptr<const Bitmap>& pixels() const;
+    // The pixels turned upright by the orientation.
+    std::shared_ptr<const Bitmap> uprightPixels() const;
+    // The name the image was looked up by, when it came from a bundle (tests read it).
+    const std::optional<std::string>& name() const;
+    // The GIF bytes of an animated image.
+    const std::optional<std::vector<std::uint8_t>>& animatedData() const;
+
+    friend bool operator==(const UIImage& a, const UIImage& b) { return a.m_state == b.m_state; }
+
+private:
+    struct State;
+    explicit UIImage(std::shared_ptr<const State> state);
+    std::shared_ptr<const State> m_state;
+};
+
+}  // namespace pf

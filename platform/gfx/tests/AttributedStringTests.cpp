@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "platform/gfx/AttributedString.hpp"
+#include "platform/gfx/FakeTextMetrics.hpp"
+#include "platform/gfx/TextMetrics.hpp"
+#include "platform/testkit/VirtualClockTest.hpp"
+
+namespace pf {
+namespace {
+
+TextAttributes fontOnly(UIFont f) {
+    TextAttributes a;
+    a.font = f;
+    return a;
+}
+
+TextAttributes colourOnly(UIColor c) {
+    TextAttributes a;
+    a.foregroundColor = c;
+    return a;
+}
+
+TEST(AttributedString, countsUtf16AndRoundTripsUtf8) {
+    AttributedString s(
+        "a\xF0\x9F\x98\x80"
+        "b");  // a, an emoji of two units, b
+    EXPECT_EQ(s.length(), 4);
+    EXPECT_EQ(s.string(),
+              "a\xF0\x9F\x98\x80"
+              "b");
+    EXPECT_EQ(s.utf16()[3], u'b');
+}
+
+TEST(AttributedString, setReplacesAndAddMergesWithTheNewValueWinning) {
+    AttributedString s("Hello world", fontOnly(UIFont::system(10)));
+    TextAttributes both;
+    both.font = UIFont::boldSystem(10);
+    both.foregroundColor = UIColor::red();
+    ASSERT_TRUE(s.addAttributes(both, {6, 5}));
+    EXPECT_EQ(s.attributes(0).font, UIFont::system(10));
+    EXPECT_FALSE(s.attributes(0).foregroundColor.has_value());
+    EXPECT_EQ(s.attributes(6).font, UIFont::boldSystem(10));
+    EXPECT_EQ(s.attributes(6).foregroundColor, UIColor::red());
+
+    ASSERT_TRUE(s.setAttributes(colourOnly(UIColor::blue()), {0, 3}));
+    EXPECT_FALSE(s.attributes(1).font.has_value());  // replaced, not merged
+    EXPECT_EQ(s.attributes(1).foregroundColor, UIColor::blue());
+    EXPECT_EQ(s.attributes(3).font, UIFont::system(10));
+
+    NSRange effective;
+    s.attributes(7, &effective);
+    EXPECT_EQ(effective, (NSRange{6, 5}));
+    ASSERT_EQ(s.runs().size(), 3u);
+}
+
+TEST(AttributedString, outOfRangeRangesAreSkipped) {
+    AttributedString s("abc", fontOnly(UIFont::system(10)));
+    const AttributedString before = s;
+    const NSRange bad[] = {{2, 2}, {4, 0}, {-1, 1}, {0, -1}, NSRange::none(), {1, NSRange::notFound}};
+    for (const auto& r : bad) {
+        EXPECT_FALSE(s.addAttributes(colourOnly(UIColor::red()), r)) << r.location << "," << r.length;
+        EXPECT_FALSE(s.setAttributes(colourOnly(UIColor::red()), r));
+        EXPECT_EQ(s.attributedSubstring(r).length(), 0);
+    }
+    EXPECT_EQ(s, before);
+    EXPECT_TRUE(s.addAttributes(colourOnly(UIColor::red()), {3, 0}));
+    EXPECT_EQ(s.attributes(99), TextAttributes{});
+}
+
+TEST(AttributedString, appendKeepsRunsAndMergesEqualNeighbours) {
+    AttributedString s("ab", fontOnly(UIFont::system(10)));
+    s.append(AttributedString("cd", fontOnly(UIFont::system(10))));
+    s.append(AttributedString("ef", colourOnly(UIColor::red())));
+    EXPECT_EQ(s.string(), "abcdef");
+    ASSERT_EQ(s.runs().size(), 2u);
+    EXPECT_EQ(s.runs()[0].range, (NSRange{0, 4}));
+    EXPECT_EQ(s.runs()[1].range, (NSRange{4, 2}));
+
+    std::vector<NSRange> seen;
+    s.enumerateAttributes({3, 2}, [&](const TextAttributes&, NSRange r) { seen.push_back(r); });
+    EXPECT_EQ(seen, (std::vector<NSRange>{{3, 1}, {4, 1}}));
+    EXPECT_EQ(s.attributedSubstring({3, 2}).runs().size(), 2u);
+}
+
+class FakeTextMetricsTest : public test::VirtualClockTest {};
+
+TEST_F(FakeTextMetricsTest, measuresOneLineFromThePointSize) {
+    auto metrics = TextMetrics::current();
+    const UIFont font = UIFont::system(10);  // 5 per character, lines 12 high
+    struct Case {
+        const char* text;
+        double width, height;
+    };
+    const Case cases[] = {
+        {"", 0, 0},           {"abcd", 20, 12},
+        {"e\xCC\x81", 5, 12},                    // e and a combining accent: one advance
+        {"ab\ncdef", 20, 24}, {"ab  ", 20, 12},  // trailing spaces count on one line
+    };
+    for (const auto& c : cases) {
+        Size s = metrics->size(c.text, font);
+        EXPECT_DOUBLE_EQ(s.width, c.width) << c.text;
+        EXPECT_DOUBLE_EQ(s.height, c.height) << c.text;
+    }
+}
+
+TEST_F(FakeTextMetricsTest, wrapsAtSpacesAndInsideLongWords) {
+    auto metrics = TextMetrics::current();
+    const UIFont font = UIFont::system(10);
+    struct Case {
+        const char* text;
+        double width;
+        double expectedHeight;
+        double expectedWidth;
+    };
+    const Case cases[] = {
+        {"aaa bbb", 100, 12, 35},    {"aaa bbb", 20, 24, 15}, {"aaaaaa", 20, 24, 20},
+        {"aaa bbb ccc", 40, 24, 35}, {"a\n\nb", 100, 36, 5},
+    };
+    for (const auto& c : cases) {
+        Size s = metrics->boundingSize(AttributedString(c.text), font, c.width);
+        EXPECT_DOUBLE_EQ(s.height, c.expectedHeight) << c.text << " in " << c.width;
+        EXPECT_DOUBLE_EQ(s.width, c.expectedWidth) << c.text << " in " << c.width;
+    }
+    EXPECT_DOUBLE_EQ(metrics->height("aaa bbb", font, 20), 24);
+}
+
+TEST_F(FakeTextMetricsTest, runsUseTheirOwnFont) {
+    AttributedString s("ab", fontOnly(UIFont::system(10)));
+    s.append(AttributedString("cd", fontOnly(UIFont::system(20))));
+    Size size = TextMetrics::current()->size(s, UIFont::system(4));
+    EXPECT_DOUBLE_EQ(size.width, 5 + 5 + 10 + 10);
+    EXPECT_DOUBLE_EQ(size.height, 24);
+}
+
+TEST_F(FakeTextMetricsTest, findsTheCharacterUnderAPoint) {
+    auto metrics = TextMetrics::current();
+    const UIFont font = UIFont::system(10);
+    AttributedString s("aaa bbb");  // wrapped at 20: "aaa " / "bbb"
+    struct Case {
+        Point p;
+        std::optional<std::int64_t> index;
+    };
+    const Case cases[] = {
+        {{0, 0}, 0},
+        {{12, 5}, 2},
+        {{2, 13}, 4},
+        {{14.9, 23}, 6},
+        {{16, 13}, std::nullopt},
+        {{1, 30}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(metrics->characterIndex(s, font, 20, c.p), c.index) << c.p.x << "," << c.p.y;
+    }
+    EXPECT_EQ(metrics->glyphCount(AttributedString("ab\nc\xCC\x81")), 3);
+}
+
+TEST_F(FakeTextMetricsTest, installedBackendIsUsedUntilTheContextResets) {
+    struct Fixed : FakeTextMetrics {
+        std::int64_t glyphCount(const AttributedString&) const override { return 42; }
+    };
+    TextMetrics::install(std::make_shared<Fixed>());
+    EXPECT_EQ(TextMetrics::current()->glyphCount(AttributedString("x")), 42);
+    ServiceContext::current().reset();
+    EXPECT_EQ(TextMetrics::current()->glyphCount(AttributedString("x")), 1);
+}
+
+}  // namespace
+}  // namespace pf
