@@ -12,11 +12,11 @@ struct ContentSizeSetting {
 
 }  // namespace
 
-UIContentSizeCategory preferredContentSizeCategory() {
+UIContentSizeCategory fontContentSizeCategory() {
     return ServiceContext::current().get<ContentSizeSetting>()->category;
 }
 
-void setPreferredContentSizeCategory(UIContentSizeCategory category) {
+void setFontContentSizeCategory(UIContentSizeCategory category) {
     ServiceContext::current().get<ContentSizeSetting>()->category = category;
 }
 

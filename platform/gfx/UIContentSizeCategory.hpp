@@ -23,8 +23,9 @@ enum class UIContentSizeCategory {
     accessibilityExtraExtraExtraLarge,
 };
 
-// The application's current category; `large` until set.
-UIContentSizeCategory preferredContentSizeCategory();
-void setPreferredContentSizeCategory(UIContentSizeCategory category);
+// The category fonts are made for; `large` until set. Interim: gives way to the runtime's
+// application-wide preferred category once that lands.
+UIContentSizeCategory fontContentSizeCategory();
+void setFontContentSizeCategory(UIContentSizeCategory category);
 
 }  // namespace pf

@@ -98,7 +98,7 @@ CGFloat UIFont::preferredPointSize(TextStyle style, UIContentSizeCategory catego
 }
 
 UIFont UIFont::preferred(TextStyle style) {
-    return preferred(style, preferredContentSizeCategory());
+    return preferred(style, fontContentSizeCategory());
 }
 
 UIFont UIFont::preferred(TextStyle style, UIContentSizeCategory category) {

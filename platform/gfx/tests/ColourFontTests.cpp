@@ -135,7 +135,7 @@ TEST_F(UIFontTest, preferredFontsFollowTheContentSizeCategory) {
             c.accessibilityLargest);
     }
     EXPECT_EQ(UIFont::preferred(S::headline).weight(), UIFont::Weight::semibold);
-    setPreferredContentSizeCategory(UIContentSizeCategory::extraLarge);
+    setFontContentSizeCategory(UIContentSizeCategory::extraLarge);
     EXPECT_EQ(UIFont::preferred(S::body).pointSize(), 19);
     EXPECT_LT(UIContentSizeCategory::extraExtraExtraLarge, UIContentSizeCategory::accessibilityMedium);
 }
