@@ -1,12 +1,28 @@
 #include "platform/testkit/TestDefaults.hpp"
 
+#include "platform/runtime/Clock.hpp"
+#include "platform/runtime/Locale.hpp"
 #include "platform/runtime/Logger.hpp"
 #include "platform/runtime/ServiceContext.hpp"
+#include "platform/runtime/TimeZone.hpp"
 
 namespace pf::test {
 
+namespace {
+
+// Applied at start-up and again after every reset of the service context.
+void applyDefaults() {
+    Logger::shared().setGate({});
+    Clock::useVirtualTime();
+    Locale::setCurrent(Locale("en_US"));
+    TimeZone::setCurrent(TimeZone::utc());
+}
+
+}  // namespace
+
 void installTestDefaults() {
-    ServiceContext::current().onReset([] { Logger::shared().setGate({}); });
+    applyDefaults();
+    ServiceContext::current().onReset(applyDefaults);
 }
 
 }  // namespace pf::test

@@ -1,7 +1,9 @@
 // Process-wide settings every test executable starts with; called once by main().
 //
-// They make each test start from the same state: the logger's gate closes again whenever
-// the service context is reset. Later settings for other services are added here too.
+// They are applied at start-up and again after every reset of the service context, so that
+// each test starts from the same state: the log gate closed, dates on the virtual clock
+// (Clock::kDefaultVirtualEpoch plus the main loop's time), the locale "en_US" (preferred
+// language "en-US") and the time zone UTC.
 #pragma once
 
 namespace pf::test {
