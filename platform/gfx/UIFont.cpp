@@ -90,18 +90,21 @@ std::optional<UIFont> UIFont::named(std::string_view name, CGFloat size) {
     return font;
 }
 
-CGFloat UIFont::preferredPointSize(TextStyle style, UIContentSizeCategory category) {
-    auto row = static_cast<std::size_t>(category);
+CGFloat UIFont::preferredPointSize(TextStyle style, ContentSizeCategory category) {
+    if (category == ContentSizeCategory::Unspecified) {
+        category = ContentSizeCategory::Large;
+    }
+    auto row = static_cast<std::size_t>(category) - static_cast<std::size_t>(ContentSizeCategory::ExtraSmall);
     auto column = static_cast<std::size_t>(style);
     precondition(row < kCategories && column < kStyles, "UIFont: unknown text style or size category");
     return kSizes[row][column];
 }
 
 UIFont UIFont::preferred(TextStyle style) {
-    return preferred(style, fontContentSizeCategory());
+    return preferred(style, preferredContentSizeCategory());
 }
 
-UIFont UIFont::preferred(TextStyle style, UIContentSizeCategory category) {
+UIFont UIFont::preferred(TextStyle style, ContentSizeCategory category) {
     double weight = style == TextStyle::headline ? Weight::semibold : Weight::regular;
     return system(preferredPointSize(style, category), weight);
 }

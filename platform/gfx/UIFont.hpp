@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "platform/geom/Geometry.hpp"
-#include "platform/gfx/UIContentSizeCategory.hpp"
+#include "platform/runtime/ContentSizeCategory.hpp"
 
 namespace pf {
 
@@ -59,11 +59,11 @@ public:
     static UIFont italicSystem(CGFloat size);
     // The registered face of that name; none for an unknown name.
     static std::optional<UIFont> named(std::string_view name, CGFloat size);
-    // The system font at the size of `style` for the current content size category
-    // (headline is semibold).
+    // The system font at the size of `style` for the application's preferred content size
+    // category (headline is semibold). An unspecified category counts as large.
     static UIFont preferred(TextStyle style);
-    static UIFont preferred(TextStyle style, UIContentSizeCategory category);
-    static CGFloat preferredPointSize(TextStyle style, UIContentSizeCategory category);
+    static UIFont preferred(TextStyle style, ContentSizeCategory category);
+    static CGFloat preferredPointSize(TextStyle style, ContentSizeCategory category);
 
     // The same font with exactly the given traits (other traits removed), at the same size.
     // None when a named face's family has no face with those traits.

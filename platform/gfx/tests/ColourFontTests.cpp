@@ -129,15 +129,14 @@ TEST_F(UIFontTest, preferredFontsFollowTheContentSizeCategory) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UIFont::preferred(c.style).pointSize(), c.large);
-        EXPECT_EQ(UIFont::preferredPointSize(c.style, UIContentSizeCategory::extraSmall), c.extraSmall);
-        EXPECT_EQ(
-            UIFont::preferredPointSize(c.style, UIContentSizeCategory::accessibilityExtraExtraExtraLarge),
-            c.accessibilityLargest);
+        EXPECT_EQ(UIFont::preferredPointSize(c.style, ContentSizeCategory::ExtraSmall), c.extraSmall);
+        EXPECT_EQ(UIFont::preferredPointSize(c.style, ContentSizeCategory::AccessibilityExtraExtraExtraLarge),
+                  c.accessibilityLargest);
     }
     EXPECT_EQ(UIFont::preferred(S::headline).weight(), UIFont::Weight::semibold);
-    setFontContentSizeCategory(UIContentSizeCategory::extraLarge);
+    setPreferredContentSizeCategory(ContentSizeCategory::ExtraLarge);
     EXPECT_EQ(UIFont::preferred(S::body).pointSize(), 19);
-    EXPECT_LT(UIContentSizeCategory::extraExtraExtraLarge, UIContentSizeCategory::accessibilityMedium);
+    EXPECT_EQ(UIFont::preferredPointSize(S::body, ContentSizeCategory::Unspecified), 17);
 }
 
 }  // namespace
