@@ -1,0 +1,62 @@
+// Url: a URI reference (RFC 3986), absolute ("https://host/path?q#f") or relative ("a/b",
+// "/x", "?q", "#f").
+//
+// `parse` takes the text exactly as given (no trimming) and refuses anything that is not a
+// URI reference: the empty text, spaces, non-ASCII characters, a bad percent escape, a bad
+// host or port. `absoluteString` gives back the original text unchanged.
+//
+// Outside URLs (documents, imports, servers) are fetched, loaded or opened only when
+// `isHttpOrHttps()`. A plain value: copy it freely, no thread affinity.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pf {
+
+class Url {
+public:
+    static std::optional<Url> parse(std::string_view text);
+    // A file URL ("file:///tmp/a%20b") for a path; a relative path is taken from the current
+    // directory. Characters outside the path alphabet are percent-encoded.
+    static Url fileURL(std::string_view path);
+
+    const std::string& absoluteString() const { return m_text; }
+
+    // The scheme as written ("HTTPS"), none for a relative reference.
+    const std::optional<std::string>& scheme() const { return m_scheme; }
+    // The host without brackets for IP literals, percent-decoded otherwise; none when there
+    // is no authority or the host is empty.
+    std::optional<std::string> host() const;
+    // The percent-decoded path, without a trailing slash (except for "/" itself).
+    std::string path() const;
+    // The query and fragment as written (still percent-encoded), none when absent.
+    const std::optional<std::string>& query() const { return m_query; }
+    const std::optional<std::string>& fragment() const { return m_fragment; }
+
+    bool hasAuthority() const { return m_authority.has_value(); }
+    // The authority as written ("user@host:8080"), none without "//".
+    const std::optional<std::string>& authority() const { return m_authority; }
+    // The path as written (still percent-encoded).
+    const std::string& encodedPath() const { return m_path; }
+
+    // True when the scheme is http or https, in any case.
+    bool isHttpOrHttps() const;
+
+    friend bool operator==(const Url& a, const Url& b) { return a.m_text == b.m_text; }
+
+private:
+    Url() = default;
+
+    std::string m_text;
+    std::optional<std::string> m_scheme;
+    std::optional<std::string> m_authority;
+    std::string m_host;
+    bool m_hostIsLiteral = false;
+    std::string m_path;
+    std::optional<std::string> m_query;
+    std::optional<std::string> m_fragment;
+};
+
+}  // namespace pf

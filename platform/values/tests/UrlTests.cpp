@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/values/Url.hpp"
+
+namespace pf {
+namespace {
+
+TEST(Url, acceptsUriReferences) {
+    for (const char* text : {
+             "https://example.com",
+             "http://example.com/a/b?c=d&e=f#frag",
+             "HTTPS://EXAMPLE.COM/",
+             "http://user:pa%20ss@host:8080/p",
+             "http://host:/p",  // an empty port is allowed
+             "http://[::1]:8080/",
+             "http://[2001:db8::7]/",
+             "http://[::ffff:192.0.2.128]/",
+             "http://[1:2:3:4:5:6:7:8]/",
+             "http://[v7.fe80::a+en1]/",
+             "http://192.168.0.1/",
+             "file:///tmp/a%20b",
+             "mailto:someone@example.com",
+             "telprompt://0612345678",
+             "urn:isbn:0451450523",
+             "a/b/c",
+             "/absolute/path",
+             "./a:b",
+             "?query",
+             "#fragment",
+             "//host/path",
+             "x+y-z.w:rest",
+             "http://example.com/%7Euser/?q=a/b?c",
+         }) {
+        auto url = Url::parse(text);
+        ASSERT_TRUE(url) << text;
+        EXPECT_EQ(url->absoluteString(), text);
+    }
+}
+
+TEST(Url, refusesTextsThatAreNotUriReferences) {
+    for (const char* text : {
+             "",
+             " https://example.com",
+             "https://example.com ",
+             "https://exa mple.com",
+             "http://example.com/a b",
+             "http://example.com/caf\xC3\xA9",
+             "http://example.com/%zz",
+             "http://example.com/%4",
+             "http://host:80a/",
+             "http://[::1/",
+             "http://[1:2:3:4:5:6:7:8:9]/",
+             "http://[1::2::3]/",
+             "http://[::256.0.0.1]/",
+             "http://[::01.2.3.4]/",
+             "http://[fe80::1%en0]/",
+             "http://a@b@c/",
+             "http://host/#a#b",
+             "1http://x",
+             ":nothing",
+             "a:b|c",
+             "http://ho^st/",
+             "<https://example.com>",
+             "https://example.com/\"quoted\"",
+         }) {
+        EXPECT_FALSE(Url::parse(text)) << text;
+    }
+}
+
+TEST(Url, givesItsComponents) {
+    auto url = Url::parse("HTTPS://user@Ex%41mple.com:8443/a%20b/c/?x=1#top");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->scheme(), "HTTPS");
+    EXPECT_EQ(url->host(), "ExAmple.com");
+    EXPECT_EQ(url->path(), "/a b/c");
+    EXPECT_EQ(url->query(), "x=1");
+    EXPECT_EQ(url->fragment(), "top");
+    EXPECT_TRUE(url->isHttpOrHttps());
+}
+
+TEST(Url, relativeReferencesHaveNoSchemeOrHost) {
+    auto url = Url::parse("images/a.png?size=2");
+    ASSERT_TRUE(url);
+    EXPECT_FALSE(url->scheme());
+    EXPECT_FALSE(url->host());
+    EXPECT_EQ(url->path(), "images/a.png");
+    EXPECT_FALSE(url->isHttpOrHttps());
+}
+
+TEST(Url, ipLiteralHostsLoseTheirBrackets) {
+    EXPECT_EQ(Url::parse("http://[::1]:80/")->host(), "::1");
+    EXPECT_FALSE(Url::parse("file:///etc/hosts")->host());
+    EXPECT_EQ(Url::parse("file:///etc/hosts")->path(), "/etc/hosts");
+    EXPECT_EQ(Url::parse("http://h/")->path(), "/");
+    EXPECT_EQ(Url::parse("http://h")->path(), "");
+}
+
+TEST(Url, onlyHttpAndHttpsCountAsWeb) {
+    struct Case {
+        const char* text;
+        bool web;
+    };
+    for (const Case& c :
+         {Case{"http://a", true}, Case{"hTTpS://a", true}, Case{"ftp://a", false}, Case{"file:///a", false},
+          Case{"javascript:alert(1)", false}, Case{"httpx://a", false}, Case{"//a/b", false}}) {
+        auto url = Url::parse(c.text);
+        ASSERT_TRUE(url) << c.text;
+        EXPECT_EQ(url->isHttpOrHttps(), c.web) << c.text;
+    }
+}
+
+TEST(Url, fileUrlEncodesThePathAndReadsItBack) {
+    Url url = Url::fileURL("/tmp/my file#1?.txt");
+    EXPECT_EQ(url.absoluteString(), "file:///tmp/my%20file%231%3F.txt");
+    EXPECT_EQ(url.scheme(), "file");
+    EXPECT_EQ(url.path(), "/tmp/my file#1?.txt");
+}
+
+TEST(Url, fileUrlOfARelativePathStartsAtTheCurrentDirectory) {
+    Url url = Url::fileURL("docs");
+    EXPECT_EQ(url.path(), (std::filesystem::current_path() / "docs").string());
+}
+
+}  // namespace
+}  // namespace pf
