@@ -1,0 +1,54 @@
+// Constants of the chat inputs and the "type" vocabulary of an input definition.
+//
+// `InputType` lists the twelve input kinds a bot document may name; any other "type" text is
+// a keyboard type (see the input attachment). Constant data; usable from any thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "Merrow/botmodel/RawValue.hpp"
+
+namespace InputConstants {
+
+// Largest number of selectable values a number input offers on a wheel; above it the number
+// keyboard is used instead.
+inline constexpr std::int64_t maxValuesWithoutNumberKeyboard = 50;
+
+enum class InputType {
+    picture,
+    date,
+    birthdate,
+    distance,
+    altitude,
+    duration,
+    customNumber,
+    boolean,
+    buttons,
+    tags,
+    list,
+    customController,
+};
+
+}  // namespace InputConstants
+
+namespace ov {
+
+inline constexpr std::array<std::string_view, 12> kInputTypeRawValues = {
+    "picture",      "date",    "birthdate", "distance", "altitude", "duration",
+    "customNumber", "boolean", "buttons",   "tags",     "list",     "customController",
+};
+
+inline std::string_view rawValue(InputConstants::InputType type) {
+    return kInputTypeRawValues[static_cast<std::size_t>(type)];
+}
+
+template <>
+inline std::optional<InputConstants::InputType> fromRawValue<InputConstants::InputType>(
+    std::string_view text) {
+    return detail::findRawValue<InputConstants::InputType>(kInputTypeRawValues, text);
+}
+
+}  // namespace ov
