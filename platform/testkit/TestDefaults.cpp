@@ -5,6 +5,7 @@
 #include "platform/runtime/Logger.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/runtime/TimeZone.hpp"
+#include "platform/testkit/TempSandbox.hpp"
 
 namespace pf::test {
 
@@ -16,6 +17,7 @@ void applyDefaults() {
     Clock::useVirtualTime();
     Locale::setCurrent(Locale("en_US"));
     TimeZone::setCurrent(TimeZone::utc());
+    TempSandbox::install();
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+// A named bundle of resources: localisation tables, resource files, images, and the
+// factories registered for it (nibs, storyboards).
+//
+// A bundle is a directory or lives in memory. In a directory bundle, the table <Table> in
+// language <lang> is the JSON object (key → text) in "strings/<Table>.<lang>.json", and
+// resource files are found by name anywhere below the directory. An in-memory bundle gets
+// the same things from addStrings() and addResourceFile(); a directory bundle may take them
+// too, and what is added wins over the files.
+//
+// The bundles of a process are the host's main bundle and the libraries' bundles, looked up
+// by name; they belong to the service context. Bundles are filled at set-up and then only
+// read; reading is thread-safe.
+#pragma once
+
+#include <any>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace pf {
+
+class Bundle : public std::enable_shared_from_this<Bundle> {
+public:
+    using Path = std::filesystem::path;
+    using Strings = std::map<std::string, std::string, std::less<>>;
+    // Builds the image named `name` of a bundle, or nothing; installed by the image layer.
+    using ImageLoader = std::function<std::any(const Bundle& bundle, std::string_view name)>;
+
+    static constexpr const char* kDefaultTable = "Localizable";
+
+    static std::shared_ptr<Bundle> fromDirectory(std::string name, std::string identifier, Path directory);
+    static std::shared_ptr<Bundle> inMemory(std::string name, std::string identifier);
+
+    const std::string& name() const { return m_name; }
+    const std::string& identifier() const { return m_identifier; }
+    const std::optional<Path>& directory() const { return m_directory; }
+
+    // The text of `key` in `table` (empty: the default table) in the first preferred
+    // language that has the table. A missing key gives `value` when it is not empty, else
+    // the key itself.
+    std::string localizedString(std::string_view key, std::string_view value = {},
+                                std::string_view table = {}) const;
+    // The file of the resource `name`.`ext` (or `name` alone when `ext` is empty); none when
+    // absent or when the name is not a plain file name.
+    std::optional<Path> url(std::string_view name, std::string_view ext) const;
+    // True when the bundle holds `name` of `kind` ("nib", "storyboardc", …): a factory
+    // registered for it, or a resource file `name`.`kind`.
+    bool has(std::string_view name, std::string_view kind) const;
+    // The image named `name`: a registered image first, else the image loader; an empty
+    // std::any when there is none.
+    std::any image(std::string_view name) const;
+
+    void addStrings(std::string table, std::string language, Strings strings);
+    void addResourceFile(std::string name, std::string ext, Path file);
+
+    // --- the process's bundles ---
+    static std::shared_ptr<Bundle> main();
+    static void setMain(std::shared_ptr<Bundle> bundle);
+    // A registered bundle (the main bundle included) by name.
+    static std::shared_ptr<Bundle> named(std::string_view name);
+    static void registerBundle(std::shared_ptr<Bundle> bundle);
+
+    // Where the resources of the source tree are: $MERROW_RESOURCES_DIR, else
+    // $MERROW_SOURCE_DIR/resources, else "resources".
+    static Path resourcesRoot();
+
+    static void setImageLoader(ImageLoader loader);
+
+private:
+    Bundle(std::string name, std::string identifier, std::optional<Path> directory);
+    const Strings* table(const std::string& table, const std::string& language) const;
+    const Strings* chooseTable(const std::string& table) const;
+
+    std::string m_name;
+    std::string m_identifier;
+    std::optional<Path> m_directory;
+
+    mutable std::mutex m_mutex;
+    // (table, language) → contents; none when the bundle has no such table.
+    mutable std::map<std::pair<std::string, std::string>, std::optional<Strings>> m_tables;
+    std::map<std::string, Path, std::less<>> m_files;
+};
+
+}  // namespace pf

@@ -1,0 +1,52 @@
+// File-system queries and changes over std::filesystem, with the platform's semantics.
+//
+// Queries never fail: a missing or unreadable item gives false, 0 or an empty list.
+// - exists() follows symbolic links; isDirectory() does not (a link to a directory is not a
+//   directory);
+// - list() is shallow and sorted by name, optionally without hidden entries (names starting
+//   with '.');
+// - count() and size() walk a directory tree without following links and skip hidden entries
+//   and everything below them; size() adds up the sizes of the items that are not
+//   directories, each taken from the item itself (a link's own size).
+// Changes report failures as pf::Error values in the "pf.file" domain. writeAtomic() writes a
+// temporary file beside the target and renames it over the target, so a reader sees the old
+// or the new contents, never a mix. Stateless; any thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/Result.hpp"
+
+namespace pf {
+
+inline constexpr const char* kFileErrorDomain = "pf.file";
+
+class FileManager {
+public:
+    using Path = std::filesystem::path;
+
+    static bool exists(const Path& path);
+    static bool isDirectory(const Path& path);
+    static std::vector<Path> list(const Path& directory, bool skipHidden = true);
+    static std::int64_t count(const Path& directory);
+    static std::int64_t size(const Path& path);
+
+    static Result<std::string> read(const Path& path);
+    static Result<void> writeAtomic(const Path& path, std::string_view bytes);
+    // Copies `from` to `to` unless `to` exists; true when it copied.
+    static Result<bool> copyIfAbsent(const Path& from, const Path& to);
+    // Creates the directory and its missing parents; an existing directory is success.
+    static Result<void> createDirectories(const Path& path);
+    // Removes a file, a link or a whole directory tree; a missing item is an error.
+    static Result<void> remove(const Path& path);
+
+    // True for a name that stays inside the directory it is joined to: not empty, not "." or
+    // "..", no '/' and no NUL. Names taken from outside data go through this check.
+    static bool isPlainFileName(std::string_view name);
+};
+
+}  // namespace pf

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/runtime/Bundle.hpp"
+#include "platform/runtime/FileManager.hpp"
+#include "platform/runtime/Locale.hpp"
+#include "platform/runtime/ResourceRegistry.hpp"
+#include "platform/runtime/Sandbox.hpp"
+#include "platform/testkit/VirtualClockTest.hpp"
+
+namespace pf {
+namespace {
+
+class BundleTest : public test::VirtualClockTest {
+protected:
+    std::filesystem::path dir = Sandbox::current()->caches() / "Lib";
+
+    void put(const std::filesystem::path& relative, std::string_view text) {
+        ASSERT_TRUE(FileManager::createDirectories((dir / relative).parent_path()).ok());
+        ASSERT_TRUE(FileManager::writeAtomic(dir / relative, text).ok());
+    }
+
+    std::shared_ptr<Bundle> directoryBundle() {
+        put("strings/LibLocalizable.en.json", R"({"hello": "Hello", "bytes": "bytes", "n": 3})");
+        put("strings/LibLocalizable.fr.json", R"({"hello": "Bonjour"})");
+        put("strings/Localizable.en.json", R"({"title": "Title"})");
+        put("loadingAnimation.json", "{}");
+        put("bots/welcome.json", "{}");
+        return Bundle::fromDirectory("Lib", "org.example.lib", dir);
+    }
+};
+
+TEST_F(BundleTest, missingKeyGivesTheValueOrElseTheKey) {
+    auto bundle = directoryBundle();
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* table;
+        const char* expected;
+    } cases[] = {
+        {"hello", "", "LibLocalizable", "Hello"},
+        {"absent", "", "LibLocalizable", "absent"},
+        {"absent", "fallback", "LibLocalizable", "fallback"},
+        {"n", "", "LibLocalizable", "n"},  // not a text
+        {"title", "", "", "Title"},        // default table
+        {"hello", "", "NoSuchTable", "hello"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(bundle->localizedString(c.key, c.value, c.table), c.expected) << c.key << " in " << c.table;
+    }
+    EXPECT_EQ(bundle->identifier(), "org.example.lib");
+}
+
+TEST_F(BundleTest, tableComesFromTheFirstPreferredLanguageThatHasIt) {
+    auto bundle = directoryBundle();
+    Locale::setPreferredLanguages({"fr-CA", "en"});
+    EXPECT_EQ(bundle->localizedString("hello", "", "LibLocalizable"), "Bonjour");
+    // The French table is chosen for the whole table: a key it lacks is missing.
+    EXPECT_EQ(bundle->localizedString("bytes", "", "LibLocalizable"), "bytes");
+    Locale::setPreferredLanguages({"de"});
+    EXPECT_EQ(bundle->localizedString("hello", "", "LibLocalizable"), "Hello");  // "en" comes last
+}
+
+TEST_F(BundleTest, inMemoryTablesWinOverFiles) {
+    auto bundle = directoryBundle();
+    bundle->addStrings("LibLocalizable", "en", {{"hello", "Hi"}});
+    EXPECT_EQ(bundle->localizedString("hello", "", "LibLocalizable"), "Hi");
+    auto memory = Bundle::inMemory("Mem", "org.example.mem");
+    memory->addStrings("Localizable", "en_US", {{"k", "v"}});
+    EXPECT_EQ(memory->localizedString("k"), "v");
+}
+
+TEST_F(BundleTest, brokenTableCountsAsMissing) {
+    put("strings/Broken.en.json", "{not json");
+    auto bundle = Bundle::fromDirectory("Lib", "id", dir);
+    EXPECT_EQ(bundle->localizedString("k", "", "Broken"), "k");
+}
+
+TEST_F(BundleTest, urlFindsResourcesBelowTheDirectoryAndRefusesPaths) {
+    auto bundle = directoryBundle();
+    EXPECT_EQ(bundle->url("loadingAnimation", "json"), dir / "loadingAnimation.json");
+    EXPECT_EQ(bundle->url("welcome", "json"), dir / "bots" / "welcome.json");
+    EXPECT_EQ(bundle->url("welcome.json", ""), dir / "bots" / "welcome.json");
+    EXPECT_EQ(bundle->url("missing", "json"), std::nullopt);
+    EXPECT_EQ(bundle->url("../Lib/loadingAnimation", "json"), std::nullopt);
+    EXPECT_EQ(bundle->url("bots/welcome", "json"), std::nullopt);
+    auto memory = Bundle::inMemory("Mem", "id");
+    memory->addResourceFile("bot", "json", "/some/where/bot.json");
+    EXPECT_EQ(memory->url("bot", "json"), std::filesystem::path("/some/where/bot.json"));
+}
+
+TEST_F(BundleTest, hasSeesRegisteredFactoriesAndResourceFiles) {
+    auto bundle = directoryBundle();
+    put("NKEmptyView.nib", "");
+    EXPECT_TRUE(bundle->has("NKEmptyView", kNibKind));
+    EXPECT_FALSE(bundle->has("ChatController", kStoryboardKind));
+    ResourceRegistry::shared()->add(kStoryboardKind, "Lib", "ChatController", 1);
+    EXPECT_TRUE(bundle->has("ChatController", kStoryboardKind));
+}
+
+TEST_F(BundleTest, imagesComeFromTheRegistryThenTheLoader) {
+    auto bundle = Bundle::inMemory("Lib", "id");
+    ResourceRegistry::shared()->add(kImageKind, "Lib", "registered", std::string("pixels"));
+    Bundle::setImageLoader([](const Bundle& b, std::string_view name) -> std::any {
+        if (name == "onDisk") {
+            return b.name() + "/onDisk";
+        }
+        return {};
+    });
+    EXPECT_EQ(std::any_cast<std::string>(bundle->image("registered")), "pixels");
+    EXPECT_EQ(std::any_cast<std::string>(bundle->image("onDisk")), "Lib/onDisk");
+    EXPECT_FALSE(bundle->image("none").has_value());
+    Bundle::setImageLoader({});
+    EXPECT_FALSE(bundle->image("onDisk").has_value());
+}
+
+TEST_F(BundleTest, bundlesAreFoundByNameAndResetWithTheContext) {
+    EXPECT_EQ(Bundle::main()->name(), "main");
+    auto host = Bundle::inMemory("Host", "org.example.host");
+    Bundle::setMain(host);
+    Bundle::registerBundle(Bundle::inMemory("Merrow", "org.example.merrow"));
+    EXPECT_EQ(Bundle::named("Host"), host);
+    EXPECT_EQ(Bundle::named("Merrow")->identifier(), "org.example.merrow");
+    EXPECT_EQ(Bundle::named("Nope"), nullptr);
+    ServiceContext::current().reset();
+    EXPECT_EQ(Bundle::named("Merrow"), nullptr);
+    EXPECT_EQ(Bundle::main()->name(), "main");
+}
+
+}  // namespace
+}  // namespace pf
