@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include "platform/runtime/Error.hpp"
+
 namespace pf {
 
 UIColor UIColor::withPatternImage(std::shared_ptr<const UIImage> image) {
+    precondition(image != nullptr, "UIColor: a pattern colour needs an image");
     UIColor colour(0, 0, 0, 1);
     colour.m_pattern = std::move(image);
     return colour;
