@@ -23,6 +23,8 @@
 
 namespace pf {
 
+class Bundle;
+
 enum class UIImageOrientation {
     up = 0,
     down = 1,
@@ -53,6 +55,14 @@ public:
     UIImage();
     UIImage(std::shared_ptr<const Bitmap> pixels, double scale = 1.0,
             UIImageOrientation orientation = UIImageOrientation::up);
+
+    // The image `name` of `bundle` (the main bundle when null): an image registered for the
+    // bundle in the resource registry (kind "image", stored as a UIImage), else the bundle's
+    // file "<name>@<screen scale>x", "<name>", "<name>@2x" or "<name>@3x" with the extension
+    // png, jpg, jpeg or gif, decoded at the scale its name gives and kept in the registry so
+    // that later look-ups give the same image. None when the bundle has no such image.
+    static std::optional<UIImage> named(std::string_view name,
+                                        const std::shared_ptr<Bundle>& bundle = nullptr);
 
     // PNG, JPEG or the first GIF frame. Fails on unknown or broken data and above the limits.
     static Result<UIImage> decode(std::span<const std::uint8_t> data, double scale = 1.0,
