@@ -41,21 +41,25 @@ std::string AttributedString::string() const {
     return out;
 }
 
+bool AttributedString::contains(Range range) const {
+    return range.loc >= 0 && range.len >= 0 && range.loc <= length() && range.len <= length() - range.loc;
+}
+
 template <class F>
-bool AttributedString::change(NSRange range, F&& apply) {
-    if (!range.fitsIn(length())) {
+bool AttributedString::change(Range range, F&& apply) {
+    if (!contains(range)) {
         return false;
     }
-    if (range.length == 0) {
+    if (range.len == 0) {
         return true;
     }
-    const std::int64_t start = range.location;
-    const std::int64_t end = range.location + range.length;
+    const std::int64_t start = range.loc;
+    const std::int64_t end = range.loc + range.len;
     std::vector<Run> out;
     out.reserve(m_runs.size() + 2);
     for (const Run& run : m_runs) {
-        const std::int64_t runStart = run.range.location;
-        const std::int64_t runEnd = runStart + run.range.length;
+        const std::int64_t runStart = run.range.loc;
+        const std::int64_t runEnd = runStart + run.range.len;
         const std::int64_t cutStart = std::clamp(start, runStart, runEnd);
         const std::int64_t cutEnd = std::clamp(end, runStart, runEnd);
         if (cutStart > runStart) {
@@ -76,22 +80,22 @@ bool AttributedString::change(NSRange range, F&& apply) {
     return true;
 }
 
-bool AttributedString::setAttributes(const TextAttributes& attributes, NSRange range) {
+bool AttributedString::setAttributes(const TextAttributes& attributes, Range range) {
     return change(range, [&](TextAttributes& a) { a = attributes; });
 }
 
-bool AttributedString::addAttributes(const TextAttributes& attributes, NSRange range) {
+bool AttributedString::addAttributes(const TextAttributes& attributes, Range range) {
     return change(range, [&](TextAttributes& a) { a.merge(attributes); });
 }
 
 void AttributedString::coalesce() {
     std::vector<Run> out;
     for (Run& run : m_runs) {
-        if (run.range.length == 0) {
+        if (run.range.len == 0) {
             continue;
         }
         if (!out.empty() && out.back().attributes == run.attributes) {
-            out.back().range.length += run.range.length;
+            out.back().range.len += run.range.len;
         } else {
             out.push_back(std::move(run));
         }
@@ -103,14 +107,14 @@ void AttributedString::append(const AttributedString& other) {
     const std::int64_t offset = length();
     m_text += other.m_text;
     for (const Run& run : other.m_runs) {
-        m_runs.push_back({{run.range.location + offset, run.range.length}, run.attributes});
+        m_runs.push_back({{run.range.loc + offset, run.range.len}, run.attributes});
     }
     coalesce();
 }
 
-TextAttributes AttributedString::attributes(std::int64_t index, NSRange* effectiveRange) const {
+TextAttributes AttributedString::attributes(std::int64_t index, Range* effectiveRange) const {
     for (const Run& run : m_runs) {
-        if (index >= run.range.location && index < run.range.location + run.range.length) {
+        if (index >= run.range.loc && index < run.range.loc + run.range.len) {
             if (effectiveRange != nullptr) {
                 *effectiveRange = run.range;
             }
@@ -124,30 +128,29 @@ TextAttributes AttributedString::attributes(std::int64_t index, NSRange* effecti
 }
 
 void AttributedString::enumerateAttributes(
-    NSRange range, const std::function<void(const TextAttributes&, NSRange)>& visit) const {
-    if (!range.fitsIn(length())) {
+    Range range, const std::function<void(const TextAttributes&, Range)>& visit) const {
+    if (!contains(range)) {
         return;
     }
-    const std::int64_t start = range.location;
-    const std::int64_t end = range.location + range.length;
+    const std::int64_t start = range.loc;
+    const std::int64_t end = range.loc + range.len;
     for (const Run& run : m_runs) {
-        const std::int64_t from = std::max(start, run.range.location);
-        const std::int64_t to = std::min(end, run.range.location + run.range.length);
+        const std::int64_t from = std::max(start, run.range.loc);
+        const std::int64_t to = std::min(end, run.range.loc + run.range.len);
         if (to > from) {
             visit(run.attributes, {from, to - from});
         }
     }
 }
 
-AttributedString AttributedString::attributedSubstring(NSRange range) const {
+AttributedString AttributedString::attributedSubstring(Range range) const {
     AttributedString out;
-    if (!range.fitsIn(length())) {
+    if (!contains(range)) {
         return out;
     }
-    out.m_text =
-        m_text.substr(static_cast<std::size_t>(range.location), static_cast<std::size_t>(range.length));
-    enumerateAttributes(range, [&](const TextAttributes& a, NSRange r) {
-        out.m_runs.push_back({{r.location - range.location, r.length}, a});
+    out.m_text = m_text.substr(static_cast<std::size_t>(range.loc), static_cast<std::size_t>(range.len));
+    enumerateAttributes(range, [&](const TextAttributes& a, Range r) {
+        out.m_runs.push_back({{r.loc - range.loc, r.len}, a});
     });
     return out;
 }

@@ -12,15 +12,15 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/gfx/NSRange.hpp"
 #include "platform/gfx/TextAttributes.hpp"
+#include "platform/values/Range.hpp"
 
 namespace pf {
 
 class AttributedString {
 public:
     struct Run {
-        NSRange range;
+        Range range;
         TextAttributes attributes;
         friend bool operator==(const Run&, const Run&) = default;
     };
@@ -38,28 +38,30 @@ public:
     std::int64_t length() const { return static_cast<std::int64_t>(m_text.size()); }
 
     // Replaces the attributes over `range`. False (nothing done) when the range is outside.
-    bool setAttributes(const TextAttributes& attributes, NSRange range);
+    bool setAttributes(const TextAttributes& attributes, Range range);
     // Merges into the attributes over `range`, the new values winning. False when outside.
-    bool addAttributes(const TextAttributes& attributes, NSRange range);
+    bool addAttributes(const TextAttributes& attributes, Range range);
 
     void append(const AttributedString& other);
 
     // The attributes at UTF-16 `index`, and the run's range; empty attributes and the range
     // {index, 0} when the index is outside the text.
-    TextAttributes attributes(std::int64_t index, NSRange* effectiveRange = nullptr) const;
+    // A range lies inside the text when 0 <= loc, 0 <= len and loc + len <= length().
+    bool contains(Range range) const;
+    TextAttributes attributes(std::int64_t index, Range* effectiveRange = nullptr) const;
     // The runs, in text order (one run with empty attributes for a text without any).
     const std::vector<Run>& runs() const { return m_runs; }
     // Calls `visit` for each run's part inside `range`; nothing when the range is outside.
-    void enumerateAttributes(NSRange range,
-                             const std::function<void(const TextAttributes&, NSRange)>& visit) const;
+    void enumerateAttributes(Range range,
+                             const std::function<void(const TextAttributes&, Range)>& visit) const;
     // The part inside `range`; empty when the range is outside.
-    AttributedString attributedSubstring(NSRange range) const;
+    AttributedString attributedSubstring(Range range) const;
 
     friend bool operator==(const AttributedString&, const AttributedString&) = default;
 
 private:
     template <class F>
-    bool change(NSRange range, F&& apply);
+    bool change(Range range, F&& apply);
     void coalesce();
 
     std::u16string m_text;

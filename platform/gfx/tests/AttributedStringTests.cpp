@@ -47,18 +47,18 @@ TEST(AttributedString, setReplacesAndAddMergesWithTheNewValueWinning) {
     EXPECT_EQ(s.attributes(1).foregroundColor, UIColor::blue());
     EXPECT_EQ(s.attributes(3).font, UIFont::system(10));
 
-    NSRange effective;
+    Range effective;
     s.attributes(7, &effective);
-    EXPECT_EQ(effective, (NSRange{6, 5}));
+    EXPECT_EQ(effective, (Range{6, 5}));
     ASSERT_EQ(s.runs().size(), 3u);
 }
 
 TEST(AttributedString, outOfRangeRangesAreSkipped) {
     AttributedString s("abc", fontOnly(UIFont::system(10)));
     const AttributedString before = s;
-    const NSRange bad[] = {{2, 2}, {4, 0}, {-1, 1}, {0, -1}, NSRange::none(), {1, NSRange::notFound}};
+    const Range bad[] = {{2, 2}, {4, 0}, {-1, 1}, {0, -1}, Range::notFound(), {1, Range::NotFound}};
     for (const auto& r : bad) {
-        EXPECT_FALSE(s.addAttributes(colourOnly(UIColor::red()), r)) << r.location << "," << r.length;
+        EXPECT_FALSE(s.addAttributes(colourOnly(UIColor::red()), r)) << r.loc << "," << r.len;
         EXPECT_FALSE(s.setAttributes(colourOnly(UIColor::red()), r));
         EXPECT_EQ(s.attributedSubstring(r).length(), 0);
     }
@@ -73,12 +73,12 @@ TEST(AttributedString, appendKeepsRunsAndMergesEqualNeighbours) {
     s.append(AttributedString("ef", colourOnly(UIColor::red())));
     EXPECT_EQ(s.string(), "abcdef");
     ASSERT_EQ(s.runs().size(), 2u);
-    EXPECT_EQ(s.runs()[0].range, (NSRange{0, 4}));
-    EXPECT_EQ(s.runs()[1].range, (NSRange{4, 2}));
+    EXPECT_EQ(s.runs()[0].range, (Range{0, 4}));
+    EXPECT_EQ(s.runs()[1].range, (Range{4, 2}));
 
-    std::vector<NSRange> seen;
-    s.enumerateAttributes({3, 2}, [&](const TextAttributes&, NSRange r) { seen.push_back(r); });
-    EXPECT_EQ(seen, (std::vector<NSRange>{{3, 1}, {4, 1}}));
+    std::vector<Range> seen;
+    s.enumerateAttributes({3, 2}, [&](const TextAttributes&, Range r) { seen.push_back(r); });
+    EXPECT_EQ(seen, (std::vector<Range>{{3, 1}, {4, 1}}));
     EXPECT_EQ(s.attributedSubstring({3, 2}).runs().size(), 2u);
 }
 
