@@ -301,8 +301,7 @@ Result<UIImage> UIImage::decode(std::span<const std::uint8_t> data, double scale
         if (!bitmap) {
             return bitmap.error();
         }
-        return UIImage(std::move(bitmap).value(), scale)
-            .withAnimatedData(std::vector<std::uint8_t>(data.begin(), data.end()));
+        return UIImage(std::move(bitmap).value(), scale).withAnimatedData(Data(data.data(), data.size()));
     }
     return imageError(kUnknownFormat, "data is not a PNG, JPEG or GIF image");
 }
@@ -313,7 +312,11 @@ Result<UIImage> UIImage::decode(std::string_view data, double scale, const Image
         limits);
 }
 
-Result<std::vector<std::uint8_t>> UIImage::pngData() const {
+Result<UIImage> UIImage::decode(const Data& data, double scale, const ImageDecodeLimits& limits) {
+    return decode(std::span<const std::uint8_t>(data.data(), data.size()), scale, limits);
+}
+
+Result<Data> UIImage::pngData() const {
     auto pixels = uprightPixels();
     if (!pixels || pixels->width == 0 || pixels->height == 0) {
         return imageError(kEmptyImage, "an empty image has no PNG form");
@@ -333,10 +336,10 @@ Result<std::vector<std::uint8_t>> UIImage::pngData() const {
         return imageError(kEncodeFailed, std::string("PNG encoding failed: ") + image.message);
     }
     out.resize(size);
-    return out;
+    return Data(std::move(out));
 }
 
-Result<std::vector<std::uint8_t>> UIImage::jpegData(double quality) const {
+Result<Data> UIImage::jpegData(double quality) const {
     auto pixels = uprightPixels();
     if (!pixels || pixels->width == 0 || pixels->height == 0) {
         return imageError(kEmptyImage, "an empty image has no JPEG form");
@@ -349,9 +352,9 @@ Result<std::vector<std::uint8_t>> UIImage::jpegData(double quality) const {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     const int outcome = jpegEncodeFrom(*pixels, std::max(q, 1), errors, &buffer, &size);
-    std::vector<std::uint8_t> out;
+    Data out;
     if (outcome == 0 && buffer != nullptr) {
-        out.assign(buffer, buffer + size);
+        out = Data(buffer, size);
     }
     std::free(buffer);
     if (outcome != 0) {

@@ -11,7 +11,7 @@ struct UIImage::State {
     UIImageOrientation orientation = UIImageOrientation::up;
     UIImageRenderingMode renderingMode = UIImageRenderingMode::automatic;
     std::optional<std::string> name;
-    std::optional<std::vector<std::uint8_t>> animatedData;
+    std::optional<Data> animatedData;
 };
 
 namespace {
@@ -82,7 +82,7 @@ UIImage UIImage::withName(std::string name) const {
     return UIImage(std::shared_ptr<const State>(std::move(state)));
 }
 
-UIImage UIImage::withAnimatedData(std::vector<std::uint8_t> gifData) const {
+UIImage UIImage::withAnimatedData(Data gifData) const {
     auto state = std::make_shared<State>(*m_state);
     state->animatedData = std::move(gifData);
     return UIImage(std::shared_ptr<const State>(std::move(state)));
@@ -122,7 +122,7 @@ const std::shared_ptr<const Bitmap>& UIImage::pixels() const {
 const std::optional<std::string>& UIImage::name() const {
     return m_state->name;
 }
-const std::optional<std::vector<std::uint8_t>>& UIImage::animatedData() const {
+const std::optional<Data>& UIImage::animatedData() const {
     return m_state->animatedData;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/geom/Geometry.hpp"
 #include "platform/gfx/Bitmap.hpp"
 #include "platform/runtime/Result.hpp"
+#include "platform/values/Data.hpp"
 
 namespace pf {
 
@@ -69,11 +70,12 @@ public:
                                   const ImageDecodeLimits& limits = {});
     static Result<UIImage> decode(std::string_view data, double scale = 1.0,
                                   const ImageDecodeLimits& limits = {});
+    static Result<UIImage> decode(const Data& data, double scale = 1.0, const ImageDecodeLimits& limits = {});
 
     // JPEG of the upright pixels; `quality` from 0 to 1 (clamped). Alpha is dropped.
-    Result<std::vector<std::uint8_t>> jpegData(double quality) const;
+    Result<Data> jpegData(double quality) const;
     // PNG of the upright pixels, alpha kept.
-    Result<std::vector<std::uint8_t>> pngData() const;
+    Result<Data> pngData() const;
 
     // The part of the stored pixels inside `pixelRect` (in pixels, before orientation), with the
     // same scale and orientation. The rectangle is cut to the bitmap; none when nothing is left.
@@ -82,7 +84,7 @@ public:
     // A copy (a new identity) with another rendering mode, name or animated data.
     UIImage withRenderingMode(UIImageRenderingMode mode) const;
     UIImage withName(std::string name) const;
-    UIImage withAnimatedData(std::vector<std::uint8_t> gifData) const;
+    UIImage withAnimatedData(Data gifData) const;
 
     bool isEmpty() const;
     Size size() const;
@@ -98,7 +100,7 @@ public:
     // The name the image was looked up by, when it came from a bundle (tests read it).
     const std::optional<std::string>& name() const;
     // The GIF bytes of an animated image.
-    const std::optional<std::vector<std::uint8_t>>& animatedData() const;
+    const std::optional<Data>& animatedData() const;
 
     friend bool operator==(const UIImage& a, const UIImage& b) { return a.m_state == b.m_state; }
 

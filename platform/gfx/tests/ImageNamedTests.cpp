@@ -22,8 +22,7 @@ protected:
         auto png = UIImage(std::make_shared<Bitmap>(width, 2)).pngData();
         ASSERT_TRUE(png.ok());
         ASSERT_TRUE(FileManager::createDirectories(dir / "images").ok());
-        ASSERT_TRUE(
-            FileManager::writeAtomic(dir / "images" / fileName, std::string(png->begin(), png->end())).ok());
+        ASSERT_TRUE(FileManager::writeAtomic(dir / "images" / fileName, png->toString()).ok());
     }
 };
 

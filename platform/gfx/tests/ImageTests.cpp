@@ -121,7 +121,7 @@ TEST(UIImage, pngRoundTripKeepsEveryPixelScaleAside) {
     UIImage image(pixels, 2);
     auto png = image.pngData();
     ASSERT_TRUE(png.ok()) << png.error().localizedDescription;
-    auto decoded = UIImage::decode(std::span<const std::uint8_t>(*png), 3);
+    auto decoded = UIImage::decode(*png, 3);
     ASSERT_TRUE(decoded.ok()) << decoded.error().localizedDescription;
     EXPECT_EQ(decoded->pixels()->rgba, pixels->rgba);
     EXPECT_EQ(decoded->scale(), 3);
@@ -135,7 +135,7 @@ TEST(UIImage, jpegRoundTripIsCloseAndDropsAlpha) {
     }
     auto jpeg = UIImage(flat).jpegData(0.9);
     ASSERT_TRUE(jpeg.ok());
-    auto decoded = UIImage::decode(std::span<const std::uint8_t>(*jpeg));
+    auto decoded = UIImage::decode(*jpeg);
     ASSERT_TRUE(decoded.ok()) << decoded.error().localizedDescription;
     auto p = pixelAt(*decoded->pixels(), 8, 8);
     EXPECT_NEAR(p[0], 200, 3);
@@ -158,13 +158,13 @@ TEST(UIImage, gifGivesItsFirstFrameOnTheScreenAndKeepsTheBytes) {
         EXPECT_EQ(pixelAt(b, 2, 1), (std::vector<std::uint8_t>{0, 255, 0, 255}));
         EXPECT_EQ(pixelAt(b, 1, 2), (std::vector<std::uint8_t>{0, 0, 255, 255}));
         EXPECT_EQ(pixelAt(b, 2, 2), (std::vector<std::uint8_t>{0, 0, 0, 0}));
-        EXPECT_EQ(decoded->animatedData(), bytes);
+        EXPECT_EQ(decoded->animatedData(), Data(bytes));
     }
 }
 
 TEST(UIImage, decodeRefusesBadDataAndImagesAboveTheLimit) {
-    auto png = *UIImage(gradient(100, 50)).pngData();
-    auto jpeg = *UIImage(gradient(100, 50)).jpegData(0.5);
+    auto png = UIImage(gradient(100, 50)).pngData()->bytes();
+    auto jpeg = UIImage(gradient(100, 50)).jpegData(0.5)->bytes();
     auto gif = smallGif(false);
     const ImageDecodeLimits small{4'999, 1'000};
     const ImageDecodeLimits narrow{1'000'000, 99};
