@@ -31,8 +31,10 @@ class Calendar {
 public:
     enum class Unit { Year, Month, WeekOfYear, Day, Hour, Minute, Second };
 
-    // Empty ids stand for the current time zone and locale.
+    // Empty ids stand for the current time zone and locale of the environment, read here.
     explicit Calendar(std::string timeZoneId = {}, std::string localeId = {});
+    // The calendar of the current zone and locale.
+    static Calendar current() { return Calendar(); }
     Calendar(const Calendar& other);
     Calendar& operator=(const Calendar& other);
     Calendar(Calendar&&) noexcept;
@@ -62,9 +64,13 @@ public:
     // Orders two dates by the periods of `unit` that hold them: equivalent when they fall in
     // the same day (hour, week…).
     std::weak_ordering compare(Date a, Date b, Unit unit) const;
+    // The tests against a given `now`, and against Date::now().
     bool isDateInToday(Date date, Date now) const;
     bool isDateInYesterday(Date date, Date now) const;
     bool isDateInSameWeek(Date date, Date now) const;
+    bool isDateInToday(Date date) const { return isDateInToday(date, Date::now()); }
+    bool isDateInYesterday(Date date) const { return isDateInYesterday(date, Date::now()); }
+    bool isDateInCurrentWeek(Date date) const { return isDateInSameWeek(date, Date::now()); }
 
 private:
     std::optional<Date> adding(Date date, int field, std::int64_t amount) const;

@@ -2,7 +2,13 @@
 
 #include <cmath>
 
+#include "platform/runtime/Clock.hpp"
+
 namespace pf {
+
+Date Date::now() {
+    return Date(Clock::now());
+}
 
 std::optional<std::int64_t> Date::toMillis() const {
     double product = m_seconds * 1000.0;

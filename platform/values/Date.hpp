@@ -16,6 +16,9 @@ public:
     constexpr Date() = default;
     constexpr explicit Date(double secondsSince1970) : m_seconds(secondsSince1970) {}
 
+    // The current moment of the environment's clock (virtual in tests).
+    static Date now();
+
     constexpr double timeIntervalSince1970() const { return m_seconds; }
     constexpr Date addingTimeInterval(double seconds) const { return Date(m_seconds + seconds); }
     constexpr double timeIntervalSince(Date other) const { return m_seconds - other.m_seconds; }

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "platform/runtime/Error.hpp"
+#include "platform/runtime/Locale.hpp"
+#include "platform/runtime/TimeZone.hpp"
 
 namespace pf::detail {
 
@@ -18,30 +20,25 @@ std::string toUtf8(const icu::UnicodeString& text) {
 }
 
 std::string currentLocaleId() {
-    return icu::Locale::getDefault().getName();
+    return pf::Locale::current().identifier();
 }
 
 icu::Locale localeFor(const std::string& localeId) {
-    icu::Locale locale = localeId.empty() ? icu::Locale::getDefault() : icu::Locale(localeId.c_str());
+    icu::Locale locale(localeId.empty() ? currentLocaleId().c_str() : localeId.c_str());
     UErrorCode status = U_ZERO_ERROR;
     locale.setKeywordValue("calendar", "gregorian", status);
     return locale;
 }
 
 std::string currentTimeZoneId() {
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-    icu::UnicodeString id;
-    zone->getID(id);
-    return toUtf8(id);
+    return pf::TimeZone::current().identifier();
 }
 
 std::unique_ptr<icu::TimeZone> timeZoneFor(const std::string& zoneId) {
-    if (zoneId.empty()) {
-        return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createDefault());
-    }
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(toUnicode(zoneId)));
+    const std::string id = zoneId.empty() ? currentTimeZoneId() : zoneId;
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(toUnicode(id)));
     if (!zone || *zone == icu::TimeZone::getUnknown()) {
-        fatal("unknown time zone id: " + zoneId);
+        fatal("unknown time zone id: " + id);
     }
     return zone;
 }

@@ -2,7 +2,8 @@
 // interface of pf_values): UTF-8 conversion, locale and time-zone look-up, and the supported
 // date range.
 //
-// Locale and zone ids that are empty stand for the current ones. Functions are stateless and
+// Locale and zone ids that are empty stand for the current ones (pf::Locale::current(),
+// pf::TimeZone::current()), which belong to the main thread; with explicit ids the functions
 // may be called from any thread.
 #pragma once
 
@@ -24,7 +25,7 @@ std::string toUtf8(const icu::UnicodeString& text);
 // The ICU locale of `localeId` ("en_US", "fr"), or of the current locale when it is empty.
 // The calendar is always Gregorian, whatever the locale's own default calendar.
 icu::Locale localeFor(const std::string& localeId);
-// The id of the current locale ("en_US").
+// The id of the current locale ("en_US"), from the environment.
 std::string currentLocaleId();
 
 // The time zone named `zoneId` ("UTC", "Europe/Paris"), or the current zone when it is empty.

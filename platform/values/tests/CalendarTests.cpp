@@ -2,7 +2,11 @@
 
 #include <limits>
 
+#include "platform/runtime/Clock.hpp"
 #include "platform/runtime/Error.hpp"
+#include "platform/runtime/Locale.hpp"
+#include "platform/runtime/TimeZone.hpp"
+#include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/values/Calendar.hpp"
 
 namespace pf {
@@ -133,6 +137,30 @@ TEST(Calendar, copiesAreIndependent) {
     EXPECT_EQ(paris.timeZoneId(), "Europe/Paris");
     EXPECT_EQ(paris.startOfDay(Date(1717238851)).timeIntervalSince1970(), 1717192800);
     EXPECT_EQ(copy.startOfDay(Date(1717238851)).timeIntervalSince1970(), 1717200000);
+}
+
+}  // namespace
+}  // namespace pf
+
+namespace pf {
+namespace {
+
+class CalendarEnvironment : public test::VirtualClockTest {};
+
+TEST_F(CalendarEnvironment, theCurrentCalendarFollowsTheEnvironmentsZoneAndClock) {
+    Locale::setCurrent(Locale("fr_FR"));
+    TimeZone::setCurrent(TimeZone("Europe/Paris"));
+    Clock::useVirtualTime(1715725800);  // 2024-05-15 00:30 in Paris
+    Calendar calendar = Calendar::current();
+    EXPECT_EQ(calendar.timeZoneId(), "Europe/Paris");
+    EXPECT_EQ(calendar.localeId(), "fr_FR");
+    Date lateEvening(1715723940);  // 2024-05-14 23:59 in Paris
+    EXPECT_TRUE(calendar.isDateInYesterday(lateEvening));
+    EXPECT_FALSE(calendar.isDateInToday(lateEvening));
+    EXPECT_TRUE(calendar.isDateInCurrentWeek(lateEvening));
+    clock.advance(86400);
+    EXPECT_FALSE(calendar.isDateInYesterday(lateEvening));
+    EXPECT_TRUE(calendar.isDateInToday(Date::now()));
 }
 
 }  // namespace
