@@ -2,6 +2,9 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace pf::render {
 
 void FontDescriptionDeleter::operator()(PangoFontDescription* desc) const {
@@ -35,7 +38,9 @@ FontDescriptionPtr fontDescription(const TextFontSpec& font) {
         family = font.family.c_str();
     }
     pango_font_description_set_family(desc.get(), family);
-    pango_font_description_set_absolute_size(desc.get(), font.pointSize * PANGO_SCALE);
+    // Sizes pango cannot hold are brought into its range (a non-finite size becomes 0).
+    const double size = std::isfinite(font.pointSize) ? std::clamp(font.pointSize, 0.0, 10000.0) : 0.0;
+    pango_font_description_set_absolute_size(desc.get(), size * PANGO_SCALE);
     pango_font_description_set_weight(desc.get(), static_cast<PangoWeight>(font.weight));
     pango_font_description_set_style(desc.get(), font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     return desc;

@@ -3,6 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,17 @@ Utf8Text toUtf8(const std::u16string& text) {
     return result;
 }
 
+// Pango counts in 1/1024 points in an int; coordinates beyond this cannot be held.
+constexpr double kMaxCoordinate = 1e6;
+
+// Points → pango units, clamped into what pango can hold.
+int pangoUnits(double points) {
+    if (!std::isfinite(points)) {
+        return 0;
+    }
+    return static_cast<int>(std::clamp(points, -kMaxCoordinate, kMaxCoordinate) * PANGO_SCALE);
+}
+
 guint16 channel(double v) {
     return static_cast<guint16>(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5);
 }
@@ -124,6 +136,12 @@ PangoTextLayout::PangoTextLayout(const TextLayoutSpec& spec) : m_impl(std::make_
         if (run.color) {
             insertColor(attrs, *run.color, start, end);
         }
+        if (run.attachmentSize) {
+            const int w = pangoUnits(std::max(0.0, run.attachmentSize->width));
+            const int h = pangoUnits(std::max(0.0, run.attachmentSize->height));
+            PangoRectangle box{0, -h, w, h};
+            insertAttribute(attrs, pango_attr_shape_new(&box, &box), start, end);
+        }
         if (run.underline) {
             insertAttribute(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, end);
             if (run.underlineColor) {
@@ -154,8 +172,9 @@ PangoTextLayout::PangoTextLayout(const TextLayoutSpec& spec) : m_impl(std::make_
             break;
     }
 
-    if (spec.width && *spec.width > 0) {
-        pango_layout_set_width(layout, static_cast<int>(*spec.width * PANGO_SCALE));
+    // Widths pango cannot hold (or infinite ones) lay the text out without wrapping.
+    if (spec.width && *spec.width > 0 && *spec.width < kMaxCoordinate) {
+        pango_layout_set_width(layout, pangoUnits(*spec.width));
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
         if (spec.maxLines > 0) {
             pango_layout_set_height(layout, -spec.maxLines);
@@ -179,15 +198,30 @@ int PangoTextLayout::lineCount() const {
     return pango_layout_get_line_count(m_impl->layout.get());
 }
 
+std::int64_t PangoTextLayout::glyphCount() const {
+    std::int64_t count = 0;
+    PangoLayoutIter* iter = pango_layout_get_iter(m_impl->layout.get());
+    do {
+        if (PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter)) {
+            count += run->glyphs->num_glyphs;
+        }
+    } while (pango_layout_iter_next_run(iter));
+    pango_layout_iter_free(iter);
+    return count;
+}
+
 double PangoTextLayout::lineHeight() const {
     return m_impl->lineHeight;
 }
 
 std::optional<std::size_t> PangoTextLayout::characterIndexAt(Point point) const {
+    if (!(std::abs(point.x) < kMaxCoordinate) || !(std::abs(point.y) < kMaxCoordinate)) {
+        return std::nullopt;
+    }
     int index = 0;
     int trailing = 0;
-    gboolean inside = pango_layout_xy_to_index(m_impl->layout.get(), static_cast<int>(point.x * PANGO_SCALE),
-                                               static_cast<int>(point.y * PANGO_SCALE), &index, &trailing);
+    gboolean inside = pango_layout_xy_to_index(m_impl->layout.get(), pangoUnits(point.x), pangoUnits(point.y),
+                                               &index, &trailing);
     if (!inside) {
         return std::nullopt;
     }

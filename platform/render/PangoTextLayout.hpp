@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -26,6 +27,8 @@ public:
     // Logical size of the laid-out text in points, unrounded. An empty text is one line high.
     Size size() const;
     int lineCount() const;
+    // Glyphs the shaped text draws with.
+    std::int64_t glyphCount() const;
     // Height of one line of the spec's default font.
     double lineHeight() const;
 

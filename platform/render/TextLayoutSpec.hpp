@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/geom/Geometry.hpp"
+
 namespace pf {
 
 struct TextFontSpec {
@@ -39,6 +41,8 @@ struct TextRunSpec {
     std::optional<TextRgba> color;
     bool underline = false;
     std::optional<TextRgba> underlineColor;
+    // An inline attachment: the run's characters take a box of this size on the baseline.
+    std::optional<Size> attachmentSize;
 };
 
 enum class TextLayoutAlignment { Left, Center, Right, Justified, Natural };

@@ -1,0 +1,486 @@
+#include "platform/render/CairoBackend.hpp"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/render/PangoTextLayout.hpp"
+
+namespace pf {
+
+namespace {
+
+double clamp01(double v) {
+    return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
+}
+
+bool finiteRect(const Rect& r) {
+    return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
+           std::isfinite(r.size.height);
+}
+
+// Straight RGBA bytes → a premultiplied ARGB32 cairo surface (the caller destroys it).
+cairo_surface_t* surfaceFromBitmap(const Bitmap& bitmap) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        return surface;
+    }
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < bitmap.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < bitmap.width; ++x) {
+            const std::uint8_t* p = bitmap.pixel(x, y);
+            const std::uint32_t a = p[3];
+            auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+            row[x] = (a << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+struct SurfaceHolder {
+    cairo_surface_t* surface;
+    ~SurfaceHolder() { cairo_surface_destroy(surface); }
+};
+
+// Places the image's pixel grid on `rect` in the current user space.
+void placeImage(cairo_t* cr, const Rect& rect, int pixelWidth, int pixelHeight, ImagePlacement placement) {
+    const Rect r = rect.standardized();
+    if (placement == ImagePlacement::upright) {
+        cairo_translate(cr, r.origin.x, r.origin.y);
+        cairo_scale(cr, r.size.width / pixelWidth, r.size.height / pixelHeight);
+    } else {
+        cairo_translate(cr, r.origin.x, r.origin.y + r.size.height);
+        cairo_scale(cr, r.size.width / pixelWidth, -r.size.height / pixelHeight);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<CairoBackend> CairoBackend::make(int pixelWidth, int pixelHeight, Format format,
+                                                 CGFloat scale, Origin origin) {
+    const cairo_format_t cf = format == Format::rgba ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24;
+    cairo_surface_t* surface = cairo_image_surface_create(cf, pixelWidth, pixelHeight);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(surface);
+    if (origin == Origin::topLeftPoints) {
+        cairo_scale(cr, scale, scale);
+    } else {
+        cairo_translate(cr, 0, pixelHeight);
+        cairo_scale(cr, 1, -1);
+    }
+    return std::unique_ptr<CairoBackend>(new CairoBackend(surface, cr, format, scale));
+}
+
+CairoBackend::CairoBackend(cairo_surface_t* surface, cairo_t* cr, Format format, CGFloat scale)
+    : m_surface(surface), m_cr(cr), m_format(format), m_scale(scale) {
+    m_states.push_back({});
+}
+
+CairoBackend::~CairoBackend() {
+    for (auto* mask : m_masks) {
+        cairo_pattern_destroy(mask);
+    }
+    for (auto& layer : m_layers) {
+        for (auto* mask : layer.masks) {
+            cairo_pattern_destroy(mask);
+        }
+    }
+    cairo_destroy(m_cr);
+    cairo_surface_destroy(m_surface);
+}
+
+void CairoBackend::saveGState() {
+    cairo_save(m_cr);
+    State state = m_states.back();
+    state.maskCount = m_masks.size();
+    m_states.push_back(state);
+}
+
+void CairoBackend::restoreGState() {
+    if (m_states.size() <= 1) {
+        return;  // unbalanced restore: nothing saved
+    }
+    const std::size_t keep = m_states.back().maskCount;
+    m_states.pop_back();
+    while (m_masks.size() > keep) {
+        cairo_pattern_destroy(m_masks.back());
+        m_masks.pop_back();
+    }
+    cairo_restore(m_cr);
+}
+
+bool CairoBackend::checkTransform() {
+    cairo_matrix_t m;
+    cairo_get_matrix(m_cr, &m);
+    return cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS;
+}
+
+void CairoBackend::translate(CGFloat tx, CGFloat ty) {
+    if (m_states.back().degenerate) {
+        return;
+    }
+    if (!std::isfinite(tx) || !std::isfinite(ty)) {
+        m_states.back().degenerate = true;
+        return;
+    }
+    cairo_translate(m_cr, tx, ty);
+}
+
+void CairoBackend::scale(CGFloat sx, CGFloat sy) {
+    if (m_states.back().degenerate) {
+        return;
+    }
+    cairo_matrix_t before;
+    cairo_get_matrix(m_cr, &before);
+    cairo_matrix_t step;
+    cairo_matrix_init_scale(&step, sx, sy);
+    cairo_matrix_t after;
+    cairo_matrix_multiply(&after, &step, &before);
+    cairo_matrix_t probe = after;
+    if (!std::isfinite(sx) || !std::isfinite(sy) || cairo_matrix_invert(&probe) != CAIRO_STATUS_SUCCESS) {
+        m_states.back().degenerate = true;
+        return;
+    }
+    cairo_set_matrix(m_cr, &after);
+}
+
+void CairoBackend::rotate(CGFloat radians) {
+    if (m_states.back().degenerate) {
+        return;
+    }
+    if (!std::isfinite(radians)) {
+        m_states.back().degenerate = true;
+        return;
+    }
+    cairo_rotate(m_cr, radians);
+}
+
+template <class F>
+void CairoBackend::paintMasked(F&& draw) {
+    if (m_states.back().degenerate) {
+        return;
+    }
+    if (m_masks.empty()) {
+        draw();
+        return;
+    }
+    // Draw into a group, then lay it down through each mask in turn; the masks live in
+    // device space, so they are applied under the identity transform.
+    cairo_push_group(m_cr);
+    draw();
+    cairo_pattern_t* content = cairo_pop_group(m_cr);
+    for (std::size_t i = 0; i < m_masks.size(); ++i) {
+        const bool last = i + 1 == m_masks.size();
+        if (!last) {
+            cairo_push_group(m_cr);
+        }
+        cairo_save(m_cr);
+        cairo_identity_matrix(m_cr);
+        cairo_set_source(m_cr, content);
+        cairo_mask(m_cr, m_masks[i]);
+        cairo_restore(m_cr);
+        if (!last) {
+            cairo_pattern_destroy(content);
+            content = cairo_pop_group(m_cr);
+        }
+    }
+    cairo_pattern_destroy(content);
+}
+
+void CairoBackend::setSource(const UIColor& color) {
+    if (color.hasRGB()) {
+        cairo_set_source_rgba(m_cr, clamp01(color.r()), clamp01(color.g()), clamp01(color.b()),
+                              clamp01(color.a()));
+        return;
+    }
+    const auto& image = color.patternImage();
+    if (!image || image->isEmpty()) {
+        cairo_set_source_rgba(m_cr, 0, 0, 0, 0);
+        return;
+    }
+    SurfaceHolder tile{surfaceFromBitmap(*image->uprightPixels())};
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile.surface);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, image->scale(), image->scale());
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_set_source(m_cr, pattern);
+    cairo_pattern_destroy(pattern);
+}
+
+void CairoBackend::addRectPath(const Rect& rect) {
+    cairo_rectangle(m_cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+}
+
+void CairoBackend::addEllipsePath(const Rect& rect) {
+    const Rect r = rect.standardized();
+    if (r.size.width <= 0 || r.size.height <= 0) {
+        return;
+    }
+    cairo_save(m_cr);
+    cairo_translate(m_cr, r.midX(), r.midY());
+    cairo_scale(m_cr, r.size.width / 2, r.size.height / 2);
+    cairo_new_sub_path(m_cr);
+    cairo_arc(m_cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_close_path(m_cr);
+    cairo_restore(m_cr);
+}
+
+void CairoBackend::addBezierPath(const UIBezierPath& path) {
+    using Kind = UIBezierPath::Segment::Kind;
+    for (const auto& s : path.segments()) {
+        switch (s.kind) {
+            case Kind::move:
+                cairo_move_to(m_cr, s.to.x, s.to.y);
+                break;
+            case Kind::line:
+                cairo_line_to(m_cr, s.to.x, s.to.y);
+                break;
+            case Kind::curve:
+                cairo_curve_to(m_cr, s.control1.x, s.control1.y, s.control2.x, s.control2.y, s.to.x, s.to.y);
+                break;
+            case Kind::close:
+                cairo_close_path(m_cr);
+                break;
+        }
+    }
+}
+
+void CairoBackend::clipToRect(const Rect& rect) {
+    if (m_states.back().degenerate) {
+        return;
+    }
+    cairo_new_path(m_cr);
+    if (finiteRect(rect)) {
+        addRectPath(rect);
+    }
+    cairo_clip(m_cr);
+}
+
+void CairoBackend::clipToEllipse(const Rect& rect) {
+    if (m_states.back().degenerate) {
+        return;
+    }
+    cairo_new_path(m_cr);
+    if (finiteRect(rect)) {
+        addEllipsePath(rect);
+    }
+    cairo_clip(m_cr);
+}
+
+void CairoBackend::clipToPath(const UIBezierPath& path) {
+    if (m_states.back().degenerate) {
+        return;
+    }
+    cairo_new_path(m_cr);
+    addBezierPath(path);
+    cairo_clip(m_cr);
+}
+
+void CairoBackend::clipToMask(const Rect& rect, const UIImage& mask, ImagePlacement placement) {
+    if (m_states.back().degenerate) {
+        return;
+    }
+    const auto bitmap = placement == ImagePlacement::upright ? mask.uprightPixels() : mask.pixels();
+    const Rect r = rect.standardized();
+    if (!bitmap || bitmap->width == 0 || bitmap->height == 0 || !finiteRect(r) || r.size.width <= 0 ||
+        r.size.height <= 0) {
+        // An empty mask lets nothing through.
+        cairo_new_path(m_cr);
+        cairo_clip(m_cr);
+        return;
+    }
+    // Nothing outside the mask's rectangle shows either.
+    cairo_new_path(m_cr);
+    addRectPath(r);
+    cairo_clip(m_cr);
+
+    SurfaceHolder surface{surfaceFromBitmap(*bitmap)};
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface.surface);
+    // The pattern's matrix maps device space to the mask's pixels.
+    cairo_save(m_cr);
+    placeImage(m_cr, r, bitmap->width, bitmap->height, placement);
+    cairo_matrix_t toDevice;
+    cairo_get_matrix(m_cr, &toDevice);
+    cairo_restore(m_cr);
+    if (cairo_matrix_invert(&toDevice) != CAIRO_STATUS_SUCCESS) {
+        cairo_pattern_destroy(pattern);
+        return;
+    }
+    cairo_pattern_set_matrix(pattern, &toDevice);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    m_masks.push_back(pattern);
+}
+
+void CairoBackend::fillRect(const Rect& rect, const UIColor& color) {
+    if (!finiteRect(rect)) {
+        return;
+    }
+    paintMasked([&] {
+        cairo_new_path(m_cr);
+        addRectPath(rect);
+        setSource(color);
+        cairo_fill(m_cr);
+    });
+}
+
+void CairoBackend::fillEllipse(const Rect& rect, const UIColor& color) {
+    if (!finiteRect(rect)) {
+        return;
+    }
+    paintMasked([&] {
+        cairo_new_path(m_cr);
+        addEllipsePath(rect);
+        setSource(color);
+        cairo_fill(m_cr);
+    });
+}
+
+void CairoBackend::fillPath(const UIBezierPath& path, const UIColor& color) {
+    paintMasked([&] {
+        cairo_new_path(m_cr);
+        addBezierPath(path);
+        setSource(color);
+        cairo_fill(m_cr);
+    });
+}
+
+void CairoBackend::strokePath(const UIBezierPath& path, const UIColor& color, CGFloat lineWidth) {
+    if (!std::isfinite(lineWidth) || lineWidth <= 0) {
+        return;
+    }
+    paintMasked([&] {
+        cairo_new_path(m_cr);
+        addBezierPath(path);
+        setSource(color);
+        cairo_set_line_width(m_cr, lineWidth);
+        cairo_stroke(m_cr);
+    });
+}
+
+void CairoBackend::drawImage(const UIImage& image, const Rect& rect, ImagePlacement placement,
+                             CGFloat alpha) {
+    const auto bitmap = placement == ImagePlacement::upright ? image.uprightPixels() : image.pixels();
+    if (!bitmap || bitmap->width == 0 || bitmap->height == 0 || !finiteRect(rect) || rect.isEmpty()) {
+        return;
+    }
+    SurfaceHolder surface{surfaceFromBitmap(*bitmap)};
+    paintMasked([&] {
+        cairo_save(m_cr);
+        placeImage(m_cr, rect, bitmap->width, bitmap->height, placement);
+        cairo_set_source_surface(m_cr, surface.surface, 0, 0);
+        // Padding keeps the image's edges crisp when it is scaled.
+        cairo_pattern_set_extend(cairo_get_source(m_cr), CAIRO_EXTEND_PAD);
+        cairo_new_path(m_cr);
+        cairo_rectangle(m_cr, 0, 0, bitmap->width, bitmap->height);
+        cairo_clip(m_cr);
+        cairo_paint_with_alpha(m_cr, clamp01(alpha));
+        cairo_restore(m_cr);
+    });
+}
+
+void CairoBackend::drawLinearGradient(const CGGradient& gradient, Point start, Point end, CGFloat alpha) {
+    if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(end.x) ||
+        !std::isfinite(end.y)) {
+        return;
+    }
+    paintMasked([&] {
+        cairo_pattern_t* pattern = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
+        for (const auto& stop : gradient.stops()) {
+            const UIColor& c = stop.color;
+            cairo_pattern_add_color_stop_rgba(pattern, stop.location, clamp01(c.r()), clamp01(c.g()),
+                                              clamp01(c.b()), clamp01(c.a()));
+        }
+        // Nothing is painted before the start point or after the end point.
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_NONE);
+        cairo_set_source(m_cr, pattern);
+        cairo_paint_with_alpha(m_cr, clamp01(alpha));
+        cairo_pattern_destroy(pattern);
+    });
+}
+
+void CairoBackend::drawText(const TextLayoutSpec& text, Point origin) {
+    if (!std::isfinite(origin.x) || !std::isfinite(origin.y)) {
+        return;
+    }
+    PangoTextLayout layout(text);
+    paintMasked([&] { layout.draw(m_cr, origin); });
+}
+
+void CairoBackend::beginTransparencyLayer() {
+    // The masks apply to the finished layer, not to each drawing inside it.
+    m_layers.push_back({std::move(m_masks)});
+    m_masks.clear();
+    saveGState();
+    m_states.back().maskCount = 0;
+    cairo_push_group(m_cr);
+}
+
+void CairoBackend::endTransparencyLayer(CGFloat alpha) {
+    if (m_layers.empty()) {
+        return;
+    }
+    cairo_pattern_t* group = cairo_pop_group(m_cr);
+    restoreGState();
+    for (auto* mask : m_masks) {
+        cairo_pattern_destroy(mask);
+    }
+    m_masks = std::move(m_layers.back().masks);
+    m_layers.pop_back();
+    paintMasked([&] {
+        cairo_set_source(m_cr, group);
+        cairo_paint_with_alpha(m_cr, clamp01(alpha));
+    });
+    cairo_pattern_destroy(group);
+}
+
+std::optional<UIImage> CairoBackend::makeImage() const {
+    cairo_surface_flush(m_surface);
+    const int width = cairo_image_surface_get_width(m_surface);
+    const int height = cairo_image_surface_get_height(m_surface);
+    const int stride = cairo_image_surface_get_stride(m_surface);
+    const unsigned char* data = cairo_image_surface_get_data(m_surface);
+    auto bitmap = std::make_shared<Bitmap>(width, height);
+    for (int y = 0; y < height; ++y) {
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t px = row[x];
+            std::uint32_t a = m_format == Format::rgba ? (px >> 24) : 255;
+            std::uint32_t r = (px >> 16) & 0xFF;
+            std::uint32_t g = (px >> 8) & 0xFF;
+            std::uint32_t b = px & 0xFF;
+            if (a != 0 && a != 255) {
+                r = std::min<std::uint32_t>(255, (r * 255 + a / 2) / a);
+                g = std::min<std::uint32_t>(255, (g * 255 + a / 2) / a);
+                b = std::min<std::uint32_t>(255, (b * 255 + a / 2) / a);
+            } else if (a == 0) {
+                r = g = b = 0;
+            }
+            std::uint8_t* out = bitmap->pixel(x, y);
+            if (m_format == Format::gray) {
+                // Rec. 601 luma, the usual RGB → grey weighting.
+                const auto grey = static_cast<std::uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000);
+                out[0] = out[1] = out[2] = grey;
+            } else {
+                out[0] = static_cast<std::uint8_t>(r);
+                out[1] = static_cast<std::uint8_t>(g);
+                out[2] = static_cast<std::uint8_t>(b);
+            }
+            out[3] = static_cast<std::uint8_t>(a);
+        }
+    }
+    return UIImage(std::move(bitmap), m_scale);
+}
+
+}  // namespace pf

@@ -1,0 +1,124 @@
+// A drawing context in the platform's style: a graphics state (fill and stroke colours, line
+// width, global alpha, transform and clip) saved and restored as a stack, and drawing calls
+// that go to a backend: a cairo bitmap or, for tests, a recording.
+//
+// Three kinds of context:
+// - an image context (`makeImageContext`): y-down user space in points, `scale` pixels per
+//   point, with or without alpha; what UIGraphicsBeginImageContextWithOptions opens;
+// - a grey bitmap (`makeGrayBitmap`): 8 bits of grey per pixel and no alpha, one unit per
+//   pixel, y-up with the origin at the bottom left, as a raw bitmap context has it; it starts
+//   black;
+// - a recording (`makeRecording`): keeps a text line per operation (RecordingBackend).
+//
+// Image drawing comes in two placements: `drawImage` draws an image upright in user space, as
+// an image draws itself; `draw` and `clip(to:mask:)` lay the bitmap's first row at the
+// rectangle's max-y edge, as raw bitmap drawing does (upright only in a y-up space).
+//
+// Owned by whoever made it (often the UIGraphics context stack); main thread.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/geom/Geometry.hpp"
+#include "platform/gfx/UIBezierPath.hpp"
+#include "platform/gfx/UIColor.hpp"
+#include "platform/gfx/UIImage.hpp"
+#include "platform/render/CGGradient.hpp"
+#include "platform/render/DrawingBackend.hpp"
+#include "platform/render/TextLayoutSpec.hpp"
+
+namespace pf {
+
+class RecordingBackend;
+
+class DrawingContext {
+public:
+    // Largest bitmap side and pixel count a context is made for.
+    static constexpr int kMaxPixelSide = 16384;
+    static constexpr long long kMaxPixels = 64LL * 1024 * 1024;
+
+    // None when the size is empty, not finite or too large, or the scale is not positive.
+    // The bitmap is ceil(size × scale) pixels.
+    static std::unique_ptr<DrawingContext> makeImageContext(Size size, bool opaque, CGFloat scale);
+    // None when a side is not positive or the bitmap would be too large.
+    static std::unique_ptr<DrawingContext> makeGrayBitmap(int width, int height);
+    static std::unique_ptr<DrawingContext> makeRecording(Size size);
+
+    ~DrawingContext();
+
+    // Size in user-space units at creation (points, or pixels for a grey bitmap) and scale.
+    Size size() const { return m_size; }
+    CGFloat scale() const { return m_scale; }
+
+    void saveGState();
+    // Restoring without a matching save does nothing.
+    void restoreGState();
+    void translateBy(CGFloat tx, CGFloat ty);
+    void scaleBy(CGFloat sx, CGFloat sy);
+    void rotate(CGFloat radians);
+
+    void setFillColor(const UIColor& color);
+    void setStrokeColor(const UIColor& color);
+    void setLineWidth(CGFloat width);
+    // Global alpha, multiplied into everything drawn afterwards (clamped to 0…1).
+    void setAlpha(CGFloat alpha);
+    const UIColor& fillColor() const { return m_states.back().fill; }
+    const UIColor& strokeColor() const { return m_states.back().stroke; }
+    CGFloat lineWidth() const { return m_states.back().lineWidth; }
+    CGFloat alpha() const { return m_states.back().alpha; }
+
+    void clip(const Rect& rect);
+    void clipToEllipse(const Rect& rect);
+    void clip(const UIBezierPath& path);
+    // Later drawing shows only where `mask` is opaque, the mask laid out as by `draw`.
+    void clip(const Rect& rect, const UIImage& mask);
+
+    void fill(const Rect& rect);
+    void fillEllipse(const Rect& rect);
+    void fillPath(const UIBezierPath& path);
+    void strokePath(const UIBezierPath& path);
+
+    // The image upright in `rect` (its orientation applied).
+    void drawImage(const UIImage& image, const Rect& rect, CGFloat alpha = 1);
+    // The image's stored pixels with their first row at rect's max-y edge.
+    void draw(const UIImage& image, const Rect& rect);
+    // Paints `gradient` along the line from `start` to `end`; nothing before or after it.
+    void drawLinearGradient(const CGGradient& gradient, Point start, Point end);
+    // Draws laid-out text with its top-left corner at `origin`.
+    void drawText(const TextLayoutSpec& text, Point origin);
+
+    // Drawing up to the matching end is composited as one group with the alpha in effect at
+    // the begin; inside, the alpha starts at 1.
+    void beginTransparencyLayer();
+    void endTransparencyLayer();
+
+    // The bitmap drawn so far, at the context's scale; none for a recording.
+    std::optional<UIImage> makeImage() const;
+    // The recording backend of a recording context, else null.
+    const RecordingBackend* recording() const;
+
+private:
+    struct State {
+        UIColor fill = UIColor::black();
+        UIColor stroke = UIColor::black();
+        CGFloat lineWidth = 1;
+        CGFloat alpha = 1;
+    };
+
+    DrawingContext(std::unique_ptr<DrawingBackend> backend, Size size, CGFloat scale);
+    UIColor withAlpha(const UIColor& color) const;
+
+    std::unique_ptr<DrawingBackend> m_backend;
+    Size m_size;
+    CGFloat m_scale;
+    std::vector<State> m_states;
+    struct Layer {
+        CGFloat alpha = 1;
+        std::size_t stateDepth = 0;
+    };
+    std::vector<Layer> m_layers;
+};
+
+}  // namespace pf

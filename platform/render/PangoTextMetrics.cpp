@@ -1,0 +1,57 @@
+#include "platform/render/PangoTextMetrics.hpp"
+
+#include <cmath>
+
+#include "platform/render/PangoTextLayout.hpp"
+#include "platform/render/TextSpecs.hpp"
+
+namespace pf {
+
+namespace {
+
+TextLayoutSpec specFor(const AttributedString& text, const UIFont& font, std::optional<CGFloat> width) {
+    TextLayoutSpec spec = render::layoutSpec(text, font, UIColor::black());
+    if (width && std::isfinite(*width) && *width > 0) {
+        spec.width = *width;
+    }
+    return spec;
+}
+
+}  // namespace
+
+Size PangoTextMetrics::size(const AttributedString& text, const UIFont& defaultFont) const {
+    if (text.length() == 0) {
+        return {};
+    }
+    return PangoTextLayout(specFor(text, defaultFont, std::nullopt)).size();
+}
+
+Size PangoTextMetrics::boundingSize(const AttributedString& text, const UIFont& defaultFont,
+                                    CGFloat width) const {
+    if (text.length() == 0) {
+        return {};
+    }
+    return PangoTextLayout(specFor(text, defaultFont, width)).size();
+}
+
+std::optional<std::int64_t> PangoTextMetrics::characterIndex(const AttributedString& text,
+                                                             const UIFont& defaultFont, CGFloat width,
+                                                             Point point) const {
+    if (text.length() == 0) {
+        return std::nullopt;
+    }
+    auto index = PangoTextLayout(specFor(text, defaultFont, width)).characterIndexAt(point);
+    if (!index) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(*index);
+}
+
+std::int64_t PangoTextMetrics::glyphCount(const AttributedString& text) const {
+    if (text.length() == 0) {
+        return 0;
+    }
+    return PangoTextLayout(specFor(text, UIFont(), std::nullopt)).glyphCount();
+}
+
+}  // namespace pf
