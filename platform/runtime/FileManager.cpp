@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -18,6 +19,8 @@ namespace fs = std::filesystem;
 namespace pf {
 
 namespace {
+
+std::atomic<bool> g_syncWrites{true};
 
 Error fileError(const std::string& what, const fs::path& path, int code) {
     return Error{kFileErrorDomain, code, what + " " + path.string() + ": " + std::strerror(code)};
@@ -54,6 +57,9 @@ int makeTempBeside(const fs::path& target, fs::path& tempPath) {
 }
 
 void syncDirectory(const fs::path& directory) {
+    if (!g_syncWrites) {
+        return;
+    }
     const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
@@ -173,7 +179,7 @@ Result<void> FileManager::writeAtomic(const Path& path, std::string_view bytes) 
         data += written;
         left -= static_cast<std::size_t>(written);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if ((g_syncWrites && ::fsync(fd) != 0) || ::close(fd) != 0) {
         const int code = errno;
         ::unlink(temp.c_str());
         return fileError("cannot write", path, code);
@@ -242,6 +248,10 @@ Result<void> FileManager::remove(const Path& path) {
         return fileError("cannot remove", path, ec);
     }
     return Result<void>::success();
+}
+
+void FileManager::setSyncWrites(bool sync) {
+    g_syncWrites = sync;
 }
 
 bool FileManager::isPlainFileName(std::string_view name) {

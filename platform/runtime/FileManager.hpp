@@ -10,7 +10,8 @@
 //   directories, each taken from the item itself (a link's own size).
 // Changes report failures as pf::Error values in the "pf.file" domain. writeAtomic() writes a
 // temporary file beside the target and renames it over the target, so a reader sees the old
-// or the new contents, never a mix. Stateless; any thread.
+// or the new contents, never a mix, and flushes file and directory to the disk. Stateless
+// apart from that flush switch; any thread.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,10 @@ public:
     static Result<void> createDirectories(const Path& path);
     // Removes a file, a link or a whole directory tree; a missing item is an error.
     static Result<void> remove(const Path& path);
+
+    // Whether writeAtomic() and copyIfAbsent() flush to the disk before they return (on by
+    // default). Test executables turn it off: their files are thrown away.
+    static void setSyncWrites(bool sync);
 
     // True for a name that stays inside the directory it is joined to: not empty, not "." or
     // "..", no '/' and no NUL. Names taken from outside data go through this check.

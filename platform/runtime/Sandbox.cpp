@@ -18,6 +18,19 @@ struct SandboxSlot {
     std::shared_ptr<Sandbox> sandbox;
 };
 
+std::mutex g_factoryMutex;
+std::function<std::shared_ptr<Sandbox>()> g_defaultFactory;
+
+std::shared_ptr<Sandbox> makeDefault() {
+    std::function<std::shared_ptr<Sandbox>()> factory;
+    {
+        std::lock_guard lock(g_factoryMutex);
+        factory = g_defaultFactory;
+    }
+    auto made = factory ? factory() : nullptr;
+    return made ? made : std::make_shared<Sandbox>();
+}
+
 }  // namespace
 
 Sandbox::Sandbox() : Sandbox(defaultHome()) {}
@@ -49,7 +62,7 @@ std::shared_ptr<Sandbox> Sandbox::current() {
     auto slot = ServiceContext::current().get<SandboxSlot>();
     std::lock_guard lock(slot->mutex);
     if (!slot->sandbox) {
-        slot->sandbox = std::make_shared<Sandbox>();
+        slot->sandbox = makeDefault();
     }
     return slot->sandbox;
 }
@@ -60,6 +73,11 @@ void Sandbox::setCurrent(std::shared_ptr<Sandbox> sandbox) {
     std::shared_ptr<Sandbox> replaced;
     std::lock_guard lock(slot->mutex);
     replaced = std::exchange(slot->sandbox, std::move(sandbox));
+}
+
+void Sandbox::setDefaultFactory(std::function<std::shared_ptr<Sandbox>()> factory) {
+    std::lock_guard lock(g_factoryMutex);
+    g_defaultFactory = std::move(factory);
 }
 
 void Sandbox::setHome(Path home) {

@@ -5,12 +5,13 @@
 // Documents, Library and Library/Caches are created when the sandbox is set up. The current
 // sandbox belongs to the service context; its default home is $XDG_DATA_HOME/merrow, else
 // $HOME/.local/share/merrow, else merrow in the temporary directory. Hosts set their own
-// with setHome(); tests get a fresh temporary one for each test.
+// with setHome(); tests get a fresh temporary one for each test (made at its first use).
 //
 // Paths are immutable after construction; any thread may read them.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace pf {
@@ -37,6 +38,9 @@ public:
     // Makes a sandbox at `home` the current one.
     static void setHome(Path home);
     static Path defaultHome();
+    // Makes the sandbox used when none was set (process-wide; an empty function goes back to a
+    // sandbox at defaultHome()). The factory runs at the first use in each service context.
+    static void setDefaultFactory(std::function<std::shared_ptr<Sandbox>()> factory);
 
 private:
     Path m_home;

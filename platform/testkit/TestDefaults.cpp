@@ -1,10 +1,13 @@
 #include "platform/testkit/TestDefaults.hpp"
 
 #include "platform/runtime/Clock.hpp"
+#include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/Locale.hpp"
 #include "platform/runtime/Logger.hpp"
+#include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/runtime/TimeZone.hpp"
+#include "platform/runtime/UserDefaults.hpp"
 #include "platform/testkit/TempSandbox.hpp"
 
 namespace pf::test {
@@ -17,12 +20,14 @@ void applyDefaults() {
     Clock::useVirtualTime();
     Locale::setCurrent(Locale("en_US"));
     TimeZone::setCurrent(TimeZone::utc());
-    TempSandbox::install();
+    UserDefaults::setBackend(std::make_shared<MemoryDefaultsBackend>());
 }
 
 }  // namespace
 
 void installTestDefaults() {
+    FileManager::setSyncWrites(false);
+    Sandbox::setDefaultFactory([] { return std::make_shared<TempSandbox>(); });
     applyDefaults();
     ServiceContext::current().onReset(applyDefaults);
 }

@@ -3,7 +3,9 @@
 // They are applied at start-up and again after every reset of the service context, so that
 // each test starts from the same state: the log gate closed, dates on the virtual clock
 // (Clock::kDefaultVirtualEpoch plus the main loop's time), the locale "en_US" (preferred
-// language "en-US"), the time zone UTC, and a fresh temporary sandbox.
+// language "en-US"), the time zone UTC, a fresh temporary sandbox (made at its first use),
+// and user defaults kept in memory (a test of the files sets a FileDefaultsBackend itself).
+// File writes are not flushed to the disk.
 #pragma once
 
 namespace pf::test {

@@ -1,0 +1,81 @@
+// Persistent key-value settings, one domain per application or suite.
+//
+// standard() is the application's domain, named after the main bundle's identifier (its
+// name when it has none). suite(name) is a named shared domain; it gives nullptr when the
+// suite cannot be opened: a name that is not a plain file name, the application's own
+// domain, "NSGlobalDomain", or a domain the backend cannot open. Callers then read nothing
+// and drop their writes.
+//
+// Values are pf::Value (JSON kinds; setting null removes the key) plus a distinct data kind:
+// data(key) gives the bytes stored with setData() and nothing for any other kind, and
+// value(key) gives nothing for data. A value that cannot be written as JSON (a host object,
+// NaN, an infinity, invalid UTF-8) is a programming error.
+//
+// Each change is written through to the backend at once (for files: "<domain>.json" in
+// <home>/Library/Preferences, replaced atomically); synchronize() writes again what a failed
+// write left behind. The file holds {"data": {key: base64}, "values": {key: value}}.
+//
+// The objects and the backend belong to the service context; calls are locked, so any
+// thread may use them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/runtime/UserDefaultsBackend.hpp"
+#include "platform/runtime/Value.hpp"
+
+namespace pf {
+
+class UserDefaults {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+
+    static std::shared_ptr<UserDefaults> standard();
+    static std::shared_ptr<UserDefaults> suite(std::string_view name);
+
+    // Replaces the backend of the current service context and forgets every opened domain,
+    // so that the next standard() or suite() reads from the new backend.
+    static void setBackend(std::shared_ptr<UserDefaultsBackend> backend);
+    static std::shared_ptr<UserDefaultsBackend> backend();
+
+    const std::string& domain() const { return m_domain; }
+
+    std::optional<Value> value(std::string_view key) const;
+    void set(std::string_view key, Value value);
+    std::optional<Bytes> data(std::string_view key) const;
+    void setData(std::string_view key, Bytes bytes);
+    void remove(std::string_view key);
+
+    // Replaces the whole domain `domainName` (this one or another) by `values`.
+    void setPersistentDomain(const Object& values, std::string_view domainName);
+    // Writes the domain if a change is not stored yet; false when that write fails.
+    bool synchronize();
+
+private:
+    using Entry = std::variant<Value, Bytes>;
+    UserDefaults(std::string domain, std::shared_ptr<UserDefaultsBackend> backend);
+    // The opened object of `domain`, opening it on first use.
+    static std::shared_ptr<UserDefaults> open(const std::string& domain);
+    static std::string standardDomainName();
+    void load();
+    void replaceAll(const Object& values);
+    // Writes the entries to the backend; called with m_mutex held.
+    void store();
+
+    std::string m_domain;
+    std::shared_ptr<UserDefaultsBackend> m_backend;
+    mutable std::mutex m_mutex;
+    std::map<std::string, Entry, std::less<>> m_entries;
+    bool m_unsaved = false;
+    bool m_available = true;
+};
+
+}  // namespace pf
