@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "NKExtensions/core/StringHelpers.hpp"
 #include "platform/runtime/Error.hpp"
 
 namespace nk {
@@ -18,6 +19,10 @@ pf::UIColor initWithRed(std::int64_t red, std::int64_t green, std::int64_t blue)
 
 pf::UIColor initWithHexInt(std::int64_t hexInt) {
     return initWithRed((hexInt >> 16) & 0xFF, (hexInt >> 8) & 0xFF, hexInt & 0xFF);
+}
+
+pf::UIColor initWithHexString(std::string_view hexString) {
+    return initWithHexInt(static_cast<std::int64_t>(convertHexStringToUInt32(hexString)));
 }
 
 namespace {

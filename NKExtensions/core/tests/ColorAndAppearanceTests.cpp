@@ -79,6 +79,17 @@ TEST(ColorHelpers, hexTextTruncatesAndClampsComponents) {
     }
 }
 
+TEST(ColorHelpers, hexTextsGiveTheirColourOrBlack) {
+    const pf::UIColor orange = nk::initWithHexInt(0xFF8000);
+    for (const char* text : {"FF8000", "#ff8000", "  #ff8000\n"}) {
+        EXPECT_EQ(nk::initWithHexString(text), orange) << text;
+    }
+    for (const char* text : {"#FFF", "#FF8000CC", "", "orange"}) {
+        EXPECT_EQ(nk::initWithHexString(text), pf::UIColor::black()) << text;
+    }
+    EXPECT_EQ(nk::toHexString(nk::initWithHexString("ABCDEF")), "#abcdef");
+}
+
 class AppearanceManagerTest : public pf::test::VirtualClockTest {
 protected:
     ~AppearanceManagerTest() override { NKUIDefaultAppearanceManager::setKeyWindowTintProvider(nullptr); }
