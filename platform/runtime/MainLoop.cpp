@@ -105,6 +105,21 @@ Cancellable MainLoop::postAfter(double seconds, Closure fn) {
     return handle;
 }
 
+Cancellable MainLoop::postAtNanos(std::int64_t deadlineNanos, Closure fn) {
+    auto state = m_state;
+    Cancellable handle;
+    {
+        std::lock_guard lock(state->mutex);
+        const std::uint64_t seq = state->nextSeq++;
+        state->queue.emplace(MainLoopState::Key{deadlineNanos, seq}, std::move(fn));
+        handle.m_state = state;
+        handle.m_key = {deadlineNanos, seq};
+        state->woken = true;
+    }
+    state->wakeUp.notify_all();
+    return handle;
+}
+
 double MainLoop::now() const {
     return static_cast<double>(nowNanos()) / 1e9;
 }

@@ -46,6 +46,9 @@ public:
 
     void post(Closure fn);
     Cancellable postAfter(double seconds, Closure fn);
+    // Runs `fn` when the loop's time reaches `deadlineNanos`, on a later turn when it already
+    // has. Timers use it to keep their deadlines exact.
+    Cancellable postAtNanos(std::int64_t deadlineNanos, Closure fn);
 
     // Monotonic time since the loop was (re)started.
     double now() const;

@@ -1,6 +1,7 @@
 #include "platform/testkit/TestDefaults.hpp"
 
 #include "platform/runtime/Clock.hpp"
+#include "platform/runtime/DispatchQueue.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/Locale.hpp"
 #include "platform/runtime/Logger.hpp"
@@ -21,6 +22,7 @@ void applyDefaults() {
     Locale::setCurrent(Locale("en_US"));
     TimeZone::setCurrent(TimeZone::utc());
     UserDefaults::setBackend(std::make_shared<MemoryDefaultsBackend>());
+    DispatchQueue::setMode(DispatchQueue::Mode::Manual);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // (Clock::kDefaultVirtualEpoch plus the main loop's time), the locale "en_US" (preferred
 // language "en-US"), the time zone UTC, a fresh temporary sandbox (made at its first use),
 // and user defaults kept in memory (a test of the files sets a FileDefaultsBackend itself).
-// File writes are not flushed to the disk.
+// Dispatch queues are manual queues that run only when the test drains them. File writes are
+// not flushed to the disk.
 #pragma once
 
 namespace pf::test {

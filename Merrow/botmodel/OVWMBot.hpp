@@ -1,0 +1,84 @@
+// A decoded bot document: one build of a bot, its identity and version fields, and the seven
+// arrays of elements that name each other by string ids.
+//
+// A bot comes into being complete through `decode` (strict and all-or-nothing: any fault
+// fails the whole document) and is only read afterwards, so one `std::shared_ptr<const
+// OVWMBot>` may be shared by the bot library's cache and every caller, on any thread. The
+// look-ups return elements of the bot itself (valid while the bot lives), in document order;
+// nothing is indexed or cached.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Merrow/botmodel/OVWMABTestingString.hpp"
+#include "Merrow/botmodel/OVWMInput.hpp"
+#include "Merrow/botmodel/OVWMLocalizedString.hpp"
+#include "Merrow/botmodel/OVWMMessage.hpp"
+#include "Merrow/botmodel/OVWMNode.hpp"
+#include "Merrow/botmodel/OVWMRule.hpp"
+#include "Merrow/botmodel/OVWMStringTranslation.hpp"
+#include "platform/runtime/Json.hpp"
+#include "platform/runtime/Result.hpp"
+#include "platform/runtime/Value.hpp"
+
+class OVWMBot {
+public:
+    std::optional<std::string> id;
+    std::optional<std::string> uuid;
+    std::optional<std::string> name;
+    std::optional<std::int64_t> build;
+    std::optional<std::int64_t> majorVersion;
+    std::optional<std::int64_t> apiVersion;
+    std::optional<bool> isAbActivated;
+    std::optional<std::string> defaultLanguageCode;
+    std::optional<std::string> avatarUrl;
+    std::vector<OVWMNode> nodes;
+    std::vector<OVWMMessage> messages;
+    std::vector<OVWMABTestingString> abTestingStrings;
+    std::vector<OVWMRule> rules;
+    std::vector<OVWMInput> inputs;
+    std::vector<OVWMLocalizedString> localizedStrings;
+    std::vector<OVWMStringTranslation> stringTranslations;
+    std::optional<std::string> comment;
+
+    // Limits under which a bot document from outside (a stored file, a download) is parsed.
+    static pf::JsonLimits documentLimits();
+
+    // Parses `jsonText` under documentLimits() and decodes the bot. Fails (domain "pf.json" or
+    // "pf.decoding") for malformed or oversized JSON, a root that is not an object, a required
+    // key missing or null, or a value of the wrong kind anywhere.
+    static pf::Result<std::shared_ptr<const OVWMBot>> decode(std::string_view jsonText);
+    // Decodes a bot from an already parsed document.
+    static pf::Result<std::shared_ptr<const OVWMBot>> decodeValue(const pf::Value& root);
+    // The object form: present optional fields and every list.
+    pf::Value encode() const;
+
+    // ---- look-ups by id ----
+    // The first element whose id equals `id`; nullptr when none does or `id` is absent.
+    const OVWMNode* getNode(const std::optional<std::string>& id) const;
+    const OVWMMessage* getMessage(const std::optional<std::string>& id) const;
+    const OVWMInput* getInput(const std::optional<std::string>& id) const;
+    const OVWMABTestingString* getABTestingString(const std::optional<std::string>& id) const;
+    const OVWMLocalizedString* getLocalizedString(const std::optional<std::string>& id) const;
+
+    // The elements whose id is in `ids`, in document order, each at most once; ids that name
+    // nothing are skipped, and an element without an id is never listed.
+    std::vector<const OVWMRule*> getRules(const std::vector<std::string>& ids) const;
+    std::vector<const OVWMLocalizedString*> getLocalizedStrings(const std::vector<std::string>& ids) const;
+    std::vector<const OVWMStringTranslation*> getStringTranslations(
+        const std::vector<std::string>& ids) const;
+
+    // The id of the node with the lowest sequence (the first in document order among equal
+    // ones); none without nodes or when that node has no id.
+    std::optional<std::string> getFirstNodeId() const;
+    // "<name> (#<build>)"; an absent name reads as the empty text, an absent build as "?".
+    std::string botDescription() const;
+
+private:
+    static OVWMBot decodeRoot(const pf::Value& root);
+};

@@ -1,0 +1,103 @@
+#include "Merrow/botmodel/OVWMNode.hpp"
+
+#include <algorithm>
+
+#include "Merrow/botmodel/BotDecoding.hpp"
+#include "Merrow/botmodel/OVLog.hpp"
+#include "Merrow/botmodel/OVWMBot.hpp"
+
+using namespace ov::decoding;
+
+OVWMNode OVWMNode::decode(const pf::Value& object) {
+    requireObject(object, "node");
+    OVWMNode node;
+    node.id = optionalString(object, "id");
+    node.sequence = requiredFloat(object, "sequence");
+    node.defaultNextNodeId = optionalString(object, "defaultNextNodeId");
+    node.messageId = optionalString(object, "messageId");
+    node.inputId = optionalString(object, "inputId");
+    node.ruleIds = optionalStringList(object, "ruleIds");
+    node.endType = optionalString(object, "endType");
+    node.showEndButton = optionalBool(object, "showEndButton");
+    node.reportingId = optionalString(object, "reportingId");
+    node.nextBotUuid = optionalString(object, "nextBotUuid");
+    node.asyncTaskId = optionalString(object, "asyncTaskId");
+    return node;
+}
+
+pf::Value OVWMNode::encode() const {
+    pf::Value object = pf::Value::object();
+    put(object, "id", id);
+    object["sequence"] = pf::Value(sequence);
+    put(object, "defaultNextNodeId", defaultNextNodeId);
+    put(object, "messageId", messageId);
+    put(object, "inputId", inputId);
+    if (ruleIds) {
+        object["ruleIds"] = stringArray(*ruleIds);
+    }
+    put(object, "endType", endType);
+    put(object, "showEndButton", showEndButton);
+    put(object, "reportingId", reportingId);
+    put(object, "nextBotUuid", nextBotUuid);
+    put(object, "asyncTaskId", asyncTaskId);
+    return object;
+}
+
+bool OVWMNode::doesHaveRules() const {
+    return ruleIds && !ruleIds->empty();
+}
+
+bool OVWMNode::isOnlyRules() const {
+    return !messageId && !inputId && doesHaveRules();
+}
+
+const OVWMNode* OVWMNode::getDefaultNextNode(const OVWMBot& bot) const {
+    if (!defaultNextNodeId) {
+        return nullptr;
+    }
+    return bot.getNode(defaultNextNodeId);
+}
+
+const OVWMNode* OVWMNode::nextNode(const OVWMBot& bot, const pf::Object& botContext) const {
+    if (!doesHaveRules()) {
+        return getDefaultNextNode(bot);
+    }
+    std::vector<const OVWMRule*> rules = bot.getRules(*ruleIds);
+    // Stable, so rules of equal priority keep the order of the bot's "rules" array.
+    std::stable_sort(rules.begin(), rules.end(),
+                     [](const OVWMRule* a, const OVWMRule* b) { return a->priority < b->priority; });
+    if (auto nextNodeId = ov::processToGetNextNodeId(rules, botContext)) {
+        return bot.getNode(nextNodeId);
+    }
+    return getDefaultNextNode(bot);
+}
+
+void OVWMNode::getNextNode(const OVWMBot& bot, const pf::Object& botContext,
+                           const Completion& completion) const {
+    completion(nextNode(bot, botContext));
+}
+
+const OVWMNode* OVWMNode::nextMessageNode(const OVWMBot& bot, const pf::Object& botContext) const {
+    // The rule-only nodes passed so far. The context does not change during the walk, so
+    // meeting one of them again would repeat the same steps for ever.
+    std::vector<const OVWMNode*> passed;
+    if (isOnlyRules()) {
+        passed.push_back(this);
+    }
+    const OVWMNode* node = nextNode(bot, botContext);
+    while (node != nullptr && node->isOnlyRules()) {
+        if (std::find(passed.begin(), passed.end(), node) != passed.end()) {
+            ov::logWarning("The rules of the bot lead round a cycle of rule-only nodes back to node \"" +
+                           node->id.value_or("") + "\"; no next node.");
+            return nullptr;
+        }
+        passed.push_back(node);
+        node = node->nextNode(bot, botContext);
+    }
+    return node;
+}
+
+void OVWMNode::calculateNextMessageNode(const OVWMBot& bot, const pf::Object& botContext,
+                                        const Completion& completion) const {
+    completion(nextMessageNode(bot, botContext));
+}

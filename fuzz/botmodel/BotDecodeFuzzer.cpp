@@ -1,0 +1,39 @@
+// Feeds arbitrary bytes to the bot document decoder. A document that decodes must survive an
+// encode/decode round trip unchanged, and every read-only operation on it must finish: the
+// look-ups, the next-node walk from every node (cycles included) and the text resolution of
+// every A/B text set.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "Merrow/botmodel/OVWMBot.hpp"
+#include "platform/runtime/Error.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    auto decoded = OVWMBot::decode(text);
+    if (!decoded) {
+        return 0;
+    }
+    const OVWMBot& bot = *decoded.value();
+
+    const pf::Value encoded = bot.encode();
+    auto again = OVWMBot::decodeValue(encoded);
+    if (!again || !(again.value()->encode() == encoded)) {
+        std::abort();
+    }
+
+    (void)bot.getFirstNodeId();
+    (void)bot.botDescription();
+    const pf::Object context;
+    for (const OVWMNode& node : bot.nodes) {
+        node.calculateNextMessageNode(bot, context, [](const OVWMNode*) {});
+        (void)bot.getMessage(node.messageId);
+        (void)bot.getInput(node.inputId);
+    }
+    for (const OVWMABTestingString& set : bot.abTestingStrings) {
+        (void)set.text("fr_CA", bot.defaultLanguageCode.value_or(""), bot);
+    }
+    return 0;
+}
