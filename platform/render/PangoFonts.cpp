@@ -5,6 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+// fontconfig and pango keep their font caches in memory reachable only from their own
+// tables, which the leak checker of sanitizer builds reports at exit. Those allocations are
+// the libraries' caches, never ours, so the checker is told to skip them.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libpangoft2-1.0.so\nleak:libpangocairo-1.0.so\n";
+}
+
 namespace pf::render {
 
 void FontDescriptionDeleter::operator()(PangoFontDescription* desc) const {
