@@ -3,9 +3,9 @@
 #include <atomic>
 #include <string>
 
+#include "NKExtensions/core/StringHelpers.hpp"
 #include "platform/runtime/Logger.hpp"
 #include "platform/runtime/ServiceContext.hpp"
-#include "platform/values/TextPaths.hpp"
 
 namespace ov {
 
@@ -66,7 +66,7 @@ void logDebug(std::string_view function, std::string_view fileName, std::int64_t
     std::string trace = "\u2022 Function: ";
     trace += function;
     trace += "\n\u2022 File: ";
-    trace += pf::text::lastPathComponent(fileName);
+    trace += nk::lastPathComponent(fileName);
     trace += "\n\u2022 Line: ";
     trace += std::to_string(line);
     logDebug(trace);
