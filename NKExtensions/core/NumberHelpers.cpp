@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "platform/runtime/Error.hpp"
+#include "platform/values/LengthFormatter.hpp"
+#include "platform/values/NumberFormatter.hpp"
 
 namespace nk {
 
@@ -45,6 +47,18 @@ std::int64_t seconds(double duration) {
 
 std::int64_t secondComponent(double duration) {
     return seconds(duration) - 60 * minutes(duration);
+}
+
+std::optional<std::string> formatPrice(double amount, const std::optional<std::string>& currency) {
+    pf::NumberFormatter formatter;
+    formatter.setStyle(pf::NumberFormatter::Style::Currency);
+    formatter.setMaximumFractionDigits(2);
+    formatter.setCurrencyCode(currency.value_or(std::string()));
+    return formatter.string(amount);
+}
+
+std::string formatDistance(double metres) {
+    return pf::LengthFormatter().distance(metres);
 }
 
 std::string getFormattedInterval(double duration) {

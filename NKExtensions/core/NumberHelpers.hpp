@@ -1,4 +1,4 @@
-// Durations in seconds split into clock components, and number formatting.
+// Durations in seconds split into clock components, and prices and distances as texts.
 //
 // A duration may be negative or fractional. Every count is floor() of a division done in
 // double precision (hours divides by 60 twice); the components are taken from the whole
@@ -23,6 +23,15 @@ std::int64_t minutes(double duration);
 std::int64_t minuteComponent(double duration);
 std::int64_t seconds(double duration);
 std::int64_t secondComponent(double duration);
+
+// The amount as a price in the current locale: currency style, at most two fraction digits,
+// in `currency` (an ISO 4217 code) or else the locale's currency. None when the formatter
+// writes nothing.
+std::optional<std::string> formatPrice(double amount,
+                                       const std::optional<std::string>& currency = std::nullopt);
+
+// A distance in metres for display, short units, in the current locale's measurement system.
+std::string formatDistance(double metres);
 
 // "hh:mm:ss" of the hour, minute and second components, each at least two digits
 // (3725 gives "01:02:05", 25 hours give "01:00:00").

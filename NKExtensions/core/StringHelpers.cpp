@@ -6,6 +6,7 @@
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/Error.hpp"
 #include "platform/runtime/RandomSource.hpp"
+#include "platform/values/Regex.hpp"
 #include "platform/values/Scanner.hpp"
 #include "platform/values/Text.hpp"
 #include "platform/values/TextNumbers.hpp"
@@ -79,6 +80,50 @@ std::string stringWithTag(std::string_view s, const std::map<std::string, std::s
         result = text::replacingOccurrences(result, tag, replacement);
     }
     return result;
+}
+
+namespace {
+
+// The local part as atoms or a quoted string, "@", then domain labels or a bracketed literal.
+// Every label's inner characters may be letters of any script, digits or hyphens.
+constexpr const char* kEmailPattern =
+    R"((?:[\p{L}0-9!#$%\&'*+/=?\^_`{|}~-]+(?:\.[\p{L}0-9!#$%\&'*+/=?\^_`{|}~-]+)*|")"
+    R"((?:[\x01-\x08\x0b\x0c\x0e-\x1f\x21\x23-\x5b\x5d-\x7f]|\\[\x01-\x09\x0b\x0c\x0e-\x7f])*")"
+    R"()@(?:(?:[\p{L}0-9](?:[\p{L}0-9-]*[\p{L}0-9])?\.)+[\p{L}0-9](?:[\p{L}0-9-]*[\p{L}0-9])?|\[(?:(?:25[0-5])"
+    R"(|2[0-4][0-9]|[01]?[0-9][0-9]?)\.){3}(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?|[\p{L}0-9-]*[\p{L}0-9]:(?:[\x01-)"
+    R"(\x08\x0b\x0c\x0e-\x1f\x21-\x5a\x53-\x7f]|\\[\x01-\x09\x0b\x0c\x0e-\x7f])+)\]))";
+
+bool matchesWhole(std::string_view pattern, std::string_view text) {
+    return pf::Regex(pattern, pf::Regex::Limits::forDocuments()).matchesWhole(text) ==
+           pf::Regex::Outcome::Match;
+}
+
+}  // namespace
+
+bool isValidEmailAddress(std::string_view s) {
+    return matchesWhole(kEmailPattern, s);
+}
+
+bool isValidPhoneNumber(std::string_view s) {
+    return matchesWhole(R"(\+?[0-9]{10,})", s);
+}
+
+bool isValidFrenchPhoneNumber(std::string_view s) {
+    return matchesWhole("^0[0-9]{9}", s);
+}
+
+bool isInternationalFrenchPhoneNumber(std::string_view s) {
+    return matchesWhole(R"(\+{1}[0-9]{11})", s);
+}
+
+std::optional<std::string> internationalizedFrenchPhoneNumber(std::string_view s) {
+    if (isInternationalFrenchPhoneNumber(s)) {
+        return std::string(s);
+    }
+    if (isValidFrenchPhoneNumber(s)) {
+        return "+33" + std::string(s.substr(1));
+    }
+    return std::nullopt;
 }
 
 std::uint32_t convertHexStringToUInt32(std::string_view s) {

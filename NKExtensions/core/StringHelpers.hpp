@@ -55,6 +55,21 @@ std::string substringTo(std::string_view text, std::int64_t offset);
 std::string stringWithTag(std::string_view text, const std::map<std::string, std::string>& tags = {},
                           std::string_view newLineTag = "[br]");
 
+// Whole-text checks of user input. The e-mail check accepts dot-separated atoms (letters of
+// any script, digits and !#$%&'*+/=?^_`{|}~-) or a quoted local part, "@", then labels of
+// letters of any script, digits and inner hyphens separated by dots, or a bracketed IPv4
+// literal. A text too costly to check counts as invalid.
+bool isValidEmailAddress(std::string_view text);
+// An optional "+" and at least ten ASCII digits.
+bool isValidPhoneNumber(std::string_view text);
+// "0" and nine more digits.
+bool isValidFrenchPhoneNumber(std::string_view text);
+// "+" and exactly eleven digits (any country code).
+bool isInternationalFrenchPhoneNumber(std::string_view text);
+// An international number unchanged; a French national number as "+33" and its last nine
+// digits; none for anything else.
+std::optional<std::string> internationalizedFrenchPhoneNumber(std::string_view text);
+
 // The value of a six-digit hex colour text: blanks and line breaks trimmed, upper-cased, one
 // leading "#" dropped; exactly six characters left are scanned as hex (an optional "0X"
 // prefix, up to the first non-hex character). 0 for anything else.
