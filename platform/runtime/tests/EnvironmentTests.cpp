@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 #include "platform/runtime/Environment.hpp"
 #include "platform/runtime/FileManager.hpp"
@@ -13,12 +13,25 @@ namespace {
 
 class EnvironmentTest : public test::VirtualClockTest {};
 
+// 8-4-4-4-12 upper-case hex digits, version 4, RFC 4122 variant.
+bool isUpperCaseRandomUuid(const std::string& text) {
+    if (text.size() != 36) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const char c = text[i];
+        if (dash ? c != '-' : !(std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F'))) {
+            return false;
+        }
+    }
+    return text[14] == '4' && std::string("89AB").find(text[19]) != std::string::npos;
+}
+
 TEST_F(EnvironmentTest, installationIdIsAnUpperCaseUuidKeptInTheSandbox) {
     auto id = Environment::installationId();
     ASSERT_TRUE(id.has_value());
-    EXPECT_TRUE(std::regex_match(
-        *id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
-        << *id;
+    EXPECT_TRUE(isUpperCaseRandomUuid(*id)) << *id;
     const auto home = Sandbox::current();
     EXPECT_TRUE(FileManager::exists(home->library() / "installation-id"));
     EXPECT_EQ(Environment::installationId(), id);
