@@ -181,6 +181,10 @@ TEST(UIImage, decodeRefusesBadDataAndImagesAboveTheLimit) {
         {std::vector<std::uint8_t>(png.begin(), png.begin() + 40), {}, 2},
         {std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + 10), {}, 2},
         {std::vector<std::uint8_t>(gif.begin(), gif.begin() + 20), {}, 2},
+        {std::vector<std::uint8_t>(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2)),
+         {},
+         2},
+        {std::vector<std::uint8_t>(gif.begin(), gif.end() - 6), {}, 2},
         {{'h', 'e', 'l', 'l', 'o'}, {}, 1},
         {{}, {}, 1},
     };
