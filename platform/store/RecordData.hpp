@@ -1,0 +1,63 @@
+// The shared state of one record, behind every handle on it.
+//
+// A record handle (`Record` and the record classes derived from it) is a thin typed view on
+// a RecordData. An unmanaged record's state belongs to the handles that share it. A managed
+// record's state is owned by its store, which keeps exactly one per (type, id): every handle
+// on that record sees every write. When an unmanaged record is added to a store that already
+// holds its id, its values go into the stored state and `forward` points there, so that
+// the handles of the unmanaged record follow. Used on the store's thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/store/FieldValue.hpp"
+
+namespace pf {
+
+class RecordType;
+class Store;
+
+// A managed record that links or lists this one, through its field `field`.
+struct RecordBackref {
+    RecordData* owner;
+    std::uint32_t field;
+};
+
+struct RecordData : std::enable_shared_from_this<RecordData> {
+    enum class State : std::uint8_t {
+        Unmanaged,  // not in a store
+        Managed,    // in a store
+        Deleted,    // deleted from its store: invalidated
+        Detached,   // its store was closed: invalidated
+    };
+
+    const RecordType* type = nullptr;
+    std::vector<StoredValue> values;  // one per field, in declaration order
+    State state = State::Unmanaged;
+    Store* store = nullptr;               // set while managed
+    std::int64_t seq = 0;                 // insertion order within its type, while managed
+    std::shared_ptr<RecordData> forward;  // the stored state this one was merged into
+    std::vector<RecordBackref> owners;    // one entry per link or list slot that holds it
+    std::int32_t txIndex = -1;            // its entry in the open write transaction
+
+    bool isManaged() const { return state == State::Managed; }
+};
+
+// Hands a record state to a record class's handle constructor.
+struct RecordHandle {
+    std::shared_ptr<RecordData> data;
+};
+
+// Follows `forward` to the state that stands for this record now (without changing `data`,
+// so that a rolled-back merge leaves every handle where it was).
+inline const std::shared_ptr<RecordData>& resolveRecord(const std::shared_ptr<RecordData>& data) {
+    const std::shared_ptr<RecordData>* current = &data;
+    while (*current && (*current)->forward) {
+        current = &(*current)->forward;
+    }
+    return *current;
+}
+
+}  // namespace pf

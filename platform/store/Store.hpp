@@ -1,0 +1,195 @@
+// The object store: records of a fixed list of types, kept in memory and persisted to one
+// SQLite file.
+//
+// Opening a store loads every record into an identity map (one live state per type and
+// id); reads never touch the file. Writes happen inside a write transaction: records change
+// in memory at once and the transaction keeps what each touched record was; commitWrite()
+// writes the changes in one SQLite transaction, and when that fails the file is rolled back
+// and every touched record gets its values back. The file has one table per record type
+// (column per stored field, links as the target's id, "_seq" for insertion order), one
+// table per list field (owner id, position, target id), `user_version` for the schema
+// version, WAL journal, mode 0600. The store never deletes or rewrites the user's file to
+// resolve a problem: a damaged file, a newer schema version or a schema change it cannot
+// bring over fail the open with an error.
+//
+// Change notifications arrive on a later main-loop turn after the commit, never inside a
+// write; all commits made before that turn reach each observer as one change set. A record
+// counts as modified when its fields change, or when a record that one of its deep links or
+// lists reaches changes (see Field::deep); a change of a record that no deep relation
+// reaches wakes only the observers of that record and of its own type's results.
+//
+// There is one live store per (thread, file) at a time: open() gives the same instance while
+// one is alive. A store and its records are used on the thread that opened it; notifications
+// need that thread to be the main loop's.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/runtime/Result.hpp"
+#include "platform/store/AnyList.hpp"
+#include "platform/store/AnyResults.hpp"
+#include "platform/store/List.hpp"
+#include "platform/store/NotificationToken.hpp"
+#include "platform/store/ObjectChange.hpp"
+#include "platform/store/Record.hpp"
+#include "platform/store/Results.hpp"
+#include "platform/store/SqliteDatabase.hpp"
+#include "platform/store/StoreConfiguration.hpp"
+#include "platform/store/StoreError.hpp"
+
+namespace pf {
+
+class Store : public std::enable_shared_from_this<Store> {
+    struct PrivateTag {};
+
+public:
+    // The live store for the configuration's file (or in-memory identifier) on this thread,
+    // opening it when there is none.
+    static Result<std::shared_ptr<Store>> open(const StoreConfiguration& configuration);
+
+    Store(StoreConfiguration configuration, PrivateTag);
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+    ~Store();
+
+    const StoreConfiguration& configuration() const { return m_config; }
+    const Schema& schema() const { return *m_config.schema; }
+
+    // ---- reads ----
+    // The stored record of `type` whose primary key is `id`, or null.
+    std::shared_ptr<Record> object(const RecordType& type, std::string_view id) const;
+    template <class T>
+    std::shared_ptr<T> object(std::string_view id) const {
+        return std::static_pointer_cast<T>(object(T::declaredType(), id));
+    }
+    // Every stored record of `type`, in insertion order, as live results.
+    AnyResults objects(const RecordType& type);
+    template <class T>
+    Results<T> objects() {
+        return Results<T>(objects(T::declaredType()));
+    }
+
+    // ---- write transactions ----
+    // Runs `body` inside a write transaction and commits it. When `body` throws, the
+    // transaction is cancelled and the exception goes on.
+    Result<void> write(const std::function<void()>& body);
+    // A write begun inside a write is a programming error.
+    void beginWrite();
+    // Writes the transaction's changes to the file. On failure the file and every touched
+    // record are as they were before beginWrite(), and the error is returned.
+    Result<void> commitWrite();
+    // Drops the transaction's changes.
+    void cancelWrite();
+    bool isInWriteTransaction() const { return m_inWrite; }
+
+    // ---- changes (inside a write transaction) ----
+    // Adds an unmanaged record, and recursively the unmanaged records its links and lists
+    // reach. With `update`, a record whose primary key is stored already replaces the stored
+    // values (the stored state stays the one live state, and the added record's handles
+    // follow it); without, that is a programming error. A managed record is left as it is.
+    void add(const std::shared_ptr<Record>& record, bool update = true);
+    // Deletes a stored record: it leaves every list that holds it, links to it become none,
+    // and every handle on it is invalidated. Nothing it links is deleted with it.
+    void delete_(const std::shared_ptr<Record>& record);
+    void delete_(const std::vector<std::shared_ptr<Record>>& records);
+    // Deletes the records of a list (the list ends empty).
+    void delete_(const AnyList& list);
+    template <class T>
+    void delete_(const List<T>& list) {
+        delete_(list.untyped());
+    }
+    void deleteAll();
+
+    // ---- notifications (main thread, outside a write transaction) ----
+    NotificationToken observe(const Record& record, ObjectHandler handler);
+    NotificationToken observe(const AnyResults& results, CollectionHandler handler);
+    NotificationToken observe(const AnyList& list, CollectionHandler handler);
+
+    // Grows with every change made in memory; live results use it to know when to recompute.
+    std::uint64_t changeCounter() const { return m_changeCounter; }
+
+private:
+    friend class Record;
+    friend class AnyList;
+    friend class AnyResults;
+    friend class NotificationToken;
+
+    struct TypeTable;
+    struct TxEntry;
+    struct CommitChanges;
+    struct Observer;
+
+    // opening (StoreOpen.cpp)
+    Result<void> openImpl();
+    Result<void> createFileIfMissing();
+    Result<void> createTables(bool onlyMissing);
+    Result<void> checkColumns();
+    Result<void> migrate(std::uint64_t oldVersion);
+    Result<void> load();
+    Result<std::vector<std::pair<std::string, std::string>>> tableColumns(const std::string& table);
+    Result<bool> tableExists(const std::string& table);
+
+    // changes (StoreWrite.cpp)
+    void requireWrite(const char* what) const;
+    TxEntry& touch(const std::shared_ptr<RecordData>& data);
+    void willChangeField(const std::shared_ptr<RecordData>& data, std::size_t field);
+    void willChangeList(const std::shared_ptr<RecordData>& data, std::size_t field, bool appendOnly);
+    std::shared_ptr<RecordData> adopt(const std::shared_ptr<RecordData>& target);
+    std::shared_ptr<RecordData> addData(const std::shared_ptr<RecordData>& data, bool update);
+    void deleteData(const std::shared_ptr<RecordData>& data);
+    void setLink(const std::shared_ptr<RecordData>& owner, std::size_t field,
+                 std::shared_ptr<RecordData> target);
+    void listAppend(const std::shared_ptr<RecordData>& owner, std::size_t field, const RecordList& targets);
+    void listRemoveAll(const std::shared_ptr<RecordData>& owner, std::size_t field);
+    void listRemoveOccurrences(const std::shared_ptr<RecordData>& owner, std::size_t field,
+                               const RecordData* target);
+    static void addBackref(RecordData& target, RecordData& owner, std::size_t field);
+    static void removeBackref(RecordData& target, const RecordData& owner, std::size_t field);
+    static void attachOutgoing(RecordData& data);
+    static void detachOutgoing(RecordData& data);
+    void insertIntoTable(const std::shared_ptr<RecordData>& data);
+    void eraseFromTable(const RecordData& data);
+    TypeTable& table(const RecordType& type) const;
+    std::size_t typeIndex(const RecordType& type) const;
+    Result<void> writeChangesToFile();
+    void rollbackMemory();
+    void endWrite();
+    void recordCommit();
+
+    // notifications (StoreNotify.cpp)
+    NotificationToken addObserver(std::shared_ptr<Observer> observer);
+    void removeObserver(std::uint64_t id);
+    void scheduleDelivery();
+    void deliver();
+    void deliverTo(Observer& observer, std::uint64_t upTo);
+    RecordList collectionNow(const Observer& observer) const;
+    void pruneCommits();
+
+    StoreConfiguration m_config;
+    std::string m_registryKey;
+    std::thread::id m_thread;
+    SqliteDatabase m_db;
+    std::vector<std::unique_ptr<TypeTable>> m_tables;
+    std::unordered_map<const RecordType*, std::size_t> m_typeIndex;
+
+    bool m_inWrite = false;
+    std::vector<TxEntry> m_tx;
+    std::vector<std::int64_t> m_nextSeqBefore;
+    std::uint64_t m_changeCounter = 0;
+
+    std::vector<std::shared_ptr<Observer>> m_observers;
+    std::vector<std::shared_ptr<CommitChanges>> m_commits;
+    std::uint64_t m_commitCount = 0;
+    std::uint64_t m_nextObserverId = 1;
+    bool m_deliveryScheduled = false;
+    bool m_deliverAfterWrite = false;
+};
+
+}  // namespace pf

@@ -1,0 +1,141 @@
+// The store's private bookkeeping, shared by its implementation files only: the per-type
+// tables of the identity map with their SQL, the write transaction's log of touched
+// records, the change sets of commits waiting for delivery, and the observers.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/store/Store.hpp"
+
+namespace pf {
+
+struct StoreStringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+struct Store::TypeTable {
+    const RecordType* type = nullptr;
+    std::size_t index = 0;
+    std::unordered_map<std::string, std::shared_ptr<RecordData>, StoreStringHash, std::equal_to<>> byId;
+    std::map<std::int64_t, std::shared_ptr<RecordData>> bySeq;  // insertion order
+    std::int64_t nextSeq = 1;
+
+    std::vector<std::size_t> columnFields;  // stored in the type's table, in declaration order
+    std::vector<std::size_t> listFields;    // stored in list tables
+    std::vector<std::string> listTables;    // "<Type>_<field>", one per list field
+
+    // SQL texts, built once from the declared names; values are always bound.
+    std::string createSql;
+    std::string insertSql;
+    std::string updateSql;
+    std::string deleteSql;
+    std::string selectSql;
+    std::vector<std::string> listCreateSql;
+    std::vector<std::string> listInsertSql;
+    std::vector<std::string> listTrimSql;
+    std::vector<std::string> listSelectSql;
+
+    std::optional<SqliteStatement> insert;
+    std::optional<SqliteStatement> update;
+    std::optional<SqliteStatement> remove;
+    std::vector<std::optional<SqliteStatement>> listInsert;
+    std::vector<std::optional<SqliteStatement>> listTrim;
+
+    // Lists whose rows in the file did not match the loaded elements one to one (a row
+    // naming a missing record, or a gap in the positions): their next write rewrites them.
+    std::set<std::pair<const RecordData*, std::size_t>> irregularLists;
+
+    std::optional<std::size_t> listSlot(std::size_t field) const {
+        for (std::size_t i = 0; i < listFields.size(); ++i) {
+            if (listFields[i] == field) {
+                return i;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+// What a list held when the transaction first touched its record. While only appends
+// happened the old elements are still the first `oldSize` ones; the first other change
+// copies them into `full`.
+struct StoreListSnapshot {
+    std::size_t field = 0;
+    std::size_t oldSize = 0;
+    bool appendOnly = true;
+    RecordList full;
+};
+
+struct Store::TxEntry {
+    std::shared_ptr<RecordData> record;
+    RecordData::State stateBefore = RecordData::State::Unmanaged;
+    Store* storeBefore = nullptr;
+    std::int64_t seqBefore = 0;
+    std::shared_ptr<RecordData> forwardBefore;
+    std::vector<StoredValue> valuesBefore;  // list fields hold none; see `lists`
+    std::vector<StoreListSnapshot> lists;
+    std::vector<bool> changed;  // per field
+
+    StoreListSnapshot& listSnapshot(std::size_t field) {
+        for (auto& snapshot : lists) {
+            if (snapshot.field == field) {
+                return snapshot;
+            }
+        }
+        fatal("Store: no list snapshot for a field");
+    }
+    bool anyColumnChanged(const RecordType& type) const {
+        for (std::size_t i = 0; i < changed.size(); ++i) {
+            if (changed[i] && type.field(i).kind() != FieldKind::List) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// One committed change of one record, as observers see it.
+struct StoreRecordChange {
+    std::shared_ptr<RecordData> record;
+    std::vector<bool> fields;         // written, or reached by a deep change
+    std::vector<bool> written;        // written by the commit itself
+    std::vector<StoredValue> before;  // values before the commit (when anything was written)
+};
+
+struct Store::CommitChanges {
+    std::uint64_t number = 0;
+    std::unordered_map<const RecordData*, StoreRecordChange> modified;
+    std::unordered_map<const RecordData*, std::shared_ptr<RecordData>> inserted;
+    std::unordered_map<const RecordData*, std::shared_ptr<RecordData>> deleted;
+    std::vector<bool> typesTouched;  // by schema index
+};
+
+struct Store::Observer {
+    enum class Kind { Results, List, Object };
+
+    Kind kind = Kind::Object;
+    std::uint64_t id = 0;
+    std::uint64_t deliveredThrough = 0;
+    bool needsInitial = false;
+    bool active = true;
+
+    std::size_t typeIndex = 0;           // results
+    AnyResults::Filter filter;           // results
+    std::shared_ptr<RecordData> record;  // list owner, or the observed record
+    std::size_t field = 0;               // list
+    RecordList snapshot;                 // collections: what the handler saw last
+
+    CollectionHandler collectionHandler;
+    ObjectHandler objectHandler;
+};
+
+const char* storeColumnType(FieldKind kind);
+
+}  // namespace pf

@@ -1,0 +1,664 @@
+// Opening a store: the per-thread instance registry, creating, checking and migrating the
+// file's tables, and loading every record into the identity map.
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/runtime/Logger.hpp"
+#include "platform/store/StoreInternals.hpp"
+
+namespace pf {
+
+namespace {
+
+std::mutex g_registryMutex;
+std::map<std::pair<std::thread::id, std::string>, std::weak_ptr<Store>>& registry() {
+    static std::map<std::pair<std::thread::id, std::string>, std::weak_ptr<Store>> instances;
+    return instances;
+}
+
+std::string quoted(const std::string& name) {
+    return "\"" + name + "\"";
+}
+
+Error storeError(StoreErrorCode code, std::string text) {
+    return Error{kStoreErrorDomain, static_cast<std::int64_t>(code), std::move(text)};
+}
+
+// Undoes an open SQLite transaction unless it was committed.
+class TransactionGuard {
+public:
+    explicit TransactionGuard(SqliteDatabase& db) : m_db(db) {}
+    ~TransactionGuard() {
+        if (!m_done) {
+            (void)m_db.exec("ROLLBACK");
+        }
+    }
+    Result<void> commit() {
+        auto r = m_db.exec("COMMIT");
+        if (r) {
+            m_done = true;
+        }
+        return r;
+    }
+
+private:
+    SqliteDatabase& m_db;
+    bool m_done = false;
+};
+
+}  // namespace
+
+const char* storeColumnType(FieldKind kind) {
+    switch (kind) {
+        case FieldKind::String:
+        case FieldKind::OptionalString:
+        case FieldKind::Link:
+            return "TEXT";
+        case FieldKind::Bool:
+        case FieldKind::Int64:
+            return "INTEGER";
+        case FieldKind::Double:
+        case FieldKind::Date:
+            return "REAL";
+        case FieldKind::List:
+            break;
+    }
+    return "";
+}
+
+Result<std::shared_ptr<Store>> Store::open(const StoreConfiguration& configuration) {
+    precondition(configuration.schema != nullptr, "Store::open: the configuration has no schema");
+    precondition(configuration.schemaVersion >= 1, "Store::open: the schema version must be at least 1");
+    std::string key;
+    if (configuration.isInMemory()) {
+        precondition(!configuration.inMemoryIdentifier.empty(),
+                     "Store::open: a configuration needs a file path or an in-memory identifier");
+        key = "memory:" + configuration.inMemoryIdentifier;
+    } else {
+        std::error_code ec;
+        auto canonical =
+            std::filesystem::weakly_canonical(std::filesystem::absolute(configuration.filePath), ec);
+        key = "file:" + (ec ? configuration.filePath : canonical.string());
+    }
+    const auto registryKey = std::make_pair(std::this_thread::get_id(), key);
+    {
+        std::lock_guard lock(g_registryMutex);
+        auto it = registry().find(registryKey);
+        if (it != registry().end()) {
+            if (auto live = it->second.lock()) {
+                if (live->m_config.schema != configuration.schema ||
+                    live->m_config.schemaVersion != configuration.schemaVersion) {
+                    return storeError(StoreErrorCode::ConfigurationMismatch,
+                                      "the store is open already with another schema or version");
+                }
+                return live;
+            }
+        }
+    }
+    auto store = std::make_shared<Store>(configuration, PrivateTag{});
+    store->m_registryKey = key;
+    if (auto opened = store->openImpl(); !opened) {
+        store->m_registryKey.clear();
+        return opened.error();
+    }
+    std::lock_guard lock(g_registryMutex);
+    registry()[registryKey] = store;
+    return store;
+}
+
+Store::Store(StoreConfiguration configuration, PrivateTag)
+    : m_config(std::move(configuration)), m_thread(std::this_thread::get_id()) {
+    const auto& types = m_config.schema->types();
+    for (std::size_t t = 0; t < types.size(); ++t) {
+        const RecordType& type = *types[t];
+        auto table = std::make_unique<TypeTable>();
+        table->type = &type;
+        table->index = t;
+        m_typeIndex.emplace(&type, t);
+
+        std::string columns = quoted("_seq") + " INTEGER PRIMARY KEY";
+        std::string names = quoted("_seq");
+        std::string params = "?1";
+        std::string sets;
+        int param = 2;
+        for (std::size_t f = 0; f < type.fields().size(); ++f) {
+            const Field& field = type.field(f);
+            if (field.kind() == FieldKind::List) {
+                table->listFields.push_back(f);
+                continue;
+            }
+            table->columnFields.push_back(f);
+            columns += ", " + quoted(field.name()) + " " + storeColumnType(field.kind());
+            if (f == type.primaryKeyIndex()) {
+                columns += " NOT NULL UNIQUE";
+            }
+            names += ", " + quoted(field.name());
+            params += ", ?" + std::to_string(param);
+            sets += (sets.empty() ? "" : ", ") + quoted(field.name()) + " = ?" + std::to_string(param);
+            ++param;
+        }
+        const std::string name = quoted(type.name());
+        table->createSql = "CREATE TABLE " + name + " (" + columns + ")";
+        table->insertSql = "INSERT INTO " + name + " (" + names + ") VALUES (" + params + ")";
+        table->updateSql = "UPDATE " + name + " SET " + sets + " WHERE \"_seq\" = ?1";
+        table->deleteSql = "DELETE FROM " + name + " WHERE \"_seq\" = ?1";
+        table->selectSql = "SELECT " + names + " FROM " + name + " ORDER BY \"_seq\"";
+        for (std::size_t f : table->listFields) {
+            const std::string listTable = type.name() + "_" + type.field(f).name();
+            const std::string q = quoted(listTable);
+            table->listTables.push_back(listTable);
+            table->listCreateSql.push_back("CREATE TABLE " + q +
+                                           " (\"owner\" TEXT NOT NULL, \"position\" INTEGER NOT NULL, "
+                                           "\"target\" TEXT NOT NULL, PRIMARY KEY (\"owner\", \"position\")) "
+                                           "WITHOUT ROWID");
+            table->listInsertSql.push_back("INSERT INTO " + q +
+                                           " (\"owner\", \"position\", \"target\") VALUES (?1, ?2, ?3)");
+            table->listTrimSql.push_back("DELETE FROM " + q + " WHERE \"owner\" = ?1 AND \"position\" >= ?2");
+            table->listSelectSql.push_back("SELECT \"owner\", \"position\", \"target\" FROM " + q +
+                                           " ORDER BY \"owner\", \"position\"");
+        }
+        table->listInsert.resize(table->listFields.size());
+        table->listTrim.resize(table->listFields.size());
+        m_tables.push_back(std::move(table));
+    }
+}
+
+Store::~Store() {
+    for (auto& table : m_tables) {
+        for (auto& [seq, data] : table->bySeq) {
+            data->state = RecordData::State::Detached;
+            data->store = nullptr;
+            data->owners.clear();
+            data->txIndex = -1;
+            // Links and lists of a closed store's records are dropped, so that records that
+            // reach each other do not keep each other alive.
+            for (std::size_t f = 0; f < data->values.size(); ++f) {
+                const FieldKind kind = data->type->field(f).kind();
+                if (kind == FieldKind::Link) {
+                    data->values[f] = std::monostate{};
+                } else if (kind == FieldKind::List) {
+                    data->values[f] = RecordList{};
+                }
+            }
+        }
+    }
+    for (auto& entry : m_tx) {
+        entry.record->txIndex = -1;
+    }
+    m_tables.clear();
+    m_db.close();
+    if (!m_registryKey.empty()) {
+        std::lock_guard lock(g_registryMutex);
+        auto it = registry().find(std::make_pair(m_thread, m_registryKey));
+        if (it != registry().end() && it->second.expired()) {
+            registry().erase(it);
+        }
+    }
+}
+
+Result<void> Store::createFileIfMissing() {
+    const std::string& path = m_config.filePath;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return Result<void>::success();
+    }
+    if (errno == EEXIST) {
+        return Result<void>::success();
+    }
+    return storeError(StoreErrorCode::OpenFailed,
+                      "cannot create the store file " + path + ": " + std::strerror(errno));
+}
+
+Result<bool> Store::tableExists(const std::string& table) {
+    auto stmt = m_db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+    if (!stmt) {
+        return stmt.error();
+    }
+    stmt->bindText(1, table);
+    const int rc = stmt->step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        return m_db.error(rc, "cannot read the store's tables", StoreErrorCode::NotAStore);
+    }
+    return rc == SQLITE_ROW;
+}
+
+Result<std::vector<std::pair<std::string, std::string>>> Store::tableColumns(const std::string& table) {
+    auto stmt = m_db.prepare("SELECT name, type FROM pragma_table_info(?1)");
+    if (!stmt) {
+        return stmt.error();
+    }
+    stmt->bindText(1, table);
+    std::vector<std::pair<std::string, std::string>> columns;
+    int rc;
+    while ((rc = stmt->step()) == SQLITE_ROW) {
+        columns.emplace_back(std::string(stmt->columnText(0)), std::string(stmt->columnText(1)));
+    }
+    if (rc != SQLITE_DONE) {
+        return m_db.error(rc, "cannot read the columns of " + table, StoreErrorCode::NotAStore);
+    }
+    return columns;
+}
+
+Result<void> Store::createTables(bool onlyMissing) {
+    for (auto& table : m_tables) {
+        bool create = true;
+        if (onlyMissing) {
+            auto exists = tableExists(table->type->name());
+            if (!exists) {
+                return exists.error();
+            }
+            create = !*exists;
+        }
+        if (create) {
+            if (auto r = m_db.exec(table->createSql.c_str()); !r) {
+                return r;
+            }
+        }
+        for (std::size_t i = 0; i < table->listFields.size(); ++i) {
+            bool createList = true;
+            if (onlyMissing) {
+                auto exists = tableExists(table->listTables[i]);
+                if (!exists) {
+                    return exists.error();
+                }
+                createList = !*exists;
+            }
+            if (createList) {
+                if (auto r = m_db.exec(table->listCreateSql[i].c_str()); !r) {
+                    return r;
+                }
+            }
+        }
+    }
+    return Result<void>::success();
+}
+
+Result<void> Store::checkColumns() {
+    for (auto& table : m_tables) {
+        const RecordType& type = *table->type;
+        auto columns = tableColumns(type.name());
+        if (!columns) {
+            return columns.error();
+        }
+        std::map<std::string, std::string> have(columns->begin(), columns->end());
+        std::map<std::string, std::string> want{{"_seq", "INTEGER"}};
+        for (std::size_t f : table->columnFields) {
+            want.emplace(type.field(f).name(), storeColumnType(type.field(f).kind()));
+        }
+        if (have != want) {
+            return storeError(StoreErrorCode::SchemaMismatch,
+                              "the stored fields of " + type.name() +
+                                  " differ from the declared ones, and the schema version is the same");
+        }
+        for (const auto& listTable : table->listTables) {
+            auto exists = tableExists(listTable);
+            if (!exists) {
+                return exists.error();
+            }
+            if (!*exists) {
+                return storeError(StoreErrorCode::SchemaMismatch,
+                                  "the list table " + listTable + " is missing");
+            }
+        }
+    }
+    return Result<void>::success();
+}
+
+namespace {
+
+void bindDefault(SqliteStatement& stmt, int index, const StoredValue& value) {
+    if (auto b = std::get_if<bool>(&value)) {
+        stmt.bindInt64(index, *b ? 1 : 0);
+    } else if (auto i = std::get_if<std::int64_t>(&value)) {
+        stmt.bindInt64(index, *i);
+    } else if (auto d = std::get_if<double>(&value)) {
+        stmt.bindDouble(index, *d);
+    } else if (auto s = std::get_if<std::string>(&value)) {
+        stmt.bindText(index, *s);
+    } else {
+        stmt.bindNull(index);
+    }
+}
+
+}  // namespace
+
+Result<void> Store::migrate(std::uint64_t oldVersion) {
+    if (auto r = m_db.exec("BEGIN IMMEDIATE"); !r) {
+        return r;
+    }
+    TransactionGuard guard(m_db);
+    auto failed = [](const Error& e) {
+        return storeError(StoreErrorCode::MigrationFailed, "migration failed: " + e.localizedDescription);
+    };
+    for (auto& table : m_tables) {
+        const RecordType& type = *table->type;
+        auto exists = tableExists(type.name());
+        if (!exists) {
+            return exists.error();
+        }
+        if (!*exists) {
+            continue;  // created below with the other missing tables
+        }
+        auto columns = tableColumns(type.name());
+        if (!columns) {
+            return columns.error();
+        }
+        std::map<std::string, std::string> have(columns->begin(), columns->end());
+        if (have.count("_seq") == 0) {
+            return storeError(StoreErrorCode::NotAStore,
+                              "the table " + type.name() + " is not a store table");
+        }
+        const std::string name = quoted(type.name());
+        for (std::size_t f : table->columnFields) {
+            const Field& field = type.field(f);
+            const std::string columnType = storeColumnType(field.kind());
+            auto it = have.find(field.name());
+            if (it != have.end()) {
+                if (it->second != columnType) {
+                    return storeError(StoreErrorCode::SchemaMismatch,
+                                      "the field " + type.name() + "." + field.name() +
+                                          " changed its kind; it cannot be migrated");
+                }
+                continue;
+            }
+            if (f == type.primaryKeyIndex()) {
+                return storeError(StoreErrorCode::SchemaMismatch,
+                                  "the table " + type.name() + " has no primary key");
+            }
+            const std::string add =
+                "ALTER TABLE " + name + " ADD COLUMN " + quoted(field.name()) + " " + columnType;
+            if (auto r = m_db.exec(add.c_str()); !r) {
+                return failed(r.error());
+            }
+            // Existing records get the field's default.
+            if (field.kind() == FieldKind::OptionalString || field.kind() == FieldKind::Link) {
+                continue;
+            }
+            auto select = m_db.prepare("SELECT \"_seq\" FROM " + name);
+            auto update =
+                m_db.prepare("UPDATE " + name + " SET " + quoted(field.name()) + " = ?1 WHERE \"_seq\" = ?2");
+            if (!select || !update) {
+                return failed(!select ? select.error() : update.error());
+            }
+            int rc;
+            while ((rc = select->step()) == SQLITE_ROW) {
+                bindDefault(*update, 1, field.makeDefault());
+                update->bindInt64(2, select->columnInt64(0));
+                if (const int u = update->run(); u != SQLITE_DONE) {
+                    return failed(m_db.error(u, "cannot fill a new field"));
+                }
+            }
+            if (rc != SQLITE_DONE) {
+                return failed(m_db.error(rc, "cannot read a table"));
+            }
+        }
+        for (const auto& [column, columnType] : have) {
+            if (column == "_seq" || type.fieldIndex(column).has_value()) {
+                continue;
+            }
+            // The name comes from the file, so it is checked before it goes into SQL.
+            if (!RecordType::isPlainIdentifier(column)) {
+                return storeError(StoreErrorCode::SchemaMismatch,
+                                  "the table " + type.name() + " has a column that cannot be dropped");
+            }
+            const std::string drop = "ALTER TABLE " + name + " DROP COLUMN " + quoted(column);
+            if (auto r = m_db.exec(drop.c_str()); !r) {
+                return failed(r.error());
+            }
+        }
+    }
+    if (auto r = createTables(true); !r) {
+        return failed(r.error());
+    }
+    if (m_config.migration) {
+        m_config.migration(oldVersion);
+    }
+    // The version is the program's own number, not outside data.
+    const std::string setVersion = "PRAGMA user_version = " + std::to_string(m_config.schemaVersion);
+    if (auto r = m_db.exec(setVersion.c_str()); !r) {
+        return failed(r.error());
+    }
+    // Loading inside the migration's transaction leaves a damaged file untouched.
+    if (auto r = load(); !r) {
+        return r;
+    }
+    if (auto r = guard.commit(); !r) {
+        return failed(r.error());
+    }
+    return Result<void>::success();
+}
+
+Result<void> Store::openImpl() {
+    const bool inMemory = m_config.isInMemory();
+    if (!inMemory) {
+        if (auto r = createFileIfMissing(); !r) {
+            return r;
+        }
+    }
+    if (auto r = m_db.open(inMemory ? std::string() : m_config.filePath); !r) {
+        return r;
+    }
+
+    std::uint64_t version = 0;
+    std::int64_t tableCount = 0;
+    {
+        auto stmt = m_db.prepare("PRAGMA user_version");
+        if (!stmt) {
+            return stmt.error();
+        }
+        const int rc = stmt->step();
+        if (rc != SQLITE_ROW) {
+            return m_db.error(rc, "cannot read the store file", StoreErrorCode::NotAStore);
+        }
+        version = static_cast<std::uint64_t>(stmt->columnInt64(0));
+        auto count = m_db.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table'");
+        if (!count) {
+            return count.error();
+        }
+        const int rc2 = count->step();
+        if (rc2 != SQLITE_ROW) {
+            return m_db.error(rc2, "cannot read the store file", StoreErrorCode::NotAStore);
+        }
+        tableCount = count->columnInt64(0);
+    }
+
+    if (version > m_config.schemaVersion) {
+        return storeError(StoreErrorCode::NewerSchemaVersion,
+                          "the store file has schema version " + std::to_string(version) +
+                              ", newer than this program's " + std::to_string(m_config.schemaVersion));
+    }
+    if (version == 0 && tableCount != 0) {
+        return storeError(StoreErrorCode::NotAStore, "the file holds tables but is not a store file");
+    }
+
+    if (version == 0) {
+        if (auto r = m_db.exec("BEGIN IMMEDIATE"); !r) {
+            return r;
+        }
+        TransactionGuard guard(m_db);
+        if (auto r = createTables(false); !r) {
+            return r;
+        }
+        const std::string setVersion = "PRAGMA user_version = " + std::to_string(m_config.schemaVersion);
+        if (auto r = m_db.exec(setVersion.c_str()); !r) {
+            return r;
+        }
+        if (auto r = guard.commit(); !r) {
+            return r;
+        }
+    } else if (version < m_config.schemaVersion) {
+        if (auto r = migrate(version); !r) {
+            return r;
+        }
+    } else if (auto r = checkColumns(); !r) {
+        return r;
+    }
+    if (version == m_config.schemaVersion || version == 0) {
+        if (auto r = load(); !r) {
+            return r;
+        }
+    }
+    // Only a file that opened cleanly is switched to WAL, which survives a killed process
+    // without a torn commit; NORMAL syncs the log at checkpoints.
+    if (!inMemory) {
+        if (auto r = m_db.exec("PRAGMA journal_mode = WAL"); !r) {
+            return r;
+        }
+    }
+    return m_db.exec("PRAGMA synchronous = NORMAL");
+}
+
+Result<void> Store::load() {
+    auto loadFailed = [this](int rc) {
+        return m_db.error(rc, "cannot load the store", StoreErrorCode::LoadFailed);
+    };
+    // Pass 1: the records, with links still as target ids.
+    for (auto& table : m_tables) {
+        const RecordType& type = *table->type;
+        auto stmt = m_db.prepare(table->selectSql);
+        if (!stmt) {
+            return stmt.error();
+        }
+        const std::size_t fieldCount = type.fields().size();
+        int rc;
+        while ((rc = stmt->step()) == SQLITE_ROW) {
+            auto data = std::make_shared<RecordData>();
+            data->type = &type;
+            data->values.resize(fieldCount);
+            data->seq = stmt->columnInt64(0);
+            int column = 1;
+            for (std::size_t f : table->columnFields) {
+                const Field& field = type.field(f);
+                StoredValue& slot = data->values[f];
+                if (stmt->columnIsNull(column)) {
+                    if (field.kind() != FieldKind::OptionalString && field.kind() != FieldKind::Link) {
+                        slot = field.makeDefault();
+                    }
+                } else {
+                    switch (field.kind()) {
+                        case FieldKind::String:
+                        case FieldKind::OptionalString:
+                        case FieldKind::Link:
+                            slot = std::string(stmt->columnText(column));
+                            break;
+                        case FieldKind::Bool:
+                            slot = stmt->columnInt64(column) != 0;
+                            break;
+                        case FieldKind::Int64:
+                            slot = stmt->columnInt64(column);
+                            break;
+                        case FieldKind::Double:
+                        case FieldKind::Date:
+                            slot = stmt->columnDouble(column);
+                            break;
+                        case FieldKind::List:
+                            break;
+                    }
+                }
+                ++column;
+            }
+            for (std::size_t f : table->listFields) {
+                data->values[f] = RecordList{};
+            }
+            data->state = RecordData::State::Managed;
+            data->store = this;
+            const std::string& id = std::get<std::string>(data->values[type.primaryKeyIndex()]);
+            table->byId.emplace(id, data);
+            table->nextSeq = std::max(table->nextSeq, data->seq + 1);
+            table->bySeq.emplace_hint(table->bySeq.end(), data->seq, std::move(data));
+        }
+        if (rc != SQLITE_DONE) {
+            return loadFailed(rc);
+        }
+    }
+    // Pass 2: links from ids to records.
+    std::size_t dangling = 0;
+    for (auto& table : m_tables) {
+        const RecordType& type = *table->type;
+        std::vector<std::pair<std::size_t, TypeTable*>> links;
+        for (std::size_t f : table->columnFields) {
+            if (type.field(f).kind() == FieldKind::Link) {
+                links.emplace_back(f, m_tables[*schema().indexOf(type.field(f).targetType())].get());
+            }
+        }
+        if (links.empty()) {
+            continue;
+        }
+        for (auto& [seq, data] : table->bySeq) {
+            for (auto& [f, target] : links) {
+                auto* id = std::get_if<std::string>(&data->values[f]);
+                if (id == nullptr) {
+                    continue;
+                }
+                auto it = target->byId.find(*id);
+                if (it == target->byId.end()) {
+                    data->values[f] = std::monostate{};
+                    ++dangling;
+                    continue;
+                }
+                data->values[f] = it->second;
+                addBackref(*it->second, *data, f);
+            }
+        }
+    }
+    // Pass 3: lists.
+    for (auto& table : m_tables) {
+        const RecordType& type = *table->type;
+        for (std::size_t slot = 0; slot < table->listFields.size(); ++slot) {
+            const std::size_t f = table->listFields[slot];
+            TypeTable& target = *m_tables[*schema().indexOf(type.field(f).targetType())];
+            auto stmt = m_db.prepare(table->listSelectSql[slot]);
+            if (!stmt) {
+                return stmt.error();
+            }
+            std::shared_ptr<RecordData> owner;
+            std::string ownerId;
+            std::int64_t expected = 0;
+            int rc;
+            while ((rc = stmt->step()) == SQLITE_ROW) {
+                const std::string_view rowOwner = stmt->columnText(0);
+                if (ownerId.empty() || rowOwner != ownerId) {
+                    ownerId = std::string(rowOwner);
+                    auto it = table->byId.find(ownerId);
+                    owner = it == table->byId.end() ? nullptr : it->second;
+                    expected = 0;
+                }
+                const std::int64_t position = stmt->columnInt64(1);
+                auto it = target.byId.find(stmt->columnText(2));
+                if (!owner || it == target.byId.end()) {
+                    ++dangling;
+                    if (owner) {
+                        table->irregularLists.emplace(owner.get(), f);
+                    }
+                    continue;
+                }
+                auto& elements = std::get<RecordList>(owner->values[f]);
+                if (position != expected || static_cast<std::size_t>(position) != elements.size()) {
+                    table->irregularLists.emplace(owner.get(), f);
+                }
+                ++expected;
+                elements.push_back(it->second);
+                addBackref(*it->second, *owner, f);
+            }
+            if (rc != SQLITE_DONE) {
+                return loadFailed(rc);
+            }
+        }
+    }
+    if (dangling != 0) {
+        Logger::shared().log(LogLevel::Warning, "Store: " + std::to_string(dangling) +
+                                                    " links of the store file name missing records");
+    }
+    return Result<void>::success();
+}
+
+}  // namespace pf

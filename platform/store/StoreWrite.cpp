@@ -1,0 +1,778 @@
+// Write transactions: changing records in memory, keeping what each touched record was,
+// writing the changes to the file at commit, and putting everything back when that fails.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <deque>
+
+#include "platform/store/StoreInternals.hpp"
+
+namespace pf {
+
+namespace {
+
+Error commitError(std::string text) {
+    return Error{kStoreErrorDomain, static_cast<std::int64_t>(StoreErrorCode::CommitFailed), std::move(text)};
+}
+
+void bindValue(SqliteStatement& stmt, int index, const Field& field, const StoredValue& value) {
+    switch (field.kind()) {
+        case FieldKind::String:
+        case FieldKind::OptionalString:
+            if (auto s = std::get_if<std::string>(&value)) {
+                stmt.bindText(index, *s);
+            } else {
+                stmt.bindNull(index);
+            }
+            return;
+        case FieldKind::Bool:
+            stmt.bindInt64(index, std::get<bool>(value) ? 1 : 0);
+            return;
+        case FieldKind::Int64:
+            stmt.bindInt64(index, std::get<std::int64_t>(value));
+            return;
+        case FieldKind::Double:
+        case FieldKind::Date:
+            stmt.bindDouble(index, std::get<double>(value));
+            return;
+        case FieldKind::Link:
+            if (auto target = std::get_if<std::shared_ptr<RecordData>>(&value); target && *target) {
+                stmt.bindText(index,
+                              std::get<std::string>((*target)->values[(*target)->type->primaryKeyIndex()]));
+            } else {
+                stmt.bindNull(index);
+            }
+            return;
+        case FieldKind::List:
+            break;
+    }
+}
+
+const std::string& idOf(const RecordData& data) {
+    return std::get<std::string>(data.values[data.type->primaryKeyIndex()]);
+}
+
+}  // namespace
+
+// ---- helpers ----
+
+std::size_t Store::typeIndex(const RecordType& type) const {
+    auto it = m_typeIndex.find(&type);
+    if (it == m_typeIndex.end()) {
+        fatal("Store: the record type " + type.name() + " is not in this store's schema");
+    }
+    return it->second;
+}
+
+Store::TypeTable& Store::table(const RecordType& type) const {
+    return *m_tables[typeIndex(type)];
+}
+
+void Store::insertIntoTable(const std::shared_ptr<RecordData>& data) {
+    TypeTable& t = table(*data->type);
+    t.byId[idOf(*data)] = data;
+    t.bySeq[data->seq] = data;
+}
+
+void Store::eraseFromTable(const RecordData& data) {
+    TypeTable& t = table(*data.type);
+    auto it = t.byId.find(idOf(data));
+    if (it != t.byId.end() && it->second.get() == &data) {
+        t.byId.erase(it);
+    }
+    auto s = t.bySeq.find(data.seq);
+    if (s != t.bySeq.end() && s->second.get() == &data) {
+        t.bySeq.erase(s);
+    }
+}
+
+void Store::addBackref(RecordData& target, RecordData& owner, std::size_t field) {
+    target.owners.push_back(RecordBackref{&owner, static_cast<std::uint32_t>(field)});
+}
+
+void Store::removeBackref(RecordData& target, const RecordData& owner, std::size_t field) {
+    auto& owners = target.owners;
+    for (std::size_t i = 0; i < owners.size(); ++i) {
+        if (owners[i].owner == &owner && owners[i].field == field) {
+            owners[i] = owners.back();
+            owners.pop_back();
+            return;
+        }
+    }
+}
+
+void Store::attachOutgoing(RecordData& data) {
+    const RecordType& type = *data.type;
+    for (std::size_t f = 0; f < type.fields().size(); ++f) {
+        const FieldKind kind = type.field(f).kind();
+        if (kind == FieldKind::Link) {
+            if (auto target = std::get_if<std::shared_ptr<RecordData>>(&data.values[f]); target && *target) {
+                addBackref(**target, data, f);
+            }
+        } else if (kind == FieldKind::List) {
+            for (auto& element : std::get<RecordList>(data.values[f])) {
+                addBackref(*element, data, f);
+            }
+        }
+    }
+}
+
+void Store::detachOutgoing(RecordData& data) {
+    const RecordType& type = *data.type;
+    for (std::size_t f = 0; f < type.fields().size(); ++f) {
+        const FieldKind kind = type.field(f).kind();
+        if (kind == FieldKind::Link) {
+            if (auto target = std::get_if<std::shared_ptr<RecordData>>(&data.values[f]); target && *target) {
+                removeBackref(**target, data, f);
+            }
+        } else if (kind == FieldKind::List) {
+            for (auto& element : std::get<RecordList>(data.values[f])) {
+                removeBackref(*element, data, f);
+            }
+        }
+    }
+}
+
+// ---- reads ----
+
+std::shared_ptr<Record> Store::object(const RecordType& type, std::string_view id) const {
+    const TypeTable& t = table(type);
+    auto it = t.byId.find(id);
+    if (it == t.byId.end()) {
+        return nullptr;
+    }
+    return type.makeHandle(it->second);
+}
+
+AnyResults Store::objects(const RecordType& type) {
+    return AnyResults(shared_from_this(), type);
+}
+
+// ---- transactions ----
+
+void Store::requireWrite(const char* what) const {
+    if (!m_inWrite) {
+        fatal(std::string("Store: ") + what + " needs a write transaction");
+    }
+    if (std::this_thread::get_id() != m_thread) {
+        fatal("Store: used on a thread other than the one that opened it");
+    }
+}
+
+void Store::beginWrite() {
+    if (std::this_thread::get_id() != m_thread) {
+        fatal("Store: used on a thread other than the one that opened it");
+    }
+    if (m_inWrite) {
+        fatal("Store: a write transaction was begun inside another one");
+    }
+    m_inWrite = true;
+    m_nextSeqBefore.clear();
+    for (auto& t : m_tables) {
+        m_nextSeqBefore.push_back(t->nextSeq);
+    }
+}
+
+Result<void> Store::write(const std::function<void()>& body) {
+    beginWrite();
+    try {
+        body();
+    } catch (...) {
+        if (m_inWrite) {
+            cancelWrite();
+        }
+        throw;
+    }
+    if (!m_inWrite) {
+        return Result<void>::success();  // the body ended the transaction itself
+    }
+    return commitWrite();
+}
+
+void Store::cancelWrite() {
+    if (!m_inWrite) {
+        fatal("Store: cancelWrite() without a write transaction");
+    }
+    rollbackMemory();
+    endWrite();
+}
+
+Result<void> Store::commitWrite() {
+    if (!m_inWrite) {
+        fatal("Store: commitWrite() without a write transaction");
+    }
+    if (auto written = writeChangesToFile(); !written) {
+        rollbackMemory();
+        endWrite();
+        return written.error();
+    }
+    recordCommit();
+    for (auto& entry : m_tx) {
+        entry.record->txIndex = -1;
+    }
+    m_tx.clear();
+    endWrite();
+    return Result<void>::success();
+}
+
+void Store::endWrite() {
+    m_inWrite = false;
+    if (m_deliverAfterWrite) {
+        m_deliverAfterWrite = false;
+        scheduleDelivery();
+    }
+}
+
+Store::TxEntry& Store::touch(const std::shared_ptr<RecordData>& data) {
+    if (data->txIndex >= 0) {
+        return m_tx[static_cast<std::size_t>(data->txIndex)];
+    }
+    const RecordType& type = *data->type;
+    TxEntry entry;
+    entry.record = data;
+    entry.stateBefore = data->state;
+    entry.storeBefore = data->store;
+    entry.seqBefore = data->seq;
+    entry.forwardBefore = data->forward;
+    entry.changed.assign(type.fields().size(), false);
+    entry.valuesBefore.reserve(type.fields().size());
+    for (std::size_t f = 0; f < type.fields().size(); ++f) {
+        if (type.field(f).kind() == FieldKind::List) {
+            entry.valuesBefore.emplace_back();
+            StoreListSnapshot snapshot;
+            snapshot.field = f;
+            snapshot.oldSize = std::get<RecordList>(data->values[f]).size();
+            entry.lists.push_back(std::move(snapshot));
+        } else {
+            entry.valuesBefore.push_back(data->values[f]);
+        }
+    }
+    data->txIndex = static_cast<std::int32_t>(m_tx.size());
+    m_tx.push_back(std::move(entry));
+    return m_tx.back();
+}
+
+void Store::willChangeField(const std::shared_ptr<RecordData>& data, std::size_t field) {
+    requireWrite("changing a stored record");
+    touch(data).changed[field] = true;
+    ++m_changeCounter;
+}
+
+void Store::willChangeList(const std::shared_ptr<RecordData>& data, std::size_t field, bool appendOnly) {
+    TxEntry& entry = touch(data);
+    entry.changed[field] = true;
+    ++m_changeCounter;
+    StoreListSnapshot& snapshot = entry.listSnapshot(field);
+    if (!appendOnly && snapshot.appendOnly) {
+        const auto& current = std::get<RecordList>(data->values[field]);
+        snapshot.full.assign(current.begin(),
+                             current.begin() + static_cast<std::ptrdiff_t>(snapshot.oldSize));
+        snapshot.appendOnly = false;
+    }
+}
+
+// ---- adding ----
+
+std::shared_ptr<RecordData> Store::adopt(const std::shared_ptr<RecordData>& target) {
+    const std::shared_ptr<RecordData>& resolved = resolveRecord(target);
+    switch (resolved->state) {
+        case RecordData::State::Managed:
+            if (resolved->store != this) {
+                fatal("Store: a record of another store cannot be linked");
+            }
+            return resolved;
+        case RecordData::State::Deleted:
+        case RecordData::State::Detached:
+            fatal("Store: a deleted or closed record cannot be linked or added");
+        case RecordData::State::Unmanaged:
+            break;
+    }
+    return addData(resolved, true);
+}
+
+void Store::add(const std::shared_ptr<Record>& record, bool update) {
+    requireWrite("add()");
+    precondition(record != nullptr, "Store::add: null record");
+    const std::shared_ptr<RecordData>& data = record->data();
+    if (data->state == RecordData::State::Managed && data->store == this) {
+        return;
+    }
+    if (data->state != RecordData::State::Unmanaged) {
+        fatal("Store::add: the record is deleted, closed or belongs to another store");
+    }
+    addData(data, update);
+}
+
+std::shared_ptr<RecordData> Store::addData(const std::shared_ptr<RecordData>& incoming, bool update) {
+    std::shared_ptr<RecordData> data = resolveRecord(incoming);
+    if (data->state == RecordData::State::Managed) {
+        if (data->store != this) {
+            fatal("Store: a record of another store cannot be added");
+        }
+        return data;
+    }
+    if (data->state != RecordData::State::Unmanaged) {
+        fatal("Store: a deleted or closed record cannot be added");
+    }
+    const RecordType& type = *data->type;
+    TypeTable& t = table(type);
+    ++m_changeCounter;
+
+    auto existingIt = t.byId.find(idOf(*data));
+    if (existingIt != t.byId.end()) {
+        if (!update) {
+            fatal("Store::add: a " + type.name() + " with id " + idOf(*data) + " is stored already");
+        }
+        std::shared_ptr<RecordData> existing = existingIt->second;
+        // The incoming state now stands for the stored one; its handles follow.
+        touch(data);
+        data->forward = existing;
+        touch(existing);
+        for (std::size_t f = 0; f < type.fields().size(); ++f) {
+            if (f == type.primaryKeyIndex()) {
+                continue;
+            }
+            const FieldKind kind = type.field(f).kind();
+            if (kind == FieldKind::Link) {
+                std::shared_ptr<RecordData> target;
+                if (auto link = std::get_if<std::shared_ptr<RecordData>>(&data->values[f]); link && *link) {
+                    target = adopt(*link);
+                }
+                setLink(existing, f, std::move(target));
+            } else if (kind == FieldKind::List) {
+                RecordList elements;
+                for (const auto& element : std::get<RecordList>(data->values[f])) {
+                    elements.push_back(adopt(element));
+                }
+                listRemoveAll(existing, f);
+                listAppend(existing, f, elements);
+            } else {
+                willChangeField(existing, f);
+                existing->values[f] = data->values[f];
+            }
+        }
+        return existing;
+    }
+
+    touch(data);
+    data->state = RecordData::State::Managed;
+    data->store = this;
+    data->seq = t.nextSeq++;
+    insertIntoTable(data);
+    for (std::size_t f = 0; f < type.fields().size(); ++f) {
+        const FieldKind kind = type.field(f).kind();
+        if (kind == FieldKind::Link) {
+            auto link = std::get_if<std::shared_ptr<RecordData>>(&data->values[f]);
+            if (link == nullptr || !*link) {
+                continue;
+            }
+            std::shared_ptr<RecordData> target = adopt(*link);
+            if (target != *link) {
+                data->values[f] = target;
+            }
+            addBackref(*target, *data, f);
+        } else if (kind == FieldKind::List) {
+            auto& elements = std::get<RecordList>(data->values[f]);
+            for (std::size_t i = 0; i < elements.size(); ++i) {
+                std::shared_ptr<RecordData> element = adopt(elements[i]);
+                if (element != elements[i]) {
+                    willChangeList(data, f, false);
+                    elements[i] = element;
+                }
+                addBackref(*element, *data, f);
+            }
+        }
+    }
+    return data;
+}
+
+// ---- links and lists of managed records ----
+
+void Store::setLink(const std::shared_ptr<RecordData>& owner, std::size_t field,
+                    std::shared_ptr<RecordData> target) {
+    requireWrite("changing a stored record");
+    if (target) {
+        target = adopt(target);
+    }
+    willChangeField(owner, field);
+    StoredValue& slot = owner->values[field];
+    if (auto old = std::get_if<std::shared_ptr<RecordData>>(&slot); old && *old) {
+        removeBackref(**old, *owner, field);
+    }
+    if (target) {
+        addBackref(*target, *owner, field);
+        slot = std::move(target);
+    } else {
+        slot = std::monostate{};
+    }
+}
+
+void Store::listAppend(const std::shared_ptr<RecordData>& owner, std::size_t field,
+                       const RecordList& targets) {
+    requireWrite("changing a stored list");
+    RecordList adopted;
+    adopted.reserve(targets.size());
+    for (const auto& target : targets) {
+        adopted.push_back(adopt(target));
+    }
+    willChangeList(owner, field, true);
+    auto& elements = std::get<RecordList>(owner->values[field]);
+    for (auto& element : adopted) {
+        addBackref(*element, *owner, field);
+        elements.push_back(std::move(element));
+    }
+}
+
+void Store::listRemoveAll(const std::shared_ptr<RecordData>& owner, std::size_t field) {
+    requireWrite("changing a stored list");
+    willChangeList(owner, field, false);
+    auto& elements = std::get<RecordList>(owner->values[field]);
+    for (auto& element : elements) {
+        removeBackref(*element, *owner, field);
+    }
+    elements.clear();
+}
+
+void Store::listRemoveOccurrences(const std::shared_ptr<RecordData>& owner, std::size_t field,
+                                  const RecordData* target) {
+    willChangeList(owner, field, false);
+    auto& elements = std::get<RecordList>(owner->values[field]);
+    for (auto it = elements.begin(); it != elements.end();) {
+        if (it->get() == target) {
+            removeBackref(**it, *owner, field);
+            it = elements.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---- deleting ----
+
+void Store::deleteData(const std::shared_ptr<RecordData>& data) {
+    touch(data);
+    ++m_changeCounter;
+    // Everything that links or lists it lets go of it.
+    const std::vector<RecordBackref> owners = data->owners;
+    for (const RecordBackref& ref : owners) {
+        const std::shared_ptr<RecordData> owner = ref.owner->shared_from_this();
+        if (owner->type->field(ref.field).kind() == FieldKind::Link) {
+            auto link = std::get_if<std::shared_ptr<RecordData>>(&owner->values[ref.field]);
+            if (link != nullptr && link->get() == data.get()) {
+                setLink(owner, ref.field, nullptr);
+            }
+        } else {
+            listRemoveOccurrences(owner, ref.field, data.get());
+        }
+    }
+    detachOutgoing(*data);
+    eraseFromTable(*data);
+    data->state = RecordData::State::Deleted;
+    data->store = nullptr;
+}
+
+void Store::delete_(const std::shared_ptr<Record>& record) {
+    precondition(record != nullptr, "Store::delete_: null record");
+    delete_(std::vector<std::shared_ptr<Record>>{record});
+}
+
+void Store::delete_(const std::vector<std::shared_ptr<Record>>& records) {
+    requireWrite("delete_()");
+    std::vector<std::shared_ptr<RecordData>> targets;
+    targets.reserve(records.size());
+    for (const auto& record : records) {
+        precondition(record != nullptr, "Store::delete_: null record");
+        const std::shared_ptr<RecordData>& data = record->data();
+        if (data->state != RecordData::State::Managed || data->store != this) {
+            // The same record listed twice in one call is deleted once.
+            const bool deletedEarlierInCall = std::any_of(
+                targets.begin(), targets.end(), [&](const auto& t) { return t.get() == data.get(); });
+            if (deletedEarlierInCall) {
+                continue;
+            }
+            fatal("Store::delete_: the record is not stored in this store");
+        }
+        targets.push_back(data);
+    }
+    for (const auto& data : targets) {
+        if (data->state == RecordData::State::Managed) {
+            deleteData(data);
+        }
+    }
+}
+
+void Store::delete_(const AnyList& list) {
+    requireWrite("delete_()");
+    std::vector<std::shared_ptr<Record>> records;
+    for (std::size_t i = 0; i < list.count(); ++i) {
+        records.push_back(list.at(i));
+    }
+    delete_(records);
+}
+
+void Store::deleteAll() {
+    requireWrite("deleteAll()");
+    for (auto& t : m_tables) {
+        std::vector<std::shared_ptr<RecordData>> all;
+        all.reserve(t->bySeq.size());
+        for (auto& [seq, data] : t->bySeq) {
+            all.push_back(data);
+        }
+        for (auto& data : all) {
+            if (data->state == RecordData::State::Managed) {
+                deleteData(data);
+            }
+        }
+    }
+}
+
+// ---- commit ----
+
+Result<void> Store::writeChangesToFile() {
+    if (m_tx.empty()) {
+        return Result<void>::success();
+    }
+    if (auto r = m_db.exec("BEGIN IMMEDIATE"); !r) {
+        return commitError("cannot begin writing: " + r.error().localizedDescription);
+    }
+    auto fail = [this](int rc, const char* what) -> Result<void> {
+        Error e = m_db.error(rc, what, StoreErrorCode::CommitFailed);
+        e.code = static_cast<std::int64_t>(StoreErrorCode::CommitFailed);
+        (void)m_db.exec("ROLLBACK");
+        return e;
+    };
+    auto prepared = [this](std::optional<SqliteStatement>& slot, const std::string& sql) -> SqliteStatement* {
+        if (!slot) {
+            auto stmt = m_db.prepare(sql);
+            if (!stmt) {
+                return nullptr;
+            }
+            slot.emplace(std::move(stmt.value()));
+        }
+        return &*slot;
+    };
+
+    // Deletions first, so that a record deleted and added again under its id fits.
+    for (const TxEntry& entry : m_tx) {
+        const RecordData& data = *entry.record;
+        if (entry.stateBefore != RecordData::State::Managed || data.state == RecordData::State::Managed) {
+            continue;
+        }
+        TypeTable& t = table(*data.type);
+        SqliteStatement* remove = prepared(t.remove, t.deleteSql);
+        if (remove == nullptr) {
+            return fail(SQLITE_ERROR, "cannot prepare a deletion");
+        }
+        remove->bindInt64(1, entry.seqBefore);
+        if (const int rc = remove->run(); rc != SQLITE_DONE) {
+            return fail(rc, "cannot delete a record");
+        }
+        const std::string& id = std::get<std::string>(entry.valuesBefore[data.type->primaryKeyIndex()]);
+        for (std::size_t slot = 0; slot < t.listFields.size(); ++slot) {
+            SqliteStatement* trim = prepared(t.listTrim[slot], t.listTrimSql[slot]);
+            if (trim == nullptr) {
+                return fail(SQLITE_ERROR, "cannot prepare a list deletion");
+            }
+            trim->bindText(1, id);
+            trim->bindInt64(2, 0);
+            if (const int rc = trim->run(); rc != SQLITE_DONE) {
+                return fail(rc, "cannot delete a list");
+            }
+        }
+    }
+
+    for (TxEntry& entry : m_tx) {
+        RecordData& data = *entry.record;
+        if (data.state != RecordData::State::Managed) {
+            continue;
+        }
+        const RecordType& type = *data.type;
+        TypeTable& t = table(type);
+        const bool inserted = entry.stateBefore != RecordData::State::Managed;
+        if (inserted || entry.anyColumnChanged(type)) {
+            SqliteStatement* stmt =
+                inserted ? prepared(t.insert, t.insertSql) : prepared(t.update, t.updateSql);
+            if (stmt == nullptr) {
+                return fail(SQLITE_ERROR, "cannot prepare a record write");
+            }
+            stmt->bindInt64(1, data.seq);
+            int index = 2;
+            for (std::size_t f : t.columnFields) {
+                bindValue(*stmt, index++, type.field(f), data.values[f]);
+            }
+            if (const int rc = stmt->run(); rc != SQLITE_DONE) {
+                return fail(rc, "cannot write a record");
+            }
+        }
+        const std::string& id = idOf(data);
+        for (std::size_t slot = 0; slot < t.listFields.size(); ++slot) {
+            const std::size_t f = t.listFields[slot];
+            if (!inserted && !entry.changed[f]) {
+                continue;
+            }
+            const auto& elements = std::get<RecordList>(data.values[f]);
+            // Rows before `keep` are the same as before; the rest are written again.
+            std::size_t keep = 0;
+            if (!inserted) {
+                const StoreListSnapshot& snapshot = entry.listSnapshot(f);
+                if (snapshot.appendOnly) {
+                    keep = snapshot.oldSize;
+                } else {
+                    while (keep < snapshot.full.size() && keep < elements.size() &&
+                           snapshot.full[keep] == elements[keep]) {
+                        ++keep;
+                    }
+                }
+                if (t.irregularLists.count({&data, f}) != 0) {
+                    keep = 0;
+                }
+                const std::size_t oldSize = snapshot.appendOnly ? snapshot.oldSize : snapshot.full.size();
+                if (keep < oldSize || keep == 0) {
+                    SqliteStatement* trim = prepared(t.listTrim[slot], t.listTrimSql[slot]);
+                    if (trim == nullptr) {
+                        return fail(SQLITE_ERROR, "cannot prepare a list change");
+                    }
+                    trim->bindText(1, id);
+                    trim->bindInt64(2, static_cast<std::int64_t>(keep));
+                    if (const int rc = trim->run(); rc != SQLITE_DONE) {
+                        return fail(rc, "cannot change a list");
+                    }
+                }
+            }
+            SqliteStatement* insert = prepared(t.listInsert[slot], t.listInsertSql[slot]);
+            if (insert == nullptr) {
+                return fail(SQLITE_ERROR, "cannot prepare a list change");
+            }
+            for (std::size_t i = keep; i < elements.size(); ++i) {
+                insert->bindText(1, id);
+                insert->bindInt64(2, static_cast<std::int64_t>(i));
+                insert->bindText(3, idOf(*elements[i]));
+                if (const int rc = insert->run(); rc != SQLITE_DONE) {
+                    return fail(rc, "cannot write a list");
+                }
+            }
+        }
+    }
+
+    if (auto r = m_db.exec("COMMIT"); !r) {
+        (void)m_db.exec("ROLLBACK");
+        return commitError("cannot commit: " + r.error().localizedDescription);
+    }
+    for (const TxEntry& entry : m_tx) {
+        if (entry.record->state == RecordData::State::Managed) {
+            TypeTable& t = table(*entry.record->type);
+            for (std::size_t f : t.listFields) {
+                t.irregularLists.erase({entry.record.get(), f});
+            }
+        }
+    }
+    return Result<void>::success();
+}
+
+void Store::rollbackMemory() {
+    ++m_changeCounter;
+    // 1. Let go of everything the touched records link now.
+    for (TxEntry& entry : m_tx) {
+        RecordData& data = *entry.record;
+        if (data.state == RecordData::State::Managed) {
+            detachOutgoing(data);
+            eraseFromTable(data);
+        }
+    }
+    // 2. Put their values and states back.
+    for (TxEntry& entry : m_tx) {
+        RecordData& data = *entry.record;
+        const RecordType& type = *data.type;
+        for (std::size_t f = 0; f < type.fields().size(); ++f) {
+            if (type.field(f).kind() == FieldKind::List) {
+                const StoreListSnapshot& snapshot = entry.listSnapshot(f);
+                auto& elements = std::get<RecordList>(data.values[f]);
+                if (snapshot.appendOnly) {
+                    elements.resize(snapshot.oldSize);
+                } else {
+                    elements = snapshot.full;
+                }
+            } else {
+                data.values[f] = std::move(entry.valuesBefore[f]);
+            }
+        }
+        data.state = entry.stateBefore;
+        data.store = entry.storeBefore;
+        data.seq = entry.seqBefore;
+        data.forward = entry.forwardBefore;
+        data.txIndex = -1;
+    }
+    // 3. Link again what the restored records link.
+    for (TxEntry& entry : m_tx) {
+        if (entry.record->state == RecordData::State::Managed) {
+            insertIntoTable(entry.record);
+            attachOutgoing(*entry.record);
+        }
+    }
+    for (std::size_t t = 0; t < m_tables.size() && t < m_nextSeqBefore.size(); ++t) {
+        m_tables[t]->nextSeq = m_nextSeqBefore[t];
+    }
+    m_tx.clear();
+}
+
+// ---- change sets for observers ----
+
+void Store::recordCommit() {
+    ++m_commitCount;
+    if (m_observers.empty()) {
+        return;
+    }
+    auto commit = std::make_shared<CommitChanges>();
+    commit->number = m_commitCount;
+    commit->typesTouched.assign(m_tables.size(), false);
+    std::deque<RecordData*> queue;
+    for (TxEntry& entry : m_tx) {
+        const std::shared_ptr<RecordData>& data = entry.record;
+        const bool before = entry.stateBefore == RecordData::State::Managed;
+        const bool after = data->state == RecordData::State::Managed;
+        if (!before && after) {
+            commit->inserted.emplace(data.get(), data);
+        } else if (before && !after) {
+            commit->deleted.emplace(data.get(), data);
+        } else if (before && after &&
+                   std::find(entry.changed.begin(), entry.changed.end(), true) != entry.changed.end()) {
+            StoreRecordChange change;
+            change.record = data;
+            change.fields = entry.changed;
+            change.written = entry.changed;
+            change.before = std::move(entry.valuesBefore);
+            commit->modified.emplace(data.get(), std::move(change));
+            queue.push_back(data.get());
+        } else {
+            continue;
+        }
+        commit->typesTouched[typeIndex(*data->type)] = true;
+    }
+    // A change reaches the records that hold the changed one through a deep relation.
+    while (!queue.empty()) {
+        RecordData* changed = queue.front();
+        queue.pop_front();
+        for (const RecordBackref& ref : changed->owners) {
+            RecordData* owner = ref.owner;
+            if (!owner->type->field(ref.field).isDeep() || commit->inserted.count(owner) != 0 ||
+                commit->deleted.count(owner) != 0) {
+                continue;
+            }
+            auto it = commit->modified.find(owner);
+            if (it == commit->modified.end()) {
+                StoreRecordChange change;
+                change.record = owner->shared_from_this();
+                change.fields.assign(owner->type->fields().size(), false);
+                change.written.assign(owner->type->fields().size(), false);
+                it = commit->modified.emplace(owner, std::move(change)).first;
+                commit->typesTouched[typeIndex(*owner->type)] = true;
+                queue.push_back(owner);
+            }
+            it->second.fields[ref.field] = true;
+        }
+    }
+    m_commits.push_back(std::move(commit));
+    scheduleDelivery();
+}
+
+}  // namespace pf
