@@ -2,8 +2,12 @@
 
 #include "Merrow/botmodel/MerrowObjectID.hpp"
 
-pf::Value OVInputOptionItemValueType::value() const {
-    return std::visit([](const auto& payload) { return pf::Value(payload); }, m_payload);
+OVInputOptionItemValueType OVInputOptionItemValueType::string(std::string text) {
+    return OVInputOptionItemValueType(std::move(text));
+}
+
+OVInputOptionItemValueType OVInputOptionItemValueType::boolean(bool flag) {
+    return OVInputOptionItemValueType(flag);
 }
 
 OVInputOption::OVInputOption(std::string itemTitle, std::optional<std::string> itemSubtitle,

@@ -8,25 +8,22 @@
 
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "platform/runtime/Value.hpp"
 
 // The payload of an option: a text or a boolean.
 class OVInputOptionItemValueType {
 public:
-    static OVInputOptionItemValueType string(std::string text) {
-        return OVInputOptionItemValueType(std::move(text));
-    }
-    static OVInputOptionItemValueType boolean(bool flag) { return OVInputOptionItemValueType(flag); }
+    static OVInputOptionItemValueType string(std::string text);
+    static OVInputOptionItemValueType boolean(bool flag);
 
     // The payload as a value: a string or a boolean.
-    pf::Value value() const;
+    const pf::Value& value() const { return m_payload; }
 
 private:
-    explicit OVInputOptionItemValueType(std::variant<std::string, bool> payload)
-        : m_payload(std::move(payload)) {}
-    std::variant<std::string, bool> m_payload;
+    explicit OVInputOptionItemValueType(std::string text) : m_payload(std::move(text)) {}
+    explicit OVInputOptionItemValueType(bool flag) : m_payload(flag) {}
+    pf::Value m_payload;
 };
 
 class OVInputOption {
