@@ -1,0 +1,152 @@
+#include "platform/ui/core/SystemKeyboard.hpp"
+
+#include <algorithm>
+
+#include "platform/runtime/NotificationCenter.hpp"
+#include "platform/runtime/ServiceContext.hpp"
+#include "platform/ui/core/UIDevice.hpp"
+#include "platform/ui/core/UIResponder.hpp"
+#include "platform/ui/core/UIScreen.hpp"
+#include "platform/ui/core/UIView.hpp"
+
+namespace pf {
+
+SystemKeyboard& SystemKeyboard::shared() {
+    return *ServiceContext::current().get<SystemKeyboard>();
+}
+
+namespace {
+
+CGFloat heightOf(const std::shared_ptr<UIView>& view) {
+    if (!view) {
+        return 0;
+    }
+    const CGFloat h = view->frame().height();
+    if (h > 0) {
+        return h;
+    }
+    const Size intrinsic = view->intrinsicContentSize();
+    return intrinsic.height > 0 ? intrinsic.height : 0;
+}
+
+}  // namespace
+
+Rect SystemKeyboard::shownFrame() const {
+    const Rect screen = UIScreen::main().bounds();
+    const CGFloat keys = m_inputView ? heightOf(m_inputView) : m_systemKeysHeight;
+    const CGFloat height = keys + heightOf(m_accessoryView);
+    return {screen.minX(), screen.maxY() - height, screen.width(), height};
+}
+
+Rect SystemKeyboard::hiddenFrame() const {
+    const Rect screen = UIScreen::main().bounds();
+    const CGFloat height = m_frame.height() > 0 ? m_frame.height() : m_systemKeysHeight;
+    return {screen.minX(), screen.maxY(), screen.width(), height};
+}
+
+UserInfo SystemKeyboard::userInfo(const Rect& endFrame) const {
+    UserInfo info;
+    if (m_settings.includeEndFrame) {
+        info[kUIKeyboardFrameEndUserInfoKey] = endFrame;
+    }
+    if (m_settings.animationDuration) {
+        info[kUIKeyboardAnimationDurationUserInfoKey] = *m_settings.animationDuration;
+    }
+    if (m_settings.animationCurve) {
+        info[kUIKeyboardAnimationCurveUserInfoKey] = *m_settings.animationCurve;
+    }
+    return info;
+}
+
+void SystemKeyboard::present(const std::shared_ptr<UIResponder>& responder) {
+    m_owner = responder;
+    m_inputView = responder->inputView();
+    m_accessoryView = responder->inputAccessoryView();
+    const Rect end = shownFrame();
+    auto center = NotificationCenter::defaultCenter();
+    center->post(kUIKeyboardWillShowNotification, {}, userInfo(end));
+    m_visible = true;
+    m_frame = end;
+    notifyTrackers();
+    center->post(kUIKeyboardDidShowNotification, {}, userInfo(end));
+}
+
+void SystemKeyboard::reload(const std::shared_ptr<UIResponder>& responder) {
+    if (!m_visible || m_owner.lock() != responder) {
+        return;
+    }
+    m_inputView = responder->inputView();
+    m_accessoryView = responder->inputAccessoryView();
+    const Rect end = shownFrame();
+    if (end == m_frame) {
+        return;
+    }
+    auto center = NotificationCenter::defaultCenter();
+    center->post(kUIKeyboardWillShowNotification, {}, userInfo(end));
+    m_frame = end;
+    notifyTrackers();
+    center->post(kUIKeyboardDidShowNotification, {}, userInfo(end));
+}
+
+void SystemKeyboard::dismiss(const std::shared_ptr<UIResponder>& responder) {
+    if (!m_visible || m_owner.lock() != responder) {
+        return;
+    }
+    const Rect end = hiddenFrame();
+    auto center = NotificationCenter::defaultCenter();
+    center->post(kUIKeyboardWillHideNotification, {}, userInfo(end));
+    m_visible = false;
+    m_frame = end;
+    m_inputView.reset();
+    m_accessoryView.reset();
+    m_owner.reset();
+    notifyTrackers();
+    center->post(kUIKeyboardDidHideNotification, {}, userInfo(end));
+}
+
+void SystemKeyboard::moveFrame(const Rect& frame) {
+    if (!m_visible) {
+        return;
+    }
+    m_frame = frame;
+    notifyTrackers();
+}
+
+void SystemKeyboard::addFrameTracker(const std::weak_ptr<KeyboardFrameTracker>& tracker) {
+    m_trackers.push_back(tracker);
+}
+
+void SystemKeyboard::notifyTrackers() {
+    m_trackers.erase(
+        std::remove_if(m_trackers.begin(), m_trackers.end(), [](const auto& t) { return t.expired(); }),
+        m_trackers.end());
+    const auto trackers = m_trackers;
+    for (const auto& weak : trackers) {
+        if (auto tracker = weak.lock()) {
+            tracker->keyboardFrameDidChange(m_frame, m_visible);
+        }
+    }
+}
+
+void SystemKeyboard::playInputClick() {
+    ++m_clickRequests;
+    if (!m_visible) {
+        return;
+    }
+    const bool enabled = (m_inputView && m_inputView->enableInputClicksWhenVisible()) ||
+                         (m_accessoryView && m_accessoryView->enableInputClicksWhenVisible());
+    if (enabled) {
+        ++m_clicksPlayed;
+    }
+}
+
+UIDevice& UIDevice::current() {
+    static UIDevice device;
+    return device;
+}
+
+void UIDevice::playInputClick() {
+    SystemKeyboard::shared().playInputClick();
+}
+
+}  // namespace pf

@@ -1,0 +1,151 @@
+#include "platform/ui/core/UIScrollView.hpp"
+
+#include <algorithm>
+
+#include "platform/ui/core/LayoutSolver.hpp"
+#include "platform/ui/core/UIWindow.hpp"
+
+namespace pf {
+
+UIScrollView::UIScrollView(const Rect& frame) : UIView(frame) {
+    setClipsToBounds(true);
+}
+
+UIScrollView::~UIScrollView() {
+    m_scrollAnimation.cancel();
+}
+
+void UIScrollView::setContentOffset(Point offset, bool animated) {
+    const Point old = contentOffset();
+    if (old == offset) {
+        return;
+    }
+    Rect b = bounds();
+    b.origin = offset;
+    setBounds(b);
+    if (auto d = delegate()) {
+        d->scrollViewDidScroll(*this);
+    }
+    if (animated) {
+        m_scrollAnimation.cancel();
+        std::weak_ptr<UIResponder> weak = weak_from_this();
+        m_scrollAnimation = postAfter(kScrollAnimationDuration, [weak] {
+            if (auto me = std::static_pointer_cast<UIScrollView>(weak.lock())) {
+                if (auto d = me->delegate()) {
+                    d->scrollViewDidEndScrollingAnimation(*me);
+                }
+            }
+        });
+    }
+}
+
+Point UIScrollView::minimumContentOffset() const {
+    return {-m_contentInset.left, -m_contentInset.top};
+}
+
+Point UIScrollView::maximumContentOffset() const {
+    const Point min = minimumContentOffset();
+    const Size size = bounds().size;
+    return {std::max(min.x, m_contentSize.width - size.width + m_contentInset.right),
+            std::max(min.y, m_contentSize.height - size.height + m_contentInset.bottom)};
+}
+
+Point UIScrollView::clampedOffset(Point offset) const {
+    const Point min = minimumContentOffset();
+    const Point max = maximumContentOffset();
+    return {std::clamp(offset.x, min.x, max.x), std::clamp(offset.y, min.y, max.y)};
+}
+
+void UIScrollView::setScrollEnabled(bool enabled) {
+    m_scrollEnabled = enabled;
+    invalidateIntrinsicContentSize();
+}
+
+void UIScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
+    m_scrollRequests.push_back(rect);
+    const Rect r = rect.standardized();
+    const Size size = bounds().size;
+    Point offset = contentOffset();
+    if (r.minX() < offset.x || r.width() > size.width) {
+        offset.x = r.minX();
+    } else if (r.maxX() > offset.x + size.width) {
+        offset.x = r.maxX() - size.width;
+    }
+    if (r.minY() < offset.y || r.height() > size.height) {
+        offset.y = r.minY();
+    } else if (r.maxY() > offset.y + size.height) {
+        offset.y = r.maxY() - size.height;
+    }
+    setContentOffset(clampedOffset(offset), animated);
+}
+
+void UIScrollView::setZoomScale(CGFloat scale, bool) {
+    auto d = delegate();
+    auto view = d ? d->viewForZooming(*this) : nullptr;
+    if (!view) {
+        return;
+    }
+    m_zoomScale = std::clamp(scale, minimumZoomScale, std::max(minimumZoomScale, maximumZoomScale));
+    view->setTransform(AffineTransform::scale(m_zoomScale, m_zoomScale));
+    m_contentSize = view->frame().size;
+    d->scrollViewDidZoom(*this);
+}
+
+void UIScrollView::userDrag(Point translation, Point velocity, int steps) {
+    if (!m_scrollEnabled || steps < 1) {
+        return;
+    }
+    auto keep = weak_from_this().lock();
+    m_dragging = true;
+    if (auto d = delegate()) {
+        d->scrollViewWillBeginDragging(*this);
+    }
+    if (keyboardDismissMode != UIScrollViewKeyboardDismissMode::none) {
+        if (auto win = window()) {
+            win->endEditing(true);
+        }
+    }
+    const Point start = contentOffset();
+    for (int i = 1; i <= steps; ++i) {
+        const double f = static_cast<double>(i) / steps;
+        Point next{start.x - translation.x * f, start.y - translation.y * f};
+        if (!bounces) {
+            next = clampedOffset(next);
+        }
+        setContentOffset(next);
+    }
+    const Point released = contentOffset();
+    const double projection = decelerationRate / (1 - decelerationRate);
+    Point target =
+        clampedOffset({released.x + velocity.x * projection, released.y + velocity.y * projection});
+    if (auto d = delegate()) {
+        d->scrollViewWillEndDragging(*this, velocity, target);
+    }
+    const bool decelerate = !(target == released);
+    m_dragging = false;
+    if (auto d = delegate()) {
+        d->scrollViewDidEndDragging(*this, decelerate);
+    }
+    if (!decelerate) {
+        return;
+    }
+    m_decelerating = true;
+    if (auto d = delegate()) {
+        d->scrollViewWillBeginDecelerating(*this);
+    }
+    setContentOffset(target);
+    m_decelerating = false;
+    if (auto d = delegate()) {
+        d->scrollViewDidEndDecelerating(*this);
+    }
+}
+
+void UIScrollView::layoutSubviews() {
+    const layout::ContainerExtent extent = layout::layoutSubviews(*this, true);
+    if (extent.width || extent.height) {
+        m_contentSize = {extent.width.value_or(m_contentSize.width),
+                         extent.height.value_or(m_contentSize.height)};
+    }
+}
+
+}  // namespace pf

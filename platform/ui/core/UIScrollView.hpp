@@ -1,0 +1,95 @@
+// A view whose bounds origin is the scrolled content offset, with content size and insets,
+// programmatic and user scrolling, and zooming of one content view.
+//
+// The delegate hears didScroll on every change of the offset. An animated programmatic
+// scroll moves the offset at once and reports didEndScrollingAnimation 0.3 s later on the
+// main loop; a plain one reports nothing more. The user's drag (userDrag, used by the test
+// driver) runs synchronously: will-begin-dragging, the offsets along the way, will-end-dragging
+// with the velocity and the target the delegate may change, did-end-dragging, then, when the
+// target differs, the deceleration to it with its begin and end calls. Zooming scales the
+// delegate's zoom view with a transform. Constraints from the content to the scroll view's
+// edges decide the content size. The delegate is weak. Main thread.
+#pragma once
+
+#include <vector>
+
+#include "platform/runtime/MainLoop.hpp"
+#include "platform/ui/core/UIScrollViewDelegate.hpp"
+#include "platform/ui/core/UIView.hpp"
+
+namespace pf {
+
+class UIScrollView : public UIView {
+public:
+    static constexpr double kScrollAnimationDuration = 0.3;
+    static constexpr double kDecelerationRateNormal = 0.998;
+    static constexpr double kDecelerationRateFast = 0.99;
+
+    explicit UIScrollView(const Rect& frame = Rect::zero());
+    ~UIScrollView() override;
+
+    std::shared_ptr<UIScrollViewDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(const std::shared_ptr<UIScrollViewDelegate>& delegate) { m_delegate = delegate; }
+
+    Point contentOffset() const { return bounds().origin; }
+    void setContentOffset(Point offset, bool animated = false);
+    Size contentSize() const { return m_contentSize; }
+    void setContentSize(Size size) { m_contentSize = size; }
+    const EdgeInsets& contentInset() const { return m_contentInset; }
+    void setContentInset(const EdgeInsets& inset) { m_contentInset = inset; }
+    // The insets that apply to scrolling (the content inset).
+    const EdgeInsets& adjustedContentInset() const { return m_contentInset; }
+    // Offsets between which scrolling stays (the minimum wins when the content is small).
+    Point minimumContentOffset() const;
+    Point maximumContentOffset() const;
+
+    bool isScrollEnabled() const { return m_scrollEnabled; }
+    void setScrollEnabled(bool enabled);
+    UIScrollViewKeyboardDismissMode keyboardDismissMode = UIScrollViewKeyboardDismissMode::none;
+    bool showsVerticalScrollIndicator = true;
+    bool showsHorizontalScrollIndicator = true;
+    UIScrollViewIndicatorStyle indicatorStyle = UIScrollViewIndicatorStyle::default_;
+    bool bounces = true;
+    bool alwaysBounceVertical = false;
+    bool alwaysBounceHorizontal = false;
+    double decelerationRate = kDecelerationRateNormal;
+    bool delaysContentTouches = true;
+    bool isPagingEnabled = false;
+    bool scrollsToTop = true;
+
+    bool isDragging() const { return m_dragging; }
+    bool isDecelerating() const { return m_decelerating; }
+
+    // Scrolls the least needed to show `rect` (content coordinates), within the offset limits.
+    void scrollRectToVisible(const Rect& rect, bool animated);
+    // Every rectangle asked for, in order.
+    const std::vector<Rect>& scrollRectToVisibleRequests() const { return m_scrollRequests; }
+
+    CGFloat zoomScale() const { return m_zoomScale; }
+    // Clamped to the minimum and maximum; scales the delegate's zoom view.
+    void setZoomScale(CGFloat scale, bool animated = false);
+    CGFloat minimumZoomScale = 1;
+    CGFloat maximumZoomScale = 1;
+
+    // The user drags the content by `translation` (finger movement, in points) in `steps`
+    // moves, then lifts with `velocity` (points per millisecond, in the direction the offset
+    // grows).
+    void userDrag(Point translation, Point velocity = {}, int steps = 1);
+
+    void layoutSubviews() override;
+
+private:
+    Point clampedOffset(Point offset) const;
+
+    std::weak_ptr<UIScrollViewDelegate> m_delegate;
+    Size m_contentSize;
+    EdgeInsets m_contentInset;
+    bool m_scrollEnabled = true;
+    bool m_dragging = false;
+    bool m_decelerating = false;
+    CGFloat m_zoomScale = 1;
+    std::vector<Rect> m_scrollRequests;
+    Cancellable m_scrollAnimation;
+};
+
+}  // namespace pf

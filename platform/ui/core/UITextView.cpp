@@ -1,0 +1,231 @@
+#include "platform/ui/core/UITextView.hpp"
+
+#include <cmath>
+
+#include "platform/gfx/AppearanceRegistry.hpp"
+#include "platform/gfx/TextMetrics.hpp"
+#include "platform/runtime/NotificationCenter.hpp"
+#include "platform/ui/core/TextUnits.hpp"
+
+namespace pf {
+
+UITextView::UITextView(const Rect& frame) : UIScrollView(frame) {
+    if (auto tint = AppearanceRegistry::shared().tintColor(AppearanceViewKind::textView)) {
+        setTintColor(*tint);
+    }
+}
+
+TextAttributes UITextView::typingAttributes() const {
+    TextAttributes attributes;
+    attributes.font = m_font;
+    attributes.foregroundColor = m_textColor;
+    return attributes;
+}
+
+void UITextView::setText(std::optional<std::string> text) {
+    m_attributed = AttributedString(text.value_or(""), typingAttributes());
+    m_selection = {m_attributed.length(), 0};
+    invalidateIntrinsicContentSize();
+}
+
+void UITextView::setAttributedText(std::optional<AttributedString> text) {
+    m_attributed = text.value_or(AttributedString());
+    m_selection = {m_attributed.length(), 0};
+    invalidateIntrinsicContentSize();
+}
+
+UIFont UITextView::font() const {
+    return m_font.value_or(UIFont::system(12));
+}
+
+void UITextView::setFont(std::optional<UIFont> font) {
+    m_font = std::move(font);
+    if (m_font && m_attributed.length() > 0) {
+        TextAttributes a;
+        a.font = m_font;
+        (void)m_attributed.addAttributes(a, {0, m_attributed.length()});
+    }
+    invalidateIntrinsicContentSize();
+}
+
+void UITextView::setTextColor(std::optional<UIColor> colour) {
+    m_textColor = std::move(colour);
+    if (m_textColor && m_attributed.length() > 0) {
+        TextAttributes a;
+        a.foregroundColor = m_textColor;
+        (void)m_attributed.addAttributes(a, {0, m_attributed.length()});
+    }
+}
+
+void UITextView::setEditable(bool editable) {
+    m_editable = editable;
+    if (!editable && isFirstResponder()) {
+        forceResignFirstResponder();
+    }
+}
+
+void UITextView::setTextContainerInset(const EdgeInsets& inset) {
+    m_inset = inset;
+    invalidateIntrinsicContentSize();
+}
+
+void UITextView::setLineFragmentPadding(CGFloat padding) {
+    m_lineFragmentPadding = padding;
+    invalidateIntrinsicContentSize();
+}
+
+void UITextView::setDelegate(const std::shared_ptr<UITextViewDelegate>& delegate) {
+    m_textDelegate = delegate;
+    UIScrollView::setDelegate(delegate);
+}
+
+void UITextView::setSelectedRange(Range range) {
+    const std::int64_t end = m_attributed.length();
+    const std::int64_t lo = std::clamp<std::int64_t>(range.loc, 0, end);
+    const std::int64_t hi = std::clamp<std::int64_t>(lo + std::max<std::int64_t>(range.len, 0), lo, end);
+    m_selection = {lo, hi - lo};
+}
+
+CGFloat UITextView::containerWidth(CGFloat viewWidth) const {
+    return std::max(0.0, viewWidth - m_inset.left - m_inset.right - 2 * m_lineFragmentPadding);
+}
+
+std::optional<std::int64_t> UITextView::characterIndex(Point point) const {
+    const Point inLine{point.x - m_lineFragmentPadding, point.y};
+    return TextMetrics::current()->characterIndex(m_attributed, font(), containerWidth(bounds().width()),
+                                                  inLine);
+}
+
+Size UITextView::sizeThatFits(Size size) const {
+    const auto metrics = TextMetrics::current();
+    CGFloat textHeight = metrics->boundingSize(m_attributed, font(), containerWidth(size.width)).height;
+    textHeight = std::max(textHeight, font().lineHeight());
+    return {size.width, std::ceil(textHeight + m_inset.top + m_inset.bottom)};
+}
+
+Size UITextView::intrinsicContentSize() const {
+    if (isScrollEnabled()) {
+        return {noIntrinsicMetric, noIntrinsicMetric};
+    }
+    if (bounds().width() > 0) {
+        return {noIntrinsicMetric, sizeThatFits({bounds().width(), greatestFiniteMagnitude}).height};
+    }
+    const Size line = TextMetrics::current()->size(m_attributed, font());
+    return {std::ceil(line.width + 2 * m_lineFragmentPadding + m_inset.left + m_inset.right),
+            std::ceil(std::max(line.height, font().lineHeight()) + m_inset.top + m_inset.bottom)};
+}
+
+Size UITextView::intrinsicContentSizeForWidth(CGFloat width) const {
+    if (isScrollEnabled()) {
+        return {noIntrinsicMetric, noIntrinsicMetric};
+    }
+    return {noIntrinsicMetric, sizeThatFits({width, greatestFiniteMagnitude}).height};
+}
+
+bool UITextView::edit(Range range, const std::u16string& replacement) {
+    auto keep = weak_from_this().lock();
+    if (!rangeFits(range, m_attributed.length())) {
+        fatal("text range outside the text view's text");
+    }
+    if (auto d = m_textDelegate.lock()) {
+        if (auto allowed = d->textView(*this, range, textunits::toUtf8(replacement)); allowed && !*allowed) {
+            return false;
+        }
+    }
+    if (!rangeFits(range, m_attributed.length())) {
+        return false;
+    }
+    TextAttributes attributes = typingAttributes();
+    if (range.loc > 0) {
+        TextAttributes before = m_attributed.attributes(range.loc - 1);
+        before.link.reset();
+        before.merge(attributes);
+        attributes = before;
+    }
+    AttributedString result = m_attributed.attributedSubstring({0, range.loc});
+    result.append(AttributedString::fromUtf16(replacement, attributes));
+    const std::int64_t tail = range.loc + range.len;
+    result.append(m_attributed.attributedSubstring({tail, m_attributed.length() - tail}));
+    m_attributed = std::move(result);
+    m_selection = {range.loc + static_cast<std::int64_t>(replacement.size()), 0};
+    invalidateIntrinsicContentSize();
+    if (auto d = m_textDelegate.lock()) {
+        d->textViewDidChange(*this);
+    }
+    NotificationCenter::defaultCenter()->post(kUITextViewTextDidChangeNotification,
+                                              std::static_pointer_cast<UITextView>(shared_from_this()));
+    return true;
+}
+
+bool UITextView::insertText(const std::string& text) {
+    return edit(m_selection, textunits::toUtf16(text));
+}
+
+bool UITextView::deleteBackward() {
+    Range range = m_selection;
+    if (range.len == 0) {
+        if (range.loc == 0) {
+            return false;
+        }
+        const std::int64_t start = textunits::previousCharacterBoundary(m_attributed.utf16(), range.loc);
+        range = {start, range.loc - start};
+    }
+    return edit(range, u"");
+}
+
+bool UITextView::replace(Range range, const std::string& text) {
+    return edit(range, textunits::toUtf16(text));
+}
+
+bool UITextView::shouldBeginEditingSession() {
+    if (auto d = m_textDelegate.lock()) {
+        if (auto allowed = d->textViewShouldBeginEditing(*this); allowed && !*allowed) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void UITextView::editingSessionDidBegin() {
+    m_editing = true;
+    if (auto d = m_textDelegate.lock()) {
+        d->textViewDidBeginEditing(*this);
+    }
+    NotificationCenter::defaultCenter()->post(kUITextViewTextDidBeginEditingNotification,
+                                              std::static_pointer_cast<UITextView>(shared_from_this()));
+}
+
+bool UITextView::shouldEndEditingSession() {
+    if (auto d = m_textDelegate.lock()) {
+        if (auto allowed = d->textViewShouldEndEditing(*this); allowed && !*allowed) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void UITextView::editingSessionDidEnd() {
+    m_editing = false;
+    if (auto d = m_textDelegate.lock()) {
+        d->textViewDidEndEditing(*this);
+    }
+    NotificationCenter::defaultCenter()->post(kUITextViewTextDidEndEditingNotification,
+                                              std::static_pointer_cast<UITextView>(shared_from_this()));
+}
+
+void UITextView::touchesBegan(const TouchSet&) {}
+
+void UITextView::touchesEnded(const TouchSet&) {
+    if (m_editable && !isFirstResponder()) {
+        becomeFirstResponder();
+    }
+}
+
+std::optional<std::string> UITextView::dumpText() const {
+    if (m_attributed.length() == 0) {
+        return std::nullopt;
+    }
+    return text();
+}
+
+}  // namespace pf

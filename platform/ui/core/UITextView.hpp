@@ -1,0 +1,117 @@
+// A scrollable, multi-line text view: plain or attributed text with links, font, colour,
+// alignment, traits, editable and selectable switches, the text-container inset, the
+// character under a point and its fitting size, both laid out by TextMetrics.
+//
+// The text reads "" after nil is assigned. Setting `text` replaces the attributed text with
+// the plain text in the view's font and colour; setting `attributedText` sets the text.
+// User edits (insertText, deleteBackward, replace) ask should-change, edit, call
+// textViewDidChange and post UITextViewTextDidChangeNotification; the setters call nothing.
+// Becoming and resigning first responder call the delegate's begin and end methods and post
+// the matching notifications. The delegate is weak. Main thread.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/gfx/AttributedString.hpp"
+#include "platform/gfx/UIFont.hpp"
+#include "platform/ui/core/UIScrollView.hpp"
+#include "platform/ui/core/UITextInputTraitsMixin.hpp"
+#include "platform/ui/core/UITextRange.hpp"
+#include "platform/ui/core/UITextViewDelegate.hpp"
+
+namespace pf {
+
+inline constexpr const char* kUITextViewTextDidBeginEditingNotification =
+    "UITextViewTextDidBeginEditingNotification";
+inline constexpr const char* kUITextViewTextDidChangeNotification = "UITextViewTextDidChangeNotification";
+inline constexpr const char* kUITextViewTextDidEndEditingNotification =
+    "UITextViewTextDidEndEditingNotification";
+
+class UITextView : public UIScrollView, public UITextInputTraitsMixin {
+public:
+    explicit UITextView(const Rect& frame = Rect::zero());
+
+    std::string text() const { return m_attributed.string(); }
+    virtual void setText(std::optional<std::string> text);
+    const AttributedString& attributedText() const { return m_attributed; }
+    virtual void setAttributedText(std::optional<AttributedString> text);
+    // The font set, else the system font of 12 points.
+    UIFont font() const;
+    void setFont(std::optional<UIFont> font);
+    const std::optional<UIColor>& textColor() const { return m_textColor; }
+    void setTextColor(std::optional<UIColor> colour);
+    NSTextAlignment textAlignment() const { return m_alignment; }
+    void setTextAlignment(NSTextAlignment alignment) { m_alignment = alignment; }
+
+    bool isEditable() const { return m_editable; }
+    void setEditable(bool editable);
+    bool isSelectable() const { return m_selectable; }
+    void setSelectable(bool selectable) { m_selectable = selectable; }
+    const EdgeInsets& textContainerInset() const { return m_inset; }
+    void setTextContainerInset(const EdgeInsets& inset);
+    // Blank space at each end of a line inside the text container.
+    CGFloat lineFragmentPadding() const { return m_lineFragmentPadding; }
+    void setLineFragmentPadding(CGFloat padding);
+    TextAttributes linkTextAttributes;
+
+    std::shared_ptr<UITextViewDelegate> delegate() const { return m_textDelegate.lock(); }
+    // Also the scroll-view delegate.
+    void setDelegate(const std::shared_ptr<UITextViewDelegate>& delegate);
+
+    Range selectedRange() const { return m_selection; }
+    void setSelectedRange(Range range);
+    bool isEditing() const { return m_editing; }
+
+    // The index of the character at `point` (text-container coordinates, that is without the
+    // container inset), in UTF-16 units; none where there is no character.
+    std::optional<std::int64_t> characterIndex(Point point) const;
+    // `size.width` wide and as high as the wrapped text with the insets.
+    Size sizeThatFits(Size size) const override;
+    // With scrolling off, the size of the text at the current width; none otherwise.
+    Size intrinsicContentSize() const override;
+    Size intrinsicContentSizeForWidth(CGFloat width) const override;
+
+    // --- user edits ---
+    bool insertText(const std::string& text);
+    bool deleteBackward();
+    bool replace(Range range, const std::string& text);
+
+    bool canBecomeFirstResponder() const override { return m_editable; }
+    std::shared_ptr<UIView> inputView() const override { return m_inputView; }
+    void setInputView(std::shared_ptr<UIView> view) { m_inputView = std::move(view); }
+    std::shared_ptr<UIView> inputAccessoryView() const override { return m_inputAccessoryView; }
+    void setInputAccessoryView(std::shared_ptr<UIView> view) { m_inputAccessoryView = std::move(view); }
+    std::optional<std::string> dumpText() const override;
+    // A tap on an editable text view makes it first responder.
+    void touchesBegan(const TouchSet& touches) override;
+    void touchesEnded(const TouchSet& touches) override;
+
+protected:
+    bool shouldBeginEditingSession() override;
+    void editingSessionDidBegin() override;
+    bool shouldEndEditingSession() override;
+    void editingSessionDidEnd() override;
+    bool showsKeyboard() const override { return m_editable; }
+
+private:
+    bool edit(Range range, const std::u16string& replacement);
+    TextAttributes typingAttributes() const;
+    CGFloat containerWidth(CGFloat viewWidth) const;
+
+    AttributedString m_attributed;
+    std::optional<UIFont> m_font;
+    std::optional<UIColor> m_textColor;
+    NSTextAlignment m_alignment = NSTextAlignment::natural;
+    bool m_editable = true;
+    bool m_selectable = true;
+    EdgeInsets m_inset{8, 0, 8, 0};
+    CGFloat m_lineFragmentPadding = 5;
+    std::weak_ptr<UITextViewDelegate> m_textDelegate;
+    Range m_selection{0, 0};
+    bool m_editing = false;
+    std::shared_ptr<UIView> m_inputView;
+    std::shared_ptr<UIView> m_inputAccessoryView;
+};
+
+}  // namespace pf
