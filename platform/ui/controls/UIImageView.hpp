@@ -1,0 +1,44 @@
+// A view that shows an image, placed by its content mode; it shows `highlightedImage`
+// instead while highlighted. Template images take the view's tint when drawn. The intrinsic
+// size is the shown image's size in points (none without an image).
+//
+// The image loading pipeline hands what it loaded to `displayLoadedImage`, which subclasses
+// may override (the default shows the image). Drawing belongs to the renderer. Main thread.
+#pragma once
+
+#include <optional>
+
+#include "platform/gfx/UIImage.hpp"
+#include "platform/ui/core/UIView.hpp"
+
+namespace pf {
+
+class UIImageView : public UIView {
+public:
+    explicit UIImageView(const Rect& frame = Rect::zero());
+    // init(image:): the frame takes the image's size.
+    explicit UIImageView(std::optional<UIImage> image);
+    UIImageView(std::optional<UIImage> image, std::optional<UIImage> highlightedImage);
+
+    const std::optional<UIImage>& image() const { return m_image; }
+    virtual void setImage(std::optional<UIImage> image);
+    const std::optional<UIImage>& highlightedImage() const { return m_highlightedImage; }
+    void setHighlightedImage(std::optional<UIImage> image);
+    bool isHighlighted() const { return m_highlighted; }
+    void setHighlighted(bool highlighted);
+    // The image on screen: the highlighted image while highlighted (when there is one).
+    const std::optional<UIImage>& displayedImage() const;
+
+    // The image pipeline's way in: shows what a load produced.
+    virtual void displayLoadedImage(std::optional<UIImage> image);
+
+    Size intrinsicContentSize() const override;
+    Size sizeThatFits(Size size) const override;
+
+private:
+    std::optional<UIImage> m_image;
+    std::optional<UIImage> m_highlightedImage;
+    bool m_highlighted = false;
+};
+
+}  // namespace pf
