@@ -76,6 +76,7 @@ public:
     Size intrinsicContentSize() const override;
     Size sizeThatFits(Size size) const override;
     void layoutSubviews() override;
+    std::optional<std::string> dumpText() const override { return currentTitle(); }
 
 private:
     template <class T>

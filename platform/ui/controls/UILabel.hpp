@@ -41,6 +41,7 @@ public:
     Size intrinsicContentSize() const override;
     Size intrinsicContentSizeForWidth(CGFloat width) const override;
     Size sizeThatFits(Size size) const override;
+    std::optional<std::string> dumpText() const override { return text(); }
 
 private:
     void textDidChange();

@@ -6,6 +6,7 @@
 #include "platform/testkit/ui/TouchDriver.hpp"
 #include "platform/ui/controls/UIButton.hpp"
 #include "platform/ui/controls/tests/ControlsTestSupport.hpp"
+#include "platform/ui/core/ViewTreeDump.hpp"
 
 namespace pf {
 namespace {
@@ -116,6 +117,22 @@ TEST_F(ButtonTest, laysImageAndTitleSideBySideInTheContentRect) {
     // Content rect x 10…100, 30 wide of content centred: starts at 40.
     EXPECT_EQ(button->imageView()->frame(), (Rect{40, 15, 10, 10}));
     EXPECT_EQ(button->titleLabel()->frame(), (Rect{50, 14, 20, 12}));
+}
+
+TEST_F(ButtonTest, viewTreeDumpShowsTitlesAndLabelTexts) {
+    auto button = placedButton();
+    button->titleLabel()->setFont(UIFont::system(10));
+    button->setTitle("Send", UIControlState::normal);
+    auto label = UIView::make<UILabel>(Rect{0, 60, 50, 12});
+    label->setText("Hi");
+    label->setAlpha(0.5);
+    container->addSubview(label);
+    container->layoutIfNeeded();
+    EXPECT_EQ(ViewTreeDump::dump(*container),
+              "UIView (0 0 200 100)\n"
+              "  UIButton (10 10 100 40) \"Send\"\n"
+              "    UILabel (40 14 20 12) \"Send\"\n"
+              "  UILabel (0 60 50 12) \"Hi\" alpha=0.5\n");
 }
 
 }  // namespace
