@@ -291,10 +291,10 @@ private:
     }
 
     void gather() {
+        const std::size_t solvedEnd = m_items.size();  // the solved subviews come first
         for (const auto& c : m_container.constraints()) {
             add(*c);
         }
-        const std::size_t solvedEnd = m_items.size();
         for (std::size_t i = 1; i < solvedEnd; ++i) {
             const UIView* view = m_items[i].view;
             for (const auto& c : view->constraints()) {

@@ -1,8 +1,10 @@
 #include "platform/ui/core/UIScrollView.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/core/LayoutSolver.hpp"
+#include "platform/ui/core/UIScreen.hpp"
 #include "platform/ui/core/UIWindow.hpp"
 
 namespace pf {
@@ -115,9 +117,12 @@ void UIScrollView::userDrag(Point translation, Point velocity, int steps) {
         setContentOffset(next);
     }
     const Point released = contentOffset();
+    // Where the content would coast to, on whole pixels of the screen.
     const double projection = decelerationRate / (1 - decelerationRate);
-    Point target =
-        clampedOffset({released.x + velocity.x * projection, released.y + velocity.y * projection});
+    const double scale = UIScreen::main().scale() > 0 ? UIScreen::main().scale() : 1;
+    auto pixel = [scale](double v) { return std::round(v * scale) / scale; };
+    Point target = clampedOffset(
+        {pixel(released.x + velocity.x * projection), pixel(released.y + velocity.y * projection)});
     if (auto d = delegate()) {
         d->scrollViewWillEndDragging(*this, velocity, target);
     }

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gfx/FakeTextMetrics.hpp"
+#include "platform/runtime/NotificationCenter.hpp"
+#include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/testkit/ui/TextInputDriver.hpp"
+#include "platform/ui/core/UITextField.hpp"
+#include "platform/ui/core/UITextView.hpp"
+
+using namespace pf;
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+class EditDelegate : public UITextFieldDelegate {
+public:
+    explicit EditDelegate(Log& log) : m_log(log) {}
+    std::optional<bool> allow;
+    std::optional<bool> returns;
+    std::vector<std::pair<Range, std::string>> asked;
+    std::optional<bool> textField(UITextField& field, Range range, const std::string& replacement) override {
+        asked.emplace_back(range, replacement);
+        m_log.push_back("should-change text=" + field.text());
+        return allow;
+    }
+    std::optional<bool> textFieldShouldReturn(UITextField&) override {
+        m_log.push_back("should-return");
+        return returns;
+    }
+
+private:
+    Log& m_log;
+};
+
+class Listener : public NSObject {
+public:
+    explicit Listener(Log& log) : m_log(log) {}
+    void changed(UITextField& field) { m_log.push_back("editingChanged text=" + field.text()); }
+    void exit() { m_log.push_back("editingDidEndOnExit"); }
+
+private:
+    Log& m_log;
+};
+
+class TextFieldTest : public test::VirtualClockTest {
+protected:
+    TextFieldTest() {
+        field->setDelegate(delegate);
+        field->addTarget(listener, PF_SELECTOR(Listener, changed), UIControlEvents::editingChanged);
+        token = NotificationCenter::defaultCenter()->addObserver(
+            {}, kUITextFieldTextDidChangeNotification, field,
+            [this](const Notification& n) { log.push_back(n.name + " text=" + field->text()); });
+    }
+    Log log;
+    std::shared_ptr<UITextField> field = UIView::make<UITextField>(Rect{0, 0, 200, 30});
+    std::shared_ptr<EditDelegate> delegate = std::make_shared<EditDelegate>(log);
+    std::shared_ptr<Listener> listener = std::make_shared<Listener>(log);
+    ObservationToken token;
+};
+
+}  // namespace
+
+TEST_F(TextFieldTest, typingAsksThenEditsThenSendsTheEventThenPosts) {
+    test::type(*field, "ab");
+    EXPECT_EQ(log, (Log{"should-change text=", "editingChanged text=a",
+                        "UITextFieldTextDidChangeNotification text=a", "should-change text=a",
+                        "editingChanged text=ab", "UITextFieldTextDidChangeNotification text=ab"}));
+    EXPECT_EQ(delegate->asked[1].first, (Range{1, 0}));
+}
+
+TEST_F(TextFieldTest, rangesCountUtf16UnitsAndBackspaceRemovesAWholeCharacter) {
+    test::type(*field, "a😀é");
+    EXPECT_EQ(field->utf16Text().size(), 4u);
+    EXPECT_EQ(delegate->asked.back().first, (Range{3, 0}));  // after the surrogate pair
+    test::backspace(*field);
+    EXPECT_EQ(delegate->asked.back().first, (Range{3, 1}));
+    test::backspace(*field);
+    EXPECT_EQ(delegate->asked.back().first, (Range{1, 2}));  // both halves of the emoji
+    EXPECT_EQ(delegate->asked.back().second, "");
+    EXPECT_EQ(field->text(), "a");
+}
+
+TEST_F(TextFieldTest, refusedEditChangesNothingAndSendsNothing) {
+    field->setText("12");
+    delegate->allow = false;
+    test::type(*field, "3");
+    test::paste(*field, "456");
+    EXPECT_EQ(field->text(), "12");
+    EXPECT_EQ(log, (Log{"should-change text=12", "should-change text=12"}));
+}
+
+TEST_F(TextFieldTest, pasteReplaceAndAutofillAreSingleEdits) {
+    test::paste(*field, "hello");
+    EXPECT_EQ(delegate->asked.size(), 1u);
+    test::replace(*field, Range{1, 3}, "EL");
+    EXPECT_EQ(field->text(), "hELo");
+    EXPECT_EQ(field->selectedTextRange()->start.offset, 3);
+    test::autofill(*field, "me@example.com");
+    EXPECT_EQ(delegate->asked.back().first, (Range{0, 4}));
+    EXPECT_EQ(field->text(), "me@example.com");
+    EXPECT_THROW(test::replace(*field, Range{10, 20}, "x"), ProgrammingError);
+}
+
+TEST_F(TextFieldTest, setterSendsNothingAndNilReadsEmpty) {
+    field->setText("abc");
+    field->setText(std::nullopt);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(field->hasText());
+}
+
+TEST_F(TextFieldTest, typingAtTheSelectionReplacesIt) {
+    field->setText("hello world");
+    field->setSelectedTextRange(field->textRange(UITextPosition{6}, UITextPosition{11}));
+    test::type(*field, "X");
+    EXPECT_EQ(field->text(), "hello X");
+    EXPECT_EQ(delegate->asked[0].first, (Range{6, 5}));
+}
+
+TEST_F(TextFieldTest, positionsStayInsideTheText) {
+    field->setText("a😀");
+    const auto begin = field->beginningOfDocument();
+    EXPECT_EQ(field->offset(begin, field->endOfDocument()), 3);
+    EXPECT_EQ(field->position(begin, 3)->offset, 3);
+    EXPECT_FALSE(field->position(begin, 4));
+    EXPECT_FALSE(field->position(begin, -1));
+    EXPECT_FALSE(field->textRange(begin, UITextPosition{9}));
+    field->setSelectedTextRange(UITextRange{{2}, {40}});
+    EXPECT_EQ(field->selectedTextRange()->end.offset, 3);
+}
+
+TEST_F(TextFieldTest, returnKeyAsksAndSendsTheExitEventUnlessRefused) {
+    field->addTarget(listener, PF_SELECTOR(Listener, exit), UIControlEvents::editingDidEndOnExit);
+    test::pressReturn(*field);
+    delegate->returns = false;
+    test::pressReturn(*field);
+    EXPECT_EQ(log, (Log{"should-return", "editingDidEndOnExit", "should-return"}));
+}
+
+TEST_F(TextFieldTest, clearButtonEmptiesTheFieldAsAUserChange) {
+    field->setText("abc");
+    test::tapClearButton(*field);
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(log, (Log{"editingChanged text=", "UITextFieldTextDidChangeNotification text="}));
+}
+
+TEST_F(TextFieldTest, placeholderAndAttributedPlaceholderFollowEachOther) {
+    field->setPlaceholder("Name");
+    ASSERT_TRUE(field->attributedPlaceholder());
+    EXPECT_EQ(field->attributedPlaceholder()->string(), "Name");
+    field->setAttributedPlaceholder(AttributedString("Other"));
+    EXPECT_EQ(field->placeholder(), "Other");
+}
+
+namespace {
+
+class ViewDelegate : public UITextViewDelegate {
+public:
+    int changes = 0;
+    std::optional<bool> allow;
+    std::optional<bool> textView(UITextView&, Range, const std::string&) override { return allow; }
+    void textViewDidChange(UITextView&) override { ++changes; }
+};
+
+class TextViewTest : public test::VirtualClockTest {
+protected:
+    TextViewTest() { view->setDelegate(delegate); }
+    std::shared_ptr<UITextView> view = UIView::make<UITextView>(Rect{0, 0, 110, 100});
+    std::shared_ptr<ViewDelegate> delegate = std::make_shared<ViewDelegate>();
+};
+
+}  // namespace
+
+TEST_F(TextViewTest, didChangeHearsUserEditsOnly) {
+    view->setText("abc");
+    view->setAttributedText(AttributedString("xyz"));
+    EXPECT_EQ(delegate->changes, 0);
+    test::type(*view, "12");
+    test::pressReturn(*view);
+    EXPECT_EQ(delegate->changes, 3);
+    EXPECT_EQ(view->text(), "xyz12\n");
+    delegate->allow = false;
+    test::backspace(*view);
+    EXPECT_EQ(delegate->changes, 3);
+}
+
+TEST_F(TextViewTest, nilTextReadsEmpty) {
+    view->setText("abc");
+    view->setText(std::nullopt);
+    EXPECT_EQ(view->text(), "");
+    view->setAttributedText(std::nullopt);
+    EXPECT_EQ(view->attributedText().length(), 0);
+}
+
+TEST_F(TextViewTest, sizeThatFitsWrapsTheTextWithTheInsets) {
+    const UIFont font = UIFont::system(10);  // fake metrics: 5 points a character, 12 a line
+    view->setFont(font);
+    view->setText("aaaa bbbb cccc dddd eeee");
+    // container: 110 − 2 × 5 padding = 100 points: "aaaa bbbb cccc dddd" (95) fits on one line
+    const Size fit = view->sizeThatFits({110, greatestFiniteMagnitude});
+    EXPECT_EQ(fit.width, 110);
+    EXPECT_EQ(fit.height, 8 + 2 * font.lineHeight() + 8);
+    EXPECT_EQ(view->intrinsicContentSize().height, noIntrinsicMetric);  // scrolling on
+    view->setScrollEnabled(false);
+    EXPECT_EQ(view->intrinsicContentSize().height, fit.height);
+}
+
+TEST_F(TextViewTest, characterIndexFindsLinkedCharacters) {
+    view->setFont(UIFont::system(10));
+    AttributedString text("go here");
+    TextAttributes link;
+    link.link = "https://example.com";
+    ASSERT_TRUE(text.addAttributes(link, Range{3, 4}));
+    view->setAttributedText(text);
+    const auto index = view->characterIndex({5 + 5 * 3 + 1, 6});  // inside the fourth character
+    ASSERT_TRUE(index);
+    EXPECT_EQ(*index, 3);
+    EXPECT_TRUE(view->attributedText().attributes(*index).link);
+    EXPECT_FALSE(view->attributedText().attributes(0).link);
+}

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/AppearanceRegistry.hpp"
+#include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/ui/core/CAShapeLayer.hpp"
+#include "platform/ui/core/UIApplication.hpp"
+#include "platform/ui/core/UITextField.hpp"
+#include "platform/ui/core/UITextView.hpp"
+#include "platform/ui/core/UIWindow.hpp"
+#include "platform/ui/core/ViewTreeDump.hpp"
+
+using namespace pf;
+
+namespace {
+
+class HookedView : public UIView {
+public:
+    using UIView::UIView;
+    std::vector<std::string> calls;
+    void setFrame(const Rect& f) override {
+        calls.push_back("setFrame");
+        UIView::setFrame(f);
+    }
+    void layoutSubviews() override {
+        calls.push_back("layoutSubviews");
+        UIView::layoutSubviews();
+    }
+    void didMoveToWindow() override { calls.push_back(window() ? "didMoveToWindow" : "didLeaveWindow"); }
+    void display(CALayer&) override { calls.push_back("display"); }
+};
+
+using ViewTest = test::VirtualClockTest;
+
+}  // namespace
+
+TEST_F(ViewTest, treeOperationsKeepOrderAndMoveViewsBetweenParents) {
+    auto a = UIView::make(), b = UIView::make(), c = UIView::make(), d = UIView::make();
+    a->addSubview(b);
+    a->addSubview(c);
+    a->insertSubview(d, 1);
+    EXPECT_EQ(a->subviews(), (std::vector<std::shared_ptr<UIView>>{b, d, c}));
+    c->addSubview(d);  // moves
+    EXPECT_EQ(a->subviews(), (std::vector<std::shared_ptr<UIView>>{b, c}));
+    EXPECT_EQ(d->superview(), c);
+    d->setTag(7);
+    EXPECT_EQ(a->viewWithTag(7), d);
+    EXPECT_EQ(a->viewWithTag(8), nullptr);
+    EXPECT_THROW(d->addSubview(a), ProgrammingError);
+    d->removeFromSuperview();
+    EXPECT_EQ(d->superview(), nullptr);
+    EXPECT_TRUE(c->subviews().empty());
+}
+
+TEST_F(ViewTest, boundsDoNotCallTheFrameHookButResizingMarksLayout) {
+    auto v = UIView::make<HookedView>(Rect{0, 0, 10, 10});
+    v->layoutIfNeeded();
+    v->calls.clear();
+    v->setBounds(Rect{0, 0, 30, 40});
+    EXPECT_TRUE(v->calls.empty());
+    EXPECT_EQ(v->frame(), (Rect{-10, -15, 30, 40}));  // the centre stays
+    EXPECT_TRUE(v->needsLayout());
+    v->setCenter({50, 50});
+    v->layoutIfNeeded();
+    EXPECT_EQ(v->calls, std::vector<std::string>{"layoutSubviews"});
+    v->setFrame(Rect{1, 2, 3, 4});
+    EXPECT_EQ(v->calls.back(), "setFrame");
+    EXPECT_EQ(v->center(), (Point{2.5, 4}));
+}
+
+TEST_F(ViewTest, convertAppliesOffsetsBoundsOriginsAndTransforms) {
+    auto root = UIView::make(Rect{0, 0, 400, 400});
+    auto parent = UIView::make(Rect{100, 100, 200, 200});
+    auto child = UIView::make(Rect{10, 20, 50, 50});
+    root->addSubview(parent);
+    parent->addSubview(child);
+    EXPECT_EQ(child->convert(Point{0, 0}, root), (Point{110, 120}));
+    EXPECT_EQ(root->convert(Point{110, 120}, child), (Point{0, 0}));
+    EXPECT_EQ(child->convertFrom(Point{110, 120}, nullptr), (Point{0, 0}));
+
+    parent->setTransform(AffineTransform::scale(2, 2));  // about its centre (200, 200)
+    EXPECT_EQ(child->convert(Point{0, 0}, root), (Point{20, 40}));
+    EXPECT_EQ(child->convert(Rect{0, 0, 50, 50}, root.get()), (Rect{20, 40, 100, 100}));
+    EXPECT_EQ(parent->frame(), (Rect{0, 0, 400, 400}));
+
+    parent->setTransform(AffineTransform::identity());
+    parent->setBounds(Rect{0, 15, 200, 200});  // scrolled by 15
+    EXPECT_EQ(child->convert(Point{0, 0}, root), (Point{110, 105}));
+}
+
+TEST_F(ViewTest, hitTestSkipsHiddenTransparentAndNonInteractiveViews) {
+    auto root = UIView::make(Rect{0, 0, 100, 100});
+    auto back = UIView::make(Rect{0, 0, 100, 100});
+    auto front = UIView::make(Rect{0, 0, 50, 50});
+    root->addSubview(back);
+    root->addSubview(front);
+    EXPECT_EQ(root->hitTest({10, 10}), front);
+    EXPECT_EQ(root->hitTest({70, 70}), back);
+    EXPECT_EQ(root->hitTest({170, 70}), nullptr);
+    for (auto change : std::vector<std::function<void(bool)>>{
+             [&](bool on) { front->setHidden(on); }, [&](bool on) { front->setAlpha(on ? 0.005 : 1); },
+             [&](bool on) { front->setUserInteractionEnabled(!on); }}) {
+        change(true);
+        EXPECT_EQ(root->hitTest({10, 10}), back);
+        change(false);
+    }
+}
+
+TEST_F(ViewTest, windowSafeAreaAndMoveNotifications) {
+    auto window = UIView::make<UIWindow>(Rect{0, 0, 375, 812});
+    window->setSafeAreaInsets({44, 0, 34, 0});
+    auto v = UIView::make<HookedView>(Rect{0, 20, 375, 100});
+    EXPECT_EQ(v->window(), nullptr);
+    EXPECT_EQ(v->safeAreaInsets(), EdgeInsets{});
+    window->addSubview(v);
+    EXPECT_EQ(v->window(), window);
+    EXPECT_EQ(v->safeAreaInsets(), (EdgeInsets{24, 0, 0, 0}));
+    v->setFrame(Rect{0, 712, 375, 100});
+    EXPECT_EQ(v->safeAreaInsets(), (EdgeInsets{0, 0, 34, 0}));
+    v->removeFromSuperview();
+    EXPECT_EQ(v->calls, (std::vector<std::string>{"didMoveToWindow", "setFrame", "didLeaveWindow"}));
+}
+
+TEST_F(ViewTest, keyWindowAndItsApplication) {
+    EXPECT_EQ(UIApplication::shared().keyWindow(), nullptr);
+    auto window = UIView::make<UIWindow>(Rect{0, 0, 320, 480});
+    window->makeKeyAndVisible();
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_EQ(UIApplication::shared().windows().size(), 1u);
+    window.reset();
+    EXPECT_EQ(UIApplication::shared().keyWindow(), nullptr);
+}
+
+TEST_F(ViewTest, tintIsInheritedAndAppearanceDefaultsReachOnlyNewViews) {
+    auto parent = UIView::make();
+    auto child = UIView::make();
+    parent->addSubview(child);
+    EXPECT_EQ(child->tintColor(), (UIColor{0, 122.0 / 255.0, 1, 1}));
+    parent->setTintColor(UIColor::red());
+    EXPECT_EQ(child->tintColor(), UIColor::red());
+
+    auto before = UIView::make<UITextField>();
+    AppearanceRegistry::shared().setTintColor(AppearanceViewKind::textField, UIColor::green());
+    AppearanceRegistry::shared().setTintColor(AppearanceViewKind::textView, UIColor::blue());
+    auto after = UIView::make<UITextField>();
+    parent->addSubview(before);
+    parent->addSubview(after);
+    EXPECT_EQ(before->tintColor(), UIColor::red());  // inherits, no default of its own
+    EXPECT_EQ(after->tintColor(), UIColor::green());
+    EXPECT_EQ(UIView::make<UITextView>()->tintColor(), UIColor::blue());
+}
+
+TEST_F(ViewTest, autoresizingMaskFollowsTheSuperviewsSize) {
+    auto parent = UIView::make(Rect{0, 0, 100, 100});
+    auto fill = UIView::make(Rect{10, 10, 80, 80});
+    fill->setAutoresizingMask(UIViewAutoresizing::flexibleWidth | UIViewAutoresizing::flexibleHeight);
+    auto pinned = UIView::make(Rect{70, 0, 30, 20});
+    pinned->setAutoresizingMask(UIViewAutoresizing::flexibleLeftMargin);
+    parent->addSubview(fill);
+    parent->addSubview(pinned);
+    parent->setFrame(Rect{0, 0, 200, 150});
+    EXPECT_EQ(fill->frame(), (Rect{10, 10, 180, 130}));
+    EXPECT_EQ(pinned->frame(), (Rect{170, 0, 30, 20}));
+}
+
+TEST_F(ViewTest, layerDisplaysOnceOnALaterTurnThroughItsView) {
+    auto v = UIView::make<HookedView>();
+    v->setNeedsDisplay();
+    v->layer()->setNeedsDisplay();
+    EXPECT_TRUE(v->calls.empty());
+    clock.runUntilIdle();
+    EXPECT_EQ(v->calls, std::vector<std::string>{"display"});
+    EXPECT_EQ(v->layoutCounters().setNeedsDisplay, 1);
+    EXPECT_EQ(v->layer()->setNeedsDisplayCount(), 2);
+}
+
+TEST_F(ViewTest, layerTreeAndMask) {
+    auto v = UIView::make(Rect{0, 0, 100, 40});
+    auto shape = std::make_shared<CAShapeLayer>();
+    shape->setFrame(v->bounds());
+    UIBezierPath path;
+    path.moveTo({0, 0});
+    path.addLineTo({50, 40});
+    path.close();
+    shape->setPath(path);
+    v->layer()->setMask(shape);
+    auto sub = std::make_shared<CALayer>();
+    v->layer()->addSublayer(sub);
+    sub->setZPosition(-1);
+    EXPECT_EQ(v->layer()->mask()->frame(), (Rect{0, 0, 100, 40}));
+    EXPECT_EQ(*shape->path(), path);
+    EXPECT_EQ(sub->superlayer(), v->layer());
+    v->setClipsToBounds(true);
+    EXPECT_TRUE(v->layer()->masksToBounds());
+    sub->removeFromSuperlayer();
+    EXPECT_TRUE(v->layer()->sublayers().empty());
+}
+
+TEST_F(ViewTest, dumpListsTypeFrameTextHiddenAndAlpha) {
+    auto root = UIView::make(Rect{0, 0, 320, 480});
+    auto field = UIView::make<UITextField>(Rect{10, 20.5, 100, 30});
+    field->setText("Hi \"you\"");
+    auto hidden = UIView::make(Rect{0, 0, 1, 1});
+    hidden->setHidden(true);
+    hidden->setAlpha(0.25);
+    root->addSubview(field);
+    field->addSubview(hidden);
+    EXPECT_EQ(ViewTreeDump::dump(*root),
+              "UIView (0 0 320 480)\n"
+              "  UITextField (10 20.5 100 30) \"Hi \\\"you\\\"\"\n"
+              "    UIView (0 0 1 1) hidden alpha=0.25\n");
+}
