@@ -1,0 +1,55 @@
+// The number input record: distance, altitude, duration or a custom number. Fields after
+// the shared ones: `type`, `placeholder`, `placeholderId`, `min`, `max`, `step`, `unit`,
+// `showSeconds`, `useKeyboard`, `gdpr`, `deleted`. Main thread.
+#pragma once
+
+#include "Merrow/storemodel/OVChatInput.hpp"
+
+class OVChatInputNumber : public OVChatInput {
+public:
+    enum Field : std::size_t {
+        kId,
+        kContextKey,
+        kUpdatedAt,
+        kType,
+        kPlaceholder,
+        kPlaceholderId,
+        kMin,
+        kMax,
+        kStep,
+        kUnit,
+        kShowSeconds,
+        kUseKeyboard,
+        kGdpr,
+        kDeleted
+    };
+
+    static const pf::RecordType& declaredType();
+    OVChatInputNumber() : OVChatInput(declaredType()) {}
+    explicit OVChatInputNumber(pf::RecordHandle handle) : OVChatInput(std::move(handle)) {}
+
+    std::string type() const { return stringField(kType); }
+    void setType(std::string v) { setStringField(kType, std::move(v)); }
+    std::optional<std::string> placeholder() const { return optionalStringField(kPlaceholder); }
+    void setPlaceholder(std::optional<std::string> v) { setOptionalStringField(kPlaceholder, std::move(v)); }
+    std::optional<std::string> placeholderId() const { return optionalStringField(kPlaceholderId); }
+    void setPlaceholderId(std::optional<std::string> v) {
+        setOptionalStringField(kPlaceholderId, std::move(v));
+    }
+    std::int64_t min() const { return int64Field(kMin); }
+    void setMin(std::int64_t v) { setInt64Field(kMin, v); }
+    std::int64_t max() const { return int64Field(kMax); }
+    void setMax(std::int64_t v) { setInt64Field(kMax, v); }
+    std::int64_t step() const { return int64Field(kStep); }
+    void setStep(std::int64_t v) { setInt64Field(kStep, v); }
+    std::optional<std::string> unit() const { return optionalStringField(kUnit); }
+    void setUnit(std::optional<std::string> v) { setOptionalStringField(kUnit, std::move(v)); }
+    bool showSeconds() const { return boolField(kShowSeconds); }
+    void setShowSeconds(bool v) { setBoolField(kShowSeconds, v); }
+    bool useKeyboard() const { return boolField(kUseKeyboard); }
+    void setUseKeyboard(bool v) { setBoolField(kUseKeyboard, v); }
+    std::optional<std::string> gdpr() const { return optionalStringField(kGdpr); }
+    void setGdpr(std::optional<std::string> v) { setOptionalStringField(kGdpr, std::move(v)); }
+    bool deleted() const { return boolField(kDeleted); }
+    void setDeleted(bool v) { setBoolField(kDeleted, v); }
+};

@@ -1,0 +1,44 @@
+// The picture input record: a photo answer. Fields after the shared ones: `canSkip`,
+// `placeholder`, `placeholderId`, `maxPictureWidth` (500 whatever way the record is made),
+// `isFront`, `gdpr`, `deleted`. Main thread.
+#pragma once
+
+#include "Merrow/storemodel/OVChatInput.hpp"
+
+class OVChatInputPicture : public OVChatInput {
+public:
+    enum Field : std::size_t {
+        kId,
+        kContextKey,
+        kUpdatedAt,
+        kCanSkip,
+        kPlaceholder,
+        kPlaceholderId,
+        kMaxPictureWidth,
+        kIsFront,
+        kGdpr,
+        kDeleted
+    };
+    static constexpr std::int64_t kDefaultMaxPictureWidth = 500;
+
+    static const pf::RecordType& declaredType();
+    OVChatInputPicture() : OVChatInput(declaredType()) {}
+    explicit OVChatInputPicture(pf::RecordHandle handle) : OVChatInput(std::move(handle)) {}
+
+    bool canSkip() const { return boolField(kCanSkip); }
+    void setCanSkip(bool v) { setBoolField(kCanSkip, v); }
+    std::optional<std::string> placeholder() const { return optionalStringField(kPlaceholder); }
+    void setPlaceholder(std::optional<std::string> v) { setOptionalStringField(kPlaceholder, std::move(v)); }
+    std::optional<std::string> placeholderId() const { return optionalStringField(kPlaceholderId); }
+    void setPlaceholderId(std::optional<std::string> v) {
+        setOptionalStringField(kPlaceholderId, std::move(v));
+    }
+    std::int64_t maxPictureWidth() const { return int64Field(kMaxPictureWidth); }
+    void setMaxPictureWidth(std::int64_t v) { setInt64Field(kMaxPictureWidth, v); }
+    bool isFront() const { return boolField(kIsFront); }
+    void setIsFront(bool v) { setBoolField(kIsFront, v); }
+    std::optional<std::string> gdpr() const { return optionalStringField(kGdpr); }
+    void setGdpr(std::optional<std::string> v) { setOptionalStringField(kGdpr, std::move(v)); }
+    bool deleted() const { return boolField(kDeleted); }
+    void setDeleted(bool v) { setBoolField(kDeleted, v); }
+};

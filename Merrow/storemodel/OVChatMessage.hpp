@@ -1,0 +1,152 @@
+// One message of a conversation: a bot message written by the engine or a user message
+// written by the conversation screen.
+//
+// It keeps what its bubble shows and the user's answer as JSON texts, its processing status,
+// the send effects played with it, and at most one link to the input record it asks for. A
+// change of the linked input record (or of its options) counts as a change of the message.
+// Its processing flags live in a status record with the same id (OVChatMessageStatus), found
+// through the process's store; the status operations open their own write transaction and
+// never write the message itself. Main thread.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Merrow/storemodel/OVChatInputChoice.hpp"
+#include "Merrow/storemodel/OVChatInputCustomController.hpp"
+#include "Merrow/storemodel/OVChatInputDate.hpp"
+#include "Merrow/storemodel/OVChatInputKeyboard.hpp"
+#include "Merrow/storemodel/OVChatInputNumber.hpp"
+#include "Merrow/storemodel/OVChatInputPicture.hpp"
+#include "Merrow/storemodel/OVChatMessageStatus.hpp"
+#include "platform/runtime/Result.hpp"
+#include "platform/store/Record.hpp"
+#include "platform/values/Date.hpp"
+
+class OVChatMessage : public pf::Record {
+public:
+    enum Field : std::size_t {
+        kId,
+        kLocalizedStringId,
+        kNodeId,
+        kUpdatedAt,
+        kSendingDate,
+        kBackgroundAnimation,
+        kForegroundAnimation,
+        kInputKeyboard,
+        kInputPicture,
+        kInputDate,
+        kInputNumber,
+        kInputChoice,
+        kInputCustomController,
+        kContent,
+        kAnsweredValue,
+        kStatus,
+        kErrorMessage,
+        kEndType,
+        kShowEndButton,
+        kIsFromServer,
+        kAsyncTaskId,
+        kDeleted
+    };
+
+    static const pf::RecordType& declaredType();
+    OVChatMessage() : Record(declaredType()) {}
+    explicit OVChatMessage(pf::RecordHandle handle) : Record(std::move(handle)) {}
+
+    std::string id() const { return stringField(kId); }
+    void setId(std::string v) { setStringField(kId, std::move(v)); }
+    std::optional<std::string> localizedStringId() const { return optionalStringField(kLocalizedStringId); }
+    void setLocalizedStringId(std::optional<std::string> v) {
+        setOptionalStringField(kLocalizedStringId, std::move(v));
+    }
+    std::optional<std::string> nodeId() const { return optionalStringField(kNodeId); }
+    void setNodeId(std::optional<std::string> v) { setOptionalStringField(kNodeId, std::move(v)); }
+    pf::Date updatedAt() const { return pf::Date(dateField(kUpdatedAt)); }
+    void setUpdatedAt(pf::Date v) { setDateField(kUpdatedAt, v.timeIntervalSince1970()); }
+    pf::Date sendingDate() const { return pf::Date(dateField(kSendingDate)); }
+    void setSendingDate(pf::Date v) { setDateField(kSendingDate, v.timeIntervalSince1970()); }
+    std::optional<std::string> backgroundAnimation() const {
+        return optionalStringField(kBackgroundAnimation);
+    }
+    void setBackgroundAnimation(std::optional<std::string> v) {
+        setOptionalStringField(kBackgroundAnimation, std::move(v));
+    }
+    std::optional<std::string> foregroundAnimation() const {
+        return optionalStringField(kForegroundAnimation);
+    }
+    void setForegroundAnimation(std::optional<std::string> v) {
+        setOptionalStringField(kForegroundAnimation, std::move(v));
+    }
+
+    std::shared_ptr<OVChatInputKeyboard> inputKeyboard() const {
+        return linkFieldAs<OVChatInputKeyboard>(kInputKeyboard);
+    }
+    void setInputKeyboard(const std::shared_ptr<OVChatInputKeyboard>& v) { setLinkField(kInputKeyboard, v); }
+    std::shared_ptr<OVChatInputPicture> inputPicture() const {
+        return linkFieldAs<OVChatInputPicture>(kInputPicture);
+    }
+    void setInputPicture(const std::shared_ptr<OVChatInputPicture>& v) { setLinkField(kInputPicture, v); }
+    std::shared_ptr<OVChatInputDate> inputDate() const { return linkFieldAs<OVChatInputDate>(kInputDate); }
+    void setInputDate(const std::shared_ptr<OVChatInputDate>& v) { setLinkField(kInputDate, v); }
+    std::shared_ptr<OVChatInputNumber> inputNumber() const {
+        return linkFieldAs<OVChatInputNumber>(kInputNumber);
+    }
+    void setInputNumber(const std::shared_ptr<OVChatInputNumber>& v) { setLinkField(kInputNumber, v); }
+    std::shared_ptr<OVChatInputChoice> inputChoice() const {
+        return linkFieldAs<OVChatInputChoice>(kInputChoice);
+    }
+    void setInputChoice(const std::shared_ptr<OVChatInputChoice>& v) { setLinkField(kInputChoice, v); }
+    std::shared_ptr<OVChatInputCustomController> inputCustomController() const {
+        return linkFieldAs<OVChatInputCustomController>(kInputCustomController);
+    }
+    void setInputCustomController(const std::shared_ptr<OVChatInputCustomController>& v) {
+        setLinkField(kInputCustomController, v);
+    }
+    // Sets the input link named `relationName` ("inputKeyboard", "inputPicture", "inputDate",
+    // "inputNumber", "inputChoice" or "inputCustomController") to `input`, which must be of
+    // that relation's kind; the other links stay as they are. Any other name is a
+    // programming error.
+    void setLink(std::string_view relationName, const std::shared_ptr<OVChatInput>& input);
+
+    std::string content() const { return stringField(kContent); }
+    void setContent(std::string v) { setStringField(kContent, std::move(v)); }
+    std::optional<std::string> answeredValue() const { return optionalStringField(kAnsweredValue); }
+    void setAnsweredValue(std::optional<std::string> v) {
+        setOptionalStringField(kAnsweredValue, std::move(v));
+    }
+    std::string status() const { return stringField(kStatus); }
+    void setStatus(std::string v) { setStringField(kStatus, std::move(v)); }
+    std::optional<std::string> errorMessage() const { return optionalStringField(kErrorMessage); }
+    void setErrorMessage(std::optional<std::string> v) {
+        setOptionalStringField(kErrorMessage, std::move(v));
+    }
+    std::optional<std::string> endType() const { return optionalStringField(kEndType); }
+    void setEndType(std::optional<std::string> v) { setOptionalStringField(kEndType, std::move(v)); }
+    bool showEndButton() const { return boolField(kShowEndButton); }
+    void setShowEndButton(bool v) { setBoolField(kShowEndButton, v); }
+    bool isFromServer() const { return boolField(kIsFromServer); }
+    void setIsFromServer(bool v) { setBoolField(kIsFromServer, v); }
+    std::optional<std::string> asyncTaskId() const { return optionalStringField(kAsyncTaskId); }
+    void setAsyncTaskId(std::optional<std::string> v) { setOptionalStringField(kAsyncTaskId, std::move(v)); }
+    bool deleted() const { return boolField(kDeleted); }
+    void setDeleted(bool v) { setBoolField(kDeleted, v); }
+
+    // A bot message is incoming.
+    bool isIncoming() const { return isFromServer(); }
+    // True when one of the six input links is set.
+    bool doesContainAChatInput() const;
+
+    // ---- the status record, through the process's store ----
+    // The stored status record of this message's id, or a new unmanaged one (not stored).
+    std::shared_ptr<OVChatMessageStatus> getChatMessageStatus() const;
+    // Each writes one flag of the status record (creating the record when there is none) in
+    // a write transaction of its own; calling it inside a write is a programming error.
+    pf::Result<void> setTreatedByServer(bool treated) const;
+    pf::Result<void> setWasBotRunning(bool running) const;
+    // The flag of the stored status record; false when there is none.
+    bool isTreatedByServer() const;
+    bool wasBotRunning() const;
+};

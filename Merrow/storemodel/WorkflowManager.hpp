@@ -1,0 +1,44 @@
+// The engine's store: its configuration, the accessor every store user goes through, and
+// store-unique record ids.
+//
+// The store file is "WorkflowManager.sqlite" in the sandbox's documents directory, schema
+// version 16, with the ten record types of the chat in this order: OVChatConversation,
+// OVChatInputChoice, OVChatInputCustomController, OVChatInputDate, OVChatInputKeyboard,
+// OVChatInputNumber, OVChatInputOption, OVChatInputPicture, OVChatMessage,
+// OVChatMessageStatus (the input base OVChatInput is not one). The configuration is kept by
+// the process's pf::StoreProvider, so it is built once and the store opened once; a test
+// puts its own configuration there first. Main thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/store/Store.hpp"
+#include "platform/store/StoreConfiguration.hpp"
+
+namespace ov {
+
+inline constexpr std::uint64_t workflowManagerVersion = 16;
+inline constexpr const char* kWorkflowManagerFileName = "WorkflowManager.sqlite";
+
+// The record types of the store, in configuration order.
+std::shared_ptr<const pf::Schema> workflowManagerSchema();
+
+// The migration callback: prints "WorkflowManager migration complete." and changes nothing
+// (the store adds and drops fields itself).
+void workflowManagerMigrationBlock(std::uint64_t oldSchemaVersion);
+
+// Builds the configuration afresh, makes it the process's store configuration and returns it.
+pf::StoreConfiguration workflowManagerConfiguration();
+
+// The process's open store, configured on first use with workflowManagerConfiguration().
+// When the store cannot be opened (a damaged file, a newer schema version) the program
+// stops with the error: no caller can go on without the store.
+std::shared_ptr<pf::Store> WorkflowManager();
+
+// A new MerrowObjectID() that no stored record of `classType` has as its id; ids of other
+// types and of unstored records do not count.
+std::string idForClassName(const pf::Store& store, const pf::RecordType& classType);
+
+}  // namespace ov
