@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/core/UITapGestureRecognizer.hpp"
+#include "platform/ui/core/UIWindow.hpp"
 
 namespace pf {
 
@@ -13,9 +14,6 @@ const void* identity(const NSObject* object) {
 }  // namespace
 
 void UIControl::addTarget(const std::shared_ptr<NSObject>& target, Selector action, UIControlEvents events) {
-    if (!target) {
-        fatal("UIControl::addTarget needs a target");
-    }
     const void* id = identity(target.get());
     const auto raw = rawValue(events);
     for (int bit = 0; bit < 64; ++bit) {
@@ -26,8 +24,8 @@ void UIControl::addTarget(const std::shared_ptr<NSObject>& target, Selector acti
         const auto event = static_cast<UIControlEvents>(flag);
         const bool duplicate =
             std::any_of(m_registrations.begin(), m_registrations.end(), [&](const Registration& r) {
-                return r.targetIdentity == id && !r.target.expired() && r.action == action &&
-                       r.event == event;
+                return r.targetIdentity == id && (id == nullptr || !r.target.expired()) &&
+                       r.action == action && r.event == event;
             });
         if (!duplicate) {
             m_registrations.push_back(Registration{target, id, action, event});
@@ -52,7 +50,7 @@ std::optional<std::vector<std::string>> UIControl::actions(const std::shared_ptr
     const void* id = identity(target.get());
     std::vector<std::string> names;
     for (const auto& r : m_registrations) {
-        if (r.targetIdentity == id && !r.target.expired() && intersects(r.event, event) &&
+        if (r.targetIdentity == id && (id == nullptr || !r.target.expired()) && intersects(r.event, event) &&
             std::find(names.begin(), names.end(), r.action.name()) == names.end()) {
             names.push_back(r.action.name());
         }
@@ -77,7 +75,7 @@ std::vector<std::shared_ptr<NSObject>> UIControl::allTargets() const {
 UIControlEvents UIControl::allControlEvents() const {
     auto all = UIControlEvents::none;
     for (const auto& r : m_registrations) {
-        if (!r.target.expired()) {
+        if (r.targetIdentity == nullptr || !r.target.expired()) {
             all |= r.event;
         }
     }
@@ -87,7 +85,9 @@ UIControlEvents UIControl::allControlEvents() const {
 void UIControl::sendActions(UIControlEvents events) {
     auto keep = weak_from_this().lock();
     m_registrations.erase(std::remove_if(m_registrations.begin(), m_registrations.end(),
-                                         [](const Registration& r) { return r.target.expired(); }),
+                                         [](const Registration& r) {
+                                             return r.targetIdentity != nullptr && r.target.expired();
+                                         }),
                           m_registrations.end());
     std::vector<Registration> due;
     for (const auto& r : m_registrations) {
@@ -96,8 +96,26 @@ void UIControl::sendActions(UIControlEvents events) {
         }
     }
     for (const auto& r : due) {
-        if (auto target = r.target.lock()) {
+        if (r.targetIdentity == nullptr) {
+            sendToResponderChain(r.action);
+        } else if (auto target = r.target.lock()) {
             r.action.perform(*target, *this);
+        }
+    }
+}
+
+void UIControl::sendToResponderChain(const Selector& action) {
+    std::shared_ptr<UIResponder> responder;
+    if (auto win = window()) {
+        responder = win->firstResponder();
+    }
+    if (!responder) {
+        responder = shared_from_this();
+    }
+    for (; responder; responder = responder->nextResponder()) {
+        if (action.canPerform(*responder)) {
+            action.perform(*responder, *this);
+            return;
         }
     }
 }

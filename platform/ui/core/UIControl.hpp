@@ -22,7 +22,9 @@ class UIControl : public UIView {
 public:
     using UIView::UIView;
 
-    // Adds the action for each event in `events`; a null target is a programming error.
+    // Adds the action for each event in `events`. With a null target the action goes, when
+    // sent, to the first object of the responder chain that has it, starting at the window's
+    // first responder (or at the control when there is none).
     void addTarget(const std::shared_ptr<NSObject>& target, Selector action, UIControlEvents events);
     // Removes the registrations for `events` of `target` (every target when null) and
     // `action` (every action when null).
@@ -64,9 +66,11 @@ protected:
     virtual void cancelTracking() {}
 
 private:
+    void sendToResponderChain(const Selector& action);
+
     struct Registration {
         std::weak_ptr<NSObject> target;
-        const void* targetIdentity = nullptr;
+        const void* targetIdentity = nullptr;  // null: no target (the responder chain)
         Selector action;
         UIControlEvents event;
     };

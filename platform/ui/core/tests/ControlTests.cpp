@@ -169,3 +169,25 @@ TEST_F(ControlTest, selectedSetterRunsOnEveryAssignmentAndSendsNoEvent) {
     EXPECT_TRUE(contains(c->state(), UIControlState::selected));
     EXPECT_TRUE(log->lines.empty());
 }
+
+TEST_F(ControlTest, actionWithoutTargetGoesUpTheResponderChain) {
+    // The container's controller stands in as the responder that has the method.
+    class Handler : public UIResponder {
+    public:
+        int calls = 0;
+        void handle() { ++calls; }
+    };
+    auto handler = std::make_shared<Handler>();
+    auto container = UIView::make(Rect{0, 0, 300, 300});
+    container->setViewController(handler);
+    container->addSubview(control);
+    control->addTarget(nullptr, PF_SELECTOR(Handler, handle), UIControlEvents::touchUpInside);
+    control->addTarget(nullptr, PF_SELECTOR(Handler, handle), UIControlEvents::touchUpInside);  // duplicate
+    EXPECT_EQ(control->actions(nullptr, UIControlEvents::touchUpInside), std::vector<std::string>{"handle"});
+    test::tap(control);
+    EXPECT_EQ(handler->calls, 1);
+    const Selector handle = PF_SELECTOR(Handler, handle);
+    control->removeTarget(nullptr, &handle, UIControlEvents::touchUpInside);
+    test::tap(control);
+    EXPECT_EQ(handler->calls, 1);
+}
