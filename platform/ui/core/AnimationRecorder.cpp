@@ -55,9 +55,13 @@ std::size_t AnimationRecorder::run(AnimationRecord request, const std::function<
     const double total = m_records.back().delay + m_records.back().duration;
 
     m_open.push_back(id);
+    ++s_runningBlocks;
     struct Close {
         std::vector<std::size_t>& open;
-        ~Close() { open.pop_back(); }
+        ~Close() {
+            open.pop_back();
+            --s_runningBlocks;
+        }
     } close{m_open};
     if (block) {
         block();
@@ -86,7 +90,7 @@ void AnimationRecorder::runWithoutAnimation(const std::function<void()>& block) 
 
 void AnimationRecorder::noteChange(const void* object, const char* property, const AnimatableValue& from,
                                    const AnimatableValue& to) {
-    if (!isInsideAnimationBlock()) {
+    if (!anyBlockRunning() || !isInsideAnimationBlock()) {
         return;
     }
     if (AnimationRecord* r = find(m_open.back())) {

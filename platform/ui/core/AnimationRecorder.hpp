@@ -64,6 +64,9 @@ public:
     void noteChange(const void* object, const char* property, const AnimatableValue& from,
                     const AnimatableValue& to);
     bool isInsideAnimationBlock() const { return !m_open.empty() && m_suspended == 0; }
+    // A quick test for setters: false when no animation block runs anywhere (so the recorder
+    // need not be looked up).
+    static bool anyBlockRunning() { return s_runningBlocks > 0; }
 
     const std::vector<AnimationRecord>& records() const { return m_records; }
     const AnimationRecord* last() const { return m_records.empty() ? nullptr : &m_records.back(); }
@@ -97,6 +100,7 @@ private:
     std::vector<Pending> m_pending;
     std::size_t m_nextId = 1;
     int m_suspended = 0;
+    static inline int s_runningBlocks = 0;  // main thread only
 };
 
 }  // namespace pf

@@ -36,7 +36,9 @@ std::shared_ptr<NSLayoutConstraint> NSLayoutConstraint::make(
 void NSLayoutConstraint::setConstant(CGFloat constant) {
     const CGFloat old = m_constant;
     m_constant = constant;
-    AnimationRecorder::shared().noteChange(dynamic_cast<const void*>(this), "constant", old, constant);
+    if (AnimationRecorder::anyBlockRunning()) {
+        AnimationRecorder::shared().noteChange(dynamic_cast<const void*>(this), "constant", old, constant);
+    }
     if (old != constant) {
         markOwnerForLayout();
     }

@@ -687,6 +687,9 @@ void UIView::performWithoutAnimation(const std::function<void()>& changes) {
 
 void UIView::noteAnimatableChange(const char* property, const AnimatableValue& from,
                                   const AnimatableValue& to) const {
+    if (!AnimationRecorder::anyBlockRunning()) {
+        return;
+    }
     auto& recorder = AnimationRecorder::shared();
     if (recorder.isInsideAnimationBlock()) {
         recorder.noteChange(dynamic_cast<const void*>(this), property, from, to);
