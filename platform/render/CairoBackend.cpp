@@ -165,6 +165,26 @@ void CairoBackend::rotate(CGFloat radians) {
     cairo_rotate(m_cr, radians);
 }
 
+void CairoBackend::concatenate(const AffineTransform& t) {
+    if (m_states.back().degenerate) {
+        return;
+    }
+    cairo_matrix_t step;
+    cairo_matrix_init(&step, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_matrix_t before;
+    cairo_get_matrix(m_cr, &before);
+    cairo_matrix_t after;
+    cairo_matrix_multiply(&after, &step, &before);
+    cairo_matrix_t probe = after;
+    const bool finite = std::isfinite(t.a) && std::isfinite(t.b) && std::isfinite(t.c) &&
+                        std::isfinite(t.d) && std::isfinite(t.tx) && std::isfinite(t.ty);
+    if (!finite || cairo_matrix_invert(&probe) != CAIRO_STATUS_SUCCESS) {
+        m_states.back().degenerate = true;
+        return;
+    }
+    cairo_set_matrix(m_cr, &after);
+}
+
 template <class F>
 void CairoBackend::paintMasked(F&& draw) {
     if (m_states.back().degenerate) {

@@ -37,6 +37,7 @@ public:
     void translate(CGFloat tx, CGFloat ty) override;
     void scale(CGFloat sx, CGFloat sy) override;
     void rotate(CGFloat radians) override;
+    void concatenate(const AffineTransform& transform) override;
 
     void clipToRect(const Rect& rect) override;
     void clipToEllipse(const Rect& rect) override;

@@ -31,6 +31,8 @@ public:
     virtual void translate(CGFloat tx, CGFloat ty) = 0;
     virtual void scale(CGFloat sx, CGFloat sy) = 0;
     virtual void rotate(CGFloat radians) = 0;
+    // Applies `transform` before the current transform (it acts in the current user space).
+    virtual void concatenate(const AffineTransform& transform) = 0;
 
     virtual void clipToRect(const Rect& rect) = 0;
     virtual void clipToEllipse(const Rect& rect) = 0;

@@ -96,6 +96,10 @@ void DrawingContext::rotate(CGFloat radians) {
     m_backend->rotate(radians);
 }
 
+void DrawingContext::concatenate(const AffineTransform& transform) {
+    m_backend->concatenate(transform);
+}
+
 void DrawingContext::setFillColor(const UIColor& color) {
     m_states.back().fill = color;
 }
@@ -126,6 +130,10 @@ void DrawingContext::clip(const UIBezierPath& path) {
 
 void DrawingContext::clip(const Rect& rect, const UIImage& mask) {
     m_backend->clipToMask(rect, mask, ImagePlacement::bitmapRows);
+}
+
+void DrawingContext::clipToImage(const Rect& rect, const UIImage& mask) {
+    m_backend->clipToMask(rect, mask, ImagePlacement::upright);
 }
 
 void DrawingContext::fill(const Rect& rect) {

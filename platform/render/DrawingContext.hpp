@@ -58,6 +58,7 @@ public:
     void translateBy(CGFloat tx, CGFloat ty);
     void scaleBy(CGFloat sx, CGFloat sy);
     void rotate(CGFloat radians);
+    void concatenate(const AffineTransform& transform);
 
     void setFillColor(const UIColor& color);
     void setStrokeColor(const UIColor& color);
@@ -74,6 +75,8 @@ public:
     void clip(const UIBezierPath& path);
     // Later drawing shows only where `mask` is opaque, the mask laid out as by `draw`.
     void clip(const Rect& rect, const UIImage& mask);
+    // The same with the mask upright in `rect`, laid out as by `drawImage`.
+    void clipToImage(const Rect& rect, const UIImage& mask);
 
     void fill(const Rect& rect);
     void fillEllipse(const Rect& rect);

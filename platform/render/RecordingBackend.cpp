@@ -88,6 +88,11 @@ void RecordingBackend::rotate(CGFloat radians) {
     m_operations.push_back("rotate " + number(radians));
 }
 
+void RecordingBackend::concatenate(const AffineTransform& t) {
+    m_operations.push_back("concat " + number(t.a) + " " + number(t.b) + " " + number(t.c) + " " +
+                           number(t.d) + " " + number(t.tx) + " " + number(t.ty));
+}
+
 void RecordingBackend::clipToRect(const Rect& r) {
     m_operations.push_back("clipRect " + rect(r));
 }

@@ -222,6 +222,25 @@ TEST(DrawingContext, aScaleByZeroDrawsNothingUntilRestored) {
     expectNear(pixelAt(*image, 1, 1), kBlue);
 }
 
+TEST(DrawingContext, concatenatedTransformsAndUprightMasksApply) {
+    auto ctx = DrawingContext::makeImageContext({4, 4}, false, 1);
+    ctx->saveGState();
+    // An upright mask: its first row (opaque) covers the top half.
+    auto bitmap = std::make_shared<Bitmap>(1, 2);
+    bitmap->pixel(0, 0)[3] = 255;
+    ctx->clipToImage({0, 0, 4, 4}, UIImage(bitmap));
+    ctx->setFillColor(UIColor::red());
+    ctx->fill({0, 0, 4, 4});
+    ctx->restoreGState();
+    ctx->concatenate(AffineTransform::translation(2, 2).concatenating(AffineTransform::scale(1, 1)));
+    ctx->setFillColor(UIColor::blue());
+    ctx->fill({0, 0, 1, 1});
+    auto image = ctx->makeImage();
+    expectNear(pixelAt(*image, 0, 0), kRed);
+    expectNear(pixelAt(*image, 0, 3), kClear);
+    expectNear(pixelAt(*image, 2, 2), kBlue);
+}
+
 TEST(DrawingContext, strokesPathsWithTheLineWidth) {
     UIBezierPath path;
     path.moveTo({5, 0});

@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/gfx/UIImage.hpp"
+#include "platform/render/UIGraphics.hpp"
+#include "platform/render/ViewRenderer.hpp"
+#include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/ui/controls/UIImageView.hpp"
+#include "platform/ui/controls/UILabel.hpp"
+#include "platform/ui/core/CAShapeLayer.hpp"
+
+namespace pf {
+namespace {
+
+using Rgba = std::array<int, 4>;
+
+Rgba pixelAt(const UIImage& image, int x, int y) {
+    const std::uint8_t* p = image.pixels()->pixel(x, y);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+::testing::AssertionResult near(const Rgba& actual, const Rgba& expected, int tolerance = 3) {
+    for (int i = 0; i < 4; ++i) {
+        if (std::abs(actual[i] - expected[i]) > tolerance) {
+            return ::testing::AssertionFailure()
+                   << "(" << actual[0] << "," << actual[1] << "," << actual[2] << "," << actual[3]
+                   << ") is not (" << expected[0] << "," << expected[1] << "," << expected[2] << ","
+                   << expected[3] << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+constexpr Rgba kWhite{255, 255, 255, 255};
+constexpr Rgba kRed{255, 0, 0, 255};
+constexpr Rgba kBlue{0, 0, 255, 255};
+constexpr Rgba kGreen{0, 255, 0, 255};
+constexpr Rgba kClear{0, 0, 0, 0};
+
+std::shared_ptr<UIView> box(Rect frame, const UIColor& color) {
+    auto view = UIView::make(frame);
+    view->setBackgroundColor(color);
+    return view;
+}
+
+// A 4×2 image: left half red, right half blue.
+UIImage redBlue() {
+    auto bitmap = std::make_shared<Bitmap>(4, 2);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            std::uint8_t* p = bitmap->pixel(x, y);
+            p[x < 2 ? 0 : 2] = 255;
+            p[3] = 255;
+        }
+    }
+    return UIImage(bitmap);
+}
+
+class ViewRendererTest : public test::VirtualClockTest {};
+
+TEST_F(ViewRendererTest, drawsBackgroundsInOrderAndSkipsHiddenViews) {
+    auto root = box({0, 0, 10, 10}, UIColor::white());
+    auto red = box({0, 0, 5, 10}, UIColor::red());
+    auto hidden = box({0, 0, 10, 10}, UIColor::blue());
+    hidden->setHidden(true);
+    auto faint = box({0, 0, 10, 10}, UIColor::blue());
+    faint->setAlpha(0.005);
+    root->addSubview(red);
+    root->addSubview(hidden);
+    root->addSubview(faint);
+    auto image = ViewRenderer::image(*root, 1);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 10);
+    EXPECT_TRUE(near(pixelAt(*image, 2, 5), kRed));
+    EXPECT_TRUE(near(pixelAt(*image, 7, 5), kWhite));
+}
+
+TEST_F(ViewRendererTest, alphaCompositesTheWholeSubtreeOnce) {
+    auto root = box({0, 0, 10, 10}, UIColor::white());
+    auto group = box({0, 0, 10, 10}, UIColor::red());
+    group->setAlpha(0.5);
+    group->addSubview(box({0, 0, 5, 10}, UIColor::red()));
+    root->addSubview(group);
+    auto image = ViewRenderer::image(*root, 1);
+    // Red over red inside the group is still one layer of 50 % red over white.
+    EXPECT_TRUE(near(pixelAt(*image, 2, 5), {255, 127, 127, 255}));
+    EXPECT_TRUE(near(pixelAt(*image, 7, 5), {255, 127, 127, 255}));
+}
+
+TEST_F(ViewRendererTest, roundedClippingCutsTheCornersOfSubviews) {
+    auto root = box({0, 0, 20, 20}, UIColor::white());
+    auto rounded = box({0, 0, 20, 20}, UIColor::blue());
+    rounded->layer()->setCornerRadius(10);
+    rounded->setClipsToBounds(true);
+    rounded->addSubview(box({0, 0, 20, 20}, UIColor::red()));
+    root->addSubview(rounded);
+    auto image = ViewRenderer::image(*root, 1);
+    EXPECT_TRUE(near(pixelAt(*image, 0, 0), kWhite));
+    EXPECT_TRUE(near(pixelAt(*image, 10, 10), kRed));
+    // Without clipping, the subview covers the corner.
+    rounded->setClipsToBounds(false);
+    image = ViewRenderer::image(*root, 1);
+    EXPECT_TRUE(near(pixelAt(*image, 0, 0), kRed));
+}
+
+TEST_F(ViewRendererTest, borderLiesAboveTheSubviews) {
+    auto root = box({0, 0, 10, 10}, UIColor::white());
+    root->layer()->setBorderWidth(2);
+    root->layer()->setBorderColor(UIColor::green());
+    root->addSubview(box({0, 0, 10, 10}, UIColor::red()));
+    auto image = ViewRenderer::image(*root, 1);
+    EXPECT_TRUE(near(pixelAt(*image, 0, 5), kGreen));
+    EXPECT_TRUE(near(pixelAt(*image, 5, 5), kRed));
+}
+
+TEST_F(ViewRendererTest, imageViewsPlaceTheirImageByContentMode) {
+    struct Case {
+        UIViewContentMode mode;
+        Point probe;
+        Rgba expected;
+    };
+    // The 4×2 image in a 20×20 view.
+    for (const Case& c :
+         {Case{UIViewContentMode::scaleToFill, {3, 1}, kRed},
+          Case{UIViewContentMode::scaleToFill, {16, 19}, kBlue},
+          Case{UIViewContentMode::scaleAspectFit, {5, 2}, kClear},  // 20×10 in the middle
+          Case{UIViewContentMode::scaleAspectFit, {3, 10}, kRed},
+          // 40×20 from x −10: the middle half of the image fills the view.
+          Case{UIViewContentMode::scaleAspectFill, {0, 0}, kRed},
+          Case{UIViewContentMode::scaleAspectFill, {19, 19}, kBlue},
+          Case{UIViewContentMode::center, {8, 9}, kRed}, Case{UIViewContentMode::center, {11, 10}, kBlue},
+          Case{UIViewContentMode::center, {12, 10}, kClear}, Case{UIViewContentMode::topLeft, {3, 1}, kBlue},
+          Case{UIViewContentMode::bottomRight, {19, 19}, kBlue}}) {
+        auto view = UIView::make<UIImageView>(Rect{0, 0, 20, 20});
+        view->setImage(redBlue());
+        view->setContentMode(c.mode);
+        auto image = ViewRenderer::image(*view, 1);
+        EXPECT_TRUE(
+            near(pixelAt(*image, static_cast<int>(c.probe.x), static_cast<int>(c.probe.y)), c.expected))
+            << "mode " << static_cast<int>(c.mode) << " at " << c.probe.x << "," << c.probe.y;
+    }
+}
+
+TEST_F(ViewRendererTest, templateImagesArePaintedInTheTint) {
+    auto view = UIView::make<UIImageView>(Rect{0, 0, 4, 2});
+    view->setImage(redBlue().withRenderingMode(UIImageRenderingMode::alwaysTemplate));
+    view->setTintColor(UIColor::green());
+    auto image = ViewRenderer::image(*view, 1);
+    EXPECT_TRUE(near(pixelAt(*image, 0, 0), kGreen));
+    EXPECT_TRUE(near(pixelAt(*image, 3, 1), kGreen));
+}
+
+TEST_F(ViewRendererTest, transformsBoundsOffsetsAndDepthApply) {
+    auto root = box({0, 0, 40, 20}, UIColor::white());
+    // Scaled by 2 about its centre (10, 10): covers 5…15 → 0…20.
+    auto scaled = box({5, 5, 10, 10}, UIColor::red());
+    scaled->setTransform(AffineTransform::scale(2, 2));
+    root->addSubview(scaled);
+    // A scrolled container: its bounds origin moves its content.
+    auto scroller = UIView::make(Rect{20, 0, 20, 20});
+    scroller->setBounds({10, 0, 20, 20});
+    scroller->addSubview(box({10, 0, 5, 20}, UIColor::blue()));
+    // In front by depth although added first.
+    auto front = box({30, 0, 10, 20}, UIColor::green());
+    front->layer()->setZPosition(1);
+    root->addSubview(front);
+    root->addSubview(scroller);
+    auto image = ViewRenderer::image(*root, 1);
+    EXPECT_TRUE(near(pixelAt(*image, 1, 1), kRed));
+    EXPECT_TRUE(near(pixelAt(*image, 22, 10), kBlue));
+    EXPECT_TRUE(near(pixelAt(*image, 26, 10), kWhite));
+    EXPECT_TRUE(near(pixelAt(*image, 35, 10), kGreen));
+}
+
+TEST_F(ViewRendererTest, maskViewsAndShapeMasksShowOnlyTheirOpaqueParts) {
+    auto root = box({0, 0, 20, 10}, UIColor::white());
+    auto masked = box({0, 0, 10, 10}, UIColor::red());
+    masked->setMask(box({0, 0, 5, 10}, UIColor::black()));
+    root->addSubview(masked);
+    auto shaped = box({10, 0, 10, 10}, UIColor::blue());
+    auto shape = std::make_shared<CAShapeLayer>();
+    shape->setFrame({0, 0, 10, 10});
+    UIBezierPath top;
+    top.moveTo({0, 0});
+    top.addLineTo({10, 0});
+    top.addLineTo({10, 5});
+    top.addLineTo({0, 5});
+    top.close();
+    shape->setPath(top);
+    shaped->layer()->setMask(shape);
+    root->addSubview(shaped);
+    auto image = ViewRenderer::image(*root, 1);
+    EXPECT_TRUE(near(pixelAt(*image, 2, 5), kRed));
+    EXPECT_TRUE(near(pixelAt(*image, 7, 5), kWhite));
+    EXPECT_TRUE(near(pixelAt(*image, 15, 2), kBlue));
+    EXPECT_TRUE(near(pixelAt(*image, 15, 7), kWhite));
+}
+
+TEST_F(ViewRendererTest, shapeSublayersAreFilled) {
+    auto root = box({0, 0, 10, 10}, UIColor::white());
+    auto arrow = std::make_shared<CAShapeLayer>();
+    arrow->setFrame({0, 0, 10, 10});
+    UIBezierPath left;
+    left.moveTo({0, 0});
+    left.addLineTo({4, 0});
+    left.addLineTo({4, 10});
+    left.addLineTo({0, 10});
+    left.close();
+    arrow->setPath(left);
+    arrow->setFillColor(UIColor::red());
+    root->layer()->addSublayer(arrow);
+    auto image = ViewRenderer::image(*root, 1);
+    EXPECT_TRUE(near(pixelAt(*image, 1, 5), kRed));
+    EXPECT_TRUE(near(pixelAt(*image, 8, 5), kWhite));
+}
+
+// A view that draws a separator line on its left edge, as custom views do.
+class SeparatorView : public UIView {
+public:
+    using UIView::UIView;
+    void draw(const Rect& rect) override {
+        UIView::draw(rect);
+        DrawingContext* ctx = UIGraphicsGetCurrentContext();
+        ASSERT_NE(ctx, nullptr);
+        UIBezierPath line;
+        line.moveTo({0.5, 2});
+        line.addLineTo({0.5, bounds().size.height - 2});
+        ctx->setStrokeColor(UIColor::red());
+        ctx->strokePath(line);
+    }
+};
+
+TEST_F(ViewRendererTest, customDrawingIsRecordedAndRendered) {
+    auto view = UIView::make<SeparatorView>(Rect{0, 0, 10, 20});
+    EXPECT_EQ(ViewRenderer::recordDraw(*view),
+              (std::vector<std::string>{"strokePath M 0.5 2 L 0.5 18 rgba(1,0,0,1) width 1"}));
+    auto root = box({0, 0, 20, 20}, UIColor::white());
+    view->setFrame({10, 0, 10, 20});
+    root->addSubview(view);
+    auto image = ViewRenderer::image(*root, 1);
+    EXPECT_TRUE(near(pixelAt(*image, 10, 10), kRed));
+    EXPECT_TRUE(near(pixelAt(*image, 10, 1), kWhite));
+    EXPECT_EQ(view->layoutCounters().draw, 2);
+    EXPECT_EQ(UIGraphicsGetCurrentContext(), nullptr);
+}
+
+TEST_F(ViewRendererTest, labelsDrawTheirTextInTheirColour) {
+    auto label = UIView::make<UILabel>(Rect{0, 0, 60, 30});
+    label->setBackgroundColor(UIColor::white());
+    label->setTextColor(UIColor::red());
+    label->setFont(UIFont::boldSystem(20));
+    label->setText("WWW");
+    auto image = ViewRenderer::image(*label, 1);
+    int reddish = 0;
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 60; ++x) {
+            Rgba p = pixelAt(*image, x, y);
+            if (p[0] > 200 && p[1] < 60 && p[2] < 60) {
+                ++reddish;
+            }
+        }
+    }
+    EXPECT_GT(reddish, 50);
+}
+
+TEST_F(ViewRendererTest, writesPngFilesAndReportsWhatItCannotWrite) {
+    auto root = box({0, 0, 3, 2}, UIColor::blue());
+    const auto path = std::filesystem::temp_directory_path() / "merrow_render_test.png";
+    ASSERT_TRUE(ViewRenderer::writePNG(*root, path.string(), 2).ok());
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    auto decoded = UIImage::decode(bytes.str());
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_EQ(decoded->pixelWidth(), 6);
+    std::filesystem::remove(path);
+    EXPECT_FALSE(ViewRenderer::writePNG(*root, "/nonexistent-dir/x.png", 1).ok());
+    auto empty = UIView::make();
+    EXPECT_FALSE(ViewRenderer::writePNG(*empty, path.string(), 1).ok());
+}
+
+}  // namespace
+}  // namespace pf
