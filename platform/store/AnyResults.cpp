@@ -16,7 +16,7 @@ const RecordList& AnyResults::records() const {
         const Store::TypeTable& table = m_store->table(*m_type);
         m_cache.clear();
         m_cache.reserve(table.bySeq.size());
-        for (const auto& [seq, data] : table.bySeq) {
+        for (const auto& data : table.bySeq) {
             if (!m_filter || m_filter(data)) {
                 m_cache.push_back(data);
             }

@@ -3,6 +3,7 @@
 // records, the change sets of commits waiting for delivery, and the observers.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -21,11 +22,89 @@ struct StoreStringHash {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+// The records of one type in insertion order (by `seq`). New records have the highest seq
+// and go at the end; a removed record leaves a hole that iteration skips, and holes are
+// swept out once they are many.
+class StoreOrderedRecords {
+public:
+    using Entry = std::pair<std::int64_t, std::shared_ptr<RecordData>>;
+
+    void insert(std::shared_ptr<RecordData> data) {
+        const std::int64_t seq = data->seq;
+        if (m_entries.empty() || m_entries.back().first < seq) {
+            m_entries.emplace_back(seq, std::move(data));
+        } else {
+            auto it = find(seq);
+            if (it != m_entries.end() && it->first == seq) {
+                if (!it->second) {
+                    --m_holes;
+                    ++m_live;
+                }
+                it->second = std::move(data);
+                return;
+            }
+            m_entries.emplace(it, seq, std::move(data));
+        }
+        ++m_live;
+    }
+    void erase(const RecordData& data) {
+        auto it = find(data.seq);
+        if (it == m_entries.end() || it->first != data.seq || it->second.get() != &data) {
+            return;
+        }
+        it->second.reset();
+        --m_live;
+        ++m_holes;
+        if (m_holes > 64 && m_holes * 2 > m_entries.size()) {
+            std::erase_if(m_entries, [](const Entry& e) { return !e.second; });
+            m_holes = 0;
+        }
+    }
+    std::size_t size() const { return m_live; }
+    void reserve(std::size_t n) { m_entries.reserve(n); }
+
+    class Iterator {
+    public:
+        Iterator(const Entry* at, const Entry* end) : m_at(at), m_end(end) { skip(); }
+        const std::shared_ptr<RecordData>& operator*() const { return m_at->second; }
+        Iterator& operator++() {
+            ++m_at;
+            skip();
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return m_at != other.m_at; }
+
+    private:
+        void skip() {
+            while (m_at != m_end && !m_at->second) {
+                ++m_at;
+            }
+        }
+        const Entry* m_at;
+        const Entry* m_end;
+    };
+    Iterator begin() const { return Iterator(m_entries.data(), m_entries.data() + m_entries.size()); }
+    Iterator end() const {
+        const Entry* last = m_entries.data() + m_entries.size();
+        return Iterator(last, last);
+    }
+
+private:
+    std::vector<Entry>::iterator find(std::int64_t seq) {
+        return std::lower_bound(m_entries.begin(), m_entries.end(), seq,
+                                [](const Entry& e, std::int64_t s) { return e.first < s; });
+    }
+
+    std::vector<Entry> m_entries;
+    std::size_t m_live = 0;
+    std::size_t m_holes = 0;
+};
+
 struct Store::TypeTable {
     const RecordType* type = nullptr;
     std::size_t index = 0;
     std::unordered_map<std::string, std::shared_ptr<RecordData>, StoreStringHash, std::equal_to<>> byId;
-    std::map<std::int64_t, std::shared_ptr<RecordData>> bySeq;  // insertion order
+    StoreOrderedRecords bySeq;  // insertion order
     std::int64_t nextSeq = 1;
 
     std::vector<std::size_t> columnFields;  // stored in the type's table, in declaration order

@@ -150,7 +150,7 @@ RecordList Store::collectionNow(const Observer& observer) const {
     }
     const TypeTable& t = *m_tables[observer.typeIndex];
     now.reserve(t.bySeq.size());
-    for (const auto& [seq, data] : t.bySeq) {
+    for (const auto& data : t.bySeq) {
         if (!observer.filter || observer.filter(data)) {
             now.push_back(data);
         }

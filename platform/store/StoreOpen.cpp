@@ -173,7 +173,7 @@ Store::Store(StoreConfiguration configuration, PrivateTag)
 
 Store::~Store() {
     for (auto& table : m_tables) {
-        for (auto& [seq, data] : table->bySeq) {
+        for (const auto& data : table->bySeq) {
             data->state = RecordData::State::Detached;
             data->store = nullptr;
             data->owners.clear();
@@ -574,7 +574,7 @@ Result<void> Store::load() {
             const std::string& id = std::get<std::string>(data->values[type.primaryKeyIndex()]);
             table->byId.emplace(id, data);
             table->nextSeq = std::max(table->nextSeq, data->seq + 1);
-            table->bySeq.emplace_hint(table->bySeq.end(), data->seq, std::move(data));
+            table->bySeq.insert(std::move(data));
         }
         if (rc != SQLITE_DONE) {
             return loadFailed(rc);
@@ -593,7 +593,7 @@ Result<void> Store::load() {
         if (links.empty()) {
             continue;
         }
-        for (auto& [seq, data] : table->bySeq) {
+        for (const auto& data : table->bySeq) {
             for (auto& [f, target] : links) {
                 auto* id = std::get_if<std::string>(&data->values[f]);
                 if (id == nullptr) {

@@ -71,7 +71,7 @@ Store::TypeTable& Store::table(const RecordType& type) const {
 void Store::insertIntoTable(const std::shared_ptr<RecordData>& data) {
     TypeTable& t = table(*data->type);
     t.byId[idOf(*data)] = data;
-    t.bySeq[data->seq] = data;
+    t.bySeq.insert(data);
 }
 
 void Store::eraseFromTable(const RecordData& data) {
@@ -80,10 +80,7 @@ void Store::eraseFromTable(const RecordData& data) {
     if (it != t.byId.end() && it->second.get() == &data) {
         t.byId.erase(it);
     }
-    auto s = t.bySeq.find(data.seq);
-    if (s != t.bySeq.end() && s->second.get() == &data) {
-        t.bySeq.erase(s);
-    }
+    t.bySeq.erase(data);
 }
 
 void Store::addBackref(RecordData& target, RecordData& owner, std::size_t field) {
@@ -515,7 +512,7 @@ void Store::deleteAll() {
     for (auto& t : m_tables) {
         std::vector<std::shared_ptr<RecordData>> all;
         all.reserve(t->bySeq.size());
-        for (auto& [seq, data] : t->bySeq) {
+        for (const auto& data : t->bySeq) {
             all.push_back(data);
         }
         for (auto& data : all) {

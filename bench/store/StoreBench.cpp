@@ -1,0 +1,310 @@
+// The object store against bare SQLite, side by side:
+// - Append: one message appended to a conversation of 1,000 messages, through the store
+//   (commit plus the delivery of the screen's and the engine's notifications), and the bare
+//   statements that write the same rows (the message row and its list row).
+// - Reopen: opening a store of 1,000 conversations × 50 messages, and reading the same rows
+//   with plain SQLite.
+// Each pair ends with the ratio store / bare; the aim is at most 3.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "Merrow/storemodel/OVChatConversation.hpp"
+#include "Merrow/storemodel/WorkflowManager.hpp"
+#include "platform/runtime/MainLoop.hpp"
+#include "platform/store/Store.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMessagesInConversation = 1000;
+constexpr int kConversations = 1000;
+constexpr int kMessagesPerConversation = 50;
+
+fs::path benchDirectory() {
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("merrow-store-bench-" + std::to_string(::getpid()));
+        fs::remove_all(d);
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+pf::StoreConfiguration configurationAt(const std::string& name) {
+    return pf::StoreConfiguration::file((benchDirectory() / name).string(), ov::workflowManagerVersion,
+                                        ov::workflowManagerSchema());
+}
+
+std::string messageContent(int n) {
+    return R"({"type":"text","text":"Message number )" + std::to_string(n) +
+           R"( of the benchmark conversation, long enough to look like a real bubble."})";
+}
+
+std::shared_ptr<OVChatMessage> makeMessage(int n) {
+    auto message = std::make_shared<OVChatMessage>();
+    message->setContent(messageContent(n));
+    message->setIsFromServer(n % 2 == 0);
+    message->setNodeId(std::string("node-") + std::to_string(n % 17));
+    message->setStatus("typing");
+    return message;
+}
+
+void check(int rc, sqlite3* db, const char* what) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+        std::abort();
+    }
+}
+
+// ---- Append ----
+
+void BM_Append_Store(benchmark::State& state) {
+    pf::VirtualClock clock;
+    auto store = pf::Store::open(configurationAt("append-store.sqlite")).value();
+    auto conversation = std::make_shared<OVChatConversation>("bot", "conversation");
+    for (int i = 0; i < kMessagesInConversation; ++i) {
+        conversation->messages().append(makeMessage(i));
+    }
+    if (!store->write([&] { store->add(conversation); })) {
+        state.SkipWithError("setup failed");
+        return;
+    }
+    std::size_t delivered = 0;
+    auto screen = conversation->messages().observe([&](const pf::CollectionChange&) { ++delivered; });
+    auto engine = store->objects<OVChatConversation>()
+                      .where([](const OVChatConversation& c) { return !c.deleted(); })
+                      .observe([&](const pf::CollectionChange&) { ++delivered; });
+    clock.runUntilIdle();
+
+    int n = kMessagesInConversation;
+    for (auto _ : state) {
+        auto message = makeMessage(n++);
+        if (!store->write([&] { conversation->messages().append(message); })) {
+            state.SkipWithError("commit failed");
+            break;
+        }
+        clock.runUntilIdle();
+
+        state.PauseTiming();
+        (void)store->write([&] { store->delete_(message); });
+        clock.runUntilIdle();
+        state.ResumeTiming();
+    }
+    state.counters["deliveries"] = static_cast<double>(delivered);
+}
+
+void BM_Append_BareSqlite(benchmark::State& state) {
+    // The same tables, made by the store, then written with plain statements.
+    const auto config = configurationAt("append-bare.sqlite");
+    {
+        pf::VirtualClock clock;
+        auto store = pf::Store::open(config).value();
+        auto conversation = std::make_shared<OVChatConversation>("bot", "conversation");
+        for (int i = 0; i < kMessagesInConversation; ++i) {
+            conversation->messages().append(makeMessage(i));
+        }
+        (void)store->write([&] { store->add(conversation); });
+    }
+    sqlite3* db = nullptr;
+    check(sqlite3_open(config.filePath.c_str(), &db), db, "open");
+    check(
+        sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr),
+        db, "pragmas");
+    sqlite3_stmt* insertMessage = nullptr;
+    sqlite3_stmt* insertListRow = nullptr;
+    sqlite3_stmt* deleteMessage = nullptr;
+    sqlite3_stmt* deleteListRow = nullptr;
+    check(sqlite3_prepare_v2(
+              db,
+              "INSERT INTO \"OVChatMessage\" (\"_seq\", \"id\", \"localizedStringId\", \"nodeId\", "
+              "\"updatedAt\", \"sendingDate\", \"backgroundAnimation\", \"foregroundAnimation\", "
+              "\"inputKeyboard\", \"inputPicture\", \"inputDate\", \"inputNumber\", \"inputChoice\", "
+              "\"inputCustomController\", \"content\", \"answeredValue\", \"status\", "
+              "\"errorMessage\", \"endType\", \"showEndButton\", \"isFromServer\", \"asyncTaskId\", "
+              "\"deleted\") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
+              "?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23)",
+              -1, &insertMessage, nullptr),
+          db, "prepare");
+    check(sqlite3_prepare_v2(
+              db,
+              "INSERT INTO \"OVChatConversation_messages\" (\"owner\", \"position\", \"target\") "
+              "VALUES (?1, ?2, ?3)",
+              -1, &insertListRow, nullptr),
+          db, "prepare");
+    check(sqlite3_prepare_v2(db, "DELETE FROM \"OVChatMessage\" WHERE \"_seq\" = ?1", -1, &deleteMessage,
+                             nullptr),
+          db, "prepare");
+    check(sqlite3_prepare_v2(
+              db, "DELETE FROM \"OVChatConversation_messages\" WHERE \"owner\" = ?1 AND \"position\" >= ?2",
+              -1, &deleteListRow, nullptr),
+          db, "prepare");
+
+    std::int64_t seq = 1'000'000;
+    int n = kMessagesInConversation;
+    for (auto _ : state) {
+        const std::string id = "bare-" + std::to_string(n);
+        const std::string content = messageContent(n);
+        const std::string node = "node-" + std::to_string(n % 17);
+        check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db, "begin");
+        sqlite3_bind_int64(insertMessage, 1, ++seq);
+        sqlite3_bind_text(insertMessage, 2, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insertMessage, 4, node.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(insertMessage, 5, 1.7e9);
+        sqlite3_bind_double(insertMessage, 6, 1.7e9);
+        sqlite3_bind_text(insertMessage, 15, content.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insertMessage, 17, "typing", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(insertMessage, 20, 0);
+        sqlite3_bind_int64(insertMessage, 21, n % 2 == 0 ? 1 : 0);
+        sqlite3_bind_int64(insertMessage, 23, 0);
+        check(sqlite3_step(insertMessage), db, "insert message");
+        sqlite3_reset(insertMessage);
+        sqlite3_clear_bindings(insertMessage);
+        sqlite3_bind_text(insertListRow, 1, "conversation", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(insertListRow, 2, kMessagesInConversation);
+        sqlite3_bind_text(insertListRow, 3, id.c_str(), -1, SQLITE_TRANSIENT);
+        check(sqlite3_step(insertListRow), db, "insert list row");
+        sqlite3_reset(insertListRow);
+        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+
+        state.PauseTiming();
+        check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db, "begin");
+        sqlite3_bind_int64(deleteMessage, 1, seq);
+        check(sqlite3_step(deleteMessage), db, "delete message");
+        sqlite3_reset(deleteMessage);
+        sqlite3_bind_text(deleteListRow, 1, "conversation", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(deleteListRow, 2, kMessagesInConversation);
+        check(sqlite3_step(deleteListRow), db, "delete list row");
+        sqlite3_reset(deleteListRow);
+        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+        ++n;
+        state.ResumeTiming();
+    }
+    sqlite3_finalize(insertMessage);
+    sqlite3_finalize(insertListRow);
+    sqlite3_finalize(deleteMessage);
+    sqlite3_finalize(deleteListRow);
+    sqlite3_close(db);
+}
+
+// ---- Reopen ----
+
+const pf::StoreConfiguration& largeStore() {
+    static const pf::StoreConfiguration config = [] {
+        auto c = configurationAt("large.sqlite");
+        pf::VirtualClock clock;
+        auto store = pf::Store::open(c).value();
+        (void)store->write([&] {
+            for (int i = 0; i < kConversations; ++i) {
+                auto conversation = std::make_shared<OVChatConversation>("bot-" + std::to_string(i % 10));
+                conversation->setBotContext(R"({"name":{"value":"Ada"},"OPTION A/B":{"value":true}})");
+                for (int m = 0; m < kMessagesPerConversation; ++m) {
+                    conversation->messages().append(makeMessage(i * kMessagesPerConversation + m));
+                }
+                store->add(conversation);
+            }
+        });
+        return c;
+    }();
+    return config;
+}
+
+void BM_Reopen_Store(benchmark::State& state) {
+    const auto& config = largeStore();
+    for (auto _ : state) {
+        auto store = pf::Store::open(config).value();
+        benchmark::DoNotOptimize(store.get());
+        // Closing (freeing every record) is not part of opening.
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_Reopen_BareSqlite(benchmark::State& state) {
+    const auto& config = largeStore();
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        check(sqlite3_open_v2(config.filePath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
+        std::size_t sink = 0;
+        for (const char* sql :
+             {"SELECT * FROM \"OVChatConversation\" ORDER BY \"_seq\"",
+              "SELECT * FROM \"OVChatMessage\" ORDER BY \"_seq\"",
+              "SELECT * FROM \"OVChatConversation_messages\" ORDER BY \"owner\", \"position\""}) {
+            sqlite3_stmt* stmt = nullptr;
+            check(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db, "prepare");
+            const int columns = sqlite3_column_count(stmt);
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                for (int c = 0; c < columns; ++c) {
+                    switch (sqlite3_column_type(stmt, c)) {
+                        case SQLITE_TEXT:
+                            sink += static_cast<std::size_t>(sqlite3_column_bytes(stmt, c));
+                            sink += reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))[0];
+                            break;
+                        case SQLITE_INTEGER:
+                            sink += static_cast<std::size_t>(sqlite3_column_int64(stmt, c));
+                            break;
+                        case SQLITE_FLOAT:
+                            sink += static_cast<std::size_t>(sqlite3_column_double(stmt, c));
+                            break;
+                        default:
+                            break;
+                    }
+                }
+            }
+            sqlite3_finalize(stmt);
+        }
+        benchmark::DoNotOptimize(sink);
+        sqlite3_close(db);
+    }
+}
+
+BENCHMARK(BM_Append_Store)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Append_BareSqlite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Reopen_Store)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reopen_BareSqlite)->Unit(benchmark::kMillisecond);
+
+// Prints the runs as usual, then store / bare for each pair.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.run_type == Run::RT_Iteration) {
+                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const char* pair : {"Append", "Reopen"}) {
+            const std::string store = std::string("BM_") + pair + "_Store";
+            const std::string bare = std::string("BM_") + pair + "_BareSqlite";
+            if (m_times.count(store) != 0 && m_times.count(bare) != 0 && m_times[bare] > 0) {
+                std::printf("%s: store / bare SQLite = %.2f (aim: at most 3)\n", pair,
+                            m_times[store] / m_times[bare]);
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(benchDirectory(), ec);
+    return 0;
+}
