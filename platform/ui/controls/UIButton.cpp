@@ -93,10 +93,23 @@ std::shared_ptr<UIImageView> UIButton::imageView() {
     if (!m_imageView) {
         m_imageView = std::make_shared<UIImageView>();
         m_imageView->setContentMode(UIViewContentMode::center);
-        addSubview(m_imageView);
         updateContent();
     }
     return m_imageView;
+}
+
+void UIButton::attachParts() {
+    // A view under construction (a subclass's constructor setting a title) cannot take
+    // subviews yet; the parts join at the first update or layout after that.
+    if (weak_from_this().expired()) {
+        return;
+    }
+    if (m_imageView && m_imageView->superview().get() != this) {
+        insertSubview(m_imageView, 0);
+    }
+    if (currentTitle() && m_titleLabel->superview().get() != this) {
+        addSubview(m_titleLabel);
+    }
 }
 
 void UIButton::setContentEdgeInsets(const EdgeInsets& insets) {
@@ -131,9 +144,6 @@ void UIButton::updateContent() {
         m_titleLabel->setText(title);
     }
     m_titleLabel->setTextColor(currentTitleColor());
-    if (title && !m_titleLabel->superview()) {
-        addSubview(m_titleLabel);
-    }
     const auto image = currentImage();
     if (image && !m_imageView) {
         imageView();  // makes the view, which calls back here
@@ -142,6 +152,7 @@ void UIButton::updateContent() {
     if (m_imageView && m_imageView->image() != image) {
         m_imageView->setImage(image);
     }
+    attachParts();
     invalidateIntrinsicContentSize();
     setNeedsLayout();
     setNeedsDisplay();
@@ -172,6 +183,7 @@ Size UIButton::sizeThatFits(Size) const {
 }
 
 void UIButton::layoutSubviews() {
+    attachParts();
     UIControl::layoutSubviews();
     const Rect content = bounds().insetBy(m_contentEdgeInsets);
     const Size image = imageSize();

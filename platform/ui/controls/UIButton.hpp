@@ -7,7 +7,7 @@
 // tint starts from the appearance default for buttons. `isHighlighted` is observable: every
 // assignment (touch tracking, drivers, code) notifies `highlightedObservable()` after the
 // button has updated its content. The title label exists from the start; the image view is
-// made on first use. Main thread.
+// made on first use and sits below the title. Main thread.
 #pragma once
 
 #include <memory>
@@ -87,6 +87,7 @@ private:
     static std::optional<T> lookUp(const PerState<T>& values, UIControlState state);
 
     void updateContent();
+    void attachParts();
     Size titleSize() const;
     Size imageSize() const;
 

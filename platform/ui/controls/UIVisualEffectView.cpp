@@ -15,12 +15,20 @@ std::shared_ptr<UIView> UIVisualEffectView::contentView() {
     if (!m_contentView) {
         m_contentView = std::make_shared<UIView>(bounds());
         m_contentView->setOpaque(false);
-        insertSubview(m_contentView, 0);
     }
+    attachContentView();
     return m_contentView;
 }
 
+void UIVisualEffectView::attachContentView() {
+    // Not while under construction (no owner yet); the next layout attaches it then.
+    if (m_contentView && m_contentView->superview().get() != this && !weak_from_this().expired()) {
+        insertSubview(m_contentView, 0);
+    }
+}
+
 void UIVisualEffectView::layoutSubviews() {
+    attachContentView();
     if (m_contentView) {
         m_contentView->setFrame(bounds());
     }

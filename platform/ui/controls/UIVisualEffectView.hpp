@@ -29,6 +29,8 @@ public:
     void layoutSubviews() override;
 
 private:
+    void attachContentView();
+
     std::optional<UIBlurEffect> m_effect;
     std::shared_ptr<UIView> m_contentView;
 };

@@ -119,6 +119,24 @@ TEST_F(ButtonTest, laysImageAndTitleSideBySideInTheContentRect) {
     EXPECT_EQ(button->titleLabel()->frame(), (Rect{50, 14, 20, 12}));
 }
 
+// A button that sets its content in its own constructor, before anyone owns it.
+class PresetButton : public UIButton {
+public:
+    PresetButton() : UIButton(ButtonType::custom, Rect{0, 0, 80, 30}) {
+        setTitle("Preset", UIControlState::normal);
+        setImage(UIImage(std::make_shared<Bitmap>(4, 4)), UIControlState::normal);
+    }
+};
+
+TEST_F(ButtonTest, contentSetWhileConstructingJoinsAtTheFirstLayout) {
+    auto button = UIView::make<PresetButton>();
+    EXPECT_TRUE(button->subviews().empty());
+    button->layoutIfNeeded();
+    ASSERT_EQ(button->subviews().size(), 2u);
+    EXPECT_EQ(button->subviews()[0], button->existingImageView());
+    EXPECT_EQ(button->subviews()[1], button->titleLabel());
+}
+
 TEST_F(ButtonTest, viewTreeDumpShowsTitlesAndLabelTexts) {
     auto button = placedButton();
     button->titleLabel()->setFont(UIFont::system(10));
