@@ -401,3 +401,33 @@ TEST_F(StoreRecords, accessByNameReadsAndWritesEveryKind) {
 
 }  // namespace
 }  // namespace pf::test
+
+namespace pf::test {
+namespace {
+
+TEST_F(StoreRecords, deleteAllEmptiesTheStoreAndTheFile) {
+    auto store = openFile();
+    auto parent = makeRecord<TParent>("P");
+    parent->children().append({makeRecord<TChild>("A"), makeRecord<TChild>("B")});
+    parent->setLoose(makeRecord<TLoose>("L"));
+    commit(store, [&] { store->add(parent); });
+    commit(store, [&] { store->deleteAll(); });
+    EXPECT_TRUE(parent->isInvalidated());
+    for (const auto* type : testSchema()->types()) {
+        EXPECT_EQ(store->objects(*type).count(), 0u) << type->name();
+    }
+    parent.reset();
+    store = reopen(store);
+    for (const auto* type : testSchema()->types()) {
+        EXPECT_EQ(store->objects(*type).count(), 0u) << type->name();
+    }
+    // The emptied store takes new records again, in order.
+    commit(store, [&] {
+        store->add(makeRecord<TParent>("Q"));
+        store->add(makeRecord<TParent>("P"));
+    });
+    EXPECT_EQ(store->objects<TParent>().at(0)->id(), "Q");
+}
+
+}  // namespace
+}  // namespace pf::test
