@@ -225,6 +225,15 @@ void MainLoop::wake() {
     m_state->wakeUp.notify_all();
 }
 
+bool MainLoop::waitForPost(double realSeconds) {
+    auto state = m_state;
+    std::unique_lock lock(state->mutex);
+    const bool posted = state->wakeUp.wait_for(lock, std::chrono::duration<double>(realSeconds),
+                                               [&] { return state->woken; });
+    state->woken = false;
+    return posted;
+}
+
 Cancellable postAfter(double seconds, MainLoop::Closure fn) {
     return MainLoop::shared().postAfter(seconds, std::move(fn));
 }
@@ -275,6 +284,23 @@ void VirtualClock::runAll(std::size_t maxSteps) {
         if (++steps > maxSteps) {
             fatal("VirtualClock: the main loop did not become idle");
         }
+    }
+}
+
+bool VirtualClock::runUntil(const std::function<bool()>& done, double realTimeoutSeconds) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(realTimeoutSeconds);
+    while (true) {
+        runUntilIdle();
+        if (done()) {
+            return true;
+        }
+        const double left =
+            std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            return done();
+        }
+        MainLoop::shared().waitForPost(left);
     }
 }
 

@@ -73,6 +73,10 @@ public:
     // Real time only: blocks until the next deadline, a post, or a wake-up.
     void waitForWork();
     void wake();
+    // Blocks the calling thread until another thread posts work or `realSeconds` pass; returns
+    // whether a post arrived. Tests use it to wait for a real server or worker thread without
+    // sleeping a fixed time.
+    bool waitForPost(double realSeconds);
 
     // Converts a delay in seconds to nanoseconds: truncation, a delay ≤ 0 is 0, a huge delay
     // saturates. A non-finite delay is a programming error.
@@ -103,6 +107,9 @@ public:
     void runUntilIdle(std::size_t maxSteps = 1'000'000);
     // Advances to each next deadline until nothing is queued (bounded like runUntilIdle).
     void runAll(std::size_t maxSteps = 1'000'000);
+    // Runs due work until `done()` holds, waiting for posts from other threads (a real server, a
+    // worker) for at most `realTimeoutSeconds` in all. Virtual time does not move. Returns done().
+    bool runUntil(const std::function<bool()>& done, double realTimeoutSeconds = 10);
     std::size_t pending() const;
     double now() const;
 

@@ -1,0 +1,193 @@
+#include "platform/net/CurlTransport.hpp"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace pf {
+
+namespace {
+
+struct Transfer {
+    HttpRequest request;
+    std::function<void(HttpOutcome)> done;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    HttpResponse response;
+    bool tooLarge = false;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+};
+
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    if (transfer->response.body.size() + bytes > transfer->request.maxBodyBytes) {
+        transfer->tooLarge = true;
+        return 0;  // makes curl fail the transfer with CURLE_WRITE_ERROR
+    }
+    transfer->response.body.append(data, bytes);
+    return bytes;
+}
+
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        transfer->response.headers.clear();  // a new answer after a redirect or 100-continue
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+        auto trim = [](std::string_view s) {
+            while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+                s.remove_prefix(1);
+            }
+            while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ')) {
+                s.remove_suffix(1);
+            }
+            return s;
+        };
+        transfer->response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
+                                                std::string(trim(line.substr(colon + 1))));
+    }
+    return size * count;
+}
+
+struct CurlGlobal {
+    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+}  // namespace
+
+struct CurlTransport::Impl {
+    CURLM* multi = nullptr;
+    std::thread worker;
+    std::mutex mutex;
+    std::deque<std::unique_ptr<Transfer>> incoming;
+    std::map<CURL*, std::unique_ptr<Transfer>> running;
+    std::atomic<bool> stopping{false};
+
+    void start(std::unique_ptr<Transfer> t) {
+        const auto parts = httpUrlParts(t->request.url);
+        const bool insecureOk = parts && parts->scheme == "http" && t->request.allowInsecureLoopback &&
+                                isLoopbackHost(parts->host);
+        if (!parts || (parts->scheme != "https" && !insecureOk)) {
+            t->done(Error{kNetErrorDomain, 1, "Only https addresses are loaded."});
+            return;
+        }
+        CURL* easy = curl_easy_init();
+        t->easy = easy;
+        const std::string url = t->request.fullUrl();
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, insecureOk ? "http,https" : "https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->request.maxBodyBytes));
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                         static_cast<long>(std::max(0.0, t->request.timeout) * 1000));
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, t.get());
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        if (t->request.method == HttpMethod::Post) {
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(t->request.body.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t->request.body.data());
+        }
+        for (const auto& [name, value] : t->request.headers) {
+            t->headers = curl_slist_append(t->headers, (name + ": " + value).c_str());
+        }
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
+        curl_multi_add_handle(multi, easy);
+        running.emplace(easy, std::move(t));
+    }
+
+    void finish(CURL* easy, CURLcode code) {
+        auto it = running.find(easy);
+        if (it == running.end()) {
+            return;
+        }
+        std::unique_ptr<Transfer> t = std::move(it->second);
+        running.erase(it);
+        curl_multi_remove_handle(multi, easy);
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_cleanup(easy);
+        curl_slist_free_all(t->headers);
+        if (t->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+            t->done(Error{kNetErrorDomain, CURLE_FILESIZE_EXCEEDED, "The answer is larger than allowed."});
+        } else if (code != CURLE_OK) {
+            std::string message = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
+            t->done(Error{kNetErrorDomain, static_cast<std::int64_t>(code), message});
+        } else {
+            t->response.status = static_cast<int>(status);
+            t->done(std::move(t->response));
+        }
+    }
+
+    void run() {
+        while (!stopping) {
+            std::deque<std::unique_ptr<Transfer>> batch;
+            {
+                std::lock_guard lock(mutex);
+                batch.swap(incoming);
+            }
+            for (auto& t : batch) {
+                start(std::move(t));
+            }
+            int stillRunning = 0;
+            curl_multi_perform(multi, &stillRunning);
+            int queued = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+                if (msg->msg == CURLMSG_DONE) {
+                    finish(msg->easy_handle, msg->data.result);
+                }
+            }
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+        for (auto& [easy, t] : running) {
+            curl_multi_remove_handle(multi, easy);
+            curl_easy_cleanup(easy);
+            curl_slist_free_all(t->headers);
+            t->done(Error{kNetErrorDomain, CURLE_ABORTED_BY_CALLBACK, "The request was cancelled."});
+        }
+        running.clear();
+    }
+};
+
+CurlTransport::CurlTransport() : m_impl(std::make_unique<Impl>()) {
+    static CurlGlobal global;
+    m_impl->multi = curl_multi_init();
+    m_impl->worker = std::thread([impl = m_impl.get()] { impl->run(); });
+}
+
+CurlTransport::~CurlTransport() {
+    m_impl->stopping = true;
+    curl_multi_wakeup(m_impl->multi);
+    m_impl->worker.join();
+    for (auto& t : m_impl->incoming) {
+        t->done(Error{kNetErrorDomain, CURLE_ABORTED_BY_CALLBACK, "The request was cancelled."});
+    }
+    curl_multi_cleanup(m_impl->multi);
+}
+
+void CurlTransport::send(const HttpRequest& request, std::function<void(HttpOutcome)> done) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->request = request;
+    transfer->done = std::move(done);
+    {
+        std::lock_guard lock(m_impl->mutex);
+        m_impl->incoming.push_back(std::move(transfer));
+    }
+    curl_multi_wakeup(m_impl->multi);
+}
+
+}  // namespace pf

@@ -1,0 +1,27 @@
+// HTTP over libcurl. One worker thread drives a multi handle for every transfer; completions are
+// called on that worker thread. Only http(s) is spoken: https always, plain http only when the
+// request allows it for a loopback host; redirects are followed over https only. TLS peers are
+// verified. An answer larger than the request's cap fails the transfer.
+#pragma once
+
+#include <memory>
+
+#include "platform/net/HttpTransport.hpp"
+
+namespace pf {
+
+class CurlTransport : public HttpTransport {
+public:
+    CurlTransport();
+    ~CurlTransport() override;
+    CurlTransport(const CurlTransport&) = delete;
+    CurlTransport& operator=(const CurlTransport&) = delete;
+
+    void send(const HttpRequest& request, std::function<void(HttpOutcome)> done) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace pf
