@@ -3,6 +3,10 @@
 
 function(merrow_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # g++ 12 reports -Wrestrict inside std::string at -O3 where no overlap exists (GCC bug 105329).
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(MERROW_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
