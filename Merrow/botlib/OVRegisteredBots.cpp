@@ -1,0 +1,20 @@
+#include "Merrow/botlib/OVRegisteredBots.hpp"
+
+#include "platform/runtime/ServiceContext.hpp"
+
+namespace {
+
+struct RegisteredBotsQueryHolder {
+    OVRegisteredBots::Query query;
+};
+
+}  // namespace
+
+void OVRegisteredBots::setQuery(Query query) {
+    pf::ServiceContext::current().get<RegisteredBotsQueryHolder>()->query = std::move(query);
+}
+
+bool OVRegisteredBots::contains(const std::string& botUuid) {
+    auto holder = pf::ServiceContext::current().get<RegisteredBotsQueryHolder>();
+    return holder->query ? holder->query(botUuid) : false;
+}
