@@ -1,0 +1,125 @@
+#include "Merrow/theme/OVAppearance.hpp"
+
+#include "Merrow/theme/MerrowBundle.hpp"
+#include "NKExtensions/core/ColorHelpers.hpp"
+
+pf::UIFont OVAppearance::regularFont(pf::CGFloat size) const {
+    if (customFontName) {
+        if (auto font = pf::UIFont::named(*customFontName, size)) {
+            return *font;
+        }
+    }
+    return pf::UIFont::system(size);
+}
+
+pf::UIFont OVAppearance::strongFont(pf::CGFloat size) const {
+    if (customStrongFontName) {
+        if (auto font = pf::UIFont::named(*customStrongFontName, size)) {
+            return *font;
+        }
+    }
+    return pf::UIFont::boldSystem(size);
+}
+
+pf::UIColor OVAppearance::defaultMainColor() {
+    // Single-precision components, as the colour was first given.
+    return pf::UIColor(static_cast<double>(0.9880038f), static_cast<double>(0.36613888f),
+                       static_cast<double>(0.37475705f), 1.0);
+}
+
+pf::UIColor OVAppearance::defaultSecondaryColor() {
+    return nk::initWithHexString("#FFE7E7");
+}
+
+std::shared_ptr<OVAppearance> OVAppearance::defaultAppearance(
+    const pf::UIColor& mainColor, const std::optional<pf::UIColor>& secondaryColor,
+    std::optional<std::string> regularFontName, std::optional<std::string> strongFontName) {
+    auto appearance = std::make_shared<OVAppearance>();
+    const pf::UIColor incoming = secondaryColor ? *secondaryColor : mainColor.withAlphaComponent(0.5);
+    const pf::UIColor& outgoing = mainColor;
+    appearance->bubbleAppearance = defaultBubbleChatAppearance(incoming, outgoing);
+    appearance->inputAppearance = defaultInputChatAppearance();
+    appearance->mainTintColor = mainColor;
+    appearance->customBackgroundImage = ov::MerrowImage("default_background");
+    appearance->customFontName = std::move(regularFontName);
+    appearance->customStrongFontName = std::move(strongFontName);
+    appearance->customBackgroundColor = pf::UIColor::clear();
+    appearance->endBotButtonColor = mainColor;
+    appearance->endBotButtonTextColor = pf::UIColor::white();
+    appearance->customSectionDateColor = pf::UIColor(0.43, 0.43, 0.45, 1);
+    return appearance;
+}
+
+std::shared_ptr<OVBubbleChatAppearanceOption> OVAppearance::defaultBubbleChatAppearance(
+    const pf::UIColor& incomingColor, const pf::UIColor& outgoingColor) {
+    auto option = std::make_shared<OVBubbleChatAppearanceOption>();
+    option->incomingBubbleAppearance = defaultIncoming(true, incomingColor);
+    option->incomingBubbleAppearanceFollowed = defaultIncoming(false, incomingColor);
+    option->outgoingBubbleAppearance = defaultOutGoing(true, outgoingColor);
+    option->outgoingBubbleAppearanceFollowed = defaultOutGoing(false, outgoingColor);
+    option->typingAnimation = defaultTypingAnimation(outgoingColor);
+    return option;
+}
+
+std::shared_ptr<OVBubbleAppearanceOption> OVAppearance::defaultIncoming(bool withTail,
+                                                                        const pf::UIColor& color) {
+    auto style = std::make_shared<OVBubbleAppearanceOption>();
+    style->textColor = pf::UIColor::black();
+    style->backgroundColor = color;
+    style->avatarPictureRounded = false;
+    style->bubbleImage =
+        ov::MerrowImage(withTail ? "default_incomingBubble" : "default_incomingBubbleNoTail");
+    auto layout = std::make_shared<OVBubbleCellLayoutOption>();
+    if (withTail) {
+        layout->avatarPictureSize = {36, 40};
+        layout->avatarVerticalOffset = 20;
+        layout->bubbleImageBorderInset = {0, 0, 0, 0};
+    } else {
+        layout->avatarPictureSize = {0, 0};
+        layout->avatarVerticalOffset = 0;
+        // Leaves the room of the avatar that the bubble ending the run shows.
+        layout->bubbleImageBorderInset = {0, 36, 0, 0};
+    }
+    layout->textContentBorderInset = {8, 12, 8, 8};
+    layout->minRemainingSpace = 50;
+    style->cellLayoutOption = layout;
+    return style;
+}
+
+std::shared_ptr<OVBubbleAppearanceOption> OVAppearance::defaultOutGoing(bool withTail,
+                                                                        const pf::UIColor& color) {
+    auto style = std::make_shared<OVBubbleAppearanceOption>();
+    style->textColor = pf::UIColor::white();
+    style->backgroundColor = color;
+    style->bubbleImage =
+        ov::MerrowImage(withTail ? "default_outgoingBubble" : "default_outgoingBubbleNoTail");
+    auto layout = std::make_shared<OVBubbleCellLayoutOption>();
+    layout->avatarPictureSize = {0, 0};
+    layout->avatarVerticalOffset = withTail ? 12 : 0;
+    layout->bubbleImageBorderInset = {0, 0, 0, 0};
+    layout->textContentBorderInset = {8, 8, 8, 12};
+    layout->minRemainingSpace = 50;
+    style->cellLayoutOption = layout;
+    return style;
+}
+
+std::shared_ptr<OVTypingAnimation> OVAppearance::defaultTypingAnimation(const pf::UIColor& color) {
+    auto path = ov::merrowResourcePath("loadingAnimation", "json");
+    if (!path) {
+        pf::fatal("OVAppearance: the framework's resource loadingAnimation.json is missing");
+    }
+    auto animation = OVTypingAnimation::initWithJsonPath(path->string(), pf::Size{44, 20});
+    animation->changeColor(kLoadingAnimationFirstColor, color);
+    animation->changeColor(kLoadingAnimationSecondColor, color.withAlphaComponent(0.7));
+    return animation;
+}
+
+std::shared_ptr<OVInputChatAppearanceOption> OVAppearance::defaultInputChatAppearance() {
+    auto option = std::make_shared<OVInputChatAppearanceOption>();
+    option->inputTextContainer = ov::MerrowImage("default_inputTextContainer");
+    option->negativeSendIcon = ov::MerrowImage("default_negativeSendIcon");
+    option->positiveSendIcon = ov::MerrowImage("default_positiveSendIcon");
+    option->searchIcon = ov::MerrowImage("default_searchIcon");
+    option->sendIcon = ov::MerrowImage("default_sendIcon");
+    return option;
+}

@@ -1,0 +1,90 @@
+#include "Merrow/theme/OVTypingAnimation.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include "platform/runtime/Bundle.hpp"
+#include "platform/runtime/FileManager.hpp"
+#include "platform/runtime/Json.hpp"
+
+namespace {
+
+std::string shortestWithFraction(double value) {
+    if (!std::isfinite(value)) {
+        return "0.0";
+    }
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, ec == std::errc() ? end : buffer);
+    if (text.find_first_of(".eE") == std::string::npos) {
+        text += ".0";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::shared_ptr<OVTypingAnimation> OVTypingAnimation::initWithJsonPath(const std::string& jsonPath,
+                                                                       pf::Size size) {
+    auto text = pf::FileManager::read(jsonPath);
+    if (!text.ok()) {
+        pf::fatal("OVTypingAnimation: cannot read the animation file " + jsonPath + ": " +
+                  text.error().localizedDescription);
+    }
+    auto parsed = pf::parseJson(*text);
+    if (!parsed.ok() || !parsed->isObject()) {
+        pf::fatal("OVTypingAnimation: the animation file " + jsonPath + " is not a JSON object");
+    }
+    auto animation = std::make_shared<OVTypingAnimation>();
+    animation->animationJSON = *parsed->asObject();
+    animation->size = size;
+    return animation;
+}
+
+std::shared_ptr<OVTypingAnimation> OVTypingAnimation::initWithJsonFileName(std::string_view jsonFileName,
+                                                                           pf::Size size) {
+    std::string name(jsonFileName);
+    if (auto dot = name.rfind('.'); dot != std::string::npos && dot != 0) {
+        name.resize(dot);
+    }
+    auto path = pf::Bundle::main()->url(name, "json");
+    if (!path) {
+        pf::fatal("OVTypingAnimation: the main bundle has no animation " + name + ".json");
+    }
+    return initWithJsonPath(path->string(), size);
+}
+
+void OVTypingAnimation::changeColor(std::string_view existingColorCode, const pf::UIColor& newColor) {
+    if (!animationJSON) {
+        pf::fatal("OVTypingAnimation::changeColor: the animation has no content");
+    }
+    auto text = pf::writeJson(pf::Value(*animationJSON));
+    if (!text.ok()) {
+        pf::fatal("OVTypingAnimation::changeColor: the animation cannot be written as JSON");
+    }
+    std::string json = std::move(*text);
+    if (!existingColorCode.empty()) {
+        const std::string replacement = ov::toStr(newColor);
+        std::size_t at = 0;
+        while ((at = json.find(existingColorCode, at)) != std::string::npos) {
+            json.replace(at, existingColorCode.size(), replacement);
+            at += replacement.size();
+        }
+    }
+    auto parsed = pf::parseJson(json);
+    if (!parsed.ok() || !parsed->isObject()) {
+        pf::fatal("OVTypingAnimation::changeColor: the recoloured animation is not a JSON object");
+    }
+    animationJSON = *parsed->asObject();
+}
+
+namespace ov {
+
+std::string toStr(const pf::UIColor& colour) {
+    double r = 0, g = 0, b = 0, a = 0;
+    colour.getRGBA(&r, &g, &b, &a);
+    return "[" + shortestWithFraction(r) + "," + shortestWithFraction(g) + "," + shortestWithFraction(b) +
+           "," + shortestWithFraction(a) + "]";
+}
+
+}  // namespace ov

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Merrow/theme/OVAppearance.hpp"
+#include "Merrow/theme/OVAppearanceManager.hpp"
+#include "platform/runtime/Json.hpp"
+#include "platform/runtime/Sandbox.hpp"
+#include "platform/testkit/VirtualClockTest.hpp"
+
+namespace {
+
+class ThemeTest : public pf::test::VirtualClockTest {};
+
+// Collects every fill colour ("c" of a "fl" item) of a Lottie document, in document order.
+void collectFills(const pf::Value& value, std::vector<pf::Value>& out) {
+    if (const auto* object = value.asObject()) {
+        auto type = value.find("ty");
+        if (type && type->asString() == "fl") {
+            if (auto c = value.find("c")) {
+                out.push_back(*c->find("k"));
+            }
+        }
+        for (const auto& [key, member] : *object) {
+            collectFills(member, out);
+        }
+    } else if (const auto* array = value.asArray()) {
+        for (const auto& element : *array) {
+            collectFills(element, out);
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(ThemeTest, newAppearanceHasTheDocumentedDefaults) {
+    OVAppearance appearance;
+    EXPECT_EQ(appearance.mainTintColor, pf::UIColor::red());
+    EXPECT_EQ(appearance.customBackgroundColor, pf::UIColor::clear());
+    EXPECT_DOUBLE_EQ(appearance.animationDuration, 0.5);
+    EXPECT_DOUBLE_EQ(appearance.animationSpringDamping, 0.75);
+    EXPECT_DOUBLE_EQ(appearance.animationSpringInitialVelocity, 0);
+    EXPECT_EQ(appearance.bubbleAppearance, nullptr);
+    OVBubbleCellLayoutOption layout;
+    EXPECT_EQ(layout.cellLayoutBorderInset, (pf::EdgeInsets{4, 8, 4, 8}));
+    EXPECT_EQ(layout.avatarVerticalOffset, 12);
+    EXPECT_EQ(layout.minRemainingSpace, 50);
+    EXPECT_EQ(layout.avatarPictureSize, (pf::Size{0, 0}));
+    EXPECT_EQ(OVAppearanceManager::shared()->appearance, nullptr);
+}
+
+TEST_F(ThemeTest, fontsFallBackToTheSystemFaces) {
+    OVAppearance appearance;
+    EXPECT_EQ(appearance.regularFont(17), pf::UIFont::system(17));
+    EXPECT_EQ(appearance.strongFont(17), pf::UIFont::boldSystem(17));
+    appearance.customFontName = "NoSuchFace";
+    EXPECT_EQ(appearance.strongFont(17), pf::UIFont::boldSystem(17));
+    EXPECT_EQ(appearance.regularFont(17), pf::UIFont::system(17));
+}
+
+TEST_F(ThemeTest, toStrWritesShortestComponentsWithAFraction) {
+    EXPECT_EQ(ov::toStr(pf::UIColor(0.5, 0.25, 0, 1)), "[0.5,0.25,0.0,1.0]");
+    EXPECT_EQ(ov::toStr(pf::UIColor(0.1, 1.0 / 3.0, 1, 0.7)), "[0.1,0.3333333333333333,1.0,0.7]");
+}
+
+TEST_F(ThemeTest, defaultThemeBuildsTheFourBubbleStyles) {
+    const auto main = OVAppearance::defaultMainColor();
+    auto theme =
+        OVAppearance::defaultAppearance(main, OVAppearance::defaultSecondaryColor(), "Reg", "Strong");
+    ASSERT_TRUE(theme->bubbleAppearance);
+    const auto& bubbles = *theme->bubbleAppearance;
+    struct Case {
+        std::shared_ptr<OVBubbleAppearanceOption> style;
+        pf::UIColor text;
+        pf::UIColor tint;
+        pf::Size avatar;
+        double offset;
+        pf::EdgeInsets bubbleInset;
+        pf::EdgeInsets textInset;
+    };
+    const auto secondary = OVAppearance::defaultSecondaryColor();
+    const Case cases[] = {
+        {bubbles.incomingBubbleAppearance,
+         pf::UIColor::black(),
+         secondary,
+         {36, 40},
+         20,
+         {0, 0, 0, 0},
+         {8, 12, 8, 8}},
+        {bubbles.incomingBubbleAppearanceFollowed,
+         pf::UIColor::black(),
+         secondary,
+         {0, 0},
+         0,
+         {0, 36, 0, 0},
+         {8, 12, 8, 8}},
+        {bubbles.outgoingBubbleAppearance,
+         pf::UIColor::white(),
+         main,
+         {0, 0},
+         12,
+         {0, 0, 0, 0},
+         {8, 8, 8, 12}},
+        {bubbles.outgoingBubbleAppearanceFollowed,
+         pf::UIColor::white(),
+         main,
+         {0, 0},
+         0,
+         {0, 0, 0, 0},
+         {8, 8, 8, 12}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.style);
+        ASSERT_TRUE(c.style->cellLayoutOption);
+        EXPECT_EQ(c.style->textColor, c.text);
+        EXPECT_EQ(c.style->strongTextColor, pf::UIColor::black());
+        EXPECT_EQ(c.style->backgroundColor, c.tint);
+        EXPECT_EQ(c.style->cellLayoutOption->avatarPictureSize, c.avatar);
+        EXPECT_EQ(c.style->cellLayoutOption->avatarVerticalOffset, c.offset);
+        EXPECT_EQ(c.style->cellLayoutOption->bubbleImageBorderInset, c.bubbleInset);
+        EXPECT_EQ(c.style->cellLayoutOption->textContentBorderInset, c.textInset);
+        EXPECT_EQ(c.style->cellLayoutOption->cellLayoutBorderInset, (pf::EdgeInsets{4, 8, 4, 8}));
+    }
+    EXPECT_EQ(theme->mainTintColor, main);
+    EXPECT_EQ(theme->endBotButtonColor, main);
+    EXPECT_EQ(theme->endBotButtonTextColor, pf::UIColor::white());
+    EXPECT_EQ(theme->customSectionDateColor, pf::UIColor(0.43, 0.43, 0.45, 1));
+    EXPECT_EQ(theme->customFontName, "Reg");
+    EXPECT_EQ(theme->customStrongFontName, "Strong");
+    EXPECT_TRUE(theme->inputAppearance);
+}
+
+TEST_F(ThemeTest, withoutSecondaryColourIncomingBubblesUseHalfAlphaMainColour) {
+    const pf::UIColor main(0.2, 0.4, 0.6, 1);
+    auto theme = OVAppearance::defaultAppearance(main, std::nullopt);
+    EXPECT_EQ(theme->bubbleAppearance->incomingBubbleAppearance->backgroundColor,
+              main.withAlphaComponent(0.5));
+    EXPECT_FALSE(theme->customFontName);
+    EXPECT_FALSE(theme->customStrongFontName);
+}
+
+TEST_F(ThemeTest, defaultTypingAnimationIsRecolouredToTheMainColour) {
+    const pf::UIColor main(0.5, 0.25, 0, 1);
+    auto theme = OVAppearance::defaultAppearance(main, std::nullopt);
+    auto animation = theme->bubbleAppearance->typingAnimation;
+    ASSERT_TRUE(animation);
+    ASSERT_TRUE(animation->animationJSON);
+    EXPECT_EQ(animation->size, (pf::Size{44, 20}));
+    std::vector<pf::Value> fills;
+    collectFills(pf::Value(*animation->animationJSON), fills);
+    ASSERT_EQ(fills.size(), 3u);
+    const pf::Value first(pf::Array{0.5, 0.25, 0.0, 1.0});
+    const pf::Value second(pf::Array{0.5, 0.25, 0.0, 0.7});
+    EXPECT_EQ(fills[0], first);
+    EXPECT_EQ(fills[1], second);
+    EXPECT_EQ(fills[2], first);
+}
+
+TEST_F(ThemeTest, changeColorReplacesEveryOccurrenceAndIgnoresAnAbsentCode) {
+    auto path = pf::Sandbox::current()->documents() / "anim.json";
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << R"({"a":{"k":[0.1,0.2,0.3,1]},"b":[{"k":[0.1,0.2,0.3,1]}]})";
+    auto animation = OVTypingAnimation::initWithJsonPath(path.string(), {10, 5});
+    animation->changeColor("[0.9,0.9,0.9,1]", pf::UIColor::black());
+    EXPECT_EQ(*pf::writeJson(pf::Value(*animation->animationJSON)),
+              R"({"a":{"k":[0.1,0.2,0.3,1]},"b":[{"k":[0.1,0.2,0.3,1]}]})");
+    animation->changeColor("[0.1,0.2,0.3,1]", pf::UIColor(0, 0, 1, 1));
+    EXPECT_EQ(*pf::writeJson(pf::Value(*animation->animationJSON)),
+              R"({"a":{"k":[0,0,1,1]},"b":[{"k":[0,0,1,1]}]})");
+    EXPECT_EQ(animation->size, (pf::Size{10, 5}));
+}
+
+TEST_F(ThemeTest, unreadableOrEmptyAnimationsAreProgrammingErrors) {
+    EXPECT_THROW(OVTypingAnimation::initWithJsonPath("/nonexistent/anim.json", {1, 1}), pf::ProgrammingError);
+    OVTypingAnimation empty;
+    EXPECT_THROW(empty.changeColor("[1]", pf::UIColor::red()), pf::ProgrammingError);
+}
