@@ -1,0 +1,80 @@
+// The bot library: every bot build the framework may play is one JSON file in the bots
+// directory ("bots" in the sandbox's library directory). The library decodes those files
+// into a cache keyed by bot id and answers which builds exist, which is the newest build of a
+// bot uuid, and which build a conversation plays (pinning the conversation to it).
+//
+// Files are accepted when they decode as a bot document of API version at most
+// BotConstants::apiVersion and carry an id and a build; everything else in the directory is
+// skipped. Downloaded builds are named "<bot id>.json" (the id must pass isValidBotId());
+// files imported from the host's bundle "<file name>_<build>.json". No operation reports an
+// error: an unreadable directory is an empty library.
+//
+// One instance per service context (`shared()`); creating it installs the store model's
+// OVBotLookup hook, so a conversation's description can name its bot. Main thread; the only
+// part safe on other threads is botsDirectory(), which touches the file system alone.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Merrow/botmodel/OVWMBot.hpp"
+
+class OVBotImportManager {
+public:
+    using Path = std::filesystem::path;
+    using BotPtr = std::shared_ptr<const OVWMBot>;
+
+    static std::shared_ptr<OVBotImportManager> shared();
+
+    OVBotImportManager();
+    virtual ~OVBotImportManager() = default;
+    OVBotImportManager(const OVBotImportManager&) = delete;
+    OVBotImportManager& operator=(const OVBotImportManager&) = delete;
+
+    // Every decoded bot, keyed by its id.
+    const std::map<std::string, BotPtr>& cache() const { return m_cache; }
+    std::map<std::string, BotPtr>& cache() { return m_cache; }
+
+    // <library>/bots, created (with its parents) when it does not exist yet.
+    virtual Path botsDirectory() const;
+
+    // The bot of the file at `file`: none when the file cannot be read or decoded, when its
+    // API version is absent or above BotConstants::apiVersion, or when it has no id or build.
+    virtual BotPtr botFromFile(const Path& file) const;
+
+    // Decodes every entry of the bots directory (hidden ones included) into a new cache; a
+    // later file with an id already seen replaces the earlier one.
+    virtual void reloadCache();
+
+    // Every cached bot, by ascending build (equal builds by id).
+    virtual std::vector<BotPtr> availableBots() const;
+    // The newest build of each uuid, ordered by the lowest build each uuid has.
+    virtual std::vector<BotPtr> availableLatestBots() const;
+    // The newest cached build of `botUuid`, or null.
+    virtual BotPtr botForUuid(const std::string& botUuid) const;
+    // The highest cached build number of `botUuid`, 0 when there is none.
+    virtual std::int64_t lastBotBuild(const std::string& botUuid) const;
+
+    // The bot the stored conversation `conversationId` plays, or null when there is no such
+    // conversation or no such bot. A conversation with an empty botId is pinned to the newest
+    // build of its uuid (one write transaction of its own); a pinned conversation only ever
+    // gets the build it is pinned to.
+    virtual BotPtr loadBot(const std::string& conversationId);
+
+    // Copies a bot file of the host's bundle into the bots directory as
+    // "<name without extension>_<build>.json" (an existing file of that name stays) and
+    // reloads the cache. A file that is not a playable bot is neither copied nor reloaded.
+    virtual void copyBotFileToWorkflowManagerBotsDirectory(const Path& fileUrl);
+
+    // True for an id that may name a file of the bots directory: 1 to 128 characters of
+    // A-Z, a-z, 0-9, '.', '_' and '-', and neither "." nor "..".
+    static bool isValidBotId(std::string_view id);
+
+private:
+    std::map<std::string, BotPtr> m_cache;
+};

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Merrow/botlib/OVBotImportManager.hpp"
+#include "Merrow/botlib/tests/BotLibFixture.hpp"
+#include "Merrow/storemodel/OVBotLookup.hpp"
+#include "platform/runtime/Sandbox.hpp"
+
+namespace botlib_test {
+namespace {
+
+using BotImportManagerTest = BotLibTest;
+
+std::vector<std::string> ids(const std::vector<OVBotImportManager::BotPtr>& bots) {
+    std::vector<std::string> out;
+    for (const auto& bot : bots) {
+        out.push_back(bot->id.value_or("?"));
+    }
+    return out;
+}
+
+TEST_F(BotImportManagerTest, aMissingBotsDirectoryIsAnEmptyLibraryAndIsCreated) {
+    const auto expected = pf::Sandbox::current()->library() / "bots";
+    ASSERT_FALSE(pf::FileManager::exists(expected));
+
+    library()->reloadCache();
+
+    EXPECT_EQ(library()->botsDirectory(), expected);
+    EXPECT_TRUE(pf::FileManager::isDirectory(expected));
+    EXPECT_TRUE(library()->availableBots().empty());
+    EXPECT_TRUE(library()->availableLatestBots().empty());
+    EXPECT_EQ(library()->botForUuid("u1"), nullptr);
+    EXPECT_EQ(library()->lastBotBuild("u1"), 0);
+    EXPECT_EQ(library()->loadBot(addConversation("u1")), nullptr);
+}
+
+TEST_F(BotImportManagerTest, onlyFilesOfAnAcceptedApiVersionWithIdAndBuildEnterTheLibrary) {
+    struct Case {
+        std::string file;
+        std::string json;
+        bool accepted;
+    } cases[] = {
+        {"api1.json", botJson({.id = "api1", .uuid = "u", .apiVersion = 1}), true},
+        {"api3.json", botJson({.id = "api3", .uuid = "u", .apiVersion = 3}), true},
+        {"api4.json", botJson({.id = "api4", .uuid = "u", .apiVersion = 4}), false},
+        {"noApi.json", botJson({.id = "noApi", .uuid = "u", .apiVersion = std::nullopt}), false},
+        {"noId.json", R"({"nodes": [], "messages": [], "abTestingStrings": [], "rules": [], "inputs": [],
+            "localizedStrings": [], "stringTranslations": [], "uuid": "u", "build": 1, "apiVersion": 3})",
+         false},
+        {"noBuild.json", R"({"nodes": [], "messages": [], "abTestingStrings": [], "rules": [], "inputs": [],
+            "localizedStrings": [], "stringTranslations": [], "id": "noBuild", "apiVersion": 3})",
+         false},
+    };
+    for (const auto& c : cases) {
+        writeFile(botsDirectory() / c.file, c.json);
+        EXPECT_EQ(library()->botFromFile(botsDirectory() / c.file) != nullptr, c.accepted) << c.file;
+    }
+    library()->reloadCache();
+    EXPECT_EQ(ids(library()->availableBots()), (std::vector<std::string>{"api1", "api3"}));
+}
+
+TEST_F(BotImportManagerTest, strayFilesAndDirectoriesAreSkippedAndHiddenBotFilesAreRead) {
+    writeBot("a.json", {.id = "a", .uuid = "u", .build = 1});
+    writeFile(botsDirectory() / ".DS_Store", std::string("\0\x01\x02garbage", 10));
+    writeFile(botsDirectory() / "notes.txt", "not json");
+    writeFile(botsDirectory() / "other.json", R"({"hello": "world"})");
+    ASSERT_TRUE(pf::FileManager::createDirectories(botsDirectory() / "sub.json").ok());
+    writeBot(".hidden.json", {.id = "hidden", .uuid = "v", .build = 2});
+
+    library()->reloadCache();
+
+    EXPECT_EQ(ids(library()->availableBots()), (std::vector<std::string>{"a", "hidden"}));
+    EXPECT_EQ(library()->botFromFile(botsDirectory() / "missing.json"), nullptr);
+}
+
+TEST_F(BotImportManagerTest, buildsOfOneUuidGiveTheNewestAndTheLatestListHasOneBotPerUuid) {
+    writeBot("x5.json", {.id = "x5", .uuid = "x", .build = 5});
+    writeBot("x1.json", {.id = "x1", .uuid = "x", .build = 1});
+    writeBot("x2.json", {.id = "x2", .uuid = "x", .build = 2});
+    writeBot("y3.json", {.id = "y3", .uuid = "y", .build = 3});
+    writeBot("z0.json", {.id = "z0", .uuid = "z", .build = 0});
+
+    library()->reloadCache();
+
+    EXPECT_EQ(ids(library()->availableBots()), (std::vector<std::string>{"z0", "x1", "x2", "y3", "x5"}));
+    // Ordered by the lowest build each uuid has: z (0), x (1), y (3).
+    EXPECT_EQ(ids(library()->availableLatestBots()), (std::vector<std::string>{"z0", "x5", "y3"}));
+    ASSERT_NE(library()->botForUuid("x"), nullptr);
+    EXPECT_EQ(library()->botForUuid("x")->id, "x5");
+    EXPECT_EQ(library()->lastBotBuild("x"), 5);
+    EXPECT_EQ(library()->lastBotBuild("y"), 3);
+    EXPECT_EQ(library()->lastBotBuild("nobody"), 0);
+}
+
+TEST_F(BotImportManagerTest, twoFilesWithOneIdLeaveTheOneListedLast) {
+    writeBot("a.json", {.id = "same", .uuid = "u", .build = 1});
+    writeBot("b.json", {.id = "same", .uuid = "u", .build = 7});
+
+    library()->reloadCache();
+
+    ASSERT_EQ(library()->cache().size(), 1u);
+    EXPECT_EQ(library()->cache().at("same")->build, 7);
+}
+
+TEST_F(BotImportManagerTest, reloadingReplacesTheWholeCache) {
+    writeBot("a.json", {.id = "a", .uuid = "u", .build = 1});
+    library()->reloadCache();
+    ASSERT_TRUE(pf::FileManager::remove(botsDirectory() / "a.json").ok());
+    writeBot("b.json", {.id = "b", .uuid = "u", .build = 2});
+
+    library()->reloadCache();
+
+    EXPECT_EQ(ids(library()->availableBots()), (std::vector<std::string>{"b"}));
+}
+
+TEST_F(BotImportManagerTest, aConversationIsPinnedToTheNewestBuildAndKeepsIt) {
+    writeBot("b1.json", {.id = "b1", .uuid = "u", .build = 1});
+    writeBot("b2.json", {.id = "b2", .uuid = "u", .build = 2});
+    library()->reloadCache();
+    const std::string id = addConversation("u");
+
+    auto first = library()->loadBot(id);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->id, "b2");
+    EXPECT_EQ(conversation(id)->botId(), "b2");
+
+    writeBot("b3.json", {.id = "b3", .uuid = "u", .build = 3});
+    library()->reloadCache();
+    auto again = library()->loadBot(id);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->id, "b2");
+    EXPECT_EQ(library()->botForUuid("u")->id, "b3");
+}
+
+TEST_F(BotImportManagerTest, aConversationPinnedToAMissingBuildLoadsNothing) {
+    writeBot("b1.json", {.id = "b1", .uuid = "u", .build = 1});
+    library()->reloadCache();
+    const std::string id = addConversation("u", "gone");
+
+    EXPECT_EQ(library()->loadBot(id), nullptr);
+    EXPECT_EQ(conversation(id)->botId(), "gone");
+}
+
+TEST_F(BotImportManagerTest, anUnknownConversationOrBotLoadsNothingAndWritesNothing) {
+    writeBot("b1.json", {.id = "b1", .uuid = "u", .build = 1});
+    library()->reloadCache();
+    const std::string other = addConversation("someone-else");
+    const auto counter = store()->changeCounter();
+
+    EXPECT_EQ(library()->loadBot("no-such-conversation"), nullptr);
+    EXPECT_EQ(library()->loadBot(other), nullptr);
+
+    EXPECT_EQ(store()->changeCounter(), counter);
+    EXPECT_EQ(conversation(other)->botId(), "");
+}
+
+class ImportTest : public BotImportManagerTest {
+protected:
+    std::filesystem::path bundleFile(const std::string& name, const BotSpec& spec) {
+        const auto directory = pf::Sandbox::current()->home() / "bundle";
+        EXPECT_TRUE(pf::FileManager::createDirectories(directory).ok());
+        writeFile(directory / name, botJson(spec));
+        return directory / name;
+    }
+};
+
+TEST_F(ImportTest, aHostBundleFileIsCopiedOnceUnderItsNameAndBuild) {
+    const auto file = bundleFile("welcome.json", {.id = "w4", .uuid = "w", .build = 4});
+
+    library()->copyBotFileToWorkflowManagerBotsDirectory(file);
+    const auto copy = botsDirectory() / "welcome_4.json";
+    ASSERT_TRUE(pf::FileManager::exists(copy));
+    EXPECT_EQ(ids(library()->availableBots()), (std::vector<std::string>{"w4"}));
+
+    // A second import leaves the existing copy alone but still reloads the cache.
+    writeFile(copy, botJson({.id = "w4-local", .uuid = "w", .build = 4}));
+    writeBot("extra.json", {.id = "extra", .uuid = "e", .build = 1});
+    library()->copyBotFileToWorkflowManagerBotsDirectory(file);
+
+    EXPECT_EQ(pf::FileManager::list(botsDirectory()).size(), 2u);
+    EXPECT_EQ(library()->cache().count("w4-local"), 1u);
+    EXPECT_EQ(library()->cache().count("extra"), 1u);
+}
+
+TEST_F(ImportTest, aNewBuildOfAnImportedFileLandsBesideTheOldCopy) {
+    library()->copyBotFileToWorkflowManagerBotsDirectory(
+        bundleFile("welcome.json", {.id = "w4", .uuid = "w", .build = 4}));
+    library()->copyBotFileToWorkflowManagerBotsDirectory(
+        bundleFile("welcome.json", {.id = "w5", .uuid = "w", .build = 5}));
+
+    EXPECT_TRUE(pf::FileManager::exists(botsDirectory() / "welcome_4.json"));
+    EXPECT_TRUE(pf::FileManager::exists(botsDirectory() / "welcome_5.json"));
+    EXPECT_EQ(library()->botForUuid("w")->id, "w5");
+}
+
+TEST_F(ImportTest, aFileThatIsNotAPlayableBotIsNeitherCopiedNorReloaded) {
+    const auto file = bundleFile("future.json", {.id = "f", .uuid = "f", .build = 1, .apiVersion = 4});
+    writeBot("late.json", {.id = "late", .uuid = "l", .build = 1});
+
+    library()->copyBotFileToWorkflowManagerBotsDirectory(file);
+
+    EXPECT_FALSE(pf::FileManager::exists(botsDirectory() / "future_1.json"));
+    EXPECT_TRUE(library()->cache().empty());
+}
+
+TEST_F(BotImportManagerTest, theBotLookupOfTheStoreModelAnswersFromTheCache) {
+    writeBot("n1.json", {.id = "n1", .uuid = "named", .build = 1, .name = "Welcome bot"});
+    library()->reloadCache();
+
+    OVChatConversation conversation("named");
+    EXPECT_EQ(conversation.conversationDescription(), "Welcome bot");
+    EXPECT_EQ(OVBotLookup::botForUuid("unknown"), nullptr);
+}
+
+TEST(BotImportManager, botIdsArePlainFileNames) {
+    struct Case {
+        std::string id;
+        bool valid;
+    } cases[] = {
+        {"b1", true},       {"bot-2_v.3", true},    {std::string(128, 'a'), true},
+        {"", false},        {".", false},           {"..", false},
+        {"../evil", false}, {"a/b", false},         {std::string(129, 'a'), false},
+        {"a b", false},     {"caf\xc3\xa9", false}, {std::string("a\0b", 3), false},
+        {"..hidden", true}, {"C:\\x", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OVBotImportManager::isValidBotId(c.id), c.valid) << c.id;
+    }
+}
+
+}  // namespace
+}  // namespace botlib_test

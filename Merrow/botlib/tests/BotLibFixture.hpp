@@ -1,0 +1,84 @@
+// Fixture of the bot library's tests: the virtual clock first, the process's store in memory,
+// the test's temporary sandbox (so the bots directory is fresh), and helpers that write bot
+// files and conversations.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "Merrow/botlib/OVBotImportManager.hpp"
+#include "Merrow/storemodel/OVChatConversation.hpp"
+#include "Merrow/storemodel/WorkflowManager.hpp"
+#include "platform/runtime/FileManager.hpp"
+#include "platform/store/StoreProvider.hpp"
+#include "platform/testkit/VirtualClockTest.hpp"
+
+namespace botlib_test {
+
+struct BotSpec {
+    std::string id;
+    std::string uuid;
+    std::int64_t build = 1;
+    std::optional<std::int64_t> apiVersion = 3;
+    std::optional<std::int64_t> majorVersion;
+    std::string name;
+};
+
+// A bot document with empty element lists and the given identity fields.
+inline std::string botJson(const BotSpec& spec) {
+    std::string text =
+        R"({"nodes": [], "messages": [], "abTestingStrings": [], "rules": [], "inputs": [],
+            "localizedStrings": [], "stringTranslations": [])";
+    text += R"(, "id": ")" + spec.id + R"(", "uuid": ")" + spec.uuid + R"(", "build": )" +
+            std::to_string(spec.build);
+    if (spec.apiVersion) {
+        text += R"(, "apiVersion": )" + std::to_string(*spec.apiVersion);
+    }
+    if (spec.majorVersion) {
+        text += R"(, "majorVersion": )" + std::to_string(*spec.majorVersion);
+    }
+    if (!spec.name.empty()) {
+        text += R"(, "name": ")" + spec.name + R"(")";
+    }
+    return text + "}";
+}
+
+class BotLibTest : public pf::test::VirtualClockTest {
+protected:
+    void SetUp() override {
+        pf::StoreProvider::shared()->setConfiguration(pf::StoreConfiguration::inMemory(
+            "botlib-test", ov::workflowManagerVersion, ov::workflowManagerSchema()));
+    }
+
+    std::shared_ptr<OVBotImportManager> library() { return OVBotImportManager::shared(); }
+    std::filesystem::path botsDirectory() { return library()->botsDirectory(); }
+
+    void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+        auto written = pf::FileManager::writeAtomic(path, bytes);
+        ASSERT_TRUE(written.ok()) << written.error().localizedDescription;
+    }
+    // Writes the bot as "<file name>" in the bots directory.
+    void writeBot(const std::string& fileName, const BotSpec& spec) {
+        writeFile(botsDirectory() / fileName, botJson(spec));
+    }
+
+    std::shared_ptr<pf::Store> store() { return ov::WorkflowManager(); }
+
+    // Stores a new conversation of `botUuid` and returns its id.
+    std::string addConversation(const std::string& botUuid, const std::string& botId = "") {
+        auto conversation = std::make_shared<OVChatConversation>(botUuid);
+        conversation->setBotId(botId);
+        auto written = store()->write([&] { store()->add(conversation); });
+        EXPECT_TRUE(written.ok());
+        return conversation->id();
+    }
+    std::shared_ptr<OVChatConversation> conversation(const std::string& id) {
+        return store()->object<OVChatConversation>(id);
+    }
+};
+
+}  // namespace botlib_test
