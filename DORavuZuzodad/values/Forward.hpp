@@ -1,0 +1,4 @@
+// Forward declarations of the form builder's UI-free value types.
+#pragma once
+
+class NFBSimpleObject;
