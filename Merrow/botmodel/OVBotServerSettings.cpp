@@ -27,3 +27,7 @@ std::string OVBotServerSettings::url() const {
 std::string OVBotServerSettings::token() const {
     return settingOrEnvironment(m_token, kTokenEnvironmentVariable);
 }
+
+std::string OVBotServerSettings::eventLogUrl() const {
+    return settingOrEnvironment(m_eventLogUrl, kEventLogUrlEnvironmentVariable);
+}

@@ -1,0 +1,215 @@
+#include "Merrow/botlib/OVAPIManager.hpp"
+
+#include <algorithm>
+
+#include "Merrow/botlib/OVBotImportManager.hpp"
+#include "Merrow/botlib/OVBotValidatorServices.hpp"
+#include "Merrow/botlib/OVRegisteredBots.hpp"
+#include "Merrow/botmodel/MerrowObjectID.hpp"
+#include "Merrow/botmodel/OVWMBot.hpp"
+#include "platform/net/TargetProvider.hpp"
+#include "platform/net/URLSession.hpp"
+#include "platform/runtime/FileManager.hpp"
+#include "platform/runtime/Json.hpp"
+#include "platform/runtime/MainLoop.hpp"
+#include "platform/runtime/ServiceContext.hpp"
+#include "platform/values/Url.hpp"
+
+namespace {
+
+constexpr const char* kInvalidJson = "Invalid JSON.";
+constexpr const char* kUnknownError = "An unknown error occurred!";
+
+// The error of a bot server answer outside 200…299: its body, cut to 1 KB.
+pf::Error statusError(const pf::HttpResponse& response) {
+    if (response.body.empty() || !pf::isValidUtf8(response.body)) {
+        return ov::localizedError(kInvalidJson);
+    }
+    return ov::localizedError(pf::bodyExcerpt(response.body));
+}
+
+// The error of a "/bot" answer that is not a JSON object: its text, cut to 1 KB.
+pf::Error notAnObjectError(const std::string& body) {
+    if (!pf::isValidUtf8(body)) {
+        return ov::localizedError(kInvalidJson);
+    }
+    return ov::localizedError(pf::bodyExcerpt(body));
+}
+
+pf::JsonLimits answerLimits() {
+    pf::JsonLimits limits;
+    limits.allowFragments = true;
+    return limits;
+}
+
+}  // namespace
+
+std::shared_ptr<OVAPIManager> OVAPIManager::shared() {
+    return pf::ServiceContext::current().get<OVAPIManager>();
+}
+
+OVAPIManager::OVAPIManager(std::shared_ptr<pf::HttpClient> client) : m_client(std::move(client)) {}
+
+std::shared_ptr<pf::HttpClient> OVAPIManager::client() const {
+    return m_client ? m_client : pf::HttpClient::shared();
+}
+
+void OVAPIManager::send(const OVBotValidatorServices& service,
+                        std::function<void(pf::HttpOutcome)> completion) {
+    const std::string baseURL = service.baseURL();
+    if (baseURL.empty()) {
+        pf::Error error = ov::localizedError("No bot server is configured.");
+        pf::MainLoop::shared().post([completion = std::move(completion), error] { completion(error); });
+        return;
+    }
+    // The provider is made per request: the address is a setting that the host may change.
+    pf::TargetProvider(baseURL, client()).request(service.target(), std::move(completion));
+}
+
+void OVAPIManager::downloadOrUpdateBot(const std::string& botUuid, std::optional<std::int64_t> majorVersion,
+                                       Completion completion) {
+    if (!OVRegisteredBots::contains(botUuid)) {
+        completion(ov::localizedError("This bot uuid:\n" + botUuid + "\nis not registered."));
+        return;
+    }
+    fetchBotUpdate(botUuid, majorVersion)
+        .continueWith(pf::mainExecutor(),
+                      [completion = std::move(completion)](pf::Task<std::optional<std::string>> task) {
+                          if (auto error = task.error()) {
+                              completion(std::move(error));
+                              return;
+                          }
+                          OVBotImportManager::shared()->reloadCache();
+                          completion(std::nullopt);
+                      });
+}
+
+void OVAPIManager::getAllAvailableLastestBotsInfo(BotsInfoCompletion completion) {
+    fetchAllAvailableLastestBotsInfo().continueWith(
+        pf::mainExecutor(), [completion = std::move(completion)](pf::Task<std::vector<pf::Object>> task) {
+            if (auto error = task.error()) {
+                completion(std::nullopt, std::move(error));
+                return;
+            }
+            completion(task.result(), std::nullopt);
+        });
+}
+
+pf::Task<std::vector<pf::Object>> OVAPIManager::fetchAllAvailableLastestBotsInfo() {
+    pf::TaskCompletionSource<std::vector<pf::Object>> source;
+    send(OVBotValidatorServices::getAllLatestAvailableBots(), [source](pf::HttpOutcome outcome) mutable {
+        if (!outcome.ok()) {
+            source.setError(outcome.error());
+            return;
+        }
+        const pf::HttpResponse& response = outcome.value();
+        if (!response.isSuccess()) {
+            source.setError(statusError(response));
+            return;
+        }
+        auto parsed = pf::parseJson(response.body, answerLimits());
+        if (!parsed.ok()) {
+            source.setError(ov::localizedError(kInvalidJson));
+            return;
+        }
+        const pf::Value* bots = parsed->isObject() ? parsed->find("bots") : nullptr;
+        const pf::Array* list = bots != nullptr ? bots->asArray() : nullptr;
+        if (list == nullptr ||
+            !std::all_of(list->begin(), list->end(), [](const pf::Value& v) { return v.isObject(); })) {
+            source.setError(ov::localizedError(kInvalidJson));
+            return;
+        }
+        std::vector<pf::Object> entries;
+        entries.reserve(list->size());
+        for (const pf::Value& entry : *list) {
+            entries.push_back(*entry.asObject());
+        }
+        // An entry without a string "name" sorts as the empty name.
+        auto nameOf = [](const pf::Object& entry) {
+            auto it = entry.find("name");
+            return it != entry.end() ? it->second.asString().value_or("") : std::string();
+        };
+        std::stable_sort(entries.begin(), entries.end(),
+                         [&](const pf::Object& a, const pf::Object& b) { return nameOf(a) < nameOf(b); });
+        source.setResult(std::move(entries));
+    });
+    return source.task();
+}
+
+pf::Task<std::optional<std::string>> OVAPIManager::fetchBotUpdate(const std::string& botUuid,
+                                                                  std::optional<std::int64_t> majorVersion) {
+    pf::TaskCompletionSource<std::optional<std::string>> source;
+    send(OVBotValidatorServices::getBot(botUuid, majorVersion), [client = client(),
+                                                                 source](pf::HttpOutcome outcome) mutable {
+        if (!outcome.ok()) {
+            source.setError(outcome.error());
+            return;
+        }
+        const pf::HttpResponse& response = outcome.value();
+        if (!response.isSuccess()) {
+            source.setError(statusError(response));
+            return;
+        }
+        auto parsed = pf::parseJson(response.body, answerLimits());
+        if (!parsed.ok() || !parsed->isObject()) {
+            source.setError(notAnObjectError(response.body));
+            return;
+        }
+        const pf::Value* url = parsed->find("url");
+        if (url == nullptr || !url->isString()) {
+            source.setResult(std::nullopt);
+            return;
+        }
+        downloadBotFile(client, *url->asString(),
+                        [source](std::optional<std::string> uuid, std::optional<pf::Error> error) mutable {
+                            if (error) {
+                                source.setError(std::move(*error));
+                            } else {
+                                source.setResult(std::move(uuid));
+                            }
+                        });
+    });
+    return source.task();
+}
+
+void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client, const std::string& url,
+                                   DownloadCompletion completion) {
+    if (!pf::Url::parse(url)) {
+        completion(std::nullopt, ov::localizedError("Invalid url provided!"));
+        return;
+    }
+    // Read on the main thread: the answer is handled on the HTTP client's thread.
+    const std::filesystem::path directory = OVBotImportManager::shared()->botsDirectory();
+    pf::HttpRequest request;
+    request.url = url;
+    pf::URLSession(client).dataTask(
+        std::move(request), [directory, completion = std::move(completion)](
+                                std::optional<std::string> data, std::optional<pf::HttpResponse> response,
+                                std::optional<pf::Error> error) {
+            if (error) {
+                completion(std::nullopt, std::move(error));
+                return;
+            }
+            if (!data || !response || !response->isSuccess()) {
+                completion(std::nullopt, ov::localizedError(kUnknownError));
+                return;
+            }
+            auto bot = OVWMBot::decode(*data);
+            if (!bot.ok()) {
+                completion(std::nullopt, ov::localizedError(kUnknownError));
+                return;
+            }
+            const auto& id = bot.value()->id;
+            if (!id || !OVBotImportManager::isValidBotId(*id)) {
+                completion(std::nullopt, ov::localizedError("The downloaded bot has no valid id."));
+                return;
+            }
+            auto written = pf::FileManager::writeAtomic(directory / (*id + ".json"), *data);
+            if (!written.ok()) {
+                completion(std::nullopt, ov::localizedError("The bot file could not be written: " +
+                                                            written.error().localizedDescription));
+                return;
+            }
+            completion(bot.value()->uuid, std::nullopt);
+        });
+}

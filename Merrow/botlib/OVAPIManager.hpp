@@ -1,0 +1,68 @@
+// The bot server client: brings the library's copy of a registered bot up to date, and
+// fetches the list of the newest builds of every bot the server offers.
+//
+// An update asks "/bot" for the address of a newer build (telling the server the API
+// version, the wanted major version and the newest build held), downloads that file with a
+// plain GET (without the bot server's headers), checks that it is a bot document whose id is
+// a plain file name, writes it atomically as "<id>.json" in the bots directory and reloads
+// the library. Any answer of the bot server outside 200…299 is an error whose text is the
+// body cut to 1 KB ("Invalid JSON." when the body is empty or not UTF-8). Without a
+// configured bot server every call fails with "No bot server is configured.".
+//
+// One instance per service context (`shared()`), used on the main thread; completions run
+// on the main loop, except the "not registered" error, which is reported before
+// downloadOrUpdateBot() returns. The download's answer is checked and written on the HTTP
+// client's thread, which touches only the file system.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/net/HttpClient.hpp"
+#include "platform/net/Task.hpp"
+#include "platform/runtime/Error.hpp"
+#include "platform/runtime/Value.hpp"
+
+class OVBotValidatorServices;
+
+class OVAPIManager {
+public:
+    using Completion = std::function<void(std::optional<pf::Error> error)>;
+    using BotsInfoCompletion =
+        std::function<void(std::optional<std::vector<pf::Object>> bots, std::optional<pf::Error> error)>;
+
+    static std::shared_ptr<OVAPIManager> shared();
+
+    // Requests go through `client`, or the process's HTTP client when it is null.
+    explicit OVAPIManager(std::shared_ptr<pf::HttpClient> client = nullptr);
+    virtual ~OVAPIManager() = default;
+    OVAPIManager(const OVAPIManager&) = delete;
+    OVAPIManager& operator=(const OVAPIManager&) = delete;
+
+    // Downloads the newest build of a registered bot when the server names one, then reloads
+    // the bot library (also when there was nothing to download). The completion gets none on
+    // success, else the error.
+    virtual void downloadOrUpdateBot(const std::string& botUuid, std::optional<std::int64_t> majorVersion,
+                                     Completion completion);
+
+    // The server's newest build of every bot, sorted by "name" (byte order); each entry as
+    // the server sent it.
+    virtual void getAllAvailableLastestBotsInfo(BotsInfoCompletion completion);
+
+private:
+    pf::Task<std::vector<pf::Object>> fetchAllAvailableLastestBotsInfo();
+    // The uuid of the bot downloaded and written, or none when there was nothing to download.
+    pf::Task<std::optional<std::string>> fetchBotUpdate(const std::string& botUuid,
+                                                        std::optional<std::int64_t> majorVersion);
+    using DownloadCompletion = std::function<void(std::optional<std::string> uuid, std::optional<pf::Error>)>;
+    static void downloadBotFile(const std::shared_ptr<pf::HttpClient>& client, const std::string& url,
+                                DownloadCompletion completion);
+    // Sends a bot server request; the outcome arrives on the main loop.
+    void send(const OVBotValidatorServices& service, std::function<void(pf::HttpOutcome)> completion);
+    std::shared_ptr<pf::HttpClient> client() const;
+
+    std::shared_ptr<pf::HttpClient> m_client;
+};

@@ -1,0 +1,385 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "Merrow/botlib/OVAPIManager.hpp"
+#include "Merrow/botlib/OVRegisteredBots.hpp"
+#include "Merrow/botlib/tests/BotLibFixture.hpp"
+#include "Merrow/botmodel/MerrowObjectID.hpp"
+#include "Merrow/botmodel/OVBotServerSettings.hpp"
+#include "platform/net/HttpClient.hpp"
+#include "platform/runtime/Sandbox.hpp"
+#include "platform/testkit/net/LoopbackServer.hpp"
+
+namespace botlib_test {
+namespace {
+
+constexpr const char* kToken = "Tk0123456789abcdefghijklmnopqrstuvwxyzAB";
+
+// The bot server played by a real HTTP server on 127.0.0.1. Each test registers its handlers
+// and then calls startServer().
+class APIManagerTest : public BotLibTest {
+protected:
+    void SetUp() override {
+        BotLibTest::SetUp();
+        pf::HttpClient::shared()->setPolicy({.allowInsecureLoopback = true});
+        // One request per connection: no idle keep-alive connection holds up the server's stop.
+        server.server().set_keep_alive_max_count(1);
+        OVRegisteredBots::setQuery([this](const std::string& uuid) { return registered.count(uuid) != 0; });
+    }
+
+    void startServer() {
+        server.start();
+        OVBotServerSettings::shared()->setUrl(server.baseUrl());
+        OVBotServerSettings::shared()->setToken(kToken);
+    }
+
+    // Serves `body` with `status` at GET `path`.
+    void serve(const std::string& path, int status, std::string body,
+               std::string contentType = "application/json") {
+        server.server().Get(path, [=](const httplib::Request&, httplib::Response& res) {
+            res.status = status;
+            res.set_content(body, contentType);
+        });
+    }
+
+    std::optional<pf::Error> update(const std::string& uuid,
+                                    std::optional<std::int64_t> major = std::nullopt) {
+        bool done = false;
+        std::optional<pf::Error> result;
+        OVAPIManager::shared()->downloadOrUpdateBot(uuid, major, [&](std::optional<pf::Error> error) {
+            EXPECT_TRUE(pf::MainLoop::shared().isMainThread());
+            result = std::move(error);
+            done = true;
+        });
+        EXPECT_TRUE(clock.runUntil([&] { return done; }));
+        return result;
+    }
+
+    struct BotsInfo {
+        std::optional<std::vector<pf::Object>> bots;
+        std::optional<pf::Error> error;
+    };
+    BotsInfo botsInfo() {
+        std::optional<BotsInfo> result;
+        OVAPIManager::shared()->getAllAvailableLastestBotsInfo(
+            [&](std::optional<std::vector<pf::Object>> bots, std::optional<pf::Error> error) {
+                result = BotsInfo{std::move(bots), std::move(error)};
+            });
+        EXPECT_TRUE(clock.runUntil([&] { return result.has_value(); }));
+        return result.value_or(BotsInfo{});
+    }
+
+    std::vector<pf::test::LoopbackServer::Received> requestsTo(const std::string& path) {
+        std::vector<pf::test::LoopbackServer::Received> out;
+        for (auto& r : server.received()) {
+            if (r.path == path) {
+                out.push_back(r);
+            }
+        }
+        return out;
+    }
+
+    std::set<std::string> registered{"u"};
+    pf::test::LoopbackServer server;
+};
+
+std::multimap<std::string, std::string> query(
+    std::initializer_list<std::pair<const std::string, std::string>> items) {
+    return std::multimap<std::string, std::string>(items);
+}
+
+TEST_F(APIManagerTest, anUnregisteredUuidFailsBeforeTheCallReturnsAndSendsNothing) {
+    serve("/bot", 200, "{}");
+    startServer();
+    std::optional<pf::Error> error;
+    bool called = false;
+
+    OVAPIManager::shared()->downloadOrUpdateBot("stranger", std::nullopt, [&](std::optional<pf::Error> e) {
+        called = true;
+        error = e;
+    });
+
+    ASSERT_TRUE(called);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->localizedDescription, "This bot uuid:\nstranger\nis not registered.");
+    EXPECT_EQ(error->domain, ov::kMerrowBundleIdentifier);
+    EXPECT_EQ(error->code, 0);
+    clock.runUntilIdle();
+    EXPECT_TRUE(server.received().empty());
+}
+
+TEST_F(APIManagerTest, theUpdateRequestCarriesTheLibrarysBuildTheApiVersionAndTheToken) {
+    serve("/bot", 200, "{}");
+    startServer();
+    writeBot("u5.json", {.id = "u5", .uuid = "u", .build = 5});
+    library()->reloadCache();
+    registered.insert("fresh");
+
+    EXPECT_FALSE(update("u").has_value());
+    EXPECT_FALSE(update("fresh", 2).has_value());
+
+    auto requests = requestsTo("/bot");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].params,
+              query({{"botUuid", "u"}, {"currentLatestBotBuild", "5"}, {"apiVersion", "3"}}));
+    EXPECT_EQ(requests[1].params, query({{"botUuid", "fresh"},
+                                         {"currentLatestBotBuild", "0"},
+                                         {"apiVersion", "3"},
+                                         {"majorVersion", "2"}}));
+    for (const auto& r : requests) {
+        EXPECT_EQ(r.headers.find("Authorization")->second, std::string("Bearer ") + kToken);
+        EXPECT_EQ(r.headers.find("Content-type")->second, "application/json");
+        EXPECT_TRUE(r.body.empty());
+    }
+}
+
+TEST_F(APIManagerTest, nothingToDownloadSucceedsAndStillReloadsTheLibrary) {
+    const std::string bodies[] = {"{}", R"({"url": 5})", R"({"url": null, "other": "x"})"};
+    std::size_t index = 0;
+    server.server().Get("/bot", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(bodies[index], "application/json");
+    });
+    startServer();
+
+    for (index = 0; index < std::size(bodies); ++index) {
+        // A file that only a reload brings into the library.
+        const std::string id = "d" + std::to_string(index);
+        writeBot(id + ".json", {.id = id, .uuid = "u", .build = 1});
+
+        EXPECT_FALSE(update("u").has_value()) << bodies[index];
+
+        EXPECT_EQ(library()->cache().count(id), 1u) << bodies[index];
+    }
+    EXPECT_EQ(server.received().size(), std::size(bodies));
+}
+
+TEST_F(APIManagerTest, aNewBuildIsDownloadedWithoutTheTokenWrittenUnderItsIdAndLoaded) {
+    const std::string document = botJson({.id = "b7", .uuid = "u", .build = 7, .name = "Seven"});
+    server.server().Get("/bot", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"url": ")" + server.baseUrl() + R"(/files/b7.json"})", "application/json");
+    });
+    serve("/files/b7.json", 200, document);
+    startServer();
+    writeBot("b7.json", {.id = "b7", .uuid = "u", .build = 6});
+
+    EXPECT_FALSE(update("u").has_value());
+
+    auto stored = pf::FileManager::read(botsDirectory() / "b7.json");
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ(stored.value(), document);
+    ASSERT_NE(library()->botForUuid("u"), nullptr);
+    EXPECT_EQ(library()->botForUuid("u")->build, 7);
+    auto downloads = requestsTo("/files/b7.json");
+    ASSERT_EQ(downloads.size(), 1u);
+    EXPECT_EQ(downloads[0].headers.count("Authorization"), 0u);
+    EXPECT_EQ(downloads[0].headers.count("Content-type"), 0u);
+}
+
+TEST_F(APIManagerTest, aBotServerAnswerThatIsNotAnObjectOrNot2xxIsAnError) {
+    struct Case {
+        std::string name;
+        int status;
+        std::string body;
+        std::string message;
+    } cases[] = {
+        {"plain text", 200, "Service unavailable", "Service unavailable"},
+        {"empty body", 200, "", ""},
+        {"array", 200, "[1,2]", "[1,2]"},
+        {"bare value", 200, "42", "42"},
+        {"not UTF-8", 200, "\xff\xfe", "Invalid JSON."},
+        {"error page", 500, "boom", "boom"},
+        {"empty error", 404, "", "Invalid JSON."},
+        {"error with a url", 503, R"({"url": "x"})", R"({"url": "x"})"},
+        {"long error", 500, std::string(3000, 'e'), std::string(1024, 'e')},
+    };
+    std::map<std::string, Case> byUuid;
+    for (const auto& c : cases) {
+        byUuid[c.name] = c;
+        registered.insert(c.name);
+    }
+    server.server().Get("/bot", [&byUuid](const httplib::Request& req, httplib::Response& res) {
+        const Case& c = byUuid.at(req.get_param_value("botUuid"));
+        res.status = c.status;
+        res.set_content(c.body, "text/plain");
+    });
+    startServer();
+
+    for (const auto& c : cases) {
+        auto error = update(c.name);
+        ASSERT_TRUE(error.has_value()) << c.name;
+        EXPECT_EQ(error->localizedDescription, c.message) << c.name;
+    }
+    EXPECT_EQ(server.received().size(), std::size(cases));
+    EXPECT_TRUE(pf::FileManager::list(botsDirectory(), false).empty());
+}
+
+TEST_F(APIManagerTest, downloadsThatAreRefusedOrAreNotBotsWriteNothing) {
+    struct Case {
+        std::string name;
+        std::string url;  // "@" stands for the server's address
+        std::string message;
+    } cases[] = {
+        {"invalid url", "not a url", "Invalid url provided!"},
+        {"empty url", "", "Invalid url provided!"},
+        {"plain http elsewhere", "http://example.invalid/b.json", "Only https addresses are loaded."},
+        {"other scheme", "file:///etc/passwd", "Only https addresses are loaded."},
+        {"not a bot", "@/files/page.html", "An unknown error occurred!"},
+        {"missing file", "@/files/none.json", "An unknown error occurred!"},
+        {"bot behind an error status", "@/files/error-bot.json", "An unknown error occurred!"},
+        {"unsafe id", "@/files/evil.json", "The downloaded bot has no valid id."},
+        {"no id", "@/files/anonymous.json", "The downloaded bot has no valid id."},
+    };
+    std::map<std::string, std::string> urls;
+    for (const auto& c : cases) {
+        registered.insert(c.name);
+    }
+    server.server().Get("/bot", [&](const httplib::Request& req, httplib::Response& res) {
+        pf::Value answer;
+        answer["url"] = urls.at(req.get_param_value("botUuid"));
+        res.set_content(pf::writeJson(answer).value(), "application/json");
+    });
+    serve("/files/page.html", 200, "<html>hello</html>", "text/html");
+    serve("/files/error-bot.json", 404, botJson({.id = "e1", .uuid = "u", .build = 1}));
+    serve("/files/evil.json", 200, botJson({.id = "../evil", .uuid = "u", .build = 1}));
+    serve("/files/anonymous.json", 200,
+          R"({"nodes": [], "messages": [], "abTestingStrings": [], "rules": [], "inputs": [],
+              "localizedStrings": [], "stringTranslations": [], "uuid": "u", "build": 1, "apiVersion": 3})");
+    startServer();
+    for (const auto& c : cases) {
+        std::string url = c.url;
+        if (url.starts_with("@")) {
+            url = server.baseUrl() + url.substr(1);
+        }
+        urls[c.name] = url;
+    }
+
+    for (const auto& c : cases) {
+        auto error = update(c.name);
+        ASSERT_TRUE(error.has_value()) << c.name;
+        EXPECT_EQ(error->localizedDescription, c.message) << c.name;
+    }
+    EXPECT_TRUE(pf::FileManager::list(botsDirectory(), false).empty());
+    EXPECT_FALSE(pf::FileManager::exists(pf::Sandbox::current()->library() / "evil.json"));
+    EXPECT_TRUE(library()->cache().empty());
+}
+
+TEST_F(APIManagerTest, aFailedWriteOfTheBotFileIsAnError) {
+    server.server().Get("/bot", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"url": ")" + server.baseUrl() + R"(/files/b7.json"})", "application/json");
+    });
+    serve("/files/b7.json", 200, botJson({.id = "b7", .uuid = "u", .build = 7}));
+    startServer();
+    // A directory where the file should go makes the rename fail.
+    ASSERT_TRUE(pf::FileManager::createDirectories(botsDirectory() / "b7.json" / "keep").ok());
+
+    auto error = update("u");
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->localizedDescription.starts_with("The bot file could not be written"))
+        << error->localizedDescription;
+    EXPECT_TRUE(pf::FileManager::isDirectory(botsDirectory() / "b7.json"));
+    EXPECT_EQ(library()->botForUuid("u"), nullptr);
+}
+
+TEST_F(APIManagerTest, theListOfLatestBotsIsRequestedWithTheApiVersionAndSortedByName) {
+    serve(
+        "/allLatestBots", 200,
+        R"({"bots": [{"name": "beta", "uuid": "b", "extra": {"k": [1, 2]}}, {"name": "Alpha"}, {"name": "alpha"}]})");
+    startServer();
+
+    auto info = botsInfo();
+
+    ASSERT_FALSE(info.error.has_value());
+    ASSERT_TRUE(info.bots.has_value());
+    ASSERT_EQ(info.bots->size(), 3u);
+    EXPECT_EQ((*info.bots)[0].at("name"), pf::Value("Alpha"));
+    EXPECT_EQ((*info.bots)[1].at("name"), pf::Value("alpha"));
+    EXPECT_EQ((*info.bots)[2].at("name"), pf::Value("beta"));
+    EXPECT_EQ(pf::writeJson(pf::Value((*info.bots)[2])).value(),
+              R"({"extra":{"k":[1,2]},"name":"beta","uuid":"b"})");
+    auto requests = requestsTo("/allLatestBots");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].params, query({{"apiVersion", "3"}}));
+    EXPECT_EQ(requests[0].headers.find("Authorization")->second, std::string("Bearer ") + kToken);
+    EXPECT_EQ(requests[0].headers.find("Content-type")->second, "application/json");
+}
+
+TEST_F(APIManagerTest, listAnswersThatCannotBeReadAreErrors) {
+    struct Case {
+        int status;
+        std::string body;
+        std::optional<std::string> message;  // none: an empty list
+    } cases[] = {
+        {200, R"({"bots": []})", std::nullopt},
+        {200, "{}", "Invalid JSON."},
+        {200, "[]", "Invalid JSON."},
+        {200, "null", "Invalid JSON."},
+        {200, "<html>", "Invalid JSON."},
+        {200, "", "Invalid JSON."},
+        {200, R"({"bots": {"name": "x"}})", "Invalid JSON."},
+        {200, R"({"bots": [{"name": "x"}, 3]})", "Invalid JSON."},
+        {500, R"({"bots": []})", R"({"bots": []})"},
+    };
+    std::size_t index = 0;
+    server.server().Get("/allLatestBots", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = cases[index].status;
+        res.set_content(cases[index].body, "application/json");
+    });
+    startServer();
+
+    for (index = 0; index < std::size(cases); ++index) {
+        const auto& c = cases[index];
+        auto info = botsInfo();
+        if (!c.message) {
+            EXPECT_FALSE(info.error.has_value()) << c.body;
+            ASSERT_TRUE(info.bots.has_value()) << c.body;
+            EXPECT_TRUE(info.bots->empty());
+        } else {
+            EXPECT_FALSE(info.bots.has_value()) << c.body;
+            ASSERT_TRUE(info.error.has_value()) << c.body;
+            EXPECT_EQ(info.error->localizedDescription, *c.message) << c.body;
+        }
+    }
+}
+
+TEST_F(APIManagerTest, withoutAConfiguredBotServerBothCallsFailClearly) {
+    unsetenv(OVBotServerSettings::kUrlEnvironmentVariable);
+    serve("/bot", 200, "{}");
+    server.start();
+
+    auto error = update("u");
+    auto info = botsInfo();
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->localizedDescription, "No bot server is configured.");
+    ASSERT_TRUE(info.error.has_value());
+    EXPECT_EQ(info.error->localizedDescription, "No bot server is configured.");
+    EXPECT_TRUE(server.received().empty());
+}
+
+TEST_F(APIManagerTest, plainHttpNeedsTheLoopbackExceptionAndTransportFailuresPassThrough) {
+    serve("/bot", 200, "{}");
+    startServer();
+    pf::HttpClient::shared()->setPolicy({.allowInsecureLoopback = false});
+
+    auto refused = update("u");
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->localizedDescription, "Only https addresses are loaded.");
+    EXPECT_TRUE(server.received().empty());
+
+    pf::HttpClient::shared()->setPolicy({.allowInsecureLoopback = true});
+    server.stop();
+    auto unreachable = update("u");
+    auto info = botsInfo();
+    ASSERT_TRUE(unreachable.has_value());
+    EXPECT_EQ(unreachable->domain, pf::kNetErrorDomain);
+    ASSERT_TRUE(info.error.has_value());
+    EXPECT_EQ(info.error->domain, pf::kNetErrorDomain);
+    EXPECT_EQ(unreachable->localizedDescription.find(kToken), std::string::npos);
+}
+
+}  // namespace
+}  // namespace botlib_test
