@@ -1,0 +1,161 @@
+#include "platform/ui/lists/UICollectionViewFlowLayout.hpp"
+
+#include <algorithm>
+
+#include "platform/ui/lists/UICollectionView.hpp"
+#include "platform/ui/lists/UICollectionViewCell.hpp"
+#include "platform/ui/lists/UICollectionViewDelegateFlowLayout.hpp"
+
+namespace pf {
+
+std::shared_ptr<UICollectionViewDelegateFlowLayout> UICollectionViewFlowLayout::flowDelegate() const {
+    auto view = collectionView();
+    return view ? std::dynamic_pointer_cast<UICollectionViewDelegateFlowLayout>(view->delegate()) : nullptr;
+}
+
+void UICollectionViewFlowLayout::prepare() {
+    m_items.clear();
+    m_supplements.clear();
+    m_contentSize = {};
+    auto view = collectionView();
+    if (!view) {
+        return;
+    }
+    auto d = flowDelegate();
+    const bool vertical = scrollDirection == UICollectionViewScrollDirection::vertical;
+    // "cross" runs along a line, "main" along the scrolling direction.
+    auto cross = [vertical](Size s) { return vertical ? s.width : s.height; };
+    auto main = [vertical](Size s) { return vertical ? s.height : s.width; };
+    auto rect = [vertical](CGFloat c, CGFloat m, CGFloat cLen, CGFloat mLen) {
+        return vertical ? Rect(c, m, cLen, mLen) : Rect(m, c, mLen, cLen);
+    };
+    const Size bounds = view->bounds().size;
+    const CGFloat crossExtent = cross(bounds);
+    CGFloat position = 0;
+
+    const long sections = view->numberOfSections();
+    for (long s = 0; s < sections; ++s) {
+        const IndexPath first = IndexPath::forItem(0, s);
+        auto supplement = [&](const char* kind, std::optional<Size> asked, Size fallback) {
+            const Size ref = asked ? *asked : fallback;
+            if (main(ref) <= 0) {
+                return;
+            }
+            auto attributes = UICollectionViewLayoutAttributes::forSupplementaryView(kind, first);
+            attributes->frame = rect(0, position, crossExtent, main(ref));
+            attributes->zIndex = 10;
+            m_supplements[{kind, first}] = attributes;
+            position += main(ref);
+        };
+        supplement(UICollectionElementKindSectionHeader,
+                   d ? d->referenceSizeForHeaderInSection(*view, *this, s) : std::nullopt,
+                   headerReferenceSize);
+
+        const EdgeInsets inset =
+            d ? d->insetForSectionAt(*view, *this, s).value_or(sectionInset) : sectionInset;
+        const CGFloat lineSpacing =
+            d ? d->minimumLineSpacingForSectionAt(*view, *this, s).value_or(minimumLineSpacing)
+              : minimumLineSpacing;
+        const CGFloat itemSpacing =
+            d ? d->minimumInteritemSpacingForSectionAt(*view, *this, s).value_or(minimumInteritemSpacing)
+              : minimumInteritemSpacing;
+        const CGFloat crossStart = vertical ? inset.left : inset.top;
+        const CGFloat crossEnd = crossExtent - (vertical ? inset.right : inset.bottom);
+        position += vertical ? inset.top : inset.left;
+
+        std::vector<std::shared_ptr<UICollectionViewLayoutAttributes>> line;
+        CGFloat lineMain = 0;
+        CGFloat at = crossStart;
+        auto finishLine = [&] {
+            for (auto& item : line) {
+                // Centred across the line.
+                const CGFloat offset = (lineMain - main(item->frame.size)) / 2;
+                if (vertical) {
+                    item->frame.origin.y = position + offset;
+                } else {
+                    item->frame.origin.x = position + offset;
+                }
+            }
+            position += lineMain;
+            line.clear();
+            lineMain = 0;
+            at = crossStart;
+        };
+        const long items = view->numberOfItems(s);
+        for (long i = 0; i < items; ++i) {
+            const IndexPath ip = IndexPath::forItem(i, s);
+            auto attributes = UICollectionViewLayoutAttributes::forCell(ip);
+            std::optional<Size> asked = d ? d->sizeForItemAt(*view, *this, ip) : std::nullopt;
+            Size size = asked ? *asked : (estimatedItemSize == Size{} ? itemSize : estimatedItemSize);
+            attributes->frame = rect(0, 0, cross(size), main(size));
+            if (!asked && !(estimatedItemSize == Size{})) {
+                if (auto cell = view->cellForItem(ip)) {
+                    attributes = cell->preferredLayoutAttributesFitting(attributes);
+                    size = attributes->frame.size;
+                }
+            }
+            if (!line.empty() && at + cross(size) > crossEnd + 1e-9) {
+                finishLine();
+                position += lineSpacing;
+            }
+            attributes->frame = rect(at, 0, cross(size), main(size));
+            line.push_back(attributes);
+            m_items[ip] = attributes;
+            at += cross(size) + itemSpacing;
+            lineMain = std::max(lineMain, main(size));
+        }
+        if (!line.empty()) {
+            finishLine();
+        }
+        position += vertical ? inset.bottom : inset.right;
+        supplement(UICollectionElementKindSectionFooter,
+                   d ? d->referenceSizeForFooterInSection(*view, *this, s) : std::nullopt,
+                   footerReferenceSize);
+    }
+    m_contentSize = vertical ? Size{crossExtent, position} : Size{position, crossExtent};
+}
+
+UICollectionViewLayout::AttributesList UICollectionViewFlowLayout::layoutAttributesForElements(
+    const Rect& rect) const {
+    AttributesList out;
+    if (injectedBaseAnswer) {
+        for (const auto& attributes : injectedBaseAnswer(rect)) {
+            out.push_back(attributes->copy());
+        }
+        return out;
+    }
+    auto meets = [&rect](const Rect& frame) {
+        return frame.intersects(rect) || (frame.isEmpty() && rect.contains(frame.origin));
+    };
+    for (const auto& [key, attributes] : m_supplements) {
+        if (key.first == UICollectionElementKindSectionHeader && meets(attributes->frame)) {
+            out.push_back(attributes->copy());
+        }
+    }
+    for (const auto& [ip, attributes] : m_items) {
+        if (meets(attributes->frame)) {
+            out.push_back(attributes->copy());
+        }
+    }
+    for (const auto& [key, attributes] : m_supplements) {
+        if (key.first == UICollectionElementKindSectionFooter && meets(attributes->frame)) {
+            out.push_back(attributes->copy());
+        }
+    }
+    return out;
+}
+
+std::shared_ptr<UICollectionViewLayoutAttributes> UICollectionViewFlowLayout::layoutAttributesForItem(
+    const IndexPath& indexPath) const {
+    auto it = m_items.find(indexPath);
+    return it == m_items.end() ? nullptr : it->second->copy();
+}
+
+std::shared_ptr<UICollectionViewLayoutAttributes>
+UICollectionViewFlowLayout::layoutAttributesForSupplementaryView(const std::string& kind,
+                                                                 const IndexPath& indexPath) const {
+    auto it = m_supplements.find({kind, indexPath});
+    return it == m_supplements.end() ? nullptr : it->second->copy();
+}
+
+}  // namespace pf

@@ -1,0 +1,51 @@
+// The base of collection-view layouts: it answers where each element goes and how large the
+// content is. A subclass overrides prepare, the content size and the attribute queries.
+// invalidateLayout marks the layout for preparing again on the collection view's next layout
+// (counted for tests). The layout knows its collection view weakly; the collection view owns
+// its layout. Main thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/lists/UICollectionViewLayoutAttributes.hpp"
+
+namespace pf {
+
+class UICollectionView;
+
+class UICollectionViewLayout : public std::enable_shared_from_this<UICollectionViewLayout> {
+public:
+    using AttributesList = std::vector<std::shared_ptr<UICollectionViewLayoutAttributes>>;
+
+    virtual ~UICollectionViewLayout() = default;
+
+    std::shared_ptr<UICollectionView> collectionView() const { return m_collectionView.lock(); }
+
+    virtual void prepare() {}
+    virtual Size collectionViewContentSize() const { return {}; }
+    virtual AttributesList layoutAttributesForElements(const Rect&) const { return {}; }
+    virtual std::shared_ptr<UICollectionViewLayoutAttributes> layoutAttributesForItem(
+        const IndexPath&) const {
+        return nullptr;
+    }
+    virtual std::shared_ptr<UICollectionViewLayoutAttributes> layoutAttributesForSupplementaryView(
+        const std::string&, const IndexPath&) const {
+        return nullptr;
+    }
+    // True when a change of the collection view's bounds needs a new layout.
+    virtual bool shouldInvalidateLayout(const Rect& newBounds) const;
+
+    virtual void invalidateLayout();
+    int invalidateLayoutCount() const { return m_invalidateCount; }
+    bool isInvalid() const { return m_invalid; }
+
+private:
+    friend class UICollectionView;
+    std::weak_ptr<UICollectionView> m_collectionView;
+    int m_invalidateCount = 0;
+    bool m_invalid = true;
+};
+
+}  // namespace pf
