@@ -3,12 +3,15 @@
 #include <cmath>
 
 #include "Merrow/botmodel/BotConstants.hpp"
+#include "Merrow/botmodel/MerrowObjectID.hpp"
 #include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/botmodel/OVWMBot.hpp"
 #include "Merrow/botmodel/Stringify.hpp"
 #include "Merrow/storemodel/OVBotLookup.hpp"
+#include "Merrow/storemodel/OVJSONSerializer.hpp"
 #include "Merrow/storemodel/RecordDefaults.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
+#include "NKExtensions/core/StringHelpers.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/runtime/Locale.hpp"
 
@@ -205,4 +208,28 @@ bool OVChatConversation::isThereADifferenceInChatConversationFor(
         }
     }
     return false;
+}
+
+pf::Result<std::shared_ptr<OVChatConversation>> OVChatConversation::createFrom(const pf::Data& exportedData) {
+    auto id = OVJSONSerializer::importChatConversation(exportedData);
+    if (!id) {
+        return ov::localizedError("The provided data is malformed or is not a chat conversation export data.",
+                                  0);
+    }
+    return ov::WorkflowManager()->object<OVChatConversation>(*id);
+}
+
+std::optional<pf::Data> OVChatConversation::export_() const {
+    return OVJSONSerializer::exportChatConversation(id());
+}
+
+bool OVChatConversation::hasId(std::string_view id) const {
+    const std::string own = this->id();
+    if (own == id) {
+        return true;
+    }
+    if (nk::stringByDeletingPathExtension(own) != nk::stringByDeletingPathExtension(id)) {
+        return false;
+    }
+    return ov::WorkflowManager()->object<OVChatConversation>(id) == nullptr;
 }

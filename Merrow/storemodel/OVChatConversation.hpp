@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Merrow/botmodel/OVContextObject.hpp"
@@ -23,6 +24,7 @@
 #include "platform/runtime/Value.hpp"
 #include "platform/store/List.hpp"
 #include "platform/store/Record.hpp"
+#include "platform/values/Data.hpp"
 #include "platform/values/Date.hpp"
 
 class OVChatConversation : public pf::Record {
@@ -113,4 +115,15 @@ public:
     pf::Result<void> clear() const { return deleteChatConversationContent(); }
     // True as soon as one entry equals none of the context's entries; false for none.
     bool isThereADifferenceInChatConversationFor(const std::vector<OVContextObject>& entries) const;
+
+    // ---- export and import (OVJSONSerializer) ----
+    // Stores an export document and gives the stored conversation of its id; the error
+    // "The provided data is malformed or is not a chat conversation export data." (code 0, the
+    // framework's domain) when nothing was stored.
+    static pf::Result<std::shared_ptr<OVChatConversation>> createFrom(const pf::Data& exportedData);
+    // The export document of this conversation's id.
+    std::optional<pf::Data> export_() const;
+    // True when `id` is this conversation's id; failing an exact match, when both are equal
+    // without their path extensions and no stored conversation has exactly `id`.
+    bool hasId(std::string_view id) const;
 };

@@ -1,8 +1,15 @@
 #include "Merrow/storemodel/OVChatMessage.hpp"
 
 #include "Merrow/botmodel/ChatMessageStatusConstants.hpp"
+#include "Merrow/botmodel/Stringify.hpp"
+#include "Merrow/storemodel/ModelStringConversions.hpp"
 #include "Merrow/storemodel/RecordDefaults.hpp"
+#include "Merrow/storemodel/TemporaryCacheImageManager.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
+#include "NKExtensions/core/StringHelpers.hpp"
+#include "platform/runtime/Json.hpp"
+#include "platform/values/Base64.hpp"
+#include "platform/values/Text.hpp"
 
 const pf::RecordType& OVChatMessage::declaredType() {
     static const pf::RecordType type = pf::RecordType::declare<OVChatMessage>(
@@ -104,4 +111,448 @@ bool OVChatMessage::isTreatedByServer() const {
 bool OVChatMessage::wasBotRunning() const {
     auto stored = ov::WorkflowManager()->object<OVChatMessageStatus>(id());
     return stored != nullptr && stored->wasBotRunning();
+}
+
+// ---- content and answer ----
+
+namespace {
+
+// What a secured text's content shows in place of the typed value.
+constexpr const char* kSecuredTextMask = "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022";
+// The text a content reads as when a member it needs is missing.
+constexpr const char* kMissingText = "??";
+
+std::string key(JSONAnswer::key k) {
+    return std::string(ov::rawValue(k));
+}
+
+pf::Value typeText(JSONAnswer::typeValue t) {
+    return pf::Value(std::string(ov::rawValue(t)));
+}
+
+// The pretty-printed text of a map, or none when it cannot be written as JSON.
+std::optional<std::string> prettyText(const pf::Object& map) {
+    auto written = pf::writeJson(pf::Value(map), pf::JsonStyle::Pretty);
+    if (!written) {
+        return std::nullopt;
+    }
+    return std::move(written.value());
+}
+
+pf::Value itemId(const std::shared_ptr<OVSimpleObject>& item) {
+    return item && item->id ? pf::Value(*item->id) : pf::Value(nullptr);
+}
+
+pf::Object itemJson(const std::shared_ptr<OVSimpleObject>& item) {
+    return item ? item->toJson() : pf::Object{};
+}
+
+}  // namespace
+
+void OVChatMessage::save(const pf::Object& messageContent, const pf::Object& answer) {
+    if (auto text = prettyText(messageContent)) {
+        setContent(std::move(*text));
+    }
+    if (auto text = prettyText(answer)) {
+        setAnsweredValue(std::move(*text));
+    }
+}
+
+void OVChatMessage::setContent(const OVMessageContent& content) {
+    using K = JSONAnswer::key;
+    using T = JSONAnswer::typeValue;
+    using C = OVMessageContent;
+    auto numberContent = [this](double value, const std::string& formatted, T type) {
+        save({{key(K::value), value}, {key(K::formattedValue), formatted}, {key(K::type), typeText(type)}},
+             {{key(K::value), value}, {key(K::formattedValue), formatted}});
+    };
+    switch (content.kind()) {
+        case C::Kind::text: {
+            const auto& text = *content.as<C::Text>();
+            if (text.secured) {
+                save({{key(K::value), kSecuredTextMask}, {key(K::type), typeText(T::securedText)}},
+                     {{key(K::value), text.text}});
+            } else {
+                save({{key(K::value), text.text}, {key(K::type), typeText(T::text)}},
+                     {{key(K::value), text.text}});
+            }
+            return;
+        }
+        case C::Kind::date: {
+            const auto& date = *content.as<C::Date>();
+            auto millis = date.date.toMillis();
+            if (!millis) {
+                return;
+            }
+            save({{key(K::value), *millis},
+                  {key(K::formattedValue), date.formattedValue},
+                  {key(K::type), typeText(T::date)}},
+                 {{key(K::value), *millis}, {key(K::formattedValue), date.formattedValue}});
+            return;
+        }
+        case C::Kind::number:
+            numberContent(content.as<C::Number>()->value, content.as<C::Number>()->formattedValue, T::number);
+            return;
+        case C::Kind::duration:
+            numberContent(content.as<C::Duration>()->value, content.as<C::Duration>()->formattedValue,
+                          T::duration);
+            return;
+        case C::Kind::distance:
+            numberContent(content.as<C::Distance>()->value, content.as<C::Distance>()->formattedValue,
+                          T::distance);
+            return;
+        case C::Kind::boolean: {
+            const auto& answer = *content.as<C::Boolean>();
+            save({{key(K::value), answer.bool_},
+                  {key(K::associatedSimpleObject), pf::Array{pf::Value(itemJson(answer.object))}},
+                  {key(K::type), typeText(T::boolean)}},
+                 {{key(K::value), pf::Array{itemId(answer.object)}}});
+            return;
+        }
+        case C::Kind::multipleObject: {
+            pf::Array ids;
+            pf::Array items;
+            std::string titles;
+            for (const auto& item : content.as<C::MultipleObject>()->objects) {
+                ids.push_back(itemId(item));
+                pf::Object json = itemJson(item);
+                if (auto title = json.find("title"); title != json.end() && title->second.isString()) {
+                    titles += (titles.empty() ? "" : ", ") + *title->second.stringPtr();
+                }
+                items.push_back(pf::Value(std::move(json)));
+            }
+            save({{key(K::value), ids},
+                  {key(K::associatedSimpleObject), items},
+                  {key(K::type), typeText(T::multipleAnswer)}},
+                 {{key(K::value), ids}, {key(K::formattedValue), titles}});
+            return;
+        }
+        case C::Kind::image: {
+            const OVImage& image = content.as<C::Image>()->image;
+            if (auto url = image.url()) {
+                save({{key(K::value), url->absoluteString()}, {key(K::type), typeText(T::image)}},
+                     {{key(K::value), url->absoluteString()}});
+                return;
+            }
+            const pf::UIImage picture = *image.uiImage();
+            cacheImage(picture, id());
+            const pf::Object imageContent{{key(K::type), typeText(T::image)}};
+            auto jpeg = picture.jpegData(1.0);
+            if (!jpeg) {
+                // The cached picture still shows in this run.
+                if (auto text = prettyText(imageContent)) {
+                    setContent(std::move(*text));
+                }
+                return;
+            }
+            save(imageContent,
+                 {{key(K::base64), pf::Base64::encode(jpeg.value(), pf::Base64::Lines::Wrap64)}});
+            return;
+        }
+        case C::Kind::gif:
+        case C::Kind::web: {
+            const pf::Url& url =
+                content.kind() == C::Kind::gif ? content.as<C::Gif>()->url : content.as<C::Web>()->url;
+            save({{key(K::value), url.absoluteString()}, {key(K::type), typeText(T::text)}},
+                 {{key(K::value), url.absoluteString()}});
+            return;
+        }
+        case C::Kind::custom: {
+            const auto& custom = *content.as<C::Custom>();
+            save({{key(K::customCellIdentifier), custom.cellIdentifier},
+                  {key(K::value), custom.userInfo},
+                  {key(K::type), typeText(T::custom)}},
+                 {{key(K::value), custom.userInfo}});
+            return;
+        }
+        case C::Kind::skip:
+            save({{key(K::formattedValue), content.as<C::Skip>()->text}, {key(K::type), typeText(T::skip)}},
+                 {});
+            return;
+        case C::Kind::waiting:
+            setStatus(std::string(ov::rawValue(ChatMessageState::typing)));
+            return;
+        case C::Kind::endBot: {
+            const std::string& text = content.as<C::EndBot>()->text;
+            save({{key(K::value), text}, {key(K::type), typeText(T::text)}}, {{key(K::value), text}});
+            setShowEndButton(true);
+            return;
+        }
+        case C::Kind::error:
+            return;
+    }
+}
+
+std::optional<pf::Object> OVChatMessage::jsonContent() const {
+    return ov::json(content());
+}
+
+std::optional<pf::Value> OVChatMessage::jsonValue() const {
+    auto object = jsonContent();
+    if (!object) {
+        return std::nullopt;
+    }
+    if (auto it = object->find(key(JSONAnswer::key::value)); it != object->end()) {
+        return it->second;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::shared_ptr<OVSimpleObject>>> OVChatMessage::jsonAssociatedValue() const {
+    auto object = jsonContent();
+    if (!object) {
+        return std::nullopt;
+    }
+    auto it = object->find(key(JSONAnswer::key::associatedSimpleObject));
+    if (it == object->end() || !it->second.isArray()) {
+        return std::nullopt;
+    }
+    std::vector<std::shared_ptr<OVSimpleObject>> items;
+    for (const pf::Value& element : *it->second.asArray()) {
+        const pf::Object* json = element.asObject();
+        if (json == nullptr) {
+            return std::nullopt;
+        }
+        items.push_back(OVSimpleObject::initWithJson(*json));
+    }
+    return items;
+}
+
+std::optional<std::string> OVChatMessage::jsonFormattedValue() const {
+    auto object = jsonContent();
+    if (!object) {
+        return std::nullopt;
+    }
+    if (auto it = object->find(key(JSONAnswer::key::formattedValue)); it != object->end()) {
+        return it->second.asString();
+    }
+    return std::nullopt;
+}
+
+OVMessageContent OVChatMessage::getStandardContent() const {
+    using T = JSONAnswer::typeValue;
+    using C = OVMessageContent;
+    const C unreadable = C::text(kMissingText);
+    auto object = jsonContent();
+    if (!object) {
+        return unreadable;
+    }
+    std::optional<T> type;
+    if (auto it = object->find(key(JSONAnswer::key::type)); it != object->end() && it->second.isString()) {
+        type = ov::fromRawValue<T>(*it->second.stringPtr());
+    }
+    if (!type) {
+        return unreadable;
+    }
+    const std::optional<pf::Value> value = jsonValue();
+    const std::optional<std::string> valueText = value ? value->asString() : std::nullopt;
+    const double valueNumber = value ? value->asNumber().value_or(0) : 0;
+    switch (*type) {
+        case T::text:
+            return C::extrapolatedMessageContent(valueText.value_or(kMissingText));
+        case T::securedText:
+            return C::text(valueText.value_or(kMissingText), true);
+        case T::image: {
+            if (auto cached = getImageInCache(id())) {
+                return C::image(OVImage::image(*cached));
+            }
+            if (valueText) {
+                if (auto url = pf::Url::parse(*valueText)) {
+                    return C::image(OVImage::urlBased(*url));
+                }
+            }
+            if (auto picture = localImage()) {
+                return C::image(OVImage::image(*picture));
+            }
+            return unreadable;
+        }
+        case T::date: {
+            auto millis = value ? value->asNumber() : std::nullopt;
+            auto formatted = jsonFormattedValue();
+            if (!millis || !formatted) {
+                return unreadable;
+            }
+            return C::Date{pf::Date::fromMillis(*millis), *formatted};
+        }
+        case T::number:
+            return C::Number{valueNumber, jsonFormattedValue().value_or(kMissingText)};
+        case T::duration:
+            return C::Duration{valueNumber, jsonFormattedValue().value_or(kMissingText)};
+        case T::distance:
+            return C::Distance{valueNumber, jsonFormattedValue().value_or(kMissingText)};
+        case T::boolean: {
+            auto flag = value ? value->asBool() : std::nullopt;
+            auto items = jsonAssociatedValue();
+            if (!flag || !items || items->empty()) {
+                return unreadable;
+            }
+            return C::Boolean{*flag, items->front()};
+        }
+        case T::multipleAnswer: {
+            auto items = jsonAssociatedValue();
+            if (!items) {
+                return unreadable;
+            }
+            return C::MultipleObject{std::move(*items)};
+        }
+        case T::custom: {
+            auto cell = object->find(key(JSONAnswer::key::customCellIdentifier));
+            if (cell == object->end() || !cell->second.isString()) {
+                return unreadable;
+            }
+            const pf::Object* userInfo = value ? value->asObject() : nullptr;
+            return C::Custom{userInfo ? *userInfo : pf::Object{}, *cell->second.stringPtr()};
+        }
+        case T::skip:
+            return C::Skip{jsonFormattedValue().value_or(kMissingText)};
+    }
+    return unreadable;
+}
+
+OVMessageContent OVChatMessage::messageContent() const {
+    if (showEndButton()) {
+        auto value = jsonValue();
+        const std::string text = value ? value->asString().value_or(kMissingText) : kMissingText;
+        return OVMessageContent::EndBot{text, text};
+    }
+    switch (messageStatus()) {
+        case ChatMessageState::processing:
+        case ChatMessageState::typing:
+            return OVMessageContent::Waiting{getStandardContent().requieredToBeCache()};
+        case ChatMessageState::error:
+            return OVMessageContent::error(errorMessage().value_or("????"));
+        case ChatMessageState::sent:
+            break;
+    }
+    return getStandardContent();
+}
+
+ChatMessageState OVChatMessage::messageStatus() const {
+    return ov::fromRawValue<ChatMessageState>(status()).value_or(ChatMessageState::sent);
+}
+
+std::optional<pf::UIImage> OVChatMessage::localImage() const {
+    auto answer = answeredValue();
+    if (!answer) {
+        return std::nullopt;
+    }
+    auto object = ov::json(*answer).value_or(pf::Object{});
+    auto it = object.find(key(JSONAnswer::key::base64));
+    if (it == object.end() || !it->second.isString()) {
+        return std::nullopt;
+    }
+    auto bytes = pf::Base64::decode(*it->second.stringPtr());
+    if (!bytes) {
+        return std::nullopt;
+    }
+    auto image = pf::UIImage::decode(*bytes);
+    if (!image) {
+        return std::nullopt;
+    }
+    return image.value();
+}
+
+void OVChatMessage::cacheImage(const pf::UIImage& image, const std::string& id) {
+    TemporaryCacheImageManager::shared()->cache.insert_or_assign(id, image);
+}
+
+std::optional<pf::UIImage> OVChatMessage::getImageInCache(std::string_view id) {
+    auto manager = TemporaryCacheImageManager::shared();
+    if (auto it = manager->cache.find(id); it != manager->cache.end()) {
+        return it->second;
+    }
+    return std::nullopt;
+}
+
+// ---- the linked input ----
+
+std::optional<std::string> OVChatMessage::inputType() const {
+    if (inputPicture()) {
+        return "image";
+    }
+    if (inputCustomController()) {
+        return "custom controller";
+    }
+    if (auto input = inputKeyboard()) {
+        return input->type();
+    }
+    if (auto input = inputDate()) {
+        return input->type();
+    }
+    if (auto input = inputNumber()) {
+        return input->type();
+    }
+    if (auto input = inputChoice()) {
+        return input->type();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> OVChatMessage::gdpr() const {
+    if (auto input = inputPicture()) {
+        return input->gdpr();
+    }
+    if (auto input = inputKeyboard()) {
+        return input->gdpr();
+    }
+    if (auto input = inputDate()) {
+        return input->gdpr();
+    }
+    if (auto input = inputNumber()) {
+        return input->gdpr();
+    }
+    if (auto input = inputChoice()) {
+        return input->gdpr();
+    }
+    if (auto input = inputCustomController()) {
+        return input->gdpr();
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+std::optional<std::pair<std::string, std::vector<std::string>>> splitHeadAndList(std::string_view text,
+                                                                                 std::string_view separator) {
+    auto parts = pf::text::components(text, separator);
+    if (parts.size() != 2) {
+        return std::nullopt;
+    }
+    return std::make_pair(parts[0], pf::text::components(parts[1], ", "));
+}
+
+}  // namespace
+
+std::optional<std::pair<std::string, std::vector<std::string>>> OVChatMessage::containsTag(
+    std::string_view text) {
+    return splitHeadAndList(text, " | ");
+}
+
+std::optional<std::pair<std::string, std::vector<std::string>>> OVChatMessage::containsButton(
+    std::string_view text) {
+    return splitHeadAndList(text, " || ");
+}
+
+void OVChatMessage::removeInputPointers() {
+    for (std::size_t field :
+         {kInputPicture, kInputCustomController, kInputKeyboard, kInputDate, kInputNumber, kInputChoice}) {
+        if (linkField(field) != nullptr) {
+            setLinkField(field, nullptr);
+        }
+    }
+}
+
+void OVChatMessage::removeAsyncTaskId() {
+    setAsyncTaskId(std::nullopt);
+    const ChatMessageState state = messageStatus();
+    if (state == ChatMessageState::error || state == ChatMessageState::processing ||
+        state == ChatMessageState::typing) {
+        setStatus(std::string(ov::rawValue(ChatMessageStatusConstants::sent)));
+        pf::Object shown{{key(JSONAnswer::key::type), typeText(JSONAnswer::typeValue::text)},
+                         {key(JSONAnswer::key::value), errorMessage().value_or("")}};
+        setContent(ov::stringify(shown).value_or("{}"));
+    }
+    if (errorMessage()) {
+        setErrorMessage(std::nullopt);
+    }
 }

@@ -6,14 +6,25 @@
 // change of the linked input record (or of its options) counts as a change of the message.
 // Its processing flags live in a status record with the same id (OVChatMessageStatus), found
 // through the process's store; the status operations open their own write transaction and
-// never write the message itself. Main thread.
+// never write the message itself.
+//
+// The content text is one JSON object with a "type" (JSONAnswer::typeValue) and the answer
+// text one without; this record writes both pretty-printed from an OVMessageContent and reads
+// the content back. Dates inside them are whole milliseconds since 1970, pictures base64 JPEG
+// in lines of 64 characters. A secured text keeps only a mask in the content; the typed value
+// is in the answer alone. Writers change stored fields, so on a stored record the caller holds
+// the write transaction. Main thread.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "Merrow/content/OVMessageContent.hpp"
+#include "Merrow/storemodel/JSONAnswer.hpp"
 #include "Merrow/storemodel/OVChatInputChoice.hpp"
 #include "Merrow/storemodel/OVChatInputCustomController.hpp"
 #include "Merrow/storemodel/OVChatInputDate.hpp"
@@ -149,4 +160,59 @@ public:
     // The flag of the stored status record; false when there is none.
     bool isTreatedByServer() const;
     bool wasBotRunning() const;
+
+    // ---- content and answer (the caller holds the write transaction of a stored record) ----
+    // Writes the content and answer texts of `content`: a waiting content only sets the status
+    // "typing", an error content writes nothing, an end of bot also sets `showEndButton`, an
+    // in-memory picture is cached under the record's id (and, when its JPEG cannot be made,
+    // only the content {"type":"image"} is written). A date outside the millisecond range
+    // writes nothing.
+    void setContent(const OVMessageContent& content);
+    // Writes each map pretty-printed into `content` and `answeredValue`; a map that cannot be
+    // written as JSON leaves its field unchanged.
+    void save(const pf::Object& messageContent, const pf::Object& answer);
+    // The content text's members; none when it is not a JSON object.
+    std::optional<pf::Object> jsonContent() const;
+    // Its "value"; its "associatedSimpleObject" when that is a list of objects; its
+    // "formattedValue" when that is a text.
+    std::optional<pf::Value> jsonValue() const;
+    std::optional<std::vector<std::shared_ptr<OVSimpleObject>>> jsonAssociatedValue() const;
+    std::optional<std::string> jsonFormattedValue() const;
+    // What the bubble shows: the end of bot when `showEndButton` is set, a waiting content
+    // while processing or typing, the error text ("????" when none) on error, else the stored
+    // content. A content text that describes no content (not JSON, no or an unknown "type", a
+    // required member missing) reads as the text "??".
+    OVMessageContent messageContent() const;
+    // The status as the model knows it; any other text reads as `sent`.
+    ChatMessageState messageStatus() const;
+    // The picture of the answer's "base64" JPEG, decoded under the image pixel limit; none
+    // when there is no such picture.
+    std::optional<pf::UIImage> localImage() const;
+    // The process's cache of pictures sent in this run, by message id.
+    static void cacheImage(const pf::UIImage& image, const std::string& id);
+    static std::optional<pf::UIImage> getImageInCache(std::string_view id);
+
+    // ---- the linked input ----
+    // The kind of the linked input for analytics: "image" for a picture, "custom controller"
+    // for a host controller, else the `type` of the keyboard, date, number or choice input
+    // (in that order, even when empty); none without input.
+    std::optional<std::string> inputType() const;
+    // The privacy notice of the first linked input among picture, keyboard, date, number,
+    // choice and host controller; none when that one has none or nothing is linked.
+    std::optional<std::string> gdpr() const;
+    // "head | a, b" gives ("head", ["a", "b"]); none unless the text holds the separator
+    // exactly once. containsButton() does the same with " || ".
+    static std::optional<std::pair<std::string, std::vector<std::string>>> containsTag(std::string_view text);
+    static std::optional<std::pair<std::string, std::vector<std::string>>> containsButton(
+        std::string_view text);
+    // Unlinks the six inputs; the input records stay in the store.
+    void removeInputPointers();
+    // Drops the pending task when another bot takes the conversation over: clears
+    // `asyncTaskId` and `errorMessage`. A message in error or still pending (processing,
+    // typing) becomes a sent text bubble showing the former error message (or nothing); any
+    // other message keeps its status and content, so an answer or a sent text stays.
+    void removeAsyncTaskId();
+
+private:
+    OVMessageContent getStandardContent() const;
 };

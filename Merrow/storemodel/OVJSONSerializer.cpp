@@ -1,0 +1,193 @@
+#include "Merrow/storemodel/OVJSONSerializer.hpp"
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "Merrow/storemodel/ExportCoding.hpp"
+#include "Merrow/storemodel/OVChatConversation.hpp"
+#include "Merrow/storemodel/WorkflowManager.hpp"
+#include "NKExtensions/core/StringHelpers.hpp"
+#include "platform/runtime/Json.hpp"
+
+namespace {
+
+// Records of the chat's store, named by type and id.
+using RecordKey = std::pair<const pf::RecordType*, std::string>;
+
+// The records a conversation owns: its messages, their inputs and the inputs' options.
+std::vector<std::shared_ptr<pf::Record>> ownedRecords(const OVChatConversation& conversation) {
+    std::vector<std::shared_ptr<pf::Record>> owned;
+    for (const auto& message : conversation.allMessages()) {
+        owned.push_back(message);
+        const std::shared_ptr<pf::Record> inputs[] = {
+            message->inputKeyboard(), message->inputPicture(), message->inputDate(),
+            message->inputNumber(),   message->inputChoice(),  message->inputCustomController()};
+        for (const auto& input : inputs) {
+            if (input) {
+                owned.push_back(input);
+            }
+        }
+        for (const auto& options :
+             {message->inputChoice() ? std::optional(message->inputChoice()->options()) : std::nullopt,
+              message->inputCustomController() ? std::optional(message->inputCustomController()->options())
+                                               : std::nullopt}) {
+            if (options) {
+                for (const auto& option : *options) {
+                    owned.push_back(option);
+                }
+            }
+        }
+    }
+    return owned;
+}
+
+std::set<RecordKey> keysOf(const std::vector<std::shared_ptr<pf::Record>>& records) {
+    std::set<RecordKey> keys;
+    for (const auto& record : records) {
+        keys.emplace(&record->recordType(), record->primaryKey());
+    }
+    return keys;
+}
+
+std::shared_ptr<OVChatConversation> findConversation(pf::Store& store, std::string_view id) {
+    const auto conversations = store.objects<OVChatConversation>().toVector();
+    for (const auto& conversation : conversations) {
+        if (conversation->id() == id) {
+            return conversation;
+        }
+    }
+    const std::string bare = nk::stringByDeletingPathExtension(id);
+    for (const auto& conversation : conversations) {
+        if (nk::stringByDeletingPathExtension(conversation->id()) == bare) {
+            return conversation;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<pf::Data> OVJSONSerializer::exportChatConversation(std::string_view id) {
+    auto store = ov::WorkflowManager();
+    auto conversation = findConversation(*store, id);
+    if (!conversation) {
+        return std::nullopt;
+    }
+    std::set<std::string> messageIds;
+    for (const auto& message : conversation->allMessages()) {
+        messageIds.insert(message->id());
+    }
+    auto encodedConversation = ov::exportEncode(*conversation);
+    if (!encodedConversation) {
+        return std::nullopt;
+    }
+    pf::Array statuses;
+    for (const auto& status : store->objects<OVChatMessageStatus>().toVector()) {
+        if (!messageIds.contains(status->id())) {
+            continue;
+        }
+        auto encoded = ov::exportEncode(*status);
+        if (!encoded) {
+            return std::nullopt;
+        }
+        statuses.push_back(std::move(encoded.value()));
+    }
+    pf::Object document{{"chatConversation", std::move(encodedConversation.value())},
+                        {"chatMessageStatus", std::move(statuses)}};
+    auto text = pf::writeJson(pf::Value(std::move(document)), pf::JsonStyle::Pretty);
+    if (!text) {
+        return std::nullopt;
+    }
+    return pf::Data::fromString(text.value());
+}
+
+std::optional<std::string> OVJSONSerializer::importChatConversation(const std::optional<pf::Data>& data) {
+    if (!data) {
+        return std::nullopt;
+    }
+    pf::JsonLimits limits;
+    limits.allowFragments = true;
+    auto parsed =
+        pf::parseJson(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()), limits);
+    if (!parsed) {
+        return std::nullopt;
+    }
+    const pf::Value* conversationMember = parsed->find("chatConversation");
+    const pf::Value* statusMember = parsed->find("chatMessageStatus");
+    if (conversationMember == nullptr || !conversationMember->isObject() || statusMember == nullptr ||
+        !statusMember->isArray()) {
+        return std::nullopt;
+    }
+    auto decoded = ov::exportDecode<OVChatConversation>(*conversationMember);
+    if (!decoded) {
+        return std::nullopt;
+    }
+    std::vector<std::shared_ptr<OVChatMessageStatus>> statuses;
+    for (const pf::Value& element : *statusMember->asArray()) {
+        auto status = ov::exportDecode<OVChatMessageStatus>(element);
+        if (!status) {
+            return std::nullopt;
+        }
+        statuses.push_back(std::move(status.value()));
+    }
+    const std::shared_ptr<OVChatConversation> conversation = decoded.value();
+    const std::string conversationId = conversation->id();
+
+    // The document's messages, inputs and options must not belong to another conversation.
+    const std::set<RecordKey> incoming = keysOf(ownedRecords(*conversation));
+    auto store = ov::WorkflowManager();
+    std::shared_ptr<OVChatConversation> replaced;
+    for (const auto& stored : store->objects<OVChatConversation>().toVector()) {
+        if (stored->id() == conversationId) {
+            replaced = stored;
+            continue;
+        }
+        for (const auto& key : keysOf(ownedRecords(*stored))) {
+            if (incoming.contains(key)) {
+                return std::nullopt;
+            }
+        }
+    }
+
+    std::set<std::string> messageIds;
+    for (const auto& message : conversation->allMessages()) {
+        messageIds.insert(message->id());
+    }
+    std::erase_if(statuses, [&](const auto& status) { return !messageIds.contains(status->id()); });
+
+    // What the replaced conversation held and the document no longer does.
+    std::vector<std::shared_ptr<pf::Record>> dropped;
+    if (replaced) {
+        for (const auto& record : ownedRecords(*replaced)) {
+            if (!incoming.contains({&record->recordType(), record->primaryKey()})) {
+                dropped.push_back(record);
+            }
+        }
+        for (const auto& message : replaced->allMessages()) {
+            if (!messageIds.contains(message->id())) {
+                if (auto status = store->object<OVChatMessageStatus>(message->id())) {
+                    dropped.push_back(status);
+                }
+            }
+        }
+    }
+
+    auto written = store->write([&] {
+        store->add(conversation, true);
+        for (const auto& status : statuses) {
+            store->add(status, true);
+        }
+        std::vector<std::shared_ptr<pf::Record>> stillStored;
+        for (const auto& record : dropped) {
+            if (!record->isInvalidated()) {
+                stillStored.push_back(record);
+            }
+        }
+        store->delete_(stillStored);
+    });
+    if (!written) {
+        return std::nullopt;
+    }
+    return conversationId;
+}

@@ -1,0 +1,33 @@
+// Writes one stored conversation into the conversation export document and stores such a
+// document again.
+//
+// The document is pretty-printed UTF-8 JSON: {"chatConversation": the conversation with its
+// messages and their inputs (see ExportCoding.hpp), "chatMessageStatus": the status records
+// of those messages}. Both operations reach the store through ov::WorkflowManager() and run
+// on the main thread. The import checks the whole document before it writes and then stores
+// it in one write transaction, so a document is stored whole or not at all.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/values/Data.hpp"
+
+class OVJSONSerializer {
+public:
+    // The document of the conversation `id`: the stored conversation with exactly that id, or
+    // failing that the first (in store order) whose id equals it once both have lost their
+    // path extension. None when nothing matches or the document cannot be made (a date
+    // outside the millisecond range). Only reads the store.
+    static std::optional<pf::Data> exportChatConversation(std::string_view id);
+
+    // Stores the document's conversation (replacing a stored one with the same id, whose
+    // messages, inputs, options and status records that the document no longer holds are
+    // deleted) and the status records of the document's messages (others are ignored), and
+    // returns the conversation's id. None, with the store untouched, for no data, text that
+    // is not JSON, a missing or mistyped "chatConversation" or "chatMessageStatus", a record
+    // that cannot be decoded, a message, input or option id that is stored under another
+    // conversation, or a failed write.
+    static std::optional<std::string> importChatConversation(const std::optional<pf::Data>& data);
+};

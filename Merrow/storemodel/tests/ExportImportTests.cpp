@@ -1,0 +1,352 @@
+#include "Merrow/botmodel/MerrowObjectID.hpp"
+#include "Merrow/storemodel/OVJSONSerializer.hpp"
+#include "Merrow/storemodel/tests/StoreModelFixture.hpp"
+#include "platform/runtime/Json.hpp"
+
+namespace ov::test {
+namespace {
+
+class ExportImport : public StoreModelTest {
+protected:
+    void SetUp() override { useMemoryStore(); }
+
+    // A conversation of three messages: a keyboard question, a choice question with two
+    // options, and a user answer without input; two status records, and one of another message.
+    std::shared_ptr<OVChatConversation> storeSample(const std::string& id = "conv") {
+        auto conversation = std::make_shared<OVChatConversation>("bot-uuid", id);
+        conversation->setUpdatedAt(pf::Date(1.9995));
+        conversation->setCurrentNodeId(std::nullopt);
+        conversation->setBotContext(R"({"name":{"value":"Ann"}})");
+
+        auto asked = std::make_shared<OVChatMessage>();
+        asked->setId(id + "-m1");
+        asked->setIsFromServer(true);
+        asked->setNodeId("n1");
+        asked->setSendingDate(pf::Date(-0.0015));
+        asked->setContent(std::string(R"({"type":"text","value":"Your name?"})"));
+        auto keyboard = std::make_shared<OVChatInputKeyboard>();
+        keyboard->setId(id + "-k1");
+        keyboard->setType("text");
+        keyboard->setContextKey("name");
+        keyboard->setPlaceholder("Name");
+        asked->setInputKeyboard(keyboard);
+
+        auto choice = std::make_shared<OVChatMessage>();
+        choice->setId(id + "-m2");
+        choice->setUpdatedAt(pf::Date(1.005));
+        choice->setContent(std::string(R"({"type":"text","value":"Pick"})"));
+        auto input = std::make_shared<OVChatInputChoice>();
+        input->setId(id + "-c1");
+        input->setType("buttons");
+        input->setGdpr("notice");
+        for (const char* title : {"Red", "Blue"}) {
+            auto o = option(title, std::string(R"({"value":")") + title + "\"}");
+            o->setId(id + "-o-" + title);
+            input->options().append(o);
+        }
+        choice->setInputChoice(input);
+
+        auto answer = std::make_shared<OVChatMessage>();
+        answer->setId(id + "-m3");
+        answer->setContent(OVMessageContent::text("Ann"));
+        answer->setAsyncTaskId("task");
+
+        commit([&] {
+            store()->add(conversation);
+            conversation->messages().append({asked, choice, answer});
+            auto s1 = std::make_shared<OVChatMessageStatus>(id + "-m1");
+            s1->setTreatedByServer(true);
+            store()->add(s1);
+            store()->add(std::make_shared<OVChatMessageStatus>(id + "-m3"));
+            store()->add(std::make_shared<OVChatMessageStatus>("elsewhere"));
+        });
+        return conversation;
+    }
+
+    std::vector<std::size_t> rowCounts() {
+        std::vector<std::size_t> counts;
+        for (const pf::RecordType* type : workflowManagerSchema()->types()) {
+            counts.push_back(store()->objects(*type).count());
+        }
+        return counts;
+    }
+
+    static pf::Value document(const std::optional<pf::Data>& data) {
+        EXPECT_TRUE(data.has_value());
+        auto parsed = pf::parseJson(data ? data->toString() : std::string("null"));
+        EXPECT_TRUE(parsed.ok());
+        return parsed ? parsed.value() : pf::Value();
+    }
+
+    static pf::Data bytes(const pf::Value& value) {
+        return pf::Data::fromString(pf::writeJson(value).value());
+    }
+
+    void emptyStore() {
+        commit([&] { store()->deleteAll(); });
+    }
+};
+
+TEST_F(ExportImport, exportThenImportIntoAnEmptyStoreThenExportGivesTheSameDocument) {
+    storeSample();
+    auto first = OVJSONSerializer::exportChatConversation("conv");
+    const pf::Value exported = document(first);
+    const auto counts = rowCounts();
+    emptyStore();
+    EXPECT_EQ(OVJSONSerializer::importChatConversation(first), "conv");
+    EXPECT_EQ(document(OVJSONSerializer::exportChatConversation("conv")), exported);
+    auto after = rowCounts();
+    // Everything came back except the status record of a message of no conversation.
+    auto statusIndex = *workflowManagerSchema()->indexOf(OVChatMessageStatus::declaredType());
+    EXPECT_EQ(after[statusIndex], counts[statusIndex] - 1);
+    after[statusIndex] = counts[statusIndex];
+    EXPECT_EQ(after, counts);
+    auto message = store()->object<OVChatMessage>("conv-m2");
+    ASSERT_TRUE(message && message->inputChoice());
+    EXPECT_EQ(message->inputChoice()->options().count(), 2u);
+    EXPECT_TRUE(store()->object<OVChatMessage>("conv-m1")->isTreatedByServer());
+}
+
+TEST_F(ExportImport, theDocumentFollowsTheExportCoding) {
+    storeSample();
+    const pf::Value doc = document(OVJSONSerializer::exportChatConversation("conv"));
+    const pf::Value& conversation = *doc.find("chatConversation");
+    EXPECT_TRUE(conversation.find("currentNodeId")->isNull());
+    EXPECT_EQ(*conversation.find("updatedAt"), pf::Value(1999));
+    EXPECT_EQ(*conversation.find("botContext"), pf::Value(R"({"name":{"value":"Ann"}})"));
+    const pf::Array& messages = *conversation.find("messages")->asArray();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(*messages[0].find("sendingDate"), pf::Value(-1));
+    EXPECT_EQ(*messages[1].find("updatedAt"), pf::Value(1004));
+    EXPECT_EQ(*messages[0].find("inputKeyboard")->find("contextKey"), pf::Value("name"));
+    EXPECT_EQ(messages[1].find("inputChoice")->find("options")->size(), 2u);
+    EXPECT_EQ(messages[1].find("inputChoice")->find("placeholder"), nullptr);
+    // An answer without input: no input member, and absent values are left out, not null.
+    for (const char* key :
+         {"inputKeyboard", "inputChoice", "inputPicture", "errorMessage", "localizedStringId"}) {
+        EXPECT_EQ(messages[2].find(key), nullptr) << key;
+    }
+    EXPECT_EQ(messages[1].find("answeredValue"), nullptr);
+    EXPECT_TRUE(messages[2].find("answeredValue")->isString());
+    const pf::Array& statuses = *doc.find("chatMessageStatus")->asArray();
+    ASSERT_EQ(statuses.size(), 2u);
+    EXPECT_EQ(
+        statuses[0],
+        pf::Value(pf::Object{
+            {"id", "conv-m1"}, {"treatedByServer", true}, {"wasBotRunning", false}, {"deleted", false}}));
+}
+
+TEST_F(ExportImport, anEmptyConversationExportsEmptyArrays) {
+    commit([&] { store()->add(std::make_shared<OVChatConversation>("bot", std::string("lonely"))); });
+    const pf::Value doc = document(OVJSONSerializer::exportChatConversation("lonely"));
+    EXPECT_EQ(doc.find("chatConversation")->find("messages")->size(), 0u);
+    EXPECT_EQ(doc.find("chatMessageStatus")->size(), 0u);
+}
+
+TEST_F(ExportImport, idsMatchExactlyFirstAndWithoutPathExtensionOtherwise) {
+    commit([&] {
+        store()->add(std::make_shared<OVChatConversation>("bot", std::string("john.doe")));
+        store()->add(std::make_shared<OVChatConversation>("bot", std::string("john.smith")));
+        store()->add(std::make_shared<OVChatConversation>("bot", std::string("abc")));
+        store()->add(std::make_shared<OVChatConversation>("bot", std::string("xyz.json")));
+    });
+    struct Case {
+        const char* asked;
+        std::optional<std::string> exported;
+    };
+    const Case cases[] = {
+        {"john.smith", "john.smith"}, {"john.doe", "john.doe"}, {"john", "john.doe"},     {"abc.json", "abc"},
+        {"xyz", "xyz.json"},          {"nobody", std::nullopt}, {"xyz.json", "xyz.json"},
+    };
+    for (const auto& c : cases) {
+        auto data = OVJSONSerializer::exportChatConversation(c.asked);
+        if (!c.exported) {
+            EXPECT_FALSE(data) << c.asked;
+            continue;
+        }
+        EXPECT_EQ(*document(data).find("chatConversation")->find("id"), pf::Value(*c.exported)) << c.asked;
+    }
+    auto doe = store()->object<OVChatConversation>("john.doe");
+    EXPECT_TRUE(doe->hasId("john.doe"));
+    EXPECT_TRUE(doe->hasId("john"));
+    EXPECT_TRUE(doe->hasId("john.other"));
+    EXPECT_FALSE(doe->hasId("john.smith"));
+    EXPECT_TRUE(store()->object<OVChatConversation>("abc")->hasId("abc.json"));
+    EXPECT_FALSE(store()->object<OVChatConversation>("abc")->hasId("abd"));
+}
+
+TEST_F(ExportImport, aDeletedConversationExportsLikeAnyOther) {
+    auto conversation = storeSample();
+    commit([&] { conversation->setDeleted(true); });
+    auto data = conversation->export_();
+    EXPECT_EQ(*document(data).find("chatConversation")->find("deleted"), pf::Value(true));
+}
+
+TEST_F(ExportImport, aDateOutsideTheMillisecondRangeMakesNoDocument) {
+    auto conversation = storeSample();
+    commit([&] { conversation->setUpdatedAt(pf::Date(1e300)); });
+    EXPECT_FALSE(OVJSONSerializer::exportChatConversation("conv"));
+}
+
+TEST_F(ExportImport, everyRejectedImportLeavesTheStoreUntouched) {
+    storeSample("other");
+    const pf::Value good = document(OVJSONSerializer::exportChatConversation("other"));
+    // A valid document of a new conversation, then changed one fault at a time.
+    auto fresh = [&] {
+        pf::Value doc = good;
+        doc["chatConversation"]["id"] = "new";
+        pf::Array& messages = *doc["chatConversation"]["messages"].asArray();
+        int n = 0;
+        for (pf::Value& message : messages) {
+            message["id"] = "new-m" + std::to_string(++n);
+            if (message.find("inputKeyboard")) {
+                message["inputKeyboard"]["id"] = "new-k";
+            }
+            if (message.find("inputChoice")) {
+                message["inputChoice"]["id"] = "new-c";
+                int o = 0;
+                for (pf::Value& option : *message["inputChoice"]["options"].asArray()) {
+                    option["id"] = "new-o" + std::to_string(++o);
+                }
+            }
+        }
+        doc["chatMessageStatus"] = pf::Array{};
+        return doc;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::optional<pf::Data>()> data;
+    };
+    auto edited = [&](std::function<void(pf::Value&)> edit) {
+        return [=]() -> std::optional<pf::Data> {
+            pf::Value doc = fresh();
+            edit(doc);
+            return bytes(doc);
+        };
+    };
+    auto message = [](pf::Value& doc, std::size_t i) -> pf::Value& {
+        return (*doc["chatConversation"]["messages"].asArray())[i];
+    };
+    const std::vector<Case> cases = {
+        {"no data", [] { return std::nullopt; }},
+        {"not json", [] { return pf::Data::fromString("{\"chatConversation\":"); }},
+        {"an array", [] { return pf::Data::fromString("[]"); }},
+        {"a scalar", [] { return pf::Data::fromString("3"); }},
+        {"no status member", edited([](pf::Value& d) { d.asObject()->erase("chatMessageStatus"); })},
+        {"status member is an object", edited([](pf::Value& d) { d["chatMessageStatus"] = pf::Object{}; })},
+        {"status list holds a number", edited([](pf::Value& d) { d["chatMessageStatus"] = pf::Array{1}; })},
+        {"status deleted is a string", edited([](pf::Value& d) {
+             d["chatMessageStatus"] = pf::Array{pf::Object{
+                 {"id", "new-m1"}, {"treatedByServer", true}, {"wasBotRunning", true}, {"deleted", "no"}}};
+         })},
+        {"conversation is a string", edited([](pf::Value& d) { d["chatConversation"] = "x"; })},
+        {"conversation id is a number", edited([](pf::Value& d) { d["chatConversation"]["id"] = 5; })},
+        {"message without status", edited([&](pf::Value& d) { message(d, 0).asObject()->erase("status"); })},
+        {"date as text", edited([&](pf::Value& d) { message(d, 0)["updatedAt"] = "1999"; })},
+        {"boolean as number", edited([&](pf::Value& d) { message(d, 1)["deleted"] = 0; })},
+        {"input without updatedAt",
+         edited([&](pf::Value& d) { message(d, 0)["inputKeyboard"].asObject()->erase("updatedAt"); })},
+        {"option without associatedValue", edited([&](pf::Value& d) {
+             (*message(d, 1)["inputChoice"]["options"].asArray())[0].asObject()->erase("associatedValue");
+         })},
+        {"message id of another conversation",
+         edited([&](pf::Value& d) { message(d, 2)["id"] = "other-m3"; })},
+        {"input id of another conversation",
+         edited([&](pf::Value& d) { message(d, 0)["inputKeyboard"]["id"] = "other-k1"; })},
+        {"option id of another conversation", edited([&](pf::Value& d) {
+             (*message(d, 1)["inputChoice"]["options"].asArray())[1]["id"] = "other-o-Blue";
+         })},
+    };
+    const auto before = rowCounts();
+    const auto context = store()->object<OVChatConversation>("other")->botContext();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto data = c.data();
+        EXPECT_FALSE(OVJSONSerializer::importChatConversation(data));
+        if (data) {
+            auto created = OVChatConversation::createFrom(*data);
+            ASSERT_FALSE(created.ok());
+            EXPECT_EQ(created.error().domain, ov::kMerrowBundleIdentifier);
+            EXPECT_EQ(created.error().code, 0);
+            EXPECT_EQ(created.error().localizedDescription,
+                      "The provided data is malformed or is not a chat conversation export data.");
+        }
+        EXPECT_EQ(rowCounts(), before);
+    }
+    EXPECT_EQ(store()->object<OVChatConversation>("other")->botContext(), context);
+    // The unchanged fresh document is accepted.
+    EXPECT_EQ(OVJSONSerializer::importChatConversation(bytes(fresh())), "new");
+}
+
+TEST_F(ExportImport, reimportingReplacesTheConversationAndDropsWhatTheDocumentNoLongerHolds) {
+    storeSample();
+    const pf::Value doc = document(OVJSONSerializer::exportChatConversation("conv"));
+    EXPECT_EQ(OVJSONSerializer::importChatConversation(bytes(doc)), "conv");
+    const auto counts = rowCounts();
+    EXPECT_EQ(OVJSONSerializer::importChatConversation(bytes(doc)), "conv");
+    EXPECT_EQ(rowCounts(), counts);
+    EXPECT_EQ(store()->objects<OVChatConversation>().count(), 1u);
+
+    // Keep only the answer message, now without status records.
+    pf::Value shorter = doc;
+    pf::Array& messages = *shorter["chatConversation"]["messages"].asArray();
+    messages.erase(messages.begin(), messages.begin() + 2);
+    shorter["chatMessageStatus"] = pf::Array{};
+    EXPECT_EQ(OVJSONSerializer::importChatConversation(bytes(shorter)), "conv");
+    auto conversation = store()->object<OVChatConversation>("conv");
+    ASSERT_EQ(conversation->messages().count(), 1u);
+    EXPECT_EQ(conversation->messages()[0]->id(), "conv-m3");
+    EXPECT_EQ(store()->objects<OVChatMessage>().count(), 1u);
+    EXPECT_EQ(store()->objects<OVChatInputKeyboard>().count(), 0u);
+    EXPECT_EQ(store()->objects<OVChatInputChoice>().count(), 0u);
+    EXPECT_EQ(store()->objects<OVChatInputOption>().count(), 0u);
+    EXPECT_FALSE(store()->object<OVChatMessageStatus>("conv-m1"));
+    // The kept message's status record and the unrelated one stay.
+    EXPECT_TRUE(store()->object<OVChatMessageStatus>("conv-m3"));
+    EXPECT_TRUE(store()->object<OVChatMessageStatus>("elsewhere"));
+}
+
+TEST_F(ExportImport, statusRecordsOfOtherMessagesAreIgnoredAndUnknownMembersToo) {
+    storeSample("src");
+    pf::Value doc = document(OVJSONSerializer::exportChatConversation("src"));
+    emptyStore();
+    doc["chatConversation"]["futureMember"] = pf::Array{1, 2};
+    doc["chatMessageStatus"].push_back(pf::Object{{"id", "stranger"},
+                                                  {"treatedByServer", true},
+                                                  {"wasBotRunning", true},
+                                                  {"deleted", false},
+                                                  {"x", 1}});
+    EXPECT_EQ(OVJSONSerializer::importChatConversation(bytes(doc)), "src");
+    EXPECT_FALSE(store()->object<OVChatMessageStatus>("stranger"));
+    EXPECT_EQ(store()->objects<OVChatMessageStatus>().count(), 2u);
+}
+
+TEST_F(ExportImport, importedValuesAreStoredAsTheyStand) {
+    storeSample("src");
+    pf::Value doc = document(OVJSONSerializer::exportChatConversation("src"));
+    emptyStore();
+    doc["chatConversation"]["updatedAt"] = 1500.5;
+    doc["chatConversation"]["currentNodeId"] = "node-7";
+    doc["chatConversation"]["botRunning"] = false;
+    doc["chatConversation"]["isBeingProcessed"] = true;
+    auto created = OVChatConversation::createFrom(bytes(doc));
+    ASSERT_TRUE(created.ok());
+    auto conversation = created.value();
+    ASSERT_TRUE(conversation && conversation->isManaged());
+    EXPECT_DOUBLE_EQ(conversation->updatedAt().timeIntervalSince1970(), 1.5005);
+    EXPECT_EQ(conversation->currentNodeId(), "node-7");
+    EXPECT_FALSE(conversation->botRunning());
+    EXPECT_TRUE(conversation->isBeingProcessed());
+    auto answer = store()->object<OVChatMessage>("src-m3");
+    EXPECT_EQ(answer->asyncTaskId(), "task");
+    EXPECT_FALSE(answer->doesContainAChatInput());
+    EXPECT_FALSE(store()->object<OVChatMessage>("src-m1")->answeredValue());
+    EXPECT_EQ(answer->messageContent().logDescription(), "Ann");
+
+    doc["chatConversation"]["currentNodeId"] = nullptr;
+    ASSERT_TRUE(OVChatConversation::createFrom(bytes(doc)).ok());
+    EXPECT_FALSE(store()->object<OVChatConversation>("src")->currentNodeId());
+}
+
+}  // namespace
+}  // namespace ov::test
