@@ -1,0 +1,79 @@
+#include "platform/components/FakeImageFetcher.hpp"
+
+namespace pf {
+
+namespace {
+
+class FakeOperation : public ImageFetchOperation {
+public:
+    explicit FakeOperation(std::weak_ptr<FakeImageFetcher::Pending> pending)
+        : m_pending(std::move(pending)) {}
+    void cancel() override {
+        if (auto p = m_pending.lock()) {
+            p->cancelled = true;
+        }
+    }
+
+private:
+    std::weak_ptr<FakeImageFetcher::Pending> m_pending;
+};
+
+}  // namespace
+
+std::shared_ptr<ImageFetchOperation> FakeImageFetcher::fetch(const HttpRequest& request, Progress progress,
+                                                             Completion completion) {
+    auto pending = std::make_shared<Pending>();
+    pending->request = request;
+    pending->progress = std::move(progress);
+    pending->completion = std::move(completion);
+    m_fetches.push_back(pending);
+    return std::make_shared<FakeOperation>(pending);
+}
+
+FakeImageFetcher::Pending& FakeImageFetcher::at(std::size_t index) {
+    if (index >= m_fetches.size()) {
+        fatal("FakeImageFetcher: no fetch " + std::to_string(index));
+    }
+    return *m_fetches[index];
+}
+
+const HttpRequest& FakeImageFetcher::request(std::size_t index) const {
+    if (index >= m_fetches.size()) {
+        fatal("FakeImageFetcher: no fetch " + std::to_string(index));
+    }
+    return m_fetches[index]->request;
+}
+
+bool FakeImageFetcher::isCancelled(std::size_t index) const {
+    if (index >= m_fetches.size()) {
+        fatal("FakeImageFetcher: no fetch " + std::to_string(index));
+    }
+    return m_fetches[index]->cancelled;
+}
+
+void FakeImageFetcher::succeed(std::size_t index, std::string bytes) {
+    auto& p = at(index);
+    if (p.completed) {
+        fatal("FakeImageFetcher: fetch " + std::to_string(index) + " completed twice");
+    }
+    p.completed = true;
+    p.completion(std::move(bytes));
+}
+
+void FakeImageFetcher::fail(std::size_t index, Error error) {
+    auto& p = at(index);
+    if (p.completed) {
+        fatal("FakeImageFetcher: fetch " + std::to_string(index) + " completed twice");
+    }
+    p.completed = true;
+    p.completion(std::move(error));
+}
+
+void FakeImageFetcher::progress(std::size_t index, std::int64_t completed, std::int64_t total) {
+    auto& p = at(index);
+    if (p.progress) {
+        p.progress(completed, total);
+    }
+}
+
+}  // namespace pf

@@ -1,0 +1,41 @@
+// A fetcher for tests: it records every request and completes each fetch only when the test
+// says so, with bytes, an error or progress. A cancelled fetch still completes when told, so
+// tests can check that the pipeline drops late results. Main thread.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/components/ImageFetcher.hpp"
+
+namespace pf {
+
+class FakeImageFetcher : public ImageFetcher {
+public:
+    struct Pending {
+        HttpRequest request;
+        Progress progress;
+        Completion completion;
+        bool cancelled = false;
+        bool completed = false;
+    };
+
+    std::shared_ptr<ImageFetchOperation> fetch(const HttpRequest& request, Progress progress,
+                                               Completion completion) override;
+
+    // Every fetch in the order asked, with what the pipeline sent.
+    std::size_t count() const { return m_fetches.size(); }
+    const HttpRequest& request(std::size_t index) const;
+    bool isCancelled(std::size_t index) const;
+
+    // Complete fetch `index` (a fetch completes once; later calls are programming errors).
+    void succeed(std::size_t index, std::string bytes);
+    void fail(std::size_t index, Error error);
+    void progress(std::size_t index, std::int64_t completed, std::int64_t total);
+
+private:
+    Pending& at(std::size_t index);
+    std::vector<std::shared_ptr<Pending>> m_fetches;
+};
+
+}  // namespace pf

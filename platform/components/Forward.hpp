@@ -1,0 +1,17 @@
+// Forward declarations of pf_components' classes.
+#pragma once
+
+namespace pf {
+
+class ImageRequest;
+class ImageProcessor;
+class ImageTask;
+class ImageCache;
+class ImageFetcher;
+class HttpImageFetcher;
+class FakeImageFetcher;
+class ImagePipeline;
+struct ImageLoadingOptions;
+struct ImageResponse;
+
+}  // namespace pf

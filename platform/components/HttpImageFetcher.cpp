@@ -1,0 +1,56 @@
+#include "platform/components/HttpImageFetcher.hpp"
+
+#include <atomic>
+
+namespace pf {
+
+namespace {
+
+class Operation : public ImageFetchOperation {
+public:
+    void cancel() override { cancelled = true; }
+    std::atomic<bool> cancelled = false;
+};
+
+}  // namespace
+
+std::shared_ptr<ImageFetchOperation> HttpImageFetcher::fetch(const HttpRequest& request, Progress progress,
+                                                             Completion completion) {
+    auto operation = std::make_shared<Operation>();
+    if (!httpUrlParts(request.url)) {
+        Error error{kImagePipelineErrorDomain, 1, "Only http and https images are loaded: " + request.url};
+        post([operation, completion = std::move(completion), error] {
+            if (!operation->cancelled) {
+                completion(error);
+            }
+        });
+        return operation;
+    }
+    auto client = m_client ? m_client : HttpClient::shared();
+    HttpRequest get = request;
+    get.method = HttpMethod::Get;
+    client->send(
+        std::move(get), mainExecutor(),
+        [operation, progress = std::move(progress), completion = std::move(completion)](HttpOutcome outcome) {
+            if (operation->cancelled) {
+                return;
+            }
+            if (!outcome) {
+                completion(outcome.error());
+                return;
+            }
+            if (!outcome->isSuccess()) {
+                completion(Error{kImagePipelineErrorDomain, outcome->status,
+                                 "The image server answered " + std::to_string(outcome->status)});
+                return;
+            }
+            const auto size = static_cast<std::int64_t>(outcome->body.size());
+            if (progress) {
+                progress(size, size);
+            }
+            completion(std::move(outcome->body));
+        });
+    return operation;
+}
+
+}  // namespace pf

@@ -1,0 +1,26 @@
+// The production fetcher: GETs image bytes through HttpClient (libcurl), http and https URLs
+// only; any other scheme fails at once without a request. A non-2xx answer is an error. The
+// client's policy still applies (https only, except loopback when allowed). Any thread; the
+// completion runs on the main loop.
+#pragma once
+
+#include <memory>
+
+#include "platform/components/ImageFetcher.hpp"
+#include "platform/net/HttpClient.hpp"
+
+namespace pf {
+
+class HttpImageFetcher : public ImageFetcher {
+public:
+    // A null client means HttpClient::shared() at each fetch.
+    explicit HttpImageFetcher(std::shared_ptr<HttpClient> client = nullptr) : m_client(std::move(client)) {}
+
+    std::shared_ptr<ImageFetchOperation> fetch(const HttpRequest& request, Progress progress,
+                                               Completion completion) override;
+
+private:
+    std::shared_ptr<HttpClient> m_client;
+};
+
+}  // namespace pf

@@ -1,0 +1,99 @@
+// Loads remote images: fetch (through the fetcher seam), decode under pixel limits, resize,
+// process, cache in memory, and show the result in an image view.
+//
+// A load into a view shows, through the view's displayLoadedImage hook and always on the main
+// loop: the placeholder at the start (without one the view keeps what it shows), then the
+// loaded image or, on failure, the failure image. A memory-cache hit shows the image at once
+// and skips the placeholder. One load per view is active: a new load cancels the previous one,
+// and a result that still arrives for an older load (by the view's generation) is dropped.
+// Progress with a total of 0 or less is ignored; otherwise the completed count is clamped to
+// [0, total]. The completion gets the image or the error; a cancelled load calls nothing.
+//
+// Decoded GIFs carry their bytes as animated data only while the process switch
+// `setKeepsAnimatedData(true)` is on.
+//
+// `shared()` lives in the ServiceContext, with the real fetcher over HttpClient::shared().
+// Main thread; fetcher callbacks from other threads are brought to the main loop.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/components/ImageCache.hpp"
+#include "platform/components/ImageFetcher.hpp"
+#include "platform/components/ImageLoadingOptions.hpp"
+#include "platform/components/ImageRequest.hpp"
+#include "platform/components/ImageTask.hpp"
+#include "platform/gfx/UIImage.hpp"
+#include "platform/ui/controls/UIImageView.hpp"
+
+namespace pf {
+
+struct ImageResponse {
+    UIImage image;
+    bool fromMemoryCache = false;
+};
+
+class ImagePipeline {
+public:
+    using ProgressHandler = std::function<void(std::int64_t completed, std::int64_t total)>;
+    using Completion = std::function<void(Result<ImageResponse>)>;
+
+    struct Configuration {
+        // None: the real fetcher over HttpClient::shared().
+        std::shared_ptr<ImageFetcher> fetcher;
+        ImageDecodeLimits decodeLimits;
+        std::size_t memoryCacheCostLimit = 64u << 20;
+    };
+
+    static std::shared_ptr<ImagePipeline> shared();
+    // The process switch: keep the raw GIF bytes on loaded images (off by default).
+    static void setKeepsAnimatedData(bool keep);
+    static bool keepsAnimatedData();
+
+    ImagePipeline();
+    explicit ImagePipeline(Configuration configuration);
+    ~ImagePipeline();
+
+    // The options a load uses when the caller has none of its own.
+    ImageLoadingOptions& defaultOptions() { return m_defaultOptions; }
+    ImageCache& cache() { return m_cache; }
+    const std::shared_ptr<ImageFetcher>& fetcher() const { return m_fetcher; }
+
+    // Loads without a view.
+    TaskHandle loadImage(const ImageRequest& request, ProgressHandler progress, Completion completion);
+    // Loads into `view` as described above.
+    TaskHandle load(const ImageRequest& request, const ImageLoadingOptions& options,
+                    const std::shared_ptr<UIImageView>& view, ProgressHandler progress = nullptr,
+                    Completion completion = nullptr);
+    // The plain URL, with no request settings of its own.
+    TaskHandle load(const std::string& url, const ImageLoadingOptions& options,
+                    const std::shared_ptr<UIImageView>& view, ProgressHandler progress = nullptr,
+                    Completion completion = nullptr);
+    // Cancels the view's active load, if any.
+    void cancelRequest(const UIImageView& view);
+
+private:
+    struct Target {
+        std::weak_ptr<UIImageView> view;
+        std::uint64_t generation = 0;
+        TaskHandle task;
+    };
+    struct Shared;
+
+    Result<UIImage> process(const ImageRequest& request, const std::string& bytes) const;
+    void finish(const TaskHandle& task, Result<ImageResponse> result, const Completion& completion);
+    Target& target(const std::shared_ptr<UIImageView>& view);
+
+    std::shared_ptr<ImageFetcher> m_fetcher;
+    ImageDecodeLimits m_decodeLimits;
+    ImageCache m_cache;
+    ImageLoadingOptions m_defaultOptions;
+    std::unordered_map<const UIImageView*, Target> m_targets;
+    // Handed weakly to callbacks so that they do nothing once the pipeline is gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+}  // namespace pf

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/components/FakeImageFetcher.hpp"
+#include "platform/components/HttpImageFetcher.hpp"
+#include "platform/components/ImagePipeline.hpp"
+#include "platform/components/ImageProcessor.hpp"
+#include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/testkit/net/LoopbackServer.hpp"
+#include "platform/ui/core/UIScreen.hpp"
+
+namespace pf {
+namespace {
+
+// A w × h PNG of one opaque colour.
+std::string pngBytes(int w, int h) {
+    auto bitmap = std::make_shared<Bitmap>(w, h);
+    for (std::size_t i = 0; i < bitmap->rgba.size(); i += 4) {
+        bitmap->rgba[i] = 200;
+        bitmap->rgba[i + 3] = 255;
+    }
+    auto png = UIImage(bitmap).pngData();
+    return std::string(png.value().bytes().begin(), png.value().bytes().end());
+}
+
+// The smallest GIF: one transparent pixel.
+const std::string kGif(
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
+    "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02"
+    "D\x01\x00;",
+    43);
+
+// Records what the pipeline shows, in order.
+class RecordingImageView : public UIImageView {
+public:
+    std::vector<std::string> shown;
+    void displayLoadedImage(std::optional<UIImage> image) override {
+        shown.push_back(!image ? "none" : image->name() ? *image->name() : "loaded");
+        UIImageView::displayLoadedImage(std::move(image));
+    }
+};
+
+class ImagePipelineTest : public test::VirtualClockTest {
+protected:
+    std::shared_ptr<FakeImageFetcher> fetcher = std::make_shared<FakeImageFetcher>();
+    std::shared_ptr<ImagePipeline> pipeline =
+        std::make_shared<ImagePipeline>(ImagePipeline::Configuration{fetcher, {}, 64u << 20});
+    std::shared_ptr<RecordingImageView> view = UIView::make<RecordingImageView>();
+    UIImage placeholder = UIImage(std::make_shared<Bitmap>(1, 1)).withName("placeholder");
+    UIImage failure = UIImage(std::make_shared<Bitmap>(1, 1)).withName("failure");
+    ImageLoadingOptions options{placeholder, failure, {}, std::nullopt};
+    std::vector<std::string> results;
+
+    ImagePipeline::Completion record() {
+        return [this](Result<ImageResponse> r) { results.push_back(r ? "ok" : "error"); };
+    }
+};
+
+TEST_F(ImagePipelineTest, aLoadShowsThePlaceholderThenTheImage) {
+    pipeline->load("https://img.example/a.png", options, view, nullptr, record());
+    EXPECT_EQ(view->shown, (std::vector<std::string>{"placeholder"}));
+    EXPECT_EQ(fetcher->request(0).url, "https://img.example/a.png");
+    fetcher->succeed(0, pngBytes(4, 2));
+    EXPECT_EQ(view->shown.size(), 1u);  // delivered on the main loop, not inline
+    clock.runUntilIdle();
+    EXPECT_EQ(view->shown, (std::vector<std::string>{"placeholder", "loaded"}));
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->pixelWidth(), 4);
+    EXPECT_EQ(results, (std::vector<std::string>{"ok"}));
+}
+
+TEST_F(ImagePipelineTest, aFailedOrUndecodableLoadShowsTheFailureImage) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeImageFetcher&)> complete;
+    };
+    const std::vector<Case> cases = {
+        {"network error",
+         [](FakeImageFetcher& f) {
+             f.fail(f.count() - 1, Error{"test", 1, "offline"});
+         }},
+        {"not an image", [](FakeImageFetcher& f) { f.succeed(f.count() - 1, "<html>"); }},
+    };
+    for (const auto& c : cases) {
+        view->shown.clear();
+        results.clear();
+        pipeline->load("https://img.example/" + std::string(c.name), options, view, nullptr, record());
+        c.complete(*fetcher);
+        clock.runUntilIdle();
+        EXPECT_EQ(view->shown, (std::vector<std::string>{"placeholder", "failure"})) << c.name;
+        EXPECT_EQ(results, (std::vector<std::string>{"error"})) << c.name;
+    }
+}
+
+TEST_F(ImagePipelineTest, aSupersededLoadsLateResultIsDropped) {
+    pipeline->load("https://img.example/old.png", options, view, nullptr, record());
+    pipeline->load("https://img.example/new.png", ImageLoadingOptions{}, view, nullptr, record());
+    EXPECT_TRUE(fetcher->isCancelled(0));
+    fetcher->succeed(0, pngBytes(8, 8));  // the old fetch answers anyway
+    clock.runUntilIdle();
+    EXPECT_EQ(view->shown, (std::vector<std::string>{"placeholder"}));
+    EXPECT_TRUE(results.empty());
+    fetcher->succeed(1, pngBytes(2, 2));
+    clock.runUntilIdle();
+    EXPECT_EQ(view->shown, (std::vector<std::string>{"placeholder", "loaded"}));
+    EXPECT_EQ(view->image()->pixelWidth(), 2);
+    EXPECT_EQ(results, (std::vector<std::string>{"ok"}));
+}
+
+TEST_F(ImagePipelineTest, progressIgnoresUnknownTotalsAndIsClamped) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> seen;
+    auto task = pipeline->load("https://img.example/p.png", {}, view,
+                               [&](std::int64_t c, std::int64_t t) { seen.emplace_back(c, t); });
+    fetcher->progress(0, 10, 0);
+    fetcher->progress(0, 10, -1);
+    fetcher->progress(0, 50, 100);
+    fetcher->progress(0, 150, 100);
+    fetcher->progress(0, -5, 100);
+    clock.runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::pair<std::int64_t, std::int64_t>>{{50, 100}, {100, 100}, {0, 100}}));
+    EXPECT_EQ(task->fractionCompleted(), 0);
+}
+
+TEST_F(ImagePipelineTest, theMemoryCacheAnswersARepeatedRequestAtOnce) {
+    pipeline->load("https://img.example/c.png", options, view);
+    fetcher->succeed(0, pngBytes(3, 3));
+    clock.runUntilIdle();
+    auto other = UIView::make<RecordingImageView>();
+    pipeline->load("https://img.example/c.png", options, other, nullptr, record());
+    EXPECT_EQ(other->shown, (std::vector<std::string>{"loaded"}));  // no placeholder
+    EXPECT_EQ(other->image(), view->image());
+    EXPECT_EQ(fetcher->count(), 1u);
+    clock.runUntilIdle();
+    EXPECT_EQ(results, (std::vector<std::string>{"ok"}));
+}
+
+TEST_F(ImagePipelineTest, aResizeFitsPixelsWithoutUpscaling) {
+    struct Case {
+        int w, h;
+        Size target;
+        int outW, outH;
+    };
+    const std::vector<Case> cases = {
+        {400, 200, {100, 100}, 100, 50},
+        {200, 400, {100, 100}, 50, 100},
+        {50, 20, {100, 100}, 50, 20},  // already fits: kept
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        HttpRequest url;
+        url.url = "https://img.example/r" + std::to_string(i);
+        ImageRequest request(url, c.target, UIViewContentMode::scaleAspectFit, false);
+        std::optional<UIImage> got;
+        pipeline->loadImage(request, nullptr, [&](Result<ImageResponse> r) { got = r->image; });
+        fetcher->succeed(i, pngBytes(c.w, c.h));
+        clock.runUntilIdle();
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->pixelWidth(), c.outW) << i;
+        EXPECT_EQ(got->pixelHeight(), c.outH) << i;
+        EXPECT_EQ(got->scale(), UIScreen::main().scale());
+    }
+}
+
+TEST_F(ImagePipelineTest, theCircularAvatarStepMasksAnEllipse) {
+    ImageRequest request = ImageRequest::fromUrl("https://img.example/face.png");
+    auto step = ImageProcessor::circularAvatar();
+    request.addProcessor(step.key, step.process);
+    EXPECT_NE(request.cacheKey(), ImageRequest::fromUrl("https://img.example/face.png").cacheKey());
+    std::optional<UIImage> got;
+    pipeline->loadImage(request, nullptr, [&](Result<ImageResponse> r) { got = r->image; });
+    fetcher->succeed(0, pngBytes(20, 20));
+    clock.runUntilIdle();
+    ASSERT_TRUE(got);
+    auto pixels = got->uprightPixels();
+    EXPECT_EQ(pixels->pixel(0, 0)[3], 0);      // corner outside the ellipse
+    EXPECT_EQ(pixels->pixel(10, 10)[3], 255);  // centre inside
+}
+
+TEST_F(ImagePipelineTest, animatedDataIsKeptOnlyWithTheSwitch) {
+    std::vector<bool> kept;
+    for (bool keep : {false, true}) {
+        ImagePipeline::setKeepsAnimatedData(keep);
+        pipeline->cache().removeAll();
+        pipeline->loadImage(
+            ImageRequest::fromUrl("https://img.example/a.gif"), nullptr,
+            [&](Result<ImageResponse> r) { kept.push_back(r->image.animatedData().has_value()); });
+        fetcher->succeed(fetcher->count() - 1, kGif);
+        clock.runUntilIdle();
+    }
+    EXPECT_EQ(kept, (std::vector<bool>{false, true}));
+}
+
+TEST_F(ImagePipelineTest, imagesOverThePixelLimitAreRefused) {
+    ImageDecodeLimits limits;
+    limits.maxPixels = 100;
+    auto strict = std::make_shared<ImagePipeline>(ImagePipeline::Configuration{fetcher, limits, 1u << 20});
+    std::optional<Error> error;
+    strict->loadImage(
+        ImageRequest::fromUrl("https://img.example/big.png"), nullptr,
+        [&](Result<ImageResponse> r) { error = r ? std::nullopt : std::optional<Error>(r.error()); });
+    fetcher->succeed(0, pngBytes(11, 10));
+    clock.runUntilIdle();
+    EXPECT_TRUE(error);
+}
+
+TEST_F(ImagePipelineTest, theRealFetcherRefusesOtherSchemesWithoutARequest) {
+    HttpImageFetcher real;
+    std::optional<Error> error;
+    HttpRequest request;
+    request.url = "file:///etc/passwd";
+    real.fetch(request, nullptr,
+               [&](Result<std::string> r) { error = r ? std::nullopt : std::optional(r.error()); });
+    clock.runUntilIdle();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain, kImagePipelineErrorDomain);
+}
+
+TEST_F(ImagePipelineTest, aLoadFromARealServerReachesTheView) {
+    test::LoopbackServer server;
+    const std::string png = pngBytes(6, 3);
+    server.server().Get("/avatar.png", [&png](const httplib::Request&, httplib::Response& res) {
+        res.set_content(png, "image/png");
+    });
+    server.server().Get("/missing.png",
+                        [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    server.start();
+    auto client = std::make_shared<HttpClient>();
+    client->setPolicy(HttpPolicy{true});
+    auto real = std::make_shared<ImagePipeline>(
+        ImagePipeline::Configuration{std::make_shared<HttpImageFetcher>(client), {}, 1u << 20});
+
+    real->load(server.baseUrl() + "/avatar.png", options, view, nullptr, record());
+    EXPECT_EQ(view->shown, (std::vector<std::string>{"placeholder"}));
+    ASSERT_TRUE(clock.runUntil([&] { return !results.empty(); }));
+    EXPECT_EQ(view->shown, (std::vector<std::string>{"placeholder", "loaded"}));
+    EXPECT_EQ(view->image()->pixelWidth(), 6);
+
+    real->load(server.baseUrl() + "/missing.png", options, view, nullptr, record());
+    ASSERT_TRUE(clock.runUntil([&] { return results.size() == 2; }));
+    EXPECT_EQ(view->shown.back(), "failure");
+    EXPECT_EQ(results.back(), "error");
+}
+
+}  // namespace
+}  // namespace pf
