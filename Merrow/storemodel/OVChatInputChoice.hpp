@@ -7,9 +7,16 @@
 
 #include "Merrow/storemodel/OVChatInput.hpp"
 #include "Merrow/storemodel/OVChatInputOption.hpp"
+#include "Merrow/storemodel/OVChatInputWithGDPR.hpp"
+#include "Merrow/storemodel/OVChatInputWithOptions.hpp"
+#include "Merrow/storemodel/OVChatInputWithPlaceholder.hpp"
+#include "Merrow/storemodel/OVChoiceInputType.hpp"
 #include "platform/store/List.hpp"
 
-class OVChatInputChoice : public OVChatInput {
+class OVChatInputChoice : public OVChatInput,
+                          public OVChatInputWithOptions,
+                          public OVChatInputWithPlaceholder,
+                          public OVChatInputWithGDPR {
 public:
     enum Field : std::size_t {
         kId,
@@ -38,15 +45,29 @@ public:
     void setIsWithDynamicOptions(bool v) { setBoolField(kIsWithDynamicOptions, v); }
     std::string type() const { return stringField(kType); }
     void setType(std::string v) { setStringField(kType, std::move(v)); }
-    std::optional<std::string> placeholder() const { return optionalStringField(kPlaceholder); }
-    void setPlaceholder(std::optional<std::string> v) { setOptionalStringField(kPlaceholder, std::move(v)); }
-    std::optional<std::string> placeholderId() const { return optionalStringField(kPlaceholderId); }
-    void setPlaceholderId(std::optional<std::string> v) {
+    std::optional<std::string> placeholder() const override { return optionalStringField(kPlaceholder); }
+    void setPlaceholder(std::optional<std::string> v) override {
+        setOptionalStringField(kPlaceholder, std::move(v));
+    }
+    std::optional<std::string> placeholderId() const override { return optionalStringField(kPlaceholderId); }
+    void setPlaceholderId(std::optional<std::string> v) override {
         setOptionalStringField(kPlaceholderId, std::move(v));
     }
-    pf::List<OVChatInputOption> options() const { return listFieldAs<OVChatInputOption>(kOptions); }
-    std::optional<std::string> gdpr() const { return optionalStringField(kGdpr); }
-    void setGdpr(std::optional<std::string> v) { setOptionalStringField(kGdpr, std::move(v)); }
+    pf::List<OVChatInputOption> options() const override { return listFieldAs<OVChatInputOption>(kOptions); }
+    std::optional<std::string> gdpr() const override { return optionalStringField(kGdpr); }
+    void setGdpr(std::optional<std::string> v) override { setOptionalStringField(kGdpr, std::move(v)); }
     bool deleted() const { return boolField(kDeleted); }
     void setDeleted(bool v) { setBoolField(kDeleted, v); }
+
+    void configureFor(const OVWMInput& input, std::string_view languageCode,
+                      std::string_view defaultLanguageCode, const OVWMBot& bot) override;
+
+    // The options not marked deleted, in list order, as selectable items.
+    std::vector<std::shared_ptr<OVSimpleObject>> getSimpleObjects() const;
+    // The choice kind of the stored `type`; none (with a warning logged) for a type that is
+    // none of the four words, and for a "boolean" record without exactly two live options,
+    // one valued true and one valued false.
+    std::optional<OVChoiceInputType> choiceInputType() const;
+    // choiceInputType() as the message input type for `placeholder`; `none` when it has no kind.
+    OVMessageInputType messageInputType() const;
 };

@@ -1,5 +1,8 @@
 #include "Merrow/storemodel/OVChatInputDate.hpp"
 
+#include "Merrow/storemodel/InputParams.hpp"
+#include "platform/values/Calendar.hpp"
+
 const pf::RecordType& OVChatInputDate::declaredType() {
     static const pf::RecordType type = [] {
         auto fields = baseFields();
@@ -15,4 +18,33 @@ const pf::RecordType& OVChatInputDate::declaredType() {
                                                         {"minDate", "maxDate", "currentDate"});
     }();
     return type;
+}
+
+void OVChatInputDate::configureFor(const OVWMInput& input, std::string_view languageCode,
+                                   std::string_view defaultLanguageCode, const OVWMBot& bot) {
+    if (input.gdprId) {
+        localizeChatInputGDPR(input.gdprId, languageCode, defaultLanguageCode, bot);
+    }
+    if (input.placeholderId) {
+        localizePlaceholderId(input.placeholderId, languageCode, defaultLanguageCode, bot);
+    }
+    setType(input.type.value_or(""));
+    const pf::Object params = ov::inputParams(input.params);
+    setAllowPastDates(ov::boolParam(params, "allowPastDates").value_or(false));
+    setAllowFutureDates(ov::boolParam(params, "allowFutureDates").value_or(false));
+    setStartDateOffsetInDays(ov::integerParam(params, "startDateOffsetInDays").value_or(0));
+}
+
+std::optional<pf::Date> OVChatInputDate::minDate() const {
+    return allowPastDates() ? std::nullopt : std::optional<pf::Date>(pf::Date::now());
+}
+
+std::optional<pf::Date> OVChatInputDate::maxDate() const {
+    return allowFutureDates() ? std::nullopt : std::optional<pf::Date>(pf::Date::now());
+}
+
+pf::Date OVChatInputDate::currentDate() const {
+    const pf::Date now = pf::Date::now();
+    // An offset beyond the calendar's range cannot be shown; the picker then starts today.
+    return pf::Calendar::current().addingDays(now, startDateOffsetInDays()).value_or(now);
 }

@@ -6,8 +6,10 @@
 #pragma once
 
 #include "Merrow/storemodel/OVChatInput.hpp"
+#include "Merrow/storemodel/OVChatInputWithGDPR.hpp"
+#include "Merrow/storemodel/OVChatInputWithPlaceholder.hpp"
 
-class OVChatInputDate : public OVChatInput {
+class OVChatInputDate : public OVChatInput, public OVChatInputWithPlaceholder, public OVChatInputWithGDPR {
 public:
     enum Field : std::size_t {
         kId,
@@ -29,10 +31,12 @@ public:
 
     std::string type() const { return stringField(kType); }
     void setType(std::string v) { setStringField(kType, std::move(v)); }
-    std::optional<std::string> placeholder() const { return optionalStringField(kPlaceholder); }
-    void setPlaceholder(std::optional<std::string> v) { setOptionalStringField(kPlaceholder, std::move(v)); }
-    std::optional<std::string> placeholderId() const { return optionalStringField(kPlaceholderId); }
-    void setPlaceholderId(std::optional<std::string> v) {
+    std::optional<std::string> placeholder() const override { return optionalStringField(kPlaceholder); }
+    void setPlaceholder(std::optional<std::string> v) override {
+        setOptionalStringField(kPlaceholder, std::move(v));
+    }
+    std::optional<std::string> placeholderId() const override { return optionalStringField(kPlaceholderId); }
+    void setPlaceholderId(std::optional<std::string> v) override {
         setOptionalStringField(kPlaceholderId, std::move(v));
     }
     bool allowPastDates() const { return boolField(kAllowPastDates); }
@@ -41,8 +45,18 @@ public:
     void setAllowFutureDates(bool v) { setBoolField(kAllowFutureDates, v); }
     std::int64_t startDateOffsetInDays() const { return int64Field(kStartDateOffsetInDays); }
     void setStartDateOffsetInDays(std::int64_t v) { setInt64Field(kStartDateOffsetInDays, v); }
-    std::optional<std::string> gdpr() const { return optionalStringField(kGdpr); }
-    void setGdpr(std::optional<std::string> v) { setOptionalStringField(kGdpr, std::move(v)); }
+    std::optional<std::string> gdpr() const override { return optionalStringField(kGdpr); }
+    void setGdpr(std::optional<std::string> v) override { setOptionalStringField(kGdpr, std::move(v)); }
     bool deleted() const { return boolField(kDeleted); }
     void setDeleted(bool v) { setBoolField(kDeleted, v); }
+
+    void configureFor(const OVWMInput& input, std::string_view languageCode,
+                      std::string_view defaultLanguageCode, const OVWMBot& bot) override;
+
+    // Worked out from the clock on every read: none when past (future) dates are allowed, else
+    // the current moment; the first shown date is the current moment moved by
+    // `startDateOffsetInDays` calendar days, at the same time of day.
+    std::optional<pf::Date> minDate() const;
+    std::optional<pf::Date> maxDate() const;
+    pf::Date currentDate() const;
 };

@@ -1,5 +1,9 @@
 #include "Merrow/storemodel/OVChatInputNumber.hpp"
 
+#include "Merrow/botmodel/InputConstants.hpp"
+#include "Merrow/botmodel/OVLog.hpp"
+#include "Merrow/storemodel/InputParams.hpp"
+
 const pf::RecordType& OVChatInputNumber::declaredType() {
     static const pf::RecordType type = [] {
         auto fields = baseFields();
@@ -17,4 +21,66 @@ const pf::RecordType& OVChatInputNumber::declaredType() {
         return pf::RecordType::declare<OVChatInputNumber>("OVChatInputNumber", std::move(fields));
     }();
     return type;
+}
+
+void OVChatInputNumber::configureFor(const OVWMInput& input, std::string_view languageCode,
+                                     std::string_view defaultLanguageCode, const OVWMBot& bot) {
+    if (input.gdprId) {
+        localizeChatInputGDPR(input.gdprId, languageCode, defaultLanguageCode, bot);
+    }
+    if (input.placeholderId) {
+        localizePlaceholderId(input.placeholderId, languageCode, defaultLanguageCode, bot);
+    }
+    setType(input.type.value_or(""));
+    const pf::Object params = ov::inputParams(input.params);
+    const auto min = ov::integerParam(params, "min");
+    const auto max = ov::integerParam(params, "max");
+    const auto step = ov::integerParam(params, "step");
+    setMin(min.value_or(0));
+    setMax(max.value_or(0));
+    setStep(step.value_or(0));
+    setShowSeconds(ov::boolParam(params, "showSeconds").value_or(false));
+    if (auto unitId = ov::stringParam(params, "unitId")) {
+        const OVWMLocalizedString* unitText = bot.getLocalizedString(unitId);
+        setUnit(unitText != nullptr ? unitText->text(languageCode, defaultLanguageCode, bot) : std::nullopt);
+    }
+    setUseKeyboard(useKeyboardFor(min, max, step));
+}
+
+bool OVChatInputNumber::useKeyboardFor(std::optional<std::int64_t> min, std::optional<std::int64_t> max,
+                                       std::optional<std::int64_t> step) {
+    if (!min || !max || !step || *step <= 0 || *max < *min) {
+        return true;
+    }
+    std::int64_t span = 0;
+    if (__builtin_sub_overflow(*max, *min, &span)) {
+        return true;
+    }
+    std::int64_t count = 0;
+    if (__builtin_add_overflow(span / *step, std::int64_t{1}, &count)) {
+        return true;
+    }
+    return count > InputConstants::maxValuesWithoutNumberKeyboard;
+}
+
+OVNumberInputType OVChatInputNumber::numberInputType() const {
+    const std::string kind = type();
+    if (kind == "distance") {
+        return OVNumberInputType::Distance{0, max(), step()};
+    }
+    if (kind == "altitude") {
+        return OVNumberInputType::Altitude{0, max(), step()};
+    }
+    if (kind == "duration") {
+        return OVNumberInputType::Duration{0, showSeconds(), max()};
+    }
+    if (kind != "customNumber") {
+        ov::logWarning("ChatInput Number unknwon: \"" + kind + "\"; the number keyboard is used");
+        return OVNumberInputType::KeyboardNumber{placeholder().value_or("")};
+    }
+    if (useKeyboard()) {
+        return OVNumberInputType::KeyboardNumber{placeholder().value_or("")};
+    }
+    const std::string unitText = unit().value_or("");
+    return OVNumberInputType::CustomNumber{0, min(), max(), step(), unitText, unitText};
 }

@@ -4,8 +4,11 @@
 #pragma once
 
 #include "Merrow/storemodel/OVChatInput.hpp"
+#include "Merrow/storemodel/OVChatInputWithGDPR.hpp"
+#include "Merrow/storemodel/OVChatInputWithPlaceholder.hpp"
+#include "Merrow/storemodel/OVNumberInputType.hpp"
 
-class OVChatInputNumber : public OVChatInput {
+class OVChatInputNumber : public OVChatInput, public OVChatInputWithPlaceholder, public OVChatInputWithGDPR {
 public:
     enum Field : std::size_t {
         kId,
@@ -30,10 +33,12 @@ public:
 
     std::string type() const { return stringField(kType); }
     void setType(std::string v) { setStringField(kType, std::move(v)); }
-    std::optional<std::string> placeholder() const { return optionalStringField(kPlaceholder); }
-    void setPlaceholder(std::optional<std::string> v) { setOptionalStringField(kPlaceholder, std::move(v)); }
-    std::optional<std::string> placeholderId() const { return optionalStringField(kPlaceholderId); }
-    void setPlaceholderId(std::optional<std::string> v) {
+    std::optional<std::string> placeholder() const override { return optionalStringField(kPlaceholder); }
+    void setPlaceholder(std::optional<std::string> v) override {
+        setOptionalStringField(kPlaceholder, std::move(v));
+    }
+    std::optional<std::string> placeholderId() const override { return optionalStringField(kPlaceholderId); }
+    void setPlaceholderId(std::optional<std::string> v) override {
         setOptionalStringField(kPlaceholderId, std::move(v));
     }
     std::int64_t min() const { return int64Field(kMin); }
@@ -48,8 +53,22 @@ public:
     void setShowSeconds(bool v) { setBoolField(kShowSeconds, v); }
     bool useKeyboard() const { return boolField(kUseKeyboard); }
     void setUseKeyboard(bool v) { setBoolField(kUseKeyboard, v); }
-    std::optional<std::string> gdpr() const { return optionalStringField(kGdpr); }
-    void setGdpr(std::optional<std::string> v) { setOptionalStringField(kGdpr, std::move(v)); }
+    std::optional<std::string> gdpr() const override { return optionalStringField(kGdpr); }
+    void setGdpr(std::optional<std::string> v) override { setOptionalStringField(kGdpr, std::move(v)); }
     bool deleted() const { return boolField(kDeleted); }
     void setDeleted(bool v) { setBoolField(kDeleted, v); }
+
+    void configureFor(const OVWMInput& input, std::string_view languageCode,
+                      std::string_view defaultLanguageCode, const OVWMBot& bot) override;
+
+    // The number kind of the stored `type`. A type that is none of the four names (only an
+    // imported record can hold one) gives the number keyboard, and a warning is logged.
+    OVNumberInputType numberInputType() const;
+
+    // Whether a custom number of these bounds is typed rather than picked on a wheel: when a
+    // bound or the step is missing, the step is not positive, max < min, the count of values
+    // (max - min) / step + 1 leaves the 64-bit range, or it exceeds
+    // InputConstants::maxValuesWithoutNumberKeyboard.
+    static bool useKeyboardFor(std::optional<std::int64_t> min, std::optional<std::int64_t> max,
+                               std::optional<std::int64_t> step);
 };

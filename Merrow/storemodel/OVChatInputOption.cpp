@@ -1,6 +1,10 @@
 #include "Merrow/storemodel/OVChatInputOption.hpp"
 
+#include "Merrow/botmodel/OVInputOption.hpp"
+#include "Merrow/botmodel/Stringify.hpp"
+#include "Merrow/content/OVSimpleObject.hpp"
 #include "Merrow/storemodel/RecordDefaults.hpp"
+#include "platform/runtime/Json.hpp"
 
 const pf::RecordType& OVChatInputOption::declaredType() {
     static const pf::RecordType type = pf::RecordType::declare<OVChatInputOption>(
@@ -10,4 +14,33 @@ const pf::RecordType& OVChatInputOption::declaredType() {
          pf::Field::string("associatedValue"), pf::Field::boolean("deleted")},
         {"associatedValueValue"});
     return type;
+}
+
+std::optional<pf::Value> OVChatInputOption::associatedValueValue() const {
+    auto parsed = pf::parseJson(associatedValue());
+    if (!parsed.ok()) {
+        return std::nullopt;
+    }
+    const pf::Value* value = parsed.value().find("value");
+    return value != nullptr ? std::optional<pf::Value>(*value) : std::nullopt;
+}
+
+std::shared_ptr<OVChatInputOption> OVChatInputOption::initWithInputOption(const OVInputOption& inputOption) {
+    auto option = std::make_shared<OVChatInputOption>();
+    option->setImageUrl(inputOption.imageUrl);
+    option->setTitle(inputOption.itemTitle);
+    option->setSubtitle(inputOption.itemSubtitle);
+    option->setAssociatedValue(ov::stringify(pf::Object{{"value", inputOption.itemValue}}).value_or(""));
+    return option;
+}
+
+std::optional<pf::Url> OVChatInputOption::getImageUrl() const {
+    auto address = imageUrl();
+    return address ? pf::Url::parse(*address) : std::nullopt;
+}
+
+std::shared_ptr<OVSimpleObject> OVChatInputOption::toSimpleObject() const {
+    auto item = std::make_shared<OVSimpleObject>(id(), title(), subtitle(), std::nullopt, getImageUrl());
+    item->associatedObject = associatedValue();
+    return item;
 }

@@ -7,7 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/runtime/Value.hpp"
 #include "platform/store/Record.hpp"
+#include "platform/values/Url.hpp"
+
+class OVInputOption;
+class OVSimpleObject;
 
 class OVChatInputOption : public pf::Record {
 public:
@@ -29,4 +34,17 @@ public:
     void setAssociatedValue(std::string v) { setStringField(kAssociatedValue, std::move(v)); }
     bool deleted() const { return boolField(kDeleted); }
     void setDeleted(bool v) { setBoolField(kDeleted, v); }
+
+    // The "value" entry of `associatedValue`; none when the text is not a JSON object or has
+    // no such entry.
+    std::optional<pf::Value> associatedValueValue() const;
+    // init(inputOption:): a new option, not in the store, from an option the host supplied: a
+    // new MerrowObjectID() (not the host option's id), its texts and image address, and the
+    // value text {"value": itemValue}.
+    static std::shared_ptr<OVChatInputOption> initWithInputOption(const OVInputOption& inputOption);
+    // The image address as a URL; none when absent or not a valid address.
+    std::optional<pf::Url> getImageUrl() const;
+    // The selectable item of the option: its id, title and subtitle, getImageUrl(), and the
+    // value text itself (a std::string, not parsed) as the item's associatedObject.
+    std::shared_ptr<OVSimpleObject> toSimpleObject() const;
 };

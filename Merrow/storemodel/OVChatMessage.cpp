@@ -61,6 +61,16 @@ void OVChatMessage::setLink(std::string_view relationName, const std::shared_ptr
     setLinkField(field, input);
 }
 
+std::optional<BackgroundAnimation> OVChatMessage::backgroundAnimationType() const {
+    auto text = backgroundAnimation();
+    return text ? ov::fromRawValue<BackgroundAnimation>(*text) : std::nullopt;
+}
+
+std::optional<ForegroundAnimation> OVChatMessage::foregroundAnimationType() const {
+    auto text = foregroundAnimation();
+    return text ? ov::fromRawValue<ForegroundAnimation>(*text) : std::nullopt;
+}
+
 bool OVChatMessage::doesContainAChatInput() const {
     for (std::size_t field :
          {kInputKeyboard, kInputPicture, kInputDate, kInputNumber, kInputChoice, kInputCustomController}) {

@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "Merrow/content/OVMessageContent.hpp"
+#include "Merrow/inputcontract/BackgroundAnimation.hpp"
+#include "Merrow/inputcontract/ForegroundAnimation.hpp"
 #include "Merrow/storemodel/JSONAnswer.hpp"
 #include "Merrow/storemodel/OVChatInputChoice.hpp"
 #include "Merrow/storemodel/OVChatInputCustomController.hpp"
@@ -147,6 +149,10 @@ public:
 
     // A bot message is incoming.
     bool isIncoming() const { return isFromServer(); }
+    // The send effects named by `backgroundAnimation` and `foregroundAnimation`; none when
+    // absent or naming no effect.
+    std::optional<BackgroundAnimation> backgroundAnimationType() const;
+    std::optional<ForegroundAnimation> foregroundAnimationType() const;
     // True when one of the six input links is set.
     bool doesContainAChatInput() const;
 

@@ -232,3 +232,23 @@ TEST(StringConversions, hexColoursAreSixDigitsWithAnOptionalHash) {
 
 }  // namespace
 }  // namespace ov::test
+
+namespace ov::test {
+namespace {
+
+TEST(MessageEffects, animationTextsNameEffectsByExactRawValue) {
+    OVChatMessage message;
+    EXPECT_FALSE(message.backgroundAnimationType());
+    EXPECT_FALSE(message.foregroundAnimationType());
+    message.setBackgroundAnimation("confetti");
+    message.setForegroundAnimation("bubble");
+    EXPECT_EQ(message.backgroundAnimationType(), BackgroundAnimation::confetti);
+    EXPECT_EQ(message.foregroundAnimationType(), ForegroundAnimation::bubble);
+    message.setBackgroundAnimation("Confetti");
+    message.setForegroundAnimation("strong");
+    EXPECT_FALSE(message.backgroundAnimationType());
+    EXPECT_FALSE(message.foregroundAnimationType());
+}
+
+}  // namespace
+}  // namespace ov::test

@@ -1,0 +1,50 @@
+#include "Merrow/storemodel/InputParams.hpp"
+
+#include "platform/runtime/Json.hpp"
+
+namespace ov {
+
+namespace {
+
+const pf::Value* member(const pf::Object& params, std::string_view key) {
+    auto it = params.find(key);
+    return it == params.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+pf::Object inputParams(const std::optional<std::string>& params) {
+    if (!params) {
+        return {};
+    }
+    auto parsed = pf::parseJson(*params);
+    if (!parsed.ok()) {
+        return {};
+    }
+    if (const pf::Object* object = parsed.value().asObject()) {
+        return *object;
+    }
+    return {};
+}
+
+std::optional<bool> boolParam(const pf::Object& params, std::string_view key) {
+    const pf::Value* value = member(params, key);
+    return value ? value->asBool() : std::nullopt;
+}
+
+std::optional<std::int64_t> integerParam(const pf::Object& params, std::string_view key) {
+    const pf::Value* value = member(params, key);
+    return value ? value->asIntegral() : std::nullopt;
+}
+
+std::optional<double> numberParam(const pf::Object& params, std::string_view key) {
+    const pf::Value* value = member(params, key);
+    return value ? value->asNumber() : std::nullopt;
+}
+
+std::optional<std::string> stringParam(const pf::Object& params, std::string_view key) {
+    const pf::Value* value = member(params, key);
+    return value ? value->asString() : std::nullopt;
+}
+
+}  // namespace ov
