@@ -1,0 +1,57 @@
+// The analytics builder: turns each change of a conversation into at most one analytics
+// event and hands it to the event-log sender.
+//
+// The engine calls sendEvent(conversationId) for every conversation the store reports as
+// inserted or modified. An event describes the conversation's last message once it is "sent":
+// the message it moved to, the message of the previous event, the question's input kind,
+// whether the bot ended, and the seconds since the first and the previous event of the same
+// context (kept in the event store of OVELEvent). The answer to a question that carries a
+// privacy note is sent masked. The same last message twice gives one event and an error log
+// line. The bot fields come from the newest build of the conversation's bot uuid in the bot
+// library. Sending is fire-and-forget.
+//
+// One instance per service context (`shared()`), without state of its own; main thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class OVChatConversation;
+class OVChatMessage;
+
+class OVAnalyticsManager {
+public:
+    // The ten bullets that stand for an answer under a privacy note.
+    static constexpr const char* kMaskedContent =
+        "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022";
+
+    static std::shared_ptr<OVAnalyticsManager> shared();
+
+    virtual ~OVAnalyticsManager() = default;
+
+    // Builds, stores and sends the event of the conversation's current state, or nothing. A
+    // conversation that is not stored (any more) is skipped with a debug log line.
+    virtual void sendEvent(const std::string& conversationId);
+    // The message before the last one; null when the conversation holds fewer than two.
+    virtual std::shared_ptr<OVChatMessage> getPreviousMessage(const OVChatConversation& conversation) const;
+
+private:
+    struct Values {
+        std::string botUuid;
+        std::int64_t botBuild = 0;
+        std::int64_t botMajorVersion = 0;
+        std::string conversationId;
+        std::string abTesting;
+        std::string messageId;
+        std::string messageContent;
+        std::optional<std::string> localizedStringId;
+        std::optional<std::string> answerType;
+        bool isFinished = false;
+        std::optional<std::string> nodeId;
+        bool startingNewBot = false;
+    };
+    // De-duplicates, works out the durations, updates the event store and sends.
+    void sendEvent(const Values& values);
+};

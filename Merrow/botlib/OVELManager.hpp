@@ -1,0 +1,18 @@
+// The event-log sender: posts one analytics event to the event-log server.
+//
+// The address is the configured event-log base (OVBotServerSettings::eventLogUrl(), https)
+// followed by "/talvane-message-log/event-log"; the body is the event's JSON with
+// "Content-Type: application/json; charset=UTF-8" and no other header. Sending is
+// fire-and-forget: any failure (no configured server, a refused address, a transport error,
+// an answer outside 200…299 or one that is not JSON) prints one line on standard output and
+// nothing else happens. Stateless; main thread.
+#pragma once
+
+class OVELEvent;
+
+class OVELManager {
+public:
+    static constexpr const char* kEventLogPath = "/talvane-message-log/event-log";
+
+    static void sendObject(const OVELEvent& event);
+};

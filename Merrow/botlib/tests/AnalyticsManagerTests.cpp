@@ -1,0 +1,401 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "Merrow/botlib/OVAnalyticsManager.hpp"
+#include "Merrow/botlib/OVELEvent.hpp"
+#include "Merrow/botlib/OVELManager.hpp"
+#include "Merrow/botlib/tests/BotLibFixture.hpp"
+#include "Merrow/botmodel/OVBotServerSettings.hpp"
+#include "Merrow/botmodel/OVLog.hpp"
+#include "Merrow/storemodel/OVChatInputKeyboard.hpp"
+#include "Merrow/storemodel/OVChatMessage.hpp"
+#include "platform/net/CurlTransport.hpp"
+#include "platform/net/HttpClient.hpp"
+#include "platform/runtime/Environment.hpp"
+#include "platform/runtime/Json.hpp"
+#include "platform/runtime/UserDefaults.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
+#include "platform/testkit/net/LoopbackServer.hpp"
+
+namespace botlib_test {
+namespace {
+
+constexpr const char* kBullets = "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022";
+constexpr const char* kDuplicateLine =
+    "New analytics event is the same as the previous one, so it will be ignored.";
+constexpr double kEpochMillis = pf::Clock::kDefaultVirtualEpoch * 1000;
+
+// The real HTTP transport, counting what it is handed, so that a test can tell at once that
+// nothing was sent.
+class CountingTransport : public pf::HttpTransport {
+public:
+    void send(const pf::HttpRequest& request, std::function<void(pf::HttpOutcome)> done) override {
+        ++m_count;
+        m_inner.send(request, std::move(done));
+    }
+    int count() const { return m_count; }
+
+private:
+    std::atomic<int> m_count{0};
+    pf::CurlTransport m_inner;
+};
+
+struct MessageSpec {
+    std::string id;
+    std::string text = "Hello";
+    std::string status = "sent";
+    std::optional<std::string> nodeId;
+    std::optional<std::string> localizedStringId;
+    std::optional<std::string> endType;
+    std::optional<std::string> answeredValue;
+    // A keyboard input of this type, with this privacy note.
+    std::optional<std::string> inputType;
+    std::optional<std::string> gdpr;
+};
+
+// The analytics builder over the in-memory store, with the event-log server played by a real
+// HTTP server on 127.0.0.1 and the bot "u1" (build 7, major version 2) in the library.
+class AnalyticsTest : public BotLibTest {
+protected:
+    void SetUp() override {
+        BotLibTest::SetUp();
+        pf::HttpClient::shared()->setTransport(transport);
+        pf::HttpClient::shared()->setPolicy({.allowInsecureLoopback = true});
+        server.server().set_keep_alive_max_count(1);
+        server.server().Post(OVELManager::kEventLogPath, [this](const httplib::Request&,
+                                                                httplib::Response& res) {
+            res.status = status.load();
+            res.set_content(status.load() < 300 ? R"({"ok": true})" : "Internal error", "application/json");
+        });
+        server.start();
+        OVBotServerSettings::shared()->setEventLogUrl(server.baseUrl());
+        pf::Environment::setInstallationIdProvider([] { return std::optional<std::string>("I9"); });
+        ov::setLogsEnabled(true);
+        writeBot("u1-7.json", {.id = "u1-7", .uuid = "u1", .build = 7, .majorVersion = 2});
+        library()->reloadCache();
+    }
+
+    void newConversation(const std::string& id, const std::string& botUuid = "u1", bool startNewBot = false,
+                         const std::string& context = "{}") {
+        auto conversation = std::make_shared<OVChatConversation>(botUuid, id);
+        conversation->setStartNewBot(startNewBot);
+        conversation->setBotContext(context);
+        ASSERT_TRUE(store()->write([&] { store()->add(conversation); }).ok());
+    }
+
+    void addMessage(const std::string& conversationId, const MessageSpec& spec) {
+        auto message = std::make_shared<OVChatMessage>();
+        message->setId(spec.id);
+        message->setContent(R"({"type": "text", "value": ")" + spec.text + R"("})");
+        message->setStatus(spec.status);
+        message->setNodeId(spec.nodeId);
+        message->setLocalizedStringId(spec.localizedStringId);
+        message->setEndType(spec.endType);
+        message->setAnsweredValue(spec.answeredValue);
+        if (spec.inputType) {
+            auto input = std::make_shared<OVChatInputKeyboard>();
+            input->setType(*spec.inputType);
+            input->setGdpr(spec.gdpr);
+            message->setInputKeyboard(input);
+        }
+        auto conversation = this->conversation(conversationId);
+        ASSERT_NE(conversation, nullptr);
+        ASSERT_TRUE(store()
+                        ->write([&] {
+                            store()->add(message);
+                            conversation->messages().append(message);
+                        })
+                        .ok());
+    }
+
+    void setStartNewBot(const std::string& conversationId, bool value) {
+        auto conversation = this->conversation(conversationId);
+        ASSERT_TRUE(store()->write([&] { conversation->setStartNewBot(value); }).ok());
+    }
+
+    // Sends the event of `conversationId` and waits until the server has `expectedPosts` in all.
+    void send(const std::string& conversationId, std::size_t expectedPosts) {
+        OVAnalyticsManager::shared()->sendEvent(conversationId);
+        ASSERT_TRUE(clock.runUntil([&] { return posts().size() >= expectedPosts; }));
+    }
+
+    std::vector<pf::Value> posts() {
+        std::vector<pf::Value> bodies;
+        for (const auto& r : server.received()) {
+            if (r.method == "POST" && r.path == OVELManager::kEventLogPath) {
+                bodies.push_back(pf::parseJson(r.body).value());
+            }
+        }
+        return bodies;
+    }
+
+    // The event JSON stored under `key`, or null.
+    static pf::Value stored(const std::string& key) {
+        auto bytes = pf::UserDefaults::suite(OVELEvent::kSuiteName)->data(key);
+        if (!bytes) {
+            return pf::Value();
+        }
+        return pf::parseJson(std::string(bytes->begin(), bytes->end())).value();
+    }
+
+    static pf::Value json(std::string_view text) { return pf::parseJson(text).value(); }
+
+    static std::string member(const pf::Value& event, std::string_view key) {
+        const pf::Value* value = event.find(key);
+        return value == nullptr ? "<absent>" : pf::writeJson(*value).value();
+    }
+
+    std::shared_ptr<CountingTransport> transport = std::make_shared<CountingTransport>();
+    pf::test::LoopbackServer server;
+    std::atomic<int> status{200};
+    pf::test::LogCapture logs;
+    pf::test::StdoutCapture out;
+};
+
+const std::string kFirst = "first-u1-7-2-c1-A-I9";
+const std::string kPrevious = "previous-u1-7-2-c1-A-I9";
+
+TEST_F(AnalyticsTest, theFirstEventIsPostedAsJsonAndStoredAsFirstAndPrevious) {
+    newConversation("c1");
+    addMessage("c1", {.id = "m1", .nodeId = "welcome_retry_2", .localizedStringId = "hello_b"});
+
+    send("c1", 1);
+
+    const pf::Value expected = json(
+        R"({"abTesting": "A", "botBuild": 7, "botMajorVersion": 2, "botUuid": "u1", "conversationId": "c1",
+                 "eventDate": 1609459200000, "installationId": "I9", "isFinished": false,
+                 "toMessageContent": "Hello", "toMessageId": "m1", "toMessageLocalizedStringId": "hello",
+                 "toNodeId": "welcome"})");
+    EXPECT_EQ(posts()[0], expected);
+    auto received = server.received();
+    EXPECT_EQ(received[0].headers.find("Content-Type")->second, "application/json; charset=UTF-8");
+    EXPECT_EQ(received[0].headers.count("Authorization"), 0u);
+    EXPECT_EQ(stored(kFirst), expected);
+    EXPECT_EQ(stored(kPrevious), expected);
+    EXPECT_TRUE(out.lines().empty());
+}
+
+TEST_F(AnalyticsTest, laterEventsCarryTheirOriginAndTheSecondsSinceTheFirstAndThePrevious) {
+    newConversation("c1");
+    addMessage("c1", {.id = "m1", .nodeId = "ask", .inputType = "text"});
+    send("c1", 1);
+
+    clock.advance(3.5);
+    addMessage("c1", {.id = "m2", .text = "Bob", .answeredValue = R"({"value": "Bob"})"});
+    send("c1", 2);
+
+    clock.advance(1.5);
+    addMessage("c1", {.id = "m3", .text = "Thanks", .nodeId = "thanks"});
+    send("c1", 3);
+
+    const auto bodies = posts();
+    EXPECT_EQ(member(bodies[1], "fromMessageId"), R"("m1")");
+    EXPECT_EQ(member(bodies[1], "durationElapsedSinceBeginning"), "3.5");
+    EXPECT_EQ(member(bodies[1], "durationElpasedSinceLastMessage"), "3.5");
+    EXPECT_EQ(member(bodies[1], "answerType"), R"("text")");
+    EXPECT_EQ(member(bodies[1], "toMessageContent"), R"("Bob")");
+    EXPECT_EQ(member(bodies[1], "eventDate"), "1609459203500");
+    EXPECT_EQ(member(bodies[1], "toNodeId"), "<absent>");
+
+    EXPECT_EQ(member(bodies[2], "fromMessageId"), R"("m2")");
+    EXPECT_EQ(member(bodies[2], "durationElapsedSinceBeginning"), "5");
+    EXPECT_EQ(member(bodies[2], "durationElpasedSinceLastMessage"), "1.5");
+    EXPECT_EQ(member(bodies[2], "answerType"), "<absent>");
+
+    EXPECT_EQ(member(stored(kFirst), "toMessageId"), R"("m1")");
+    EXPECT_EQ(member(stored(kFirst), "eventDate"), std::to_string(static_cast<std::int64_t>(kEpochMillis)));
+    EXPECT_EQ(stored(kPrevious), bodies[2]);
+}
+
+TEST_F(AnalyticsTest, theSameLastMessageTwiceIsSentOnceAndLogsAnError) {
+    newConversation("c1");
+    addMessage("c1", {.id = "m1"});
+    send("c1", 1);
+    const pf::Value previous = stored(kPrevious);
+    logs.clear();
+
+    clock.advance(2);
+    OVAnalyticsManager::shared()->sendEvent("c1");
+
+    EXPECT_EQ(transport->count(), 1);
+    EXPECT_EQ(logs.messages(), std::vector<std::string>{kDuplicateLine});
+    EXPECT_EQ(logs.entries().at(0).level, pf::LogLevel::Error);
+    EXPECT_EQ(stored(kPrevious), previous);
+}
+
+TEST_F(AnalyticsTest, anAnswerToAQuestionWithAPrivacyNoteIsMasked) {
+    struct Case {
+        std::optional<std::string> gdpr;
+        std::string content;
+    } cases[] = {
+        {"We keep your answer to ourselves.", kBullets},
+        {"", "\"secret\""},
+        {std::nullopt, "\"secret\""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string id = "c" + std::to_string(++n);
+        newConversation(id);
+        addMessage(id, {.id = id + "q", .text = "Your code?", .inputType = "password", .gdpr = c.gdpr});
+        send(id, posts().size() + 1);
+        addMessage(id, {.id = id + "a", .text = "secret", .answeredValue = R"({"value": "secret"})"});
+        send(id, posts().size() + 1);
+
+        const pf::Value last = posts().back();
+        EXPECT_EQ(member(last, "toMessageContent"),
+                  c.content == kBullets ? "\"" + c.content + "\"" : c.content)
+            << c.gdpr.value_or("<none>");
+        EXPECT_EQ(member(last, "answerType"), R"("password")");
+    }
+}
+
+TEST_F(AnalyticsTest, nodeIdsVariantsAndEndsAreReportedAsTheirCasesSay) {
+    struct Case {
+        std::string context;
+        std::optional<std::string> nodeId;
+        std::optional<std::string> endType;
+        std::string toNodeId;
+        std::string abTesting;
+        std::string isFinished;
+    } cases[] = {
+        {"{}", "welcome_retry_2", std::nullopt, R"("welcome")", R"("A")", "false"},
+        {"{}", "plain", std::nullopt, R"("plain")", R"("A")", "false"},
+        {"{}", "_x", std::nullopt, R"("")", R"("A")", "false"},
+        {"{}", std::nullopt, "end", "<absent>", R"("A")", "true"},
+        {R"({"OPTION A/B": {"value": true}})", "n", std::nullopt, R"("n")", R"("B")", "false"},
+        {R"({"OPTION A/B": {"value": false}})", "n", std::nullopt, R"("n")", R"("A")", "false"},
+        {R"({"OPTION A/B": {"value": "true"}})", "n", std::nullopt, R"("n")", R"("A")", "false"},
+        {R"({"OPTION A/B": true})", "n", std::nullopt, R"("n")", R"("A")", "false"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string id = "c" + std::to_string(++n);
+        newConversation(id, "u1", false, c.context);
+        addMessage(id, {.id = id + "m", .nodeId = c.nodeId, .endType = c.endType});
+        send(id, posts().size() + 1);
+
+        const pf::Value event = posts().back();
+        EXPECT_EQ(member(event, "toNodeId"), c.toNodeId) << id;
+        EXPECT_EQ(member(event, "abTesting"), c.abTesting) << id;
+        EXPECT_EQ(member(event, "isFinished"), c.isFinished) << id;
+    }
+}
+
+TEST_F(AnalyticsTest, theBotFieldsComeFromTheNewestBuildAndAMissingMajorVersionIsZero) {
+    writeBot("v1.json", {.id = "v1", .uuid = "v", .build = 1, .majorVersion = 1});
+    writeBot("v3.json", {.id = "v3", .uuid = "v", .build = 3});
+    library()->reloadCache();
+    newConversation("c1", "v");
+    ASSERT_TRUE(store()->write([&] { conversation("c1")->setBotId("v1"); }).ok());
+    addMessage("c1", {.id = "m1"});
+
+    send("c1", 1);
+
+    EXPECT_EQ(member(posts()[0], "botBuild"), "3");
+    EXPECT_EQ(member(posts()[0], "botMajorVersion"), "0");
+    EXPECT_FALSE(stored("first-v-3-0-c1-A-I9").isNull());
+}
+
+TEST_F(AnalyticsTest, conversationsWithoutASentLastMessageOrAKnownBotGiveNoEvent) {
+    newConversation("typing");
+    addMessage("typing", {.id = "t1", .status = "typing"});
+    newConversation("empty");
+    newConversation("unknown-bot", "nobody");
+    addMessage("unknown-bot", {.id = "k1"});
+
+    for (const char* id : {"typing", "empty", "unknown-bot", "not-stored"}) {
+        OVAnalyticsManager::shared()->sendEvent(id);
+    }
+
+    EXPECT_EQ(transport->count(), 0);
+    EXPECT_TRUE(stored("first-u1-7-2-typing-A-I9").isNull());
+    EXPECT_TRUE(stored("previous-u1-7-2-typing-A-I9").isNull());
+    ASSERT_EQ(logs.entries().size(), 1u);
+    EXPECT_EQ(logs.entries()[0].level, pf::LogLevel::Debug);
+    EXPECT_TRUE(logs.contains("not-stored"));
+}
+
+TEST_F(AnalyticsTest, aNewBotDropsTheDatesOfTheStoredEventsAndStartsAFreshReference) {
+    newConversation("c1");
+    addMessage("c1", {.id = "m1"});
+    send("c1", 1);
+    clock.advance(2);
+    addMessage("c1", {.id = "m2"});
+    send("c1", 2);
+
+    // The same last message: the duplicate stops after the dates were dropped.
+    setStartNewBot("c1", true);
+    clock.advance(1);
+    OVAnalyticsManager::shared()->sendEvent("c1");
+    EXPECT_EQ(transport->count(), 2);
+    EXPECT_EQ(member(stored(kFirst), "eventDate"), "<absent>");
+    EXPECT_EQ(member(stored(kFirst), "toMessageId"), R"("m1")");
+    EXPECT_EQ(member(stored(kPrevious), "eventDate"), "<absent>");
+    EXPECT_EQ(member(stored(kPrevious), "toMessageId"), R"("m2")");
+
+    // A new last message: no durations, and it becomes the first event.
+    addMessage("c1", {.id = "m3"});
+    send("c1", 3);
+    const pf::Value event = posts().back();
+    EXPECT_EQ(member(event, "fromMessageId"), R"("m2")");
+    EXPECT_EQ(member(event, "durationElapsedSinceBeginning"), "<absent>");
+    EXPECT_EQ(member(event, "durationElpasedSinceLastMessage"), "<absent>");
+    EXPECT_EQ(stored(kFirst), event);
+    EXPECT_EQ(stored(kPrevious), event);
+}
+
+TEST_F(AnalyticsTest, aFailedPostPrintsOneLineAndNothingElse) {
+    newConversation("c1");
+    addMessage("c1", {.id = "m1"});
+    status = 500;
+    logs.clear();
+
+    OVAnalyticsManager::shared()->sendEvent("c1");
+    ASSERT_TRUE(clock.runUntil([&] { return !out.lines().empty(); }));
+    clock.runUntilIdle();
+
+    EXPECT_EQ(out.lines(), std::vector<std::string>{"The analytics event was not sent: Internal error"});
+    EXPECT_EQ(transport->count(), 1);
+    EXPECT_TRUE(logs.entries().empty());
+    EXPECT_EQ(member(stored(kPrevious), "toMessageId"), R"("m1")");
+
+    // Unreachable: one more line, still no retry.
+    server.stop();
+    addMessage("c1", {.id = "m2"});
+    OVAnalyticsManager::shared()->sendEvent("c1");
+    ASSERT_TRUE(clock.runUntil([&] { return out.lines().size() == 2; }));
+    EXPECT_EQ(transport->count(), 2);
+    EXPECT_TRUE(logs.entries().empty());
+}
+
+TEST_F(AnalyticsTest, withoutAnEventLogServerTheEventIsStoredAndOneLineSaysSo) {
+    unsetenv(OVBotServerSettings::kEventLogUrlEnvironmentVariable);
+    OVBotServerSettings::shared()->setEventLogUrl("");
+    newConversation("c1");
+    addMessage("c1", {.id = "m1"});
+
+    OVAnalyticsManager::shared()->sendEvent("c1");
+
+    EXPECT_EQ(out.lines(), std::vector<std::string>{
+                               "The analytics event was not sent: no event-log server is configured."});
+    EXPECT_EQ(transport->count(), 0);
+    EXPECT_EQ(member(stored(kFirst), "toMessageId"), R"("m1")");
+}
+
+TEST_F(AnalyticsTest, anEventLogAddressThatIsNotHttpsIsRefused) {
+    OVBotServerSettings::shared()->setEventLogUrl("http://example.invalid:9201");
+    newConversation("c1");
+    addMessage("c1", {.id = "m1"});
+
+    OVAnalyticsManager::shared()->sendEvent("c1");
+    ASSERT_TRUE(clock.runUntil([&] { return !out.lines().empty(); }));
+
+    EXPECT_EQ(out.lines(),
+              std::vector<std::string>{"The analytics event was not sent: Only https addresses are loaded."});
+    EXPECT_EQ(transport->count(), 0);
+}
+
+}  // namespace
+}  // namespace botlib_test
