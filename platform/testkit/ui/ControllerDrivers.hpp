@@ -1,0 +1,115 @@
+// The user's hand on controllers in tests: a tap on a bar button, an alert action, the search
+// field, a page swipe, a pull to refresh, a tap outside a popover. Each does what the user's
+// gesture does, in the order the platform does it. Main thread.
+//
+// Header-only, so that test executables link them with the controllers they test.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/runtime/Error.hpp"
+#include "platform/ui/controllers/UIAlertController.hpp"
+#include "platform/ui/controllers/UIBarButtonItem.hpp"
+#include "platform/ui/controllers/UIPageViewController.hpp"
+#include "platform/ui/controllers/UIPopoverPresentationController.hpp"
+#include "platform/ui/controllers/UIRefreshControl.hpp"
+#include "platform/ui/controllers/UISearchController.hpp"
+
+namespace pf::test {
+
+// Sends the item's action; false (nothing done) while it is disabled or has nothing to call.
+inline bool tapBarButtonItem(const std::shared_ptr<UIBarButtonItem>& item) {
+    return item->sendAction();
+}
+
+// Taps the action: the alert is dismissed (animated), then the handler runs. False (nothing
+// done) for a disabled action. An index outside the actions is a programming error.
+inline bool tapAlertAction(const std::shared_ptr<UIAlertController>& alert, std::size_t index) {
+    precondition(index < alert->actions().size(), "tapAlertAction: no action at that index");
+    auto action = alert->actions()[index];
+    if (!action->isEnabled()) {
+        return false;
+    }
+    alert->dismiss(true);
+    if (action->handler()) {
+        action->handler()(*action);
+    }
+    return true;
+}
+
+// The same for the first action titled `title`; an alert without one is a programming error.
+inline bool tapAlertAction(const std::shared_ptr<UIAlertController>& alert, const std::string& title) {
+    const auto& actions = alert->actions();
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        if (actions[i]->title() == title) {
+            return tapAlertAction(alert, i);
+        }
+    }
+    fatal("tapAlertAction: no action titled \"" + title + "\"");
+}
+
+// The user types into the search field: the text changes, the bar's delegate and the results
+// updater are told.
+inline void typeSearchText(const std::shared_ptr<UISearchController>& search, const std::string& text) {
+    search->searchBar()->userDidChangeText(text);
+}
+
+// The user taps into the search field: the search becomes active.
+inline void activateSearch(const std::shared_ptr<UISearchController>& search) {
+    if (auto delegate = search->searchBar()->delegate()) {
+        delegate->searchBarTextDidBeginEditing(*search->searchBar());
+    }
+    search->setActive(true);
+}
+
+// The user taps Cancel.
+inline void cancelSearch(const std::shared_ptr<UISearchController>& search) {
+    search->cancelSearch();
+}
+
+// A swipe towards the next (forward) or previous page; see UIPageViewController::userSwipe.
+inline bool swipePage(const std::shared_ptr<UIPageViewController>& pages,
+                      UIPageViewControllerNavigationDirection direction, bool complete = true) {
+    return pages->userSwipe(direction, complete);
+}
+
+// The user pulls the list far enough: the control starts refreshing and sends valueChanged.
+// False (nothing done) while it is disabled or already refreshing.
+inline bool pullToRefresh(const std::shared_ptr<UIRefreshControl>& control) {
+    if (!control->isEnabled() || control->isRefreshing()) {
+        return false;
+    }
+    control->beginRefreshing();
+    control->sendActions(UIControlEvents::valueChanged);
+    return true;
+}
+
+// The user taps outside the popover that presents `presented`: unless the delegate refuses, the
+// popover is dismissed (animated) and, when the dismissal ends, the delegate hears of it.
+// False when the controller is not presented in a popover or the delegate refused.
+inline bool tapOutsidePopover(const std::shared_ptr<UIViewController>& presented) {
+    auto popover = presented->popoverPresentationController();
+    if (!popover || !presented->presentingViewController()) {
+        return false;
+    }
+    if (auto delegate = popover->delegate()) {
+        if (delegate->popoverPresentationControllerShouldDismissPopover(*popover) == false) {
+            return false;
+        }
+    }
+    std::weak_ptr<UIPopoverPresentationController> weakPopover = popover;
+    presented->dismiss(true, [weakPopover] {
+        auto popover = weakPopover.lock();
+        if (!popover) {
+            return;
+        }
+        if (auto delegate = popover->delegate()) {
+            delegate->popoverPresentationControllerDidDismissPopover(*popover);
+        }
+    });
+    return true;
+}
+
+}  // namespace pf::test

@@ -1,0 +1,77 @@
+// An alert or action sheet: a title, a message (plain or attributed), its actions in the order
+// they were added and, for alerts, text fields.
+//
+// Its view is a representative tree that restyling code can walk: a full-screen root holding
+// a visual-effect view whose content is a vertical stack of the title label, the message label,
+// the text fields and one label per action, in that order. The labels follow later changes of
+// the title and message. An alert is presented over its presenter (the presenter does not
+// disappear) with a cross-dissolve; presenting records it on the presenter. Tapping an action
+// (the test driver) dismisses the alert, then runs the handler. Owns its actions and fields.
+// Main thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gfx/AttributedString.hpp"
+#include "platform/ui/controllers/UIAlertAction.hpp"
+#include "platform/ui/controllers/UIViewController.hpp"
+
+namespace pf {
+
+class UILabel;
+class UIStackView;
+class UITextField;
+class UIVisualEffectView;
+
+class UIAlertController : public UIViewController {
+public:
+    static constexpr CGFloat kAlertWidth = 270;
+
+    UIAlertController(std::optional<std::string> title, std::optional<std::string> message,
+                      UIAlertControllerStyle preferredStyle);
+
+    UIAlertControllerStyle preferredStyle() const { return m_style; }
+    void setTitle(std::optional<std::string> title) override;
+    const std::optional<std::string>& message() const { return m_message; }
+    void setMessage(std::optional<std::string> message);
+    // Shown instead of `message` while set.
+    const std::optional<AttributedString>& attributedMessage() const { return m_attributedMessage; }
+    void setAttributedMessage(std::optional<AttributedString> message);
+
+    void addAction(const std::shared_ptr<UIAlertAction>& action);
+    const std::vector<std::shared_ptr<UIAlertAction>>& actions() const { return m_actions; }
+    std::shared_ptr<UIAlertAction> preferredAction;
+
+    // Only alerts take text fields (a programming error for action sheets). `configure` runs on
+    // the new field at once.
+    void addTextField(const std::function<void(UITextField&)>& configure = nullptr);
+    const std::vector<std::shared_ptr<UITextField>>& textFields() const { return m_textFields; }
+
+    // The parts of the representative view (made with the view).
+    std::shared_ptr<UIVisualEffectView> effectView() const { return m_effectView; }
+    std::shared_ptr<UILabel> titleLabel() const { return m_titleLabel; }
+    std::shared_ptr<UILabel> messageLabel() const { return m_messageLabel; }
+    const std::vector<std::shared_ptr<UILabel>>& actionLabels() const { return m_actionLabels; }
+
+    void loadView() override;
+
+private:
+    void refreshLabels();
+
+    UIAlertControllerStyle m_style;
+    std::optional<std::string> m_message;
+    std::optional<AttributedString> m_attributedMessage;
+    std::vector<std::shared_ptr<UIAlertAction>> m_actions;
+    std::vector<std::shared_ptr<UITextField>> m_textFields;
+    std::shared_ptr<UIVisualEffectView> m_effectView;
+    std::shared_ptr<UIStackView> m_stack;
+    std::shared_ptr<UILabel> m_titleLabel;
+    std::shared_ptr<UILabel> m_messageLabel;
+    std::vector<std::shared_ptr<UILabel>> m_actionLabels;
+};
+
+}  // namespace pf

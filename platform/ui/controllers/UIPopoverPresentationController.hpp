@@ -1,0 +1,44 @@
+// The popover of a controller presented with the popover style: where it points (a source
+// view, weak, and a rectangle in that view's coordinates) and its delegate (weak). The
+// presented controller owns it and is known weakly. Main thread.
+#pragma once
+
+#include <memory>
+
+#include "platform/geom/Geometry.hpp"
+#include "platform/ui/controllers/ControllerEnums.hpp"
+#include "platform/ui/controllers/UIPopoverPresentationControllerDelegate.hpp"
+
+namespace pf {
+
+class UIView;
+class UIViewController;
+
+class UIPopoverPresentationController : public std::enable_shared_from_this<UIPopoverPresentationController> {
+public:
+    explicit UIPopoverPresentationController(const std::shared_ptr<UIViewController>& presented);
+
+    std::shared_ptr<UIViewController> presentedViewController() const { return m_presented.lock(); }
+    std::shared_ptr<UIView> sourceView() const { return m_sourceView.lock(); }
+    void setSourceView(const std::shared_ptr<UIView>& view) { m_sourceView = view; }
+    Rect sourceRect;
+    std::shared_ptr<UIPopoverPresentationControllerDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(const std::shared_ptr<UIPopoverPresentationControllerDelegate>& delegate) {
+        m_delegate = delegate;
+    }
+
+    // The style the presentation takes: popover when the delegate answers none, else the
+    // delegate's answer, else full screen.
+    UIModalPresentationStyle adaptivePresentationStyle();
+    // The popover's frame in a window of `windowBounds`: the presented controller's preferred
+    // content size (320 × 320 when empty), below the source rectangle and kept inside the
+    // window.
+    Rect frameInWindow(const Rect& windowBounds) const;
+
+private:
+    std::weak_ptr<UIViewController> m_presented;
+    std::weak_ptr<UIView> m_sourceView;
+    std::weak_ptr<UIPopoverPresentationControllerDelegate> m_delegate;
+};
+
+}  // namespace pf

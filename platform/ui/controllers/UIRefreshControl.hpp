@@ -1,0 +1,23 @@
+// The spinner above a list that the user pulls down to reload. beginRefreshing and
+// endRefreshing set the state in code and send no event; the user's pull (the test driver)
+// sends valueChanged. How far a pull has gone is read from the control's frame: its origin
+// moves above zero (negative y) as the list is pulled. Main thread.
+#pragma once
+
+#include "platform/ui/core/UIControl.hpp"
+
+namespace pf {
+
+class UIRefreshControl : public UIControl {
+public:
+    explicit UIRefreshControl(const Rect& frame = Rect{0, 0, 375, 60}) : UIControl(frame) {}
+
+    bool isRefreshing() const { return m_refreshing; }
+    void beginRefreshing() { m_refreshing = true; }
+    void endRefreshing() { m_refreshing = false; }
+
+private:
+    bool m_refreshing = false;
+};
+
+}  // namespace pf

@@ -1,0 +1,748 @@
+#include "platform/ui/controllers/UIViewController.hpp"
+
+#include <algorithm>
+
+#include "platform/runtime/Logger.hpp"
+#include "platform/runtime/MainLoop.hpp"
+#include "platform/runtime/ResourceRegistry.hpp"
+#include "platform/ui/controllers/UIAlertController.hpp"
+#include "platform/ui/controllers/UINavigationController.hpp"
+#include "platform/ui/controllers/UINavigationItem.hpp"
+#include "platform/ui/controllers/UIPopoverPresentationController.hpp"
+#include "platform/ui/controllers/UIStoryboard.hpp"
+#include "platform/ui/controllers/UIStoryboardSegue.hpp"
+#include "platform/ui/controllers/UITabBarController.hpp"
+#include "platform/ui/controllers/UIViewControllerAnimatedTransitioning.hpp"
+#include "platform/ui/controllers/UIViewControllerContextTransitioning.hpp"
+#include "platform/ui/controllers/UIViewControllerInteractiveTransitioning.hpp"
+#include "platform/ui/controllers/UIViewControllerTransitionCoordinator.hpp"
+#include "platform/ui/controllers/UIViewControllerTransitioningDelegate.hpp"
+#include "platform/ui/core/UIScreen.hpp"
+#include "platform/ui/core/UIWindow.hpp"
+
+namespace pf {
+
+namespace {
+
+constexpr double kTransitionDuration = 0.3;
+constexpr CGFloat kStatusBarHeight = 20;
+
+// The root view that loadView makes: it tells its controller about its layout passes.
+class ControllerRootView : public UIView {
+public:
+    ControllerRootView(const Rect& frame, const std::shared_ptr<UIViewController>& controller)
+        : UIView(frame), m_controller(controller) {}
+
+    std::string className() const override { return "UIView"; }
+
+    void layoutSubviews() override {
+        auto controller = m_controller.lock();
+        if (controller) {
+            controller->viewWillLayoutSubviews();
+            controller->updateLayoutGuides();
+        }
+        UIView::layoutSubviews();
+        if (controller) {
+            controller->viewDidLayoutSubviews();
+        }
+    }
+
+private:
+    std::weak_ptr<UIViewController> m_controller;
+};
+
+}  // namespace
+
+// What a presented controller knows about its presentation.
+struct UIViewController::Presentation {
+    UIModalPresentationStyle style = UIModalPresentationStyle::fullScreen;
+    bool presenterCovered = false;
+    bool animated = false;
+    std::function<void()> completion;
+    // The window-sized view of a custom transition, kept in the window while presented.
+    std::shared_ptr<UIView> container;
+    std::shared_ptr<UIViewControllerAnimatedTransitioning> animator;
+    std::shared_ptr<UIViewControllerContextTransitioning> context;
+};
+
+UIViewController::UIViewController() {
+    installWindowSupport();
+}
+
+UIViewController::UIViewController(std::optional<std::string> nibName, std::shared_ptr<Bundle> bundle)
+    : m_nibName(std::move(nibName)), m_nibBundle(std::move(bundle)) {
+    installWindowSupport();
+}
+
+UIViewController::~UIViewController() {
+    for (const auto& child : m_children) {
+        child->m_parent = nullptr;
+    }
+}
+
+std::shared_ptr<UIViewController> UIViewController::parent() const {
+    if (m_parent == nullptr) {
+        return nullptr;
+    }
+    return std::static_pointer_cast<UIViewController>(m_parent->weak_from_this().lock());
+}
+
+void UIViewController::adoptChildDuringConstruction(const std::shared_ptr<UIViewController>& child) {
+    precondition(child != nullptr && child->m_parent == nullptr, "a container's first child already has a parent");
+    child->m_parent = this;
+    m_children.push_back(child);
+}
+
+void UIViewController::installWindowSupport() {
+    static const bool installed = [] {
+        UIWindow::setRootViewControllerInstaller([](UIWindow& window,
+                                                    const std::shared_ptr<UIViewController>& previous,
+                                                    const std::shared_ptr<UIViewController>& next) {
+            if (previous && previous->isViewLoaded() && previous->m_view->superview().get() == &window) {
+                previous->beginAppearanceTransition(false, false);
+                previous->m_view->removeFromSuperview();
+                previous->endAppearanceTransition();
+            }
+            if (next) {
+                auto view = next->view();
+                view->setFrame(window.bounds());
+                view->setAutoresizingMask(UIViewAutoresizing::flexibleWidth | UIViewAutoresizing::flexibleHeight);
+                window.addSubview(view);
+                view->layoutIfNeeded();
+                next->updateLayoutGuides();
+                next->beginAppearanceTransition(true, false);
+                next->endAppearanceTransition();
+            }
+        });
+        return true;
+    }();
+    (void)installed;
+}
+
+// --- view ------------------------------------------------------------------------------------
+
+std::shared_ptr<UIView> UIViewController::view() {
+    loadViewIfNeeded();
+    return m_view;
+}
+
+void UIViewController::setView(std::shared_ptr<UIView> view) {
+    if (m_view && m_view != view) {
+        m_view->setViewController(nullptr);
+    }
+    m_view = std::move(view);
+    if (m_view) {
+        m_view->setViewController(shared_from_this());
+    }
+}
+
+void UIViewController::loadViewIfNeeded() {
+    if (m_view) {
+        return;
+    }
+    precondition(!m_loadingView, "a controller's view was asked for while it loads");
+    m_loadingView = true;
+    try {
+        loadView();
+    } catch (...) {
+        m_loadingView = false;
+        throw;
+    }
+    m_loadingView = false;
+    precondition(m_view != nullptr, "loadView did not set a view");
+    m_view->setViewController(shared_from_this());
+    m_topGuide = std::make_shared<UILayoutGuide>();
+    m_topGuide->identifier = "UIViewControllerTopLayoutGuide";
+    m_bottomGuide = std::make_shared<UILayoutGuide>();
+    m_bottomGuide->identifier = "UIViewControllerBottomLayoutGuide";
+    m_view->addLayoutGuide(m_topGuide);
+    m_view->addLayoutGuide(m_bottomGuide);
+    updateLayoutGuides();
+    runEmbedSegues();
+    viewDidLoad();
+}
+
+void UIViewController::loadView() {
+    if (m_nibName) {
+        auto bundle = m_nibBundle ? m_nibBundle : Bundle::main();
+        precondition(bundle != nullptr, "a nib was asked for without a main bundle");
+        auto nib = ResourceRegistry::shared()->get<ControllerNib>(kNibKind, bundle->name(), *m_nibName);
+        if (!nib) {
+            fatal("Could not load NIB in bundle \"" + bundle->name() + "\" with name '" + *m_nibName + "'");
+        }
+        auto view = (*nib)(*this);
+        precondition(view != nullptr, "a controller's nib made no view");
+        setView(view);
+        view->awakeFromNib();
+        return;
+    }
+    setView(std::make_shared<ControllerRootView>(UIScreen::main().bounds(), self()));
+}
+
+void UIViewController::registerNib(const std::string& bundleName, const std::string& name, ControllerNib nib) {
+    ResourceRegistry::shared()->add(kNibKind, bundleName, name, std::move(nib));
+}
+
+// --- appearance ------------------------------------------------------------------------------
+
+void UIViewController::viewWillAppear(bool) {}
+void UIViewController::viewDidAppear(bool) {}
+void UIViewController::viewWillDisappear(bool) {}
+void UIViewController::viewDidDisappear(bool) {}
+
+void UIViewController::viewWillTransition(Size size,
+                                          const std::shared_ptr<UIViewControllerTransitionCoordinator>& coordinator) {
+    const auto children = m_children;
+    for (const auto& child : children) {
+        child->viewWillTransition(size, coordinator);
+    }
+}
+
+std::vector<std::shared_ptr<UIViewController>> UIViewController::childrenForAppearanceForwarding() const {
+    std::vector<std::shared_ptr<UIViewController>> result;
+    if (!m_view) {
+        return result;
+    }
+    for (const auto& child : m_children) {
+        if (child->m_view && child->m_view->isDescendant(m_view.get())) {
+            result.push_back(child);
+        }
+    }
+    return result;
+}
+
+void UIViewController::beginAppearanceTransition(bool isAppearing, bool animated) {
+    if (isAppearing) {
+        if (m_appearance == AppearanceState::appeared || m_appearance == AppearanceState::appearing) {
+            return;
+        }
+        loadViewIfNeeded();
+        m_appearance = AppearanceState::appearing;
+        m_appearanceAnimated = animated;
+        viewWillAppear(animated);
+    } else {
+        if (m_appearance == AppearanceState::disappeared || m_appearance == AppearanceState::disappearing) {
+            return;
+        }
+        m_appearance = AppearanceState::disappearing;
+        m_appearanceAnimated = animated;
+        viewWillDisappear(animated);
+    }
+    for (const auto& child : childrenForAppearanceForwarding()) {
+        child->beginAppearanceTransition(isAppearing, animated);
+    }
+    if (isAppearing) {
+        containerWillAppear(animated);
+    }
+}
+
+void UIViewController::endAppearanceTransition() {
+    if (m_appearance == AppearanceState::appearing) {
+        m_appearance = AppearanceState::appeared;
+        viewDidAppear(m_appearanceAnimated);
+    } else if (m_appearance == AppearanceState::disappearing) {
+        m_appearance = AppearanceState::disappeared;
+        viewDidDisappear(m_appearanceAnimated);
+    } else {
+        return;
+    }
+    for (const auto& child : childrenForAppearanceForwarding()) {
+        child->endAppearanceTransition();
+    }
+}
+
+// --- identity and navigation -----------------------------------------------------------------
+
+void UIViewController::setTitle(std::optional<std::string> title) {
+    m_title = std::move(title);
+    navigationItem()->title = m_title;
+}
+
+std::shared_ptr<UINavigationItem> UIViewController::navigationItem() {
+    if (!m_navigationItem) {
+        m_navigationItem = std::make_shared<UINavigationItem>(m_title);
+    }
+    return m_navigationItem;
+}
+
+std::shared_ptr<UINavigationController> UIViewController::navigationController() const {
+    for (auto ancestor = parent(); ancestor; ancestor = ancestor->parent()) {
+        if (auto navigation = std::dynamic_pointer_cast<UINavigationController>(ancestor)) {
+            return navigation;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<UITabBarController> UIViewController::tabBarController() const {
+    for (auto ancestor = parent(); ancestor; ancestor = ancestor->parent()) {
+        if (auto tabs = std::dynamic_pointer_cast<UITabBarController>(ancestor)) {
+            return tabs;
+        }
+    }
+    return nullptr;
+}
+
+// --- containment -----------------------------------------------------------------------------
+
+void UIViewController::addChild(const std::shared_ptr<UIViewController>& child) {
+    precondition(child != nullptr, "addChild of no controller");
+    precondition(child.get() != this, "a controller cannot be its own child");
+    if (child->parent().get() == this) {
+        return;
+    }
+    for (auto ancestor = parent(); ancestor; ancestor = ancestor->parent()) {
+        precondition(ancestor != child, "a controller cannot become the child of its own descendant");
+    }
+    if (child->parent()) {
+        child->willMove(nullptr);
+        child->removeFromParent();
+    }
+    child->willMove(self());
+    child->m_parent = this;
+    m_children.push_back(child);
+}
+
+void UIViewController::removeFromParent() {
+    if (m_parent == nullptr) {
+        return;
+    }
+    auto keep = self();
+    auto& siblings = m_parent->m_children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), keep), siblings.end());
+    m_parent = nullptr;
+    didMove(nullptr);
+}
+
+void UIViewController::willMove(const std::shared_ptr<UIViewController>&) {}
+void UIViewController::didMove(const std::shared_ptr<UIViewController>&) {}
+
+// --- presentation ----------------------------------------------------------------------------
+
+std::shared_ptr<UIViewController> UIViewController::presentedViewController() const {
+    for (const UIViewController* c = this; c; c = c->m_parent) {
+        if (c->m_presented) {
+            return c->m_presented;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<UIViewController> UIViewController::presentingViewController() const {
+    for (const UIViewController* c = this; c; c = c->m_parent) {
+        if (auto presenter = c->m_presenting.lock()) {
+            return presenter;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<UIPopoverPresentationController> UIViewController::popoverPresentationController() {
+    if (m_presentationStyle != UIModalPresentationStyle::popover) {
+        return nullptr;
+    }
+    if (!m_popover) {
+        m_popover = std::make_shared<UIPopoverPresentationController>(self());
+    }
+    return m_popover;
+}
+
+std::shared_ptr<UIViewController> UIViewController::presentationSource(UIModalPresentationStyle style) {
+    auto source = self();
+    const bool currentContext =
+        style == UIModalPresentationStyle::currentContext || style == UIModalPresentationStyle::overCurrentContext;
+    for (auto c = source; c; c = c->parent()) {
+        source = c;
+        if (currentContext && c->definesPresentationContext) {
+            break;
+        }
+    }
+    return source;
+}
+
+UIModalPresentationStyle UIViewController::effectiveStyle() const {
+    if (m_presentationStyle == UIModalPresentationStyle::popover && m_popover) {
+        return m_popover->adaptivePresentationStyle();
+    }
+    if (m_presentationStyle == UIModalPresentationStyle::popover) {
+        return UIModalPresentationStyle::fullScreen;
+    }
+    return m_presentationStyle;
+}
+
+bool UIViewController::coversPresenter(const UIViewController& presented) {
+    const auto style = presented.m_presentation ? presented.m_presentation->style : presented.effectiveStyle();
+    return style == UIModalPresentationStyle::fullScreen || style == UIModalPresentationStyle::currentContext;
+}
+
+Rect UIViewController::presentedFrame(const UIView* window) const {
+    const Rect screen = window ? window->bounds() : UIScreen::main().bounds();
+    if (m_presentation && m_presentation->style == UIModalPresentationStyle::popover && m_popover) {
+        return m_popover->frameInWindow(screen);
+    }
+    return screen;
+}
+
+void UIViewController::present(const std::shared_ptr<UIViewController>& controller, bool animated,
+                               std::function<void()> completion) {
+    precondition(controller != nullptr, "present of no controller");
+    precondition(controller->m_presentation == nullptr && controller->m_presenting.expired(),
+                 "Application tried to present modally a controller that is already being presented");
+    precondition(controller->parent() == nullptr,
+                 "Application tried to present modally a controller that is the child of another controller");
+    if (controller->m_presentationStyle == UIModalPresentationStyle::popover) {
+        controller->popoverPresentationController();
+    }
+    auto presenter = presentationSource(controller->m_presentationStyle);
+    if (presenter->m_presented) {
+        Logger::shared().log(LogLevel::Warning, "Attempt to present " + controller->className() + " on " +
+                                                    presenter->className() + " which is already presenting " +
+                                                    presenter->m_presented->className());
+        return;
+    }
+
+    auto presentation = std::make_shared<Presentation>();
+    presentation->style = controller->effectiveStyle();
+    presentation->animated = animated;
+    presentation->completion = std::move(completion);
+    controller->m_presentation = presentation;
+    controller->m_presenting = presenter;
+    controller->m_beingPresented = true;
+    presenter->m_presented = controller;
+    if (auto alert = std::dynamic_pointer_cast<UIAlertController>(controller)) {
+        presenter->m_presentedAlerts.push_back(alert);
+    }
+    presentation->presenterCovered = coversPresenter(*controller);
+
+    auto window = presenter->isViewLoaded() ? presenter->m_view->window() : nullptr;
+    auto view = controller->view();
+    view->setFrame(controller->presentedFrame(window.get()));
+
+    controller->beginAppearanceTransition(true, animated);
+    if (presentation->presenterCovered) {
+        presenter->beginAppearanceTransition(false, animated);
+    }
+
+    std::weak_ptr<UIViewController> weakPresented = controller;
+    auto delegate = presentation->style == UIModalPresentationStyle::popover ? nullptr
+                                                                               : controller->transitioningDelegate();
+    auto animator = delegate ? delegate->animationControllerForPresented(controller, presenter, self()) : nullptr;
+    if (animator) {
+        auto container = UIView::make(window ? window->bounds() : UIScreen::main().bounds());
+        if (window) {
+            window->addSubview(container);
+        }
+        presentation->container = container;
+        presentation->animator = animator;
+        presentation->context = std::make_shared<UIViewControllerContextTransitioning>(
+            container, presenter, controller, animated, false, [weakPresented](bool completed) {
+                if (auto presented = weakPresented.lock()) {
+                    presented->finishPresentation(completed);
+                }
+            });
+        animator->animateTransition(presentation->context);
+        return;
+    }
+
+    if (window) {
+        window->addSubview(view);
+    }
+    controller->updateLayoutGuides();
+    auto finish = [weakPresented](bool) {
+        if (auto presented = weakPresented.lock()) {
+            presented->finishPresentation(true);
+        }
+    };
+    if (!animated) {
+        post([finish] { finish(true); });
+        return;
+    }
+    if (controller->modalTransitionStyle == UIModalTransitionStyle::crossDissolve ||
+        presentation->style == UIModalPresentationStyle::popover) {
+        view->setAlpha(0);
+        UIView::animate(kTransitionDuration, [view] { view->setAlpha(1); }, finish);
+    } else {
+        const Rect target = view->frame();
+        view->setFrame(target.offsetBy(0, target.size.height));
+        UIView::animate(kTransitionDuration, [view, target] { view->setFrame(target); }, finish);
+    }
+}
+
+void UIViewController::finishPresentation(bool completed) {
+    auto presentation = m_presentation;
+    if (!presentation || !m_beingPresented) {
+        return;
+    }
+    m_beingPresented = false;
+    auto presenter = m_presenting.lock();
+    presentation->context.reset();
+    presentation->animator.reset();
+    if (completed) {
+        endAppearanceTransition();
+        if (presenter && presentation->presenterCovered) {
+            presenter->endAppearanceTransition();
+        }
+        if (auto completion = std::move(presentation->completion)) {
+            completion();
+        }
+        return;
+    }
+    // The animator gave up: the controller is not presented after all.
+    beginAppearanceTransition(false, presentation->animated);
+    if (m_view) {
+        m_view->removeFromSuperview();
+    }
+    if (presentation->container) {
+        presentation->container->removeFromSuperview();
+    }
+    endAppearanceTransition();
+    if (presenter) {
+        if (presenter->m_presented.get() == this) {
+            presenter->m_presented.reset();
+        }
+        if (presentation->presenterCovered) {
+            presenter->beginAppearanceTransition(true, presentation->animated);
+            presenter->endAppearanceTransition();
+        }
+    }
+    m_presenting.reset();
+    m_presentation.reset();
+}
+
+void UIViewController::dismiss(bool animated, std::function<void()> completion) {
+    std::shared_ptr<UIViewController> dismissed = m_presented;
+    if (!dismissed) {
+        for (auto c = self(); c; c = c->parent()) {
+            if (c->m_presentation) {
+                dismissed = c;
+                break;
+            }
+        }
+    }
+    if (!dismissed || dismissed->m_beingDismissed || !dismissed->m_presentation) {
+        return;
+    }
+    auto presenter = dismissed->m_presenting.lock();
+    // What the dismissed controller presents goes first, at once.
+    if (dismissed->m_presented) {
+        dismissed->dismiss(false, nullptr);
+    }
+    auto presentation = dismissed->m_presentation;
+    if (dismissed->m_beingPresented) {
+        // Dismissed before its presentation ended: that presentation ends here.
+        dismissed->finishPresentation(true);
+    }
+    presentation->completion = std::move(completion);
+    presentation->animated = animated;
+    dismissed->m_beingDismissed = true;
+    if (presenter && presenter->m_presented == dismissed) {
+        presenter->m_presented.reset();
+    }
+
+    dismissed->beginAppearanceTransition(false, animated);
+    if (presenter && presentation->presenterCovered) {
+        presenter->beginAppearanceTransition(true, animated);
+    }
+
+    std::weak_ptr<UIViewController> weakDismissed = dismissed;
+    auto delegate =
+        presentation->style == UIModalPresentationStyle::popover ? nullptr : dismissed->transitioningDelegate();
+    auto animator = delegate ? delegate->animationControllerForDismissed(dismissed) : nullptr;
+    if (animator) {
+        auto interaction = delegate->interactionControllerForDismissal(animator);
+        auto container = presentation->container;
+        if (!container) {
+            auto window = dismissed->m_view ? dismissed->m_view->window() : nullptr;
+            container = UIView::make(window ? window->bounds() : UIScreen::main().bounds());
+            if (window) {
+                window->addSubview(container);
+            }
+            presentation->container = container;
+        }
+        presentation->animator = animator;
+        presentation->context = std::make_shared<UIViewControllerContextTransitioning>(
+            container, dismissed, presenter, animated, interaction != nullptr, [weakDismissed](bool completed) {
+                if (auto d = weakDismissed.lock()) {
+                    d->finishDismissal(completed);
+                }
+            });
+        auto context = presentation->context;
+        if (interaction) {
+            interaction->startInteractiveTransition(context);
+        } else {
+            animator->animateTransition(context);
+        }
+        return;
+    }
+
+    auto finish = [weakDismissed](bool) {
+        if (auto d = weakDismissed.lock()) {
+            d->finishDismissal(true);
+        }
+    };
+    if (!animated || !dismissed->m_view) {
+        post([finish] { finish(true); });
+        return;
+    }
+    auto view = dismissed->m_view;
+    if (dismissed->modalTransitionStyle == UIModalTransitionStyle::crossDissolve ||
+        presentation->style == UIModalPresentationStyle::popover) {
+        UIView::animate(kTransitionDuration, [view] { view->setAlpha(0); }, finish);
+    } else {
+        const Rect start = view->frame();
+        UIView::animate(
+            kTransitionDuration, [view, start] { view->setFrame(start.offsetBy(0, start.size.height)); }, finish);
+    }
+}
+
+void UIViewController::finishDismissal(bool completed) {
+    auto presentation = m_presentation;
+    if (!presentation || !m_beingDismissed) {
+        return;
+    }
+    m_beingDismissed = false;
+    auto presenter = m_presenting.lock();
+    presentation->context.reset();
+    presentation->animator.reset();
+    if (!completed) {
+        // The user took the dismissal back: the controller stays presented.
+        if (presenter && !presenter->m_presented) {
+            presenter->m_presented = self();
+        }
+        beginAppearanceTransition(true, presentation->animated);
+        endAppearanceTransition();
+        if (presenter && presentation->presenterCovered) {
+            presenter->beginAppearanceTransition(false, presentation->animated);
+            presenter->endAppearanceTransition();
+        }
+        presentation->completion = nullptr;
+        return;
+    }
+    auto keep = self();
+    if (m_view) {
+        m_view->removeFromSuperview();
+        m_view->setAlpha(1);
+        m_view->setFrame(presentedFrame(nullptr));
+    }
+    if (presentation->container) {
+        presentation->container->removeFromSuperview();
+    }
+    endAppearanceTransition();
+    if (presenter && presentation->presenterCovered) {
+        presenter->endAppearanceTransition();
+    }
+    m_presenting.reset();
+    m_presentation.reset();
+    if (presentation->completion) {
+        presentation->completion();
+    }
+}
+
+// --- layout guides ---------------------------------------------------------------------------
+
+std::shared_ptr<UILayoutGuide> UIViewController::topLayoutGuide() {
+    loadViewIfNeeded();
+    updateLayoutGuides();
+    return m_topGuide;
+}
+
+std::shared_ptr<UILayoutGuide> UIViewController::bottomLayoutGuide() {
+    loadViewIfNeeded();
+    updateLayoutGuides();
+    return m_bottomGuide;
+}
+
+void UIViewController::updateLayoutGuides() {
+    if (!m_view || !m_topGuide) {
+        return;
+    }
+    auto window = m_view->window();
+    const EdgeInsets safe = window ? window->windowSafeAreaInsets() : EdgeInsets{};
+    CGFloat top = prefersStatusBarHidden() ? safe.top : std::max(kStatusBarHeight, safe.top);
+    CGFloat bottom = safe.bottom;
+    if (auto navigation = navigationController()) {
+        if (!navigation->isNavigationBarHidden()) {
+            top += navigation->navigationBar()->bounds().size.height;
+        }
+        if (!navigation->isToolbarHidden()) {
+            bottom += navigation->toolbar()->bounds().size.height;
+        }
+    }
+    if (auto tabs = tabBarController()) {
+        if (!tabs->tabBar()->isHidden()) {
+            bottom += tabs->tabBar()->bounds().size.height;
+        }
+    }
+    const Rect bounds = m_view->bounds();
+    // Setting a guide's frame marks the view for layout, so only a change is set.
+    const Rect topFrame{0, 0, bounds.size.width, top};
+    const Rect bottomFrame{0, bounds.size.height - bottom, bounds.size.width, bottom};
+    if (!(m_topGuide->layoutFrame() == topFrame)) {
+        m_topGuide->setLayoutFrame(topFrame);
+    }
+    if (!(m_bottomGuide->layoutFrame() == bottomFrame)) {
+        m_bottomGuide->setLayoutFrame(bottomFrame);
+    }
+}
+
+// --- segues ----------------------------------------------------------------------------------
+
+void UIViewController::performSegue(const std::string& identifier, const std::shared_ptr<NSObject>& sender) {
+    precondition(m_storyboard != nullptr, "performSegue on a controller that no storyboard made");
+    const auto* segueTemplate = m_storyboard->segueTemplate(m_sceneId, identifier);
+    if (segueTemplate == nullptr) {
+        fatal("Receiver (" + className() + ") has no segue with identifier '" + identifier + "'");
+    }
+    if (!shouldPerformSegue(identifier, sender)) {
+        return;
+    }
+    auto destination = m_storyboard->instantiateViewController(segueTemplate->destination);
+    auto segue = std::make_shared<UIStoryboardSegue>(identifier, self(), destination, segueTemplate->kind);
+    prepare(*segue, sender);
+    segue->perform();
+}
+
+void UIViewController::runEmbedSegues() {
+    if (!m_storyboard) {
+        return;
+    }
+    for (const auto& segueTemplate : m_storyboard->segueTemplates(m_sceneId)) {
+        if (segueTemplate.kind != UIStoryboardSegue::Kind::embed) {
+            continue;
+        }
+        precondition(static_cast<bool>(segueTemplate.containerView), "an embed segue without a container view");
+        auto destination = m_storyboard->instantiateViewController(segueTemplate.destination);
+        UIStoryboardSegue segue(segueTemplate.identifier, self(), destination, segueTemplate.kind,
+                                segueTemplate.containerView(*this));
+        prepare(segue, nullptr);
+        segue.perform();
+    }
+}
+
+// --- responder -------------------------------------------------------------------------------
+
+std::shared_ptr<UIResponder> UIViewController::nextResponder() const {
+    if (m_view) {
+        if (auto superview = m_view->superview()) {
+            return superview;
+        }
+    }
+    if (auto owner = parent()) {
+        return owner;
+    }
+    return m_presenting.lock();
+}
+
+std::shared_ptr<UIWindow> UIViewController::responderWindow() const {
+    return m_view ? m_view->window() : nullptr;
+}
+
+std::shared_ptr<UIViewController> topViewController(const UIWindow& window) {
+    auto top = window.rootViewController();
+    while (top && top->presentedViewController()) {
+        top = top->presentedViewController();
+    }
+    return top;
+}
+
+}  // namespace pf

@@ -1,0 +1,257 @@
+// A screen: it owns one root view, made lazily, and manages what happens to it: appearance
+// callbacks, child controllers, modal presentation, segues, layout guides and status-bar
+// preferences.
+//
+// View. `view()` loads the view on first access: `loadView` (the nib's view when the
+// controller was made with a nib name, else a plain view of the screen's size), the
+// storyboard's embed segues, then `viewDidLoad` once. The default root view reports its
+// layout passes as viewWillLayoutSubviews / viewDidLayoutSubviews.
+//
+// Appearance. Each controller walks disappeared → appearing → appeared → disappearing →
+// disappeared; viewWillAppear/viewWillDisappear start a step and viewDidAppear/
+// viewDidDisappear end it. Containers forward the steps to the children whose views sit
+// inside their own view. A window installs its root controller's view and makes it appear.
+//
+// Presentation. `present` and `dismiss` change the state at once (presentedViewController,
+// presentingViewController, isBeingDismissed) and call the will-callbacks synchronously; the
+// did-callbacks and the completion run on the main loop when the transition ends: on a later
+// turn without animation, after the recorded animation (0.3 s) with it, or when a custom
+// animator completes its context. Presenting from a child presents from its outermost parent
+// (or, for the current-context styles, from the nearest ancestor that defines the context).
+//
+// Ownership: a controller owns its view, its children and the controller it presents; its
+// parent and its presenter are weak, and so are the transitioning delegate and the delegates
+// of the objects it owns. Controllers are made with std::make_shared. Main thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/geom/Geometry.hpp"
+#include "platform/runtime/Bundle.hpp"
+#include "platform/ui/controllers/ControllerEnums.hpp"
+#include "platform/ui/core/UILayoutGuide.hpp"
+#include "platform/ui/core/UIResponder.hpp"
+#include "platform/ui/core/UIView.hpp"
+
+namespace pf {
+
+class UINavigationController;
+class UINavigationItem;
+class UITabBarController;
+class UIStoryboard;
+class UIStoryboardSegue;
+class UIAlertController;
+class UIPopoverPresentationController;
+class UIViewControllerTransitioningDelegate;
+class UIViewControllerTransitionCoordinator;
+class UIViewControllerContextTransitioning;
+
+class UIViewController : public UIResponder {
+public:
+    enum class AppearanceState { disappeared, appearing, appeared, disappearing };
+
+    UIViewController();
+    // init(nibName:bundle:): the view comes from the nib `nibName` of `bundle` (the main bundle
+    // when null). A nib that the bundle does not hold is a programming error when the view loads.
+    UIViewController(std::optional<std::string> nibName, std::shared_ptr<Bundle> bundle);
+    ~UIViewController() override;
+
+    template <class T = UIViewController, class... Args>
+    static std::shared_ptr<T> make(Args&&... args) {
+        return std::make_shared<T>(std::forward<Args>(args)...);
+    }
+
+    // --- view ---
+    // The root view, loaded on first access.
+    std::shared_ptr<UIView> view();
+    // Replaces the root view (none unloads it; viewDidLoad runs again on the next access).
+    void setView(std::shared_ptr<UIView> view);
+    std::shared_ptr<UIView> viewIfLoaded() const { return m_view; }
+    bool isViewLoaded() const { return m_view != nullptr; }
+    void loadViewIfNeeded();
+    const std::optional<std::string>& nibName() const { return m_nibName; }
+    const std::shared_ptr<Bundle>& nibBundle() const { return m_nibBundle; }
+
+    // A controller's nib: builds the root view with the owner's outlets connected. Registered
+    // in the resource registry (kind "nib") under its bundle and name; the loader calls the
+    // view's awakeFromNib afterwards.
+    using ControllerNib = std::function<std::shared_ptr<UIView>(UIViewController& owner)>;
+    static void registerNib(const std::string& bundleName, const std::string& name, ControllerNib nib);
+
+    // Makes the root view; overrides set it with setView and do not call the base.
+    virtual void loadView();
+    virtual void viewDidLoad() {}
+    virtual void awakeFromNib() {}
+
+    // --- appearance ---
+    virtual void viewWillAppear(bool animated);
+    virtual void viewDidAppear(bool animated);
+    virtual void viewWillDisappear(bool animated);
+    virtual void viewDidDisappear(bool animated);
+    virtual void viewWillLayoutSubviews() {}
+    virtual void viewDidLayoutSubviews() {}
+    // The view is about to take `size`; the default forwards to the children. Animations
+    // added to the coordinator run with the transition.
+    virtual void viewWillTransition(Size size, const std::shared_ptr<UIViewControllerTransitionCoordinator>& coordinator);
+
+    AppearanceState appearanceState() const { return m_appearance; }
+    // Starts an appearance step (will-callback) or ends the running one (did-callback), here
+    // and in the children whose views are inside this view. A step that would not change the
+    // state is ignored.
+    void beginAppearanceTransition(bool isAppearing, bool animated);
+    void endAppearanceTransition();
+
+    // --- identity and navigation ---
+    const std::optional<std::string>& title() const { return m_title; }
+    // Also the navigation item's title.
+    virtual void setTitle(std::optional<std::string> title);
+    // Made on first use.
+    std::shared_ptr<UINavigationItem> navigationItem();
+    // The nearest ancestor that is a navigation controller (tab bar controller).
+    std::shared_ptr<UINavigationController> navigationController() const;
+    std::shared_ptr<UITabBarController> tabBarController() const;
+    const std::shared_ptr<UIStoryboard>& storyboard() const { return m_storyboard; }
+
+    // --- containment ---
+    std::shared_ptr<UIViewController> parent() const;
+    const std::vector<std::shared_ptr<UIViewController>>& children() const { return m_children; }
+    // Calls child->willMove(this) first; a child of another parent leaves it. The caller adds
+    // the child's view and then calls child->didMove(this).
+    void addChild(const std::shared_ptr<UIViewController>& child);
+    // Leaves the parent, then calls didMove(nullptr); the caller calls willMove(nullptr) first.
+    void removeFromParent();
+    virtual void willMove(const std::shared_ptr<UIViewController>& parent);
+    virtual void didMove(const std::shared_ptr<UIViewController>& parent);
+    // True while the controller is being added to (removed from) a container, for example
+    // during a navigation push (pop).
+    bool isMovingToParent() const { return m_movingToParent; }
+    bool isMovingFromParent() const { return m_movingFromParent; }
+
+    // --- presentation ---
+    void present(const std::shared_ptr<UIViewController>& controller, bool animated,
+                 std::function<void()> completion = nullptr);
+    // Dismisses the controller this one presents (and what that presents); without one, the
+    // presented controller this one belongs to.
+    void dismiss(bool animated, std::function<void()> completion = nullptr);
+    // This controller's presented controller, else the one of its nearest parent that has one.
+    std::shared_ptr<UIViewController> presentedViewController() const;
+    // The controller that presents this one or the nearest parent that is presented.
+    std::shared_ptr<UIViewController> presentingViewController() const;
+    bool isBeingPresented() const { return m_beingPresented; }
+    bool isBeingDismissed() const { return m_beingDismissed; }
+    // The alerts this controller presented, in order (kept for tests and callers that look
+    // back at them).
+    const std::vector<std::shared_ptr<UIAlertController>>& presentedAlerts() const { return m_presentedAlerts; }
+
+    UIModalPresentationStyle modalPresentationStyle() const { return m_presentationStyle; }
+    virtual void setModalPresentationStyle(UIModalPresentationStyle style) { m_presentationStyle = style; }
+    UIModalTransitionStyle modalTransitionStyle = UIModalTransitionStyle::coverVertical;
+    std::shared_ptr<UIViewControllerTransitioningDelegate> transitioningDelegate() const {
+        return m_transitioningDelegate.lock();
+    }
+    void setTransitioningDelegate(const std::shared_ptr<UIViewControllerTransitioningDelegate>& delegate) {
+        m_transitioningDelegate = delegate;
+    }
+    Size preferredContentSize;
+    bool definesPresentationContext = false;
+    // The popover that presents this controller; made on first use while the style is popover,
+    // none for other styles.
+    std::shared_ptr<UIPopoverPresentationController> popoverPresentationController();
+
+    // --- status bar and layout ---
+    virtual UIStatusBarStyle preferredStatusBarStyle() const { return UIStatusBarStyle::default_; }
+    virtual bool prefersStatusBarHidden() const { return false; }
+    void setNeedsStatusBarAppearanceUpdate() { ++m_statusBarUpdates; }
+    int statusBarAppearanceUpdateCount() const { return m_statusBarUpdates; }
+    bool modalPresentationCapturesStatusBarAppearance = false;
+    bool hidesBottomBarWhenPushed = false;
+    // Below the status bar and a visible navigation bar; above a visible tab bar and toolbar.
+    // Made with the view; their frames follow the bars whenever the view lays out.
+    std::shared_ptr<UILayoutGuide> topLayoutGuide();
+    std::shared_ptr<UILayoutGuide> bottomLayoutGuide();
+    void updateLayoutGuides();
+
+    // --- segues ---
+    // Runs the storyboard segue `identifier`: the destination is made, prepare(for:sender:) is
+    // called, then the segue performs. A segue the storyboard does not hold is a programming error.
+    void performSegue(const std::string& identifier, const std::shared_ptr<NSObject>& sender);
+    virtual bool shouldPerformSegue(const std::string&, const std::shared_ptr<NSObject>&) { return true; }
+    virtual void prepare(UIStoryboardSegue&, const std::shared_ptr<NSObject>&) {}
+
+    // --- responder ---
+    std::shared_ptr<UIResponder> nextResponder() const override;
+    std::shared_ptr<UIWindow> responderWindow() const override;
+
+    // Puts the controller layer's root installer on UIWindow (done by every controller's
+    // constructor; callable again).
+    static void installWindowSupport();
+
+protected:
+    // The controllers whose appearance follows this one's (default: the children whose views
+    // are loaded and inside this view).
+    virtual std::vector<std::shared_ptr<UIViewController>> childrenForAppearanceForwarding() const;
+    // Called when the controller starts to appear, after viewWillAppear and the children's;
+    // containers tell their delegates here.
+    virtual void containerWillAppear(bool) {}
+    // Containers mark a child that is being added or removed.
+    // A container's constructor takes its first child here (no move callbacks: the container
+    // is not shared yet). The child must have no parent.
+    void adoptChildDuringConstruction(const std::shared_ptr<UIViewController>& child);
+    static void setMovingToParent(UIViewController& child, bool moving) { child.m_movingToParent = moving; }
+    static void setMovingFromParent(UIViewController& child, bool moving) { child.m_movingFromParent = moving; }
+
+private:
+    friend class UIStoryboard;
+    friend class UIViewControllerContextTransitioning;
+    struct Presentation;
+
+    std::shared_ptr<UIViewController> self() { return std::static_pointer_cast<UIViewController>(shared_from_this()); }
+    void runEmbedSegues();
+    void finishPresentation(bool completed);
+    void finishDismissal(bool completed);
+    std::shared_ptr<UIViewController> presentationSource(UIModalPresentationStyle style);
+    // Whether presenting `controller` over this one hides this one (its disappearance runs).
+    static bool coversPresenter(const UIViewController& presented);
+    UIModalPresentationStyle effectiveStyle() const;
+    Rect presentedFrame(const UIView* window) const;
+
+    std::shared_ptr<UIView> m_view;
+    bool m_loadingView = false;
+    std::optional<std::string> m_nibName;
+    std::shared_ptr<Bundle> m_nibBundle;
+    std::shared_ptr<UIStoryboard> m_storyboard;
+    std::string m_sceneId;
+    AppearanceState m_appearance = AppearanceState::disappeared;
+    bool m_appearanceAnimated = false;
+    std::optional<std::string> m_title;
+    std::shared_ptr<UINavigationItem> m_navigationItem;
+    // Cleared by the parent when it goes away or lets the child go.
+    UIViewController* m_parent = nullptr;
+    std::vector<std::shared_ptr<UIViewController>> m_children;
+    bool m_movingToParent = false;
+    bool m_movingFromParent = false;
+
+    std::shared_ptr<UIViewController> m_presented;
+    std::weak_ptr<UIViewController> m_presenting;
+    bool m_beingPresented = false;
+    bool m_beingDismissed = false;
+    std::shared_ptr<Presentation> m_presentation;  // on the presented controller
+    std::vector<std::shared_ptr<UIAlertController>> m_presentedAlerts;
+    UIModalPresentationStyle m_presentationStyle = UIModalPresentationStyle::fullScreen;
+    std::weak_ptr<UIViewControllerTransitioningDelegate> m_transitioningDelegate;
+    std::shared_ptr<UIPopoverPresentationController> m_popover;
+
+    int m_statusBarUpdates = 0;
+    std::shared_ptr<UILayoutGuide> m_topGuide;
+    std::shared_ptr<UILayoutGuide> m_bottomGuide;
+};
+
+// The controller the user sees in `window`: its root controller, then each controller that
+// one presents, up to the last; none without a root controller.
+std::shared_ptr<UIViewController> topViewController(const UIWindow& window);
+
+}  // namespace pf

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "platform/runtime/Bundle.hpp"
+#include "platform/ui/controllers/UIStoryboard.hpp"
+#include "platform/ui/controllers/UINavigationItem.hpp"
+#include "platform/ui/controllers/tests/ControllerTestSupport.hpp"
+#include "platform/ui/controls/UILabel.hpp"
+#include "platform/ui/core/NSLayoutConstraint.hpp"
+
+namespace pf::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class ViewControllerTest : public ControllerTest {};
+
+TEST_F(ViewControllerTest, viewLoadsLazilyOnceThroughLoadViewThenViewDidLoad) {
+    auto screen = controller("a");
+    EXPECT_FALSE(screen->isViewLoaded());
+    EXPECT_TRUE(log->empty());
+    auto view = screen->view();
+    EXPECT_TRUE(screen->isViewLoaded());
+    EXPECT_EQ(screen->view(), view);
+    screen->loadViewIfNeeded();
+    EXPECT_EQ(takeLog(), (Strings{"a.loadView", "a.viewDidLoad"}));
+    EXPECT_EQ(view->viewController(), screen);
+    EXPECT_EQ(view->nextResponder(), screen);
+}
+
+TEST_F(ViewControllerTest, rootControllerAppearsInTheWindowFillingIt) {
+    auto first = controller("first");
+    window->setRootViewController(first);
+    EXPECT_EQ(takeLog(), (Strings{"first.loadView", "first.viewDidLoad", "first.viewWillAppear",
+                                  "first.viewDidAppear"}));
+    EXPECT_EQ(first->view()->frame(), window->bounds());
+    EXPECT_EQ(first->view()->window(), window);
+
+    auto second = controller("second");
+    window->setRootViewController(second);
+    EXPECT_EQ(takeLog(), (Strings{"first.viewWillDisappear", "first.viewDidDisappear", "second.loadView",
+                                  "second.viewDidLoad", "second.viewWillAppear", "second.viewDidAppear"}));
+    EXPECT_EQ(first->view()->superview(), nullptr);
+}
+
+TEST_F(ViewControllerTest, appearanceIsForwardedToChildrenWhoseViewsAreInside) {
+    auto parent = controller("parent");
+    auto inside = controller("inside");
+    auto outside = controller("outside");
+    parent->addChild(inside);
+    parent->view()->addSubview(inside->view());
+    inside->didMove(parent);
+    parent->addChild(outside);
+    outside->loadViewIfNeeded();
+    takeLog();
+
+    window->setRootViewController(parent);
+    EXPECT_EQ(takeLog(), (Strings{"parent.viewWillAppear", "inside.viewWillAppear", "parent.viewDidAppear",
+                                  "inside.viewDidAppear"}));
+    // A repeated step changes nothing.
+    parent->beginAppearanceTransition(true, false);
+    EXPECT_TRUE(log->empty());
+}
+
+TEST_F(ViewControllerTest, containmentCallsWillMoveOnAddAndDidMoveOnRemove) {
+    auto parent = controller("parent");
+    auto child = controller("child");
+    parent->addChild(child);
+    EXPECT_EQ(child->parent(), parent);
+    ASSERT_EQ(parent->children().size(), 1u);
+    child->didMove(parent);
+    child->willMove(nullptr);
+    child->removeFromParent();
+    EXPECT_EQ(child->parent(), nullptr);
+    EXPECT_TRUE(parent->children().empty());
+    EXPECT_EQ(takeLog(), (Strings{"child.willMove(parent)", "child.didMove(parent)", "child.willMove(nil)",
+                                  "child.didMove(nil)"}));
+}
+
+TEST_F(ViewControllerTest, addingAChildOfAnotherParentMovesIt) {
+    auto a = controller("a");
+    auto b = controller("b");
+    auto child = controller("child");
+    a->addChild(child);
+    b->addChild(child);
+    EXPECT_TRUE(a->children().empty());
+    EXPECT_EQ(child->parent(), b);
+    EXPECT_THROW(child->addChild(b), ProgrammingError);
+}
+
+TEST_F(ViewControllerTest, aChildOutlivingItsParentHasNoParent) {
+    auto child = controller("child");
+    {
+        auto parent = controller("parent");
+        parent->addChild(child);
+    }
+    EXPECT_EQ(child->parent(), nullptr);
+}
+
+TEST_F(ViewControllerTest, titleAlsoNamesTheNavigationItem) {
+    auto screen = controller("a");
+    screen->setTitle("Inbox");
+    EXPECT_EQ(screen->navigationItem()->title, "Inbox");
+}
+
+TEST_F(ViewControllerTest, nibMakesTheViewAndWakesIt) {
+    struct NibView : UIView {
+        bool awoken = false;
+        void awakeFromNib() override { awoken = true; }
+    };
+    auto bundle = Bundle::inMemory("Lib", "com.example.lib");
+    Bundle::registerBundle(bundle);
+    std::shared_ptr<NibView> made;
+    UIViewController::registerNib("Lib", "Screen", [&made](UIViewController& owner) {
+        made = std::make_shared<NibView>();
+        owner.setTitle("owner connected");
+        return made;
+    });
+    auto screen = std::make_shared<UIViewController>("Screen", bundle);
+    EXPECT_EQ(screen->view(), made);
+    EXPECT_TRUE(made->awoken);
+    EXPECT_EQ(screen->title(), "owner connected");
+
+    auto missing = std::make_shared<UIViewController>("Absent", bundle);
+    EXPECT_THROW(missing->view(), ProgrammingError);
+}
+
+TEST_F(ViewControllerTest, storyboardMakesScenesAndRunsEmbedSeguesWhenTheViewLoads) {
+    struct Host : LoggingController {
+        using LoggingController::LoggingController;
+        std::shared_ptr<UIView> container = UIView::make(Rect{0, 0, 100, 50});
+        void viewDidLoad() override { note("viewDidLoad"); }
+        void prepare(UIStoryboardSegue& segue, const std::shared_ptr<NSObject>&) override {
+            note("prepare " + segue.identifier().value_or("") + " -> " + segue.destination()->className());
+        }
+    };
+    auto bundle = Bundle::inMemory("Host", "com.example.host");
+    Bundle::setMain(bundle);
+    UIStoryboard::Definition definition;
+    definition.scenes["host"] = {[this] { return std::make_shared<Host>("host", log); },
+                                 {{"embedChild", "child", UIStoryboardSegue::Kind::embed,
+                                   [](UIViewController& source) { return static_cast<Host&>(source).container; }}},
+                                 {}};
+    definition.scenes["child"] = {[this] { return std::make_shared<LoggingController>("child", log); }, {}, {}};
+    definition.initialScene = "host";
+    UIStoryboard::registerStoryboard("Host", "Main", definition);
+
+    auto storyboard = UIStoryboard::open("Main");
+    auto host = std::dynamic_pointer_cast<Host>(storyboard->instantiateInitialViewController());
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->storyboard(), storyboard);
+    EXPECT_FALSE(host->isViewLoaded());
+    EXPECT_TRUE(log->empty());
+
+    host->loadViewIfNeeded();
+    EXPECT_EQ(takeLog(), (Strings{"host.loadView", "host.prepare embedChild -> LoggingController", "child.willMove(parent)",
+                                  "child.loadView", "child.viewDidLoad", "child.didMove(parent)",
+                                  "host.viewDidLoad"}));
+    ASSERT_EQ(host->children().size(), 1u);
+    EXPECT_EQ(host->children()[0]->view()->superview(), host->container);
+    EXPECT_EQ(host->children()[0]->view()->frame(), (Rect{0, 0, 100, 50}));
+
+    EXPECT_THROW(storyboard->instantiateViewController("absent"), ProgrammingError);
+    EXPECT_THROW(UIStoryboard::open("Absent"), ProgrammingError);
+    EXPECT_THROW(host->performSegue("absent", nullptr), ProgrammingError);
+}
+
+TEST_F(ViewControllerTest, storyboardWithoutInitialSceneGivesNone) {
+    Bundle::setMain(Bundle::inMemory("Host", "com.example.host"));
+    UIStoryboard::registerStoryboard("Host", "Scenes", {});
+    EXPECT_EQ(UIStoryboard::open("Scenes")->instantiateInitialViewController(), nullptr);
+}
+
+TEST_F(ViewControllerTest, layoutGuidesFollowTheStatusBarAndLetAViewSitBetweenThem) {
+    window->setSafeAreaInsets(EdgeInsets{44, 0, 34, 0});
+    auto screen = controller("a");
+    window->setRootViewController(screen);
+    EXPECT_EQ(screen->topLayoutGuide()->layoutFrame(), (Rect{0, 0, 320, 44}));
+    EXPECT_EQ(screen->bottomLayoutGuide()->layoutFrame(), (Rect{0, 534, 320, 34}));
+
+    auto inner = UIView::make();
+    inner->setTranslatesAutoresizingMaskIntoConstraints(false);
+    screen->view()->addSubview(inner);
+    std::map<std::string, NSLayoutItem> views{{"top", screen->topLayoutGuide()},
+                                              {"bottom", screen->bottomLayoutGuide()},
+                                              {"inner", inner}};
+    screen->view()->addConstraints(NSLayoutConstraint::constraints("H:|-0-[inner]-0-|", 0, {}, views));
+    screen->view()->addConstraints(NSLayoutConstraint::constraints("V:[top]-0-[inner]-0-[bottom]", 0, {}, views));
+    screen->view()->layoutIfNeeded();
+    EXPECT_EQ(inner->frame(), (Rect{0, 44, 320, 490}));
+}
+
+TEST_F(ViewControllerTest, topViewControllerFollowsPresentedControllers) {
+    auto root = controller("root");
+    EXPECT_EQ(topViewController(*window), nullptr);
+    window->setRootViewController(root);
+    EXPECT_EQ(topViewController(*window), root);
+    auto modal = controller("modal");
+    root->present(modal, false);
+    auto second = controller("second");
+    modal->present(second, false);
+    EXPECT_EQ(topViewController(*window), second);
+}
+
+}  // namespace
+}  // namespace pf::test
