@@ -194,6 +194,7 @@ TEST_F(APIManagerTest, aBotServerAnswerThatIsNotAnObjectOrNot2xxIsAnError) {
         {"empty error", 404, "", "Invalid JSON."},
         {"error with a url", 503, R"({"url": "x"})", R"({"url": "x"})"},
         {"long error", 500, std::string(3000, 'e'), std::string(1024, 'e')},
+        {"long text", 200, std::string(3000, 't'), std::string(1024, 't')},
     };
     std::map<std::string, Case> byUuid;
     for (const auto& c : cases) {
@@ -379,6 +380,36 @@ TEST_F(APIManagerTest, plainHttpNeedsTheLoopbackExceptionAndTransportFailuresPas
     ASSERT_TRUE(info.error.has_value());
     EXPECT_EQ(info.error->domain, pf::kNetErrorDomain);
     EXPECT_EQ(unreachable->localizedDescription.find(kToken), std::string::npos);
+}
+
+TEST_F(APIManagerTest, redirectsAwayFromHttpsAreNotFollowed) {
+    registered.insert("moved-file");
+    server.server().Get("/bot", [this](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_param_value("botUuid") == "u") {
+            res.set_redirect(server.baseUrl() + "/elsewhere/bot");
+        } else {
+            res.set_content(R"({"url": ")" + server.baseUrl() + R"(/files/moved.json"})", "application/json");
+        }
+    });
+    serve("/elsewhere/bot", 200, "{}");
+    server.server().Get("/files/moved.json", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(server.baseUrl() + "/files/b7.json");
+    });
+    serve("/files/b7.json", 200, botJson({.id = "b7", .uuid = "u", .build = 7}));
+    startServer();
+
+    auto movedServer = update("u");
+    auto movedFile = update("moved-file");
+
+    for (const auto& error : {movedServer, movedFile}) {
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->domain, pf::kNetErrorDomain);
+        EXPECT_EQ(error->localizedDescription.find(kToken), std::string::npos);
+    }
+    EXPECT_TRUE(requestsTo("/elsewhere/bot").empty());
+    EXPECT_EQ(requestsTo("/files/moved.json").size(), 1u);
+    EXPECT_TRUE(requestsTo("/files/b7.json").empty());
+    EXPECT_TRUE(pf::FileManager::list(botsDirectory(), false).empty());
 }
 
 }  // namespace

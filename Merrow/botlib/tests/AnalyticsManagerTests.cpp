@@ -15,7 +15,9 @@
 #include "platform/net/HttpClient.hpp"
 #include "platform/runtime/Environment.hpp"
 #include "platform/runtime/Json.hpp"
+#include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/UserDefaults.hpp"
+#include "platform/runtime/UserDefaultsBackend.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
 
@@ -33,12 +35,19 @@ class CountingTransport : public pf::HttpTransport {
 public:
     void send(const pf::HttpRequest& request, std::function<void(pf::HttpOutcome)> done) override {
         ++m_count;
-        m_inner.send(request, std::move(done));
+        m_inner.send(request, [this, done = std::move(done)](pf::HttpOutcome outcome) {
+            done(std::move(outcome));
+            // Counted on the main loop, after the work that `done` posted there has run.
+            pf::MainLoop::shared().post([this] { ++m_completed; });
+        });
     }
     int count() const { return m_count; }
+    // Requests whose outcome has been handled on the main loop.
+    int completed() const { return m_completed; }
 
 private:
     std::atomic<int> m_count{0};
+    std::atomic<int> m_completed{0};
     pf::CurlTransport m_inner;
 };
 
@@ -64,11 +73,15 @@ protected:
         pf::HttpClient::shared()->setTransport(transport);
         pf::HttpClient::shared()->setPolicy({.allowInsecureLoopback = true});
         server.server().set_keep_alive_max_count(1);
-        server.server().Post(OVELManager::kEventLogPath, [this](const httplib::Request&,
-                                                                httplib::Response& res) {
-            res.status = status.load();
-            res.set_content(status.load() < 300 ? R"({"ok": true})" : "Internal error", "application/json");
-        });
+        server.server().Post(OVELManager::kEventLogPath,
+                             [this](const httplib::Request&, httplib::Response& res) {
+                                 res.status = status.load();
+                                 std::lock_guard lock(answerMutex);
+                                 res.set_content(answerBody            ? *answerBody
+                                                 : status.load() < 300 ? R"({"ok": true})"
+                                                                       : "Internal error",
+                                                 "application/json");
+                             });
         server.start();
         OVBotServerSettings::shared()->setEventLogUrl(server.baseUrl());
         pf::Environment::setInstallationIdProvider([] { return std::optional<std::string>("I9"); });
@@ -150,6 +163,9 @@ protected:
     std::shared_ptr<CountingTransport> transport = std::make_shared<CountingTransport>();
     pf::test::LoopbackServer server;
     std::atomic<int> status{200};
+    // When set, the body of every answer of the event-log server.
+    std::mutex answerMutex;
+    std::optional<std::string> answerBody;
     pf::test::LogCapture logs;
     pf::test::StdoutCapture out;
 };
@@ -395,6 +411,101 @@ TEST_F(AnalyticsTest, anEventLogAddressThatIsNotHttpsIsRefused) {
     EXPECT_EQ(out.lines(),
               std::vector<std::string>{"The analytics event was not sent: Only https addresses are loaded."});
     EXPECT_EQ(transport->count(), 0);
+}
+
+TEST_F(AnalyticsTest, onlyA2xxAnswerWithAJsonBodyCountsAsDelivered) {
+    struct Case {
+        int status;
+        std::string body;
+        std::optional<std::string> line;  // none: nothing printed
+    } cases[] = {
+        {200, R"({"ok": true})", std::nullopt},
+        {201, "42", std::nullopt},
+        {200, R"("stored")", std::nullopt},
+        {200, "", "The analytics event was not sent: the answer is not JSON."},
+        {200, "<html>ok</html>", "The analytics event was not sent: the answer is not JSON."},
+        {404, "", "The analytics event was not sent: the server answered with status 404."},
+        {503, std::string(3000, 'x'), "The analytics event was not sent: " + std::string(1024, 'x')},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string id = "c" + std::to_string(++n);
+        status = c.status;
+        {
+            std::lock_guard lock(answerMutex);
+            answerBody = c.body;
+        }
+        out.clear();
+        newConversation(id);
+        addMessage(id, {.id = id + "m"});
+
+        OVAnalyticsManager::shared()->sendEvent(id);
+        ASSERT_TRUE(clock.runUntil([&] { return transport->completed() == n; }));
+
+        EXPECT_EQ(out.lines(), c.line ? std::vector<std::string>{*c.line} : std::vector<std::string>{})
+            << c.status << " " << c.body.substr(0, 20);
+        // Delivered or not, the event stays the context's first and previous one.
+        EXPECT_EQ(member(stored("previous-u1-7-2-" + id + "-A-I9"), "toMessageId"), "\"" + id + "m\"");
+    }
+    EXPECT_EQ(posts().size(), std::size(cases));
+}
+
+TEST_F(AnalyticsTest, storedValuesThatAreNoEventsCountAsNoEventAndAreReplaced) {
+    auto suite = pf::UserDefaults::suite(OVELEvent::kSuiteName);
+    ASSERT_NE(suite, nullptr);
+    const std::string notJson = "not json";
+    suite->setData(kFirst, pf::UserDefaults::Bytes(notJson.begin(), notJson.end()));
+    // A JSON text, but not a data value.
+    suite->set(kPrevious, pf::Value(R"({"isFinished": false, "toMessageId": "m0"})"));
+    newConversation("c1");
+    addMessage("c1", {.id = "m1"});
+
+    send("c1", 1);
+
+    const pf::Value event = posts()[0];
+    EXPECT_EQ(member(event, "fromMessageId"), "<absent>");
+    EXPECT_EQ(member(event, "durationElapsedSinceBeginning"), "<absent>");
+    EXPECT_EQ(member(event, "durationElpasedSinceLastMessage"), "<absent>");
+    EXPECT_EQ(stored(kFirst), event);
+    EXPECT_EQ(stored(kPrevious), event);
+
+    // An object without "isFinished" is no event either.
+    const std::string partial = R"({"toMessageId": "m1", "eventDate": 1})";
+    suite->setData(kPrevious, pf::UserDefaults::Bytes(partial.begin(), partial.end()));
+    clock.advance(2);
+    send("c1", 2);
+
+    const pf::Value again = posts()[1];
+    EXPECT_EQ(member(again, "toMessageId"), R"("m1")");
+    EXPECT_EQ(member(again, "fromMessageId"), "<absent>");
+    EXPECT_EQ(member(again, "durationElpasedSinceLastMessage"), "<absent>");
+    EXPECT_EQ(member(again, "durationElapsedSinceBeginning"), "2");
+}
+
+TEST_F(AnalyticsTest, withoutTheEventStoreEventsAreSentWithoutOriginOrDurations) {
+    auto backend = std::make_shared<pf::MemoryDefaultsBackend>();
+    backend->setUnavailable(OVELEvent::kSuiteName);
+    pf::UserDefaults::setBackend(backend);
+    ASSERT_EQ(pf::UserDefaults::suite(OVELEvent::kSuiteName), nullptr);
+    newConversation("c1");
+    addMessage("c1", {.id = "m1"});
+    send("c1", 1);
+
+    clock.advance(3);
+    addMessage("c1", {.id = "m2"});
+    send("c1", 2);
+    // Without a previous event nothing tells a repeat apart: it is sent again.
+    send("c1", 3);
+
+    const auto bodies = posts();
+    for (const pf::Value& event : bodies) {
+        EXPECT_EQ(member(event, "fromMessageId"), "<absent>");
+        EXPECT_EQ(member(event, "durationElapsedSinceBeginning"), "<absent>");
+        EXPECT_EQ(member(event, "durationElpasedSinceLastMessage"), "<absent>");
+    }
+    EXPECT_EQ(member(bodies[1], "toMessageId"), R"("m2")");
+    EXPECT_EQ(member(bodies[1], "eventDate"), std::to_string(static_cast<std::int64_t>(kEpochMillis) + 3000));
+    EXPECT_FALSE(backend->stored(OVELEvent::kSuiteName).has_value());
 }
 
 }  // namespace
