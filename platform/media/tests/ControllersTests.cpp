@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "platform/gfx/UIColor.hpp"
+#include "platform/media/MFMailComposeViewController.hpp"
+#include "platform/media/MFMessageComposeViewController.hpp"
+#include "platform/media/MessageUIServices.hpp"
+#include "platform/media/QLPreviewController.hpp"
+#include "platform/media/UIImagePickerController.hpp"
+#include "platform/testkit/VirtualClockTest.hpp"
+
+namespace pf {
+namespace {
+
+class MediaControllersTest : public test::VirtualClockTest {};
+
+struct MailListener : MFMailComposeViewControllerDelegate {
+    std::vector<std::pair<MFMailComposeResult, std::optional<Error>>> heard;
+    void mailComposeController(MFMailComposeViewController&, MFMailComposeResult result,
+                               const std::optional<Error>& error) override {
+        heard.emplace_back(result, error);
+    }
+};
+
+struct MessageListener : MFMessageComposeViewControllerDelegate {
+    std::vector<MessageComposeResult> heard;
+    void messageComposeViewController(MFMessageComposeViewController&, MessageComposeResult result) override {
+        heard.push_back(result);
+    }
+};
+
+TEST_F(MediaControllersTest, composersReportWhetherTheDeviceCanSendAndResetWithTheContext) {
+    EXPECT_TRUE(MFMailComposeViewController::canSendMail());
+    EXPECT_TRUE(MFMessageComposeViewController::canSendText());
+    MessageUIServices::shared()->canSendMail = false;
+    MessageUIServices::shared()->canSendText = false;
+    EXPECT_FALSE(MFMailComposeViewController::canSendMail());
+    EXPECT_FALSE(MFMessageComposeViewController::canSendText());
+    ServiceContext::current().reset();
+    EXPECT_TRUE(MFMailComposeViewController::canSendMail());
+}
+
+TEST_F(MediaControllersTest, mailComposerKeepsItsFormAndTellsEveryResultToItsWeakDelegate) {
+    auto composer = std::make_shared<MFMailComposeViewController>();
+    auto listener = std::make_shared<MailListener>();
+    composer->setMailComposeDelegate(listener);
+    composer->setToRecipients({"a@example.org", "b@example.org"});
+    composer->setSubject("Hello");
+    composer->setMessageBody("Body", false);
+    EXPECT_EQ(composer->toRecipients(), (std::vector<std::string>{"a@example.org", "b@example.org"}));
+    EXPECT_EQ(composer->subject(), "Hello");
+    EXPECT_EQ(composer->messageBody(), "Body");
+    EXPECT_FALSE(composer->isHTML());
+    EXPECT_TRUE(composer->topViewController()) << "the form sits in the navigation controller";
+
+    const MFMailComposeResult results[] = {MFMailComposeResult::cancelled, MFMailComposeResult::saved,
+                                           MFMailComposeResult::sent, MFMailComposeResult::failed};
+    for (auto result : results) {
+        composer->finish(result);
+    }
+    composer->finish(MFMailComposeResult::failed, Error{"mail", 3, "offline"});
+    ASSERT_EQ(listener->heard.size(), 5u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(listener->heard[i].first, results[i]);
+        EXPECT_FALSE(listener->heard[i].second);
+    }
+    ASSERT_TRUE(listener->heard[4].second);
+    EXPECT_EQ(listener->heard[4].second->localizedDescription, "offline");
+
+    listener.reset();
+    EXPECT_FALSE(composer->mailComposeDelegate());
+    composer->finish(MFMailComposeResult::sent);  // nobody to tell, nothing happens
+}
+
+TEST_F(MediaControllersTest, messageComposerKeepsItsFormAndTellsEveryResult) {
+    auto composer = std::make_shared<MFMessageComposeViewController>();
+    auto listener = std::make_shared<MessageListener>();
+    composer->setMessageComposeDelegate(listener);
+    composer->recipients = std::vector<std::string>{"+3312345678"};
+    composer->body = "Hi";
+    for (auto result :
+         {MessageComposeResult::cancelled, MessageComposeResult::sent, MessageComposeResult::failed}) {
+        composer->finish(result);
+    }
+    EXPECT_EQ(listener->heard,
+              (std::vector<MessageComposeResult>{MessageComposeResult::cancelled, MessageComposeResult::sent,
+                                                 MessageComposeResult::failed}));
+    EXPECT_EQ(composer->recipients->front(), "+3312345678");
+    EXPECT_EQ(*composer->body, "Hi");
+}
+
+struct FileItem : QLPreviewItem {
+    std::optional<Url> url;
+    explicit FileItem(std::optional<Url> u) : url(std::move(u)) {}
+    std::optional<Url> previewItemURL() const override { return url; }
+};
+
+struct Files : QLPreviewControllerDataSource {
+    std::vector<std::shared_ptr<QLPreviewItem>> items;
+    int asked = 0;
+    long numberOfPreviewItems(QLPreviewController&) override {
+        ++asked;
+        return static_cast<long>(items.size());
+    }
+    std::shared_ptr<QLPreviewItem> previewController(QLPreviewController&, long index) override {
+        return items[static_cast<std::size_t>(index)];
+    }
+};
+
+TEST_F(MediaControllersTest, previewAsksItsDataSourceWhenAppearingAndAtEachReload) {
+    auto files = std::make_shared<Files>();
+    auto first = std::make_shared<FileItem>(Url::parse("file:///tmp/a.pdf"));
+    files->items = {first};
+    auto preview = std::make_shared<QLPreviewController>();
+    preview->setDataSource(files);
+    EXPECT_EQ(preview->currentPreviewItem(), nullptr);
+    preview->beginAppearanceTransition(true, false);
+    EXPECT_EQ(files->asked, 1);
+    EXPECT_EQ(preview->currentPreviewItem(), first);
+
+    auto second = std::make_shared<FileItem>(Url::parse("file:///tmp/b.txt"));
+    files->items = {second};
+    preview->reloadData();
+    EXPECT_EQ(preview->reloadDataCount(), 1);
+    EXPECT_EQ(preview->currentPreviewItem(), second);
+    preview->setCurrentPreviewItemIndex(3);
+    EXPECT_EQ(preview->currentPreviewItem(), nullptr);
+}
+
+TEST_F(MediaControllersTest, canPreviewFollowsTheFileKindAllowList) {
+    struct Case {
+        std::optional<const char*> url;
+        bool previewable;
+    };
+    const Case cases[] = {
+        {"file:///docs/report.PDF", true},    {"file:///docs/notes.txt", true},
+        {"file:///docs/tool.exe", false},     {"file:///docs/noextension", false},
+        {"https://example.org/a.pdf", false}, {std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.value_or("(none)"));
+        FileItem item(c.url ? Url::parse(*c.url) : std::nullopt);
+        EXPECT_EQ(QLPreviewController::canPreview(item), c.previewable);
+    }
+}
+
+struct PickerListener : UIImagePickerControllerDelegate {
+    std::vector<UIImagePickerInfo> picked;
+    int cancels = 0;
+    void imagePickerControllerDidFinishPickingMediaWithInfo(UIImagePickerController& picker,
+                                                            const UIImagePickerInfo& info) override {
+        picked.push_back(info);
+        picker.dismiss(true);
+    }
+    void imagePickerControllerDidCancel(UIImagePickerController& picker) override {
+        ++cancels;
+        picker.dismiss(true);
+    }
+};
+
+TEST_F(MediaControllersTest, pickerTellsItsDelegateWhatTheUserDidAndTheDelegateDismissesIt) {
+    auto host = std::make_shared<UIViewController>();
+    auto picker = std::make_shared<UIImagePickerController>();
+    auto listener = std::make_shared<PickerListener>();
+    picker->setDelegate(listener);
+    picker->allowsEditing = true;
+    EXPECT_EQ(picker->sourceType, UIImagePickerControllerSourceType::photoLibrary);
+    EXPECT_EQ(std::static_pointer_cast<UINavigationControllerDelegate>(listener),
+              picker->UINavigationController::delegate())
+        << "the picker's delegate is its navigation delegate too";
+
+    host->present(picker, true);
+    clock.runUntilIdle();
+    picker->userPicksImage(UIImage(std::make_shared<Bitmap>(4, 3)));
+    EXPECT_TRUE(picker->isBeingDismissed());
+    clock.runUntilIdle();
+    EXPECT_FALSE(host->presentedViewController());
+    ASSERT_EQ(listener->picked.size(), 1u);
+    const auto* original =
+        std::any_cast<UIImage>(&listener->picked[0].at(UIImagePickerControllerOriginalImage));
+    ASSERT_NE(original, nullptr);
+    EXPECT_EQ(original->size(), (Size{4, 3}));
+    EXPECT_TRUE(listener->picked[0].count(UIImagePickerControllerEditedImage));
+
+    picker->userPicksMedia({{"UIImagePickerControllerMediaType", std::string("public.movie")}});
+    ASSERT_EQ(listener->picked.size(), 2u);
+    EXPECT_FALSE(listener->picked[1].count(UIImagePickerControllerOriginalImage));
+
+    picker->userCancels();
+    EXPECT_EQ(listener->cancels, 1);
+}
+
+}  // namespace
+}  // namespace pf
