@@ -24,6 +24,11 @@ inline bool tapItem(UICollectionView& collection, const IndexPath& indexPath) {
     return collection.userTapItem(indexPath);
 }
 
+// The collection view's simulateTap(indexPath): the same as tapItem.
+inline bool simulateTap(UICollectionView& collection, const IndexPath& indexPath) {
+    return tapItem(collection, indexPath);
+}
+
 // Moves the table's viewport to `offsetY` (and gives it `height`), tiling at once.
 inline void setViewport(UITableView& table, CGFloat offsetY, std::optional<CGFloat> height = std::nullopt) {
     if (height) {

@@ -34,6 +34,8 @@ public:
 private:
     friend class UICollectionView;
     std::optional<std::string> m_reuseIdentifier;
+    // The supplementary kind the view was dequeued for; none for cells.
+    std::optional<std::string> m_elementKind;
     int m_prepareForReuseCount = 0;
     bool m_reusable = false;
 };

@@ -143,6 +143,7 @@ std::shared_ptr<UICollectionReusableView> UICollectionView::dequeueReusableSuppl
         fatal("UICollectionView: the factory of \"" + reuseIdentifier + "\" made no view");
     }
     view->m_reuseIdentifier = reuseIdentifier;
+    view->m_elementKind = kind;
     view->m_reusable = true;
     return view;
 }
@@ -162,11 +163,8 @@ void UICollectionView::enqueue(const std::shared_ptr<UICollectionReusableView>& 
         m_queues[cellKey(*view->m_reuseIdentifier)].push_back(view);
         return;
     }
-    for (const auto& [key, factory] : m_supplementaryFactories) {
-        if (key.second == *view->m_reuseIdentifier) {
-            m_queues[supplementaryKey(key.first, key.second)].push_back(view);
-            return;
-        }
+    if (view->m_elementKind) {
+        m_queues[supplementaryKey(*view->m_elementKind, *view->m_reuseIdentifier)].push_back(view);
     }
 }
 
@@ -175,7 +173,8 @@ void UICollectionView::enqueue(const std::shared_ptr<UICollectionReusableView>& 
 void UICollectionView::loadIfNeeded() {
     if (!m_loaded) {
         reloadData();
-    } else if (m_layout->isInvalid() || !(m_laidOutSize == bounds().size)) {
+    } else if (m_layout->isInvalid() || !(m_laidOutBounds.size == bounds().size) ||
+               (!(m_laidOutBounds.origin == bounds().origin) && m_layout->shouldInvalidateLayout(bounds()))) {
         applyLayout();
     }
 }
@@ -250,7 +249,8 @@ void UICollectionView::applyLayout() {
     auto self = std::static_pointer_cast<UICollectionView>(weak_from_this().lock());
     m_layout->m_collectionView = self;
     m_layout->m_invalid = false;
-    m_laidOutSize = bounds().size;
+    m_laidOutBounds = bounds();
+    m_layout->m_preparedBounds = bounds();
     m_layout->prepare();
     const Size content = m_layout->collectionViewContentSize();
     setContentSize(content);

@@ -4,9 +4,12 @@
 // Every item has a cell once the data is loaded (the first query or layout, or reloadData):
 // the framework's collections are short, and reloadData configures every item again. A layout
 // pass asks the layout for the elements of the whole content and places the cells and
-// supplementary views there; an invalidated layout is prepared again on the next layout or
-// query, without configuring cells again. Cells and supplementary views from the
-// registration go back to their reuse queues when a reload drops them; others are dropped.
+// supplementary views there. An invalidated layout is prepared again on the next layout or
+// query, without configuring cells again; so is a layout whose shouldInvalidateLayout asks for
+// it after a scroll (pinned headers), on the next query or layout after the scroll. Cells and
+// supplementary views from the registration go back to their reuse queues (a supplementary
+// view to the queue of the kind it was dequeued for) when a reload drops them; others are
+// dropped.
 //
 // The data source and delegate are weak (a flow delegate is the delegate, when it is one);
 // the collection owns its layout, cells, supplementary views and queues. Main thread.
@@ -151,7 +154,7 @@ private:
     std::map<IndexPath, std::shared_ptr<UICollectionViewCell>> m_cells;
     std::map<std::pair<std::string, IndexPath>, std::shared_ptr<UICollectionReusableView>> m_supplements;
     std::set<IndexPath> m_selected;
-    Size m_laidOutSize;
+    Rect m_laidOutBounds;
     int m_reloadDataCount = 0;
     bool m_applying = false;
 };

@@ -16,6 +16,7 @@ std::shared_ptr<UICollectionViewDelegateFlowLayout> UICollectionViewFlowLayout::
 void UICollectionViewFlowLayout::prepare() {
     m_items.clear();
     m_supplements.clear();
+    m_spans.clear();
     m_contentSize = {};
     auto view = collectionView();
     if (!view) {
@@ -36,6 +37,8 @@ void UICollectionViewFlowLayout::prepare() {
     const long sections = view->numberOfSections();
     for (long s = 0; s < sections; ++s) {
         const IndexPath first = IndexPath::forItem(0, s);
+        auto& span = m_spans[s];
+        span.start = position;
         auto supplement = [&](const char* kind, std::optional<Size> asked, Size fallback) {
             const Size ref = asked ? *asked : fallback;
             if (main(ref) <= 0) {
@@ -50,6 +53,7 @@ void UICollectionViewFlowLayout::prepare() {
         supplement(UICollectionElementKindSectionHeader,
                    d ? d->referenceSizeForHeaderInSection(*view, *this, s) : std::nullopt,
                    headerReferenceSize);
+        span.headerEnd = position;
 
         const EdgeInsets inset =
             d ? d->insetForSectionAt(*view, *this, s).value_or(sectionInset) : sectionInset;
@@ -108,6 +112,7 @@ void UICollectionViewFlowLayout::prepare() {
             finishLine();
         }
         position += vertical ? inset.bottom : inset.right;
+        span.footerStart = position;
         supplement(UICollectionElementKindSectionFooter,
                    d ? d->referenceSizeForFooterInSection(*view, *this, s) : std::nullopt,
                    footerReferenceSize);
@@ -127,22 +132,67 @@ UICollectionViewLayout::AttributesList UICollectionViewFlowLayout::layoutAttribu
     auto meets = [&rect](const Rect& frame) {
         return frame.intersects(rect) || (frame.isEmpty() && rect.contains(frame.origin));
     };
-    for (const auto& [key, attributes] : m_supplements) {
-        if (key.first == UICollectionElementKindSectionHeader && meets(attributes->frame)) {
-            out.push_back(attributes->copy());
+    auto supplements = [&](const char* kind) {
+        for (const auto& [key, attributes] : m_supplements) {
+            if (key.first != kind) {
+                continue;
+            }
+            auto moved = placed(key.first, attributes);
+            if (meets(moved->frame)) {
+                out.push_back(moved);
+            }
         }
-    }
+    };
+    supplements(UICollectionElementKindSectionHeader);
     for (const auto& [ip, attributes] : m_items) {
         if (meets(attributes->frame)) {
             out.push_back(attributes->copy());
         }
     }
-    for (const auto& [key, attributes] : m_supplements) {
-        if (key.first == UICollectionElementKindSectionFooter && meets(attributes->frame)) {
-            out.push_back(attributes->copy());
-        }
-    }
+    supplements(UICollectionElementKindSectionFooter);
     return out;
+}
+
+std::shared_ptr<UICollectionViewLayoutAttributes> UICollectionViewFlowLayout::placed(
+    const std::string& kind, const std::shared_ptr<UICollectionViewLayoutAttributes>& attributes) const {
+    auto out = attributes->copy();
+    const bool header = kind == UICollectionElementKindSectionHeader;
+    const bool pin = header ? sectionHeadersPinToVisibleBounds : sectionFootersPinToVisibleBounds;
+    auto view = collectionView();
+    auto span = m_spans.find(attributes->indexPath.section);
+    if (!pin || !view || span == m_spans.end()) {
+        return out;
+    }
+    const bool vertical = scrollDirection == UICollectionViewScrollDirection::vertical;
+    const Rect visible = view->bounds();
+    const EdgeInsets inset = view->adjustedContentInset();
+    const CGFloat visibleStart = vertical ? visible.minY() + inset.top : visible.minX() + inset.left;
+    const CGFloat visibleEnd = vertical ? visible.maxY() - inset.bottom : visible.maxX() - inset.right;
+    const CGFloat length = vertical ? out->frame.height() : out->frame.width();
+    CGFloat at = vertical ? out->frame.minY() : out->frame.minX();
+    if (header) {
+        // Not before the section's start, not past the end of its items.
+        at = std::max(span->second.start,
+                      std::min(std::max(visibleStart, at), span->second.footerStart - length));
+    } else {
+        // Not after its own place, not before the end of the header.
+        at = std::min(at, std::max(visibleEnd - length, span->second.headerEnd));
+    }
+    if (vertical) {
+        out->frame.origin.y = at;
+    } else {
+        out->frame.origin.x = at;
+    }
+    out->zIndex = 1024;
+    return out;
+}
+
+bool UICollectionViewFlowLayout::shouldInvalidateLayout(const Rect& newBounds) const {
+    const bool pinning = sectionHeadersPinToVisibleBounds || sectionFootersPinToVisibleBounds;
+    if (pinning && !(newBounds.origin == preparedBounds().origin)) {
+        return true;
+    }
+    return UICollectionViewLayout::shouldInvalidateLayout(newBounds);
 }
 
 std::shared_ptr<UICollectionViewLayoutAttributes> UICollectionViewFlowLayout::layoutAttributesForItem(
@@ -155,7 +205,7 @@ std::shared_ptr<UICollectionViewLayoutAttributes>
 UICollectionViewFlowLayout::layoutAttributesForSupplementaryView(const std::string& kind,
                                                                  const IndexPath& indexPath) const {
     auto it = m_supplements.find({kind, indexPath});
-    return it == m_supplements.end() ? nullptr : it->second->copy();
+    return it == m_supplements.end() ? nullptr : placed(kind, it->second);
 }
 
 }  // namespace pf

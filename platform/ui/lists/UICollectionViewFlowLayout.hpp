@@ -5,6 +5,11 @@
 // answers, else from the properties. With an estimated item size the cells size themselves
 // (preferredLayoutAttributesFitting).
 //
+// With pinning on, a section's header stays at the top (leading) edge of the visible bounds
+// (inside the content inset) while any of its section is on screen, pushed away by the
+// section's end; a pinned footer likewise keeps to the bottom (trailing) edge. A scroll then
+// needs a new layout (shouldInvalidateLayout).
+//
 // layoutAttributesForElements(in:) is the overridable answer; a subclass usually calls this
 // class's answer and moves frames. Tests of such subclasses may inject the base answer.
 // Owned by its collection view; main thread.
@@ -42,14 +47,26 @@ public:
         const IndexPath& indexPath) const override;
     std::shared_ptr<UICollectionViewLayoutAttributes> layoutAttributesForSupplementaryView(
         const std::string& kind, const IndexPath& indexPath) const override;
+    bool shouldInvalidateLayout(const Rect& newBounds) const override;
 
 private:
+    // A section's extent along the scrolling direction.
+    struct SectionSpan {
+        CGFloat start = 0;        // the header's leading edge
+        CGFloat headerEnd = 0;    // the header's trailing edge
+        CGFloat footerStart = 0;  // the footer's leading edge
+    };
+    // A copy of a supplementary view's attributes, moved where pinning keeps it.
+    std::shared_ptr<UICollectionViewLayoutAttributes> placed(
+        const std::string& kind, const std::shared_ptr<UICollectionViewLayoutAttributes>& attributes) const;
+
     std::shared_ptr<UICollectionViewDelegateFlowLayout> flowDelegate() const;
 
     Size m_contentSize;
     std::map<IndexPath, std::shared_ptr<UICollectionViewLayoutAttributes>> m_items;
     std::map<std::pair<std::string, IndexPath>, std::shared_ptr<UICollectionViewLayoutAttributes>>
         m_supplements;
+    std::map<long, SectionSpan> m_spans;
 };
 
 }  // namespace pf

@@ -5,8 +5,7 @@
 namespace pf {
 
 bool UICollectionViewLayout::shouldInvalidateLayout(const Rect& newBounds) const {
-    auto view = collectionView();
-    return view && !(view->bounds().size == newBounds.size);
+    return !(m_preparedBounds.size == newBounds.size);
 }
 
 void UICollectionViewLayout::invalidateLayout() {

@@ -34,16 +34,23 @@ public:
         const std::string&, const IndexPath&) const {
         return nullptr;
     }
-    // True when a change of the collection view's bounds needs a new layout.
+    // True when the collection view's bounds changing from those the layout was prepared for
+    // to `newBounds` needs a new layout; a change of size always gets one, so the base answers
+    // false for a scroll.
     virtual bool shouldInvalidateLayout(const Rect& newBounds) const;
 
     virtual void invalidateLayout();
     int invalidateLayoutCount() const { return m_invalidateCount; }
     bool isInvalid() const { return m_invalid; }
 
+protected:
+    // The collection view's bounds when the layout was last prepared.
+    const Rect& preparedBounds() const { return m_preparedBounds; }
+
 private:
     friend class UICollectionView;
     std::weak_ptr<UICollectionView> m_collectionView;
+    Rect m_preparedBounds;
     int m_invalidateCount = 0;
     bool m_invalid = true;
 };

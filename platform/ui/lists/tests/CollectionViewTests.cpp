@@ -231,5 +231,84 @@ TEST_F(CollectionViewTest, selfSizingCellsTakeTheirContentSize) {
     EXPECT_EQ(frameOf(0), Rect(0, 0, 70, 24));
 }
 
+TEST_F(CollectionViewTest, pinnedHeadersAndFootersFollowTheVisibleBounds) {
+    // One 50-high item per line; each section: a 20-high header, four items, a 20-high footer.
+    items->counts = {4, 4};
+    items->header = Size{0, 20};
+    layout->itemSize = {200, 50};
+    layout->minimumLineSpacing = 0;
+    layout->footerReferenceSize = {0, 20};
+    view->registerSupplementaryClass<UICollectionReusableView>(UICollectionElementKindSectionFooter, "head");
+    view->setFrame(Rect(0, 0, 200, 100));
+    auto y = [this](const char* kind, long section) {
+        return view->supplementaryView(kind, IndexPath::forItem(0, section))->frame().minY();
+    };
+    const char* header = UICollectionElementKindSectionHeader;
+    const char* footer = UICollectionElementKindSectionFooter;
+    ASSERT_EQ(view->numberOfSections(), 2);
+    ASSERT_EQ(view->contentSize().height, 480);
+
+    // Without pinning, a scroll moves nothing.
+    view->setContentOffset({0, 100});
+    EXPECT_EQ(y(header, 0), 0);
+    EXPECT_EQ(y(footer, 0), 220);
+
+    layout->sectionHeadersPinToVisibleBounds = true;
+    layout->sectionFootersPinToVisibleBounds = true;
+    layout->invalidateLayout();
+    struct Case {
+        CGFloat offset;
+        CGFloat header0, footer0, header1, footer1;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, 80, 240, 260},       // footer 0 at the bottom edge; section 1 wholly below
+        {100, 100, 180, 240, 260},  // header 0 held at the top
+        {150, 150, 220, 240, 260},  // footer 0 back in its place
+        {210, 200, 220, 240, 290},  // header 0 pushed up by its section's end
+        {300, 200, 220, 300, 380},
+    };
+    for (const auto& c : cases) {
+        view->setContentOffset({0, c.offset});
+        EXPECT_EQ(y(header, 0), c.header0) << c.offset;
+        EXPECT_EQ(y(footer, 0), c.footer0) << c.offset;
+        EXPECT_EQ(y(header, 1), c.header1) << c.offset;
+        EXPECT_EQ(y(footer, 1), c.footer1) << c.offset;
+    }
+    EXPECT_EQ(layout->invalidateLayoutCount(), 1);  // scrolls lay out again without invalidating
+}
+
+TEST_F(CollectionViewTest, headersAndFootersSharingAnIdentifierKeepTheirOwnQueues) {
+    class Header : public UICollectionReusableView {};
+    class Footer : public UICollectionReusableView {};
+    view->registerSupplementaryClass<Header>(UICollectionElementKindSectionHeader, "head");
+    view->registerSupplementaryClass<Footer>(UICollectionElementKindSectionFooter, "head");
+    items->counts = {1, 1};
+    items->header = Size{0, 20};
+    layout->footerReferenceSize = {0, 20};
+    auto kinds = [this] {
+        std::vector<std::string> out;
+        for (long s = 0; s < 2; ++s) {
+            auto h = view->supplementaryView(UICollectionElementKindSectionHeader, IndexPath::forItem(0, s));
+            auto f = view->supplementaryView(UICollectionElementKindSectionFooter, IndexPath::forItem(0, s));
+            out.push_back(dynamic_cast<Header*>(h.get()) ? "header" : "?");
+            out.push_back(dynamic_cast<Footer*>(f.get()) ? "footer" : "?");
+        }
+        return out;
+    };
+    const std::vector<std::string> expected = {"header", "footer", "header", "footer"};
+    ASSERT_EQ(kinds(), expected);
+    auto first = view->supplementaryView(UICollectionElementKindSectionFooter, IndexPath::forItem(0, 0));
+    view->reloadData();  // everything goes back to its queue and is dequeued again
+    EXPECT_EQ(kinds(), expected);
+    EXPECT_EQ(first->prepareForReuseCount(), 1);
+}
+
+TEST_F(CollectionViewTest, simulateTapIsTheTapDriver) {
+    ASSERT_TRUE(test::simulateTap(*view, IndexPath::forItem(3, 0)));
+    EXPECT_EQ(items->log.back(), "didSelect 3");
+    view->allowsSelection = false;
+    EXPECT_FALSE(test::simulateTap(*view, IndexPath::forItem(1, 0)));
+}
+
 }  // namespace
 }  // namespace pf
