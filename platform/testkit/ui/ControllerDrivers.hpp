@@ -16,6 +16,8 @@
 #include "platform/ui/controllers/UIPopoverPresentationController.hpp"
 #include "platform/ui/controllers/UIRefreshControl.hpp"
 #include "platform/ui/controllers/UISearchController.hpp"
+#include "platform/ui/controllers/UIViewControllerTransitionCoordinator.hpp"
+#include "platform/ui/core/UIWindow.hpp"
 
 namespace pf::test {
 
@@ -110,6 +112,23 @@ inline bool tapOutsidePopover(const std::shared_ptr<UIViewController>& presented
         }
     });
     return true;
+}
+
+// The device turns: the window's root controller hears viewWillTransition with the new size
+// (and forwards it to its children), the window and the root view take the size, then the
+// animations added to the coordinator run in one recorded block whose completions follow on the
+// main loop.
+inline void rotateWindow(UIWindow& window, Size size) {
+    auto coordinator = std::make_shared<UIViewControllerTransitionCoordinator>();
+    auto root = window.rootViewController();
+    if (root) {
+        root->viewWillTransition(size, coordinator);
+    }
+    window.setFrame(Rect{window.frame().origin, size});
+    if (root && root->isViewLoaded()) {
+        root->view()->setFrame(window.bounds());
+    }
+    coordinator->run();
 }
 
 }  // namespace pf::test

@@ -17,7 +17,12 @@ enum class UIModalPresentationStyle : int {
     none = -1,
 };
 
-enum class UIModalTransitionStyle : int { coverVertical = 0, flipHorizontal = 1, crossDissolve = 2, partialCurl = 3 };
+enum class UIModalTransitionStyle : int {
+    coverVertical = 0,
+    flipHorizontal = 1,
+    crossDissolve = 2,
+    partialCurl = 3
+};
 
 enum class UIStatusBarStyle : int { default_ = 0, lightContent = 1, darkContent = 3 };
 

@@ -33,5 +33,8 @@ class UIPageViewController;
 class UIPageViewControllerDataSource;
 class UIPageViewControllerDelegate;
 class UIRefreshControl;
+class UITableViewController;
+class UICollectionViewController;
+struct UIStoryboardPrototype;
 
 }  // namespace pf

@@ -14,17 +14,11 @@ UIBarButtonItem::UIBarButtonItem(UIBarButtonSystemItem systemItem, const std::sh
 
 UIBarButtonItem::UIBarButtonItem(std::optional<std::string> title, UIBarButtonItemStyle style,
                                  const std::shared_ptr<NSObject>& target, std::optional<Selector> action)
-    : m_title(std::move(title)),
-      m_style(style),
-      m_target(target),
-      m_action(std::move(action)) {}
+    : m_title(std::move(title)), m_style(style), m_target(target), m_action(std::move(action)) {}
 
 UIBarButtonItem::UIBarButtonItem(std::optional<UIImage> image, UIBarButtonItemStyle style,
                                  const std::shared_ptr<NSObject>& target, std::optional<Selector> action)
-    : m_style(style),
-      m_image(std::move(image)),
-      m_target(target),
-      m_action(std::move(action)) {}
+    : m_style(style), m_image(std::move(image)), m_target(target), m_action(std::move(action)) {}
 
 UIBarButtonItem::UIBarButtonItem(std::shared_ptr<UIView> customView) : m_customView(std::move(customView)) {}
 

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/geom/Geometry.hpp"
 #include "platform/gfx/UIColor.hpp"
 #include "platform/gfx/UIImage.hpp"
-#include "platform/geom/Geometry.hpp"
 #include "platform/runtime/NSObject.hpp"
 #include "platform/ui/controllers/ControllerEnums.hpp"
 #include "platform/ui/core/Selector.hpp"
@@ -32,8 +32,8 @@ public:
     UIBarButtonItem(std::optional<std::string> title, UIBarButtonItemStyle style,
                     const std::shared_ptr<NSObject>& target, std::optional<Selector> action);
     // init(image:style:target:action:).
-    UIBarButtonItem(std::optional<UIImage> image, UIBarButtonItemStyle style, const std::shared_ptr<NSObject>& target,
-                    std::optional<Selector> action);
+    UIBarButtonItem(std::optional<UIImage> image, UIBarButtonItemStyle style,
+                    const std::shared_ptr<NSObject>& target, std::optional<Selector> action);
     // init(customView:).
     explicit UIBarButtonItem(std::shared_ptr<UIView> customView);
 

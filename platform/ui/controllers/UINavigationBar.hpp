@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/gfx/AppearanceRegistry.hpp"
 #include "platform/gfx/TextAttributes.hpp"
 #include "platform/gfx/UIColor.hpp"
 #include "platform/gfx/UIImage.hpp"
@@ -22,7 +23,10 @@ class UINavigationBar : public UIView {
 public:
     static constexpr CGFloat kHeight = 44;
 
-    explicit UINavigationBar(const Rect& frame = Rect{0, 0, 375, kHeight}) : UIView(frame) {}
+    // Takes the application-wide default tint of its kind.
+    explicit UINavigationBar(const Rect& frame = Rect{0, 0, 375, kHeight}) : UIView(frame) {
+        adoptAppearanceTint(AppearanceViewKind::navigationBar);
+    }
 
     bool isTranslucent() const { return m_translucent; }
     void setTranslucent(bool translucent) { m_translucent = translucent; }

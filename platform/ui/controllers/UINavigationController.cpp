@@ -37,7 +37,8 @@ UINavigationController::UINavigationController(const std::shared_ptr<UIViewContr
     m_navigationBar->setTopItem(rootViewController->navigationItem());
 }
 
-UINavigationController::UINavigationController(std::optional<std::string> nibName, std::shared_ptr<Bundle> bundle)
+UINavigationController::UINavigationController(std::optional<std::string> nibName,
+                                               std::shared_ptr<Bundle> bundle)
     : UIViewController(std::move(nibName), std::move(bundle)),
       m_navigationBar(std::make_shared<UINavigationBar>()),
       m_toolbar(std::make_shared<UIToolbar>()) {
@@ -97,7 +98,8 @@ void UINavigationController::installTopView() {
         auto topView = top->view();
         if (topView->superview() != container) {
             topView->setFrame(container->bounds());
-            topView->setAutoresizingMask(UIViewAutoresizing::flexibleWidth | UIViewAutoresizing::flexibleHeight);
+            topView->setAutoresizingMask(UIViewAutoresizing::flexibleWidth |
+                                         UIViewAutoresizing::flexibleHeight);
             container->insertSubview(topView, 0);
         }
         top->updateLayoutGuides();
@@ -116,7 +118,8 @@ void UINavigationController::layoutContents() {
     const CGFloat barHeight = m_navigationBar->bounds().size.height;
     m_navigationBar->setFrame(Rect{0, statusTop, bounds.size.width, barHeight});
     const CGFloat toolbarHeight = m_toolbar->bounds().size.height;
-    m_toolbar->setFrame(Rect{0, bounds.size.height - safe.bottom - toolbarHeight, bounds.size.width, toolbarHeight});
+    m_toolbar->setFrame(
+        Rect{0, bounds.size.height - safe.bottom - toolbarHeight, bounds.size.width, toolbarHeight});
     if (auto top = m_stack.empty() ? nullptr : m_stack.back()) {
         if (auto topView = top->viewIfLoaded(); topView && topView->superview() == container) {
             topView->setFrame(bounds);
@@ -165,7 +168,8 @@ void UINavigationController::changeTop(const std::shared_ptr<UIViewController>& 
     m_navigationBar->setTopItem(next ? next->navigationItem() : nullptr);
 }
 
-void UINavigationController::pushViewController(const std::shared_ptr<UIViewController>& controller, bool animated) {
+void UINavigationController::pushViewController(const std::shared_ptr<UIViewController>& controller,
+                                                bool animated) {
     precondition(controller != nullptr, "pushViewController of no controller");
     precondition(std::find(m_stack.begin(), m_stack.end(), controller) == m_stack.end(),
                  "Pushing the same view controller instance more than once is not supported");
@@ -192,7 +196,8 @@ std::shared_ptr<UIViewController> UINavigationController::popViewController(bool
     return popped;
 }
 
-std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToRootViewController(bool animated) {
+std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToRootViewController(
+    bool animated) {
     std::vector<std::shared_ptr<UIViewController>> popped;
     if (m_stack.size() <= 1) {
         return popped;

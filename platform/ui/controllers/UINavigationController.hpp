@@ -34,7 +34,8 @@ public:
     UINavigationController(std::optional<std::string> nibName, std::shared_ptr<Bundle> bundle);
     // init(navigationBarClass:toolbarClass:): the factories make the bar and the toolbar
     // (null: the platform's classes).
-    UINavigationController(const NavigationBarFactory& navigationBarClass, const ToolbarFactory& toolbarClass);
+    UINavigationController(const NavigationBarFactory& navigationBarClass,
+                           const ToolbarFactory& toolbarClass);
     ~UINavigationController() override;
 
     // Pushing a controller that is already on the stack is a programming error.
@@ -58,7 +59,9 @@ public:
     const std::vector<PushRecord>& pushes() const { return m_pushes; }
 
     std::shared_ptr<UINavigationControllerDelegate> delegate() const { return m_delegate.lock(); }
-    void setDelegate(const std::shared_ptr<UINavigationControllerDelegate>& delegate) { m_delegate = delegate; }
+    void setDelegate(const std::shared_ptr<UINavigationControllerDelegate>& delegate) {
+        m_delegate = delegate;
+    }
 
     const std::shared_ptr<UINavigationBar>& navigationBar() const { return m_navigationBar; }
     bool isNavigationBarHidden() const { return m_navigationBar->isHidden(); }

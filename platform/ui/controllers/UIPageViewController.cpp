@@ -54,13 +54,15 @@ CGFloat UIPageViewController::pageLength() const {
     if (!root) {
         return 0;
     }
-    return m_orientation == UIPageViewControllerNavigationOrientation::horizontal ? root->bounds().size.width
-                                                                                  : root->bounds().size.height;
+    return m_orientation == UIPageViewControllerNavigationOrientation::horizontal
+               ? root->bounds().size.width
+               : root->bounds().size.height;
 }
 
 Point UIPageViewController::restingOffset() const {
     const CGFloat length = pageLength();
-    return m_orientation == UIPageViewControllerNavigationOrientation::horizontal ? Point{length, 0} : Point{0, length};
+    return m_orientation == UIPageViewControllerNavigationOrientation::horizontal ? Point{length, 0}
+                                                                                  : Point{0, length};
 }
 
 void UIPageViewController::layoutPages() {
@@ -71,7 +73,8 @@ void UIPageViewController::layoutPages() {
     const Size size = root->bounds().size;
     m_scrollView->setFrame(Rect{0, 0, size.width, size.height});
     const bool horizontal = m_orientation == UIPageViewControllerNavigationOrientation::horizontal;
-    m_scrollView->setContentSize(horizontal ? Size{size.width * 3, size.height} : Size{size.width, size.height * 3});
+    m_scrollView->setContentSize(horizontal ? Size{size.width * 3, size.height}
+                                            : Size{size.width, size.height * 3});
     for (const auto& page : m_pages) {
         if (auto view = page->viewIfLoaded(); view && view->superview() == m_scrollView) {
             view->setFrame(horizontal ? Rect{size.width, 0, size.width, size.height}
@@ -144,7 +147,8 @@ void UIPageViewController::setViewControllers(std::vector<std::shared_ptr<UIView
     }
 }
 
-bool UIPageViewController::userSwipe(UIPageViewControllerNavigationDirection direction, bool complete, int steps) {
+bool UIPageViewController::userSwipe(UIPageViewControllerNavigationDirection direction, bool complete,
+                                     int steps) {
     precondition(steps > 0, "a swipe needs at least one step");
     loadViewIfNeeded();
     auto dataSource = m_dataSource.lock();
@@ -169,7 +173,8 @@ bool UIPageViewController::userSwipe(UIPageViewControllerNavigationDirection dir
     addChild(next);
     auto nextView = next->view();
     const CGFloat slot = forward ? 2 * length : 0;
-    nextView->setFrame(horizontal ? Rect{slot, 0, size.width, size.height} : Rect{0, slot, size.width, size.height});
+    nextView->setFrame(horizontal ? Rect{slot, 0, size.width, size.height}
+                                  : Rect{0, slot, size.width, size.height});
     m_scrollView->addSubview(nextView);
     if (delegate) {
         delegate->willTransitionTo(*this, {next});

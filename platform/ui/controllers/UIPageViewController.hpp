@@ -22,15 +22,18 @@ namespace pf {
 
 class UIPageViewController : public UIViewController {
 public:
-    UIPageViewController(UIPageViewControllerTransitionStyle transitionStyle = UIPageViewControllerTransitionStyle::scroll,
-                         UIPageViewControllerNavigationOrientation orientation =
-                             UIPageViewControllerNavigationOrientation::horizontal);
+    UIPageViewController(
+        UIPageViewControllerTransitionStyle transitionStyle = UIPageViewControllerTransitionStyle::scroll,
+        UIPageViewControllerNavigationOrientation orientation =
+            UIPageViewControllerNavigationOrientation::horizontal);
 
     UIPageViewControllerTransitionStyle transitionStyle() const { return m_transitionStyle; }
     UIPageViewControllerNavigationOrientation navigationOrientation() const { return m_orientation; }
 
     std::shared_ptr<UIPageViewControllerDataSource> dataSource() const { return m_dataSource.lock(); }
-    void setDataSource(const std::shared_ptr<UIPageViewControllerDataSource>& dataSource) { m_dataSource = dataSource; }
+    void setDataSource(const std::shared_ptr<UIPageViewControllerDataSource>& dataSource) {
+        m_dataSource = dataSource;
+    }
     std::shared_ptr<UIPageViewControllerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(const std::shared_ptr<UIPageViewControllerDelegate>& delegate) { m_delegate = delegate; }
 

@@ -13,9 +13,11 @@ class UIPageViewControllerDataSource {
 public:
     virtual ~UIPageViewControllerDataSource() = default;
     virtual std::shared_ptr<UIViewController> viewControllerBefore(
-        UIPageViewController& pageViewController, const std::shared_ptr<UIViewController>& viewController) = 0;
+        UIPageViewController& pageViewController,
+        const std::shared_ptr<UIViewController>& viewController) = 0;
     virtual std::shared_ptr<UIViewController> viewControllerAfter(
-        UIPageViewController& pageViewController, const std::shared_ptr<UIViewController>& viewController) = 0;
+        UIPageViewController& pageViewController,
+        const std::shared_ptr<UIViewController>& viewController) = 0;
 };
 
 }  // namespace pf

@@ -13,11 +13,13 @@ class UIViewController;
 class UIPageViewControllerDelegate {
 public:
     virtual ~UIPageViewControllerDelegate() = default;
-    virtual void willTransitionTo(UIPageViewController&,
-                                  const std::vector<std::shared_ptr<UIViewController>>& /*pendingViewControllers*/) {}
-    virtual void didFinishAnimating(UIPageViewController&, bool /*finished*/,
-                                    const std::vector<std::shared_ptr<UIViewController>>& /*previousViewControllers*/,
-                                    bool /*transitionCompleted*/) {}
+    virtual void willTransitionTo(
+        UIPageViewController&,
+        const std::vector<std::shared_ptr<UIViewController>>& /*pendingViewControllers*/) {}
+    virtual void didFinishAnimating(
+        UIPageViewController&, bool /*finished*/,
+        const std::vector<std::shared_ptr<UIViewController>>& /*previousViewControllers*/,
+        bool /*transitionCompleted*/) {}
 };
 
 }  // namespace pf

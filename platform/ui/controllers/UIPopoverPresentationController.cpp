@@ -6,7 +6,8 @@
 
 namespace pf {
 
-UIPopoverPresentationController::UIPopoverPresentationController(const std::shared_ptr<UIViewController>& presented)
+UIPopoverPresentationController::UIPopoverPresentationController(
+    const std::shared_ptr<UIViewController>& presented)
     : m_presented(presented) {}
 
 UIModalPresentationStyle UIPopoverPresentationController::adaptivePresentationStyle() {

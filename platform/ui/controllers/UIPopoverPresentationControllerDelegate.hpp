@@ -14,12 +14,14 @@ class UIPopoverPresentationController;
 class UIPopoverPresentationControllerDelegate {
 public:
     virtual ~UIPopoverPresentationControllerDelegate() = default;
-    virtual std::optional<UIModalPresentationStyle> adaptivePresentationStyle(UIPopoverPresentationController&) {
+    virtual std::optional<UIModalPresentationStyle> adaptivePresentationStyle(
+        UIPopoverPresentationController&) {
         return std::nullopt;
     }
     // The user dismissed the popover by tapping outside it (not called for dismissals in code).
     virtual void popoverPresentationControllerDidDismissPopover(UIPopoverPresentationController&) {}
-    virtual std::optional<bool> popoverPresentationControllerShouldDismissPopover(UIPopoverPresentationController&) {
+    virtual std::optional<bool> popoverPresentationControllerShouldDismissPopover(
+        UIPopoverPresentationController&) {
         return std::nullopt;
     }
 };

@@ -8,9 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/gfx/AppearanceRegistry.hpp"
 #include "platform/gfx/UIColor.hpp"
-#include "platform/ui/core/UIView.hpp"
 #include "platform/ui/controllers/UISearchBarDelegate.hpp"
+#include "platform/ui/core/UIView.hpp"
 
 namespace pf {
 
@@ -20,7 +21,10 @@ class UISearchBar : public UIView {
 public:
     static constexpr CGFloat kHeight = 56;
 
-    explicit UISearchBar(const Rect& frame = Rect{0, 0, 375, kHeight}) : UIView(frame) {}
+    // Takes the application-wide default tint of its kind.
+    explicit UISearchBar(const Rect& frame = Rect{0, 0, 375, kHeight}) : UIView(frame) {
+        adoptAppearanceTint(AppearanceViewKind::searchBar);
+    }
 
     const std::string& text() const { return m_text; }
     void setText(std::optional<std::string> text) { m_text = text.value_or(""); }

@@ -21,7 +21,9 @@ public:
 
     const std::shared_ptr<UISearchBar>& searchBar();
     std::shared_ptr<UISearchResultsUpdating> searchResultsUpdater() const { return m_updater.lock(); }
-    void setSearchResultsUpdater(const std::shared_ptr<UISearchResultsUpdating>& updater) { m_updater = updater; }
+    void setSearchResultsUpdater(const std::shared_ptr<UISearchResultsUpdating>& updater) {
+        m_updater = updater;
+    }
     std::shared_ptr<UISearchControllerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(const std::shared_ptr<UISearchControllerDelegate>& delegate) { m_delegate = delegate; }
 

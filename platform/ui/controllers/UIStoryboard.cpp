@@ -14,12 +14,14 @@ UIStoryboard::UIStoryboard(std::string name, std::shared_ptr<Bundle> bundle,
                            std::shared_ptr<const Definition> definition)
     : m_name(std::move(name)), m_bundle(std::move(bundle)), m_definition(std::move(definition)) {}
 
-void UIStoryboard::registerStoryboard(const std::string& bundleName, const std::string& name, Definition definition) {
+void UIStoryboard::registerStoryboard(const std::string& bundleName, const std::string& name,
+                                      Definition definition) {
     ResourceRegistry::shared()->add(kStoryboardKind, bundleName, name,
                                     DefinitionPtr(std::make_shared<const Definition>(std::move(definition))));
 }
 
-std::shared_ptr<UIStoryboard> UIStoryboard::open(const std::string& name, const std::shared_ptr<Bundle>& bundle) {
+std::shared_ptr<UIStoryboard> UIStoryboard::open(const std::string& name,
+                                                 const std::shared_ptr<Bundle>& bundle) {
     auto chosen = bundle ? bundle : Bundle::main();
     precondition(chosen != nullptr, "a storyboard was asked for without a main bundle");
     auto definition = ResourceRegistry::shared()->get<DefinitionPtr>(kStoryboardKind, chosen->name(), name);
@@ -39,7 +41,8 @@ std::shared_ptr<UIViewController> UIStoryboard::instantiateInitialViewController
 std::shared_ptr<UIViewController> UIStoryboard::instantiateViewController(const std::string& identifier) {
     auto scene = m_definition->scenes.find(identifier);
     if (scene == m_definition->scenes.end() || !scene->second.make) {
-        fatal("Storyboard '" + m_name + "' doesn't contain a view controller with identifier '" + identifier + "'");
+        fatal("Storyboard '" + m_name + "' doesn't contain a view controller with identifier '" + identifier +
+              "'");
     }
     auto controller = scene->second.make();
     precondition(controller != nullptr, "a storyboard scene made no controller");
@@ -49,7 +52,8 @@ std::shared_ptr<UIViewController> UIStoryboard::instantiateViewController(const 
     return controller;
 }
 
-const std::vector<UIStoryboard::SegueTemplate>& UIStoryboard::segueTemplates(const std::string& sceneId) const {
+const std::vector<UIStoryboard::SegueTemplate>& UIStoryboard::segueTemplates(
+    const std::string& sceneId) const {
     static const std::vector<SegueTemplate> none;
     auto scene = m_definition->scenes.find(sceneId);
     return scene == m_definition->scenes.end() ? none : scene->second.segues;

@@ -26,6 +26,13 @@ namespace pf {
 class UIView;
 class UIViewController;
 
+// A cell prototype of a table or collection scene; the list controllers read `factory` with
+// the type their list view registers (UITableView::CellFactory, UICollectionView::CellFactory).
+struct UIStoryboardPrototype {
+    std::string reuseIdentifier;
+    std::any factory;
+};
+
 class UIStoryboard : public NSObject, public std::enable_shared_from_this<UIStoryboard> {
 public:
     struct SegueTemplate {
@@ -35,12 +42,7 @@ public:
         // Embed segues: the view of the source that holds the destination's view.
         std::function<std::shared_ptr<UIView>(UIViewController& source)> containerView;
     };
-    // A cell prototype of a table or collection scene; the list controllers read `factory`
-    // with the type their list view registers.
-    struct Prototype {
-        std::string reuseIdentifier;
-        std::any factory;
-    };
+    using Prototype = UIStoryboardPrototype;
     struct Scene {
         std::function<std::shared_ptr<UIViewController>()> make;
         std::vector<SegueTemplate> segues;
@@ -51,11 +53,13 @@ public:
         std::optional<std::string> initialScene;
     };
 
-    static void registerStoryboard(const std::string& bundleName, const std::string& name, Definition definition);
+    static void registerStoryboard(const std::string& bundleName, const std::string& name,
+                                   Definition definition);
 
     // init(name:bundle:): the storyboard `name` of `bundle` (the main bundle when null). A
     // storyboard the bundle does not hold is a programming error.
-    static std::shared_ptr<UIStoryboard> open(const std::string& name, const std::shared_ptr<Bundle>& bundle = nullptr);
+    static std::shared_ptr<UIStoryboard> open(const std::string& name,
+                                              const std::shared_ptr<Bundle>& bundle = nullptr);
 
     const std::string& name() const { return m_name; }
     const std::shared_ptr<Bundle>& bundle() const { return m_bundle; }
@@ -69,7 +73,8 @@ public:
     const SegueTemplate* segueTemplate(const std::string& sceneId, const std::string& identifier) const;
     const std::vector<Prototype>& prototypes(const std::string& sceneId) const;
 
-    UIStoryboard(std::string name, std::shared_ptr<Bundle> bundle, std::shared_ptr<const Definition> definition);
+    UIStoryboard(std::string name, std::shared_ptr<Bundle> bundle,
+                 std::shared_ptr<const Definition> definition);
 
 private:
     std::string m_name;

@@ -6,7 +6,8 @@
 
 namespace pf {
 
-UIStoryboardSegue::UIStoryboardSegue(std::optional<std::string> identifier, std::shared_ptr<UIViewController> source,
+UIStoryboardSegue::UIStoryboardSegue(std::optional<std::string> identifier,
+                                     std::shared_ptr<UIViewController> source,
                                      std::shared_ptr<UIViewController> destination, Kind kind,
                                      std::shared_ptr<UIView> containerView)
     : m_identifier(std::move(identifier)),

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "platform/gfx/AppearanceRegistry.hpp"
 #include "platform/gfx/UIColor.hpp"
 #include "platform/ui/core/UIView.hpp"
 
@@ -13,7 +14,10 @@ class UITabBar : public UIView {
 public:
     static constexpr CGFloat kHeight = 49;
 
-    explicit UITabBar(const Rect& frame = Rect{0, 0, 375, kHeight}) : UIView(frame) {}
+    // Takes the application-wide default tint of its kind.
+    explicit UITabBar(const Rect& frame = Rect{0, 0, 375, kHeight}) : UIView(frame) {
+        adoptAppearanceTint(AppearanceViewKind::tabBar);
+    }
 
     bool isTranslucent() const { return m_translucent; }
     void setTranslucent(bool translucent) { m_translucent = translucent; }

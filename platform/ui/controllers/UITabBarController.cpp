@@ -80,7 +80,8 @@ void UITabBarController::installSelectedView() {
     }
 }
 
-void UITabBarController::setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers, bool) {
+void UITabBarController::setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers,
+                                            bool) {
     auto self = std::static_pointer_cast<UIViewController>(shared_from_this());
     const bool onScreen =
         appearanceState() == AppearanceState::appeared || appearanceState() == AppearanceState::appearing;

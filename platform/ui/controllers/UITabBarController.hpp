@@ -19,7 +19,8 @@ public:
     const std::shared_ptr<UITabBar>& tabBar() const { return m_tabBar; }
     const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return m_controllers; }
     // Selects the first controller (none for an empty list).
-    void setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers, bool animated = false);
+    void setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers,
+                            bool animated = false);
     std::size_t selectedIndex() const { return m_selected; }
     // An index outside the list is ignored.
     void setSelectedIndex(std::size_t index);

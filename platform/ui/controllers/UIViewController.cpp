@@ -19,6 +19,7 @@
 #include "platform/ui/controllers/UIViewControllerTransitioningDelegate.hpp"
 #include "platform/ui/core/UIScreen.hpp"
 #include "platform/ui/core/UIWindow.hpp"
+#include "platform/ui/lists/UINib.hpp"
 
 namespace pf {
 
@@ -88,7 +89,8 @@ std::shared_ptr<UIViewController> UIViewController::parent() const {
 }
 
 void UIViewController::adoptChildDuringConstruction(const std::shared_ptr<UIViewController>& child) {
-    precondition(child != nullptr && child->m_parent == nullptr, "a container's first child already has a parent");
+    precondition(child != nullptr && child->m_parent == nullptr,
+                 "a container's first child already has a parent");
     child->m_parent = this;
     m_children.push_back(child);
 }
@@ -106,7 +108,8 @@ void UIViewController::installWindowSupport() {
             if (next) {
                 auto view = next->view();
                 view->setFrame(window.bounds());
-                view->setAutoresizingMask(UIViewAutoresizing::flexibleWidth | UIViewAutoresizing::flexibleHeight);
+                view->setAutoresizingMask(UIViewAutoresizing::flexibleWidth |
+                                          UIViewAutoresizing::flexibleHeight);
                 window.addSubview(view);
                 view->layoutIfNeeded();
                 next->updateLayoutGuides();
@@ -166,20 +169,27 @@ void UIViewController::loadView() {
     if (m_nibName) {
         auto bundle = m_nibBundle ? m_nibBundle : Bundle::main();
         precondition(bundle != nullptr, "a nib was asked for without a main bundle");
-        auto nib = ResourceRegistry::shared()->get<ControllerNib>(kNibKind, bundle->name(), *m_nibName);
-        if (!nib) {
-            fatal("Could not load NIB in bundle \"" + bundle->name() + "\" with name '" + *m_nibName + "'");
+        auto found = ResourceRegistry::shared()->find(kNibKind, bundle->name(), *m_nibName);
+        if (const auto* nib = found ? std::any_cast<ControllerNib>(&*found) : nullptr) {
+            auto view = (*nib)(*this);
+            precondition(view != nullptr, "a controller's nib made no view");
+            setView(view);
+            view->awakeFromNib();
+            return;
         }
-        auto view = (*nib)(*this);
-        precondition(view != nullptr, "a controller's nib made no view");
-        setView(view);
-        view->awakeFromNib();
-        return;
+        if (const auto* factory = found ? std::any_cast<UINib::Factory>(&*found) : nullptr) {
+            auto views = UINib(*m_nibName, *factory).instantiate(self());
+            precondition(!views.empty() && views.front() != nullptr, "a controller's nib made no view");
+            setView(views.front());
+            return;
+        }
+        fatal("Could not load NIB in bundle \"" + bundle->name() + "\" with name '" + *m_nibName + "'");
     }
     setView(std::make_shared<ControllerRootView>(UIScreen::main().bounds(), self()));
 }
 
-void UIViewController::registerNib(const std::string& bundleName, const std::string& name, ControllerNib nib) {
+void UIViewController::registerNib(const std::string& bundleName, const std::string& name,
+                                   ControllerNib nib) {
     ResourceRegistry::shared()->add(kNibKind, bundleName, name, std::move(nib));
 }
 
@@ -190,8 +200,8 @@ void UIViewController::viewDidAppear(bool) {}
 void UIViewController::viewWillDisappear(bool) {}
 void UIViewController::viewDidDisappear(bool) {}
 
-void UIViewController::viewWillTransition(Size size,
-                                          const std::shared_ptr<UIViewControllerTransitionCoordinator>& coordinator) {
+void UIViewController::viewWillTransition(
+    Size size, const std::shared_ptr<UIViewControllerTransitionCoordinator>& coordinator) {
     const auto children = m_children;
     for (const auto& child : children) {
         child->viewWillTransition(size, coordinator);
@@ -349,8 +359,8 @@ std::shared_ptr<UIPopoverPresentationController> UIViewController::popoverPresen
 
 std::shared_ptr<UIViewController> UIViewController::presentationSource(UIModalPresentationStyle style) {
     auto source = self();
-    const bool currentContext =
-        style == UIModalPresentationStyle::currentContext || style == UIModalPresentationStyle::overCurrentContext;
+    const bool currentContext = style == UIModalPresentationStyle::currentContext ||
+                                style == UIModalPresentationStyle::overCurrentContext;
     for (auto c = source; c; c = c->parent()) {
         source = c;
         if (currentContext && c->definesPresentationContext) {
@@ -371,7 +381,8 @@ UIModalPresentationStyle UIViewController::effectiveStyle() const {
 }
 
 bool UIViewController::coversPresenter(const UIViewController& presented) {
-    const auto style = presented.m_presentation ? presented.m_presentation->style : presented.effectiveStyle();
+    const auto style =
+        presented.m_presentation ? presented.m_presentation->style : presented.effectiveStyle();
     return style == UIModalPresentationStyle::fullScreen || style == UIModalPresentationStyle::currentContext;
 }
 
@@ -424,9 +435,11 @@ void UIViewController::present(const std::shared_ptr<UIViewController>& controll
     }
 
     std::weak_ptr<UIViewController> weakPresented = controller;
-    auto delegate = presentation->style == UIModalPresentationStyle::popover ? nullptr
-                                                                               : controller->transitioningDelegate();
-    auto animator = delegate ? delegate->animationControllerForPresented(controller, presenter, self()) : nullptr;
+    auto delegate = presentation->style == UIModalPresentationStyle::popover
+                        ? nullptr
+                        : controller->transitioningDelegate();
+    auto animator =
+        delegate ? delegate->animationControllerForPresented(controller, presenter, self()) : nullptr;
     if (animator) {
         auto container = UIView::make(window ? window->bounds() : UIScreen::main().bounds());
         if (window) {
@@ -460,11 +473,13 @@ void UIViewController::present(const std::shared_ptr<UIViewController>& controll
     if (controller->modalTransitionStyle == UIModalTransitionStyle::crossDissolve ||
         presentation->style == UIModalPresentationStyle::popover) {
         view->setAlpha(0);
-        UIView::animate(kTransitionDuration, [view] { view->setAlpha(1); }, finish);
+        UIView::animate(
+            kTransitionDuration, [view] { view->setAlpha(1); }, finish);
     } else {
         const Rect target = view->frame();
         view->setFrame(target.offsetBy(0, target.size.height));
-        UIView::animate(kTransitionDuration, [view, target] { view->setFrame(target); }, finish);
+        UIView::animate(
+            kTransitionDuration, [view, target] { view->setFrame(target); }, finish);
     }
 }
 
@@ -545,8 +560,9 @@ void UIViewController::dismiss(bool animated, std::function<void()> completion) 
     }
 
     std::weak_ptr<UIViewController> weakDismissed = dismissed;
-    auto delegate =
-        presentation->style == UIModalPresentationStyle::popover ? nullptr : dismissed->transitioningDelegate();
+    auto delegate = presentation->style == UIModalPresentationStyle::popover
+                        ? nullptr
+                        : dismissed->transitioningDelegate();
     auto animator = delegate ? delegate->animationControllerForDismissed(dismissed) : nullptr;
     if (animator) {
         auto interaction = delegate->interactionControllerForDismissal(animator);
@@ -561,7 +577,8 @@ void UIViewController::dismiss(bool animated, std::function<void()> completion) 
         }
         presentation->animator = animator;
         presentation->context = std::make_shared<UIViewControllerContextTransitioning>(
-            container, dismissed, presenter, animated, interaction != nullptr, [weakDismissed](bool completed) {
+            container, dismissed, presenter, animated, interaction != nullptr,
+            [weakDismissed](bool completed) {
                 if (auto d = weakDismissed.lock()) {
                     d->finishDismissal(completed);
                 }
@@ -587,11 +604,13 @@ void UIViewController::dismiss(bool animated, std::function<void()> completion) 
     auto view = dismissed->m_view;
     if (dismissed->modalTransitionStyle == UIModalTransitionStyle::crossDissolve ||
         presentation->style == UIModalPresentationStyle::popover) {
-        UIView::animate(kTransitionDuration, [view] { view->setAlpha(0); }, finish);
+        UIView::animate(
+            kTransitionDuration, [view] { view->setAlpha(0); }, finish);
     } else {
         const Rect start = view->frame();
         UIView::animate(
-            kTransitionDuration, [view, start] { view->setFrame(start.offsetBy(0, start.size.height)); }, finish);
+            kTransitionDuration, [view, start] { view->setFrame(start.offsetBy(0, start.size.height)); },
+            finish);
     }
 }
 
@@ -710,13 +729,19 @@ void UIViewController::runEmbedSegues() {
         if (segueTemplate.kind != UIStoryboardSegue::Kind::embed) {
             continue;
         }
-        precondition(static_cast<bool>(segueTemplate.containerView), "an embed segue without a container view");
+        precondition(static_cast<bool>(segueTemplate.containerView),
+                     "an embed segue without a container view");
         auto destination = m_storyboard->instantiateViewController(segueTemplate.destination);
         UIStoryboardSegue segue(segueTemplate.identifier, self(), destination, segueTemplate.kind,
                                 segueTemplate.containerView(*this));
         prepare(segue, nullptr);
         segue.perform();
     }
+}
+
+const std::vector<UIStoryboardPrototype>& UIViewController::storyboardPrototypes() const {
+    static const std::vector<UIStoryboardPrototype> none;
+    return m_storyboard ? m_storyboard->prototypes(m_sceneId) : none;
 }
 
 // --- responder -------------------------------------------------------------------------------

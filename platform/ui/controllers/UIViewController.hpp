@@ -44,6 +44,7 @@ class UINavigationItem;
 class UITabBarController;
 class UIStoryboard;
 class UIStoryboardSegue;
+struct UIStoryboardPrototype;
 class UIAlertController;
 class UIPopoverPresentationController;
 class UIViewControllerTransitioningDelegate;
@@ -78,7 +79,8 @@ public:
 
     // A controller's nib: builds the root view with the owner's outlets connected. Registered
     // in the resource registry (kind "nib") under its bundle and name; the loader calls the
-    // view's awakeFromNib afterwards.
+    // view's awakeFromNib afterwards. A nib registered with UINib (the lists' form) serves as
+    // well: its first top-level view, made with the controller as owner, becomes the view.
     using ControllerNib = std::function<std::shared_ptr<UIView>(UIViewController& owner)>;
     static void registerNib(const std::string& bundleName, const std::string& name, ControllerNib nib);
 
@@ -96,7 +98,8 @@ public:
     virtual void viewDidLayoutSubviews() {}
     // The view is about to take `size`; the default forwards to the children. Animations
     // added to the coordinator run with the transition.
-    virtual void viewWillTransition(Size size, const std::shared_ptr<UIViewControllerTransitionCoordinator>& coordinator);
+    virtual void viewWillTransition(
+        Size size, const std::shared_ptr<UIViewControllerTransitionCoordinator>& coordinator);
 
     AppearanceState appearanceState() const { return m_appearance; }
     // Starts an appearance step (will-callback) or ends the running one (did-callback), here
@@ -145,7 +148,9 @@ public:
     bool isBeingDismissed() const { return m_beingDismissed; }
     // The alerts this controller presented, in order (kept for tests and callers that look
     // back at them).
-    const std::vector<std::shared_ptr<UIAlertController>>& presentedAlerts() const { return m_presentedAlerts; }
+    const std::vector<std::shared_ptr<UIAlertController>>& presentedAlerts() const {
+        return m_presentedAlerts;
+    }
 
     UIModalPresentationStyle modalPresentationStyle() const { return m_presentationStyle; }
     virtual void setModalPresentationStyle(UIModalPresentationStyle style) { m_presentationStyle = style; }
@@ -202,14 +207,20 @@ protected:
     // is not shared yet). The child must have no parent.
     void adoptChildDuringConstruction(const std::shared_ptr<UIViewController>& child);
     static void setMovingToParent(UIViewController& child, bool moving) { child.m_movingToParent = moving; }
-    static void setMovingFromParent(UIViewController& child, bool moving) { child.m_movingFromParent = moving; }
+    static void setMovingFromParent(UIViewController& child, bool moving) {
+        child.m_movingFromParent = moving;
+    }
+    // The cell prototypes of the storyboard scene that made this controller (none otherwise).
+    const std::vector<UIStoryboardPrototype>& storyboardPrototypes() const;
 
 private:
     friend class UIStoryboard;
     friend class UIViewControllerContextTransitioning;
     struct Presentation;
 
-    std::shared_ptr<UIViewController> self() { return std::static_pointer_cast<UIViewController>(shared_from_this()); }
+    std::shared_ptr<UIViewController> self() {
+        return std::static_pointer_cast<UIViewController>(shared_from_this());
+    }
     void runEmbedSegues();
     void finishPresentation(bool completed);
     void finishDismissal(bool completed);

@@ -13,7 +13,8 @@ class UIViewControllerContextTransitioning;
 class UIViewControllerAnimatedTransitioning {
 public:
     virtual ~UIViewControllerAnimatedTransitioning() = default;
-    virtual double transitionDuration(const std::shared_ptr<UIViewControllerContextTransitioning>& context) = 0;
+    virtual double transitionDuration(
+        const std::shared_ptr<UIViewControllerContextTransitioning>& context) = 0;
     virtual void animateTransition(const std::shared_ptr<UIViewControllerContextTransitioning>& context) = 0;
 };
 

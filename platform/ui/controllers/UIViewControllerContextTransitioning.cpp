@@ -18,7 +18,8 @@ UIViewControllerContextTransitioning::UIViewControllerContextTransitioning(
       m_interactive(interactive),
       m_completion(std::move(completion)) {}
 
-std::shared_ptr<UIViewController> UIViewControllerContextTransitioning::viewController(UITransitionContextKey key) const {
+std::shared_ptr<UIViewController> UIViewControllerContextTransitioning::viewController(
+    UITransitionContextKey key) const {
     return key == UITransitionContextKey::from ? m_from.lock() : m_to.lock();
 }
 
@@ -49,10 +50,12 @@ void UIViewControllerContextTransitioning::cancelInteractiveTransition() {
 void UIViewControllerContextTransitioning::completeTransition(bool didComplete) {
     precondition(!m_completed, "completeTransition called twice");
     if (m_interactive) {
-        precondition(!didComplete || m_finished,
-                     "completeTransition(true) of an interactive transition before finishInteractiveTransition");
-        precondition(didComplete || m_cancelled,
-                     "completeTransition(false) of an interactive transition before cancelInteractiveTransition");
+        precondition(
+            !didComplete || m_finished,
+            "completeTransition(true) of an interactive transition before finishInteractiveTransition");
+        precondition(
+            didComplete || m_cancelled,
+            "completeTransition(false) of an interactive transition before cancelInteractiveTransition");
     }
     m_completed = true;
     auto completion = std::move(m_completion);

@@ -19,7 +19,8 @@ namespace pf {
 
 class UIViewController;
 
-class UIViewControllerContextTransitioning : public std::enable_shared_from_this<UIViewControllerContextTransitioning> {
+class UIViewControllerContextTransitioning
+    : public std::enable_shared_from_this<UIViewControllerContextTransitioning> {
 public:
     using Completion = std::function<void(bool didComplete)>;
 

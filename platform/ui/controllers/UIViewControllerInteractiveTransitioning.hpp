@@ -12,7 +12,8 @@ class UIViewControllerContextTransitioning;
 class UIViewControllerInteractiveTransitioning {
 public:
     virtual ~UIViewControllerInteractiveTransitioning() = default;
-    virtual void startInteractiveTransition(const std::shared_ptr<UIViewControllerContextTransitioning>& context) = 0;
+    virtual void startInteractiveTransition(
+        const std::shared_ptr<UIViewControllerContextTransitioning>& context) = 0;
 };
 
 }  // namespace pf

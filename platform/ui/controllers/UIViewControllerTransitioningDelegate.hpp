@@ -16,7 +16,8 @@ public:
     virtual ~UIViewControllerTransitioningDelegate() = default;
 
     virtual std::shared_ptr<UIViewControllerAnimatedTransitioning> animationControllerForPresented(
-        const std::shared_ptr<UIViewController>& /*presented*/, const std::shared_ptr<UIViewController>& /*presenting*/,
+        const std::shared_ptr<UIViewController>& /*presented*/,
+        const std::shared_ptr<UIViewController>& /*presenting*/,
         const std::shared_ptr<UIViewController>& /*source*/) {
         return nullptr;
     }

@@ -80,8 +80,8 @@ TEST_F(NavigationTest, popMarksThePoppedControllerAsMovingFromItsParent) {
 
     EXPECT_EQ(navigation->popViewController(true), next);
     EXPECT_EQ(takeLog(), (Strings{"next.willMove(nil)", "next.viewWillDisappear(movingFromParent)",
-                                  "root.viewWillAppear(animated)", "next.viewDidDisappear", "root.viewDidAppear",
-                                  "next.didMove(nil)"}));
+                                  "root.viewWillAppear(animated)", "next.viewDidDisappear",
+                                  "root.viewDidAppear", "next.didMove(nil)"}));
     EXPECT_FALSE(next->isMovingFromParent());
     EXPECT_EQ(next->parent(), nullptr);
     EXPECT_EQ(navigation->popViewController(true), nullptr);
@@ -122,7 +122,8 @@ struct Target : NSObject {
 
 TEST_F(NavigationTest, barButtonItemsKeepTheirKindAndSendTheirActionOnlyWhileEnabled) {
     auto target = std::make_shared<Target>();
-    auto done = std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::done, target, PF_SELECTOR(Target, tapped));
+    auto done =
+        std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::done, target, PF_SELECTOR(Target, tapped));
     auto titledItem = std::make_shared<UIBarButtonItem>(std::optional<std::string>("Send"),
                                                         UIBarButtonItemStyle::done, nullptr, std::nullopt);
     EXPECT_EQ(done->systemItem(), UIBarButtonSystemItem::done);
@@ -140,7 +141,8 @@ TEST_F(NavigationTest, barButtonItemsKeepTheirKindAndSendTheirActionOnlyWhileEna
 
     // The target is weak: once it is gone the tap does nothing.
     auto weakTarget = std::make_shared<Target>();
-    auto item = std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::add, weakTarget, PF_SELECTOR(Target, tapped));
+    auto item = std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::add, weakTarget,
+                                                  PF_SELECTOR(Target, tapped));
     weakTarget.reset();
     EXPECT_FALSE(tapBarButtonItem(item));
 

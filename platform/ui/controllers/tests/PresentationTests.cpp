@@ -43,8 +43,9 @@ TEST_F(PresentationTest, presentChangesStateAtOnceAndCompletesOnTheMainLoop) {
     clock.runUntilIdle();
     EXPECT_TRUE(completed);
     EXPECT_FALSE(modal->isBeingPresented());
-    EXPECT_EQ(takeLog(), (Strings{"modal.loadView", "modal.viewDidLoad", "modal.viewWillAppear", "root.viewWillDisappear",
-                                  "modal.viewDidAppear", "root.viewDidDisappear", "completion"}));
+    EXPECT_EQ(takeLog(), (Strings{"modal.loadView", "modal.viewDidLoad", "modal.viewWillAppear",
+                                  "root.viewWillDisappear", "modal.viewDidAppear", "root.viewDidDisappear",
+                                  "completion"}));
 }
 
 TEST_F(PresentationTest, dismissIsBeingDismissedUntilItsCompletion) {
@@ -65,8 +66,8 @@ TEST_F(PresentationTest, dismissIsBeingDismissedUntilItsCompletion) {
     EXPECT_TRUE(dismissedSeen);
     EXPECT_EQ(modal->presentingViewController(), nullptr);
     EXPECT_EQ(modal->view()->superview(), nullptr);
-    EXPECT_EQ(takeLog(), (Strings{"modal.viewWillDisappear", "root.viewWillAppear(animated)", "modal.viewDidDisappear",
-                                  "root.viewDidAppear", "completion"}));
+    EXPECT_EQ(takeLog(), (Strings{"modal.viewWillDisappear", "root.viewWillAppear(animated)",
+                                  "modal.viewDidDisappear", "root.viewDidAppear", "completion"}));
 }
 
 TEST_F(PresentationTest, dismissOnThePresenterDismissesWhatItPresents) {
@@ -108,13 +109,16 @@ TEST_F(PresentationTest, defaultAnimatedTransitionRecordsTheCrossDissolve) {
     auto record = AnimationRecorder::shared().lastTouching(modal->view(), "alpha");
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->duration, 0.3);
-    EXPECT_EQ(record->change(dynamic_cast<const void*>(modal->view().get()), "alpha")->to, AnimatableValue(1.0));
+    EXPECT_EQ(record->change(dynamic_cast<const void*>(modal->view().get()), "alpha")->to,
+              AnimatableValue(1.0));
 }
 
 // An animator that leaves completion to the test, and an interaction that does the same.
 struct ManualAnimator : UIViewControllerAnimatedTransitioning {
     std::shared_ptr<UIViewControllerContextTransitioning> context;
-    double transitionDuration(const std::shared_ptr<UIViewControllerContextTransitioning>&) override { return 0.5; }
+    double transitionDuration(const std::shared_ptr<UIViewControllerContextTransitioning>&) override {
+        return 0.5;
+    }
     void animateTransition(const std::shared_ptr<UIViewControllerContextTransitioning>& c) override {
         context = c;
         if (auto to = c->view(UITransitionContextKey::to)) {
@@ -228,10 +232,13 @@ TEST_F(CustomTransitionTest, cancelledDismissalLeavesTheViewerPresented) {
 struct PopoverDelegate : UIPopoverPresentationControllerDelegate {
     std::optional<UIModalPresentationStyle> answer = UIModalPresentationStyle::none;
     int dismissals = 0;
-    std::optional<UIModalPresentationStyle> adaptivePresentationStyle(UIPopoverPresentationController&) override {
+    std::optional<UIModalPresentationStyle> adaptivePresentationStyle(
+        UIPopoverPresentationController&) override {
         return answer;
     }
-    void popoverPresentationControllerDidDismissPopover(UIPopoverPresentationController&) override { ++dismissals; }
+    void popoverPresentationControllerDidDismissPopover(UIPopoverPresentationController&) override {
+        ++dismissals;
+    }
 };
 
 TEST_F(PresentationTest, popoverStaysAPopoverAnchoredBelowItsSourceAndOutsideTapDismissesIt) {
@@ -270,16 +277,15 @@ TEST_F(PresentationTest, popoverWithoutANoneAnswerAdaptsToFullScreen) {
 class AlertTest : public PresentationTest {};
 
 TEST_F(AlertTest, actionsKeepTheirOrderAndTappingDismissesBeforeTheHandler) {
-    auto alert = std::make_shared<UIAlertController>("Delete?", "It cannot be undone.", UIAlertControllerStyle::alert);
+    auto alert =
+        std::make_shared<UIAlertController>("Delete?", "It cannot be undone.", UIAlertControllerStyle::alert);
     std::vector<std::string> order;
     alert->addAction(std::make_shared<UIAlertAction>("Cancel", UIAlertActionStyle::cancel));
-    alert->addAction(std::make_shared<UIAlertAction>("Delete", UIAlertActionStyle::destructive,
-                                                     [&, weak = std::weak_ptr(alert)](UIAlertAction& action) {
-                                                         order.push_back(*action.title());
-                                                         order.push_back(weak.lock()->isBeingDismissed()
-                                                                             ? "dismissing"
-                                                                             : "not dismissing");
-                                                     }));
+    alert->addAction(std::make_shared<UIAlertAction>(
+        "Delete", UIAlertActionStyle::destructive, [&, weak = std::weak_ptr(alert)](UIAlertAction& action) {
+            order.push_back(*action.title());
+            order.push_back(weak.lock()->isBeingDismissed() ? "dismissing" : "not dismissing");
+        }));
     root->present(alert, true);
     clock.runAll();
     ASSERT_EQ(root->presentedAlerts().size(), 1u);

@@ -14,7 +14,8 @@ struct SearchLog : UISearchResultsUpdating, UISearchControllerDelegate, UISearch
     EventLog log;
     explicit SearchLog(EventLog l) : log(std::move(l)) {}
     void updateSearchResults(UISearchController& search) override {
-        log->push_back("update \"" + search.searchBar()->text() + "\"" + (search.isActive() ? " active" : ""));
+        log->push_back("update \"" + search.searchBar()->text() + "\"" +
+                       (search.isActive() ? " active" : ""));
     }
     void willPresentSearchController(UISearchController&) override { log->push_back("willPresent"); }
     void didDismissSearchController(UISearchController&) override { log->push_back("didDismiss"); }
@@ -38,8 +39,8 @@ TEST_F(SearchTest, updaterRunsOnUserTextActivationAndCancelButNotOnTextInCode) {
     typeSearchText(search, "ab");
     search->searchBar()->setText("in code");
     cancelSearch(search);
-    EXPECT_EQ(takeLog(), (Strings{"willPresent", "update \"\" active", "textDidChange ab", "update \"ab\" active",
-                                  "cancel", "didDismiss", "update \"\""}));
+    EXPECT_EQ(takeLog(), (Strings{"willPresent", "update \"\" active", "textDidChange ab",
+                                  "update \"ab\" active", "cancel", "didDismiss", "update \"\""}));
     EXPECT_FALSE(search->isActive());
     search->searchBar()->setText(std::nullopt);
     EXPECT_EQ(search->searchBar()->text(), "");
@@ -52,23 +53,26 @@ struct Pages : UIPageViewControllerDataSource, UIPageViewControllerDelegate, UIS
     std::size_t indexOf(const std::shared_ptr<UIViewController>& page) const {
         return static_cast<std::size_t>(std::find(pages.begin(), pages.end(), page) - pages.begin());
     }
-    std::shared_ptr<UIViewController> viewControllerBefore(UIPageViewController&,
-                                                           const std::shared_ptr<UIViewController>& page) override {
+    std::shared_ptr<UIViewController> viewControllerBefore(
+        UIPageViewController&, const std::shared_ptr<UIViewController>& page) override {
         auto i = indexOf(page);
         return i == 0 ? nullptr : pages[i - 1];
     }
-    std::shared_ptr<UIViewController> viewControllerAfter(UIPageViewController&,
-                                                          const std::shared_ptr<UIViewController>& page) override {
+    std::shared_ptr<UIViewController> viewControllerAfter(
+        UIPageViewController&, const std::shared_ptr<UIViewController>& page) override {
         auto i = indexOf(page);
         return i + 1 >= pages.size() ? nullptr : pages[i + 1];
     }
-    void willTransitionTo(UIPageViewController&, const std::vector<std::shared_ptr<UIViewController>>& pending) override {
+    void willTransitionTo(UIPageViewController&,
+                          const std::vector<std::shared_ptr<UIViewController>>& pending) override {
         log->push_back("willTransitionTo " + std::to_string(indexOf(pending.at(0))));
     }
     void didFinishAnimating(UIPageViewController&, bool finished,
-                            const std::vector<std::shared_ptr<UIViewController>>& previous, bool completed) override {
+                            const std::vector<std::shared_ptr<UIViewController>>& previous,
+                            bool completed) override {
         log->push_back("didFinish " + std::string(finished ? "finished " : "") + "previous " +
-                       std::to_string(indexOf(previous.at(0))) + (completed ? " completed" : " not completed"));
+                       std::to_string(indexOf(previous.at(0))) +
+                       (completed ? " completed" : " not completed"));
     }
     void scrollViewDidScroll(UIScrollView& scrollView) override {
         log->push_back("offset " + std::to_string(static_cast<int>(scrollView.contentOffset().x)));
@@ -85,7 +89,8 @@ protected:
         pager->setDataSource(source);
         pager->setDelegate(source);
         window->setRootViewController(pager);
-        pager->setViewControllers({source->pages[0]}, UIPageViewControllerNavigationDirection::forward, false);
+        pager->setViewControllers({source->pages[0]}, UIPageViewControllerNavigationDirection::forward,
+                                  false);
         pager->scrollView()->setDelegate(source);
     }
     std::shared_ptr<Pages> source = std::make_shared<Pages>();
@@ -100,8 +105,8 @@ TEST_F(PageTest, restsOnePageIntoTheScrollView) {
 
 TEST_F(PageTest, swipeTellsWillTransitionThenOffsetsThenDidFinish) {
     EXPECT_TRUE(swipePage(pager, UIPageViewControllerNavigationDirection::forward));
-    EXPECT_EQ(takeLog(), (Strings{"willTransitionTo 1", "offset 400", "offset 480", "offset 560", "offset 640",
-                                  "offset 320", "didFinish finished previous 0 completed"}));
+    EXPECT_EQ(takeLog(), (Strings{"willTransitionTo 1", "offset 400", "offset 480", "offset 560",
+                                  "offset 640", "offset 320", "didFinish finished previous 0 completed"}));
     EXPECT_EQ(pager->viewControllers().at(0), source->pages[1]);
     EXPECT_EQ(source->pages[0]->parent(), nullptr);
     EXPECT_EQ(source->pages[1]->appearanceState(), UIViewController::AppearanceState::appeared);

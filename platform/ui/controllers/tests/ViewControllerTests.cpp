@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/Bundle.hpp"
-#include "platform/ui/controllers/UIStoryboard.hpp"
+#include "platform/testkit/ui/ControllerDrivers.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
+#include "platform/ui/controllers/UIStoryboard.hpp"
+#include "platform/ui/controllers/UIViewControllerTransitionCoordinator.hpp"
 #include "platform/ui/controllers/tests/ControllerTestSupport.hpp"
 #include "platform/ui/controls/UILabel.hpp"
 #include "platform/ui/core/NSLayoutConstraint.hpp"
@@ -136,11 +138,13 @@ TEST_F(ViewControllerTest, storyboardMakesScenesAndRunsEmbedSeguesWhenTheViewLoa
     auto bundle = Bundle::inMemory("Host", "com.example.host");
     Bundle::setMain(bundle);
     UIStoryboard::Definition definition;
-    definition.scenes["host"] = {[this] { return std::make_shared<Host>("host", log); },
-                                 {{"embedChild", "child", UIStoryboardSegue::Kind::embed,
-                                   [](UIViewController& source) { return static_cast<Host&>(source).container; }}},
-                                 {}};
-    definition.scenes["child"] = {[this] { return std::make_shared<LoggingController>("child", log); }, {}, {}};
+    definition.scenes["host"] = {
+        [this] { return std::make_shared<Host>("host", log); },
+        {{"embedChild", "child", UIStoryboardSegue::Kind::embed,
+          [](UIViewController& source) { return static_cast<Host&>(source).container; }}},
+        {}};
+    definition.scenes["child"] = {
+        [this] { return std::make_shared<LoggingController>("child", log); }, {}, {}};
     definition.initialScene = "host";
     UIStoryboard::registerStoryboard("Host", "Main", definition);
 
@@ -152,9 +156,9 @@ TEST_F(ViewControllerTest, storyboardMakesScenesAndRunsEmbedSeguesWhenTheViewLoa
     EXPECT_TRUE(log->empty());
 
     host->loadViewIfNeeded();
-    EXPECT_EQ(takeLog(), (Strings{"host.loadView", "host.prepare embedChild -> LoggingController", "child.willMove(parent)",
-                                  "child.loadView", "child.viewDidLoad", "child.didMove(parent)",
-                                  "host.viewDidLoad"}));
+    EXPECT_EQ(takeLog(), (Strings{"host.loadView", "host.prepare embedChild -> LoggingController",
+                                  "child.willMove(parent)", "child.loadView", "child.viewDidLoad",
+                                  "child.didMove(parent)", "host.viewDidLoad"}));
     ASSERT_EQ(host->children().size(), 1u);
     EXPECT_EQ(host->children()[0]->view()->superview(), host->container);
     EXPECT_EQ(host->children()[0]->view()->frame(), (Rect{0, 0, 100, 50}));
@@ -180,11 +184,11 @@ TEST_F(ViewControllerTest, layoutGuidesFollowTheStatusBarAndLetAViewSitBetweenTh
     auto inner = UIView::make();
     inner->setTranslatesAutoresizingMaskIntoConstraints(false);
     screen->view()->addSubview(inner);
-    std::map<std::string, NSLayoutItem> views{{"top", screen->topLayoutGuide()},
-                                              {"bottom", screen->bottomLayoutGuide()},
-                                              {"inner", inner}};
+    std::map<std::string, NSLayoutItem> views{
+        {"top", screen->topLayoutGuide()}, {"bottom", screen->bottomLayoutGuide()}, {"inner", inner}};
     screen->view()->addConstraints(NSLayoutConstraint::constraints("H:|-0-[inner]-0-|", 0, {}, views));
-    screen->view()->addConstraints(NSLayoutConstraint::constraints("V:[top]-0-[inner]-0-[bottom]", 0, {}, views));
+    screen->view()->addConstraints(
+        NSLayoutConstraint::constraints("V:[top]-0-[inner]-0-[bottom]", 0, {}, views));
     screen->view()->layoutIfNeeded();
     EXPECT_EQ(inner->frame(), (Rect{0, 44, 320, 490}));
 }
@@ -199,6 +203,40 @@ TEST_F(ViewControllerTest, topViewControllerFollowsPresentedControllers) {
     auto second = controller("second");
     modal->present(second, false);
     EXPECT_EQ(topViewController(*window), second);
+}
+
+}  // namespace
+}  // namespace pf::test
+
+namespace pf::test {
+namespace {
+
+TEST_F(ViewControllerTest, sizeTransitionReachesChildrenAndRunsTheirAlongsideAnimations) {
+    struct Sized : LoggingController {
+        using LoggingController::LoggingController;
+        void viewWillTransition(
+            Size size, const std::shared_ptr<UIViewControllerTransitionCoordinator>& coordinator) override {
+            note("willTransition " + std::to_string(int(size.width)) + "x" +
+                 std::to_string(int(size.height)));
+            coordinator->animateAlongsideTransition([this] { note("alongside"); },
+                                                    [this] { note("completed"); });
+            LoggingController::viewWillTransition(size, coordinator);
+        }
+    };
+    auto parent = std::make_shared<Sized>("parent", log);
+    auto child = std::make_shared<Sized>("child", log);
+    parent->addChild(child);
+    parent->view()->addSubview(child->view());
+    child->didMove(parent);
+    window->setRootViewController(parent);
+    takeLog();
+
+    rotateWindow(*window, Size{568, 320});
+    EXPECT_EQ(takeLog(), (Strings{"parent.willTransition 568x320", "child.willTransition 568x320",
+                                  "parent.alongside", "child.alongside"}));
+    EXPECT_EQ(parent->view()->frame(), (Rect{0, 0, 568, 320}));
+    clock.runAll();
+    EXPECT_EQ(takeLog(), (Strings{"parent.completed", "child.completed"}));
 }
 
 }  // namespace
