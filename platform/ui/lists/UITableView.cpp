@@ -485,11 +485,13 @@ void UITableView::tile() {
     // Cells that leave go back to their queues before new ones are asked for.
     dropInvisible();
 
-    // Obtain what comes into view; measuring may move what follows, so repeat until stable.
+    // Obtain what comes into view. Measuring a row or a supplement moves what follows at once,
+    // so the walk goes on with the new positions; a pass that measured something is followed by
+    // another, which finds what the moves brought into view.
     for (int pass = 0; pass < 16; ++pass) {
-        const Rect vp = viewport();
         bool moved = false;
         for (std::size_t si = 0; si < m_sections.size(); ++si) {
+            const Rect vp = viewport();
             auto& s = m_sections[si];
             const long section = static_cast<long>(si);
             if (s.bottom < vp.minY() || s.top > vp.maxY()) {
@@ -516,14 +518,12 @@ void UITableView::tile() {
                     const CGFloat h = view ? measureSupplement(*view) : 0;
                     if (h != height) {
                         height = h;
+                        recomputePositions();
                         moved = true;
                     }
                 }
             };
             wantSupplement(Supplement::header);
-            if (moved) {
-                break;
-            }
             // The first row whose bottom is below the viewport's top.
             auto first = std::upper_bound(s.rowTops.begin(), s.rowTops.end(), vp.minY());
             std::size_t r =
@@ -545,23 +545,16 @@ void UITableView::tile() {
                     const CGFloat h = measureCell(*cell);
                     if (h != s.rowHeights[r]) {
                         s.rowHeights[r] = h;
+                        recomputePositions();
                         moved = true;
-                        break;
                     }
                 }
             }
-            if (moved) {
-                break;
-            }
             wantSupplement(Supplement::footer);
-            if (moved) {
-                break;
-            }
         }
         if (!moved) {
             break;
         }
-        recomputePositions();
     }
 
     dropInvisible();

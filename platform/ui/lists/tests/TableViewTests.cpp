@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,24 @@ TEST_F(TableViewTest, selfSizingRowsTakeTheirContentHeightOrTheCellHeight) {
     EXPECT_EQ(table->rectForRow(IndexPath::forRow(2, 0)), Rect(0, 58, 320, 60));
     // Row 3 is not measured yet and counts with the estimate.
     EXPECT_EQ(table->contentSize().height, 25 + 33 + 60 + 44);
+}
+
+TEST_F(TableViewTest, aScreenfulOfSmallSelfSizingRowsAllGetCells) {
+    // Rows far smaller than their estimate: measuring each pulls the next ones into view.
+    rows->automatic = true;
+    rows->heights = {std::vector<CGFloat>(100, 0)};
+    rows->makeCell = [](const IndexPath&) -> std::shared_ptr<UITableViewCell> {
+        auto cell = std::make_shared<TallCell>(UITableViewCellStyle::default_, "tall");
+        cell->build(10);
+        return cell;
+    };
+    table->estimatedRowHeight = 44;
+    table->setFrame(Rect(0, 0, 320, 400));
+    std::vector<long> expected(40);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(visibleRows(), expected);
+    EXPECT_EQ(table->rectForRow(IndexPath::forRow(39, 0)), Rect(0, 390, 320, 10));
+    EXPECT_EQ(table->contentSize().height, 400 + 60 * 44);
 }
 
 TEST_F(TableViewTest, endUpdatesRemeasuresVisibleRowsWithoutNewCells) {
