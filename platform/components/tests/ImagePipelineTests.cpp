@@ -136,6 +136,32 @@ TEST_F(ImagePipelineTest, theMemoryCacheAnswersARepeatedRequestAtOnce) {
     EXPECT_EQ(results, (std::vector<std::string>{"ok"}));
 }
 
+TEST_F(ImagePipelineTest, aRequestThatIgnoresLocalDataSkipsTheMemoryCache) {
+    pipeline->load("https://img.example/fresh.png", options, view);
+    fetcher->succeed(0, pngBytes(3, 3));
+    clock.runUntilIdle();
+    HttpRequest again;
+    again.url = "https://img.example/fresh.png";
+    again.cachePolicy = CachePolicy::reloadIgnoringLocalCacheData;
+    view->shown.clear();
+    pipeline->load(ImageRequest(again), options, view, nullptr, record());
+    EXPECT_EQ(view->shown, (std::vector<std::string>{"placeholder"}));
+    ASSERT_EQ(fetcher->count(), 2u);
+    EXPECT_EQ(fetcher->request(1).cachePolicy, CachePolicy::reloadIgnoringLocalCacheData);
+    fetcher->succeed(1, pngBytes(5, 5));
+    clock.runUntilIdle();
+    EXPECT_EQ(view->image()->pixelWidth(), 5);
+}
+
+TEST_F(ImagePipelineTest, aViewGoneBeforeTheImageArrivesStillGetsTheCompletion) {
+    auto doomed = UIView::make<RecordingImageView>();
+    pipeline->load("https://img.example/late.png", options, doomed, nullptr, record());
+    doomed.reset();
+    fetcher->succeed(0, pngBytes(2, 2));
+    clock.runUntilIdle();
+    EXPECT_EQ(results, (std::vector<std::string>{"ok"}));
+}
+
 TEST_F(ImagePipelineTest, aResizeFitsPixelsWithoutUpscaling) {
     struct Case {
         int w, h;
