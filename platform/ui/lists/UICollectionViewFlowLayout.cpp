@@ -30,8 +30,12 @@ void UICollectionViewFlowLayout::prepare() {
     auto rect = [vertical](CGFloat c, CGFloat m, CGFloat cLen, CGFloat mLen) {
         return vertical ? Rect(c, m, cLen, mLen) : Rect(m, c, mLen, cLen);
     };
+    // Lines run across the bounds less the content inset on that axis.
     const Size bounds = view->bounds().size;
-    const CGFloat crossExtent = cross(bounds);
+    const EdgeInsets contentInset = view->adjustedContentInset();
+    const CGFloat crossExtent =
+        std::max<CGFloat>(0, cross(bounds) - (vertical ? contentInset.left + contentInset.right
+                                                       : contentInset.top + contentInset.bottom));
     CGFloat position = 0;
 
     const long sections = view->numberOfSections();

@@ -1,5 +1,6 @@
 // The line-based layout: items flow in greedy, left-packed lines (columns when scrolling
-// horizontally) inside the section insets, each line as tall as its tallest item with the
+// horizontally) across the collection view's bounds less its content inset, inside the
+// section insets, each line as tall as its tallest item with the
 // items centred across it; a section's header comes before its items and its footer after.
 // Sizes and spacings come from the delegate (UICollectionViewDelegateFlowLayout) when it
 // answers, else from the properties. With an estimated item size the cells size themselves

@@ -110,6 +110,15 @@ TEST_F(CollectionViewTest, itemsFlowInGreedyLeftPackedLines) {
     EXPECT_TRUE(view->flowLayout());
 }
 
+TEST_F(CollectionViewTest, linesRunAcrossTheBoundsLessTheContentInset) {
+    layout->itemSize = {50, 50};
+    view->setContentInset({0, 20, 0, 20});  // 160 of 200 left: two items a line, not three
+    items->counts = {3};
+    EXPECT_EQ(frameOf(1), Rect(60, 0, 50, 50));
+    EXPECT_EQ(frameOf(2), Rect(0, 60, 50, 50));
+    EXPECT_EQ(view->contentSize(), (Size{160, 110}));
+}
+
 TEST_F(CollectionViewTest, horizontalFlowFillsColumnsAndScrollsToACentredItem) {
     layout->scrollDirection = UICollectionViewScrollDirection::horizontal;
     layout->itemSize = {100, 140};
