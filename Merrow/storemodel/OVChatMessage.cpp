@@ -476,6 +476,34 @@ std::optional<pf::UIImage> OVChatMessage::getImageInCache(std::string_view id) {
 
 // ---- the linked input ----
 
+OVMessageInputType OVChatMessage::messageInputType() const {
+    using MIT = OVMessageInputType;
+    if (auto input = inputCustomController()) {
+        return input->messageInputType();
+    }
+    if (auto input = inputChoice()) {
+        return input->messageInputType();
+    }
+    if (auto input = inputNumber()) {
+        return input->numberInputType().inputType(input->placeholder());
+    }
+    if (auto input = inputDate()) {
+        return MIT::DatePicker{OVDateInputMode::date, input->currentDate(), input->minDate(),
+                               input->maxDate(), input->placeholder()};
+    }
+    if (auto input = inputKeyboard()) {
+        return MIT::Keyboard{input->keyboardType(), input->placeholder()};
+    }
+    if (auto input = inputPicture()) {
+        std::optional<std::string> skipMessage;
+        if (input->canSkip()) {
+            skipMessage = nk::localized("fakeDatahack.skipMessageWhenPictureIsIgnored");
+        }
+        return MIT::ImagePicker{static_cast<double>(input->maxPictureWidth()), std::move(skipMessage)};
+    }
+    return MIT::none();
+}
+
 std::optional<std::string> OVChatMessage::inputType() const {
     if (inputPicture()) {
         return "image";

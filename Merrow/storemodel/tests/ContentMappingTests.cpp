@@ -6,6 +6,7 @@
 #include "Merrow/storemodel/tests/StoreModelFixture.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/runtime/ServiceContext.hpp"
+#include "platform/values/Base64.hpp"
 
 namespace ov::test {
 namespace {
@@ -355,6 +356,39 @@ TEST_F(ContentMapping, localImageNeedsADecodablePictureInTheAnswer) {
         EXPECT_FALSE(message.localImage().has_value()) << answer;
     }
     EXPECT_FALSE(OVChatMessage().localImage().has_value());
+}
+
+// A stored picture is outside data: one that claims more pixels than the decoder allows is
+// refused before anything is allocated for it.
+TEST_F(ContentMapping, aPictureClaimingTooManyPixelsIsNotDecoded) {
+    auto jpeg = redSquare().jpegData(1.0);
+    ASSERT_TRUE(jpeg.ok());
+    auto answerHolding = [](std::vector<std::uint8_t> bytes) {
+        OVChatMessage message;
+        message.setContent(std::string(R"({"type":"image"})"));
+        message.setAnsweredValue("{\"base64\":\"" + pf::Base64::encode(pf::Data(std::move(bytes))) + "\"}");
+        return message;
+    };
+    std::vector<std::uint8_t> bytes = jpeg.value().bytes();
+    EXPECT_TRUE(answerHolding(bytes).localImage().has_value());
+    bool patched = false;
+    for (std::size_t i = 0; i + 8 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
+            // Height, then width, each 60000.
+            bytes[i + 5] = 0xEA;
+            bytes[i + 6] = 0x60;
+            bytes[i + 7] = 0xEA;
+            bytes[i + 8] = 0x60;
+            patched = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(patched);
+    const OVChatMessage message = answerHolding(bytes);
+    EXPECT_FALSE(message.localImage().has_value());
+    const OVMessageContent content = message.messageContent();
+    ASSERT_EQ(content.kind(), Kind::text);
+    EXPECT_EQ(content.as<C::Text>()->text, "??");
 }
 
 TEST_F(ContentMapping, jsonReadersOfTheContentText) {

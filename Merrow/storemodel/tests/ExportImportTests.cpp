@@ -107,6 +107,143 @@ TEST_F(ExportImport, exportThenImportIntoAnEmptyStoreThenExportGivesTheSameDocum
     EXPECT_TRUE(store()->object<OVChatMessage>("conv-m1")->isTreatedByServer());
 }
 
+// Every input kind, with settings away from their defaults, survives export and import.
+TEST_F(ExportImport, everyInputKindRoundTripsThroughTheDocument) {
+    auto conversation = std::make_shared<OVChatConversation>("bot", std::string("kinds"));
+    std::vector<std::shared_ptr<OVChatMessage>> messages;
+    auto message = [&](const std::string& id) {
+        auto m = std::make_shared<OVChatMessage>();
+        m->setId(id);
+        m->setContent(std::string(R"({"type":"text","value":"?"})"));
+        messages.push_back(m);
+        return m;
+    };
+    auto keyboard = std::make_shared<OVChatInputKeyboard>();
+    keyboard->setId("k");
+    keyboard->setType("password");
+    keyboard->setUsePrediction(true);
+    message("m-keyboard")->setInputKeyboard(keyboard);
+
+    auto picture = std::make_shared<OVChatInputPicture>();
+    picture->setId("p");
+    picture->setContextKey("photo");
+    picture->setCanSkip(true);
+    picture->setMaxPictureWidth(800);
+    picture->setIsFront(true);
+    picture->setGdpr("Kept private");
+    message("m-picture")->setInputPicture(picture);
+
+    auto date = std::make_shared<OVChatInputDate>();
+    date->setId("d");
+    date->setType("birthdate");
+    date->setPlaceholder("When?");
+    date->setPlaceholderId("ls-when");
+    date->setAllowPastDates(true);
+    date->setStartDateOffsetInDays(-7);
+    message("m-date")->setInputDate(date);
+
+    auto number = std::make_shared<OVChatInputNumber>();
+    number->setId("n");
+    number->setType("customNumber");
+    number->setMin(-5);
+    number->setMax(5);
+    number->setStep(1);
+    number->setUnit("kg");
+    number->setShowSeconds(true);
+    number->setUseKeyboard(true);  // kept as stored, not worked out again from the bounds
+    message("m-number")->setInputNumber(number);
+
+    auto choice = std::make_shared<OVChatInputChoice>();
+    choice->setId("c");
+    choice->setType("tags");
+    choice->setSortOptionsAlphabetically(true);
+    choice->setIsWithDynamicOptions(true);
+    choice->setPlaceholder("Search");
+    auto tag = option("Blue", R"({"value":"blue"})");
+    tag->setId("o-blue");
+    tag->setImageUrl("https://example.com/b.png");
+    tag->setSubtitle("cold");
+    auto gone = option("Gone", R"({"value":"x"})");
+    gone->setId("o-gone");
+    gone->setDeleted(true);
+    choice->options().append({tag, gone});
+    message("m-choice")->setInputChoice(choice);
+
+    auto controller = std::make_shared<OVChatInputCustomController>();
+    controller->setId("h");
+    controller->setCanSkip(true);
+    controller->setControllerId("Scan");
+    controller->setAutoDisplay(true);
+    controller->setDisplayAfter(2.5);
+    auto open = option("Open", R"({"value":true})");
+    open->setId("o-open");
+    controller->options().append(open);
+    message("m-controller")->setInputCustomController(controller);
+
+    commit([&] {
+        store()->add(conversation);
+        conversation->messages().append(messages);
+    });
+    const auto exported = OVJSONSerializer::exportChatConversation("kinds");
+    const pf::Value doc = document(exported);
+    const pf::Array& written = *doc.find("chatConversation")->find("messages")->asArray();
+    ASSERT_EQ(written.size(), 6u);
+    // Absent optional texts are left out; computed dates are not written.
+    EXPECT_EQ(written[0].find("inputKeyboard")->asObject()->size(), 5u);
+    for (const char* key : {"contextKey", "placeholder", "placeholderId", "gdpr"}) {
+        EXPECT_EQ(written[0].find("inputKeyboard")->find(key), nullptr) << key;
+    }
+    for (const char* key : {"minDate", "maxDate", "currentDate"}) {
+        EXPECT_EQ(written[2].find("inputDate")->find(key), nullptr) << key;
+    }
+    EXPECT_EQ(*written[3].find("inputNumber")->find("useKeyboard"), pf::Value(true));
+    EXPECT_EQ(*written[5].find("inputCustomController")->find("displayAfter"), pf::Value(2.5));
+
+    const auto counts = rowCounts();
+    emptyStore();
+    EXPECT_EQ(OVJSONSerializer::importChatConversation(exported), "kinds");
+    EXPECT_EQ(document(OVJSONSerializer::exportChatConversation("kinds")), doc);
+    EXPECT_EQ(rowCounts(), counts);
+
+    auto stored = [&](const char* id) { return store()->object<OVChatMessage>(id); };
+    auto k = stored("m-keyboard")->inputKeyboard();
+    EXPECT_EQ(k->keyboardType(), OVChatInputKeyboardType::password(true));
+    EXPECT_FALSE(k->contextKey() || k->placeholder() || k->placeholderId() || k->gdpr());
+    auto p = stored("m-picture")->inputPicture();
+    EXPECT_EQ(p->contextKey(), "photo");
+    EXPECT_EQ(p->maxPictureWidth(), 800);
+    EXPECT_TRUE(p->canSkip() && p->isFront());
+    EXPECT_EQ(stored("m-picture")->gdpr(), "Kept private");
+    auto d = stored("m-date")->inputDate();
+    EXPECT_TRUE(d->allowPastDates());
+    EXPECT_FALSE(d->allowFutureDates());
+    EXPECT_EQ(d->startDateOffsetInDays(), -7);
+    EXPECT_EQ(d->placeholderId(), "ls-when");
+    EXPECT_EQ(d->currentDate().timeIntervalSince1970(), pf::Date::now().timeIntervalSince1970() - 7 * 86400);
+    auto n = stored("m-number")->inputNumber();
+    EXPECT_EQ(n->min(), -5);
+    EXPECT_EQ(n->unit(), "kg");
+    EXPECT_TRUE(n->showSeconds());
+    EXPECT_EQ(n->numberInputType().description(), "keyboardNumber");
+    auto c = stored("m-choice")->inputChoice();
+    ASSERT_EQ(c->options().count(), 2u);
+    EXPECT_EQ(c->options()[0]->id(), "o-blue");
+    EXPECT_EQ(c->options()[0]->subtitle(), "cold");
+    EXPECT_EQ(c->options()[0]->getImageUrl()->absoluteString(), "https://example.com/b.png");
+    EXPECT_TRUE(c->options()[1]->deleted());
+    EXPECT_EQ(c->getSimpleObjects().size(), 1u);
+    EXPECT_TRUE(c->sortOptionsAlphabetically() && c->isWithDynamicOptions());
+    EXPECT_FALSE(c->isListWithSearchField());
+    auto h = stored("m-controller")->inputCustomController();
+    EXPECT_EQ(h->controllerId(), "Scan");
+    EXPECT_EQ(h->displayAfter(), 2.5);
+    EXPECT_EQ(h->options()[0]->associatedValueValue(), pf::Value(true));
+    // Each message still asks for its one input.
+    for (const auto& m : messages) {
+        EXPECT_TRUE(stored(m->id().c_str())->doesContainAChatInput()) << m->id();
+    }
+}
+
 TEST_F(ExportImport, theDocumentFollowsTheExportCoding) {
     storeSample();
     const pf::Value doc = document(OVJSONSerializer::exportChatConversation("conv"));
