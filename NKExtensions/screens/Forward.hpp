@@ -1,0 +1,5 @@
+// Forward declarations of nk_screens' types, for headers that only name them.
+#pragma once
+
+class NKAdjustableCustomNavBarContainerController;
+class NKAdjustableNavigationController;
