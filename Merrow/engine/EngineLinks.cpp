@@ -1,0 +1,26 @@
+#include "Merrow/engine/EngineLinks.hpp"
+
+#include "Merrow/botlib/OVAnalyticsManager.hpp"
+#include "Merrow/storemodel/OVChatInputAttachment.hpp"
+#include "Merrow/storemodel/OVChatInputOption.hpp"
+
+namespace ov::engine {
+
+void sendAnalyticsEvent(const std::string& chatConversationId) {
+    OVAnalyticsManager::shared()->sendEvent(chatConversationId);
+}
+
+void attachInput(const OVWMInput& input, const std::string& languageCode,
+                 const std::string& defaultLanguageCode, OVChatMessage& message, const OVWMBot& bot) {
+    ov::addChatInputToChatMessage(input, languageCode, defaultLanguageCode, message, bot);
+}
+
+void replaceOptions(OVChatInputChoice& choice, const std::vector<OVInputOption>& options) {
+    auto list = choice.options();
+    list.removeAll();
+    for (const auto& option : options) {
+        list.append(OVChatInputOption::initWithInputOption(option));
+    }
+}
+
+}  // namespace ov::engine

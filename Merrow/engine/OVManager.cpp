@@ -1,0 +1,373 @@
+#include "Merrow/engine/OVManager.hpp"
+
+#include "Merrow/botlib/OVAPIManager.hpp"
+#include "Merrow/botlib/OVBotImportManager.hpp"
+#include "Merrow/botlib/OVRegisteredBots.hpp"
+#include "Merrow/botmodel/BotConstants.hpp"
+#include "Merrow/botmodel/ChatMessageStatusConstants.hpp"
+#include "Merrow/botmodel/MerrowObjectID.hpp"
+#include "Merrow/botmodel/OVLog.hpp"
+#include "Merrow/engine/OVWorkflowManager.hpp"
+#include "Merrow/sdkapi/OVConversationScreenFactory.hpp"
+#include "Merrow/storemodel/WorkflowManager.hpp"
+#include "Merrow/theme/OVAppearanceManager.hpp"
+#include "NKExtensions/core/NKUIDefaultAppearanceManager.hpp"
+#include "platform/runtime/Bundle.hpp"
+#include "platform/runtime/DebugAssert.hpp"
+#include "platform/runtime/ServiceContext.hpp"
+
+namespace {
+
+std::string apiVersionText() {
+    return std::to_string(BotConstants::apiVersion);
+}
+
+void call(const OVManager::ErrorCompletion& completion, std::optional<pf::Error> error) {
+    if (completion) {
+        completion(std::move(error));
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<OVManager> OVManager::shared() {
+    return pf::ServiceContext::current().get<OVManager>();
+}
+
+OVManager::OVManager()
+    : m_apiVersion(BotConstants::apiVersion),
+      m_timingConfiguration(std::make_shared<OVTimingConfiguration>()) {
+    // The bot server client asks whether a uuid is registered through this query.
+    OVRegisteredBots::setQuery(
+        [](const std::string& uuid) { return OVManager::shared()->registeredBots().count(uuid) != 0; });
+}
+
+bool OVManager::enableLogs() const {
+    return ov::logsEnabled();
+}
+
+void OVManager::setEnableLogs(bool enabled) {
+    ov::setLogsEnabled(enabled);
+}
+
+std::shared_ptr<pf::Store> OVManager::defaultStore() {
+    return ov::WorkflowManager();
+}
+
+std::shared_ptr<OVChatConversation> OVManager::getChatConversation(
+    const std::string& chatConversationId) const {
+    return defaultStore()->object<OVChatConversation>(chatConversationId);
+}
+
+// ---- bots ----
+
+void OVManager::registerBot(const std::string& uuid, const OVBotFetchingStrategy& fetchingStrategy) {
+    if (fetchingStrategy.kind() != OVBotFetchingStrategy::Kind::online) {
+        const std::string& fileName = fetchingStrategy.fileName();
+        auto path = pf::Bundle::main()->url(fileName, "");
+        if (!path) {
+            pf::debugAssertionFailure("No bot found for the given file name: " + fileName + ".");
+        } else if (OVBotImportManager::shared()->botFromFile(*path)) {
+            OVBotImportManager::shared()->copyBotFileToWorkflowManagerBotsDirectory(*path);
+        } else {
+            pf::debugAssertionFailure(
+                fileName + " is not a valid bot file or is not compatible with the current API Version " +
+                apiVersionText() + ".");
+        }
+    }
+    m_registeredBots.insert_or_assign(uuid, fetchingStrategy);
+}
+
+void OVManager::checkBotExistence(const std::string& botUuid, ErrorCompletion completion) {
+    auto it = m_registeredBots.find(botUuid);
+    if (it == m_registeredBots.end()) {
+        call(completion, ov::localizedError("This bot uuid:\n" + botUuid + "\nis not registered."));
+        return;
+    }
+    const OVBotFetchingStrategy strategy = it->second;
+    switch (strategy.kind()) {
+        case OVBotFetchingStrategy::Kind::online:
+            OVAPIManager::shared()->downloadOrUpdateBot(
+                botUuid, strategy.majorVersion(),
+                [completion](std::optional<pf::Error> error) { call(completion, std::move(error)); });
+            return;
+        case OVBotFetchingStrategy::Kind::offline: {
+            if (OVBotImportManager::shared()->botForUuid(botUuid)) {
+                call(completion, std::nullopt);
+                return;
+            }
+            auto path = pf::Bundle::main()->url(strategy.fileName(), "");
+            if (!path) {
+                call(completion, ov::localizedError("No bot found for the given file name."));
+            } else if (!OVBotImportManager::shared()->botFromFile(*path)) {
+                call(completion,
+                     ov::localizedError("The bot is not compatible with the current API Version " +
+                                        apiVersionText() + "."));
+            } else {
+                call(completion, std::nullopt);
+            }
+            return;
+        }
+        case OVBotFetchingStrategy::Kind::onlineWithDefault:
+            OVAPIManager::shared()->downloadOrUpdateBot(
+                botUuid, strategy.majorVersion(), [completion, botUuid](std::optional<pf::Error> error) {
+                    if (!error || OVBotImportManager::shared()->botForUuid(botUuid)) {
+                        call(completion, std::nullopt);
+                    } else {
+                        call(completion, ov::localizedError("No bot found for the given file name."));
+                    }
+                });
+            return;
+    }
+}
+
+std::vector<OVManager::BotPtr> OVManager::availableLatestBots() const {
+    return OVBotImportManager::shared()->availableLatestBots();
+}
+
+OVManager::BotPtr OVManager::getLastestBot(const std::string& uuid) const {
+    for (const auto& bot : availableLatestBots()) {
+        if (bot->uuid == uuid) {
+            return bot;
+        }
+    }
+    return nullptr;
+}
+
+void OVManager::getAllAvailableLastestBotsInfo(BotsInfoCompletion completion) {
+    OVAPIManager::shared()->getAllAvailableLastestBotsInfo(std::move(completion));
+}
+
+// ---- start-up and screens ----
+
+void OVManager::initialize(std::weak_ptr<OVManagerDelegate> delegate, bool enableLogs) {
+    m_delegate = std::move(delegate);
+    setEnableLogs(enableLogs);
+    start();
+}
+
+void OVManager::start() {
+    auto engine = OVWorkflowManager::shared();
+    // The bot library comes first so that conversations interrupted by the end of the last
+    // run find their bots, and the entry point answers the start-up processing's requests.
+    OVBotImportManager::shared()->reloadCache();
+    engine->setDataSource(weak_from_this());
+    engine->setDelegate(weak_from_this());
+    engine->start();
+}
+
+void OVManager::stop() {
+    auto engine = OVWorkflowManager::shared();
+    engine->stop();
+    engine->setDataSource({});
+    engine->setDelegate({});
+}
+
+void OVManager::installTheme(const std::shared_ptr<OVAppearance>& appearance) {
+    auto installed = appearance ? appearance
+                                : OVAppearance::defaultAppearance(OVAppearance::defaultMainColor(),
+                                                                  OVAppearance::defaultSecondaryColor());
+    OVAppearanceManager::shared()->appearance = installed;
+    NKUIDefaultAppearanceManager::shared()->setupAppearance(installed->mainTintColor, false);
+}
+
+void OVManager::controller(const OVChatConversation& chatConversation,
+                           std::shared_ptr<OVAppearance> appearance,
+                           std::weak_ptr<OVChatMessageViewControllerDelegate> delegate,
+                           ScreenCompletion completion) {
+    const std::string id = chatConversation.id();
+    auto makeScreen = [this, appearance, delegate, completion](const std::string& conversationId) {
+        installTheme(appearance);
+        auto screen = OVConversationScreenFactory::make(conversationId, delegate);
+        if (!completion) {
+            return;
+        }
+        if (!screen) {
+            completion(nullptr, ov::localizedError("No conversation screen is available."));
+            return;
+        }
+        completion(screen, std::nullopt);
+    };
+    if (getChatConversation(id)) {
+        makeScreen(id);
+        return;
+    }
+    createNewChatConversation(
+        chatConversation.botUuid(), id, chatConversation.botContextObjects(),
+        [makeScreen, completion](std::optional<std::string> createdId, std::optional<pf::Error> error) {
+            if (error || !createdId) {
+                if (completion) {
+                    completion(nullptr,
+                               error ? error : ov::localizedError("The conversation was not created."));
+                }
+                return;
+            }
+            makeScreen(*createdId);
+        });
+}
+
+void OVManager::createNewChatConversation(const std::string& botUuid,
+                                          std::optional<std::string> chatConversationId,
+                                          const std::vector<OVContextObject>& initialContext,
+                                          CreationCompletion completion) {
+    checkBotExistence(botUuid, [botUuid, chatConversationId, initialContext,
+                                completion](std::optional<pf::Error> error) {
+        if (error) {
+            if (completion) {
+                completion(std::nullopt, std::move(error));
+            }
+            return;
+        }
+        auto conversation = std::make_shared<OVChatConversation>(botUuid, chatConversationId, initialContext);
+        auto store = defaultStore();
+        auto written = store->write([&] { store->add(conversation, true); });
+        if (!completion) {
+            return;
+        }
+        if (!written.ok()) {
+            completion(std::nullopt, written.error());
+            return;
+        }
+        completion(conversation->id(), std::nullopt);
+    });
+}
+
+// ---- conversation operations ----
+
+void OVManager::runBotOnChatConversation(const std::string& chatConversationId, const std::string& botUuid,
+                                         const std::vector<OVContextObject>& contextUpdate,
+                                         bool replaceContext, ErrorCompletion completion) {
+    runBot(chatConversationId, botUuid, contextUpdate, replaceContext, false, std::move(completion));
+}
+
+void OVManager::restartChatConversation(const std::string& chatConversationId,
+                                        std::optional<std::string> botUuid, bool /*fetchRemotely*/,
+                                        const std::vector<OVContextObject>& contextUpdate,
+                                        bool replaceContext, ErrorCompletion completion) {
+    auto conversation = getChatConversation(chatConversationId);
+    if (!conversation) {
+        call(completion,
+             ov::localizedError("There are no chat conversation for the provided chat conversation id: " +
+                                chatConversationId + "."));
+        return;
+    }
+    runBot(chatConversationId, botUuid.value_or(conversation->botUuid()), contextUpdate, replaceContext, true,
+           std::move(completion));
+}
+
+void OVManager::runBot(const std::string& chatConversationId, const std::string& botUuid,
+                       const std::vector<OVContextObject>& contextUpdate, bool replaceContext,
+                       bool clearMessagesFirst, ErrorCompletion completion) {
+    if (!getChatConversation(chatConversationId)) {
+        call(completion,
+             ov::localizedError("There are no chat conversation for the provided chat conversation id: " +
+                                chatConversationId + "."));
+        return;
+    }
+    checkBotExistence(botUuid, [chatConversationId, botUuid, contextUpdate, replaceContext,
+                                clearMessagesFirst, completion](std::optional<pf::Error> error) {
+        if (error) {
+            call(completion, std::move(error));
+            return;
+        }
+        auto store = defaultStore();
+        auto conversation = store->object<OVChatConversation>(chatConversationId);
+        if (!conversation || conversation->isInvalidated()) {
+            call(completion, ov::localizedError("The chat conversation object with id: " +
+                                                chatConversationId + " has been invalidated."));
+            return;
+        }
+        if (clearMessagesFirst) {
+            if (auto cleared = conversation->deleteChatConversationContent(); !cleared.ok()) {
+                call(completion, cleared.error());
+                return;
+            }
+        }
+        auto written = store->write([&] {
+            conversation->configureToRunBot(botUuid, contextUpdate, replaceContext);
+            if (auto last = conversation->messages().last()) {
+                last->removeInputPointers();
+                last->removeAsyncTaskId();
+            }
+        });
+        call(completion, written.ok() ? std::nullopt : std::optional<pf::Error>(written.error()));
+    });
+}
+
+void OVManager::clearChatConversation(const std::string& chatConversationId) {
+    auto conversation = getChatConversation(chatConversationId);
+    if (!conversation) {
+        return;
+    }
+    auto copy = pf::Record::initCopy<OVChatConversation>(*conversation);
+    auto store = defaultStore();
+    auto deleted = store->write([&] { store->delete_(conversation); });
+    if (!deleted.ok()) {
+        ov::logError("The conversation could not be deleted.", deleted.error());
+        return;
+    }
+    if (auto cleared = copy->deleteChatConversationContent(); !cleared.ok()) {
+        ov::logError("The conversation's messages could not be deleted.", cleared.error());
+    }
+}
+
+void OVManager::clearData() {
+    stop();
+    auto store = defaultStore();
+    if (auto cleared = store->write([&] { store->deleteAll(); }); !cleared.ok()) {
+        ov::logError("The store could not be emptied.", cleared.error());
+    }
+    start();
+}
+
+void OVManager::doRetryOnAChatMessageWithAsyncProcess(const std::string& chatMessageId) {
+    auto store = defaultStore();
+    auto message = store->object<OVChatMessage>(chatMessageId);
+    if (!message) {
+        return;
+    }
+    if (auto written = store->write(
+            [&] { message->setStatus(std::string(ov::rawValue(ChatMessageStatusConstants::typing))); });
+        !written.ok()) {
+        ov::logError("The message could not be retried.", written.error());
+    }
+}
+
+// ---- forwarding ----
+
+void OVManager::workflowManagerFetchExternalInputOptions(const std::string& contextKey,
+                                                         const std::string& botUuid,
+                                                         OptionsCompletion completion) {
+    if (auto host = delegate()) {
+        host->managerFetchExternalInputOptions(contextKey, botUuid, std::move(completion));
+        return;
+    }
+    completion(OVWorkflowManagerDataSourceResponse::default_());
+}
+
+void OVManager::workflowManagerRunAsyncTask(const std::string& asyncTaskId, AsyncTaskCompletion completion) {
+    if (auto host = delegate()) {
+        host->managerRunAsyncTask(asyncTaskId, std::move(completion));
+        return;
+    }
+    // Nobody can run the task: the message goes on with the default answer instead of typing
+    // for ever.
+    completion(OVWorkflowManagerAsyncTaskResponse::default_());
+}
+
+void OVManager::workflowManagerChatConversationDidReceiveMessage(const std::string& chatConversationId) {
+    if (auto host = delegate()) {
+        host->managerChatConversationDidReceiveMessage(chatConversationId);
+    }
+}
+
+void OVManager::workflowManagerChatConversationContextDidChange(const std::string& chatConversationId,
+                                                                const pf::Object& inserts,
+                                                                const pf::Object& updates,
+                                                                const pf::Object& botContext) {
+    if (auto host = delegate()) {
+        host->managerChatConversationContextDidChange(chatConversationId, OVContextObject::fromJSON(inserts),
+                                                      OVContextObject::fromJSON(updates),
+                                                      OVContextObject::fromJSON(botContext));
+    }
+}

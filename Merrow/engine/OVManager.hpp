@@ -1,0 +1,136 @@
+// The SDK entry point: the one object through which the host application uses the framework.
+//
+// It holds the process-wide settings the conversation core reads (the host's delegate, the
+// log switch, the registered bots, the typing timings, the engine store), starts and stops
+// the engine, makes sure a bot is available before a conversation is created or restarted,
+// hands out conversation screens (through the registered screen factory) and acts on stored
+// conversations. It is also the engine's data source and delegate and forwards the engine's
+// requests and notices to the host's delegate; with no delegate, requests are answered at
+// once with the default answer.
+//
+// One instance per service context (`shared()`); the host's delegate is held weakly. Main
+// thread; completions that may wait for the bot server run later on the main loop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Merrow/botmodel/OVContextObject.hpp"
+#include "Merrow/botmodel/OVWMBot.hpp"
+#include "Merrow/engine/OVBotFetchingStrategy.hpp"
+#include "Merrow/engine/OVTimingConfiguration.hpp"
+#include "Merrow/engine/OVWorkflowManagerDataSource.hpp"
+#include "Merrow/engine/OVWorkflowManagerDelegate.hpp"
+#include "Merrow/sdkapi/OVManagerDelegate.hpp"
+#include "Merrow/storemodel/OVChatConversation.hpp"
+#include "Merrow/theme/OVAppearance.hpp"
+#include "platform/runtime/Error.hpp"
+#include "platform/store/Store.hpp"
+
+class OVChatMessageViewController;
+class OVChatMessageViewControllerDelegate;
+
+class OVManager : public OVWorkflowManagerDataSource,
+                  public OVWorkflowManagerDelegate,
+                  public std::enable_shared_from_this<OVManager> {
+public:
+    using BotPtr = std::shared_ptr<const OVWMBot>;
+    using ErrorCompletion = std::function<void(std::optional<pf::Error>)>;
+    using CreationCompletion = std::function<void(std::optional<std::string>, std::optional<pf::Error>)>;
+    using ScreenCompletion =
+        std::function<void(std::shared_ptr<OVChatMessageViewController>, std::optional<pf::Error>)>;
+    using BotsInfoCompletion =
+        std::function<void(std::optional<std::vector<pf::Object>>, std::optional<pf::Error>)>;
+
+    static std::shared_ptr<OVManager> shared();
+
+    OVManager();
+    ~OVManager() override = default;
+    OVManager(const OVManager&) = delete;
+    OVManager& operator=(const OVManager&) = delete;
+
+    // ---- settings ----
+    std::shared_ptr<OVManagerDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<OVManagerDelegate> delegate) { m_delegate = std::move(delegate); }
+    bool enableLogs() const;
+    void setEnableLogs(bool enabled);
+    std::int64_t apiVersion() const { return m_apiVersion; }
+    void setApiVersion(std::int64_t version) { m_apiVersion = version; }
+    const std::map<std::string, OVBotFetchingStrategy>& registeredBots() const { return m_registeredBots; }
+    std::map<std::string, OVBotFetchingStrategy>& registeredBots() { return m_registeredBots; }
+    OVTimingConfiguration& timingConfiguration() const { return *m_timingConfiguration; }
+
+    // The engine store.
+    static std::shared_ptr<pf::Store> defaultStore();
+    // The stored conversation with that id (also when marked deleted), or null.
+    std::shared_ptr<OVChatConversation> getChatConversation(const std::string& chatConversationId) const;
+
+    // ---- bots ----
+    // Registers `uuid` with its strategy (replacing an earlier one); a strategy with a file
+    // imports the main-bundle file into the bot library first.
+    void registerBot(const std::string& uuid, const OVBotFetchingStrategy& fetchingStrategy);
+    // Makes sure the bot is in the library as its strategy says; the completion gets no
+    // error when it is.
+    void checkBotExistence(const std::string& botUuid, ErrorCompletion completion);
+    virtual std::vector<BotPtr> availableLatestBots() const;
+    virtual BotPtr getLastestBot(const std::string& uuid) const;
+    virtual void getAllAvailableLastestBotsInfo(BotsInfoCompletion completion);
+
+    // ---- start-up and screens ----
+    // Stores the delegate (weakly) and the log switch, then starts.
+    virtual void initialize(std::weak_ptr<OVManagerDelegate> delegate, bool enableLogs);
+    // Starts the engine, then becomes its data source and delegate.
+    virtual void start();
+    virtual void stop();
+    // The screen of `chatConversation`'s id: at once for a stored conversation; else the
+    // conversation is created first (after its bot check). The theme (the given one, or the
+    // default theme) is installed before the screen is made. Without a registered screen
+    // factory the completion gets an error (the conversation stays created).
+    void controller(const OVChatConversation& chatConversation, std::shared_ptr<OVAppearance> appearance,
+                    std::weak_ptr<OVChatMessageViewControllerDelegate> delegate, ScreenCompletion completion);
+    void createNewChatConversation(const std::string& botUuid, std::optional<std::string> chatConversationId,
+                                   const std::vector<OVContextObject>& initialContext,
+                                   CreationCompletion completion);
+
+    // ---- conversation operations ----
+    void runBotOnChatConversation(const std::string& chatConversationId, const std::string& botUuid,
+                                  const std::vector<OVContextObject>& contextUpdate, bool replaceContext,
+                                  ErrorCompletion completion);
+    // Deletes the messages only once the conversation and its bot check out, then runs the
+    // bot (the conversation's own when `botUuid` is none). `fetchRemotely` has no effect.
+    void restartChatConversation(const std::string& chatConversationId,
+                                 std::optional<std::string> botUuid = std::nullopt,
+                                 bool fetchRemotely = false,
+                                 const std::vector<OVContextObject>& contextUpdate = {},
+                                 bool replaceContext = false, ErrorCompletion completion = {});
+    void clearChatConversation(const std::string& chatConversationId);
+    virtual void clearData();
+    std::optional<std::string> exportChatConversation(const std::string& chatConversationId) const;
+    void importChatConversation(const std::optional<std::string>& data);
+    void doRetryOnAChatMessageWithAsyncProcess(const std::string& chatMessageId);
+
+    // ---- the engine's protocols, forwarded to the host's delegate ----
+    void workflowManagerFetchExternalInputOptions(const std::string& contextKey, const std::string& botUuid,
+                                                  OptionsCompletion completion) override;
+    void workflowManagerRunAsyncTask(const std::string& asyncTaskId, AsyncTaskCompletion completion) override;
+    void workflowManagerChatConversationDidReceiveMessage(const std::string& chatConversationId) override;
+    void workflowManagerChatConversationContextDidChange(const std::string& chatConversationId,
+                                                         const pf::Object& inserts, const pf::Object& updates,
+                                                         const pf::Object& botContext) override;
+
+private:
+    void installTheme(const std::shared_ptr<OVAppearance>& appearance);
+    void runBot(const std::string& chatConversationId, const std::string& botUuid,
+                const std::vector<OVContextObject>& contextUpdate, bool replaceContext,
+                bool clearMessagesFirst, ErrorCompletion completion);
+
+    std::weak_ptr<OVManagerDelegate> m_delegate;
+    std::int64_t m_apiVersion;
+    std::map<std::string, OVBotFetchingStrategy> m_registeredBots;
+    std::shared_ptr<OVTimingConfiguration> m_timingConfiguration;
+};

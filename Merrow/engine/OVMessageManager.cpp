@@ -1,0 +1,516 @@
+#include "Merrow/engine/OVMessageManager.hpp"
+
+#include <cmath>
+
+#include "Merrow/botmodel/ChatMessageStatusConstants.hpp"
+#include "Merrow/botmodel/OVLog.hpp"
+#include "Merrow/botmodel/Stringify.hpp"
+#include "Merrow/engine/EngineLinks.hpp"
+#include "Merrow/engine/OVManager.hpp"
+#include "Merrow/engine/OVWorkflowManager.hpp"
+#include "Merrow/storemodel/OVChatConversation.hpp"
+#include "Merrow/storemodel/OVChatMessage.hpp"
+#include "Merrow/storemodel/WorkflowManager.hpp"
+#include "platform/runtime/Json.hpp"
+#include "platform/runtime/MainLoop.hpp"
+#include "platform/values/Text.hpp"
+
+namespace {
+
+using ov::rawValue;
+
+void reportWriteFailure(const pf::Result<void>& result, std::string_view what) {
+    if (!result.ok()) {
+        ov::logError(std::string("Store write failed: ") + std::string(what), result.error());
+    }
+}
+
+std::string status(ChatMessageStatusConstants s) {
+    return std::string(rawValue(s));
+}
+
+// The raw value of a context entry: its "value" text, or its texts joined with ", " when it
+// is an array of texts only; else empty.
+std::string rawEntryValue(const pf::Value& entry) {
+    const pf::Value* value = entry.find("value");
+    if (!value) {
+        return {};
+    }
+    if (auto text = value->asString()) {
+        return *text;
+    }
+    if (const auto* array = value->asArray()) {
+        std::string joined;
+        for (std::size_t i = 0; i < array->size(); ++i) {
+            auto text = (*array)[i].asString();
+            if (!text) {
+                return {};
+            }
+            if (i > 0) {
+                joined += ", ";
+            }
+            joined += *text;
+        }
+        return joined;
+    }
+    return {};
+}
+
+std::string shownEntryValue(const pf::Value& entry) {
+    if (const pf::Value* formatted = entry.find("formattedValue")) {
+        if (auto text = formatted->asString()) {
+            return *text;
+        }
+    }
+    return rawEntryValue(entry);
+}
+
+// The completion of one host request: the first call completes the task, wherever it comes
+// from; later calls are ignored.
+template <class Response, class Map>
+auto completionFor(pf::TaskCompletionSource<OVMessageManager::TaskValue> source, Map map) {
+    return [source, map](Response response) mutable { map(source, std::move(response)); };
+}
+
+}  // namespace
+
+// ---- generation ----
+
+std::string OVMessageManager::fillPlaceholders(const std::string& text, const pf::Object& botContext) {
+    static constexpr std::string_view kValueSuffix = ".value";
+    std::string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t open = text.find('<', at);
+        if (open == std::string::npos) {
+            out.append(text, at, std::string::npos);
+            break;
+        }
+        out.append(text, at, open - at);
+        const std::size_t close = text.find('>', open + 1);
+        const std::size_t nextOpen = text.find('<', open + 1);
+        if (close == std::string::npos) {
+            out.append(text, open, std::string::npos);
+            break;
+        }
+        if (nextOpen != std::string::npos && nextOpen < close) {
+            // "<a <b>": the first '<' opens no placeholder.
+            out.push_back('<');
+            at = open + 1;
+            continue;
+        }
+        const std::string_view name(text.data() + open + 1, close - open - 1);
+        bool replaced = false;
+        if (name.size() > kValueSuffix.size() && name.ends_with(kValueSuffix)) {
+            auto it = botContext.find(name.substr(0, name.size() - kValueSuffix.size()));
+            if (it != botContext.end()) {
+                out += rawEntryValue(it->second);
+                replaced = true;
+            }
+        }
+        if (!replaced) {
+            auto it = botContext.find(name);
+            if (it != botContext.end()) {
+                out += shownEntryValue(it->second);
+                replaced = true;
+            }
+        }
+        if (!replaced) {
+            out.append(text, open, close - open + 1);
+        }
+        at = close + 1;
+    }
+    return out;
+}
+
+void OVMessageManager::generateNextChatbotMessage(const OVWMNode& node, const std::string& chatConversationId,
+                                                  const BotPtr& bot) {
+    ov::logDebug("generateNextChatbotMessage(node:chatConversationId:bot:)", __FILE__, __LINE__);
+    auto store = OVManager::defaultStore();
+    auto conversation = store->object<OVChatConversation>(chatConversationId);
+    if (!conversation || !bot) {
+        return;
+    }
+    const OVWMMessage* definition = bot->getMessage(node.messageId);
+    const OVWMInput* input = bot->getInput(node.inputId);
+
+    auto message = std::make_shared<OVChatMessage>();
+    message->setId(ov::idForClassName(*store, OVChatMessage::declaredType()));
+    message->setIsFromServer(true);
+    const pf::Date now = pf::Date::now();
+    message->setUpdatedAt(now);
+    message->setSendingDate(now);
+    message->setNodeId(node.id);
+    if (definition) {
+        message->setForegroundAnimation(definition->foregroundAnimation);
+        message->setBackgroundAnimation(definition->backgroundAnimation);
+    }
+    message->setEndType(node.endType);
+    message->setShowEndButton(node.showEndButton.value_or(false));
+    message->setAsyncTaskId(node.asyncTaskId);
+
+    const std::string languageCode = conversation->languageCode();
+    const std::string defaultLanguageCode = conversation->defaultLanguageCode();
+    if (definition && definition->textId) {
+        const OVWMABTestingString* set = bot->getABTestingString(definition->textId);
+        std::optional<OVWMABTestingString::ResolvedText> resolved;
+        if (set) {
+            resolved = set->text(languageCode, defaultLanguageCode, *bot);
+        }
+        const std::string text =
+            fillPlaceholders(resolved ? resolved->text : std::string(), conversation->botContextValue());
+        pf::Object content{{"value", pf::Value(text)}};
+        if (definition->type == "image" || definition->type == "text") {
+            content.emplace("type", pf::Value(*definition->type));
+        }
+        message->setContent(ov::stringify(content).value_or("{}"));
+        if (resolved) {
+            message->setLocalizedStringId(resolved->localizedStringId);
+        }
+    }
+    if (input) {
+        ov::engine::attachInput(*input, languageCode, defaultLanguageCode, *message, *bot);
+    }
+    reportWriteFailure(message->setWasBotRunning(true), "wasBotRunning");
+    message->setStatus(status(ChatMessageStatusConstants::typing));
+
+    const double pause =
+        OVManager::shared()->timingConfiguration().pauseBeforeMessage(conversation->messages().count());
+    if (!std::isfinite(pause)) {
+        ov::logWarning("The pause before a bot message is not finite; the message is not written.");
+        return;
+    }
+    const std::optional<std::string> nodeId = node.id;
+    pf::postAfter(pause, [chatConversationId, nodeId, message] {
+        auto store = OVManager::defaultStore();
+        auto conversation = store->object<OVChatConversation>(chatConversationId);
+        if (!conversation || conversation->isInvalidated()) {
+            return;
+        }
+        reportWriteFailure(store->write([&] {
+            conversation->setCurrentNodeId(nodeId);
+            conversation->messages().append(message);
+            conversation->setUpdatedAt(pf::Date::now());
+            conversation->setBotRunning(true);
+            store->add(conversation, true);
+        }),
+                           "bot message");
+    });
+}
+
+// ---- typing and sent phases ----
+
+void OVMessageManager::processChatMessageUpdateComingFromTheServer(const std::string& chatConversationId,
+                                                                   const BotPtr& bot) {
+    ov::logDebug("processChatMessageUpdateComingFromTheServer(chatConversationId:bot:)", __FILE__, __LINE__);
+    auto store = OVManager::defaultStore();
+    auto conversation = store->object<OVChatConversation>(chatConversationId);
+    if (!conversation) {
+        return;
+    }
+    auto last = conversation->messages().last();
+    if (!last) {
+        return;
+    }
+    auto state = ov::fromRawValue<ChatMessageStatusConstants>(last->status());
+    if (state == ChatMessageStatusConstants::typing) {
+        processTypingChatMessage(conversation->id(), bot);
+    } else if (state == ChatMessageStatusConstants::sent) {
+        processSentChatMessage(conversation->id(), bot);
+    }
+}
+
+std::int64_t OVMessageManager::contentTextLength(const std::string& contentJson) {
+    auto parsed = pf::parseJson(contentJson);
+    if (!parsed.ok() || !parsed->isObject()) {
+        return 0;
+    }
+    const pf::Value* value = parsed->find("value");
+    auto text = value ? value->asString() : std::nullopt;
+    return text ? pf::text::graphemeCount(*text) : 0;
+}
+
+void OVMessageManager::processTypingChatMessage(const std::string& chatConversationId,
+                                                const BotPtr& /*bot*/) {
+    ov::logDebug("processTypingChatMessage(chatConversationId:bot:)", __FILE__, __LINE__);
+    auto store = OVManager::defaultStore();
+    auto conversation = store->object<OVChatConversation>(chatConversationId);
+    if (!conversation) {
+        return;
+    }
+    auto message = conversation->messages().last();
+    if (!message) {
+        return;
+    }
+    const double duration =
+        OVManager::shared()->timingConfiguration().typingDuration(contentTextLength(message->content()));
+
+    std::vector<pf::Task<TaskValue>> tasks;
+    tasks.push_back(dispatchTask(duration));
+    auto choice = message->inputChoice();
+    if (choice && choice->contextKey() && choice->isWithDynamicOptions()) {
+        tasks.push_back(fetchExternalInputOptionsTask(*choice->contextKey(), conversation->botUuid()));
+    } else if (auto asyncTaskId = message->asyncTaskId()) {
+        tasks.push_back(runAsyncTaskTask(*asyncTaskId));
+    }
+
+    const std::string messageId = message->id();
+    pf::whenAll(std::move(tasks))
+        .continueWith(
+            pf::mainExecutor(), [chatConversationId, messageId](pf::Task<std::vector<TaskValue>> done) {
+                auto store = OVManager::defaultStore();
+                auto conversation = store->object<OVChatConversation>(chatConversationId);
+                auto message = store->object<OVChatMessage>(messageId);
+                if (!conversation || !message || conversation->isInvalidated() || message->isInvalidated()) {
+                    return;
+                }
+                reportWriteFailure(store->write([&] {
+                    if (auto error = done.error()) {
+                        message->setStatus(status(ChatMessageStatusConstants::error));
+                        message->setErrorMessage(error->localizedDescription.empty()
+                                                     ? "An unknown error occurred"
+                                                     : error->localizedDescription);
+                    } else {
+                        message->setStatus(status(ChatMessageStatusConstants::sent));
+                        const auto values = done.result().value_or(std::vector<TaskValue>{});
+                        const TaskValue* answer = nullptr;
+                        for (const auto& value : values) {
+                            if (value) {
+                                answer = &value;
+                                break;
+                            }
+                        }
+                        if (answer) {
+                            if (const auto* options = std::get_if<std::vector<OVInputOption>>(&**answer)) {
+                                auto choice = message->inputChoice();
+                                if (choice && !options->empty()) {
+                                    ov::engine::replaceOptions(*choice, *options);
+                                }
+                            } else if (const auto* response =
+                                           std::get_if<OVWorkflowManagerAsyncTaskResponse>(&**answer)) {
+                                conversation->updateContextWith(response->contextUpdate());
+                                if (auto content = response->content()) {
+                                    message->setContent(*content);
+                                    message->setAnsweredValue(std::nullopt);
+                                }
+                            }
+                        }
+                    }
+                    conversation->setUpdatedAt(pf::Date::now());
+                    store->add(message, true);
+                    store->add(conversation, true);
+                }),
+                                   "typing phase end");
+            });
+}
+
+pf::Task<OVMessageManager::TaskValue> OVMessageManager::dispatchTask(double duration) {
+    pf::TaskCompletionSource<TaskValue> source;
+    if (!std::isfinite(duration)) {
+        ov::logWarning("A typing duration that is not finite keeps the message typing.");
+        return source.task();
+    }
+    pf::postAfter(duration, [source]() mutable { source.setResult(std::nullopt); });
+    return source.task();
+}
+
+pf::Task<OVMessageManager::TaskValue> OVMessageManager::fetchExternalInputOptionsTask(
+    const std::string& contextKey, const std::string& botUuid) {
+    pf::TaskCompletionSource<TaskValue> source;
+    auto dataSource = OVWorkflowManager::shared()->dataSource();
+    if (!dataSource) {
+        source.setResult(std::nullopt);
+        return source.task();
+    }
+    dataSource->workflowManagerFetchExternalInputOptions(
+        contextKey, botUuid,
+        completionFor<OVWorkflowManagerDataSourceResponse>(
+            source, [](pf::TaskCompletionSource<TaskValue>& s, OVWorkflowManagerDataSourceResponse response) {
+                if (const auto* options = response.options()) {
+                    s.setResult(TaskValue(*options));
+                } else if (const auto* error = response.error()) {
+                    s.setError(*error);
+                } else {
+                    s.setResult(std::nullopt);
+                }
+            }));
+    return source.task();
+}
+
+pf::Task<OVMessageManager::TaskValue> OVMessageManager::runAsyncTaskTask(const std::string& asyncTaskId) {
+    pf::TaskCompletionSource<TaskValue> source;
+    auto dataSource = OVWorkflowManager::shared()->dataSource();
+    if (!dataSource) {
+        source.setResult(std::nullopt);
+        return source.task();
+    }
+    dataSource->workflowManagerRunAsyncTask(
+        asyncTaskId,
+        completionFor<OVWorkflowManagerAsyncTaskResponse>(
+            source, [](pf::TaskCompletionSource<TaskValue>& s, OVWorkflowManagerAsyncTaskResponse response) {
+                if (const auto* error = response.failure()) {
+                    s.setError(*error);
+                } else {
+                    s.setResult(TaskValue(std::move(response)));
+                }
+            }));
+    return source.task();
+}
+
+void OVMessageManager::processSentChatMessage(const std::string& chatConversationId, const BotPtr& bot) {
+    ov::logDebug("processSentChatMessage(chatConversationId:bot:)", __FILE__, __LINE__);
+    auto store = OVManager::defaultStore();
+    auto conversation = store->object<OVChatConversation>(chatConversationId);
+    if (!conversation) {
+        return;
+    }
+    auto message = conversation->messages().last();
+    if (!message) {
+        return;
+    }
+    const auto nodeId = message->nodeId();
+    if (message->doesContainAChatInput()) {
+        ov::logInfo("Server asking the user something. Nothing to do.");
+        return;
+    }
+    ov::logInfo("Server just wrote the user something. Must now go to the next node.");
+    reportWriteFailure(message->setTreatedByServer(true), "treated");
+    ov::logInfo("Looking for the next node...");
+    OVWorkflowManager::shared()->goToNextNode(bot, conversation->id(), nodeId);
+}
+
+// ---- the user's answer ----
+
+void OVMessageManager::processChatMessageUpdateComingFromTheUser(const std::string& chatConversationId,
+                                                                 const BotPtr& bot) {
+    ov::logDebug("processChatMessageUpdateComingFromTheUser(chatConversationId:bot:)", __FILE__, __LINE__);
+    auto store = OVManager::defaultStore();
+    auto conversation = store->object<OVChatConversation>(chatConversationId);
+    if (!conversation) {
+        return;
+    }
+    const auto messages = conversation->allMessages();
+    if (messages.empty()) {
+        return;
+    }
+    std::ptrdiff_t questionIndex = -1;
+    for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(messages.size()) - 1; i >= 0; --i) {
+        if (messages[static_cast<std::size_t>(i)]->nodeId()) {
+            questionIndex = i;
+            break;
+        }
+    }
+    if (questionIndex < 0) {
+        reportWriteFailure(messages.back()->setTreatedByServer(true), "treated");
+        return;
+    }
+    const auto question = messages[static_cast<std::size_t>(questionIndex)];
+    const auto answer = static_cast<std::size_t>(questionIndex) + 1 < messages.size()
+                            ? messages[static_cast<std::size_t>(questionIndex) + 1]
+                            : nullptr;
+    bool askAgain = false;
+
+    if (answer && question->doesContainAChatInput() && !question->isTreatedByServer()) {
+        const OVWMNode* node = bot ? bot->getNode(question->nodeId()) : nullptr;
+        const OVWMInput* input = node ? bot->getInput(node->inputId) : nullptr;
+        const std::optional<std::string> contextKey = input ? input->contextKey : std::nullopt;
+        if (contextKey) {
+            std::vector<std::shared_ptr<OVChatInputOption>> options;
+            if (auto choice = question->inputChoice()) {
+                options = choice->options().toVector();
+            }
+            if (!answer->wasBotRunning()) {
+                askAgain = true;
+            } else if (auto answeredValue = answer->answeredValue()) {
+                pf::Object context = conversation->botContextValue();
+                const bool existed = context.count(*contextKey) != 0;
+                auto parsedAnswer = pf::parseJson(*answeredValue);
+                const pf::Object* answerObject =
+                    parsedAnswer.ok() && parsedAnswer->isObject() ? parsedAnswer->asObject() : nullptr;
+                const bool choiceForm = !options.empty() && !question->inputCustomController();
+                if (choiceForm) {
+                    pf::Array values;
+                    std::vector<std::string> ids;
+                    if (const pf::Value* chosen = answerObject ? parsedAnswer->find("value") : nullptr) {
+                        if (auto single = chosen->asString()) {
+                            ids.push_back(*single);
+                        } else if (const auto* many = chosen->asArray()) {
+                            for (const auto& element : *many) {
+                                if (auto id = element.asString()) {
+                                    ids.push_back(*id);
+                                }
+                            }
+                        }
+                    }
+                    for (const auto& id : ids) {
+                        auto option = store->object<OVChatInputOption>(id);
+                        if (!option) {
+                            continue;
+                        }
+                        auto associated = pf::parseJson(option->associatedValue());
+                        if (associated.ok() && associated->isObject()) {
+                            if (const pf::Value* value = associated->find("value")) {
+                                values.push_back(*value);
+                            }
+                        }
+                    }
+                    pf::Object entry{{"value", pf::Value(std::move(values))}};
+                    if (const pf::Value* formatted =
+                            answerObject ? parsedAnswer->find("formattedValue") : nullptr) {
+                        if (formatted->isString()) {
+                            entry.emplace("formattedValue", *formatted);
+                        }
+                    }
+                    context[*contextKey] = pf::Value(std::move(entry));
+                } else if (answerObject) {
+                    context[*contextKey] = pf::Value(*answerObject);
+                } else {
+                    context.erase(*contextKey);
+                }
+                ov::logInfo("Saving user's answer.");
+                if (!conversation->isInvalidated()) {
+                    reportWriteFailure(store->write([&] {
+                        conversation->setBotContext(ov::stringify(context).value_or(""));
+                    }),
+                                       "answer");
+                }
+                pf::Object inserts;
+                pf::Object updates;
+                if (auto it = context.find(*contextKey); it != context.end()) {
+                    (existed ? updates : inserts).emplace(it->first, it->second);
+                }
+                if (auto delegate = OVWorkflowManager::shared()->delegate()) {
+                    delegate->workflowManagerChatConversationContextDidChange(chatConversationId, inserts,
+                                                                              updates, context);
+                }
+            }
+        }
+    }
+
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+        if (!(*it)->isInvalidated() && !(*it)->isTreatedByServer()) {
+            reportWriteFailure((*it)->setTreatedByServer(true), "treated");
+        }
+    }
+
+    if (!askAgain) {
+        OVWorkflowManager::shared()->goToNextNode(bot, conversation->id(), question->nodeId());
+        return;
+    }
+    reportWriteFailure(question->setTreatedByServer(true), "treated");
+    auto copy = pf::Record::initCopy<OVChatMessage>(*question);
+    copy->setId(ov::idForClassName(*store, OVChatMessage::declaredType()));
+    const pf::Date now = pf::Date::now();
+    copy->setUpdatedAt(now);
+    copy->setSendingDate(now);
+    if (!conversation->isInvalidated()) {
+        reportWriteFailure(store->write([&] {
+            conversation->messages().append(copy);
+            conversation->setUpdatedAt(pf::Date::now());
+            store->add(conversation, true);
+        }),
+                           "question asked again");
+    }
+    ov::logInfo("Asking the user the last question again.");
+}

@@ -1,0 +1,64 @@
+// The engine's message state machine, as class operations (never instantiated).
+//
+// - generateNextChatbotMessage builds a node's bot message (its text variant in the
+//   conversation's language with context placeholders filled, its content, the input it asks
+//   for, status "typing") and appends it to the conversation after the timing pause.
+// - processChatMessageUpdateComingFromTheServer runs the last bot message's phases: while
+//   "typing", the typing pause and the host's work for it (dynamic options or an asynchronous
+//   task) run together and one write makes it "sent" or "error"; once "sent", a message that
+//   asks nothing is marked treated and the engine moves to the next node.
+// - processChatMessageUpdateComingFromTheUser saves the user's answer into the bot context,
+//   tells the engine's delegate, marks the messages treated and moves on, or asks the question
+//   again when the answer came while the bot was not running.
+//
+// Main thread; host completions may come on any thread and are carried back to the main loop
+// (the first one counts). Records are looked up again after every wait.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "Merrow/botmodel/OVInputOption.hpp"
+#include "Merrow/botmodel/OVWMBot.hpp"
+#include "Merrow/sdkapi/OVWorkflowManagerAsyncTaskResponse.hpp"
+#include "platform/net/Task.hpp"
+#include "platform/runtime/Value.hpp"
+
+class OVMessageManager {
+public:
+    using BotPtr = std::shared_ptr<const OVWMBot>;
+    // What a task of a typing phase completes with: nothing, the host's options, or the
+    // host's answer to an asynchronous task.
+    using TaskValue =
+        std::optional<std::variant<std::vector<OVInputOption>, OVWorkflowManagerAsyncTaskResponse>>;
+
+    OVMessageManager() = delete;
+
+    static void generateNextChatbotMessage(const OVWMNode& node, const std::string& chatConversationId,
+                                           const BotPtr& bot);
+    static void processChatMessageUpdateComingFromTheUser(const std::string& chatConversationId,
+                                                          const BotPtr& bot);
+    static void processChatMessageUpdateComingFromTheServer(const std::string& chatConversationId,
+                                                            const BotPtr& bot);
+    static void processTypingChatMessage(const std::string& chatConversationId, const BotPtr& bot);
+    // Completes empty on the main loop `duration` seconds later; a duration that is not finite
+    // never completes (the message keeps typing).
+    static pf::Task<TaskValue> dispatchTask(double duration);
+    static pf::Task<TaskValue> fetchExternalInputOptionsTask(const std::string& contextKey,
+                                                             const std::string& botUuid);
+    static pf::Task<TaskValue> runAsyncTaskTask(const std::string& asyncTaskId);
+    static void processSentChatMessage(const std::string& chatConversationId, const BotPtr& bot);
+
+    // The text with every "<key.value>" replaced by the entry's raw value and every "<key>"
+    // by its shown value (its "formattedValue" when that is a text, else the raw value), in
+    // one pass over the text: inserted values are never scanned again. A raw value is the
+    // entry's "value" when it is a text, its texts joined with ", " when it is an array of
+    // texts, else empty. Placeholders of keys the context lacks stay as written.
+    static std::string fillPlaceholders(const std::string& text, const pf::Object& botContext);
+    // The number of user-perceived characters of the "value" text of a content JSON text.
+    static std::int64_t contentTextLength(const std::string& contentJson);
+};

@@ -1,0 +1,407 @@
+#include "Merrow/engine/OVWorkflowManager.hpp"
+
+#include <unordered_set>
+
+#include "Merrow/botlib/OVBotImportManager.hpp"
+#include "Merrow/botmodel/BotConstants.hpp"
+#include "Merrow/botmodel/ChatMessageStatusConstants.hpp"
+#include "Merrow/botmodel/OVLog.hpp"
+#include "Merrow/botmodel/OVLogManager.hpp"
+#include "Merrow/engine/EngineLinks.hpp"
+#include "Merrow/engine/OVManager.hpp"
+#include "Merrow/engine/OVMessageManager.hpp"
+#include "platform/runtime/MainLoop.hpp"
+#include "platform/runtime/RandomSource.hpp"
+#include "platform/runtime/ServiceContext.hpp"
+#include "platform/runtime/StandardOutput.hpp"
+
+namespace {
+
+constexpr std::string_view kSent = "sent";
+
+void reportWriteFailure(const pf::Result<void>& result, std::string_view what) {
+    if (!result.ok()) {
+        ov::logError(std::string("Store write failed: ") + std::string(what), result.error());
+    }
+}
+
+// What the engine reacts to in a conversation: its flags, bot, update date and last message.
+std::string signature(const OVChatConversation& conversation) {
+    std::string text = conversation.botUuid() + '\x1f' + (conversation.botRunning() ? "1" : "0") +
+                       (conversation.startNewBot() ? "1" : "0") + '\x1f' +
+                       std::to_string(conversation.updatedAt().timeIntervalSince1970());
+    auto messages = conversation.messages();
+    text += '\x1f' + std::to_string(messages.count());
+    if (auto last = messages.last()) {
+        text += '\x1f' + last->id() + '\x1f' + last->status();
+    }
+    return text;
+}
+
+std::map<std::string, std::string> conversationSignatures(const pf::Results<OVChatConversation>& results) {
+    std::map<std::string, std::string> out;
+    for (std::size_t i = 0, n = results.count(); i < n; ++i) {
+        auto conversation = results.at(i);
+        out.emplace(conversation->id(), signature(*conversation));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::shared_ptr<OVWorkflowManager> OVWorkflowManager::shared() {
+    return pf::ServiceContext::current().get<OVWorkflowManager>();
+}
+
+std::optional<bool> OVWorkflowManager::recordedRunningStatus(const std::string& chatConversationId) const {
+    auto it = m_runningChatConversationStatusById.find(chatConversationId);
+    if (it == m_runningChatConversationStatusById.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+void OVWorkflowManager::start() {
+    OVLogManager::shared()->initialize();
+    const std::string rule(41, '-');
+    ov::logInfo(rule + "\n-------- WorkflowManager started --------\n" + rule);
+    ov::logDebug("start()", __FILE__, __LINE__);
+    initializeAllChatConversationsBotRunningStatus();
+    checkAllChatConversationsForANeededLastMessageProcessing();
+    addStoreObserver();
+    OVBotImportManager::shared()->reloadCache();
+}
+
+void OVWorkflowManager::stop() {
+    removeStoreObserver();
+}
+
+void OVWorkflowManager::initializeAllChatConversationsBotRunningStatus() {
+    auto store = OVManager::defaultStore();
+    auto all = store->objects<OVChatConversation>();
+    for (std::size_t i = 0, n = all.count(); i < n; ++i) {
+        auto conversation = all.at(i);
+        m_runningChatConversationStatusById[conversation->id()] = conversation->botRunning();
+    }
+}
+
+void OVWorkflowManager::addStoreObserver() {
+    auto store = OVManager::defaultStore();
+    m_conversations = store->objects<OVChatConversation>().where(
+        [](const OVChatConversation& conversation) { return !conversation.deleted(); });
+    // Commits made between the registration and the observation's first delivery reach the
+    // observer only as its initial state; the conversations they touched are found by
+    // comparing with a snapshot taken now, so a conversation created or answered right after
+    // a start is not missed.
+    auto snapshot =
+        std::make_shared<std::map<std::string, std::string>>(conversationSignatures(*m_conversations));
+    std::weak_ptr<OVWorkflowManager> weakSelf = weak_from_this();
+    m_notificationToken = m_conversations->observe([weakSelf, snapshot](const pf::CollectionChange& change) {
+        switch (change.kind) {
+            case pf::CollectionChange::Kind::Initial: {
+                auto self = weakSelf.lock();
+                if (!self || !self->m_conversations) {
+                    return;
+                }
+                std::vector<std::string> changed;
+                for (const auto& [id, signature] : conversationSignatures(*self->m_conversations)) {
+                    auto before = snapshot->find(id);
+                    if (before == snapshot->end() || before->second != signature) {
+                        changed.push_back(id);
+                    }
+                }
+                snapshot->clear();
+                if (!changed.empty()) {
+                    pf::post([weakSelf, changed = std::move(changed)] {
+                        if (auto self = weakSelf.lock()) {
+                            self->chatConversationsModificationReceived(changed);
+                        }
+                    });
+                }
+                return;
+            }
+            case pf::CollectionChange::Kind::Error:
+                // The store ends the observation after an error; the engine goes on without it
+                // until the next start.
+                ov::logError("The conversation observation failed; conversations are no longer followed.",
+                             change.error);
+                return;
+            case pf::CollectionChange::Kind::Update:
+                break;
+        }
+        std::vector<std::string> ids;
+        if (auto self = weakSelf.lock(); self && self->m_conversations) {
+            const auto& results = *self->m_conversations;
+            const std::size_t count = results.count();
+            for (const auto* positions : {&change.insertions, &change.modifications}) {
+                for (std::size_t position : *positions) {
+                    if (position < count) {
+                        ids.push_back(results.at(position)->id());
+                    }
+                }
+            }
+        }
+        pf::post([weakSelf, ids = std::move(ids)] {
+            if (auto self = weakSelf.lock()) {
+                self->chatConversationsModificationReceived(ids);
+            }
+        });
+    });
+}
+
+void OVWorkflowManager::removeStoreObserver() {
+    m_notificationToken.invalidate();
+    m_notificationToken = pf::NotificationToken();
+    m_conversations.reset();
+}
+
+void OVWorkflowManager::chatConversationsModificationReceived(const std::vector<std::string>& ids) {
+    ov::logDebug("chatConversationsModificationReceived", __FILE__, __LINE__);
+    for (const auto& id : ids) {
+        ov::engine::sendAnalyticsEvent(id);
+    }
+    if (ids.empty()) {
+        return;
+    }
+    const std::unordered_set<std::string> wanted(ids.begin(), ids.end());
+    auto store = OVManager::defaultStore();
+    std::vector<std::shared_ptr<OVChatConversation>> kept;
+    auto all = store->objects<OVChatConversation>();
+    for (std::size_t i = 0, n = all.count(); i < n; ++i) {
+        auto conversation = all.at(i);
+        if (wanted.count(conversation->id())) {
+            kept.push_back(conversation);
+        }
+    }
+    for (const auto& conversation : kept) {
+        if (conversation->isInvalidated()) {
+            continue;
+        }
+        const std::string id = conversation->id();
+        if (auto delegate = this->delegate()) {
+            delegate->workflowManagerChatConversationDidReceiveMessage(id);
+        }
+        if (conversation->isInvalidated()) {
+            continue;
+        }
+        if (conversation->botRunning()) {
+            if (conversation->startNewBot()) {
+                processChatConversationCreation(id);
+            } else if (auto last = conversation->messages().last()) {
+                auto recorded = m_runningChatConversationStatusById.find(id);
+                if (recorded != m_runningChatConversationStatusById.end() && recorded->second &&
+                    !last->wasBotRunning()) {
+                    reportWriteFailure(last->setWasBotRunning(true), "wasBotRunning");
+                }
+                processChatConversationUpdate(id);
+            }
+        }
+        if (!conversation->isInvalidated()) {
+            m_runningChatConversationStatusById[id] = conversation->botRunning();
+        }
+    }
+}
+
+void OVWorkflowManager::processChatConversationCreation(const std::string& chatConversationId) {
+    ov::logDebug("processChatConversationCreation", __FILE__, __LINE__);
+    auto store = OVManager::defaultStore();
+    auto conversation = store->object<OVChatConversation>(chatConversationId);
+    if (!conversation) {
+        return;
+    }
+    auto bot = OVBotImportManager::shared()->loadBot(chatConversationId);
+    if (!bot) {
+        // The conversation keeps its start mark until its bot can be loaded, so that a later
+        // start (a bot imported or downloaded meanwhile) still starts it.
+        ov::logInfo("No bot available yet for the conversation; it will start once its bot is loaded.");
+        return;
+    }
+    if (!conversation->isInvalidated()) {
+        reportWriteFailure(store->write([&] {
+            conversation->setBotRunning(true);
+            conversation->setStartNewBot(false);
+        }),
+                           "conversation started");
+    }
+    auto firstNodeId = bot->getFirstNodeId();
+    if (!firstNodeId) {
+        return;
+    }
+    startBot(chatConversationId, *firstNodeId, bot);
+}
+
+void OVWorkflowManager::processChatConversationUpdate(const std::string& chatConversationId) {
+    ov::logDebug("processChatConversationUpdate", __FILE__, __LINE__);
+    auto store = OVManager::defaultStore();
+    auto conversation = store->object<OVChatConversation>(chatConversationId);
+    if (!conversation) {
+        return;
+    }
+    auto bot = OVBotImportManager::shared()->loadBot(chatConversationId);
+    if (!bot) {
+        return;
+    }
+    auto last = conversation->messages().last();
+    if (!last) {
+        return;
+    }
+    if (last->isTreatedByServer()) {
+        ov::logInfo("ChatMessage already treated.");
+        ov::logInfo("Bot is arrived at the end of the current flow.");
+        return;
+    }
+    if (last->nodeId()) {
+        OVMessageManager::processChatMessageUpdateComingFromTheServer(chatConversationId, bot);
+    } else if (last->status() == kSent) {
+        OVMessageManager::processChatMessageUpdateComingFromTheUser(chatConversationId, bot);
+    }
+}
+
+void OVWorkflowManager::startBot(const std::string& chatConversationId, const std::string& nodeId,
+                                 const BotPtr& bot) {
+    ov::logDebug("startBot(on:from:bot:)", __FILE__, __LINE__);
+    ov::logInfo("Starting bot on the conversation.");
+    auto store = OVManager::defaultStore();
+    auto conversation = store->object<OVChatConversation>(chatConversationId);
+    if (!conversation) {
+        return;
+    }
+    if (!conversation->isInvalidated()) {
+        reportWriteFailure(store->write([&] {
+            if (bot->isAbActivated.value_or(false)) {
+                const bool option = pf::RandomSource::current()->coin();
+                conversation->updateContextWith(
+                    {OVContextObject(std::string(BotConstants::abTestingOptionKey), pf::Value(option))});
+            }
+            // A bot without these values leaves the conversation's own.
+            if (bot->defaultLanguageCode) {
+                conversation->setDefaultLanguageCode(*bot->defaultLanguageCode);
+            }
+            if (bot->avatarUrl) {
+                conversation->setAvatarUrl(*bot->avatarUrl);
+            }
+        }),
+                           "bot start");
+    }
+    const OVWMNode* node = bot->getNode(nodeId);
+    if (!node) {
+        return;
+    }
+    if (node->isOnlyRules()) {
+        goToNextNode(bot, chatConversationId, node->id);
+    } else if (node->messageId) {
+        OVMessageManager::generateNextChatbotMessage(*node, chatConversationId, bot);
+    } else {
+        startNextBotIfAny(*node, chatConversationId);
+    }
+}
+
+void OVWorkflowManager::checkAllChatConversationsForANeededLastMessageProcessing() {
+    ov::logDebug("checkAllChatConversationsForANeededLastMessageProcessing()", __FILE__, __LINE__);
+    ov::logInfo("Preparing existing conversations for Workflow manager start.");
+    auto store = OVManager::defaultStore();
+    auto conversations = store->objects<OVChatConversation>().toVector();
+    std::vector<std::string> ids;
+    ids.reserve(conversations.size());
+    for (const auto& conversation : conversations) {
+        ids.push_back(conversation->id());
+        auto messages = conversation->messages();
+        auto last = messages.last();
+        if (!last) {
+            continue;
+        }
+        if (last->nodeId()) {
+            auto choice = last->inputChoice();
+            const bool dynamic = choice && choice->isWithDynamicOptions();
+            if (!dynamic && !last->isInvalidated() && last->status() != kSent) {
+                reportWriteFailure(store->write([&] { last->setStatus(std::string(kSent)); }),
+                                   "repair status");
+            }
+            if (!last->isInvalidated()) {
+                reportWriteFailure(store->write([&] {
+                    last->setUpdatedAt(pf::Date::now());
+                    store->add(last, true);
+                }),
+                                   "repair date");
+            }
+        } else if (last->answeredValue()) {
+            reportWriteFailure(last->setTreatedByServer(false), "repair answer");
+            if (messages.count() > 1) {
+                reportWriteFailure(messages.at(messages.count() - 2)->setTreatedByServer(false),
+                                   "repair question");
+            }
+        }
+    }
+    chatConversationsModificationReceived(ids);
+}
+
+void OVWorkflowManager::goToNextNode(const BotPtr& bot, const std::string& chatConversationId,
+                                     const std::optional<std::string>& lastMessageNodeId) {
+    auto store = OVManager::defaultStore();
+    auto conversation = store->object<OVChatConversation>(chatConversationId);
+    if (!conversation || !bot) {
+        return;
+    }
+    const OVWMNode* node = bot->getNode(lastMessageNodeId);
+    if (!node) {
+        return;
+    }
+    const pf::Object context = conversation->botContextValue();
+    const std::string id = conversation->id();
+    node->calculateNextMessageNode(*bot, context, [&](const OVWMNode* next) {
+        if (!next) {
+            ov::logInfo("No more next nodes. Will check for a next bot.");
+            startNextBotIfAny(*node, id);
+        } else if (next->messageId) {
+            ov::logInfo("Next node found.");
+            OVMessageManager::generateNextChatbotMessage(*next, id, bot);
+        } else {
+            ov::logInfo("No more next nodes. Will check for a next bot.");
+            startNextBotIfAny(*next, id);
+        }
+    });
+}
+
+void OVWorkflowManager::startNextBotIfAny(const OVWMNode& node, const std::string& chatConversationId) {
+    auto store = OVManager::defaultStore();
+    auto conversation = store->object<OVChatConversation>(chatConversationId);
+    if (!conversation) {
+        return;
+    }
+    if (!node.nextBotUuid) {
+        ov::logInfo("No more next bot. Nothing to do.");
+        if (!conversation->isInvalidated()) {
+            reportWriteFailure(store->write([&] {
+                conversation->setUpdatedAt(pf::Date::now());
+                conversation->setBotRunning(false);
+                store->add(conversation, true);
+            }),
+                               "bot stopped");
+        }
+        return;
+    }
+    const std::string nextBotUuid = *node.nextBotUuid;
+    OVManager::shared()->checkBotExistence(
+        nextBotUuid, [chatConversationId, nextBotUuid](std::optional<pf::Error> error) {
+            if (error) {
+                pf::stdoutLine("An error occurred.");
+            }
+            if (!OVBotImportManager::shared()->botForUuid(nextBotUuid)) {
+                return;
+            }
+            auto store = OVManager::defaultStore();
+            auto conversation = store->object<OVChatConversation>(chatConversationId);
+            if (!conversation || conversation->isInvalidated()) {
+                return;
+            }
+            reportWriteFailure(store->write([&] {
+                conversation->setBotUuid(nextBotUuid);
+                conversation->setBotId("");
+                conversation->setBotRunning(true);
+                conversation->setStartNewBot(true);
+                conversation->setUpdatedAt(pf::Date::now());
+                store->add(conversation, true);
+            }),
+                               "next bot");
+        });
+}

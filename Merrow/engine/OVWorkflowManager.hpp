@@ -1,0 +1,84 @@
+// The workflow engine: plays bots on the conversations kept in the store.
+//
+// Nobody calls it to move a conversation on: it observes every stored conversation that is
+// not marked deleted and reacts to each committed change on a later main-loop turn. A
+// conversation whose bot is to be started gets its bot's first node played; for a running
+// one the last message goes to the message state machine (OVMessageManager): a bot message
+// through its typing and sent phases, a user's answer through the answer processing. Those
+// move on to the next node or hand the conversation over to a next bot (goToNextNode), and
+// every write they make is observed again in turn.
+//
+// One instance per service context (`shared()`). It keeps no store record between
+// operations; its data source and delegate are held weakly. Main thread only; each write is a
+// transaction of its own, and processing never runs inside the store's delivery.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Merrow/botmodel/OVWMBot.hpp"
+#include "Merrow/engine/OVWorkflowManagerDataSource.hpp"
+#include "Merrow/engine/OVWorkflowManagerDelegate.hpp"
+#include "Merrow/storemodel/OVChatConversation.hpp"
+#include "platform/store/NotificationToken.hpp"
+#include "platform/store/Results.hpp"
+
+class OVWorkflowManager : public std::enable_shared_from_this<OVWorkflowManager> {
+public:
+    using BotPtr = std::shared_ptr<const OVWMBot>;
+
+    static std::shared_ptr<OVWorkflowManager> shared();
+
+    OVWorkflowManager() = default;
+    virtual ~OVWorkflowManager() = default;
+    OVWorkflowManager(const OVWorkflowManager&) = delete;
+    OVWorkflowManager& operator=(const OVWorkflowManager&) = delete;
+
+    std::shared_ptr<OVWorkflowManagerDataSource> dataSource() const { return m_dataSource.lock(); }
+    void setDataSource(std::weak_ptr<OVWorkflowManagerDataSource> dataSource) {
+        m_dataSource = std::move(dataSource);
+    }
+    std::shared_ptr<OVWorkflowManagerDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<OVWorkflowManagerDelegate> delegate) { m_delegate = std::move(delegate); }
+
+    // Sets up the console logger, logs the banner, records the running flags, repairs the
+    // conversations left half-processed, processes every stored conversation once, starts
+    // observing the store and reloads the bot library.
+    virtual void start();
+    // Ends the observation; work already scheduled still runs.
+    virtual void stop();
+
+    virtual void initializeAllChatConversationsBotRunningStatus();
+    virtual void addStoreObserver();
+    virtual void removeStoreObserver();
+    // One processing step for the conversations of `ids` (in the store's order, each once).
+    virtual void chatConversationsModificationReceived(const std::vector<std::string>& ids);
+    virtual void processChatConversationCreation(const std::string& chatConversationId);
+    virtual void processChatConversationUpdate(const std::string& chatConversationId);
+    virtual void startBot(const std::string& chatConversationId, const std::string& nodeId,
+                          const BotPtr& bot);
+    virtual void checkAllChatConversationsForANeededLastMessageProcessing();
+
+    // Moves the conversation on from the node `lastMessageNodeId`: writes the next node's
+    // message, or hands over to the next bot when the flow has no further message.
+    virtual void goToNextNode(const BotPtr& bot, const std::string& chatConversationId,
+                              const std::optional<std::string>& lastMessageNodeId);
+
+    // ---- state, for tests and diagnostics ----
+    bool isObserving() const { return m_notificationToken.isValid(); }
+    // The running flag recorded for a conversation; none when the engine has not seen it.
+    std::optional<bool> recordedRunningStatus(const std::string& chatConversationId) const;
+    std::size_t runningStatusCount() const { return m_runningChatConversationStatusById.size(); }
+
+private:
+    void startNextBotIfAny(const OVWMNode& node, const std::string& chatConversationId);
+
+    std::weak_ptr<OVWorkflowManagerDataSource> m_dataSource;
+    std::weak_ptr<OVWorkflowManagerDelegate> m_delegate;
+    std::optional<pf::Results<OVChatConversation>> m_conversations;
+    pf::NotificationToken m_notificationToken;
+    std::map<std::string, bool> m_runningChatConversationStatusById;
+};
