@@ -1,8 +1,10 @@
-// The device screen: bounds in points and the pixel scale. Settable so that tests and hosts
-// can pick a device. One instance per service context; main thread.
+// The device screen: bounds in points and the pixel scale. A view over the context's
+// PlatformInfo, so that drawing code (which reads PlatformInfo) and views always agree on one
+// screen. Settable so that tests and hosts can pick a device; main thread.
 #pragma once
 
 #include "platform/geom/Geometry.hpp"
+#include "platform/runtime/PlatformInfo.hpp"
 
 namespace pf {
 
@@ -11,14 +13,10 @@ public:
     // A phone-sized screen: 375 × 667 points at scale 2.
     static UIScreen& main();
 
-    const Rect& bounds() const { return m_bounds; }
-    void setBounds(const Rect& bounds) { m_bounds = bounds; }
-    double scale() const { return m_scale; }
-    void setScale(double scale) { m_scale = scale; }
-
-private:
-    Rect m_bounds{0, 0, 375, 667};
-    double m_scale = 2;
+    const Rect& bounds() const { return PlatformInfo::current().screenBounds; }
+    void setBounds(const Rect& bounds) { PlatformInfo::current().screenBounds = bounds; }
+    double scale() const { return PlatformInfo::current().scale; }
+    void setScale(double scale) { PlatformInfo::current().scale = scale; }
 };
 
 }  // namespace pf
