@@ -2,3 +2,4 @@
 #pragma once
 
 class NFBSimpleObject;
+class DistanceMode;

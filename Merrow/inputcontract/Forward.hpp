@@ -17,6 +17,8 @@ class OVMessageSendingOption;
 class OVInputType;
 class InputObjectFactory;
 
-namespace ov {
 class DistanceMode;
+
+namespace ov {
+using DistanceMode = ::DistanceMode;
 }  // namespace ov
