@@ -9,6 +9,7 @@
 #include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/engine/OVWorkflowManager.hpp"
 #include "Merrow/sdkapi/OVConversationScreenFactory.hpp"
+#include "Merrow/storemodel/OVJSONSerializer.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
 #include "Merrow/theme/OVAppearanceManager.hpp"
 #include "NKExtensions/core/NKUIDefaultAppearanceManager.hpp"
@@ -318,6 +319,14 @@ void OVManager::clearData() {
         ov::logError("The store could not be emptied.", cleared.error());
     }
     start();
+}
+
+std::optional<pf::Data> OVManager::exportChatConversation(const std::string& chatConversationId) const {
+    return OVJSONSerializer::exportChatConversation(chatConversationId);
+}
+
+void OVManager::importChatConversation(const std::optional<pf::Data>& data) {
+    OVJSONSerializer::importChatConversation(data);
 }
 
 void OVManager::doRetryOnAChatMessageWithAsyncProcess(const std::string& chatMessageId) {

@@ -31,6 +31,7 @@
 #include "Merrow/theme/OVAppearance.hpp"
 #include "platform/runtime/Error.hpp"
 #include "platform/store/Store.hpp"
+#include "platform/values/Data.hpp"
 
 class OVChatMessageViewController;
 class OVChatMessageViewControllerDelegate;
@@ -110,8 +111,10 @@ public:
                                  bool replaceContext = false, ErrorCompletion completion = {});
     void clearChatConversation(const std::string& chatConversationId);
     virtual void clearData();
-    std::optional<std::string> exportChatConversation(const std::string& chatConversationId) const;
-    void importChatConversation(const std::optional<std::string>& data);
+    // The export document of the conversation, or none when it is not stored.
+    std::optional<pf::Data> exportChatConversation(const std::string& chatConversationId) const;
+    // Stores the conversation of an export document; absent or unreadable data stores nothing.
+    void importChatConversation(const std::optional<pf::Data>& data);
     void doRetryOnAChatMessageWithAsyncProcess(const std::string& chatMessageId);
 
     // ---- the engine's protocols, forwarded to the host's delegate ----

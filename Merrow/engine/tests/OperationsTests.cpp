@@ -207,3 +207,26 @@ TEST_F(EngineTest, contextChangesAreForwardedAsEntries) {
     manager()->workflowManagerChatConversationDidReceiveMessage("c");
     EXPECT_TRUE(delegate->received.empty());
 }
+
+TEST_F(EngineTest, exportImportAndRetryOfUnknownIds) {
+    manager()->initialize(delegate, false);
+    registerSampleBots();
+    const std::string id = create("welcome");
+    ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }));
+    const auto count = conversation(id)->messages().count();
+
+    EXPECT_FALSE(manager()->exportChatConversation("missing"));
+    const auto exported = manager()->exportChatConversation(id);
+    ASSERT_TRUE(exported);
+    manager()->doRetryOnAChatMessageWithAsyncProcess("missing");
+    manager()->importChatConversation(std::nullopt);
+    manager()->importChatConversation(pf::Data::fromString("not json"));
+    EXPECT_EQ(store()->objects<OVChatConversation>().count(), 1u);
+
+    manager()->clearData();
+    EXPECT_EQ(conversation(id), nullptr);
+    manager()->importChatConversation(exported);
+    ASSERT_NE(conversation(id), nullptr);
+    EXPECT_EQ(conversation(id)->messages().count(), count);
+    EXPECT_EQ(conversation(id)->botUuid(), "welcome");
+}
