@@ -47,20 +47,29 @@ void OVChatInputNumber::configureFor(const OVWMInput& input, std::string_view la
     setUseKeyboard(useKeyboardFor(min, max, step));
 }
 
-bool OVChatInputNumber::useKeyboardFor(std::optional<std::int64_t> min, std::optional<std::int64_t> max,
-                                       std::optional<std::int64_t> step) {
-    if (!min || !max || !step || *step <= 0 || *max < *min) {
-        return true;
+std::optional<std::int64_t> OVChatInputNumber::wheelValueCount(std::int64_t min, std::int64_t max,
+                                                               std::int64_t step) {
+    if (step <= 0 || max < min) {
+        return std::nullopt;
     }
     std::int64_t span = 0;
-    if (__builtin_sub_overflow(*max, *min, &span)) {
-        return true;
+    if (__builtin_sub_overflow(max, min, &span)) {
+        return std::nullopt;
     }
     std::int64_t count = 0;
-    if (__builtin_add_overflow(span / *step, std::int64_t{1}, &count)) {
+    if (__builtin_add_overflow(span / step, std::int64_t{1}, &count)) {
+        return std::nullopt;
+    }
+    return count;
+}
+
+bool OVChatInputNumber::useKeyboardFor(std::optional<std::int64_t> min, std::optional<std::int64_t> max,
+                                       std::optional<std::int64_t> step) {
+    if (!min || !max || !step) {
         return true;
     }
-    return count > InputConstants::maxValuesWithoutNumberKeyboard;
+    const auto count = wheelValueCount(*min, *max, *step);
+    return !count || *count > InputConstants::maxValuesWithoutNumberKeyboard;
 }
 
 OVNumberInputType OVChatInputNumber::numberInputType() const {
@@ -79,6 +88,13 @@ OVNumberInputType OVChatInputNumber::numberInputType() const {
         return OVNumberInputType::KeyboardNumber{placeholder().value_or("")};
     }
     if (useKeyboard()) {
+        return OVNumberInputType::KeyboardNumber{placeholder().value_or("")};
+    }
+    if (!wheelValueCount(min(), max(), step())) {
+        // Only an imported record can ask for a wheel that cannot be built.
+        ov::logWarning("ChatInput Number: no wheel runs from " + std::to_string(min()) + " to " +
+                       std::to_string(max()) + " in steps of " + std::to_string(step()) +
+                       "; the number keyboard is used");
         return OVNumberInputType::KeyboardNumber{placeholder().value_or("")};
     }
     const std::string unitText = unit().value_or("");

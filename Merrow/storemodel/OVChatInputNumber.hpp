@@ -61,8 +61,10 @@ public:
     void configureFor(const OVWMInput& input, std::string_view languageCode,
                       std::string_view defaultLanguageCode, const OVWMBot& bot) override;
 
-    // The number kind of the stored `type`. A type that is none of the four names (only an
-    // imported record can hold one) gives the number keyboard, and a warning is logged.
+    // The number kind of the stored `type`. A custom number follows the stored `useKeyboard`,
+    // except that bounds no wheel can show (see wheelValueCount()) give the number keyboard. A
+    // type that is none of the four names, or such bounds (only an imported record can hold
+    // them), give the number keyboard, and a warning is logged.
     OVNumberInputType numberInputType() const;
 
     // Whether a custom number of these bounds is typed rather than picked on a wheel: when a
@@ -71,4 +73,8 @@ public:
     // InputConstants::maxValuesWithoutNumberKeyboard.
     static bool useKeyboardFor(std::optional<std::int64_t> min, std::optional<std::int64_t> max,
                                std::optional<std::int64_t> step);
+    // The number of values of a wheel from `min` to `max` in steps of `step`, both bounds
+    // included; none when the step is not positive, max < min, or the count leaves the 64-bit
+    // range.
+    static std::optional<std::int64_t> wheelValueCount(std::int64_t min, std::int64_t max, std::int64_t step);
 };

@@ -202,6 +202,34 @@ TEST_F(InputKinds, eachNumberTypeBuildsItsInput) {
     }
 }
 
+// An imported record keeps its stored choice between wheel and keyboard, but a wheel that
+// cannot be built (no positive step, reversed or overflowing bounds) is never asked for.
+TEST_F(InputKinds, anImportedCustomNumberKeepsItsWheelUnlessNoWheelCanBeBuilt) {
+    struct Case {
+        std::int64_t min, max, step;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {0, 100, 1, "customNumber"},  // 101 values: the stored choice holds
+        {5, 5, 1, "customNumber"},
+        {0, 10, 0, "keyboardNumber"},
+        {0, 10, -1, "keyboardNumber"},
+        {10, 0, 1, "keyboardNumber"},
+        {INT64_MIN, INT64_MAX, 1, "keyboardNumber"},
+        {INT64_MIN, INT64_MAX, INT64_MAX, "keyboardNumber"},
+    };
+    for (const auto& c : cases) {
+        OVChatInputNumber imported;
+        imported.setType("customNumber");
+        imported.setMin(c.min);
+        imported.setMax(c.max);
+        imported.setStep(c.step);
+        imported.setUseKeyboard(false);
+        EXPECT_EQ(imported.numberInputType().description(), c.kind)
+            << c.min << ".." << c.max << " by " << c.step;
+    }
+}
+
 TEST_F(InputKinds, anUnknownNumberTypeFallsBackToTheNumberKeyboard) {
     OVChatInputNumber imported;
     imported.setType("weight");
