@@ -9,6 +9,7 @@
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/ui/controllers/UIBarButtonItem.hpp"
 #include "platform/ui/controllers/UICollectionViewController.hpp"
+#include "platform/ui/controllers/UITabBarController.hpp"
 #include "platform/ui/controllers/UITableViewController.hpp"
 #include "platform/ui/controls/UIImageView.hpp"
 #include "platform/ui/core/UIApplication.hpp"
@@ -218,6 +219,19 @@ TEST_F(AdjustableNavigationTest, screensReachTheContainersItemAndNavigationContr
     EXPECT_EQ(nk::nkNavigationItem(*looseScreen), loose->navigationItem());
     EXPECT_EQ(nk::nkNavigationItem(*other->viewControllers().front()),
               other->viewControllers().front()->navigationItem());
+}
+
+TEST_F(AdjustableNavigationTest, aScreenThatHidesTheBottomBarHidesTheTabBarThroughItsContainer) {
+    auto nav = navigation();
+    auto tabs = std::make_shared<pf::UITabBarController>();
+    tabs->setViewControllers({nav});
+    window->setRootViewController(tabs);
+    auto screen = std::make_shared<UIViewController>();
+    screen->hidesBottomBarWhenPushed = true;
+    nav->pushViewController(screen, false);
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+    nav->popViewController(false);
+    EXPECT_FALSE(tabs->tabBar()->isHidden());
 }
 
 }  // namespace

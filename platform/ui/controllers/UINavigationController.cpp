@@ -4,6 +4,7 @@
 
 #include "platform/runtime/Error.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
+#include "platform/ui/controllers/UITabBarController.hpp"
 #include "platform/ui/core/UIScreen.hpp"
 #include "platform/ui/core/UIWindow.hpp"
 
@@ -166,6 +167,30 @@ void UINavigationController::changeTop(const std::shared_ptr<UIViewController>& 
         installTopView();
     }
     m_navigationBar->setTopItem(next ? next->navigationItem() : nullptr);
+    updateTabBarVisibility();
+}
+
+void UINavigationController::updateTabBarVisibility() {
+    auto tabs = tabBarController();
+    if (!tabs) {
+        return;
+    }
+    const bool hide =
+        m_stack.size() > 1 && std::any_of(m_stack.begin() + 1, m_stack.end(),
+                                          [](const auto& c) { return c->hidesBottomBarWhenPushed; });
+    const auto& bar = tabs->tabBar();
+    if (hide && !bar->isHidden()) {
+        bar->setHidden(true);
+        m_hidTabBar = true;
+    } else if (!hide && m_hidTabBar) {
+        bar->setHidden(false);
+        m_hidTabBar = false;
+    } else {
+        return;
+    }
+    if (auto top = topViewController()) {
+        top->updateLayoutGuides();
+    }
 }
 
 void UINavigationController::pushViewController(const std::shared_ptr<UIViewController>& controller,

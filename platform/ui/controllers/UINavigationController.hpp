@@ -6,8 +6,9 @@
 // controller is on screen they also run the appearance callbacks (will, then did) of the two
 // controllers involved and tell the delegate which controller will show. The pushed controller
 // is moving to its parent during the push, the popped one moving from it during the pop. The
-// animated flag of every push is recorded. `UINavigationController(root)` sets the stack
-// without going through pushViewController. The delegate is weak; the navigation controller
+// animated flag of every push is recorded. Inside a tab bar controller, the tab bar is hidden
+// while a pushed controller with hidesBottomBarWhenPushed is on the stack. `UINavigationController(root)`
+// sets the stack without going through pushViewController. The delegate is weak; the navigation controller
 // owns its stack, bar and toolbar. Main thread.
 #pragma once
 
@@ -82,12 +83,17 @@ private:
     void changeTop(const std::shared_ptr<UIViewController>& previous, bool animated,
                    const std::function<void()>& stackChange);
     void tellDelegate(const std::shared_ptr<UIViewController>& shown, bool animated);
+    // Hides the tab bar of the enclosing tab bar controller while a pushed controller (not the
+    // root) asks for it with hidesBottomBarWhenPushed; shows it again when the last such
+    // controller leaves, if this controller hid it.
+    void updateTabBarVisibility();
 
     std::vector<std::shared_ptr<UIViewController>> m_stack;
     std::vector<PushRecord> m_pushes;
     std::weak_ptr<UINavigationControllerDelegate> m_delegate;
     std::shared_ptr<UINavigationBar> m_navigationBar;
     std::shared_ptr<UIToolbar> m_toolbar;
+    bool m_hidTabBar = false;
 };
 
 }  // namespace pf

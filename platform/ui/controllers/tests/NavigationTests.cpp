@@ -172,3 +172,37 @@ TEST_F(NavigationTest, tabBarControllerShowsTheSelectedControllerAboveItsBar) {
 
 }  // namespace
 }  // namespace pf::test
+
+namespace pf::test {
+namespace {
+
+TEST_F(NavigationTest, pushedControllerThatHidesTheBottomBarHidesTheTabBarUntilPopped) {
+    auto root = titled("root");
+    auto navigation = std::make_shared<UINavigationController>(root);
+    auto tabs = std::make_shared<UITabBarController>();
+    tabs->setViewControllers({navigation});
+    window->setRootViewController(tabs);
+    auto details = titled("details");
+    details->hidesBottomBarWhenPushed = true;
+    auto more = titled("more");
+
+    navigation->pushViewController(details, false);
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+    EXPECT_EQ(details->bottomLayoutGuide()->layoutFrame().size.height, 0);
+    // A controller pushed above it keeps the bar hidden.
+    navigation->pushViewController(more, false);
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+    navigation->popViewController(false);
+    navigation->popViewController(false);
+    EXPECT_FALSE(tabs->tabBar()->isHidden());
+    EXPECT_EQ(root->bottomLayoutGuide()->layoutFrame().size.height, 49);
+
+    // A bar hidden by the screen's own code stays hidden after the pop.
+    tabs->tabBar()->setHidden(true);
+    navigation->pushViewController(details, false);
+    navigation->popViewController(false);
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+}
+
+}  // namespace
+}  // namespace pf::test
