@@ -161,6 +161,14 @@ TEST_F(Accessors, removingTheTaskBlanksOnlyFailedOrPendingMessages) {
             EXPECT_EQ(message.content(), before);
         }
     }
+    // An error text that cannot be written as JSON (not UTF-8) leaves an empty object.
+    OVChatMessage broken;
+    broken.setStatus("error");
+    broken.setErrorMessage(std::string("\xff\xfe"));
+    broken.removeAsyncTaskId();
+    EXPECT_EQ(broken.content(), "{}");
+    EXPECT_EQ(broken.status(), "sent");
+    EXPECT_FALSE(broken.errorMessage());
 }
 
 TEST(StringConversions, jsonGivesTheMembersOfAnObjectTextOnly) {
