@@ -13,10 +13,6 @@
 
 namespace {
 
-std::string quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
-
 std::string generatedBot(int nodeCount) {
     std::string nodes, messages, abStrings, rules, inputs, variants, translations;
     const auto append = [](std::string& list, const std::string& item) {
