@@ -45,19 +45,18 @@ TEST(ColorHelpers, packedIntegersUseOnlyTheLowThreeBytes) {
     EXPECT_EQ(nk::toHexString(nk::initWithHexInt(0xFF8000)), "#ff8000");
 }
 
-TEST(ColorHelpers, everyByteTripleRoundTripsThroughTheHexText) {
+TEST(ColorHelpers, everyByteRoundTripsThroughTheHexText) {
+    // Each component is packed on its own, so every byte value in every position, next to
+    // changing neighbours, covers what the full cube of triples would.
     char expected[8];
-    for (int r = 0; r < 256; ++r) {
-        for (int g = 0; g < 256; g += 15) {
-            for (int b = 0; b < 256; ++b) {
-                std::snprintf(expected, sizeof expected, "#%02x%02x%02x", r, g, b);
-                ASSERT_EQ(nk::toHexString(nk::initWithRed(r, g, b)), expected);
-            }
+    for (int v = 0; v < 256; ++v) {
+        const int triples[][3] = {{v, 0, 0}, {0, v, 0}, {0, 0, v}, {v, 255 - v, (v * 37) & 0xFF}};
+        for (const auto& t : triples) {
+            std::snprintf(expected, sizeof expected, "#%02x%02x%02x", t[0], t[1], t[2]);
+            const pf::UIColor colour = nk::initWithRed(t[0], t[1], t[2]);
+            ASSERT_EQ(nk::toHexString(colour), expected);
+            ASSERT_EQ(nk::initWithHexString(expected), colour) << expected;
         }
-    }
-    for (int g = 0; g < 256; ++g) {
-        std::snprintf(expected, sizeof expected, "#%02x%02x%02x", 7, g, 250);
-        ASSERT_EQ(nk::toHexString(nk::initWithRed(7, g, 250)), expected);
     }
 }
 

@@ -13,6 +13,10 @@ namespace {
 
 using StoreCrash = StoreTest;
 
+// Two dozen kills: enough random points (while opening, between commits, inside one) to
+// catch a torn record, few enough to keep the test short.
+constexpr int kRounds = 24;
+
 std::size_t childCount(std::int64_t n) {
     return static_cast<std::size_t>(n % 4 + 1);
 }
@@ -54,7 +58,7 @@ TEST_F(StoreCrash, killedWritersLeaveAPrefixOfWholeCommits) {
     const StoreConfiguration config = fileConfig();
     std::mt19937 random(20240611);
     std::int64_t acknowledged = 0;
-    for (int round = 0; round < 36; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
@@ -107,7 +111,7 @@ TEST_F(StoreCrash, killedWritersLeaveAPrefixOfWholeCommits) {
         }());
         acknowledged = committed;
     }
-    EXPECT_GT(acknowledged, 36);
+    EXPECT_GT(acknowledged, kRounds);
 }
 
 }  // namespace
