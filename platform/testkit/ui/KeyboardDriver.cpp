@@ -12,6 +12,10 @@ void setKeyboardUserInfo(bool includeEndFrame, std::optional<double> duration,
     settings.animationCurve = curve;
 }
 
+void setKeyboardEndFrame(std::optional<Rect> frame) {
+    SystemKeyboard::shared().userInfoSettings().endFrame = frame;
+}
+
 void moveKeyboard(const Rect& frame) {
     SystemKeyboard::shared().moveFrame(frame);
 }

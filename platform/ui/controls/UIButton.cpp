@@ -11,9 +11,7 @@ UIButton::UIButton(ButtonType type, const Rect& frame)
     : UIControl(frame), m_type(type), m_titleLabel(std::make_shared<UILabel>()) {
     setOpaque(false);
     m_titleLabel->setFont(UIFont::system(15));
-    if (auto tint = AppearanceRegistry::shared().tintColor(AppearanceViewKind::button)) {
-        setTintColor(*tint);
-    }
+    adoptAppearanceTint(AppearanceViewKind::button);
     updateContent();
 }
 

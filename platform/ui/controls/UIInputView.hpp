@@ -16,6 +16,7 @@ public:
     Style inputViewStyle() const { return m_style; }
     bool allowsSelfSizing() const { return m_allowsSelfSizing; }
     void setAllowsSelfSizing(bool allows) { m_allowsSelfSizing = allows; }
+    bool sizesItselfAsInputView() const override { return m_allowsSelfSizing; }
 
 private:
     Style m_style;

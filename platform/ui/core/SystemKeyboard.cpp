@@ -17,9 +17,24 @@ SystemKeyboard& SystemKeyboard::shared() {
 
 namespace {
 
+CGFloat fittingHeight(UIView& view) {
+    const Size fitting = view.systemLayoutSizeFitting(
+        {UIScreen::main().bounds().width(), 0}, LayoutPriority::required, LayoutPriority::fittingSizeLevel);
+    if (fitting.height > 0) {
+        return fitting.height;
+    }
+    const Size intrinsic = view.intrinsicContentSize();
+    return intrinsic.height > 0 ? intrinsic.height : 0;
+}
+
 CGFloat heightOf(const std::shared_ptr<UIView>& view) {
     if (!view) {
         return 0;
+    }
+    if (view->sizesItselfAsInputView()) {
+        if (const CGFloat h = fittingHeight(*view); h > 0) {
+            return h;
+        }
     }
     const CGFloat h = view->frame().height();
     if (h > 0) {
@@ -47,7 +62,7 @@ Rect SystemKeyboard::hiddenFrame() const {
 UserInfo SystemKeyboard::userInfo(const Rect& endFrame) const {
     UserInfo info;
     if (m_settings.includeEndFrame) {
-        info[kUIKeyboardFrameEndUserInfoKey] = endFrame;
+        info[kUIKeyboardFrameEndUserInfoKey] = m_settings.endFrame.value_or(endFrame);
     }
     if (m_settings.animationDuration) {
         info[kUIKeyboardAnimationDurationUserInfoKey] = *m_settings.animationDuration;

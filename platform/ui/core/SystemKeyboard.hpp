@@ -5,6 +5,10 @@
 // Each notification's user info holds the end frame (a Rect under
 // kUIKeyboardFrameEndUserInfoKey), the animation duration (a double) and the animation curve
 // (a std::uint64_t). Tests may change each of them or leave any out (userInfoSettings()).
+// The keyboard's height is that of the system keys, or of the custom input view, plus the
+// accessory's. An input view takes its frame's height (its intrinsic height when the frame
+// has none); one that sizes itself (UIView::sizesItselfAsInputView) takes the height its
+// constraints and content give it at the screen's width.
 // Registered frame trackers hear every change of the keyboard's frame, interactive ones
 // included. The keyboard remembers which input view and accessory it shows; they change only
 // when a responder becomes first or reloads its input views.
@@ -47,6 +51,9 @@ public:
     // What the notifications carry. An empty member is left out of the user info.
     struct UserInfoSettings {
         bool includeEndFrame = true;
+        // The end frame the notifications carry instead of the keyboard's computed one (the
+        // keyboard itself and its frame trackers keep the computed frame).
+        std::optional<Rect> endFrame;
         std::optional<double> animationDuration = 0.25;
         std::optional<std::uint64_t> animationCurve = 7;
     };

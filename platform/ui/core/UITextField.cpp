@@ -14,9 +14,7 @@ const UIColor kPlaceholderColor{0, 0, 0.0980392, 0.22};
 }  // namespace
 
 UITextField::UITextField(const Rect& frame) : UIControl(frame) {
-    if (auto tint = AppearanceRegistry::shared().tintColor(AppearanceViewKind::textField)) {
-        setTintColor(*tint);
-    }
+    adoptAppearanceTint(AppearanceViewKind::textField);
 }
 
 std::string UITextField::text() const {

@@ -10,9 +10,7 @@
 namespace pf {
 
 UITextView::UITextView(const Rect& frame) : UIScrollView(frame) {
-    if (auto tint = AppearanceRegistry::shared().tintColor(AppearanceViewKind::textView)) {
-        setTintColor(*tint);
-    }
+    adoptAppearanceTint(AppearanceViewKind::textView);
 }
 
 TextAttributes UITextView::typingAttributes() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/gfx/AppearanceRegistry.hpp"
 #include "platform/runtime/Error.hpp"
 #include "platform/ui/core/AnimationRecorder.hpp"
 #include "platform/ui/core/LayoutSolver.hpp"
@@ -683,6 +684,12 @@ void UIView::animate(double duration, double delay, double dampingRatio, double 
 
 void UIView::performWithoutAnimation(const std::function<void()>& changes) {
     AnimationRecorder::shared().runWithoutAnimation(changes);
+}
+
+void UIView::adoptAppearanceTint(AppearanceViewKind kind) {
+    if (auto tint = AppearanceRegistry::shared().tintColor(kind)) {
+        setTintColor(*tint);
+    }
 }
 
 void UIView::noteAnimatableChange(const char* property, const AnimatableValue& from,

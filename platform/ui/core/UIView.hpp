@@ -29,6 +29,7 @@
 
 #include "platform/geom/Geometry.hpp"
 #include "platform/geom/UIEnums.hpp"
+#include "platform/gfx/Forward.hpp"
 #include "platform/gfx/UIColor.hpp"
 #include "platform/ui/core/CALayer.hpp"
 #include "platform/ui/core/CALayerDelegate.hpp"
@@ -281,12 +282,19 @@ public:
     // The input-click protocol of input views: true lets the keyboard click play while this
     // view is the visible input view or accessory.
     virtual bool enableInputClicksWhenVisible() const { return false; }
+    // True when, shown as a custom keyboard or an accessory, the view takes the height its
+    // constraints and content give it rather than its frame's (input views that allow
+    // self-sizing).
+    virtual bool sizesItselfAsInputView() const { return false; }
 
 protected:
     // A subclass that needs another kind of backing layer passes it here.
     UIView(const Rect& frame, std::shared_ptr<CALayer> layer);
 
     NSLayoutAnchor anchor(NSLayoutAttribute attribute);
+    // Takes the application-wide default tint of `kind` (AppearanceRegistry), when one is set.
+    // Views of the kinds that have a default call it once from their constructor.
+    void adoptAppearanceTint(AppearanceViewKind kind);
     // Reports a property change to a running animation block.
     void noteAnimatableChange(const char* property, const AnimatableValue& from,
                               const AnimatableValue& to) const;

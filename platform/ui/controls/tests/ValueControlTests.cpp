@@ -7,11 +7,16 @@
 #include "platform/ui/controls/UIActivityIndicatorView.hpp"
 #include "platform/ui/controls/UIDatePicker.hpp"
 #include "platform/ui/controls/UIInputView.hpp"
+#include "platform/ui/controls/UILabel.hpp"
 #include "platform/ui/controls/UIProgressView.hpp"
 #include "platform/ui/controls/UIStepper.hpp"
 #include "platform/ui/controls/UISwitch.hpp"
 #include "platform/ui/controls/UIVisualEffectView.hpp"
 #include "platform/ui/controls/tests/ControlsTestSupport.hpp"
+#include "platform/ui/core/SystemKeyboard.hpp"
+#include "platform/ui/core/UIScreen.hpp"
+#include "platform/ui/core/UITextField.hpp"
+#include "platform/ui/core/UIWindow.hpp"
 
 namespace pf {
 namespace {
@@ -185,6 +190,35 @@ TEST_F(ValueControlTest, visualEffectContentViewFillsTheView) {
     auto input = UIView::make<UIInputView>(Rect{0, 0, 320, 44}, UIInputView::Style::keyboard);
     EXPECT_FALSE(input->allowsSelfSizing());
     EXPECT_EQ(input->inputViewStyle(), UIInputView::Style::keyboard);
+}
+
+TEST_F(ValueControlTest, selfSizingAccessoryGivesTheKeyboardTheHeightOfItsContent) {
+    auto window = UIView::make<UIWindow>(UIScreen::main().bounds());
+    window->makeKeyAndVisible();
+    auto field = UIView::make<UITextField>(Rect{10, 10, 200, 30});
+    window->addSubview(field);
+    // A bar whose frame says 100 points while its content asks for a 44-point-high label.
+    auto bar = UIView::make<UIInputView>(Rect{0, 0, 320, 100}, UIInputView::Style::keyboard);
+    auto label = UIView::make<UILabel>();
+    label->setTranslatesAutoresizingMaskIntoConstraints(false);
+    label->setText("suggestion");
+    bar->addSubview(label);
+    NSLayoutConstraint::activate({label->topAnchor().constraint(bar->topAnchor()),
+                                  label->bottomAnchor().constraint(bar->bottomAnchor()),
+                                  label->leadingAnchor().constraint(bar->leadingAnchor()),
+                                  label->trailingAnchor().constraint(bar->trailingAnchor()),
+                                  label->heightAnchor().constraint(44.0)});
+    field->setInputAccessoryView(bar);
+
+    auto& keyboard = SystemKeyboard::shared();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_EQ(keyboard.frame().height(), 216 + 100);  // the frame's height
+    field->resignFirstResponder();
+
+    bar->setAllowsSelfSizing(true);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_EQ(keyboard.frame().height(), 216 + 44);  // the content's height
+    EXPECT_EQ(keyboard.frame().maxY(), UIScreen::main().bounds().maxY());
 }
 
 }  // namespace

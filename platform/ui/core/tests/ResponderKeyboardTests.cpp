@@ -167,6 +167,24 @@ TEST_F(ResponderTest, userInfoKeysCanBeLeftOut) {
     EXPECT_EQ(std::any_cast<std::uint64_t>(willShow.at(kUIKeyboardAnimationCurveUserInfoKey)), 3u);
 }
 
+TEST_F(ResponderTest, testsCanSetTheEndFrameTheNotificationsCarry) {
+    const Rect chosen{0, 300, 375, 367};
+    test::setKeyboardEndFrame(chosen);
+    first->becomeFirstResponder();
+    ASSERT_EQ(infos.size(), 3u);
+    for (std::size_t i : {1u, 2u}) {  // will-show, did-show
+        EXPECT_EQ(std::any_cast<Rect>(infos[i].at(kUIKeyboardFrameEndUserInfoKey)), chosen);
+    }
+    // The keyboard itself keeps the frame of its keys.
+    EXPECT_EQ(SystemKeyboard::shared().frame().height(), 216);
+    test::setKeyboardEndFrame(std::nullopt);
+    infos.clear();
+    first->resignFirstResponder();
+    ASSERT_FALSE(infos.empty());
+    EXPECT_EQ(std::any_cast<Rect>(infos.back().at(kUIKeyboardFrameEndUserInfoKey)).minY(),
+              UIScreen::main().bounds().maxY());
+}
+
 TEST_F(ResponderTest, accessoryChangesOnScreenOnlyOnBecomingOrReload) {
     auto bar = UIView::make<ClickingBar>(Rect{0, 0, 375, 44});
     first->setInputAccessoryView(bar);
