@@ -8,6 +8,9 @@
 #include "NKExtensions/ui/UIStackViewHelpers.hpp"
 #include "platform/gfx/FontRegistry.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/ui/controllers/UINavigationBar.hpp"
+#include "platform/ui/controllers/UISearchBar.hpp"
+#include "platform/ui/controllers/UITabBar.hpp"
 #include "platform/ui/controls/UIButton.hpp"
 #include "platform/ui/core/UIApplication.hpp"
 #include "platform/ui/core/UITextField.hpp"
@@ -128,6 +131,20 @@ TEST_F(ControlHelpersTest, setupAppearanceTintsViewsMadeAfterwardsOnly) {
     EXPECT_NE(oldField->tintColor(), pf::UIColor::red());
     // A plain view is not one of the kinds that take the default.
     EXPECT_NE(UIView::make()->tintColor(), pf::UIColor::red());
+}
+
+TEST_F(ControlHelpersTest, setupAppearanceTintsTheBarsMadeAfterwards) {
+    auto oldBar = UIView::make<pf::UINavigationBar>();
+    NKUIDefaultAppearanceManager::shared()->setupAppearance(pf::UIColor::green(), true);
+    EXPECT_TRUE(NKUIDefaultAppearanceManager::shared()->darkTheme());
+    EXPECT_EQ(UIView::make<pf::UINavigationBar>()->tintColor(), pf::UIColor::green());
+    EXPECT_EQ(UIView::make<pf::UITabBar>()->tintColor(), pf::UIColor::green());
+    EXPECT_EQ(UIView::make<pf::UISearchBar>()->tintColor(), pf::UIColor::green());
+    EXPECT_NE(oldBar->tintColor(), pf::UIColor::green());
+    // Every call sets both values: without a dark theme given, it is off again.
+    NKUIDefaultAppearanceManager::shared()->setupAppearance(pf::UIColor::red());
+    EXPECT_FALSE(NKUIDefaultAppearanceManager::shared()->darkTheme());
+    EXPECT_EQ(UIView::make<pf::UITabBar>()->tintColor(), pf::UIColor::red());
 }
 
 TEST_F(ControlHelpersTest, appearanceManagerStartsFromTheKeyWindowsTint) {
