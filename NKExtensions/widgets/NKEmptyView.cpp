@@ -1,6 +1,10 @@
 #include "NKExtensions/widgets/NKEmptyView.hpp"
 
+#include "NKExtensions/core/NKExtensionsBundle.hpp"
 #include "NKExtensions/ui/UIViewHelpers.hpp"
+#include "NKExtensions/widgets/NKWidgetResources.hpp"
+#include "platform/runtime/Error.hpp"
+#include "platform/ui/lists/UINib.hpp"
 
 namespace {
 
@@ -31,7 +35,30 @@ void showAttributed(const std::weak_ptr<pf::UILabel>& outlet,
     label->setAttributedText(*text);
 }
 
+std::shared_ptr<NKEmptyView> load(const std::string& name, const std::shared_ptr<pf::Bundle>& bundle,
+                                  pf::LookupPolicy policy) {
+    auto nib = pf::UINib::named(name, bundle, policy);
+    if (!nib) {
+        pf::fatal("NKEmptyView: no interface file \"" + name + "\"");
+    }
+    auto views = nib->instantiate();
+    auto view = views.empty() ? nullptr : std::dynamic_pointer_cast<NKEmptyView>(views.front());
+    if (!view) {
+        pf::fatal("NKEmptyView: the first view of \"" + name + "\" is not an NKEmptyView");
+    }
+    return view;
+}
+
 }  // namespace
+
+std::shared_ptr<NKEmptyView> NKEmptyView::view() {
+    nk::registerWidgetResources();
+    return load(nk::kNKEmptyViewNibName, nk::NKExtensionsBundle(), pf::LookupPolicy::libraryOnly);
+}
+
+std::shared_ptr<NKEmptyView> NKEmptyView::view(const std::string& nibName) {
+    return load(nibName, nullptr, pf::LookupPolicy::hostOnly);
+}
 
 NKEmptyView::NKEmptyView(const pf::Rect& frame) : pf::UIView(frame) {}
 

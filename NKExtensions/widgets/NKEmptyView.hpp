@@ -6,7 +6,12 @@
 // with the new content when present; an unconnected outlet is skipped. The plain and the
 // attributed text of a label are independent values; the label shows the last one assigned.
 // Outlets are weak (the view tree holds the subviews); the view owns its action block. When
-// the view goes it stops the activity indicator. Main thread.
+// the view goes it stops the activity indicator.
+//
+// `view()` loads the library's interface file "NKEmptyView", `view(nibName)` one of the host's
+// main bundle; no observer runs while loading, so the view shows what the file holds until
+// its properties are assigned. A missing file, or one whose first view is not an NKEmptyView,
+// is a programming error. Main thread.
 #pragma once
 
 #include <functional>
@@ -41,6 +46,9 @@ public:
     std::weak_ptr<pf::UIActivityIndicatorView> activityView;
 
     ActionBlock actionBlock;
+
+    static std::shared_ptr<NKEmptyView> view();
+    static std::shared_ptr<NKEmptyView> view(const std::string& nibName);
 
     // The button's action: runs actionBlock when set.
     virtual void buttonAction(pf::NSObject& sender);

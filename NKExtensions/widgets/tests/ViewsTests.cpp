@@ -9,6 +9,7 @@
 #include "platform/ui/core/AnimationRecorder.hpp"
 #include "platform/ui/core/Selector.hpp"
 #include "platform/ui/core/UIWindow.hpp"
+#include "platform/ui/lists/UINib.hpp"
 
 namespace {
 
@@ -171,6 +172,54 @@ TEST_F(EmptyViewTest, releasingTheViewStopsTheIndicator) {
     view->setProgressIndicator(true);
     view.reset();
     EXPECT_FALSE(spinner->isAnimating());
+}
+
+}  // namespace
+
+namespace {
+
+class EmptyViewFileTest : public pf::test::VirtualClockTest {};
+
+TEST_F(EmptyViewFileTest, libraryFileConnectsEveryOutletAndTheButtonAction) {
+    auto view = NKEmptyView::view();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->titleLabel.lock() && view->subtitleLabel.lock() && view->additionnalLabel.lock());
+    ASSERT_TRUE(view->iconView.lock() && view->button.lock() && view->activityView.lock());
+    ASSERT_TRUE(view->keyboardLayoutConstraint.lock() && view->bottomConstraint.lock());
+    EXPECT_EQ(view->keyboardLayoutConstraint.lock()->offset(), 16) << "the constraint woke with the file";
+
+    view->setTitleStr("Nothing here");
+    view->setSubtitleStr(std::nullopt);
+    EXPECT_FALSE(view->titleLabel.lock()->isHidden());
+    EXPECT_EQ(view->titleLabel.lock()->text(), "Nothing here");
+    EXPECT_TRUE(view->subtitleLabel.lock()->isHidden());
+
+    int taps = 0;
+    view->setAction("Reload", [&] { ++taps; });
+    view->button.lock()->sendActions(pf::UIControlEvents::touchUpInside);
+    EXPECT_EQ(taps, 1);
+    view->setProgressIndicator(true);
+    EXPECT_TRUE(view->activityView.lock()->isAnimating());
+
+    EXPECT_NE(NKEmptyView::view(), view) << "each load makes a new view";
+}
+
+TEST_F(EmptyViewFileTest, hostFilesComeFromTheMainBundleAndAWrongFileIsAnError) {
+    pf::UINib::registerNib("HostEmpty", [](const std::shared_ptr<pf::UIResponder>&) {
+        return std::vector<std::shared_ptr<pf::UIView>>{pf::UIView::make<NKEmptyView>()};
+    });
+    pf::UINib::registerNib("NotEmpty", [](const std::shared_ptr<pf::UIResponder>&) {
+        return std::vector<std::shared_ptr<pf::UIView>>{pf::UIView::make()};
+    });
+    pf::UINib::registerNib("Nothing", [](const std::shared_ptr<pf::UIResponder>&) {
+        return std::vector<std::shared_ptr<pf::UIView>>{};
+    });
+    EXPECT_NE(NKEmptyView::view("HostEmpty"), nullptr);
+    EXPECT_THROW(NKEmptyView::view("NotEmpty"), pf::ProgrammingError);
+    EXPECT_THROW(NKEmptyView::view("Nothing"), pf::ProgrammingError);
+    EXPECT_THROW(NKEmptyView::view("Missing"), pf::ProgrammingError);
+    EXPECT_THROW(NKEmptyView::view("NKEmptyView"), pf::ProgrammingError)
+        << "the library's file is not the host's";
 }
 
 }  // namespace
