@@ -18,10 +18,15 @@ namespace pf {
 
 namespace {
 
-std::mutex g_registryMutex;
+// Both live for the whole process and are never destroyed: a store kept by a static (a
+// singleton, a fuzzer's store) closes after ordinary statics are gone and still unregisters.
+std::mutex& registryMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
 std::map<std::pair<std::thread::id, std::string>, std::weak_ptr<Store>>& registry() {
-    static std::map<std::pair<std::thread::id, std::string>, std::weak_ptr<Store>> instances;
-    return instances;
+    static auto* instances = new std::map<std::pair<std::thread::id, std::string>, std::weak_ptr<Store>>;
+    return *instances;
 }
 
 std::string quoted(const std::string& name) {
@@ -90,7 +95,7 @@ Result<std::shared_ptr<Store>> Store::open(const StoreConfiguration& configurati
     }
     const auto registryKey = std::make_pair(std::this_thread::get_id(), key);
     {
-        std::lock_guard lock(g_registryMutex);
+        std::lock_guard lock(registryMutex());
         auto it = registry().find(registryKey);
         if (it != registry().end()) {
             if (auto live = it->second.lock()) {
@@ -109,7 +114,7 @@ Result<std::shared_ptr<Store>> Store::open(const StoreConfiguration& configurati
         store->m_registryKey.clear();
         return opened.error();
     }
-    std::lock_guard lock(g_registryMutex);
+    std::lock_guard lock(registryMutex());
     registry()[registryKey] = store;
     return store;
 }
@@ -196,7 +201,7 @@ Store::~Store() {
     m_tables.clear();
     m_db.close();
     if (!m_registryKey.empty()) {
-        std::lock_guard lock(g_registryMutex);
+        std::lock_guard lock(registryMutex());
         auto it = registry().find(std::make_pair(m_thread, m_registryKey));
         if (it != registry().end() && it->second.expired()) {
             registry().erase(it);
