@@ -1,0 +1,538 @@
+#include "apps/console_host/ConsoleHost.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <sstream>
+
+#include "Merrow/content/OVMessageContent.hpp"
+#include "Merrow/engine/OVManager.hpp"
+#include "Merrow/storemodel/OVChatConversation.hpp"
+#include "Merrow/storemodel/OVChatInputChoice.hpp"
+#include "Merrow/storemodel/OVChatInputCustomController.hpp"
+#include "Merrow/storemodel/OVChatInputDate.hpp"
+#include "Merrow/storemodel/OVChatInputKeyboard.hpp"
+#include "Merrow/storemodel/OVChatInputNumber.hpp"
+#include "Merrow/storemodel/OVChatInputOption.hpp"
+#include "Merrow/storemodel/OVChatInputPicture.hpp"
+#include "Merrow/storemodel/OVChatMessage.hpp"
+#include "platform/runtime/Bundle.hpp"
+#include "platform/runtime/Json.hpp"
+#include "platform/runtime/MainLoop.hpp"
+#include "platform/runtime/Sandbox.hpp"
+#include "platform/runtime/StandardOutput.hpp"
+#include "platform/values/Text.hpp"
+
+namespace console_host {
+
+namespace {
+
+constexpr const char* kConversationId = "console";
+
+std::string valueText(const std::string& contentJson) {
+    auto parsed = pf::parseJson(contentJson);
+    if (!parsed.ok() || !parsed->isObject()) {
+        return {};
+    }
+    const pf::Value* value = parsed->find("value");
+    auto text = value ? value->asString() : std::nullopt;
+    return text.value_or("");
+}
+
+std::string trim(const std::string& text) {
+    const auto begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos) {
+        return {};
+    }
+    const auto end = text.find_last_not_of(" \t\r\n");
+    return text.substr(begin, end - begin + 1);
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+long long daysFromCivil(long long y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+// "YYYY-MM-DD" as midnight UTC.
+std::optional<pf::Date> parseDate(const std::string& text) {
+    int y = 0;
+    unsigned m = 0;
+    unsigned d = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%d-%u-%u%c", &y, &m, &d, &tail) != 3 || m < 1 || m > 12 || d < 1 ||
+        d > 31) {
+        return std::nullopt;
+    }
+    return pf::Date(static_cast<double>(daysFromCivil(y, m, d)) * 86400.0);
+}
+
+std::optional<double> parseNumber(const std::string& text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// "2" or "1,3" as zero-based indices below `count`.
+std::optional<std::vector<std::size_t>> parseChoices(const std::string& text, std::size_t count) {
+    std::vector<std::size_t> out;
+    std::stringstream stream(text);
+    std::string part;
+    while (std::getline(stream, part, ',')) {
+        auto number = parseNumber(trim(part));
+        if (!number || *number < 1 || *number > static_cast<double>(count) ||
+            std::floor(*number) != *number) {
+            return std::nullopt;
+        }
+        out.push_back(static_cast<std::size_t>(*number) - 1);
+    }
+    if (out.empty()) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::string seconds(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f s", value);
+    return buffer;
+}
+
+}  // namespace
+
+std::string usage() {
+    return "Usage: merrow_console_host [options]\n"
+           "\n"
+           "Plays the sample bots (the welcome bot, then the survey it hands over to) in the\n"
+           "terminal, through the framework's entry point as an application would. Each bot\n"
+           "message is shown after its typing phase; when it asks something, the kind of answer\n"
+           "is described (numbered options, placeholder) and the answer is read from standard\n"
+           "input: a text, an option number (\"1\", or \"1,3\" where several may be chosen), a\n"
+           "date as YYYY-MM-DD, a number, \"skip\" for a photo.\n"
+           "\n"
+           "Options:\n"
+           "  --answers FILE   read the answers from FILE, one a line, without waiting: time is\n"
+           "                   virtual and the transcript is the same at every run\n"
+           "  --bot UUID       the bot to start with (default: welcome)\n"
+           "  --sandbox DIR    keep the store and the bots directory in DIR, so that a later run\n"
+           "                   resumes the conversation (default: a new temporary folder)\n"
+           "  --logs           write the framework's logs to standard error\n"
+           "  --help           show this text\n"
+           "\n"
+           "Analytics events go to the event-log server named by MERROW_EVENT_LOG_URL; without\n"
+           "it, events are dropped with a notice on standard error.\n";
+}
+
+std::optional<Options> parseArguments(const std::vector<std::string>& arguments, std::string& error) {
+    Options options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= arguments.size()) {
+                error = "The option " + argument + " needs a value.";
+                return std::nullopt;
+            }
+            return arguments[++i];
+        };
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else if (argument == "--logs") {
+            options.logs = true;
+        } else if (argument == "--answers") {
+            options.answersFile = value();
+            if (!options.answersFile) {
+                return std::nullopt;
+            }
+        } else if (argument == "--bot") {
+            auto bot = value();
+            if (!bot) {
+                return std::nullopt;
+            }
+            options.botUuid = *bot;
+        } else if (argument == "--sandbox") {
+            options.sandbox = value();
+            if (!options.sandbox) {
+                return std::nullopt;
+            }
+        } else {
+            error = "Unknown option: " + argument + ". See --help.";
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+ConsoleHost::ConsoleHost(std::istream& in, std::ostream& out) : m_in(in), m_out(out) {}
+
+void ConsoleHost::line(const std::string& text) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "[%7.2f] ", pf::MainLoop::shared().now());
+    m_out << stamp << text << '\n';
+    m_out.flush();
+}
+
+void ConsoleHost::finish(int status) {
+    if (!m_exitStatus) {
+        m_exitStatus = status;
+    }
+}
+
+int ConsoleHost::run(const Options& options) {
+    m_virtualTime = options.answersFile.has_value();
+    m_exitStatus.reset();
+    m_shown.clear();
+    m_askedId.clear();
+    m_conversationId = kConversationId;
+
+    // The sandbox: the given folder, or a temporary one removed at the end.
+    std::filesystem::path home;
+    bool temporary = false;
+    if (options.sandbox) {
+        home = *options.sandbox;
+    } else {
+        std::string pattern = (std::filesystem::temp_directory_path() / "merrow-console-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            m_out << "No temporary folder could be made.\n";
+            return 1;
+        }
+        home = pattern;
+        temporary = true;
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(home / "Documents", ignored);
+    std::filesystem::create_directories(home / "Library", ignored);
+    auto previousSandbox = pf::Sandbox::current();
+    pf::Sandbox::setCurrent(std::make_shared<pf::Sandbox>(home));
+    // The sample bots are the application's shipped files.
+    pf::Bundle::setMain(
+        pf::Bundle::fromDirectory("main", "com.example.console-host", pf::Bundle::resourcesRoot() / "bots"));
+    // The framework's unconditional notices (an analytics event that could not be sent) go to
+    // standard error, apart from the conversation; a notice is repeated there only with --logs.
+    auto notices = std::make_shared<std::set<std::string>>();
+    const bool everyNotice = options.logs;
+    auto previousRedirect = pf::setStdoutRedirect([notices, everyNotice](std::string_view text) {
+        if (notices->insert(std::string(text)).second || everyNotice) {
+            std::cerr << text << '\n';
+        }
+    });
+
+    std::unique_ptr<pf::RealTimeDriver> driver;
+    if (!m_virtualTime) {
+        driver = std::make_unique<pf::RealTimeDriver>();
+    } else if (pf::MainLoop::shared().clock() != pf::MainLoop::Clock::Virtual) {
+        pf::MainLoop::shared().reset(pf::MainLoop::Clock::Virtual);
+    }
+
+    auto manager = OVManager::shared();
+    manager->initialize(weak_from_this(), options.logs);
+    manager->registerBot("welcome", OVBotFetchingStrategy::offline("welcome.json"));
+    manager->registerBot("survey", OVBotFetchingStrategy::offline("survey.json"));
+
+    std::weak_ptr<ConsoleHost> weakSelf = weak_from_this();
+    m_token = OVManager::defaultStore()->objects<OVChatConversation>().observe(
+        [weakSelf](const pf::CollectionChange&) {
+            pf::post([weakSelf] {
+                if (auto self = weakSelf.lock()) {
+                    self->render();
+                }
+            });
+        });
+
+    if (manager->getChatConversation(m_conversationId)) {
+        line("(the stored conversation goes on)");
+        pf::post([weakSelf] {
+            if (auto self = weakSelf.lock()) {
+                self->render();
+            }
+        });
+    } else {
+        manager->createNewChatConversation(
+            options.botUuid, m_conversationId, {},
+            [this](std::optional<std::string>, std::optional<pf::Error> error) {
+                if (error) {
+                    line("The conversation could not be created: " + error->localizedDescription);
+                    finish(1);
+                }
+            });
+    }
+
+    auto& loop = pf::MainLoop::shared();
+    if (driver) {
+        while (!m_exitStatus) {
+            loop.waitForWork();
+            while (!m_exitStatus && loop.runNextUntil(loop.nowNanos())) {
+            }
+        }
+    } else {
+        // Virtual time: run each item at its deadline without waiting; posts from other
+        // threads (the event-log server's answers) are waited for briefly.
+        int idleRounds = 0;
+        while (!m_exitStatus) {
+            if (loop.runNextUntil(INT64_MAX)) {
+                idleRounds = 0;
+                continue;
+            }
+            if (++idleRounds > 20 || !loop.waitForPost(0.1)) {
+                line("(the conversation stopped without an end)");
+                finish(3);
+            }
+        }
+    }
+
+    manager->stop();
+    m_token.invalidate();
+    pf::setStdoutRedirect(previousRedirect);
+    pf::Sandbox::setCurrent(previousSandbox);
+    if (temporary) {
+        std::filesystem::remove_all(home, ignored);
+    }
+    return *m_exitStatus;
+}
+
+void ConsoleHost::render() {
+    if (m_exitStatus) {
+        return;
+    }
+    auto conversation = OVManager::shared()->getChatConversation(m_conversationId);
+    if (!conversation) {
+        return;
+    }
+    const auto& timing = OVManager::shared()->timingConfiguration();
+    const auto messages = conversation->allMessages();
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const auto& message = *messages[i];
+        if (m_shown.size() <= i) {
+            m_shown.push_back({message.id(), ""});
+        }
+        Shown& shown = m_shown[i];
+        if (shown.id != message.id()) {
+            shown = {message.id(), ""};
+        }
+        const std::string status = message.status();
+        if (shown.status == status) {
+            continue;
+        }
+        shown.status = status;
+        if (!message.nodeId()) {
+            continue;  // the user's own answers are echoed when they are written
+        }
+        const std::string text = valueText(message.content());
+        if (status == "typing") {
+            line("bot is typing... (" + seconds(timing.typingDuration(pf::text::graphemeCount(text))) + ")");
+        } else if (status == "sent") {
+            line("bot: " + text);
+        } else if (status == "error") {
+            line("bot: (this message failed: " + message.errorMessage().value_or("") + ")");
+            finish(1);
+            return;
+        }
+    }
+    auto last = conversation->messages().last();
+    if (last && last->nodeId() && last->status() == "sent" && last->doesContainAChatInput() &&
+        !last->isTreatedByServer() && last->id() != m_askedId) {
+        m_askedId = last->id();
+        describeQuestion(*last);
+        const std::string questionId = last->id();
+        std::weak_ptr<ConsoleHost> weakSelf = weak_from_this();
+        pf::post([weakSelf, questionId] {
+            auto self = weakSelf.lock();
+            auto question = OVManager::defaultStore()->object<OVChatMessage>(questionId);
+            if (self && question) {
+                self->ask(*question);
+            }
+        });
+        return;
+    }
+    if (!conversation->botRunning()) {
+        line("(the conversation is over)");
+        finish(0);
+    }
+}
+
+void ConsoleHost::describeQuestion(const OVChatMessage& question) {
+    if (auto choice = question.inputChoice()) {
+        const std::string type = choice->type();
+        const bool several = type == "tags" || type == "list";
+        line("  asks: " + type + (several ? ", one or several numbers (1,3)" : ", one number"));
+        auto options = choice->options().toVector();
+        for (std::size_t i = 0; i < options.size(); ++i) {
+            line("    " + std::to_string(i + 1) + ". " + options[i]->title().value_or("?"));
+        }
+        if (options.empty()) {
+            line("    (no options: type a text)");
+        }
+    } else if (auto keyboard = question.inputKeyboard()) {
+        line("  asks: a text (" + keyboard->type() + ")" +
+             (keyboard->placeholder() ? ", e.g. \"" + *keyboard->placeholder() + "\"" : std::string()));
+    } else if (auto date = question.inputDate()) {
+        line("  asks: a date, as YYYY-MM-DD");
+    } else if (auto number = question.inputNumber()) {
+        line("  asks: a number (" + number->type() +
+             (number->unit() ? ", in " + *number->unit() : std::string()) + ")");
+    } else if (question.inputPicture()) {
+        line("  asks: a photo; no camera here, type \"skip\"");
+    } else if (auto custom = question.inputCustomController()) {
+        line("  asks: the host screen \"" + custom->controllerId() + "\"; type its result");
+    }
+}
+
+void ConsoleHost::ask(const OVChatMessage& question) {
+    if (m_exitStatus) {
+        return;
+    }
+    if (!m_virtualTime) {
+        m_out << "> ";
+        m_out.flush();
+    }
+    std::string answer;
+    if (!std::getline(m_in, answer)) {
+        line("(no more answers)");
+        finish(2);
+        return;
+    }
+    answer = trim(answer);
+    if (!writeAnswer(question, answer)) {
+        const std::string questionId = question.id();
+        std::weak_ptr<ConsoleHost> weakSelf = weak_from_this();
+        pf::post([weakSelf, questionId] {
+            auto self = weakSelf.lock();
+            auto again = OVManager::defaultStore()->object<OVChatMessage>(questionId);
+            if (self && again) {
+                self->ask(*again);
+            }
+        });
+    }
+}
+
+bool ConsoleHost::writeAnswer(const OVChatMessage& question, const std::string& answer) {
+    auto reject = [this](const std::string& why) {
+        line("  " + why + " Please answer again.");
+        return false;
+    };
+    std::optional<OVMessageContent> content;
+    std::string echo = answer;
+    if (auto choice = question.inputChoice(); choice && !choice->options().toVector().empty()) {
+        auto options = choice->options().toVector();
+        auto picked = parseChoices(answer, options.size());
+        const bool several = choice->type() == "tags" || choice->type() == "list";
+        if (!picked || (!several && picked->size() != 1)) {
+            return reject(several ? "Type option numbers, e.g. 1,3." : "Type one option number.");
+        }
+        echo.clear();
+        std::vector<std::shared_ptr<OVSimpleObject>> items;
+        for (std::size_t index : *picked) {
+            items.push_back(options[index]->toSimpleObject());
+            echo += (echo.empty() ? "" : ", ") + options[index]->title().value_or("?");
+        }
+        if (choice->type() == "boolean") {
+            auto value = options[picked->front()]->associatedValueValue();
+            content = OVMessageContent::Boolean{value && value->asBool().value_or(false), items.front()};
+        } else {
+            content = OVMessageContent::MultipleObject{items};
+        }
+    } else if (question.inputDate()) {
+        auto date = parseDate(answer);
+        if (!date) {
+            return reject("Type a date as YYYY-MM-DD.");
+        }
+        content = OVMessageContent::Date{*date, answer};
+    } else if (auto number = question.inputNumber()) {
+        auto value = parseNumber(answer);
+        if (!value) {
+            return reject("Type a number.");
+        }
+        const std::string type = number->type();
+        if (type == "distance" || type == "altitude") {
+            content = OVMessageContent::Distance{*value, answer};
+        } else if (type == "duration") {
+            content = OVMessageContent::Duration{*value, answer};
+        } else {
+            content = OVMessageContent::Number{*value, answer};
+        }
+    } else if (question.inputPicture()) {
+        if (answer != "skip") {
+            return reject("No photo can be taken here: type skip.");
+        }
+        content = OVMessageContent::Skip{"No photo"};
+    } else if (question.inputCustomController()) {
+        if (answer.empty()) {
+            return reject("Type the screen's result.");
+        }
+        content = OVMessageContent::Custom{pf::Object{{"value", answer}}, "console"};
+    } else {
+        if (answer.empty()) {
+            return reject("Type a text.");
+        }
+        content = OVMessageContent::text(answer);
+    }
+
+    // As the conversation screen does: a new user message appended in one write.
+    auto store = OVManager::defaultStore();
+    auto conversation = OVManager::shared()->getChatConversation(m_conversationId);
+    if (!conversation) {
+        finish(1);
+        return true;
+    }
+    auto message = std::make_shared<OVChatMessage>();
+    message->setIsFromServer(false);
+    const pf::Date now = pf::Date::now();
+    message->setUpdatedAt(now);
+    message->setSendingDate(now);
+    auto written = store->write([&] {
+        message->setContent(*content);
+        conversation->messages().append(message);
+        conversation->setUpdatedAt(now);
+    });
+    if (!written.ok()) {
+        line("The answer could not be stored: " + written.error().localizedDescription);
+        finish(1);
+        return true;
+    }
+    line("you: " + echo);
+    return true;
+}
+
+// ---- the host's delegate ----
+
+void ConsoleHost::managerFetchExternalInputOptions(const std::string& contextKey, const std::string&,
+                                                   OptionsCompletion completion) {
+    line("[host] supplies the options of \"" + contextKey + "\"");
+    completion(OVWorkflowManagerDataSourceResponse::customInputOptions(
+        {OVInputOption("Travel", std::nullopt, std::nullopt, OVInputOptionItemValueType::string("travel")),
+         OVInputOption("Food", std::nullopt, std::nullopt, OVInputOptionItemValueType::string("food")),
+         OVInputOption("Music", std::nullopt, std::nullopt, OVInputOptionItemValueType::string("music"))}));
+}
+
+void ConsoleHost::managerChatConversationDidReceiveMessage(const std::string&) {}
+
+void ConsoleHost::managerChatConversationContextDidChange(const std::string&,
+                                                          const std::vector<OVContextObject>& inserts,
+                                                          const std::vector<OVContextObject>& updates,
+                                                          const std::vector<OVContextObject>&) {
+    for (const auto& entry : inserts) {
+        line("[host] context \"" + entry.key() + "\" saved");
+    }
+    for (const auto& entry : updates) {
+        line("[host] context \"" + entry.key() + "\" updated");
+    }
+}
+
+void ConsoleHost::managerRunAsyncTask(const std::string& asyncTaskId, AsyncTaskCompletion completion) {
+    line("[host] runs the task \"" + asyncTaskId + "\"");
+    completion(OVWorkflowManagerAsyncTaskResponse::default_(std::vector{OVContextObject("level", "gold")}));
+}
+
+}  // namespace console_host
