@@ -169,4 +169,16 @@ TEST(CollectionHelpers, groupByClosureKeepsFirstAppearanceOrder) {
     EXPECT_TRUE(nk::groupBy(std::vector<int>{}, [](int v) { return v; }).empty());
 }
 
+TEST(CollectionHelpers, groupByClosureAsksForTheKeyOfEachComparedGroupAgain) {
+    // a1, b1, a2: a1 is keyed once; b1 once and group a once; a2 once and group a once.
+    int calls = 0;
+    const std::vector<std::string> items{"a1", "b1", "a2"};
+    auto groups = nk::groupBy(items, [&](const std::string& item) {
+        ++calls;
+        return item.front();
+    });
+    EXPECT_EQ(groups, (std::vector<std::vector<std::string>>{{"a1", "a2"}, {"b1"}}));
+    EXPECT_EQ(calls, 5);
+}
+
 }  // namespace
