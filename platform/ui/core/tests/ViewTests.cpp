@@ -177,6 +177,25 @@ TEST_F(ViewTest, layerDisplaysOnceOnALaterTurnThroughItsView) {
     EXPECT_EQ(v->layer()->setNeedsDisplayCount(), 2);
 }
 
+// A view whose backing layer is of another class (as a camera preview's is).
+class ShapeBackedView : public UIView {
+public:
+    explicit ShapeBackedView(const Rect& frame) : UIView(frame, std::make_shared<CAShapeLayer>()) {}
+    std::shared_ptr<CAShapeLayer> shapeLayer() const {
+        return std::dynamic_pointer_cast<CAShapeLayer>(layer());
+    }
+};
+
+TEST_F(ViewTest, aSubclassCanChooseItsBackingLayersClass) {
+    auto v = UIView::make<ShapeBackedView>(Rect{5, 6, 70, 30});
+    ASSERT_NE(v->shapeLayer(), nullptr);
+    EXPECT_EQ(v->layer()->owningView(), v.get());
+    EXPECT_EQ(v->layer()->frame(), (Rect{5, 6, 70, 30}));
+    EXPECT_EQ(v->bounds(), (Rect{0, 0, 70, 30}));
+    v->setCenter({100, 100});
+    EXPECT_EQ(v->shapeLayer()->position(), (Point{100, 100}));
+}
+
 TEST_F(ViewTest, layerTreeAndMask) {
     auto v = UIView::make(Rect{0, 0, 100, 40});
     auto shape = std::make_shared<CAShapeLayer>();
