@@ -163,6 +163,10 @@ TEST_F(EndToEndTest, playsTheSampleBotsFromCreationToTheEndAtTheTimingsGiven) {
     EXPECT_EQ(delegate->taskRequests, (std::vector<std::string>{"loadProfile"}));
     EXPECT_EQ(delegate->optionRequests, (std::vector<std::string>{"topic"}));
     EXPECT_EQ(conversation(id)->avatarUrl(), "https://bots.example.com/survey.png");
+    // Every change of the conversation was forwarded to the host, at least once per message.
+    EXPECT_GE(delegate->received.size(), seen.size());
+    EXPECT_EQ(std::count(delegate->received.begin(), delegate->received.end(), id),
+              static_cast<std::ptrdiff_t>(delegate->received.size()));
 
     // Every message reached the event-log server in an event of its own once it was "sent"
     // and last; the hand-over reports the welcome bot's last message once more, for the
