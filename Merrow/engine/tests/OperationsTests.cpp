@@ -230,3 +230,21 @@ TEST_F(EngineTest, exportImportAndRetryOfUnknownIds) {
     EXPECT_EQ(conversation(id)->messages().count(), count);
     EXPECT_EQ(conversation(id)->botUuid(), "welcome");
 }
+
+TEST_F(EngineTest, botMessagesAreWrittenInTheConversationsLanguage) {
+    manager()->initialize(delegate, false);
+    registerSampleBots();
+    // A conversation stored as the entry point stores it, for a French-speaking user.
+    auto french = std::make_shared<OVChatConversation>("welcome", std::string("fr-conversation"));
+    french->setLanguageCode("fr");
+    ASSERT_TRUE(store()->write([&] { store()->add(french, true); }).ok());
+    ASSERT_TRUE(playUntil([&] { return pendingQuestion("fr-conversation") != nullptr; }));
+    auto messages = conversation("fr-conversation")->allMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    const std::string greeting = messages[0]->content();
+    EXPECT_TRUE(greeting.find("Bonjour") != std::string::npos ||
+                greeting.find("Salut") != std::string::npos ||
+                greeting.find("Bienvenue") != std::string::npos)
+        << greeting;
+    EXPECT_EQ(conversation("fr-conversation")->defaultLanguageCode(), "en");
+}
