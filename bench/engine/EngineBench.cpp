@@ -1,32 +1,44 @@
-// The engine against bare SQLite, side by side:
-// - RoundTrip: one answer at zero timings on a conversation of 1,000 messages: the user's
-//   answer appended to the conversation, through the engine (answer saved in the context,
-//   processing records, the next bot message with its choice input written, typed and made
-//   "sent"), and the bare statements that write the same rows in the same transactions.
-// - Start: OVManager.start() over a store of 1,000 ended conversations × 50 messages (store
-//   opened, running flags, start-up repair, one processing step per conversation, observation,
-//   bot library), and reading the same rows with plain SQLite.
+// The workflow engine against bare SQLite, side by side:
+// - Answer: one answer's round trip at zero timings on a conversation of 1,000 messages: the
+//   user's message appended as the conversation screen writes it, then the main loop run
+//   until the engine has saved the answer, written the next question and sent it. Against
+//   the bare statements that write the same rows, in the same transactions.
+// - Start: a new process's start-up over a store of 1,000 conversations × 50 messages, each
+//   waiting for an answer (the store opened, `start()`, and the main loop run until the
+//   start-up processing is done). Against reading the same rows with plain SQLite.
 // Each pair ends with the ratio engine / bare; the aim is at most 3.
+//
+// ENGINE_BENCH_SQL=1 prints every SQL statement of the first measured iteration of each
+// benchmark to standard error (that iteration's time then means nothing).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "Merrow/botlib/OVBotImportManager.hpp"
 #include "Merrow/content/OVMessageContent.hpp"
 #include "Merrow/engine/OVManager.hpp"
 #include "Merrow/storemodel/OVChatConversation.hpp"
+#include "Merrow/storemodel/OVChatInputAttachment.hpp"
+#include "Merrow/storemodel/OVChatInputKeyboard.hpp"
 #include "Merrow/storemodel/OVChatMessage.hpp"
+#include "Merrow/storemodel/OVChatMessageStatus.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/UserDefaults.hpp"
 #include "platform/store/StoreProvider.hpp"
 
 namespace {
@@ -36,6 +48,8 @@ namespace fs = std::filesystem;
 constexpr int kMessagesInConversation = 1000;
 constexpr int kConversations = 1000;
 constexpr int kMessagesPerConversation = 50;
+constexpr const char* kBotUuid = "loop";
+constexpr const char* kAnswerConversation = "answer-conversation";
 
 fs::path benchDirectory() {
     static const fs::path dir = [] {
@@ -47,33 +61,6 @@ fs::path benchDirectory() {
     return dir;
 }
 
-// A new "process": fresh singletons, a sandbox of its own, the store file `name`, and the
-// sample bots as the application's files.
-void newProcess(const std::string& name) {
-    pf::ServiceContext::current().reset();
-    pf::MainLoop::shared().reset(pf::MainLoop::Clock::Virtual);
-    const fs::path home = benchDirectory() / (name + "-home");
-    fs::create_directories(home / "Documents");
-    fs::create_directories(home / "Library");
-    pf::Sandbox::setCurrent(std::make_shared<pf::Sandbox>(home));
-    pf::Bundle::setMain(pf::Bundle::fromDirectory("main", "bench", pf::Bundle::resourcesRoot() / "bots"));
-    pf::StoreProvider::shared()->setConfiguration(pf::StoreConfiguration::file(
-        (benchDirectory() / name).string(), ov::workflowManagerVersion, ov::workflowManagerSchema()));
-    // The analytics notices (no event-log server here) are not part of the output.
-    pf::setStdoutRedirect([](std::string_view) {});
-}
-
-void drain() {
-    auto& loop = pf::MainLoop::shared();
-    while (loop.runNextUntil(INT64_MAX)) {
-    }
-}
-
-std::string fillerContent(int n) {
-    return R"({"type":"text","value":"Message number )" + std::to_string(n) +
-           R"( of the benchmark conversation, long enough to look like a real bubble."})";
-}
-
 void check(int rc, sqlite3* db, const char* what) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
         std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
@@ -81,327 +68,646 @@ void check(int rc, sqlite3* db, const char* what) {
     }
 }
 
-// ---- RoundTrip ----
+// ---- SQL trace (ENGINE_BENCH_SQL) ----
 
-// The welcome bot's conversation, 1,000 messages long, whose last message asks the name.
-struct RoundTripSetup {
-    std::string conversationId;
-    std::shared_ptr<OVChatMessage> question;
-};
+bool g_tracing = false;
 
-RoundTripSetup prepareRoundTrip(const std::string& name) {
-    newProcess(name);
-    auto manager = OVManager::shared();
-    manager->timingConfiguration().setAllInstantaneous();
-    manager->initialize({}, false);
-    manager->registerBot("welcome", OVBotFetchingStrategy::offline("welcome.json"));
-    std::string id;
-    manager->createNewChatConversation(
-        "welcome", std::string("bench"), {},
-        [&](std::optional<std::string> created, std::optional<pf::Error>) { id = created.value_or(""); });
-    drain();
-    auto store = OVManager::defaultStore();
-    auto conversation = manager->getChatConversation(id);
-    auto current = conversation->messages().toVector();
-    std::vector<std::shared_ptr<OVChatMessage>> filler;
-    for (int i = 0; i < kMessagesInConversation - static_cast<int>(current.size()); ++i) {
-        auto message = std::make_shared<OVChatMessage>();
-        message->setIsFromServer(i % 2 == 0);
-        message->setNodeId(i % 2 == 0 ? std::optional<std::string>("hello") : std::nullopt);
-        message->setContent(fillerContent(i));
-        filler.push_back(message);
+int traceStatement(unsigned /*type*/, void* /*context*/, void* statement, void* /*sql*/) {
+    if (g_tracing) {
+        char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+        std::fprintf(stderr, "  sql: %s\n", expanded != nullptr ? expanded : "?");
+        sqlite3_free(expanded);
     }
-    (void)store->write([&] {
-        conversation->messages().removeAll();
-        conversation->messages().append(filler);
-        conversation->messages().append(current);
-    });
-    for (const auto& message : filler) {
-        (void)message->setTreatedByServer(true);
-    }
-    drain();
-    return {id, conversation->messages().last()};
+    return 0;
 }
 
-void BM_RoundTrip_Engine(benchmark::State& state) {
-    const RoundTripSetup setup = prepareRoundTrip("roundtrip-engine.sqlite");
-    auto store = OVManager::defaultStore();
-    auto conversation = OVManager::shared()->getChatConversation(setup.conversationId);
-    if (!conversation || conversation->messages().count() != kMessagesInConversation) {
-        state.SkipWithError("setup failed");
-        return;
-    }
-    for (auto _ : state) {
-        auto answer = std::make_shared<OVChatMessage>();
-        answer->setIsFromServer(false);
-        (void)store->write([&] {
-            answer->setContent(OVMessageContent::text("Ann"));
-            conversation->messages().append(answer);
-            conversation->setUpdatedAt(pf::Date::now());
-        });
-        drain();
-        auto last = conversation->messages().last();
-        if (!last || last->status() != "sent" || last->nodeId() != std::optional<std::string>("mood")) {
-            state.SkipWithError("the next bot message was not sent");
-            break;
-        }
-
-        // Back to the question: the answer and the new bot message go.
-        state.PauseTiming();
-        auto messages = conversation->messages().toVector();
-        messages.resize(messages.size() - 2);
-        (void)store->write([&] {
-            conversation->messages().removeAll();
-            conversation->messages().append(messages);
-            store->delete_(answer);
-            store->delete_(last);
-        });
-        (void)setup.question->setTreatedByServer(false);
-        drain();
-        state.ResumeTiming();
-    }
+int installTrace(sqlite3* db, const char** /*error*/, const void* /*api*/) {
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traceStatement, nullptr);
+    return SQLITE_OK;
 }
 
-// An INSERT OR REPLACE of every column of a table; columns not set are bound to 0 or NULL.
-class Row {
+bool traceRequested() {
+    const char* value = std::getenv("ENGINE_BENCH_SQL");
+    return value != nullptr && *value != '\0' && std::string(value) != "0";
+}
+
+// Prints the statements of one iteration when asked to.
+class TraceOnce {
 public:
-    Row(sqlite3* db, const std::string& table) : m_db(db) {
-        sqlite3_stmt* info = nullptr;
-        check(sqlite3_prepare_v2(db, ("PRAGMA table_info(\"" + table + "\")").c_str(), -1, &info, nullptr),
-              db, "table_info");
-        std::string columns;
-        std::string values;
-        while (sqlite3_step(info) == SQLITE_ROW) {
-            const std::string column = reinterpret_cast<const char*>(sqlite3_column_text(info, 1));
-            m_notNull.push_back(sqlite3_column_int(info, 3) != 0);
-            m_index[column] = static_cast<int>(m_notNull.size());
-            columns += (columns.empty() ? "\"" : ", \"") + column + "\"";
-            values += (values.empty() ? "?" : ", ?") + std::to_string(m_notNull.size());
+    explicit TraceOnce(const char* name) : m_name(name) {}
+    void begin() {
+        if (traceRequested() && !m_done) {
+            std::fprintf(stderr, "%s, one iteration:\n", m_name);
+            g_tracing = true;
         }
-        sqlite3_finalize(info);
-        m_bound.assign(m_notNull.size(), false);
-        check(sqlite3_prepare_v2(
-                  db,
-                  ("INSERT OR REPLACE INTO \"" + table + "\" (" + columns + ") VALUES (" + values + ")")
-                      .c_str(),
-                  -1, &m_stmt, nullptr),
-              db, "prepare row");
     }
-    ~Row() { sqlite3_finalize(m_stmt); }
-    Row& text(const std::string& column, const std::string& value) {
-        const int index = m_index.at(column);
-        sqlite3_bind_text(m_stmt, index, value.c_str(), -1, SQLITE_TRANSIENT);
-        m_bound[static_cast<std::size_t>(index) - 1] = true;
-        return *this;
-    }
-    Row& number(const std::string& column, double value) {
-        const int index = m_index.at(column);
-        sqlite3_bind_double(m_stmt, index, value);
-        m_bound[static_cast<std::size_t>(index) - 1] = true;
-        return *this;
-    }
-    void write() {
-        for (std::size_t i = 0; i < m_notNull.size(); ++i) {
-            if (!m_bound[i] && m_notNull[i]) {
-                sqlite3_bind_int(m_stmt, static_cast<int>(i) + 1, 0);
-            }
+    void end() {
+        if (g_tracing) {
+            g_tracing = false;
+            m_done = true;
         }
-        check(sqlite3_step(m_stmt), m_db, "write row");
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-        m_bound.assign(m_notNull.size(), false);
     }
 
 private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-    std::map<std::string, int> m_index;
-    std::vector<bool> m_notNull;
-    std::vector<bool> m_bound;
+    const char* m_name;
+    bool m_done = false;
 };
 
-void BM_RoundTrip_BareSqlite(benchmark::State& state) {
-    const std::string path = (benchDirectory() / "roundtrip-bare.sqlite").string();
-    {
-        // The same tables and the same conversation, made by the engine, then closed.
-        prepareRoundTrip("roundtrip-bare.sqlite");
+// ---- the host process ----
+
+class Host : public OVManagerDelegate {
+public:
+    std::size_t contextChanges = 0;
+
+    void managerFetchExternalInputOptions(const std::string&, const std::string&,
+                                          OptionsCompletion completion) override {
+        completion(OVWorkflowManagerDataSourceResponse::default_());
+    }
+    void managerChatConversationDidReceiveMessage(const std::string&) override {}
+    void managerChatConversationContextDidChange(const std::string&, const std::vector<OVContextObject>&,
+                                                 const std::vector<OVContextObject>&,
+                                                 const std::vector<OVContextObject>&) override {
+        ++contextChanges;
+    }
+    void managerRunAsyncTask(const std::string&, AsyncTaskCompletion completion) override {
+        completion(OVWorkflowManagerAsyncTaskResponse::default_());
+    }
+};
+
+// Where the user defaults (the analytics records among them) are kept: in their files, as
+// shipped, or in memory, which takes their disk writes out of the measure.
+enum class Defaults { Files, Memory };
+
+std::shared_ptr<pf::MemoryDefaultsBackend> memoryDefaultsOf(const fs::path& home) {
+    static std::map<fs::path, std::shared_ptr<pf::MemoryDefaultsBackend>> backends;
+    auto& backend = backends[home];
+    if (!backend) {
+        backend = std::make_shared<pf::MemoryDefaultsBackend>();
+    }
+    return backend;
+}
+
+// One run of the host application over the files under `home`: fresh singletons, the main
+// loop in virtual time, the engine store in the sandbox's documents and the loop bot as a
+// shipped file. Ending it drops every singleton and the open store, as the end of a process.
+class Process {
+public:
+    explicit Process(const fs::path& home, Defaults defaults = Defaults::Files) {
         pf::ServiceContext::current().reset();
+        pf::MainLoop::shared().reset(pf::MainLoop::Clock::Virtual);
+        // The analytics notices (no event-log server here) are not part of the output.
+        pf::setStdoutRedirect([](std::string_view) {});
+        pf::Sandbox::setHome(home);
+        if (defaults == Defaults::Memory) {
+            pf::UserDefaults::setBackend(memoryDefaultsOf(home));
+        }
+        const fs::path documents = pf::Sandbox::current()->documents();
+        fs::create_directories(documents);
+        pf::Bundle::setMain(pf::Bundle::fromDirectory("main", "com.example.host", ENGINE_BENCH_BOTS_DIR));
+        pf::StoreProvider::shared()->setConfiguration(
+            pf::StoreConfiguration::file((documents / ov::kWorkflowManagerFileName).string(),
+                                         ov::workflowManagerVersion, ov::workflowManagerSchema()));
+        OVManager::shared()->timingConfiguration().setAllInstantaneous();
+    }
+    ~Process() {
+        pf::ServiceContext::current().reset();
+        pf::MainLoop::shared().reset(pf::MainLoop::Clock::Virtual);
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // What a host does at launch: initialise the entry point (which starts the engine), then
+    // register its bots.
+    void launch() {
+        OVManager::shared()->initialize(host, false);
+        OVManager::shared()->registerBot(kBotUuid, OVBotFetchingStrategy::offline("loop.json"));
+    }
+
+    // Runs the main loop until nothing is due: at zero timings, until the engine is done.
+    void runUntilIdle() { m_clock.runUntilIdle(); }
+
+    std::shared_ptr<Host> host = std::make_shared<Host>();
+
+private:
+    pf::VirtualClock m_clock;
+};
+
+// Adds, inside a write, a conversation of the loop bot holding `messageCount` messages (an
+// even number, at least 2) as the engine leaves it: the greeting, then questions and answers
+// taking turns, every message treated but the last question, which is sent and waits for
+// its answer.
+void addWaitingConversation(pf::Store& store, const OVWMBot& bot, const std::string& id, int messageCount) {
+    const pf::Date now = pf::Date::now();
+    auto conversation = std::make_shared<OVChatConversation>(kBotUuid, id);
+    conversation->setBotRunning(true);
+    conversation->setStartNewBot(false);
+    conversation->setDefaultLanguageCode("en");
+    conversation->setCurrentNodeId(std::string("ask"));
+    conversation->setBotContext(R"({"name":{"value":"Ann"}})");
+    conversation->setUpdatedAt(now);
+    const OVWMInput* input = bot.getInput(std::string("i-ask"));
+    for (int i = 0; i < messageCount; ++i) {
+        auto message = std::make_shared<OVChatMessage>();
+        message->setId(id + "-" + std::to_string(i));
+        message->setUpdatedAt(now);
+        message->setSendingDate(now);
+        message->setStatus("sent");
+        if (i % 2 == 0 && i > 0) {
+            message->setIsFromServer(false);
+            message->setContent(OVMessageContent::text("Ann"));
+        } else {
+            message->setIsFromServer(true);
+            message->setNodeId(std::string(i == 0 ? "hello" : "ask"));
+            message->setContent(
+                i == 0 ? R"({"type":"text","value":"Hello! Let us talk for a while."})"
+                       : R"({"type":"text","value":"Thank you, Ann. What should I call you now?"})");
+            if (i > 0 && input != nullptr) {
+                ov::addChatInputToChatMessage(*input, "en", "en", *message, bot);
+            }
+        }
+        auto status = std::make_shared<OVChatMessageStatus>(message->id());
+        status->setWasBotRunning(true);
+        status->setTreatedByServer(i + 1 < messageCount);
+        store.add(status);
+        conversation->messages().append(message);
+    }
+    store.add(conversation);
+}
+
+fs::path storeFileIn(const fs::path& home) {
+    return home / "Documents" / ov::kWorkflowManagerFileName;
+}
+
+// ---- Answer ----
+
+// The user's answer as the conversation screen writes it.
+std::shared_ptr<OVChatMessage> userAnswer() {
+    auto message = std::make_shared<OVChatMessage>();
+    message->setIsFromServer(false);
+    const pf::Date now = pf::Date::now();
+    message->setUpdatedAt(now);
+    message->setSendingDate(now);
+    message->setContent(OVMessageContent::text("Zoe"));
+    return message;
+}
+
+Defaults defaultsArgument(const benchmark::State& state) {
+    return state.range(0) != 0 ? Defaults::Memory : Defaults::Files;
+}
+
+void BM_Answer_Engine(benchmark::State& state) {
+    const auto defaults = defaultsArgument(state);
+    Process process(
+        benchDirectory() / (defaults == Defaults::Memory ? "answer-engine-memory" : "answer-engine"),
+        defaults);
+    process.launch();
+    auto store = OVManager::defaultStore();
+    auto bot = OVBotImportManager::shared()->botForUuid(kBotUuid);
+    if (!bot || !store->write([&] {
+            addWaitingConversation(*store, *bot, kAnswerConversation, kMessagesInConversation);
+        })) {
+        state.SkipWithError("setup failed");
+        return;
+    }
+    process.runUntilIdle();
+    auto conversation = store->object<OVChatConversation>(kAnswerConversation);
+    TraceOnce trace("Answer (engine)");
+
+    for (auto _ : state) {
+        trace.begin();
+        auto answer = userAnswer();
+        if (!store->write([&] {
+                conversation->messages().append(answer);
+                conversation->updateContextWith({});
+                conversation->setUpdatedAt(pf::Date::now());
+            })) {
+            state.SkipWithError("the answer was not written");
+            break;
+        }
+        process.runUntilIdle();
+        trace.end();
+
+        state.PauseTiming();
+        // The round trip must have ended on a new question, sent and waiting.
+        auto messages = conversation->messages();
+        auto question = messages.last();
+        if (messages.count() != kMessagesInConversation + 2 || !question || question->status() != "sent" ||
+            question->nodeId() != std::optional<std::string>("ask") || question->isTreatedByServer()) {
+            state.SkipWithError("the engine did not answer with a sent question");
+            break;
+        }
+        // Back to 1,000 messages, the old question waiting again.
+        auto previous = messages.at(kMessagesInConversation - 1);
+        const bool restored =
+            store
+                ->write([&] {
+                    std::vector<std::shared_ptr<pf::Record>> gone{question, answer};
+                    for (const auto& message : {question, answer}) {
+                        if (auto status = store->object<OVChatMessageStatus>(message->id())) {
+                            gone.push_back(status);
+                        }
+                    }
+                    if (auto keyboard = question->inputKeyboard()) {
+                        gone.push_back(keyboard);
+                    }
+                    store->delete_(gone);
+                })
+                .ok() &&
+            previous->setTreatedByServer(false).ok();
+        process.runUntilIdle();
+        if (!restored) {
+            state.SkipWithError("the conversation could not be restored");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["contextChanges"] = static_cast<double>(process.host->contextChanges);
+}
+
+BENCHMARK(BM_Answer_Engine)->ArgName("defaultsInMemory")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Whole-row writes of one table, as the store makes them: an INSERT of every column and an
+// UPDATE of every column by "_seq". Rows are given in the table's column order, "_seq" first.
+class TableRows {
+public:
+    using Value = std::variant<std::nullptr_t, std::int64_t, double, std::string>;
+
+    TableRows(sqlite3* db, const std::string& table) : m_db(db) {
+        sqlite3_stmt* info = nullptr;
+        check(sqlite3_prepare_v2(db, ("PRAGMA table_info(\"" + table + "\")").c_str(), -1, &info, nullptr),
+              db, "table_info");
+        std::vector<std::string> columns;
+        while (sqlite3_step(info) == SQLITE_ROW) {
+            columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(info, 1)));
+        }
+        sqlite3_finalize(info);
+        std::string names;
+        std::string values;
+        std::string assignments;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            names += (i == 0 ? "\"" : ", \"") + columns[i] + "\"";
+            values += (i == 0 ? "?" : ", ?") + std::to_string(i + 1);
+            if (i > 0) {
+                assignments += (i == 1 ? "\"" : ", \"") + columns[i] + "\" = ?" + std::to_string(i + 1);
+            }
+        }
+        m_columns = columns.size();
+        prepare("INSERT INTO \"" + table + "\" (" + names + ") VALUES (" + values + ")", &m_insert);
+        prepare("UPDATE \"" + table + "\" SET " + assignments + " WHERE \"_seq\" = ?1", &m_update);
+    }
+    ~TableRows() {
+        sqlite3_finalize(m_insert);
+        sqlite3_finalize(m_update);
+    }
+    TableRows(const TableRows&) = delete;
+    TableRows& operator=(const TableRows&) = delete;
+
+    void insert(const std::vector<Value>& row) { run(m_insert, row); }
+    void update(const std::vector<Value>& row) { run(m_update, row); }
+
+private:
+    void prepare(const std::string& sql, sqlite3_stmt** stmt) {
+        check(sqlite3_prepare_v2(m_db, sql.c_str(), -1, stmt, nullptr), m_db, "prepare");
+    }
+    void run(sqlite3_stmt* stmt, const std::vector<Value>& row) {
+        if (row.size() != m_columns) {
+            std::fprintf(stderr, "a row of %zu values for %zu columns\n", row.size(), m_columns);
+            std::abort();
+        }
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const int index = static_cast<int>(i) + 1;
+            if (const auto* text = std::get_if<std::string>(&row[i])) {
+                sqlite3_bind_text(stmt, index, text->c_str(), static_cast<int>(text->size()),
+                                  SQLITE_TRANSIENT);
+            } else if (const auto* integer = std::get_if<std::int64_t>(&row[i])) {
+                sqlite3_bind_int64(stmt, index, *integer);
+            } else if (const auto* real = std::get_if<double>(&row[i])) {
+                sqlite3_bind_double(stmt, index, *real);
+            } else {
+                sqlite3_bind_null(stmt, index);
+            }
+        }
+        check(sqlite3_step(stmt), m_db, "write row");
+        sqlite3_reset(stmt);
+    }
+
+    sqlite3* m_db;
+    std::size_t m_columns = 0;
+    sqlite3_stmt* m_insert = nullptr;
+    sqlite3_stmt* m_update = nullptr;
+};
+
+std::int64_t seqOf(sqlite3* db, const char* table, const std::string& id) {
+    sqlite3_stmt* stmt = nullptr;
+    check(sqlite3_prepare_v2(
+              db, ("SELECT \"_seq\" FROM \"" + std::string(table) + "\" WHERE \"id\" = ?1").c_str(), -1,
+              &stmt, nullptr),
+          db, "prepare");
+    sqlite3_bind_text(stmt, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+    check(sqlite3_step(stmt), db, "find row");
+    const std::int64_t seq = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return seq;
+}
+
+std::int64_t maxSeq(sqlite3* db, const char* table) {
+    sqlite3_stmt* stmt = nullptr;
+    check(sqlite3_prepare_v2(db, ("SELECT MAX(\"_seq\") FROM \"" + std::string(table) + "\"").c_str(), -1,
+                             &stmt, nullptr),
+          db, "prepare");
+    check(sqlite3_step(stmt), db, "max seq");
+    const std::int64_t seq = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return seq;
+}
+
+// The rows of one round trip, written with plain statements in the transactions the engine
+// commits: the answer with its list row and the conversation; the answer's processing
+// record; the context; the answer and the question marked treated; the next question's
+// processing record; the next question with its keyboard input, list row and the
+// conversation; the question sent, with the conversation.
+void BM_Answer_BareSqlite(benchmark::State& state) {
+    const fs::path home = benchDirectory() / "answer-bare";
+    {
+        // The same tables and the same conversation, made by the store, then closed.
+        Process process(home);
+        process.launch();
+        auto store = OVManager::defaultStore();
+        auto bot = OVBotImportManager::shared()->botForUuid(kBotUuid);
+        if (!bot || !store->write([&] {
+                addWaitingConversation(*store, *bot, kAnswerConversation, kMessagesInConversation);
+            })) {
+            state.SkipWithError("setup failed");
+            return;
+        }
+        process.runUntilIdle();
     }
     sqlite3* db = nullptr;
-    check(sqlite3_open(path.c_str(), &db), db, "open");
+    check(sqlite3_open_v2(storeFileIn(home).string().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db,
+          "open");
     check(
         sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr),
         db, "pragmas");
-    // Without the store's own constraints on the copy: plain rows are written.
-    check(sqlite3_exec(db, "PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr), db, "pragmas");
-    Row message(db, "OVChatMessage");
-    Row status(db, "OVChatMessageStatus");
-    Row conversation(db, "OVChatConversation");
-    Row choice(db, "OVChatInputChoice");
-    Row option(db, "OVChatInputOption");
-    Row listRow(db, "OVChatConversation_messages");
-    Row optionRow(db, "OVChatInputChoice_options");
     auto exec = [&](const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); };
+    TableRows messages(db, "OVChatMessage");
+    TableRows statuses(db, "OVChatMessageStatus");
+    TableRows conversations(db, "OVChatConversation");
+    TableRows keyboards(db, "OVChatInputKeyboard");
+    sqlite3_stmt* listInsert = nullptr;
+    check(sqlite3_prepare_v2(
+              db,
+              "INSERT INTO \"OVChatConversation_messages\" (\"owner\", \"position\", \"target\") "
+              "VALUES (?1, ?2, ?3)",
+              -1, &listInsert, nullptr),
+          db, "prepare");
+    auto appendToList = [&](std::int64_t position, const std::string& target) {
+        sqlite3_bind_text(listInsert, 1, kAnswerConversation, -1, SQLITE_STATIC);
+        sqlite3_bind_int64(listInsert, 2, position);
+        sqlite3_bind_text(listInsert, 3, target.c_str(), -1, SQLITE_TRANSIENT);
+        check(sqlite3_step(listInsert), db, "list row");
+        sqlite3_reset(listInsert);
+    };
+    const std::int64_t conversationSeq = seqOf(db, "OVChatConversation", kAnswerConversation);
+    const std::string questionId =
+        std::string(kAnswerConversation) + "-" + std::to_string(kMessagesInConversation - 1);
+    const std::int64_t questionStatusSeq = seqOf(db, "OVChatMessageStatus", questionId);
+    const std::int64_t messageSeq = maxSeq(db, "OVChatMessage") + 1;
+    const std::int64_t statusSeq = maxSeq(db, "OVChatMessageStatus") + 1;
+    const std::int64_t keyboardSeq = maxSeq(db, "OVChatInputKeyboard") + 1;
+    const std::string answerContent = "{\n  \"type\" : \"text\",\n  \"value\" : \"Zoe\"\n}";
+    const std::string answeredValue = "{\n  \"value\" : \"Zoe\"\n}";
+    const std::string questionContent =
+        R"({"type":"text","value":"Thank you, Zoe. What should I call you now?"})";
+    const double now = pf::Date::now().timeIntervalSince1970();
+    auto conversationRow = [&](const char* context) -> std::vector<TableRows::Value> {
+        return {conversationSeq,
+                std::string(kAnswerConversation),
+                now,
+                std::string(),
+                std::string(kBotUuid),
+                std::string("en_US"),
+                std::int64_t{0},
+                std::string(context),
+                std::string("loop-1"),
+                std::string("en"),
+                std::string("ask"),
+                std::int64_t{1},
+                std::int64_t{0},
+                std::int64_t{0}};
+    };
+    auto questionRow = [&](const std::string& id, const std::string& keyboard,
+                           const char* status) -> std::vector<TableRows::Value> {
+        return {messageSeq + 1,
+                id,
+                std::string("ls-ask"),
+                std::string("ask"),
+                now,
+                now,
+                nullptr,
+                nullptr,
+                keyboard,
+                nullptr,
+                nullptr,
+                nullptr,
+                nullptr,
+                nullptr,
+                questionContent,
+                nullptr,
+                std::string(status),
+                nullptr,
+                nullptr,
+                std::int64_t{0},
+                std::int64_t{1},
+                nullptr,
+                std::int64_t{0}};
+    };
 
-    std::int64_t seq = 10'000'000;
     int n = 0;
     for (auto _ : state) {
-        const std::string answerId = "answer-" + std::to_string(n);
-        const std::string botId = "bot-" + std::to_string(n);
-        const std::string choiceId = "choice-" + std::to_string(n);
+        const std::string answerId = "bare-answer-" + std::to_string(n);
+        const std::string nextId = "bare-question-" + std::to_string(n);
+        const std::string keyboardId = "bare-keyboard-" + std::to_string(n);
         ++n;
-        // The answer and its place in the list.
         exec("BEGIN IMMEDIATE");
-        message.number("_seq", static_cast<double>(++seq))
-            .text("id", answerId)
-            .text("content", R"({"type":"text","value":"Ann"})")
-            .text("answeredValue", R"({"value":"Ann"})")
-            .text("status", "sent")
-            .write();
-        listRow.text("owner", "bench")
-            .number("position", kMessagesInConversation)
-            .text("target", answerId)
-            .write();
-        conversation.number("_seq", 1).text("id", "bench").text("botUuid", "welcome").write();
-        exec("COMMIT");
-        // Its processing record, the context, the two treated marks.
-        for (int i = 0; i < 4; ++i) {
-            exec("BEGIN IMMEDIATE");
-            if (i == 1) {
-                conversation.number("_seq", 1)
-                    .text("id", "bench")
-                    .text("botContext", R"({"name":{"value":"Ann"}})");
-                conversation.write();
-            } else {
-                status.number("_seq", static_cast<double>(++seq))
-                    .text("id", i == 3 ? "question" : answerId)
-                    .number("treatedByServer", i > 1 ? 1 : 0)
-                    .number("wasBotRunning", 1)
-                    .write();
-            }
-            exec("COMMIT");
-        }
-        // The next bot message's processing record, then the message with its choice input.
-        exec("BEGIN IMMEDIATE");
-        status.number("_seq", static_cast<double>(++seq))
-            .text("id", botId)
-            .number("wasBotRunning", 1)
-            .write();
+        messages.insert({messageSeq,
+                         answerId,
+                         nullptr,
+                         nullptr,
+                         now,
+                         now,
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         nullptr,
+                         answerContent,
+                         answeredValue,
+                         std::string("sent"),
+                         nullptr,
+                         nullptr,
+                         std::int64_t{0},
+                         std::int64_t{0},
+                         nullptr,
+                         std::int64_t{0}});
+        conversations.update(conversationRow(R"({"name":{"value":"Ann"}})"));
+        appendToList(kMessagesInConversation, answerId);
         exec("COMMIT");
         exec("BEGIN IMMEDIATE");
-        choice.number("_seq", static_cast<double>(++seq))
-            .text("id", choiceId)
-            .text("type", "buttons")
-            .write();
-        for (int o = 0; o < 2; ++o) {
-            const std::string optionId = choiceId + "-" + std::to_string(o);
-            option.number("_seq", static_cast<double>(++seq))
-                .text("id", optionId)
-                .text("title", o == 0 ? "Great" : "So-so")
-                .text("associatedValue", o == 0 ? R"({"value":"great"})" : R"({"value":"soso"})")
-                .write();
-            optionRow.text("owner", choiceId).number("position", o).text("target", optionId).write();
-        }
-        message.number("_seq", static_cast<double>(++seq))
-            .text("id", botId)
-            .text("nodeId", "mood")
-            .text("content", R"({"type":"text","value":"Nice to meet you, Ann. How do you feel today?"})")
-            .text("inputChoice", choiceId)
-            .text("status", "typing")
-            .write();
-        listRow.text("owner", "bench")
-            .number("position", kMessagesInConversation + 1)
-            .text("target", botId)
-            .write();
-        conversation.number("_seq", 1).text("id", "bench").text("currentNodeId", "mood").write();
+        statuses.insert({statusSeq, answerId, std::int64_t{0}, std::int64_t{1}, std::int64_t{0}});
         exec("COMMIT");
-        // The end of its typing phase.
         exec("BEGIN IMMEDIATE");
-        message.number("_seq", static_cast<double>(seq))
-            .text("id", botId)
-            .text("nodeId", "mood")
-            .text("inputChoice", choiceId)
-            .text("status", "sent")
-            .write();
-        conversation.number("_seq", 1).text("id", "bench").text("currentNodeId", "mood").write();
+        conversations.update(conversationRow(R"({"name":{"value":"Zoe"}})"));
+        exec("COMMIT");
+        exec("BEGIN IMMEDIATE");
+        statuses.update({statusSeq, answerId, std::int64_t{1}, std::int64_t{1}, std::int64_t{0}});
+        exec("COMMIT");
+        exec("BEGIN IMMEDIATE");
+        statuses.update({questionStatusSeq, questionId, std::int64_t{1}, std::int64_t{1}, std::int64_t{0}});
+        exec("COMMIT");
+        exec("BEGIN IMMEDIATE");
+        statuses.insert({statusSeq + 1, nextId, std::int64_t{0}, std::int64_t{1}, std::int64_t{0}});
+        exec("COMMIT");
+        exec("BEGIN IMMEDIATE");
+        conversations.update(conversationRow(R"({"name":{"value":"Zoe"}})"));
+        appendToList(kMessagesInConversation + 1, nextId);
+        messages.insert(questionRow(nextId, keyboardId, "typing"));
+        keyboards.insert({keyboardSeq, keyboardId, std::string("name"), now, std::string("text"),
+                          std::int64_t{0}, std::string("A name"), std::string("ls-ask-ph"), nullptr,
+                          std::int64_t{0}});
+        exec("COMMIT");
+        exec("BEGIN IMMEDIATE");
+        messages.update(questionRow(nextId, keyboardId, "sent"));
+        conversations.update(conversationRow(R"({"name":{"value":"Zoe"}})"));
         exec("COMMIT");
 
         state.PauseTiming();
         exec("BEGIN IMMEDIATE");
-        exec(("DELETE FROM \"OVChatConversation_messages\" WHERE \"owner\" = 'bench' AND \"position\" >= " +
-              std::to_string(kMessagesInConversation))
-                 .c_str());
+        for (const char* sql :
+             {"DELETE FROM \"OVChatMessage\" WHERE \"_seq\" >= ?1",
+              "DELETE FROM \"OVChatMessageStatus\" WHERE \"_seq\" >= ?2",
+              "DELETE FROM \"OVChatInputKeyboard\" WHERE \"_seq\" >= ?3",
+              "DELETE FROM \"OVChatConversation_messages\" WHERE \"position\" >= ?4",
+              "UPDATE \"OVChatMessageStatus\" SET \"treatedByServer\" = 0 WHERE \"_seq\" = ?5"}) {
+            sqlite3_stmt* stmt = nullptr;
+            check(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db, "prepare");
+            sqlite3_bind_int64(stmt, 1, messageSeq);
+            sqlite3_bind_int64(stmt, 2, statusSeq);
+            sqlite3_bind_int64(stmt, 3, keyboardSeq);
+            sqlite3_bind_int64(stmt, 4, kMessagesInConversation);
+            sqlite3_bind_int64(stmt, 5, questionStatusSeq);
+            check(sqlite3_step(stmt), db, sql);
+            sqlite3_finalize(stmt);
+        }
         exec("COMMIT");
         state.ResumeTiming();
     }
+    sqlite3_finalize(listInsert);
     sqlite3_close(db);
 }
 
+BENCHMARK(BM_Answer_BareSqlite)->Unit(benchmark::kMicrosecond);
+
 // ---- Start ----
 
-const std::string& largeStore() {
-    static const std::string path = [] {
-        const std::string name = "large.sqlite";
-        newProcess(name);
-        auto store = OVManager::defaultStore();
-        (void)store->write([&] {
-            for (int i = 0; i < kConversations; ++i) {
-                auto conversation = std::make_shared<OVChatConversation>("welcome");
-                conversation->setBotRunning(false);
-                conversation->setStartNewBot(false);
-                conversation->setBotContext(R"({"name":{"value":"Ada"},"OPTION A/B":{"value":true}})");
-                for (int m = 0; m < kMessagesPerConversation; ++m) {
-                    auto message = std::make_shared<OVChatMessage>();
-                    message->setIsFromServer(m % 2 == 0);
-                    message->setNodeId(m % 2 == 0 ? std::optional<std::string>("hello") : std::nullopt);
-                    message->setContent(fillerContent(i * kMessagesPerConversation + m));
-                    conversation->messages().append(message);
-                }
-                store->add(conversation);
+// The home of the start-up benchmarks: a store of 1,000 conversations × 50 messages, each
+// waiting for an answer, made by one process.
+const fs::path& startHome() {
+    static const fs::path home = [] {
+        const fs::path h = benchDirectory() / "start";
+        {
+            Process process(h);
+            process.launch();
+            auto store = OVManager::defaultStore();
+            auto bot = OVBotImportManager::shared()->botForUuid(kBotUuid);
+            if (!bot || !store->write([&] {
+                    for (int i = 0; i < kConversations; ++i) {
+                        addWaitingConversation(*store, *bot, "conversation-" + std::to_string(i),
+                                               kMessagesPerConversation);
+                    }
+                })) {
+                std::fprintf(stderr, "the start-up store could not be made\n");
+                std::abort();
             }
-        });
-        pf::ServiceContext::current().reset();
-        return (benchDirectory() / name).string();
+            process.runUntilIdle();
+        }
+        return h;
     }();
-    return path;
+    return home;
 }
 
 void BM_Start_Engine(benchmark::State& state) {
-    largeStore();
+    const fs::path& home = startHome();
+    const auto defaults = defaultsArgument(state);
+    {
+        // A first start: the start-up repair and the analytics records are then in place, as
+        // after any earlier launch.
+        Process process(home, defaults);
+        process.launch();
+        process.runUntilIdle();
+    }
+    TraceOnce trace("Start (engine)");
+    double openSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        newProcess("large.sqlite");
+        auto process = std::make_unique<Process>(home, defaults);
+        OVManager::shared()->setDelegate(process->host);
+        trace.begin();
         state.ResumeTiming();
-        OVManager::shared()->start();
-        drain();
+
+        const auto before = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(OVManager::defaultStore().get());
-        // Ending the process is not part of starting.
+        openSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+        OVManager::shared()->start();
+        process->runUntilIdle();
+
+        // Ending the process (freeing every record) is not part of starting.
         state.PauseTiming();
-        pf::ServiceContext::current().reset();
+        trace.end();
+        if (OVManager::defaultStore()->objects<OVChatConversation>().count() != kConversations) {
+            state.SkipWithError("the store was not opened whole");
+            break;
+        }
+        process.reset();
         state.ResumeTiming();
     }
+    state.counters["storeOpen_ms"] =
+        benchmark::Counter(openSeconds * 1000, benchmark::Counter::kAvgIterations);
 }
 
 void BM_Start_BareSqlite(benchmark::State& state) {
-    const std::string& path = largeStore();
+    const std::string path = storeFileIn(startHome()).string();
     for (auto _ : state) {
         sqlite3* db = nullptr;
         check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
-        std::size_t sink = 0;
-        for (const char* sql :
-             {"SELECT * FROM \"OVChatConversation\" ORDER BY \"_seq\"",
-              "SELECT * FROM \"OVChatMessage\" ORDER BY \"_seq\"",
-              "SELECT * FROM \"OVChatMessageStatus\" ORDER BY \"_seq\"",
-              "SELECT * FROM \"OVChatConversation_messages\" ORDER BY \"owner\", \"position\""}) {
+        std::vector<std::string> tables;
+        {
             sqlite3_stmt* stmt = nullptr;
-            check(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db, "prepare");
+            check(sqlite3_prepare_v2(db,
+                                     "SELECT \"name\" FROM \"sqlite_master\" WHERE \"type\" = 'table' AND "
+                                     "\"name\" NOT LIKE 'sqlite_%'",
+                                     -1, &stmt, nullptr),
+                  db, "prepare");
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+            }
+            sqlite3_finalize(stmt);
+        }
+        std::size_t sink = 0;
+        for (const auto& table : tables) {
+            sqlite3_stmt* stmt = nullptr;
+            check(sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\"").c_str(), -1, &stmt, nullptr), db,
+                  "prepare");
             const int columns = sqlite3_column_count(stmt);
             while (sqlite3_step(stmt) == SQLITE_ROW) {
                 for (int c = 0; c < columns; ++c) {
                     switch (sqlite3_column_type(stmt, c)) {
                         case SQLITE_TEXT:
                             sink += static_cast<std::size_t>(sqlite3_column_bytes(stmt, c));
-                            sink += reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))[0];
+                            sink += static_cast<unsigned char>(
+                                reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))[0]);
                             break;
                         case SQLITE_INTEGER:
                             sink += static_cast<std::size_t>(sqlite3_column_int64(stmt, c));
@@ -421,10 +727,10 @@ void BM_Start_BareSqlite(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_RoundTrip_Engine)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RoundTrip_BareSqlite)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Start_Engine)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Start_Engine)->ArgName("defaultsInMemory")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Start_BareSqlite)->Unit(benchmark::kMillisecond);
+
+// ---- ratios ----
 
 // Prints the runs as usual, then engine / bare for each pair.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -432,27 +738,24 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
                 m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
             }
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        for (const char* pair : {"RoundTrip", "Start"}) {
-            std::string engine;
-            std::string bare;
-            for (const auto& [name, time] : m_times) {
-                if (name.rfind(std::string("BM_") + pair + "_Engine", 0) == 0) {
-                    engine = name;
-                }
-                if (name.rfind(std::string("BM_") + pair + "_BareSqlite", 0) == 0) {
-                    bare = name;
-                }
+        for (const char* pair : {"Answer", "Start"}) {
+            const std::string engine = std::string("BM_") + pair + "_Engine";
+            const std::string bare = std::string("BM_") + pair + "_BareSqlite";
+            if (m_times.count(bare) == 0 || m_times[bare] <= 0) {
+                continue;
             }
-            if (!engine.empty() && !bare.empty() && m_times[bare] > 0) {
-                std::printf("%s: engine / bare SQLite = %.2f (aim: at most 3)\n", pair,
-                            m_times[engine] / m_times[bare]);
+            for (const auto& [name, time] : m_times) {
+                if (name.rfind(engine, 0) == 0) {
+                    std::printf("%s: engine / bare SQLite = %.2f (aim: at most 3)\n", name.c_str(),
+                                time / m_times[bare]);
+                }
             }
         }
     }
@@ -464,11 +767,13 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (traceRequested()) {
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(installTrace));
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    pf::ServiceContext::current().reset();
     std::error_code ec;
     fs::remove_all(benchDirectory(), ec);
     return 0;
