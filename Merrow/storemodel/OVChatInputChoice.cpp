@@ -4,33 +4,18 @@
 #include "Merrow/storemodel/InputParams.hpp"
 
 const pf::RecordType& OVChatInputChoice::declaredType() {
-    static const pf::RecordType type = [] {
-        auto fields = baseFields();
-        fields.push_back(pf::Field::boolean("sortOptionsAlphabetically"));
-        fields.push_back(pf::Field::boolean("isListWithSearchField"));
-        fields.push_back(pf::Field::boolean("isWithDynamicOptions"));
-        fields.push_back(pf::Field::string("type"));
-        fields.push_back(pf::Field::optionalString("placeholder"));
-        fields.push_back(pf::Field::optionalString("placeholderId"));
-        fields.push_back(pf::Field::list("options", "OVChatInputOption").deep());
-        fields.push_back(pf::Field::optionalString("gdpr"));
-        fields.push_back(pf::Field::boolean("deleted"));
-        return pf::RecordType::declare<OVChatInputChoice>("OVChatInputChoice", std::move(fields));
-    }();
+    static const pf::RecordType type = declareKind(
+        "OVChatInputChoice",
+        {pf::Field::boolean("sortOptionsAlphabetically"), pf::Field::boolean("isListWithSearchField"),
+         pf::Field::boolean("isWithDynamicOptions"), pf::Field::string("type"),
+         pf::Field::optionalString("placeholder"), pf::Field::optionalString("placeholderId"),
+         pf::Field::list("options", "OVChatInputOption").deep()});
     return type;
 }
 
 void OVChatInputChoice::configureFor(const OVWMInput& input, std::string_view languageCode,
                                      std::string_view defaultLanguageCode, const OVWMBot& bot) {
-    if (input.gdprId) {
-        localizeChatInputGDPR(input.gdprId, languageCode, defaultLanguageCode, bot);
-    }
-    if (input.placeholderId) {
-        localizePlaceholderId(input.placeholderId, languageCode, defaultLanguageCode, bot);
-    }
-    if (input.options) {
-        localizeChatInputOptions(*input.options, languageCode, defaultLanguageCode, bot);
-    }
+    localizeSharedFields(input, languageCode, defaultLanguageCode, bot);
     setType(input.type.value_or(""));
     const pf::Object params = ov::inputParams(input.params);
     setSortOptionsAlphabetically(ov::boolParam(params, "sortOptionsAlphabetically").value_or(false));

@@ -5,18 +5,14 @@
 // `deleted`. Main thread.
 #pragma once
 
-#include "Merrow/storemodel/OVChatInput.hpp"
+#include "Merrow/storemodel/OVChatInputKind.hpp"
 #include "Merrow/storemodel/OVChatInputOption.hpp"
-#include "Merrow/storemodel/OVChatInputWithGDPR.hpp"
-#include "Merrow/storemodel/OVChatInputWithOptions.hpp"
-#include "Merrow/storemodel/OVChatInputWithPlaceholder.hpp"
 #include "Merrow/storemodel/OVChoiceInputType.hpp"
 #include "platform/store/List.hpp"
 
-class OVChatInputChoice : public OVChatInput,
-                          public OVChatInputWithOptions,
-                          public OVChatInputWithPlaceholder,
-                          public OVChatInputWithGDPR {
+class OVChatInputChoice : public OVChatInputKind<OVChatInputChoice>,
+                          public OVChatInputStoredOptions<OVChatInputChoice>,
+                          public OVChatInputStoredPlaceholder<OVChatInputChoice> {
 public:
     enum Field : std::size_t {
         kId,
@@ -34,8 +30,7 @@ public:
     };
 
     static const pf::RecordType& declaredType();
-    OVChatInputChoice() : OVChatInput(declaredType()) {}
-    explicit OVChatInputChoice(pf::RecordHandle handle) : OVChatInput(std::move(handle)) {}
+    using OVChatInputKind::OVChatInputKind;
 
     bool sortOptionsAlphabetically() const { return boolField(kSortOptionsAlphabetically); }
     void setSortOptionsAlphabetically(bool v) { setBoolField(kSortOptionsAlphabetically, v); }
@@ -45,19 +40,6 @@ public:
     void setIsWithDynamicOptions(bool v) { setBoolField(kIsWithDynamicOptions, v); }
     std::string type() const { return stringField(kType); }
     void setType(std::string v) { setStringField(kType, std::move(v)); }
-    std::optional<std::string> placeholder() const override { return optionalStringField(kPlaceholder); }
-    void setPlaceholder(std::optional<std::string> v) override {
-        setOptionalStringField(kPlaceholder, std::move(v));
-    }
-    std::optional<std::string> placeholderId() const override { return optionalStringField(kPlaceholderId); }
-    void setPlaceholderId(std::optional<std::string> v) override {
-        setOptionalStringField(kPlaceholderId, std::move(v));
-    }
-    pf::List<OVChatInputOption> options() const override { return listFieldAs<OVChatInputOption>(kOptions); }
-    std::optional<std::string> gdpr() const override { return optionalStringField(kGdpr); }
-    void setGdpr(std::optional<std::string> v) override { setOptionalStringField(kGdpr, std::move(v)); }
-    bool deleted() const { return boolField(kDeleted); }
-    void setDeleted(bool v) { setBoolField(kDeleted, v); }
 
     void configureFor(const OVWMInput& input, std::string_view languageCode,
                       std::string_view defaultLanguageCode, const OVWMBot& bot) override;

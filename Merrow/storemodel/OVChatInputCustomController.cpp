@@ -4,29 +4,16 @@
 #include "Merrow/storemodel/InputParams.hpp"
 
 const pf::RecordType& OVChatInputCustomController::declaredType() {
-    static const pf::RecordType type = [] {
-        auto fields = baseFields();
-        fields.push_back(pf::Field::boolean("canSkip"));
-        fields.push_back(pf::Field::string("controllerId"));
-        fields.push_back(pf::Field::boolean("autoDisplay"));
-        fields.push_back(pf::Field::real("displayAfter"));
-        fields.push_back(pf::Field::list("options", "OVChatInputOption").deep());
-        fields.push_back(pf::Field::optionalString("gdpr"));
-        fields.push_back(pf::Field::boolean("deleted"));
-        return pf::RecordType::declare<OVChatInputCustomController>("OVChatInputCustomController",
-                                                                    std::move(fields));
-    }();
+    static const pf::RecordType type = declareKind(
+        "OVChatInputCustomController",
+        {pf::Field::boolean("canSkip"), pf::Field::string("controllerId"), pf::Field::boolean("autoDisplay"),
+         pf::Field::real("displayAfter"), pf::Field::list("options", "OVChatInputOption").deep()});
     return type;
 }
 
 void OVChatInputCustomController::configureFor(const OVWMInput& input, std::string_view languageCode,
                                                std::string_view defaultLanguageCode, const OVWMBot& bot) {
-    if (input.gdprId) {
-        localizeChatInputGDPR(input.gdprId, languageCode, defaultLanguageCode, bot);
-    }
-    if (input.options) {
-        localizeChatInputOptions(*input.options, languageCode, defaultLanguageCode, bot);
-    }
+    localizeSharedFields(input, languageCode, defaultLanguageCode, bot);
     setCanSkip(input.canSkip.value_or(false));
     const pf::Object params = ov::inputParams(input.params);
     setControllerId(ov::stringParam(params, "controllerId").value_or(""));

@@ -5,15 +5,12 @@
 #pragma once
 
 #include "Merrow/inputcontract/OVMessageInputType.hpp"
-#include "Merrow/storemodel/OVChatInput.hpp"
+#include "Merrow/storemodel/OVChatInputKind.hpp"
 #include "Merrow/storemodel/OVChatInputOption.hpp"
-#include "Merrow/storemodel/OVChatInputWithGDPR.hpp"
-#include "Merrow/storemodel/OVChatInputWithOptions.hpp"
 #include "platform/store/List.hpp"
 
-class OVChatInputCustomController : public OVChatInput,
-                                    public OVChatInputWithOptions,
-                                    public OVChatInputWithGDPR {
+class OVChatInputCustomController : public OVChatInputKind<OVChatInputCustomController>,
+                                    public OVChatInputStoredOptions<OVChatInputCustomController> {
 public:
     enum Field : std::size_t {
         kId,
@@ -29,8 +26,7 @@ public:
     };
 
     static const pf::RecordType& declaredType();
-    OVChatInputCustomController() : OVChatInput(declaredType()) {}
-    explicit OVChatInputCustomController(pf::RecordHandle handle) : OVChatInput(std::move(handle)) {}
+    using OVChatInputKind::OVChatInputKind;
 
     bool canSkip() const { return boolField(kCanSkip); }
     void setCanSkip(bool v) { setBoolField(kCanSkip, v); }
@@ -40,11 +36,6 @@ public:
     void setAutoDisplay(bool v) { setBoolField(kAutoDisplay, v); }
     double displayAfter() const { return doubleField(kDisplayAfter); }
     void setDisplayAfter(double v) { setDoubleField(kDisplayAfter, v); }
-    pf::List<OVChatInputOption> options() const override { return listFieldAs<OVChatInputOption>(kOptions); }
-    std::optional<std::string> gdpr() const override { return optionalStringField(kGdpr); }
-    void setGdpr(std::optional<std::string> v) override { setOptionalStringField(kGdpr, std::move(v)); }
-    bool deleted() const { return boolField(kDeleted); }
-    void setDeleted(bool v) { setBoolField(kDeleted, v); }
 
     void configureFor(const OVWMInput& input, std::string_view languageCode,
                       std::string_view defaultLanguageCode, const OVWMBot& bot) override;

@@ -4,30 +4,18 @@
 #include "platform/values/Calendar.hpp"
 
 const pf::RecordType& OVChatInputDate::declaredType() {
-    static const pf::RecordType type = [] {
-        auto fields = baseFields();
-        fields.push_back(pf::Field::string("type"));
-        fields.push_back(pf::Field::optionalString("placeholder"));
-        fields.push_back(pf::Field::optionalString("placeholderId"));
-        fields.push_back(pf::Field::boolean("allowPastDates"));
-        fields.push_back(pf::Field::boolean("allowFutureDates"));
-        fields.push_back(pf::Field::int64("startDateOffsetInDays"));
-        fields.push_back(pf::Field::optionalString("gdpr"));
-        fields.push_back(pf::Field::boolean("deleted"));
-        return pf::RecordType::declare<OVChatInputDate>("OVChatInputDate", std::move(fields),
-                                                        {"minDate", "maxDate", "currentDate"});
-    }();
+    static const pf::RecordType type =
+        declareKind("OVChatInputDate",
+                    {pf::Field::string("type"), pf::Field::optionalString("placeholder"),
+                     pf::Field::optionalString("placeholderId"), pf::Field::boolean("allowPastDates"),
+                     pf::Field::boolean("allowFutureDates"), pf::Field::int64("startDateOffsetInDays")},
+                    {"minDate", "maxDate", "currentDate"});
     return type;
 }
 
 void OVChatInputDate::configureFor(const OVWMInput& input, std::string_view languageCode,
                                    std::string_view defaultLanguageCode, const OVWMBot& bot) {
-    if (input.gdprId) {
-        localizeChatInputGDPR(input.gdprId, languageCode, defaultLanguageCode, bot);
-    }
-    if (input.placeholderId) {
-        localizePlaceholderId(input.placeholderId, languageCode, defaultLanguageCode, bot);
-    }
+    localizeSharedFields(input, languageCode, defaultLanguageCode, bot);
     setType(input.type.value_or(""));
     const pf::Object params = ov::inputParams(input.params);
     setAllowPastDates(ov::boolParam(params, "allowPastDates").value_or(false));

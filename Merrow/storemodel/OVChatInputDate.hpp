@@ -5,11 +5,10 @@
 // computed, never stored. Main thread.
 #pragma once
 
-#include "Merrow/storemodel/OVChatInput.hpp"
-#include "Merrow/storemodel/OVChatInputWithGDPR.hpp"
-#include "Merrow/storemodel/OVChatInputWithPlaceholder.hpp"
+#include "Merrow/storemodel/OVChatInputKind.hpp"
 
-class OVChatInputDate : public OVChatInput, public OVChatInputWithPlaceholder, public OVChatInputWithGDPR {
+class OVChatInputDate : public OVChatInputKind<OVChatInputDate>,
+                        public OVChatInputStoredPlaceholder<OVChatInputDate> {
 public:
     enum Field : std::size_t {
         kId,
@@ -26,29 +25,16 @@ public:
     };
 
     static const pf::RecordType& declaredType();
-    OVChatInputDate() : OVChatInput(declaredType()) {}
-    explicit OVChatInputDate(pf::RecordHandle handle) : OVChatInput(std::move(handle)) {}
+    using OVChatInputKind::OVChatInputKind;
 
     std::string type() const { return stringField(kType); }
     void setType(std::string v) { setStringField(kType, std::move(v)); }
-    std::optional<std::string> placeholder() const override { return optionalStringField(kPlaceholder); }
-    void setPlaceholder(std::optional<std::string> v) override {
-        setOptionalStringField(kPlaceholder, std::move(v));
-    }
-    std::optional<std::string> placeholderId() const override { return optionalStringField(kPlaceholderId); }
-    void setPlaceholderId(std::optional<std::string> v) override {
-        setOptionalStringField(kPlaceholderId, std::move(v));
-    }
     bool allowPastDates() const { return boolField(kAllowPastDates); }
     void setAllowPastDates(bool v) { setBoolField(kAllowPastDates, v); }
     bool allowFutureDates() const { return boolField(kAllowFutureDates); }
     void setAllowFutureDates(bool v) { setBoolField(kAllowFutureDates, v); }
     std::int64_t startDateOffsetInDays() const { return int64Field(kStartDateOffsetInDays); }
     void setStartDateOffsetInDays(std::int64_t v) { setInt64Field(kStartDateOffsetInDays, v); }
-    std::optional<std::string> gdpr() const override { return optionalStringField(kGdpr); }
-    void setGdpr(std::optional<std::string> v) override { setOptionalStringField(kGdpr, std::move(v)); }
-    bool deleted() const { return boolField(kDeleted); }
-    void setDeleted(bool v) { setBoolField(kDeleted, v); }
 
     void configureFor(const OVWMInput& input, std::string_view languageCode,
                       std::string_view defaultLanguageCode, const OVWMBot& bot) override;

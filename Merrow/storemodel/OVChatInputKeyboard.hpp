@@ -4,13 +4,10 @@
 #pragma once
 
 #include "Merrow/inputcontract/OVChatInputKeyboardType.hpp"
-#include "Merrow/storemodel/OVChatInput.hpp"
-#include "Merrow/storemodel/OVChatInputWithGDPR.hpp"
-#include "Merrow/storemodel/OVChatInputWithPlaceholder.hpp"
+#include "Merrow/storemodel/OVChatInputKind.hpp"
 
-class OVChatInputKeyboard : public OVChatInput,
-                            public OVChatInputWithPlaceholder,
-                            public OVChatInputWithGDPR {
+class OVChatInputKeyboard : public OVChatInputKind<OVChatInputKeyboard>,
+                            public OVChatInputStoredPlaceholder<OVChatInputKeyboard> {
 public:
     enum Field : std::size_t {
         kId,
@@ -25,25 +22,12 @@ public:
     };
 
     static const pf::RecordType& declaredType();
-    OVChatInputKeyboard() : OVChatInput(declaredType()) {}
-    explicit OVChatInputKeyboard(pf::RecordHandle handle) : OVChatInput(std::move(handle)) {}
+    using OVChatInputKind::OVChatInputKind;
 
     std::string type() const { return stringField(kType); }
     void setType(std::string v) { setStringField(kType, std::move(v)); }
     bool usePrediction() const { return boolField(kUsePrediction); }
     void setUsePrediction(bool v) { setBoolField(kUsePrediction, v); }
-    std::optional<std::string> placeholder() const override { return optionalStringField(kPlaceholder); }
-    void setPlaceholder(std::optional<std::string> v) override {
-        setOptionalStringField(kPlaceholder, std::move(v));
-    }
-    std::optional<std::string> placeholderId() const override { return optionalStringField(kPlaceholderId); }
-    void setPlaceholderId(std::optional<std::string> v) override {
-        setOptionalStringField(kPlaceholderId, std::move(v));
-    }
-    std::optional<std::string> gdpr() const override { return optionalStringField(kGdpr); }
-    void setGdpr(std::optional<std::string> v) override { setOptionalStringField(kGdpr, std::move(v)); }
-    bool deleted() const { return boolField(kDeleted); }
-    void setDeleted(bool v) { setBoolField(kDeleted, v); }
 
     void configureFor(const OVWMInput& input, std::string_view languageCode,
                       std::string_view defaultLanguageCode, const OVWMBot& bot) override;

@@ -5,32 +5,18 @@
 #include "Merrow/storemodel/InputParams.hpp"
 
 const pf::RecordType& OVChatInputNumber::declaredType() {
-    static const pf::RecordType type = [] {
-        auto fields = baseFields();
-        fields.push_back(pf::Field::string("type"));
-        fields.push_back(pf::Field::optionalString("placeholder"));
-        fields.push_back(pf::Field::optionalString("placeholderId"));
-        fields.push_back(pf::Field::int64("min"));
-        fields.push_back(pf::Field::int64("max"));
-        fields.push_back(pf::Field::int64("step"));
-        fields.push_back(pf::Field::optionalString("unit"));
-        fields.push_back(pf::Field::boolean("showSeconds"));
-        fields.push_back(pf::Field::boolean("useKeyboard"));
-        fields.push_back(pf::Field::optionalString("gdpr"));
-        fields.push_back(pf::Field::boolean("deleted"));
-        return pf::RecordType::declare<OVChatInputNumber>("OVChatInputNumber", std::move(fields));
-    }();
+    static const pf::RecordType type =
+        declareKind("OVChatInputNumber",
+                    {pf::Field::string("type"), pf::Field::optionalString("placeholder"),
+                     pf::Field::optionalString("placeholderId"), pf::Field::int64("min"),
+                     pf::Field::int64("max"), pf::Field::int64("step"), pf::Field::optionalString("unit"),
+                     pf::Field::boolean("showSeconds"), pf::Field::boolean("useKeyboard")});
     return type;
 }
 
 void OVChatInputNumber::configureFor(const OVWMInput& input, std::string_view languageCode,
                                      std::string_view defaultLanguageCode, const OVWMBot& bot) {
-    if (input.gdprId) {
-        localizeChatInputGDPR(input.gdprId, languageCode, defaultLanguageCode, bot);
-    }
-    if (input.placeholderId) {
-        localizePlaceholderId(input.placeholderId, languageCode, defaultLanguageCode, bot);
-    }
+    localizeSharedFields(input, languageCode, defaultLanguageCode, bot);
     setType(input.type.value_or(""));
     const pf::Object params = ov::inputParams(input.params);
     const auto min = ov::integerParam(params, "min");

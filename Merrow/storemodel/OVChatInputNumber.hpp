@@ -3,12 +3,11 @@
 // `showSeconds`, `useKeyboard`, `gdpr`, `deleted`. Main thread.
 #pragma once
 
-#include "Merrow/storemodel/OVChatInput.hpp"
-#include "Merrow/storemodel/OVChatInputWithGDPR.hpp"
-#include "Merrow/storemodel/OVChatInputWithPlaceholder.hpp"
+#include "Merrow/storemodel/OVChatInputKind.hpp"
 #include "Merrow/storemodel/OVNumberInputType.hpp"
 
-class OVChatInputNumber : public OVChatInput, public OVChatInputWithPlaceholder, public OVChatInputWithGDPR {
+class OVChatInputNumber : public OVChatInputKind<OVChatInputNumber>,
+                          public OVChatInputStoredPlaceholder<OVChatInputNumber> {
 public:
     enum Field : std::size_t {
         kId,
@@ -28,19 +27,10 @@ public:
     };
 
     static const pf::RecordType& declaredType();
-    OVChatInputNumber() : OVChatInput(declaredType()) {}
-    explicit OVChatInputNumber(pf::RecordHandle handle) : OVChatInput(std::move(handle)) {}
+    using OVChatInputKind::OVChatInputKind;
 
     std::string type() const { return stringField(kType); }
     void setType(std::string v) { setStringField(kType, std::move(v)); }
-    std::optional<std::string> placeholder() const override { return optionalStringField(kPlaceholder); }
-    void setPlaceholder(std::optional<std::string> v) override {
-        setOptionalStringField(kPlaceholder, std::move(v));
-    }
-    std::optional<std::string> placeholderId() const override { return optionalStringField(kPlaceholderId); }
-    void setPlaceholderId(std::optional<std::string> v) override {
-        setOptionalStringField(kPlaceholderId, std::move(v));
-    }
     std::int64_t min() const { return int64Field(kMin); }
     void setMin(std::int64_t v) { setInt64Field(kMin, v); }
     std::int64_t max() const { return int64Field(kMax); }
@@ -53,10 +43,6 @@ public:
     void setShowSeconds(bool v) { setBoolField(kShowSeconds, v); }
     bool useKeyboard() const { return boolField(kUseKeyboard); }
     void setUseKeyboard(bool v) { setBoolField(kUseKeyboard, v); }
-    std::optional<std::string> gdpr() const override { return optionalStringField(kGdpr); }
-    void setGdpr(std::optional<std::string> v) override { setOptionalStringField(kGdpr, std::move(v)); }
-    bool deleted() const { return boolField(kDeleted); }
-    void setDeleted(bool v) { setBoolField(kDeleted, v); }
 
     void configureFor(const OVWMInput& input, std::string_view languageCode,
                       std::string_view defaultLanguageCode, const OVWMBot& bot) override;
