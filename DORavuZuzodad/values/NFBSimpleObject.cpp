@@ -1,9 +1,9 @@
 #include "DORavuZuzodad/values/NFBSimpleObject.hpp"
 
-NFBSimpleObject::NFBSimpleObject(std::string id, std::optional<std::string> title,
-                                 std::optional<std::string> subtitle, std::optional<pf::UIImage> image,
-                                 std::optional<pf::Url> imageUrl,
-                                 std::optional<std::string> nfbAccessibilityId)
+SimpleObjectFields::SimpleObjectFields(std::string id, std::optional<std::string> title,
+                                       std::optional<std::string> subtitle, std::optional<pf::UIImage> image,
+                                       std::optional<pf::Url> imageUrl,
+                                       std::optional<std::string> nfbAccessibilityId)
     : title(std::move(title)),
       subtitle(std::move(subtitle)),
       image(std::move(image)),
@@ -12,5 +12,5 @@ NFBSimpleObject::NFBSimpleObject(std::string id, std::optional<std::string> titl
       nfbAccessibilityId(std::move(nfbAccessibilityId)) {}
 
 bool NFBSimpleObject::hasImage() const {
-    return image.has_value() || imageUrl.has_value();
+    return hasImageOrUrl();
 }

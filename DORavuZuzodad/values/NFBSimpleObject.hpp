@@ -16,14 +16,17 @@
 #include "platform/runtime/NSObject.hpp"
 #include "platform/values/Url.hpp"
 
-class NFBSimpleObject : public pf::NSObject {
-public:
+// What a selectable item carries, here and in the chat's own item that converts one to one
+// to this one: copying it copies every field, sharing the image and the payload.
+struct SimpleObjectFields {
+    // Every field absent.
+    SimpleObjectFields() = default;
     // The item `id` with the given texts and images; `associatedObject` starts empty.
-    explicit NFBSimpleObject(std::string id, std::optional<std::string> title = std::nullopt,
-                             std::optional<std::string> subtitle = std::nullopt,
-                             std::optional<pf::UIImage> image = std::nullopt,
-                             std::optional<pf::Url> imageUrl = std::nullopt,
-                             std::optional<std::string> nfbAccessibilityId = std::nullopt);
+    explicit SimpleObjectFields(std::string id, std::optional<std::string> title = std::nullopt,
+                                std::optional<std::string> subtitle = std::nullopt,
+                                std::optional<pf::UIImage> image = std::nullopt,
+                                std::optional<pf::Url> imageUrl = std::nullopt,
+                                std::optional<std::string> nfbAccessibilityId = std::nullopt);
 
     std::optional<std::string> title;
     std::optional<std::string> subtitle;
@@ -33,6 +36,16 @@ public:
     // A payload of the caller's (the model object behind the item); empty when none.
     std::any associatedObject;
     std::optional<std::string> nfbAccessibilityId;
+
+    // True when `image` or `imageUrl` is set.
+    bool hasImageOrUrl() const { return image.has_value() || imageUrl.has_value(); }
+};
+
+class NFBSimpleObject : public pf::NSObject, public SimpleObjectFields {
+public:
+    // The item `id` with the given texts and images; `associatedObject` starts empty.
+    using SimpleObjectFields::SimpleObjectFields;
+    NFBSimpleObject() = delete;
 
     // True when `image` or `imageUrl` is set.
     virtual bool hasImage() const;

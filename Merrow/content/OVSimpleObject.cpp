@@ -1,23 +1,6 @@
 #include "Merrow/content/OVSimpleObject.hpp"
 
-OVSimpleObject::OVSimpleObject(std::string id, std::optional<std::string> title,
-                               std::optional<std::string> subtitle, std::optional<pf::UIImage> image,
-                               std::optional<pf::Url> imageUrl, std::optional<std::string> nfbAccessibilityId)
-    : title(std::move(title)),
-      subtitle(std::move(subtitle)),
-      image(std::move(image)),
-      imageUrl(std::move(imageUrl)),
-      id(std::move(id)),
-      nfbAccessibilityId(std::move(nfbAccessibilityId)) {}
-
-OVSimpleObject::OVSimpleObject(const NFBSimpleObject& simpleObject)
-    : title(simpleObject.title),
-      subtitle(simpleObject.subtitle),
-      image(simpleObject.image),
-      imageUrl(simpleObject.imageUrl),
-      id(simpleObject.id),
-      associatedObject(simpleObject.associatedObject),
-      nfbAccessibilityId(simpleObject.nfbAccessibilityId) {}
+OVSimpleObject::OVSimpleObject(const NFBSimpleObject& simpleObject) : SimpleObjectFields(simpleObject) {}
 
 namespace {
 
@@ -41,7 +24,7 @@ std::shared_ptr<OVSimpleObject> OVSimpleObject::initWithJson(const pf::Object& j
 }
 
 bool OVSimpleObject::hasImage() const {
-    return image.has_value() || imageUrl.has_value();
+    return hasImageOrUrl();
 }
 
 pf::Object OVSimpleObject::toJson() const {
@@ -65,13 +48,7 @@ namespace ov {
 
 std::shared_ptr<NFBSimpleObject> initWithOvSimpleObject(const OVSimpleObject& item) {
     auto converted = std::make_shared<NFBSimpleObject>("");
-    converted->title = item.title;
-    converted->subtitle = item.subtitle;
-    converted->image = item.image;
-    converted->imageUrl = item.imageUrl;
-    converted->id = item.id;
-    converted->associatedObject = item.associatedObject;
-    converted->nfbAccessibilityId = item.nfbAccessibilityId;
+    static_cast<SimpleObjectFields&>(*converted) = item;
     return converted;
 }
 

@@ -20,16 +20,12 @@
 #include "platform/runtime/Value.hpp"
 #include "platform/values/Url.hpp"
 
-class OVSimpleObject : public pf::NSObject {
+class OVSimpleObject : public pf::NSObject, public SimpleObjectFields {
 public:
     // An item with every field absent.
     OVSimpleObject() = default;
     // The item `id` with the given texts and images; `associatedObject` stays empty.
-    explicit OVSimpleObject(std::string id, std::optional<std::string> title = std::nullopt,
-                            std::optional<std::string> subtitle = std::nullopt,
-                            std::optional<pf::UIImage> image = std::nullopt,
-                            std::optional<pf::Url> imageUrl = std::nullopt,
-                            std::optional<std::string> nfbAccessibilityId = std::nullopt);
+    using SimpleObjectFields::SimpleObjectFields;
     // init(simpleObject:): the seven fields of the form builder's item; the image and the
     // payload are shared with it.
     explicit OVSimpleObject(const NFBSimpleObject& simpleObject);
@@ -38,15 +34,6 @@ public:
     // "imageUrl" (dropped when it is not a link), "title" and "subtitle", each taken only when
     // it is a text. Never fails.
     static std::shared_ptr<OVSimpleObject> initWithJson(const pf::Object& json);
-
-    std::optional<std::string> title;
-    std::optional<std::string> subtitle;
-    std::optional<pf::UIImage> image;
-    std::optional<pf::Url> imageUrl;
-    std::optional<std::string> id;
-    // A payload of the caller's, carried with the item and never read here; empty when none.
-    std::any associatedObject;
-    std::optional<std::string> nfbAccessibilityId;
 
     // True when `image` or `imageUrl` is present.
     virtual bool hasImage() const;
