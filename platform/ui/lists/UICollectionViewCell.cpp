@@ -1,6 +1,7 @@
 #include "platform/ui/lists/UICollectionViewCell.hpp"
 
 #include "platform/ui/core/LayoutSolver.hpp"
+#include "platform/ui/lists/ListViewParts.hpp"
 
 namespace pf {
 
@@ -12,20 +13,7 @@ UICollectionViewCell::UICollectionViewCell(const Rect& frame)
 UICollectionViewCell::~UICollectionViewCell() = default;
 
 bool UICollectionViewCell::attachContentView() {
-    if (m_contentView->superview()) {
-        return true;
-    }
-    if (weak_from_this().expired()) {
-        return false;
-    }
-    std::size_t index = 0;
-    for (const auto& sub : subviews()) {
-        if (sub == m_backgroundView || sub == m_selectedBackgroundView) {
-            ++index;
-        }
-    }
-    insertSubview(m_contentView, index);
-    return true;
+    return listparts::attachContentView(*this, m_contentView, m_backgroundView, m_selectedBackgroundView);
 }
 
 const std::shared_ptr<UIView>& UICollectionViewCell::contentView() {
@@ -34,14 +22,7 @@ const std::shared_ptr<UIView>& UICollectionViewCell::contentView() {
 }
 
 void UICollectionViewCell::setBackgroundView(std::shared_ptr<UIView> view) {
-    if (m_backgroundView) {
-        m_backgroundView->removeFromSuperview();
-    }
-    m_backgroundView = std::move(view);
-    if (m_backgroundView) {
-        insertSubview(m_backgroundView, 0);
-        m_backgroundView->setFrame(Rect({}, bounds().size));
-    }
+    listparts::replaceBackgroundView(*this, m_backgroundView, std::move(view), Rect({}, bounds().size));
 }
 
 void UICollectionViewCell::setSelectedBackgroundView(std::shared_ptr<UIView> view) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/core/LayoutSolver.hpp"
+#include "platform/ui/lists/ListViewParts.hpp"
 
 namespace pf {
 
@@ -948,14 +949,7 @@ void UITableView::scrollToRow(const IndexPath& indexPath, UITableViewScrollPosit
 // --- appearance ------------------------------------------------------------------------------
 
 void UITableView::setBackgroundView(std::shared_ptr<UIView> view) {
-    if (m_backgroundView) {
-        m_backgroundView->removeFromSuperview();
-    }
-    m_backgroundView = std::move(view);
-    if (m_backgroundView) {
-        insertSubview(m_backgroundView, 0);
-        m_backgroundView->setFrame(bounds());
-    }
+    listparts::replaceBackgroundView(*this, m_backgroundView, std::move(view), bounds());
 }
 
 void UITableView::setTableHeaderView(std::shared_ptr<UIView> view) {

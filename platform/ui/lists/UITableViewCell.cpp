@@ -1,6 +1,7 @@
 #include "platform/ui/lists/UITableViewCell.hpp"
 
 #include "platform/ui/core/LayoutSolver.hpp"
+#include "platform/ui/lists/ListViewParts.hpp"
 
 namespace pf {
 
@@ -21,20 +22,7 @@ void UITableViewCell::makeContentView() {
 }
 
 bool UITableViewCell::attachContentView() {
-    if (m_contentView->superview()) {
-        return true;
-    }
-    if (weak_from_this().expired()) {
-        return false;
-    }
-    std::size_t index = 0;
-    for (const auto& sub : subviews()) {
-        if (sub == m_backgroundView || sub == m_selectedBackgroundView) {
-            ++index;
-        }
-    }
-    insertSubview(m_contentView, index);
-    return true;
+    return listparts::attachContentView(*this, m_contentView, m_backgroundView, m_selectedBackgroundView);
 }
 
 const std::shared_ptr<UIView>& UITableViewCell::contentView() {
@@ -95,14 +83,7 @@ void UITableViewCell::setAccessoryView(std::shared_ptr<UIView> view) {
 }
 
 void UITableViewCell::setBackgroundView(std::shared_ptr<UIView> view) {
-    if (m_backgroundView) {
-        m_backgroundView->removeFromSuperview();
-    }
-    m_backgroundView = std::move(view);
-    if (m_backgroundView) {
-        insertSubview(m_backgroundView, 0);
-        m_backgroundView->setFrame(bounds());
-    }
+    listparts::replaceBackgroundView(*this, m_backgroundView, std::move(view), bounds());
 }
 
 void UITableViewCell::setSelectedBackgroundView(std::shared_ptr<UIView> view) {

@@ -1,6 +1,7 @@
 #include "platform/ui/lists/UITableViewHeaderFooterView.hpp"
 
 #include "platform/ui/core/LayoutSolver.hpp"
+#include "platform/ui/lists/ListViewParts.hpp"
 
 namespace pf {
 
@@ -15,14 +16,7 @@ UITableViewHeaderFooterView::UITableViewHeaderFooterView(const Rect& frame)
 UITableViewHeaderFooterView::~UITableViewHeaderFooterView() = default;
 
 bool UITableViewHeaderFooterView::attachContentView() {
-    if (m_contentView->superview()) {
-        return true;
-    }
-    if (weak_from_this().expired()) {
-        return false;
-    }
-    insertSubview(m_contentView, 0);
-    return true;
+    return listparts::attachContentView(*this, m_contentView, nullptr, nullptr);
 }
 
 const std::shared_ptr<UIView>& UITableViewHeaderFooterView::contentView() {

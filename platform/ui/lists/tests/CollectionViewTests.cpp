@@ -319,5 +319,22 @@ TEST_F(CollectionViewTest, simulateTapIsTheTapDriver) {
     EXPECT_FALSE(test::simulateTap(*view, IndexPath::forItem(1, 0)));
 }
 
+TEST(CollectionViewCellTest, contentViewStaysAboveTheBackgroundsWhenOneIsReplaced) {
+    auto cell = UIView::make<UICollectionViewCell>(Rect{0, 0, 50, 40});
+    auto background = UIView::make(Rect{});
+    auto selected = UIView::make(Rect{});
+    cell->setBackgroundView(background);
+    cell->setSelectedBackgroundView(selected);
+    auto content = cell->contentView();
+    EXPECT_EQ(cell->subviews(), (std::vector<std::shared_ptr<UIView>>{background, selected, content}));
+    auto replacement = UIView::make(Rect{});
+    cell->setBackgroundView(replacement);
+    EXPECT_FALSE(background->superview());
+    EXPECT_EQ(cell->subviews(), (std::vector<std::shared_ptr<UIView>>{replacement, selected, content}));
+    EXPECT_EQ(replacement->frame(), (Rect{0, 0, 50, 40}));
+    cell->setBackgroundView(nullptr);
+    EXPECT_EQ(cell->subviews(), (std::vector<std::shared_ptr<UIView>>{selected, content}));
+}
+
 }  // namespace
 }  // namespace pf
