@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/runtime/Error.hpp"
+#include "platform/ui/controllers/OwnerLayoutView.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
 #include "platform/ui/controllers/UITabBarController.hpp"
 #include "platform/ui/core/UIScreen.hpp"
@@ -11,20 +12,12 @@
 namespace pf {
 
 // The navigation controller's own view: it places the bars and the top controller's view.
-class UILayoutContainerView : public UIView {
+class UILayoutContainerView final : public OwnerLayoutView<UINavigationController> {
 public:
-    UILayoutContainerView(const Rect& frame, const std::shared_ptr<UINavigationController>& owner)
-        : UIView(frame), m_owner(owner) {}
-
-    void layoutSubviews() override {
-        if (auto owner = m_owner.lock()) {
-            owner->layoutContents();
-        }
-        UIView::layoutSubviews();
-    }
+    using OwnerLayoutView::OwnerLayoutView;
 
 private:
-    std::weak_ptr<UINavigationController> m_owner;
+    void layoutOwner(UINavigationController& owner) override { owner.layoutContents(); }
 };
 
 UINavigationController::UINavigationController()

@@ -4,25 +4,18 @@
 
 #include "platform/runtime/Error.hpp"
 #include "platform/runtime/MainLoop.hpp"
+#include "platform/ui/controllers/OwnerLayoutView.hpp"
 #include "platform/ui/core/UIScreen.hpp"
 
 namespace pf {
 
 // The page view controller's own view: it keeps the scroll view and the pages in place.
-class UIPageContainerView : public UIView {
+class UIPageContainerView final : public OwnerLayoutView<UIPageViewController> {
 public:
-    UIPageContainerView(const Rect& frame, const std::shared_ptr<UIPageViewController>& owner)
-        : UIView(frame), m_owner(owner) {}
-
-    void layoutSubviews() override {
-        if (auto owner = m_owner.lock()) {
-            owner->layoutPages();
-        }
-        UIView::layoutSubviews();
-    }
+    using OwnerLayoutView::OwnerLayoutView;
 
 private:
-    std::weak_ptr<UIPageViewController> m_owner;
+    void layoutOwner(UIPageViewController& owner) override { owner.layoutPages(); }
 };
 
 UIPageViewController::UIPageViewController(UIPageViewControllerTransitionStyle transitionStyle,

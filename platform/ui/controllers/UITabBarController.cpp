@@ -2,26 +2,19 @@
 
 #include <algorithm>
 
+#include "platform/ui/controllers/OwnerLayoutView.hpp"
 #include "platform/ui/core/UIScreen.hpp"
 #include "platform/ui/core/UIWindow.hpp"
 
 namespace pf {
 
 // The tab bar controller's own view: it places the bar and the selected controller's view.
-class UITabBarContainerView : public UIView {
+class UITabBarContainerView final : public OwnerLayoutView<UITabBarController> {
 public:
-    UITabBarContainerView(const Rect& frame, const std::shared_ptr<UITabBarController>& owner)
-        : UIView(frame), m_owner(owner) {}
-
-    void layoutSubviews() override {
-        if (auto owner = m_owner.lock()) {
-            owner->layoutContents();
-        }
-        UIView::layoutSubviews();
-    }
+    using OwnerLayoutView::OwnerLayoutView;
 
 private:
-    std::weak_ptr<UITabBarController> m_owner;
+    void layoutOwner(UITabBarController& owner) override { owner.layoutContents(); }
 };
 
 UITabBarController::UITabBarController() : m_tabBar(std::make_shared<UITabBar>()) {}
