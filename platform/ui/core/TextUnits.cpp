@@ -35,6 +35,17 @@ std::int64_t previousCharacterBoundary(const std::u16string& text, std::int64_t 
     return previous == icu::BreakIterator::DONE ? 0 : previous;
 }
 
+std::optional<Range> backspaceRange(const std::u16string& text, Range selection) {
+    if (selection.len != 0) {
+        return selection;
+    }
+    if (selection.loc == 0) {
+        return std::nullopt;
+    }
+    const std::int64_t start = previousCharacterBoundary(text, selection.loc);
+    return Range{start, selection.loc - start};
+}
+
 bool splitsSurrogatePair(const std::u16string& text, std::int64_t offset) {
     if (offset <= 0 || offset >= static_cast<std::int64_t>(text.size())) {
         return false;

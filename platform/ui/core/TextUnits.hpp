@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/values/Range.hpp"
 
 namespace pf::textunits {
 
@@ -13,6 +16,9 @@ std::u16string toUtf16(std::string_view text);
 std::string toUtf8(const std::u16string& text);
 // The start of the user-perceived character that ends at `offset` (0 at the start).
 std::int64_t previousCharacterBoundary(const std::u16string& text, std::int64_t offset);
+// What a backspace deletes: a non-empty `selection` itself, else the user-perceived
+// character before the caret; none with the caret at the start.
+std::optional<Range> backspaceRange(const std::u16string& text, Range selection);
 // Whether `offset` falls between the two halves of a surrogate pair.
 bool splitsSurrogatePair(const std::u16string& text, std::int64_t offset);
 

@@ -117,15 +117,8 @@ bool UITextField::insertText(const std::string& text) {
 }
 
 bool UITextField::deleteBackward() {
-    Range range = m_selection.range();
-    if (range.len == 0) {
-        if (range.loc == 0) {
-            return false;
-        }
-        const std::int64_t start = textunits::previousCharacterBoundary(m_text, range.loc);
-        range = {start, range.loc - start};
-    }
-    return edit(range, u"");
+    const auto range = textunits::backspaceRange(m_text, m_selection.range());
+    return range && edit(*range, u"");
 }
 
 bool UITextField::replace(const UITextRange& range, const std::string& text) {

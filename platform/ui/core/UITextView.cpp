@@ -160,15 +160,8 @@ bool UITextView::insertText(const std::string& text) {
 }
 
 bool UITextView::deleteBackward() {
-    Range range = m_selection;
-    if (range.len == 0) {
-        if (range.loc == 0) {
-            return false;
-        }
-        const std::int64_t start = textunits::previousCharacterBoundary(m_attributed.utf16(), range.loc);
-        range = {start, range.loc - start};
-    }
-    return edit(range, u"");
+    const auto range = textunits::backspaceRange(m_attributed.utf16(), m_selection);
+    return range && edit(*range, u"");
 }
 
 bool UITextView::replace(Range range, const std::string& text) {

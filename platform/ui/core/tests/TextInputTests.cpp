@@ -7,6 +7,7 @@
 #include "platform/runtime/NotificationCenter.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/ui/TextInputDriver.hpp"
+#include "platform/ui/core/TextUnits.hpp"
 #include "platform/ui/core/UITextField.hpp"
 #include "platform/ui/core/UITextView.hpp"
 
@@ -221,4 +222,41 @@ TEST_F(TextViewTest, characterIndexFindsLinkedCharacters) {
     EXPECT_EQ(*index, 3);
     EXPECT_TRUE(view->attributedText().attributes(*index).link);
     EXPECT_FALSE(view->attributedText().attributes(0).link);
+}
+
+TEST(TextUnitsTest, backspaceDeletesTheSelectionElseTheCharacterBeforeTheCaret) {
+    const std::u16string text = u"ab\U0001F600e\u0301";  // a, b, an emoji (2 units), e + accent
+    struct Case {
+        Range selection;
+        std::optional<Range> deleted;
+    };
+    const Case cases[] = {
+        {{0, 0}, std::nullopt},  // caret at the start: nothing
+        {{1, 0}, Range{0, 1}},  {{4, 0}, Range{2, 2}}, {{6, 0}, Range{4, 2}},
+        {{1, 3}, Range{1, 3}},  // a selection is deleted as it is, even across characters
+        {{0, 6}, Range{0, 6}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(textunits::backspaceRange(text, c.selection), c.deleted)
+            << c.selection.loc << "+" << c.selection.len;
+    }
+}
+
+TEST_F(TextFieldTest, backspaceAtTheStartAsksNothingAndChangesNothing) {
+    field->setText("abc");
+    field->setSelectedTextRange(UITextRange{{0}, {0}});
+    EXPECT_FALSE(field->deleteBackward());
+    EXPECT_EQ(field->text(), "abc");
+    EXPECT_TRUE(delegate->asked.empty());
+}
+
+TEST_F(TextViewTest, backspaceDeletesTheSelectionAndNothingAtTheStart) {
+    view->setText("abc");
+    view->setSelectedRange({0, 0});
+    EXPECT_FALSE(view->deleteBackward());
+    EXPECT_EQ(view->text(), "abc");
+    view->setSelectedRange({1, 2});
+    EXPECT_TRUE(view->deleteBackward());
+    EXPECT_EQ(view->text(), "a");
+    EXPECT_EQ(delegate->changes, 1);
 }
