@@ -8,31 +8,27 @@
 
 namespace {
 
+// Hides the outlet's view when `value` is none; else shows it and hands it the value.
+template <class View, class Value, class Apply>
+void showOrHide(const std::weak_ptr<View>& outlet, const std::optional<Value>& value, Apply apply) {
+    auto view = outlet.lock();
+    if (!view) {
+        return;
+    }
+    view->setHidden(!value);
+    if (value) {
+        apply(*view, *value);
+    }
+}
+
 void showPlain(const std::weak_ptr<pf::UILabel>& outlet, const std::optional<std::string>& text) {
-    auto label = outlet.lock();
-    if (!label) {
-        return;
-    }
-    if (!text) {
-        label->setHidden(true);
-        return;
-    }
-    label->setHidden(false);
-    label->setText(*text);
+    showOrHide(outlet, text, [](pf::UILabel& label, const std::string& value) { label.setText(value); });
 }
 
 void showAttributed(const std::weak_ptr<pf::UILabel>& outlet,
                     const std::optional<pf::AttributedString>& text) {
-    auto label = outlet.lock();
-    if (!label) {
-        return;
-    }
-    if (!text) {
-        label->setHidden(true);
-        return;
-    }
-    label->setHidden(false);
-    label->setAttributedText(*text);
+    showOrHide(outlet, text,
+               [](pf::UILabel& label, const pf::AttributedString& value) { label.setAttributedText(value); });
 }
 
 std::shared_ptr<NKEmptyView> load(const std::string& name, const std::shared_ptr<pf::Bundle>& bundle,
@@ -107,16 +103,9 @@ void NKEmptyView::setProgressIndicator(bool on) {
 
 void NKEmptyView::setActionTitle(std::optional<std::string> title) {
     m_actionTitle = std::move(title);
-    auto control = button.lock();
-    if (!control) {
-        return;
-    }
-    if (!m_actionTitle) {
-        control->setHidden(true);
-        return;
-    }
-    control->setHidden(false);
-    control->setTitle(*m_actionTitle, pf::UIControlState::normal);
+    showOrHide(button, m_actionTitle, [](pf::UIButton& control, const std::string& value) {
+        control.setTitle(value, pf::UIControlState::normal);
+    });
 }
 
 void NKEmptyView::setTitleStr(std::optional<std::string> text) {
@@ -131,16 +120,8 @@ void NKEmptyView::setTitleAttrStr(std::optional<pf::AttributedString> text) {
 
 void NKEmptyView::setImage(std::optional<pf::UIImage> image) {
     m_image = std::move(image);
-    auto icon = iconView.lock();
-    if (!icon) {
-        return;
-    }
-    if (!m_image) {
-        icon->setHidden(true);
-        return;
-    }
-    icon->setHidden(false);
-    icon->setImage(*m_image);
+    showOrHide(iconView, m_image,
+               [](pf::UIImageView& icon, const pf::UIImage& value) { icon.setImage(value); });
 }
 
 void NKEmptyView::setSubtitleStr(std::optional<std::string> text) {
