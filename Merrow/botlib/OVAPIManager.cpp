@@ -36,6 +36,23 @@ pf::Error notAnObjectError(const std::string& body) {
     return ov::localizedError(pf::bodyExcerpt(body));
 }
 
+// The bot server's answer when the request reached it and it answered within 200…299;
+// otherwise none, with the failure or statusError() set on `source`.
+template <class T>
+const pf::HttpResponse* successfulAnswer(const pf::HttpOutcome& outcome,
+                                         pf::TaskCompletionSource<T>& source) {
+    if (!outcome.ok()) {
+        source.setError(outcome.error());
+        return nullptr;
+    }
+    const pf::HttpResponse& response = outcome.value();
+    if (!response.isSuccess()) {
+        source.setError(statusError(response));
+        return nullptr;
+    }
+    return &response;
+}
+
 pf::JsonLimits answerLimits() {
     pf::JsonLimits limits;
     limits.allowFragments = true;
@@ -98,15 +115,11 @@ void OVAPIManager::getAllAvailableLastestBotsInfo(BotsInfoCompletion completion)
 pf::Task<std::vector<pf::Object>> OVAPIManager::fetchAllAvailableLastestBotsInfo() {
     pf::TaskCompletionSource<std::vector<pf::Object>> source;
     send(OVBotValidatorServices::getAllLatestAvailableBots(), [source](pf::HttpOutcome outcome) mutable {
-        if (!outcome.ok()) {
-            source.setError(outcome.error());
+        const pf::HttpResponse* answer = successfulAnswer(outcome, source);
+        if (answer == nullptr) {
             return;
         }
-        const pf::HttpResponse& response = outcome.value();
-        if (!response.isSuccess()) {
-            source.setError(statusError(response));
-            return;
-        }
+        const pf::HttpResponse& response = *answer;
         auto parsed = pf::parseJson(response.body, answerLimits());
         if (!parsed.ok()) {
             source.setError(ov::localizedError(kInvalidJson));
@@ -141,15 +154,11 @@ pf::Task<std::optional<std::string>> OVAPIManager::fetchBotUpdate(const std::str
     pf::TaskCompletionSource<std::optional<std::string>> source;
     send(OVBotValidatorServices::getBot(botUuid, majorVersion), [client = client(),
                                                                  source](pf::HttpOutcome outcome) mutable {
-        if (!outcome.ok()) {
-            source.setError(outcome.error());
+        const pf::HttpResponse* answer = successfulAnswer(outcome, source);
+        if (answer == nullptr) {
             return;
         }
-        const pf::HttpResponse& response = outcome.value();
-        if (!response.isSuccess()) {
-            source.setError(statusError(response));
-            return;
-        }
+        const pf::HttpResponse& response = *answer;
         auto parsed = pf::parseJson(response.body, answerLimits());
         if (!parsed.ok() || !parsed->isObject()) {
             source.setError(notAnObjectError(response.body));
