@@ -8,6 +8,12 @@
 //   start-up processing is done). Against reading the same rows with plain SQLite.
 // Each pair ends with the ratio engine / bare; the aim is at most 3.
 //
+// The engine runs twice: with the user defaults in their files, as shipped (the analytics
+// records of every sent message are written there), and with them in memory, which leaves
+// the engine and its store alone in the measure. The start-up benchmark also reports the
+// store's opening alone and the first start (the one that records every conversation's
+// analytics event); the timed starts come after it.
+//
 // ENGINE_BENCH_SQL=1 prints every SQL statement of the first measured iteration of each
 // benchmark to standard error (that iteration's time then means nothing).
 #include <benchmark/benchmark.h>
@@ -20,6 +26,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -135,8 +142,9 @@ public:
 };
 
 // Where the user defaults (the analytics records among them) are kept: in their files, as
-// shipped, or in memory, which takes their disk writes out of the measure.
-enum class Defaults { Files, Memory };
+// shipped, or in memory, which takes their disk writes out of the measure. Scratch ones are
+// in memory and dropped with the process.
+enum class Defaults { Files, Memory, Scratch };
 
 std::shared_ptr<pf::MemoryDefaultsBackend> memoryDefaultsOf(const fs::path& home) {
     static std::map<fs::path, std::shared_ptr<pf::MemoryDefaultsBackend>> backends;
@@ -160,6 +168,8 @@ public:
         pf::Sandbox::setHome(home);
         if (defaults == Defaults::Memory) {
             pf::UserDefaults::setBackend(memoryDefaultsOf(home));
+        } else if (defaults == Defaults::Scratch) {
+            pf::UserDefaults::setBackend(std::make_shared<pf::MemoryDefaultsBackend>());
         }
         const fs::path documents = pf::Sandbox::current()->documents();
         fs::create_directories(documents);
@@ -605,7 +615,8 @@ void BM_Answer_BareSqlite(benchmark::State& state) {
         state.ResumeTiming();
     }
     sqlite3_finalize(listInsert);
-    sqlite3_close(db);
+    // The table writers finalize their statements afterwards; the connection closes then.
+    sqlite3_close_v2(db);
 }
 
 BENCHMARK(BM_Answer_BareSqlite)->Unit(benchmark::kMicrosecond);
@@ -613,12 +624,12 @@ BENCHMARK(BM_Answer_BareSqlite)->Unit(benchmark::kMicrosecond);
 // ---- Start ----
 
 // The home of the start-up benchmarks: a store of 1,000 conversations × 50 messages, each
-// waiting for an answer, made by one process.
+// waiting for an answer, made by one process that leaves no analytics records behind.
 const fs::path& startHome() {
     static const fs::path home = [] {
         const fs::path h = benchDirectory() / "start";
         {
-            Process process(h);
+            Process process(h, Defaults::Scratch);
             process.launch();
             auto store = OVManager::defaultStore();
             auto bot = OVBotImportManager::shared()->botForUuid(kBotUuid);
@@ -641,12 +652,17 @@ const fs::path& startHome() {
 void BM_Start_Engine(benchmark::State& state) {
     const fs::path& home = startHome();
     const auto defaults = defaultsArgument(state);
-    {
-        // A first start: the start-up repair and the analytics records are then in place, as
-        // after any earlier launch.
+    // A first start, once per kind of defaults: the start-up repair and the analytics records
+    // are then in place, as after any earlier launch. It is timed apart: it is the start after
+    // every conversation has moved on.
+    static std::map<Defaults, double> firstStartSeconds;
+    if (firstStartSeconds.count(defaults) == 0) {
+        const auto before = std::chrono::steady_clock::now();
         Process process(home, defaults);
         process.launch();
         process.runUntilIdle();
+        firstStartSeconds[defaults] =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
     }
     TraceOnce trace("Start (engine)");
     double openSeconds = 0;
@@ -675,6 +691,7 @@ void BM_Start_Engine(benchmark::State& state) {
     }
     state.counters["storeOpen_ms"] =
         benchmark::Counter(openSeconds * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["firstStart_ms"] = firstStartSeconds[defaults] * 1000;
 }
 
 void BM_Start_BareSqlite(benchmark::State& state) {
@@ -732,14 +749,22 @@ BENCHMARK(BM_Start_BareSqlite)->Unit(benchmark::kMillisecond);
 
 // ---- ratios ----
 
-// Prints the runs as usual, then engine / bare for each pair.
+// Prints the runs as usual, then engine / bare for each pair (from the medians when the runs
+// are repeated).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.error_occurred) {
+                continue;
+            }
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Iteration && m_medians.count(name) == 0) {
+                m_times[name] = run.GetAdjustedRealTime();
+            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                m_times[name] = run.GetAdjustedRealTime();
+                m_medians.insert(name);
             }
         }
     }
@@ -762,6 +787,7 @@ public:
 
 private:
     std::map<std::string, double> m_times;
+    std::set<std::string> m_medians;
 };
 
 }  // namespace
