@@ -42,7 +42,9 @@ struct TaskState {
     bool completed = false;
     std::optional<T> value;
     std::optional<Error> error;
-    std::vector<std::function<void()>> continuations;
+    // Each is given the state when the task completes, rather than holding it: a state that
+    // held continuations referring back to it would never be freed when nobody completes it.
+    std::vector<std::function<void(const std::shared_ptr<TaskState>&)>> continuations;
 };
 template <class R>
 struct TaskOf {
@@ -67,7 +69,7 @@ public:
 
 private:
     bool complete(std::optional<T> value, std::optional<Error> error) {
-        std::vector<std::function<void()>> continuations;
+        std::vector<std::function<void(const std::shared_ptr<detail::TaskState<T>>&)>> continuations;
         {
             std::lock_guard lock(m_state->mutex);
             if (m_state->completed) {
@@ -79,7 +81,7 @@ private:
             continuations.swap(m_state->continuations);
         }
         for (auto& c : continuations) {
-            c();
+            c(m_state);
         }
         return true;
     }
@@ -112,17 +114,18 @@ public:
         using R = std::invoke_result_t<F, Task<T>>;
         using Out = typename detail::TaskOf<R>::type;
         TaskCompletionSource<Out> next;
-        Task<T> self = *this;
-        auto run = [self, fn = std::move(fn), next]() mutable {
-            if constexpr (std::is_void_v<R>) {
-                fn(self);
-                next.setResult(Unit{});
-            } else {
-                next.setResult(fn(self));
-            }
-        };
-        auto schedule = [executor = std::move(executor), run = std::move(run)]() mutable {
-            executor(std::move(run));
+        // The continuation holds no reference to this task: it gets the task's state when it
+        // is scheduled, and the work it hands to the executor keeps the task until it has run.
+        auto schedule = [executor = std::move(executor), fn = std::move(fn),
+                         next](const std::shared_ptr<detail::TaskState<T>>& state) mutable {
+            executor([self = Task<T>(state), fn = std::move(fn), next]() mutable {
+                if constexpr (std::is_void_v<R>) {
+                    fn(self);
+                    next.setResult(Unit{});
+                } else {
+                    next.setResult(fn(self));
+                }
+            });
         };
         bool runNow = false;
         {
@@ -130,11 +133,11 @@ public:
             if (m_state->completed) {
                 runNow = true;
             } else {
-                m_state->continuations.push_back(schedule);
+                m_state->continuations.push_back(std::move(schedule));
             }
         }
         if (runNow) {
-            schedule();
+            schedule(m_state);
         }
         return next.task();
     }

@@ -75,6 +75,46 @@ TEST_F(TaskTest, whenAllKeepsTaskOrderForValuesAndErrors) {
     EXPECT_EQ(whenAll<int>({}).result(), std::vector<int>{});
 }
 
+// Counts its live copies, so a test sees whether a continuation holding one was freed.
+struct Tracked {
+    explicit Tracked(std::shared_ptr<int> live) : live(std::move(live)) { ++*this->live; }
+    Tracked(const Tracked& other) : live(other.live) { ++*live; }
+    Tracked& operator=(const Tracked&) = delete;
+    ~Tracked() { --*live; }
+    std::shared_ptr<int> live;
+};
+
+TEST_F(TaskTest, requestsDroppedUnansweredFreeTheWholeGraph) {
+    auto live = std::make_shared<int>(0);
+    std::weak_ptr<int> watch;
+    {
+        std::vector<TaskCompletionSource<int>> requests(3);
+        requests[0].setResult(1);  // one answered, two never
+        auto all = whenAll<int>({requests[0].task(), requests[1].task(), requests[2].task()});
+        auto guard = std::make_shared<int>(0);
+        watch = guard;
+        all.continueWith(mainExecutor(), [guard, tracked = Tracked(live)](Task<std::vector<int>>) {});
+        requests[1].task().continueWith(immediateExecutor(), [tracked = Tracked(live)](Task<int>) {});
+        EXPECT_GT(*live, 0);
+    }
+    clock.runUntilIdle();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(*live, 0);
+}
+
+TEST_F(TaskTest, aContinuationKeepsItsTaskUntilItHasRun) {
+    // The continuation gets its completed task even when nobody else holds the task any more.
+    std::optional<int> seen;
+    {
+        TaskCompletionSource<int> source;
+        source.task().continueWith(mainExecutor(), [&](Task<int> t) { seen = t.result(); });
+        source.setResult(5);
+    }
+    EXPECT_FALSE(seen);
+    clock.runUntilIdle();
+    EXPECT_EQ(seen, 5);
+}
+
 TEST_F(TaskTest, delayCompletesOnTheVirtualClock) {
     auto task = delay(1.5);
     clock.advance(1.4);
