@@ -283,6 +283,7 @@ void OVManager::runBot(const std::string& chatConversationId, const std::string&
                 call(completion, cleared.error());
                 return;
             }
+            OVWorkflowManager::shared()->forgetTypingPhases(chatConversationId);
         }
         auto written = store->write([&] {
             conversation->configureToRunBot(botUuid, contextUpdate, replaceContext);
@@ -307,6 +308,8 @@ void OVManager::clearChatConversation(const std::string& chatConversationId) {
         ov::logError("The conversation could not be deleted.", deleted.error());
         return;
     }
+    // With the conversation gone, no typing phase of its messages can write its result.
+    OVWorkflowManager::shared()->forgetTypingPhases(chatConversationId);
     if (auto cleared = copy->deleteChatConversationContent(); !cleared.ok()) {
         ov::logError("The conversation's messages could not be deleted.", cleared.error());
     }
@@ -317,6 +320,8 @@ void OVManager::clearData() {
     auto store = defaultStore();
     if (auto cleared = store->write([&] { store->deleteAll(); }); !cleared.ok()) {
         ov::logError("The store could not be emptied.", cleared.error());
+    } else {
+        OVWorkflowManager::shared()->forgetTypingPhases();
     }
     start();
 }

@@ -243,6 +243,12 @@ void OVMessageManager::processTypingChatMessage(const std::string& chatConversat
     if (!message) {
         return;
     }
+    // A message whose phase is under way is left to it: a second phase would ask the host again.
+    auto engine = OVWorkflowManager::shared();
+    const auto phase = engine->beginTypingPhase(message->id(), chatConversationId);
+    if (!phase) {
+        return;
+    }
     const double duration =
         OVManager::shared()->timingConfiguration().typingDuration(contentTextLength(message->content()));
 
@@ -256,53 +262,59 @@ void OVMessageManager::processTypingChatMessage(const std::string& chatConversat
     }
 
     const std::string messageId = message->id();
+    std::weak_ptr<OVWorkflowManager> weakEngine = engine;
     pf::whenAll(std::move(tasks))
-        .continueWith(
-            pf::mainExecutor(), [chatConversationId, messageId](pf::Task<std::vector<TaskValue>> done) {
-                auto store = OVManager::defaultStore();
-                auto conversation = store->object<OVChatConversation>(chatConversationId);
-                auto message = store->object<OVChatMessage>(messageId);
-                if (!conversation || !message || conversation->isInvalidated() || message->isInvalidated()) {
-                    return;
-                }
-                reportWriteFailure(store->write([&] {
-                    if (auto error = done.error()) {
-                        message->setStatus(status(ChatMessageStatusConstants::error));
-                        message->setErrorMessage(error->localizedDescription.empty()
-                                                     ? "An unknown error occurred"
-                                                     : error->localizedDescription);
-                    } else {
-                        message->setStatus(status(ChatMessageStatusConstants::sent));
-                        const auto values = done.result().value_or(std::vector<TaskValue>{});
-                        const TaskValue* answer = nullptr;
-                        for (const auto& value : values) {
-                            if (value) {
-                                answer = &value;
-                                break;
-                            }
+        .continueWith(pf::mainExecutor(), [chatConversationId, messageId, weakEngine,
+                                           phase = *phase](pf::Task<std::vector<TaskValue>> done) {
+            // The phase ends before its write, so that a content putting the message back
+            // to "typing" gets a new phase when the write is observed.
+            if (auto engine = weakEngine.lock()) {
+                engine->endTypingPhase(messageId, phase);
+            }
+            auto store = OVManager::defaultStore();
+            auto conversation = store->object<OVChatConversation>(chatConversationId);
+            auto message = store->object<OVChatMessage>(messageId);
+            if (!conversation || !message || conversation->isInvalidated() || message->isInvalidated()) {
+                return;
+            }
+            reportWriteFailure(store->write([&] {
+                if (auto error = done.error()) {
+                    message->setStatus(status(ChatMessageStatusConstants::error));
+                    message->setErrorMessage(error->localizedDescription.empty()
+                                                 ? "An unknown error occurred"
+                                                 : error->localizedDescription);
+                } else {
+                    message->setStatus(status(ChatMessageStatusConstants::sent));
+                    const auto values = done.result().value_or(std::vector<TaskValue>{});
+                    const TaskValue* answer = nullptr;
+                    for (const auto& value : values) {
+                        if (value) {
+                            answer = &value;
+                            break;
                         }
-                        if (answer) {
-                            if (const auto* options = std::get_if<std::vector<OVInputOption>>(&**answer)) {
-                                auto choice = message->inputChoice();
-                                if (choice && !options->empty()) {
-                                    ov::engine::replaceOptions(*choice, *options);
-                                }
-                            } else if (const auto* response =
-                                           std::get_if<OVWorkflowManagerAsyncTaskResponse>(&**answer)) {
-                                conversation->updateContextWith(response->contextUpdate());
-                                if (auto content = response->content()) {
-                                    message->setContent(*content);
-                                    message->setAnsweredValue(std::nullopt);
-                                }
+                    }
+                    if (answer) {
+                        if (const auto* options = std::get_if<std::vector<OVInputOption>>(&**answer)) {
+                            auto choice = message->inputChoice();
+                            if (choice && !options->empty()) {
+                                ov::engine::replaceOptions(*choice, *options);
+                            }
+                        } else if (const auto* response =
+                                       std::get_if<OVWorkflowManagerAsyncTaskResponse>(&**answer)) {
+                            conversation->updateContextWith(response->contextUpdate());
+                            if (auto content = response->content()) {
+                                message->setContent(*content);
+                                message->setAnsweredValue(std::nullopt);
                             }
                         }
                     }
-                    conversation->setUpdatedAt(pf::Date::now());
-                    store->add(message, true);
-                    store->add(conversation, true);
-                }),
-                                   "typing phase end");
-            });
+                }
+                conversation->setUpdatedAt(pf::Date::now());
+                store->add(message, true);
+                store->add(conversation, true);
+            }),
+                               "typing phase end");
+        });
 }
 
 pf::Task<OVMessageManager::TaskValue> OVMessageManager::dispatchTask(double duration) {

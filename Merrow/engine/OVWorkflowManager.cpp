@@ -61,6 +61,32 @@ std::optional<bool> OVWorkflowManager::recordedRunningStatus(const std::string& 
     return it->second;
 }
 
+std::optional<std::uint64_t> OVWorkflowManager::beginTypingPhase(const std::string& chatMessageId,
+                                                                 const std::string& chatConversationId) {
+    auto [it, inserted] = m_typingPhaseByMessageId.try_emplace(chatMessageId);
+    if (!inserted) {
+        return std::nullopt;
+    }
+    it->second = TypingPhase{chatConversationId, ++m_lastTypingPhase};
+    return it->second.number;
+}
+
+void OVWorkflowManager::endTypingPhase(const std::string& chatMessageId, std::uint64_t phase) {
+    auto it = m_typingPhaseByMessageId.find(chatMessageId);
+    if (it != m_typingPhaseByMessageId.end() && it->second.number == phase) {
+        m_typingPhaseByMessageId.erase(it);
+    }
+}
+
+void OVWorkflowManager::forgetTypingPhases(const std::optional<std::string>& chatConversationId) {
+    if (!chatConversationId) {
+        m_typingPhaseByMessageId.clear();
+        return;
+    }
+    std::erase_if(m_typingPhaseByMessageId,
+                  [&](const auto& entry) { return entry.second.chatConversationId == *chatConversationId; });
+}
+
 void OVWorkflowManager::start() {
     OVLogManager::shared()->initialize();
     const std::string rule(41, '-');

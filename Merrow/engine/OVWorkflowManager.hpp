@@ -13,6 +13,7 @@
 // transaction of its own, and processing never runs inside the store's delivery.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,11 +68,25 @@ public:
     virtual void goToNextNode(const BotPtr& bot, const std::string& chatConversationId,
                               const std::optional<std::string>& lastMessageNodeId);
 
+    // Typing phases under way, by message id. A message's typing phase (its pause and the
+    // host's work for it) is started once and runs until its result is written, however often
+    // its conversation changes meanwhile, so the host is asked once per phase.
+    // Returns the number of the phase now begun, or none when the message's phase is already
+    // under way.
+    std::optional<std::uint64_t> beginTypingPhase(const std::string& chatMessageId,
+                                                  const std::string& chatConversationId);
+    // Ends the phase `phase` of the message; a later phase of the same message stays.
+    void endTypingPhase(const std::string& chatMessageId, std::uint64_t phase);
+    // Forgets the phases of the conversation's messages (of every message when none is
+    // given), once those messages have been deleted.
+    void forgetTypingPhases(const std::optional<std::string>& chatConversationId = std::nullopt);
+
     // ---- state, for tests and diagnostics ----
     bool isObserving() const { return m_notificationToken.isValid(); }
     // The running flag recorded for a conversation; none when the engine has not seen it.
     std::optional<bool> recordedRunningStatus(const std::string& chatConversationId) const;
     std::size_t runningStatusCount() const { return m_runningChatConversationStatusById.size(); }
+    std::size_t typingPhaseCount() const { return m_typingPhaseByMessageId.size(); }
 
 private:
     void startNextBotIfAny(const OVWMNode& node, const std::string& chatConversationId);
@@ -81,4 +96,10 @@ private:
     std::optional<pf::Results<OVChatConversation>> m_conversations;
     pf::NotificationToken m_notificationToken;
     std::map<std::string, bool> m_runningChatConversationStatusById;
+    struct TypingPhase {
+        std::string chatConversationId;
+        std::uint64_t number = 0;
+    };
+    std::map<std::string, TypingPhase> m_typingPhaseByMessageId;
+    std::uint64_t m_lastTypingPhase = 0;
 };

@@ -324,3 +324,122 @@ TEST_F(EngineTest, hostCompletionsFromAnotherThreadArePostedAndASecondOneIsIgnor
     delegate->heldOptions[0](OVWorkflowManagerDataSourceResponse::default_());
     clock.runAll();
 }
+
+TEST_F(EngineTest, atZeroTimingsEachTypingPhaseAsksTheHostOnce) {
+    delegate->holdAnswers = true;
+    manager()->initialize(delegate, false);
+    manager()->timingConfiguration().setAllInstantaneous();
+    registerSampleBots();
+    const std::string id = create("welcome");
+    playUntil([&] {
+        if (auto question = pendingQuestion(id)) {
+            answer(id, sampleAnswer(*question));
+        }
+        return !delegate->heldTasks.empty();
+    });
+    clock.runAll();
+    ASSERT_EQ(delegate->taskRequests, (std::vector<std::string>{"loadProfile"}));
+    const std::string profileId = conversation(id)->messages().last()->id();
+    EXPECT_EQ(conversation(id)->messages().last()->status(), "typing");
+
+    // A later change of the conversation while the host works starts no second phase.
+    ASSERT_TRUE(store()->write([&] { conversation(id)->setUpdatedAt(pf::Date::now()); }).ok());
+    clock.runAll();
+    EXPECT_EQ(delegate->taskRequests.size(), 1u);
+
+    delegate->heldTasks[0](OVWorkflowManagerAsyncTaskResponse::error(pf::Error{"host", 1, "profile failed"}));
+    clock.runAll();
+    EXPECT_EQ(store()->object<OVChatMessage>(profileId)->status(), "error");
+
+    // The phase has ended: a retry runs a new one, which asks the host again, once.
+    manager()->doRetryOnAChatMessageWithAsyncProcess(profileId);
+    clock.runAll();
+    ASSERT_EQ(delegate->taskRequests.size(), 2u);
+    delegate->heldTasks[1](OVWorkflowManagerAsyncTaskResponse::default_());
+    clock.runAll();
+    EXPECT_EQ(store()->object<OVChatMessage>(profileId)->status(), "sent");
+    ASSERT_EQ(delegate->optionRequests, (std::vector<std::string>{"topic"}));
+    delegate->heldOptions[0](OVWorkflowManagerDataSourceResponse::default_());
+    clock.runAll();
+    EXPECT_EQ(delegate->optionRequests.size(), 1u);
+    EXPECT_EQ(delegate->taskRequests.size(), 2u);
+    EXPECT_EQ(conversation(id)->messages().last()->status(), "sent");
+}
+
+// Zero timings and a host that keeps its answers back until the test gives them.
+class TypingPhaseTest : public EngineTest {
+protected:
+    void SetUp() override {
+        delegate->holdAnswers = true;
+        manager()->initialize(delegate, false);
+        manager()->timingConfiguration().setAllInstantaneous();
+        registerSampleBots();
+    }
+
+    // Plays the conversation, answering its questions, until the host holds `count` task
+    // requests; returns the id of the message waiting for the last one.
+    std::string playUntilHeldTasks(const std::string& id, std::size_t count) {
+        playUntil([&] {
+            if (auto question = pendingQuestion(id)) {
+                answer(id, sampleAnswer(*question));
+            }
+            return delegate->heldTasks.size() >= count;
+        });
+        clock.runAll();
+        EXPECT_EQ(delegate->heldTasks.size(), count);
+        auto last = conversation(id)->messages().last();
+        EXPECT_EQ(last->nodeId(), "profile");
+        return last->id();
+    }
+
+    static std::size_t phases() { return OVWorkflowManager::shared()->typingPhaseCount(); }
+};
+
+TEST_F(TypingPhaseTest, aContentPuttingTheMessageBackToTypingStartsANewPhase) {
+    const std::string id = create("welcome");
+    const std::string profileId = playUntilHeldTasks(id, 1);
+    delegate->heldTasks[0](OVWorkflowManagerAsyncTaskResponse::custom(
+        std::make_shared<OVMessageContent>(OVMessageContent::Waiting{false})));
+    clock.runAll();
+    EXPECT_EQ(store()->object<OVChatMessage>(profileId)->status(), "typing");
+    ASSERT_EQ(delegate->taskRequests.size(), 2u);
+    EXPECT_EQ(phases(), 1u);
+
+    delegate->heldTasks[1](OVWorkflowManagerAsyncTaskResponse::default_());
+    clock.runAll();
+    EXPECT_EQ(store()->object<OVChatMessage>(profileId)->status(), "sent");
+    EXPECT_EQ(delegate->taskRequests.size(), 2u);
+}
+
+TEST_F(TypingPhaseTest, restartClearAndClearDataForgetThePhasesUnderWay) {
+    const std::string id = create("welcome");
+    const std::string first = playUntilHeldTasks(id, 1);
+    EXPECT_EQ(phases(), 1u);
+
+    // Restarted while the host works: the new flow's message gets a phase and a request of
+    // its own, and the host's late answer for the deleted message changes nothing.
+    std::optional<pf::Error> failure{pf::Error{"", 0, "not called"}};
+    manager()->restartChatConversation(id, std::nullopt, false, {}, false,
+                                       [&](std::optional<pf::Error> e) { failure = e; });
+    EXPECT_FALSE(failure);
+    EXPECT_EQ(phases(), 0u);
+    const std::string second = playUntilHeldTasks(id, 2);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(phases(), 1u);
+    delegate->heldTasks[0](OVWorkflowManagerAsyncTaskResponse::default_());
+    clock.runAll();
+    EXPECT_EQ(phases(), 1u);
+    EXPECT_EQ(store()->object<OVChatMessage>(second)->status(), "typing");
+    EXPECT_EQ(delegate->taskRequests.size(), 2u);
+
+    manager()->clearChatConversation(id);
+    EXPECT_EQ(phases(), 0u);
+
+    const std::string other = create("welcome");
+    playUntilHeldTasks(other, 3);
+    EXPECT_EQ(phases(), 1u);
+    manager()->clearData();
+    EXPECT_EQ(phases(), 0u);
+    clock.runAll();
+    EXPECT_EQ(delegate->taskRequests.size(), 3u);
+}
