@@ -6,7 +6,9 @@
 // - processChatMessageUpdateComingFromTheServer runs the last bot message's phases: while
 //   "typing", the typing pause and the host's work for it (dynamic options or an asynchronous
 //   task) run together and one write makes it "sent" or "error"; once "sent", a message that
-//   asks nothing is marked treated and the engine moves to the next node.
+//   asks nothing is marked treated and the engine moves to the next node. A message's typing
+//   phase is started once: while it is under way, further dispatches of the message leave it
+//   be, so the host is asked once per phase.
 // - processChatMessageUpdateComingFromTheUser saves the user's answer into the bot context,
 //   tells the engine's delegate, marks the messages treated and moves on, or asks the question
 //   again when the answer came while the bot was not running.
