@@ -329,6 +329,10 @@ void OVWorkflowManager::checkAllChatConversationsForANeededLastMessageProcessing
     auto conversations = store->objects<OVChatConversation>().toVector();
     std::vector<std::string> ids;
     ids.reserve(conversations.size());
+    // The bot messages waiting for an answer are repaired together in one write after the
+    // scan: observers see the same records and, as every commit before their next turn is
+    // delivered as one change set, the same notifications.
+    std::vector<std::shared_ptr<OVChatMessage>> waiting;
     for (const auto& conversation : conversations) {
         ids.push_back(conversation->id());
         auto messages = conversation->messages();
@@ -337,18 +341,8 @@ void OVWorkflowManager::checkAllChatConversationsForANeededLastMessageProcessing
             continue;
         }
         if (last->nodeId()) {
-            auto choice = last->inputChoice();
-            const bool dynamic = choice && choice->isWithDynamicOptions();
-            if (!dynamic && !last->isInvalidated() && last->status() != kSent) {
-                reportWriteFailure(store->write([&] { last->setStatus(std::string(kSent)); }),
-                                   "repair status");
-            }
             if (!last->isInvalidated()) {
-                reportWriteFailure(store->write([&] {
-                    last->setUpdatedAt(pf::Date::now());
-                    store->add(last, true);
-                }),
-                                   "repair date");
+                waiting.push_back(std::move(last));
             }
         } else if (last->answeredValue()) {
             reportWriteFailure(last->setTreatedByServer(false), "repair answer");
@@ -357,6 +351,20 @@ void OVWorkflowManager::checkAllChatConversationsForANeededLastMessageProcessing
                                    "repair question");
             }
         }
+    }
+    if (!waiting.empty()) {
+        reportWriteFailure(store->write([&] {
+            for (const auto& last : waiting) {
+                auto choice = last->inputChoice();
+                const bool dynamic = choice && choice->isWithDynamicOptions();
+                if (!dynamic && last->status() != kSent) {
+                    last->setStatus(std::string(kSent));
+                }
+                last->setUpdatedAt(pf::Date::now());
+                store->add(last, true);
+            }
+        }),
+                           "repair waiting messages");
     }
     chatConversationsModificationReceived(ids);
 }

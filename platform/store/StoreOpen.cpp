@@ -533,6 +533,20 @@ Result<void> Store::load() {
         if (!stmt) {
             return stmt.error();
         }
+        // Sizing the id index and the ordered records once spares rehashing and regrowing
+        // them while the rows come in.
+        {
+            auto count = m_db.prepare("SELECT count(*) FROM " + quoted(type.name()));
+            if (!count) {
+                return count.error();
+            }
+            if (const int rc = count->step(); rc != SQLITE_ROW) {
+                return loadFailed(rc);
+            }
+            const auto rows = static_cast<std::size_t>(std::max<std::int64_t>(count->columnInt64(0), 0));
+            table->byId.reserve(table->byId.size() + rows);
+            table->bySeq.reserve(table->bySeq.size() + rows);
+        }
         const std::size_t fieldCount = type.fields().size();
         int rc;
         while ((rc = stmt->step()) == SQLITE_ROW) {
@@ -553,7 +567,7 @@ Result<void> Store::load() {
                         case FieldKind::String:
                         case FieldKind::OptionalString:
                         case FieldKind::Link:
-                            slot = std::string(stmt->columnText(column));
+                            slot.emplace<std::string>(stmt->columnText(column));
                             break;
                         case FieldKind::Bool:
                             slot = stmt->columnInt64(column) != 0;
@@ -632,7 +646,7 @@ Result<void> Store::load() {
             while ((rc = stmt->step()) == SQLITE_ROW) {
                 const std::string_view rowOwner = stmt->columnText(0);
                 if (ownerId.empty() || rowOwner != ownerId) {
-                    ownerId = std::string(rowOwner);
+                    ownerId.assign(rowOwner);
                     auto it = table->byId.find(ownerId);
                     owner = it == table->byId.end() ? nullptr : it->second;
                     expected = 0;

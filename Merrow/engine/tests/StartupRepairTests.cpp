@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Merrow/engine/tests/EngineFixture.hpp"
@@ -131,4 +132,53 @@ TEST_F(StartupRepairTest, interruptedConversationsContinueInANewProcess) {
     EXPECT_EQ(delegate->contextChanges[0].conversationId, answered);
     ASSERT_EQ(delegate->contextChanges[0].inserts.size(), 1u);
     EXPECT_EQ(delegate->contextChanges[0].inserts[0].key(), "name");
+}
+
+TEST_F(StartupRepairTest, questionsWaitingForAnAnswerAreDatedAgainAtStartUp) {
+    manager()->initialize(delegate, false);
+    registerSampleBots();
+    std::vector<std::string> ids;
+    std::vector<std::string> questions;
+    for (int i = 0; i < 3; ++i) {
+        ids.push_back(create("welcome"));
+        ASSERT_TRUE(playUntil([&] { return pendingQuestion(ids.back()) != nullptr; }));
+        questions.push_back(pendingQuestion(ids.back())->id());
+    }
+
+    endProcess();
+    clock.advance(3600);
+
+    // The messages' observer, as a conversation screen holds it, from before start-up.
+    std::vector<pf::CollectionChange> changes;
+    auto opened = store();
+    auto messages = opened->objects<OVChatMessage>();
+    auto token = messages.observe([&](const pf::CollectionChange& change) { changes.push_back(change); });
+    ASSERT_TRUE(playUntil([&] { return !changes.empty(); }));
+
+    const pf::Date startedAt = pf::Date::now();
+    manager()->initialize(delegate, false);
+    registerSampleBots();
+    for (std::size_t i = 0; i < questions.size(); ++i) {
+        auto question = store()->object<OVChatMessage>(questions[i]);
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->status(), "sent");
+        EXPECT_EQ(question->updatedAt().timeIntervalSince1970(), startedAt.timeIntervalSince1970());
+        auto pending = pendingQuestion(ids[i]);
+        ASSERT_NE(pending, nullptr);
+        EXPECT_EQ(pending->id(), questions[i]);
+    }
+
+    // One change set on the next turn names every repaired message, and nothing else.
+    ASSERT_TRUE(playUntil([&] { return changes.size() > 1; }, 0));
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[1].kind, pf::CollectionChange::Kind::Update);
+    EXPECT_TRUE(changes[1].insertions.empty());
+    EXPECT_TRUE(changes[1].deletions.empty());
+    std::vector<std::string> modified;
+    for (std::size_t index : changes[1].modifications) {
+        modified.push_back(messages.at(index)->id());
+    }
+    std::sort(modified.begin(), modified.end());
+    std::sort(questions.begin(), questions.end());
+    EXPECT_EQ(modified, questions);
 }
