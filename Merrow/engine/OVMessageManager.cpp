@@ -501,7 +501,7 @@ void OVMessageManager::processChatMessageUpdateComingFromTheUser(const std::stri
     }
 
     for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
-        if (!(*it)->isInvalidated() && !(*it)->isTreatedByServer()) {
+        if (!(*it)->isInvalidated() && !(*it)->isTreatedByServer(*store)) {
             reportWriteFailure((*it)->setTreatedByServer(true), "treated");
         }
     }

@@ -114,7 +114,11 @@ pf::Result<void> OVChatMessage::setWasBotRunning(bool running) const {
 }
 
 bool OVChatMessage::isTreatedByServer() const {
-    auto stored = ov::WorkflowManager()->object<OVChatMessageStatus>(id());
+    return isTreatedByServer(*ov::WorkflowManager());
+}
+
+bool OVChatMessage::isTreatedByServer(const pf::Store& store) const {
+    auto stored = store.object<OVChatMessageStatus>(stringField(kId));
     return stored != nullptr && stored->treatedByServer();
 }
 

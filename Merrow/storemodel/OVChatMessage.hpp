@@ -165,6 +165,8 @@ public:
     pf::Result<void> setWasBotRunning(bool running) const;
     // The flag of the stored status record; false when there is none.
     bool isTreatedByServer() const;
+    // The same, looked up in `store`, for callers that hold the workflow store already.
+    bool isTreatedByServer(const pf::Store& store) const;
     bool wasBotRunning() const;
 
     // ---- content and answer (the caller holds the write transaction of a stored record) ----

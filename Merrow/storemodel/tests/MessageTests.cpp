@@ -72,6 +72,7 @@ TEST_F(Message, setLinkIsAClosedSwitchOverTheSixInputRelations) {
 TEST_F(Message, aMessageWithoutAStatusRecordReadsFalseAndStoresNothing) {
     OVChatMessage message;
     EXPECT_FALSE(message.isTreatedByServer());
+    EXPECT_FALSE(message.isTreatedByServer(*store()));
     EXPECT_FALSE(message.wasBotRunning());
     auto status = message.getChatMessageStatus();
     EXPECT_FALSE(status->isManaged());
@@ -87,6 +88,7 @@ TEST_F(Message, theStatusSettersKeepOneRecordPerMessage) {
     ASSERT_TRUE(message.setTreatedByServer(true).ok());
     ASSERT_EQ(store()->objects<OVChatMessageStatus>().count(), 1u);
     EXPECT_TRUE(message.isTreatedByServer());
+    EXPECT_TRUE(message.isTreatedByServer(*store()));
     EXPECT_FALSE(message.wasBotRunning());
 
     ASSERT_TRUE(message.setWasBotRunning(true).ok());
@@ -96,6 +98,7 @@ TEST_F(Message, theStatusSettersKeepOneRecordPerMessage) {
 
     ASSERT_TRUE(message.setTreatedByServer(false).ok());
     EXPECT_FALSE(message.isTreatedByServer());
+    EXPECT_FALSE(message.isTreatedByServer(*store()));
     EXPECT_TRUE(message.getChatMessageStatus()->isManaged());
 
     store()->beginWrite();
