@@ -90,6 +90,13 @@ struct DefaultsSlot {
     std::recursive_mutex mutex;
     std::shared_ptr<UserDefaultsBackend> backend;
     std::map<std::string, std::shared_ptr<UserDefaults>, std::less<>> opened;
+
+    // Resetting the service context writes what is not saved yet.
+    ~DefaultsSlot() {
+        for (auto& [name, defaults] : opened) {
+            (void)defaults->synchronize();
+        }
+    }
 };
 
 std::shared_ptr<DefaultsSlot> defaultsSlot() {
@@ -108,6 +115,13 @@ std::shared_ptr<UserDefaultsBackend> backendOf(DefaultsSlot& slot) {
 UserDefaults::UserDefaults(std::string domain, std::shared_ptr<UserDefaultsBackend> backend)
     : m_domain(std::move(domain)), m_backend(std::move(backend)) {
     load();
+}
+
+UserDefaults::~UserDefaults() {
+    m_scheduledWrite.cancel();
+    if (m_unsaved) {
+        store();
+    }
 }
 
 std::string UserDefaults::standardDomainName() {
@@ -145,6 +159,10 @@ void UserDefaults::setBackend(std::shared_ptr<UserDefaultsBackend> backend) {
     auto slot = defaultsSlot();
     std::map<std::string, std::shared_ptr<UserDefaults>, std::less<>> forgotten;
     std::lock_guard lock(slot->mutex);
+    // Written before the swap, so that a domain opened again reads what was set in it.
+    for (auto& [name, defaults] : slot->opened) {
+        (void)defaults->synchronize();
+    }
     slot->backend = std::move(backend);
     forgotten.swap(slot->opened);
 }
@@ -186,6 +204,21 @@ void UserDefaults::load() {
             }
         }
     }
+}
+
+void UserDefaults::changed() {
+    m_unsaved = true;
+    if (m_scheduledWrite.isPending()) {
+        return;
+    }
+    m_scheduledWrite = postAfter(kWriteDelay, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            std::lock_guard lock(self->m_mutex);
+            if (self->m_unsaved) {
+                self->store();
+            }
+        }
+    });
 }
 
 void UserDefaults::store() {
@@ -231,7 +264,7 @@ void UserDefaults::set(std::string_view key, Value value) {
     requireWritable(key, value);
     std::lock_guard lock(m_mutex);
     m_entries.insert_or_assign(std::string(key), Entry(std::move(value)));
-    store();
+    changed();
 }
 
 std::optional<UserDefaults::Bytes> UserDefaults::data(std::string_view key) const {
@@ -249,7 +282,7 @@ std::optional<UserDefaults::Bytes> UserDefaults::data(std::string_view key) cons
 void UserDefaults::setData(std::string_view key, Bytes bytes) {
     std::lock_guard lock(m_mutex);
     m_entries.insert_or_assign(std::string(key), Entry(std::move(bytes)));
-    store();
+    changed();
 }
 
 void UserDefaults::remove(std::string_view key) {
@@ -259,7 +292,7 @@ void UserDefaults::remove(std::string_view key) {
         return;
     }
     m_entries.erase(it);
-    store();
+    changed();
 }
 
 void UserDefaults::replaceAll(const Object& values) {
@@ -270,7 +303,7 @@ void UserDefaults::replaceAll(const Object& values) {
             m_entries.emplace(key, Entry(value));
         }
     }
-    store();
+    changed();
 }
 
 void UserDefaults::setPersistentDomain(const Object& values, std::string_view domainName) {

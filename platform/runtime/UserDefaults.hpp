@@ -11,12 +11,17 @@
 // value(key) gives nothing for data. A value that cannot be written as JSON (a host object,
 // NaN, an infinity, invalid UTF-8) is a programming error.
 //
-// Each change is written through to the backend at once (for files: "<domain>.json" in
-// <home>/Library/Preferences, replaced atomically); synchronize() writes again what a failed
-// write left behind. The file holds {"data": {key: base64}, "values": {key: value}}.
+// A change updates the domain in memory at once and marks it unsaved; the whole domain is
+// then written to the backend by one write on the main loop kWriteDelay seconds later, so that
+// a burst of changes costs one write (for files: "<domain>.json" in
+// <home>/Library/Preferences, replaced atomically). synchronize() writes an unsaved domain at
+// once, and so do replacing the backend (setBackend), resetting the service context and
+// destroying the object, so an orderly shutdown loses nothing. A write that fails leaves the
+// domain unsaved: the next change or synchronize() tries again. The file holds
+// {"data": {key: base64}, "values": {key: value}}.
 //
 // The objects and the backend belong to the service context; calls are locked, so any
-// thread may use them.
+// thread may use them (the delayed write is posted to the main loop, which any thread may do).
 #pragma once
 
 #include <cstdint>
@@ -29,20 +34,29 @@
 #include <variant>
 #include <vector>
 
+#include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/UserDefaultsBackend.hpp"
 #include "platform/runtime/Value.hpp"
 
 namespace pf {
 
-class UserDefaults {
+class UserDefaults : public std::enable_shared_from_this<UserDefaults> {
 public:
     using Bytes = std::vector<std::uint8_t>;
+
+    // Seconds between the first unsaved change of a domain and its write to the backend.
+    static constexpr double kWriteDelay = 1.0;
+
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
 
     static std::shared_ptr<UserDefaults> standard();
     static std::shared_ptr<UserDefaults> suite(std::string_view name);
 
-    // Replaces the backend of the current service context and forgets every opened domain,
-    // so that the next standard() or suite() reads from the new backend.
+    // Writes every opened domain's unsaved changes to the backend it was read from, then
+    // replaces the backend of the current service context and forgets the opened domains, so
+    // that the next standard() or suite() reads from the new backend.
     static void setBackend(std::shared_ptr<UserDefaultsBackend> backend);
     static std::shared_ptr<UserDefaultsBackend> backend();
 
@@ -56,7 +70,7 @@ public:
 
     // Replaces the whole domain `domainName` (this one or another) by `values`.
     void setPersistentDomain(const Object& values, std::string_view domainName);
-    // Writes the domain if a change is not stored yet; false when that write fails.
+    // Writes the domain at once if a change is not stored yet; false when that write fails.
     bool synchronize();
 
 private:
@@ -67,6 +81,9 @@ private:
     static std::string standardDomainName();
     void load();
     void replaceAll(const Object& values);
+    // Marks the domain unsaved and makes sure a delayed write is queued on the main loop;
+    // called with m_mutex held.
+    void changed();
     // Writes the entries to the backend; called with m_mutex held.
     void store();
 
@@ -76,6 +93,8 @@ private:
     std::map<std::string, Entry, std::less<>> m_entries;
     bool m_unsaved = false;
     bool m_available = true;
+    // The queued delayed write, if any.
+    Cancellable m_scheduledWrite;
 };
 
 }  // namespace pf

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <thread>
 
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/FileManager.hpp"
@@ -13,9 +16,25 @@
 namespace pf {
 namespace {
 
+// Counts the writes that reach the backend.
+class CountingBackend : public MemoryDefaultsBackend {
+public:
+    Result<void> save(const std::string& domain, const std::string& text) override {
+        ++saves;
+        return MemoryDefaultsBackend::save(domain, text);
+    }
+    std::atomic<int> saves{0};
+};
+
 class UserDefaultsTest : public test::VirtualClockTest {
 protected:
     void SetUp() override { Bundle::setMain(Bundle::inMemory("Host", "org.example.host")); }
+
+    std::shared_ptr<CountingBackend> useCounting() {
+        auto counting = std::make_shared<CountingBackend>();
+        UserDefaults::setBackend(counting);
+        return counting;
+    }
 
     std::shared_ptr<FileDefaultsBackend> useFiles() {
         auto files = std::make_shared<FileDefaultsBackend>(Sandbox::current()->preferences());
@@ -85,6 +104,7 @@ TEST_F(UserDefaultsTest, suitesAreSharedAndSeparateFromTheStandardDomain) {
     suite->setData("first-ctx", {1});
     EXPECT_EQ(UserDefaults::standard()->data("first-ctx"), std::nullopt);
     auto memory = std::dynamic_pointer_cast<MemoryDefaultsBackend>(UserDefaults::backend());
+    clock.advance(UserDefaults::kWriteDelay);
     EXPECT_EQ(memory->stored("OVAnaylytics"), R"({"data":{"first-ctx":"AQ=="},"values":{}})");
 }
 
@@ -138,6 +158,100 @@ TEST_F(UserDefaultsTest, failedWriteIsRetriedBySynchronize) {
     memory->setUnavailable(defaults->domain(), false);
     EXPECT_TRUE(defaults->synchronize());
     EXPECT_EQ(memory->stored(defaults->domain()), R"({"data":{},"values":{"k":1}})");
+}
+
+TEST_F(UserDefaultsTest, changesAreWrittenTogetherOnceAfterTheDelay) {
+    auto counting = useCounting();
+    auto defaults = UserDefaults::standard();
+    defaults->set("a", 1);
+    defaults->setData("b", {2});
+    defaults->set("c", "three");
+    defaults->remove("a");
+    EXPECT_EQ(defaults->value("c"), Value("three"));  // memory is current at once
+    clock.advance(UserDefaults::kWriteDelay * 0.99);
+    EXPECT_EQ(counting->saves, 0);
+    EXPECT_EQ(counting->stored(defaults->domain()), std::nullopt);
+    clock.advance(UserDefaults::kWriteDelay * 0.01);
+    EXPECT_EQ(counting->saves, 1);
+    EXPECT_EQ(counting->stored(defaults->domain()), R"({"data":{"b":"Ag=="},"values":{"c":"three"}})");
+
+    // A later change is written by a write of its own; nothing is written again without one.
+    defaults->set("d", true);
+    clock.advance(UserDefaults::kWriteDelay);
+    EXPECT_EQ(counting->saves, 2);
+    EXPECT_EQ(counting->stored(defaults->domain()),
+              R"({"data":{"b":"Ag=="},"values":{"c":"three","d":true}})");
+    clock.advance(UserDefaults::kWriteDelay * 3);
+    EXPECT_EQ(counting->saves, 2);
+}
+
+TEST_F(UserDefaultsTest, synchronizeWritesAtOnceAndLeavesNothingForTheDelayedWrite) {
+    auto counting = useCounting();
+    auto defaults = UserDefaults::standard();
+    EXPECT_TRUE(defaults->synchronize());  // nothing to write
+    EXPECT_EQ(counting->saves, 0);
+    defaults->set("k", 1);
+    defaults->set("k", 2);
+    EXPECT_TRUE(defaults->synchronize());
+    EXPECT_EQ(counting->saves, 1);
+    EXPECT_EQ(counting->stored(defaults->domain()), R"({"data":{},"values":{"k":2}})");
+    clock.advance(UserDefaults::kWriteDelay);
+    EXPECT_EQ(counting->saves, 1);
+}
+
+TEST_F(UserDefaultsTest, pendingChangesAreWrittenWhenTheDomainsAreLetGo) {
+    struct Case {
+        const char* name;
+        std::function<void()> letGo;
+    } cases[] = {
+        {"reset of the service context", [] { ServiceContext::current().reset(); }},
+        {"new backend", [] { UserDefaults::setBackend(std::make_shared<MemoryDefaultsBackend>()); }},
+    };
+    for (const auto& c : cases) {
+        Bundle::setMain(Bundle::inMemory("Host", "org.example.host"));
+        auto counting = useCounting();
+        UserDefaults::standard()->set("k", c.name);
+        UserDefaults::suite("OVAnaylytics")->setData("first", {1});
+        c.letGo();
+        EXPECT_EQ(counting->saves, 2) << c.name;
+        EXPECT_EQ(counting->stored("org.example.host"),
+                  R"({"data":{},"values":{"k":")" + std::string(c.name) + "\"}}")
+            << c.name;
+        EXPECT_EQ(counting->stored("OVAnaylytics"), R"({"data":{"first":"AQ=="},"values":{}})") << c.name;
+        // The delayed writes of the domains let go find nothing left to write.
+        clock.advance(UserDefaults::kWriteDelay);
+        EXPECT_EQ(counting->saves, 2) << c.name;
+    }
+}
+
+TEST_F(UserDefaultsTest, changesFromAnotherThreadAreWrittenByTheMainLoop) {
+    auto counting = useCounting();
+    auto defaults = UserDefaults::standard();
+    std::thread worker([&] {
+        for (int i = 0; i < 100; ++i) {
+            defaults->set("count", i);
+        }
+    });
+    worker.join();
+    EXPECT_EQ(counting->saves, 0);
+    clock.advance(UserDefaults::kWriteDelay);
+    EXPECT_EQ(counting->saves, 1);
+    EXPECT_EQ(counting->stored(defaults->domain()), R"({"data":{},"values":{"count":99}})");
+}
+
+TEST_F(UserDefaultsTest, failedDelayedWriteIsRetriedWithTheNextChange) {
+    auto counting = useCounting();
+    auto defaults = UserDefaults::standard();
+    counting->setUnavailable(defaults->domain());
+    defaults->set("a", 1);
+    clock.advance(UserDefaults::kWriteDelay);
+    EXPECT_EQ(counting->saves, 1);
+    EXPECT_EQ(counting->stored(defaults->domain()), std::nullopt);
+    counting->setUnavailable(defaults->domain(), false);
+    defaults->set("b", 2);
+    clock.advance(UserDefaults::kWriteDelay);
+    EXPECT_EQ(counting->saves, 2);
+    EXPECT_EQ(counting->stored(defaults->domain()), R"({"data":{},"values":{"a":1,"b":2}})");
 }
 
 }  // namespace
