@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/runtime/RandomSource.hpp"
@@ -78,6 +82,72 @@ TEST_F(RandomSourceTest, exhaustedScriptIsAProgrammingError) {
     test::ScriptedRandomSource scripted({1});
     scripted.next32();
     EXPECT_THROW(scripted.next32(), ProgrammingError);
+}
+
+TEST_F(RandomSourceTest, systemDrawsGoOnFreshAcrossBufferRefills) {
+    SystemRandomSource system;
+    // Three buffers' worth: a refill that served old values again would repeat them.
+    const std::size_t count = 3 * SystemRandomSource::kBufferSize;
+    std::set<std::uint32_t> seen;
+    for (std::size_t i = 0; i < count; ++i) {
+        seen.insert(system.next32());
+    }
+    // 768 uniform 32-bit values collide with a chance below 1e-4.
+    EXPECT_GE(seen.size(), count - 1);
+}
+
+TEST_F(RandomSourceTest, systemSourceDrawsFromSeveralThreads) {
+    SystemRandomSource system;
+    std::vector<std::set<std::uint32_t>> drawn(4);
+    std::vector<std::thread> threads;
+    for (auto& mine : drawn) {
+        threads.emplace_back([&system, &mine] {
+            for (std::size_t i = 0; i < SystemRandomSource::kBufferSize; ++i) {
+                mine.insert(system.next32());
+                ASSERT_LT(system.uniform(10), 10u);
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    std::set<std::uint32_t> all;
+    for (const auto& mine : drawn) {
+        all.insert(mine.begin(), mine.end());
+    }
+    // No value was handed to two threads.
+    EXPECT_GE(all.size(), 4 * SystemRandomSource::kBufferSize - 1);
+}
+
+TEST_F(RandomSourceTest, systemSourceInAForkedChildDoesNotRepeatItsParent) {
+    SystemRandomSource system;
+    system.next32();  // fills the buffer before the fork
+    constexpr int kDraws = 8;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::uint32_t values[kDraws];
+        for (auto& value : values) {
+            value = system.next32();
+        }
+        const bool written = write(fds[1], values, sizeof(values)) == static_cast<ssize_t>(sizeof(values));
+        _exit(written ? 0 : 1);
+    }
+    close(fds[1]);
+    std::uint32_t childValues[kDraws];
+    ASSERT_EQ(read(fds[0], childValues, sizeof(childValues)), static_cast<ssize_t>(sizeof(childValues)));
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::uint32_t parentValues[kDraws];
+    for (auto& value : parentValues) {
+        value = system.next32();
+    }
+    EXPECT_NE(std::vector<std::uint32_t>(childValues, childValues + kDraws),
+              std::vector<std::uint32_t>(parentValues, parentValues + kDraws));
 }
 
 }  // namespace
