@@ -1,9 +1,13 @@
 #include "Merrow/botlib/OVELEvent.hpp"
 
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "platform/runtime/Environment.hpp"
 #include "platform/runtime/Json.hpp"
+#include "platform/runtime/ServiceContext.hpp"
 #include "platform/runtime/UserDefaults.hpp"
 
 namespace {
@@ -13,6 +17,32 @@ void put(pf::Value& object, std::string_view key, const std::optional<T>& value)
     if (value) {
         object[key] = pf::Value(*value);
     }
+}
+
+// The events read last, by store key, each with the bytes it was read from (none when they
+// hold no event). Reading the same bytes again gives the same result, so a look-up whose
+// stored bytes are unchanged skips the parsing; any other bytes are parsed afresh. Kept small:
+// it is emptied when it is full.
+struct ParsedEvents {
+    static constexpr std::size_t kCapacity = 64;
+    struct Entry {
+        pf::UserDefaults::Bytes bytes;
+        std::optional<OVELEvent> event;
+    };
+    std::mutex mutex;
+    std::map<std::string, Entry, std::less<>> byKey;
+};
+
+std::optional<OVELEvent> parseEvent(const pf::UserDefaults::Bytes& bytes) {
+    auto json = pf::parseJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!json.ok()) {
+        return std::nullopt;
+    }
+    auto event = OVELEvent::decode(json.value());
+    if (!event.ok()) {
+        return std::nullopt;
+    }
+    return std::move(event).value();
 }
 
 }  // namespace
@@ -148,7 +178,6 @@ void OVELEvent::saveObject(const std::string& key) const {
         pf::fatal("OVELEvent: the event cannot be written as JSON: " + text.error().localizedDescription);
     }
     suite->setData(key, pf::UserDefaults::Bytes(text.value().begin(), text.value().end()));
-    (void)suite->synchronize();
 }
 
 std::optional<OVELEvent> OVELEvent::getObject(const std::string& key) {
@@ -160,13 +189,15 @@ std::optional<OVELEvent> OVELEvent::getObject(const std::string& key) {
     if (!bytes) {
         return std::nullopt;
     }
-    auto json = pf::parseJson(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-    if (!json.ok()) {
-        return std::nullopt;
+    auto parsed = pf::ServiceContext::current().get<ParsedEvents>();
+    std::lock_guard lock(parsed->mutex);
+    if (auto it = parsed->byKey.find(key); it != parsed->byKey.end() && it->second.bytes == *bytes) {
+        return it->second.event;
     }
-    auto event = decode(json.value());
-    if (!event.ok()) {
-        return std::nullopt;
+    auto event = parseEvent(*bytes);
+    if (parsed->byKey.size() >= ParsedEvents::kCapacity) {
+        parsed->byKey.clear();
     }
-    return std::move(event).value();
+    parsed->byKey.insert_or_assign(key, ParsedEvents::Entry{std::move(*bytes), event});
+    return event;
 }

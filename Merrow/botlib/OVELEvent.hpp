@@ -10,7 +10,11 @@
 // The event store is the user-defaults suite "OVAnaylytics": for each conversation context
 // (bot uuid, build, major version, conversation, A/B variant, installation) it keeps the
 // first event under "first-<context>" and the latest under "previous-<context>", as JSON
-// data. Only the analytics builder uses the store. A plain value; main thread.
+// data. Saving changes the suite in memory at once; the suite writes itself out shortly
+// after, together with the other changes of that moment (see pf::UserDefaults). Reading keeps
+// the events it parsed last, each with the bytes it was parsed from, and parses again only
+// when the stored bytes differ, whoever wrote them. Only the analytics builder uses the store.
+// A plain value; main thread.
 #pragma once
 
 #include <cstdint>
@@ -83,7 +87,7 @@ private:
     void saveAsFirst() const;
     void saveAsLast() const;
     void removeEventDate() { eventDate.reset(); }
-    // Stores the JSON under `key` and writes the suite to its file at once.
+    // Stores the JSON under `key`.
     void saveObject(const std::string& key) const;
     // The event stored under `key`; none when there is nothing readable.
     static std::optional<OVELEvent> getObject(const std::string& key);

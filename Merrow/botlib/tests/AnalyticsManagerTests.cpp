@@ -508,5 +508,58 @@ TEST_F(AnalyticsTest, withoutTheEventStoreEventsAreSentWithoutOriginOrDurations)
     EXPECT_FALSE(backend->stored(OVELEvent::kSuiteName).has_value());
 }
 
+TEST_F(AnalyticsTest, theEventsOfAMomentReachTheDefaultsFileInOneWrite) {
+    struct CountingBackend : pf::MemoryDefaultsBackend {
+        pf::Result<void> save(const std::string& domain, const std::string& text) override {
+            ++saves;
+            return pf::MemoryDefaultsBackend::save(domain, text);
+        }
+        std::atomic<int> saves{0};
+    };
+    auto backend = std::make_shared<CountingBackend>();
+    pf::UserDefaults::setBackend(backend);
+    newConversation("c1");
+    newConversation("c2");
+    addMessage("c1", {.id = "m1"});
+    addMessage("c2", {.id = "n1"});
+    send("c1", 1);
+    send("c2", 2);
+    addMessage("c1", {.id = "m2"});
+    send("c1", 3);
+    EXPECT_EQ(backend->saves, 0);
+
+    clock.advance(pf::UserDefaults::kWriteDelay);
+    EXPECT_EQ(backend->saves, 1);
+    const pf::Value file = json(backend->stored(OVELEvent::kSuiteName).value());
+    const pf::Value* data = file.find("data");
+    ASSERT_NE(data, nullptr);
+    for (const char* key : {"first-u1-7-2-c1-A-I9", "previous-u1-7-2-c1-A-I9", "first-u1-7-2-c2-A-I9",
+                            "previous-u1-7-2-c2-A-I9"}) {
+        EXPECT_NE(data->find(key), nullptr) << key;
+    }
+}
+
+TEST_F(AnalyticsTest, anEventChangedInTheSuiteAfterItWasReadIsReadAfresh) {
+    newConversation("c1");
+    addMessage("c1", {.id = "m1"});
+    send("c1", 1);
+    clock.advance(2);
+    addMessage("c1", {.id = "m2"});
+    send("c1", 2);  // reads the first event
+    EXPECT_EQ(member(posts()[1], "durationElapsedSinceBeginning"), "2");
+
+    // The first event now says it happened one second later.
+    pf::Value first = stored(kFirst);
+    first["eventDate"] = kEpochMillis + 1000;
+    const std::string text = pf::writeJson(first).value();
+    pf::UserDefaults::suite(OVELEvent::kSuiteName)
+        ->setData(kFirst, pf::UserDefaults::Bytes(text.begin(), text.end()));
+    clock.advance(2);
+    addMessage("c1", {.id = "m3"});
+    send("c1", 3);
+    EXPECT_EQ(member(posts()[2], "durationElapsedSinceBeginning"), "3");
+    EXPECT_EQ(member(posts()[2], "durationElpasedSinceLastMessage"), "2");
+}
+
 }  // namespace
 }  // namespace botlib_test
