@@ -40,6 +40,8 @@
 #include "Merrow/storemodel/OVChatMessage.hpp"
 #include "Merrow/storemodel/OVChatMessageStatus.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
+#include "bench/common/BareSqlite.hpp"
+#include "bench/common/RatioReporter.hpp"
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Sandbox.hpp"
@@ -59,21 +61,11 @@ constexpr const char* kBotUuid = "loop";
 constexpr const char* kAnswerConversation = "answer-conversation";
 
 fs::path benchDirectory() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("merrow-engine-bench-" + std::to_string(::getpid()));
-        fs::remove_all(d);
-        fs::create_directories(d);
-        return d;
-    }();
+    static const fs::path dir = bench::scratchDirectory("merrow-engine-bench");
     return dir;
 }
 
-void check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::abort();
-    }
-}
+using bench::check;
 
 // ---- SQL trace (ENGINE_BENCH_SQL) ----
 
@@ -714,30 +706,7 @@ void BM_Start_BareSqlite(benchmark::State& state) {
         }
         std::size_t sink = 0;
         for (const auto& table : tables) {
-            sqlite3_stmt* stmt = nullptr;
-            check(sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\"").c_str(), -1, &stmt, nullptr), db,
-                  "prepare");
-            const int columns = sqlite3_column_count(stmt);
-            while (sqlite3_step(stmt) == SQLITE_ROW) {
-                for (int c = 0; c < columns; ++c) {
-                    switch (sqlite3_column_type(stmt, c)) {
-                        case SQLITE_TEXT:
-                            sink += static_cast<std::size_t>(sqlite3_column_bytes(stmt, c));
-                            sink += static_cast<unsigned char>(
-                                reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))[0]);
-                            break;
-                        case SQLITE_INTEGER:
-                            sink += static_cast<std::size_t>(sqlite3_column_int64(stmt, c));
-                            break;
-                        case SQLITE_FLOAT:
-                            sink += static_cast<std::size_t>(sqlite3_column_double(stmt, c));
-                            break;
-                        default:
-                            break;
-                    }
-                }
-            }
-            sqlite3_finalize(stmt);
+            sink += bench::readEveryRow(db, ("SELECT * FROM \"" + table + "\"").c_str());
         }
         benchmark::DoNotOptimize(sink);
         sqlite3_close(db);
@@ -749,47 +718,6 @@ BENCHMARK(BM_Start_BareSqlite)->Unit(benchmark::kMillisecond);
 
 // ---- ratios ----
 
-// Prints the runs as usual, then engine / bare for each pair (from the medians when the runs
-// are repeated).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.error_occurred) {
-                continue;
-            }
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Iteration && m_medians.count(name) == 0) {
-                m_times[name] = run.GetAdjustedRealTime();
-            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_times[name] = run.GetAdjustedRealTime();
-                m_medians.insert(name);
-            }
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const char* pair : {"Answer", "Start"}) {
-            const std::string engine = std::string("BM_") + pair + "_Engine";
-            const std::string bare = std::string("BM_") + pair + "_BareSqlite";
-            if (m_times.count(bare) == 0 || m_times[bare] <= 0) {
-                continue;
-            }
-            for (const auto& [name, time] : m_times) {
-                if (name.rfind(engine, 0) == 0) {
-                    std::printf("%s: engine / bare SQLite = %.2f (aim: at most 3)\n", name.c_str(),
-                                time / m_times[bare]);
-                }
-            }
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-    std::set<std::string> m_medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -797,7 +725,7 @@ int main(int argc, char** argv) {
         sqlite3_auto_extension(reinterpret_cast<void (*)()>(installTrace));
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter("Engine", "engine", {"Answer", "Start"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::error_code ec;

@@ -16,6 +16,8 @@
 
 #include "Merrow/storemodel/OVChatConversation.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
+#include "bench/common/BareSqlite.hpp"
+#include "bench/common/RatioReporter.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/store/Store.hpp"
 
@@ -28,12 +30,7 @@ constexpr int kConversations = 1000;
 constexpr int kMessagesPerConversation = 50;
 
 fs::path benchDirectory() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("merrow-store-bench-" + std::to_string(::getpid()));
-        fs::remove_all(d);
-        fs::create_directories(d);
-        return d;
-    }();
+    static const fs::path dir = bench::scratchDirectory("merrow-store-bench");
     return dir;
 }
 
@@ -56,12 +53,7 @@ std::shared_ptr<OVChatMessage> makeMessage(int n) {
     return message;
 }
 
-void check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::abort();
-    }
-}
+using bench::check;
 
 // ---- Append ----
 
@@ -237,28 +229,7 @@ void BM_Reopen_BareSqlite(benchmark::State& state) {
              {"SELECT * FROM \"OVChatConversation\" ORDER BY \"_seq\"",
               "SELECT * FROM \"OVChatMessage\" ORDER BY \"_seq\"",
               "SELECT * FROM \"OVChatConversation_messages\" ORDER BY \"owner\", \"position\""}) {
-            sqlite3_stmt* stmt = nullptr;
-            check(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db, "prepare");
-            const int columns = sqlite3_column_count(stmt);
-            while (sqlite3_step(stmt) == SQLITE_ROW) {
-                for (int c = 0; c < columns; ++c) {
-                    switch (sqlite3_column_type(stmt, c)) {
-                        case SQLITE_TEXT:
-                            sink += static_cast<std::size_t>(sqlite3_column_bytes(stmt, c));
-                            sink += reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))[0];
-                            break;
-                        case SQLITE_INTEGER:
-                            sink += static_cast<std::size_t>(sqlite3_column_int64(stmt, c));
-                            break;
-                        case SQLITE_FLOAT:
-                            sink += static_cast<std::size_t>(sqlite3_column_double(stmt, c));
-                            break;
-                        default:
-                            break;
-                    }
-                }
-            }
-            sqlite3_finalize(stmt);
+            sink += bench::readEveryRow(db, sql);
         }
         benchmark::DoNotOptimize(sink);
         sqlite3_close(db);
@@ -270,38 +241,11 @@ BENCHMARK(BM_Append_BareSqlite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Reopen_Store)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reopen_BareSqlite)->Unit(benchmark::kMillisecond);
 
-// Prints the runs as usual, then store / bare for each pair.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const char* pair : {"Append", "Reopen"}) {
-            const std::string store = std::string("BM_") + pair + "_Store";
-            const std::string bare = std::string("BM_") + pair + "_BareSqlite";
-            if (m_times.count(store) != 0 && m_times.count(bare) != 0 && m_times[bare] > 0) {
-                std::printf("%s: store / bare SQLite = %.2f (aim: at most 3)\n", pair,
-                            m_times[store] / m_times[bare]);
-            }
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter("Store", "store", {"Append", "Reopen"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::error_code ec;
