@@ -6,6 +6,9 @@ function(merrow_warnings target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # g++ 12 reports -Wrestrict inside std::string at -O3 where no overlap exists (GCC bug 105329).
     target_compile_options(${target} PRIVATE -Wno-restrict)
+    # g++ 12 at -O2 also reports -Wdangling-pointer for plain value copies of a local into a
+    # member (a point copied in a gesture recogniser); the warning has no true positive here.
+    target_compile_options(${target} PRIVATE -Wno-dangling-pointer)
   endif()
   if(MERROW_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
