@@ -29,6 +29,22 @@ std::string status(ChatMessageStatusConstants s) {
     return std::string(rawValue(s));
 }
 
+// The stored conversation and its last message; false when either is missing.
+struct ConversationTail {
+    std::shared_ptr<OVChatConversation> conversation;
+    std::shared_ptr<OVChatMessage> last;
+    explicit operator bool() const { return conversation && last; }
+};
+
+ConversationTail conversationTail(const std::string& chatConversationId) {
+    ConversationTail tail;
+    tail.conversation = OVManager::defaultStore()->object<OVChatConversation>(chatConversationId);
+    if (tail.conversation) {
+        tail.last = tail.conversation->messages().last();
+    }
+    return tail;
+}
+
 // The raw value of a context entry: its "value" text, or its texts joined with ", " when it
 // is an array of texts only; else empty.
 std::string rawEntryValue(const pf::Value& entry) {
@@ -204,20 +220,15 @@ void OVMessageManager::generateNextChatbotMessage(const OVWMNode& node, const st
 void OVMessageManager::processChatMessageUpdateComingFromTheServer(const std::string& chatConversationId,
                                                                    const BotPtr& bot) {
     ov::logDebug("processChatMessageUpdateComingFromTheServer(chatConversationId:bot:)", __FILE__, __LINE__);
-    auto store = OVManager::defaultStore();
-    auto conversation = store->object<OVChatConversation>(chatConversationId);
-    if (!conversation) {
+    auto tail = conversationTail(chatConversationId);
+    if (!tail) {
         return;
     }
-    auto last = conversation->messages().last();
-    if (!last) {
-        return;
-    }
-    auto state = ov::fromRawValue<ChatMessageStatusConstants>(last->status());
+    auto state = ov::fromRawValue<ChatMessageStatusConstants>(tail.last->status());
     if (state == ChatMessageStatusConstants::typing) {
-        processTypingChatMessage(conversation->id(), bot);
+        processTypingChatMessage(chatConversationId, bot);
     } else if (state == ChatMessageStatusConstants::sent) {
-        processSentChatMessage(conversation->id(), bot);
+        processSentChatMessage(chatConversationId, bot);
     }
 }
 
@@ -234,15 +245,12 @@ std::int64_t OVMessageManager::contentTextLength(const std::string& contentJson)
 void OVMessageManager::processTypingChatMessage(const std::string& chatConversationId,
                                                 const BotPtr& /*bot*/) {
     ov::logDebug("processTypingChatMessage(chatConversationId:bot:)", __FILE__, __LINE__);
-    auto store = OVManager::defaultStore();
-    auto conversation = store->object<OVChatConversation>(chatConversationId);
-    if (!conversation) {
+    auto tail = conversationTail(chatConversationId);
+    if (!tail) {
         return;
     }
-    auto message = conversation->messages().last();
-    if (!message) {
-        return;
-    }
+    auto conversation = std::move(tail.conversation);
+    auto message = std::move(tail.last);
     // A message whose phase is under way is left to it: a second phase would ask the host again.
     auto engine = OVWorkflowManager::shared();
     const auto phase = engine->beginTypingPhase(message->id(), chatConversationId);
@@ -372,15 +380,12 @@ pf::Task<OVMessageManager::TaskValue> OVMessageManager::runAsyncTaskTask(const s
 
 void OVMessageManager::processSentChatMessage(const std::string& chatConversationId, const BotPtr& bot) {
     ov::logDebug("processSentChatMessage(chatConversationId:bot:)", __FILE__, __LINE__);
-    auto store = OVManager::defaultStore();
-    auto conversation = store->object<OVChatConversation>(chatConversationId);
-    if (!conversation) {
+    auto tail = conversationTail(chatConversationId);
+    if (!tail) {
         return;
     }
-    auto message = conversation->messages().last();
-    if (!message) {
-        return;
-    }
+    auto conversation = std::move(tail.conversation);
+    auto message = std::move(tail.last);
     const auto nodeId = message->nodeId();
     if (message->doesContainAChatInput()) {
         ov::logInfo("Server asking the user something. Nothing to do.");
