@@ -257,21 +257,31 @@ Defaults defaultsArgument(const benchmark::State& state) {
     return state.range(0) != 0 ? Defaults::Memory : Defaults::Files;
 }
 
-void BM_Answer_Engine(benchmark::State& state) {
-    const auto defaults = defaultsArgument(state);
-    Process process(
-        benchDirectory() / (defaults == Defaults::Memory ? "answer-engine-memory" : "answer-engine"),
-        defaults);
+// Launches the process and stores the conversation the answer benchmarks play on, then lets
+// the engine settle; false when the set-up fails.
+bool launchWithAnswerConversation(Process& process) {
     process.launch();
     auto store = OVManager::defaultStore();
     auto bot = OVBotImportManager::shared()->botForUuid(kBotUuid);
     if (!bot || !store->write([&] {
             addWaitingConversation(*store, *bot, kAnswerConversation, kMessagesInConversation);
         })) {
+        return false;
+    }
+    process.runUntilIdle();
+    return true;
+}
+
+void BM_Answer_Engine(benchmark::State& state) {
+    const auto defaults = defaultsArgument(state);
+    Process process(
+        benchDirectory() / (defaults == Defaults::Memory ? "answer-engine-memory" : "answer-engine"),
+        defaults);
+    if (!launchWithAnswerConversation(process)) {
         state.SkipWithError("setup failed");
         return;
     }
-    process.runUntilIdle();
+    auto store = OVManager::defaultStore();
     auto conversation = store->object<OVChatConversation>(kAnswerConversation);
     TraceOnce trace("Answer (engine)");
 
@@ -433,16 +443,10 @@ void BM_Answer_BareSqlite(benchmark::State& state) {
     {
         // The same tables and the same conversation, made by the store, then closed.
         Process process(home);
-        process.launch();
-        auto store = OVManager::defaultStore();
-        auto bot = OVBotImportManager::shared()->botForUuid(kBotUuid);
-        if (!bot || !store->write([&] {
-                addWaitingConversation(*store, *bot, kAnswerConversation, kMessagesInConversation);
-            })) {
+        if (!launchWithAnswerConversation(process)) {
             state.SkipWithError("setup failed");
             return;
         }
-        process.runUntilIdle();
     }
     sqlite3* db = nullptr;
     check(sqlite3_open_v2(storeFileIn(home).string().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db,
