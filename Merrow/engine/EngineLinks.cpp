@@ -1,6 +1,7 @@
 #include "Merrow/engine/EngineLinks.hpp"
 
 #include "Merrow/botlib/OVAnalyticsManager.hpp"
+#include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/storemodel/OVChatInputAttachment.hpp"
 #include "Merrow/storemodel/OVChatInputOption.hpp"
 
@@ -20,6 +21,12 @@ void replaceOptions(OVChatInputChoice& choice, const std::vector<OVInputOption>&
     list.removeAll();
     for (const auto& option : options) {
         list.append(OVChatInputOption::initWithInputOption(option));
+    }
+}
+
+void reportWriteFailure(const pf::Result<void>& result, std::string_view what) {
+    if (!result.ok()) {
+        ov::logError(std::string("Store write failed: ") + std::string(what), result.error());
     }
 }
 

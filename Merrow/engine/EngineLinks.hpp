@@ -1,16 +1,19 @@
 // The engine's calls into the layers it drives for a bot message and a changed conversation:
 // the analytics event of a changed conversation, the input description attached to a new
-// bot message, and the host's options written into a choice input.
+// bot message, and the host's options written into a choice input; and the one way the engine
+// reports a store write that failed.
 //
 // Main thread; the writes need the caller's write transaction where they say so.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Merrow/botmodel/OVInputOption.hpp"
 #include "Merrow/botmodel/OVWMBot.hpp"
 #include "Merrow/storemodel/OVChatMessage.hpp"
+#include "platform/runtime/Result.hpp"
 
 namespace ov::engine {
 
@@ -24,5 +27,8 @@ void attachInput(const OVWMInput& input, const std::string& languageCode,
 // Replaces the choice input's options by one new option record per host option, in order;
 // the old option records are unlinked, not deleted. Inside a write transaction.
 void replaceOptions(OVChatInputChoice& choice, const std::vector<OVInputOption>& options);
+
+// Logs a failed store write as an error naming `what` was being written; nothing on success.
+void reportWriteFailure(const pf::Result<void>& result, std::string_view what);
 
 }  // namespace ov::engine

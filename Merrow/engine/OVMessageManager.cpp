@@ -19,11 +19,7 @@ namespace {
 
 using ov::rawValue;
 
-void reportWriteFailure(const pf::Result<void>& result, std::string_view what) {
-    if (!result.ok()) {
-        ov::logError(std::string("Store write failed: ") + std::string(what), result.error());
-    }
-}
+using ov::engine::reportWriteFailure;
 
 std::string status(ChatMessageStatusConstants s) {
     return std::string(rawValue(s));

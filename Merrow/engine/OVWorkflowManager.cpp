@@ -19,11 +19,7 @@ namespace {
 
 constexpr std::string_view kSent = "sent";
 
-void reportWriteFailure(const pf::Result<void>& result, std::string_view what) {
-    if (!result.ok()) {
-        ov::logError(std::string("Store write failed: ") + std::string(what), result.error());
-    }
-}
+using ov::engine::reportWriteFailure;
 
 // What the engine reacts to in a conversation: its flags, bot, update date and last message.
 std::string signature(const OVChatConversation& conversation) {
