@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/net/HttpClient.hpp"
 #include "platform/net/TargetProvider.hpp"
@@ -109,10 +112,16 @@ TEST_F(LoopbackHttpTest, postJsonChecksTheStatusAndCutsErrorBodies) {
     ASSERT_FALSE(second->ok());
     EXPECT_EQ(second->error().code, 500);
     EXPECT_EQ(second->error().localizedDescription.size(), 1024u);
+    // The two posts travel side by side, so the server may take either first.
     auto received = server.received();
     ASSERT_EQ(received.size(), 2u);
-    EXPECT_EQ(received[0].headers.find("Content-Type")->second, "application/json; charset=UTF-8");
-    EXPECT_EQ(received[0].body, R"({"kind":"start"})");
+    std::vector<std::string> bodies;
+    for (const auto& request : received) {
+        EXPECT_EQ(request.headers.find("Content-Type")->second, "application/json; charset=UTF-8");
+        bodies.push_back(request.body);
+    }
+    std::sort(bodies.begin(), bodies.end());
+    EXPECT_EQ(bodies, (std::vector<std::string>{R"({"kind":"fail"})", R"({"kind":"start"})"}));
 }
 
 TEST_F(LoopbackHttpTest, dataTaskCompletesOffTheMainThread) {
