@@ -1,0 +1,6 @@
+// Forward declarations of nfb_rows' types, for headers that only name them.
+#pragma once
+
+class NKOverlayCell;
+class NKOverlayPicker;
+class NKPickerColumn;

@@ -1,0 +1,11 @@
+// Forward declarations of nfb_suggest's types, for headers that only name them.
+#pragma once
+
+class NFBExtensionPredictionView;
+class NFBKeyPredictionView;
+class NFBPredictableAccessoryView;
+class NFBPrediction;
+class NFBPredictionBarField;
+class NFBPredictionView;
+class NFBPredictionViewDelegate;
+enum class NFBPredictableTextFieldAppearence : int;
