@@ -3,3 +3,5 @@
 
 class NKAdjustableCustomNavBarContainerController;
 class NKAdjustableNavigationController;
+class NKAdjustableNavBarManager;
+class NKAdjustableTableViewController;
