@@ -16,3 +16,7 @@ class NKCellProtocol;
 class NKCollectionViewCellProtocol;
 class NKTableViewCell;
 class NKCollectionViewCell;
+class NKCircleView;
+class NKProgressImageView;
+class NKRoundedButton;
+class NKRatingView;
