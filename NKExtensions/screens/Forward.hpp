@@ -20,3 +20,4 @@ class NKCircleView;
 class NKProgressImageView;
 class NKRoundedButton;
 class NKRatingView;
+class NKDynamicContentStackView;
