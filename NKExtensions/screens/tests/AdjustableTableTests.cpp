@@ -15,6 +15,7 @@
 #include "platform/ui/core/UIApplication.hpp"
 #include "platform/ui/core/UIScreen.hpp"
 #include "platform/ui/core/UIWindow.hpp"
+#include "platform/ui/core/ViewTreeDump.hpp"
 
 namespace {
 
