@@ -3,3 +3,21 @@
 
 class NKAdjustableCustomNavBarContainerController;
 class NKAdjustableNavigationController;
+class NKAdjustableNavBarManager;
+class NKAdjustableTableViewController;
+class NKRefreshControl;
+class NKAdjustableCellManager;
+class NKAdjustableCellManagerProtocol;
+class NKRowObject;
+class NKSectionObject;
+class NKTabSectionObject;
+class NKTableViewPageTabInfo;
+class NKCellProtocol;
+class NKCollectionViewCellProtocol;
+class NKTableViewCell;
+class NKCollectionViewCell;
+class NKCircleView;
+class NKProgressImageView;
+class NKRoundedButton;
+class NKRatingView;
+class NKDynamicContentStackView;

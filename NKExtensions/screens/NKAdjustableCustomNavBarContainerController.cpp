@@ -4,6 +4,7 @@
 
 #include "NKExtensions/core/NKExtensionsBundle.hpp"
 #include "NKExtensions/screens/NKAdjustableNavigationController.hpp"
+#include "NKExtensions/screens/NKAdjustableTableViewController.hpp"
 #include "NKExtensions/ui/UIViewControllerHelpers.hpp"
 #include "NKExtensions/ui/UIViewHelpers.hpp"
 #include "platform/runtime/Bundle.hpp"
@@ -36,8 +37,9 @@ std::shared_ptr<pf::UIViewController> NKAdjustableCustomNavBarContainerControlle
 }
 
 bool NKAdjustableCustomNavBarContainerController::supportFullScreen(
-    const std::shared_ptr<pf::UIViewController>&) const {
-    return false;
+    const std::shared_ptr<pf::UIViewController>& controller) const {
+    auto table = std::dynamic_pointer_cast<NKAdjustableTableViewController>(controller);
+    return table && table->supportFullScreenNavigation();
 }
 
 pf::CGFloat NKAdjustableCustomNavBarContainerController::getFakeNavBar() const {

@@ -40,9 +40,8 @@ public:
     static std::shared_ptr<pf::UIViewController> controller(
         const std::shared_ptr<pf::UIViewController>& embedded);
 
-    // Whether `controller` runs full screen under the fake bar. Only the stretchy-header table
-    // screen asks for that, and it is a table screen, which runs under the bar anyway; no other
-    // screen does.
+    // Whether `controller` runs full screen under the fake bar: true only for a stretchy-header
+    // table screen (NKAdjustableTableViewController) that supports full-screen navigation.
     virtual bool supportFullScreen(const std::shared_ptr<pf::UIViewController>& controller) const;
     // The fake bar's height: the delegate window's top safe-area inset + 44 on systems 11 and
     // later when that inset is positive, else 64.
