@@ -195,10 +195,15 @@ void CairoBackend::paintMasked(F&& draw) {
         return;
     }
     // Draw into a group, then lay it down through each mask in turn; the masks live in
-    // device space, so they are applied under the identity transform.
+    // device space, so they are applied under the identity transform. A popped group maps
+    // through the transform in effect when it was popped; laid down under the identity, it
+    // must map through the identity too, or it lands away from where it was drawn.
+    cairo_matrix_t identity;
+    cairo_matrix_init_identity(&identity);
     cairo_push_group(m_cr);
     draw();
     cairo_pattern_t* content = cairo_pop_group(m_cr);
+    cairo_pattern_set_matrix(content, &identity);
     for (std::size_t i = 0; i < m_masks.size(); ++i) {
         const bool last = i + 1 == m_masks.size();
         if (!last) {
@@ -212,6 +217,7 @@ void CairoBackend::paintMasked(F&& draw) {
         if (!last) {
             cairo_pattern_destroy(content);
             content = cairo_pop_group(m_cr);
+            cairo_pattern_set_matrix(content, &identity);
         }
     }
     cairo_pattern_destroy(content);

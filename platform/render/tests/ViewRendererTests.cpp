@@ -155,6 +155,22 @@ TEST_F(ViewRendererTest, templateImagesArePaintedInTheTint) {
     EXPECT_TRUE(near(pixelAt(*image, 3, 1), kGreen));
 }
 
+TEST_F(ViewRendererTest, templateImagesInOffsetSubviewsArePaintedWhereTheyStand) {
+    auto root = UIView::make(Rect{0, 0, 30, 20});
+    auto holder = UIView::make(Rect{10, 6, 10, 10});
+    root->addSubview(holder);
+    auto view = UIView::make<UIImageView>(Rect{2, 2, 4, 2});
+    view->setImage(redBlue().withRenderingMode(UIImageRenderingMode::alwaysTemplate));
+    view->setTintColor(UIColor::green());
+    holder->addSubview(view);
+    auto image = ViewRenderer::image(*root, 2);
+    // The image view covers 12…16 × 8…10 in points: 24…32 × 16…20 in pixels.
+    EXPECT_TRUE(near(pixelAt(*image, 24, 16), kGreen));
+    EXPECT_TRUE(near(pixelAt(*image, 31, 19), kGreen));
+    EXPECT_TRUE(near(pixelAt(*image, 33, 19), kClear));
+    EXPECT_TRUE(near(pixelAt(*image, 23, 16), kClear));
+}
+
 TEST_F(ViewRendererTest, transformsBoundsOffsetsAndDepthApply) {
     auto root = box({0, 0, 40, 20}, UIColor::white());
     // Scaled by 2 about its centre (10, 10): covers 5…15 → 0…20.
