@@ -3,3 +3,4 @@
 
 class NKAdjustableCustomNavBarContainerController;
 class NKAdjustableNavigationController;
+class NKCarousselPageViewController;
