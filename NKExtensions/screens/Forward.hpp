@@ -4,3 +4,5 @@
 class NKAdjustableCustomNavBarContainerController;
 class NKAdjustableNavigationController;
 class NKCarousselPageViewController;
+class NKOnboardingCarrousel;
+class NKOnboardingPageDetailViewController;
