@@ -186,9 +186,11 @@ TEST_F(OnboardingTest, dragSetsTheLeavingAndArrivingPagesProgress) {
     };
     const Case cases[] = {{0.25, 0.5, 0}, {0.5, 0, 0},     {0.75, 0, 0.25}, {1.0, 0, 0.5},
                           {0.1, 0.8, 0},  {-0.25, 0.5, 0}, {-1.0, 0, 0.5},  {0, 1, 0}};
-    auto pages = PageList{Page::controller("A", "a", "welcome"), Page::controller("B", "b", "welcome")};
+    // The arriving page has neither image nor animation: its empty image view follows all the same.
+    auto pages = PageList{Page::controller("A", "a", "welcome"), Page::controller("B", "b")};
     auto carousel = show(pages);
     openTransition(carousel, pages[1]);
+    EXPECT_FALSE(pages[1]->imageView->image().has_value());
     EXPECT_EQ(carousel->transitionningController(), pages[1]);
     EXPECT_EQ(carousel->fromTransitionningController(), pages[0]);
     for (const Case& c : cases) {
