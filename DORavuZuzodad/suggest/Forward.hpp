@@ -9,3 +9,5 @@ class NFBPredictionBarField;
 class NFBPredictionView;
 class NFBPredictionViewDelegate;
 enum class NFBPredictableTextFieldAppearence : int;
+class NFBTagCell;
+class NFBTagPickerSectionHeaderView;

@@ -21,3 +21,6 @@ class NKProgressImageView;
 class NKRoundedButton;
 class NKRatingView;
 class NKDynamicContentStackView;
+class NKCarousselPageViewController;
+class NKOnboardingCarrousel;
+class NKOnboardingPageDetailViewController;

@@ -1,0 +1,4 @@
+#include "DORavuZuzodad/suggest/NFBTagPickerSectionHeaderView.hpp"
+
+NFBTagPickerSectionHeaderView::NFBTagPickerSectionHeaderView(const pf::Rect& frame)
+    : pf::UICollectionReusableView(frame) {}

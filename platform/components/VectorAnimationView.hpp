@@ -1,0 +1,70 @@
+// A view that shows a vector animation (an animation JSON file played with rlottie) at a
+// position of its timeline, or plays it to its end.
+//
+// `named` finds "<name>.json" in the host's main bundle first, then in the library bundle it
+// is given; a name that names no readable animation still gives a view, which shows nothing
+// (`hasAnimation` false) and ignores play. The progress is the position on the timeline as a
+// fraction from 0 to 1; the frame shown is the animation's frame at that position. Playing
+// runs on the main loop's clock from the current progress (from the start when at the end) to
+// the end, where it stops with progress 1; setting the progress or `stop` ends playing there.
+//
+// The view owns its decoded animation; the end of a play holds it weakly. Main thread.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/runtime/Bundle.hpp"
+#include "platform/runtime/MainLoop.hpp"
+#include "platform/ui/core/UIView.hpp"
+
+namespace rlottie {
+class Animation;
+}
+
+namespace pf {
+
+class VectorAnimationView : public UIView {
+public:
+    static std::shared_ptr<VectorAnimationView> named(std::string_view name,
+                                                      const std::shared_ptr<Bundle>& library = nullptr);
+
+    explicit VectorAnimationView(const Rect& frame = Rect::zero());
+    ~VectorAnimationView() override;
+
+    const std::string& animationName() const { return m_name; }
+    bool hasAnimation() const { return m_animation != nullptr; }
+    // Seconds from the first frame to the end; 0 without an animation.
+    double duration() const;
+    std::size_t totalFrames() const;
+
+    CGFloat animationProgress() const;
+    // Clamped to [0, 1]; stops playing.
+    void setAnimationProgress(CGFloat progress);
+    // The frame shown now.
+    std::size_t currentFrame() const;
+
+    void play();
+    // Stops where the animation is.
+    void stop();
+    bool isAnimationPlaying() const { return m_playing; }
+    // How many plays were started (for tests and hosts that count replays).
+    int playCount() const { return m_playCount; }
+
+private:
+    void load(std::string name, const std::filesystem::path& file);
+    void finishPlaying();
+
+    std::string m_name;
+    std::unique_ptr<rlottie::Animation> m_animation;
+    // While playing: the progress and the main loop's time at the start of the play.
+    CGFloat m_progress = 0;
+    double m_playStartTime = 0;
+    bool m_playing = false;
+    int m_playCount = 0;
+    Cancellable m_end;
+};
+
+}  // namespace pf

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/components/VectorAnimationView.hpp"
+#include "platform/runtime/Bundle.hpp"
+#include "platform/testkit/VirtualClockTest.hpp"
+
+namespace {
+
+using pf::VectorAnimationView;
+
+// A one-layer animation of `frames` frames at 10 frames a second.
+std::string animationJson(int frames) {
+    return R"({"v":"5.5.2","fr":10,"ip":0,"op":)" + std::to_string(frames) +
+           R"(,"w":10,"h":10,"nm":"box","ddd":0,"assets":[],"layers":[{"ddd":0,"ind":1,"ty":4,"nm":"box","sr":1,
+           "ks":{"o":{"a":0,"k":100},"r":{"a":0,"k":0},"p":{"a":0,"k":[5,5,0]},"a":{"a":0,"k":[0,0,0]},
+           "s":{"a":0,"k":[100,100,100]}},"ao":0,"shapes":[{"ty":"rc","d":1,"s":{"a":0,"k":[4,4]},
+           "p":{"a":0,"k":[0,0]},"r":{"a":0,"k":0},"nm":"r"},{"ty":"fl","c":{"a":0,"k":[1,0,0,1]},
+           "o":{"a":0,"k":100},"r":1,"nm":"f"}],"ip":0,"op":)" +
+           std::to_string(frames) + R"(,"st":0,"bm":0}]})";
+}
+
+class VectorAnimationViewTest : public pf::test::VirtualClockTest {
+protected:
+    VectorAnimationViewTest() {
+        std::filesystem::create_directories(dir);
+        write("walk", animationJson(20));
+        write("hostWalk", animationJson(40));
+        write("broken", "{not an animation");
+        host->addResourceFile("walk", "json", dir / "hostWalk.json");
+        library->addResourceFile("walk", "json", dir / "walk.json");
+        library->addResourceFile("libraryOnly", "json", dir / "walk.json");
+        library->addResourceFile("broken", "json", dir / "broken.json");
+        pf::Bundle::setMain(host);
+    }
+    ~VectorAnimationViewTest() override { std::filesystem::remove_all(dir); }
+
+    void write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / (name + ".json")) << text;
+    }
+
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("vector-animation-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::shared_ptr<pf::Bundle> host = pf::Bundle::inMemory("Host", "com.example.host");
+    std::shared_ptr<pf::Bundle> library = pf::Bundle::inMemory("Library", "com.example.library");
+};
+
+TEST_F(VectorAnimationViewTest, animationIsFoundInTheHostFirstThenInTheLibrary) {
+    auto hostFirst = VectorAnimationView::named("walk", library);
+    ASSERT_TRUE(hostFirst->hasAnimation());
+    EXPECT_EQ(hostFirst->totalFrames(), 40u);
+    EXPECT_DOUBLE_EQ(hostFirst->duration(), 4.0);
+    EXPECT_EQ(hostFirst->animationName(), "walk");
+
+    auto fromLibrary = VectorAnimationView::named("libraryOnly", library);
+    ASSERT_TRUE(fromLibrary->hasAnimation());
+    EXPECT_EQ(fromLibrary->totalFrames(), 20u);
+
+    for (const char* name : {"absent", "broken", "../walk"}) {
+        auto none = VectorAnimationView::named(name, library);
+        EXPECT_FALSE(none->hasAnimation()) << name;
+        none->play();
+        EXPECT_FALSE(none->isAnimationPlaying()) << name;
+        EXPECT_EQ(none->currentFrame(), 0u);
+    }
+}
+
+TEST_F(VectorAnimationViewTest, progressPicksTheFrameAndIsClamped) {
+    auto view = VectorAnimationView::named("libraryOnly", library);
+    struct Case {
+        pf::CGFloat set;
+        pf::CGFloat progress;
+    };
+    for (const Case& c : {Case{0, 0}, Case{0.5, 0.5}, Case{1, 1}, Case{-2, 0}, Case{7, 1}}) {
+        view->setAnimationProgress(c.set);
+        EXPECT_EQ(view->animationProgress(), c.progress) << c.set;
+    }
+    view->setAnimationProgress(0);
+    EXPECT_EQ(view->currentFrame(), 0u);
+    view->setAnimationProgress(0.5);
+    EXPECT_NEAR(static_cast<double>(view->currentFrame()), 10, 1);
+}
+
+TEST_F(VectorAnimationViewTest, playRunsToTheEndOnTheClockAndSettingProgressStopsIt) {
+    auto view = VectorAnimationView::named("libraryOnly", library);  // 2 s
+    view->setAnimationProgress(0.5);
+    view->play();
+    EXPECT_TRUE(view->isAnimationPlaying());
+    clock.advance(0.5);
+    EXPECT_DOUBLE_EQ(view->animationProgress(), 0.75);
+    clock.advance(0.5);
+    EXPECT_FALSE(view->isAnimationPlaying());
+    EXPECT_EQ(view->animationProgress(), 1);
+
+    // At the end, playing starts again from the beginning.
+    view->play();
+    EXPECT_EQ(view->animationProgress(), 0);
+    EXPECT_EQ(view->playCount(), 2);
+    clock.advance(1.0);
+    view->setAnimationProgress(0.2);
+    EXPECT_FALSE(view->isAnimationPlaying());
+    clock.advance(5);
+    EXPECT_EQ(view->animationProgress(), 0.2);
+}
+
+TEST_F(VectorAnimationViewTest, viewThatGoesAwayLeavesNoWorkBehind) {
+    {
+        auto view = VectorAnimationView::named("libraryOnly", library);
+        view->play();
+    }
+    EXPECT_EQ(clock.pending(), 0u);
+}
+
+}  // namespace
