@@ -21,3 +21,4 @@ class NKProgressImageView;
 class NKRoundedButton;
 class NKRatingView;
 class NKDynamicContentStackView;
+class NKCarousselCollectionViewController;
