@@ -22,3 +22,4 @@ class NKRoundedButton;
 class NKRatingView;
 class NKDynamicContentStackView;
 class NKCarousselCollectionViewController;
+class NKCarousselCollectionViewControllerAnimated;
