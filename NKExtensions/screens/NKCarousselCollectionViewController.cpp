@@ -153,19 +153,20 @@ void NKCarousselCollectionViewController::scrollViewWillEndDragging(pf::UIScroll
         page = count > 0 ? count - 1 : 0;
     }
     const pf::CGFloat x = static_cast<pf::CGFloat>(page) * pageWidth();
-    const pf::Point before = scrollView.contentOffset();
+    const pf::Point released = scrollView.contentOffset();
+    bool moves = false;
     if (std::abs(velocity.x) >= kDecelerationVelocity) {
         targetContentOffset = pf::Point{x, 0};
+        moves = !(targetContentOffset == released);
     } else {
-        targetContentOffset = before;
+        targetContentOffset = released;
         const pf::Size size = scrollView.bounds().size;
         scrollView.scrollRectToVisible(pf::Rect{x, 0, size.width, size.height}, true);
+        moves = !(scrollView.contentOffset() == released);
     }
     // Released where the page already rests, the content does not move, so no end of a
     // deceleration or of a scrolling animation would record the page: record it now.
-    const pf::Point after = scrollView.contentOffset();
-    const pf::Point rest = std::abs(velocity.x) >= kDecelerationVelocity ? targetContentOffset : after;
-    if (before == after && rest == before) {
+    if (!moves) {
         didPageChange(myPage());
     }
 }
