@@ -24,3 +24,5 @@ class NKDynamicContentStackView;
 class NKCarousselPageViewController;
 class NKOnboardingCarrousel;
 class NKOnboardingPageDetailViewController;
+class NKCarousselCollectionViewController;
+class NKCarousselCollectionViewControllerAnimated;
