@@ -1,5 +1,7 @@
 #include "DORavuZuzodad/form/DORavuZuzodadResources.hpp"
 
+#include "DORavuZuzodad/form/NFBFormNibs.hpp"
+
 #include "NKExtensions/core/StringHelpers.hpp"
 #include "platform/runtime/Error.hpp"
 #include "platform/runtime/ResourceRegistry.hpp"
@@ -30,6 +32,7 @@ std::optional<pf::UIImage> DORavuZuzodadImage(std::string_view name) {
 }
 
 pf::UINib DORavuZuzodadNib(std::string_view name) {
+    nfb::registerFormResources();
     auto host = pf::Bundle::main();
     auto bundle = host && host->has(name, pf::kNibKind) ? host : DORavuZuzodadBundle();
     return pf::UINib(std::string(name), [bundleName = bundle->name(), nibName = std::string(name)](
