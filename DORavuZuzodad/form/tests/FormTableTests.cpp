@@ -67,6 +67,7 @@ TEST_F(FormTableTest, cellsShowTheirRowsTextsAndHideWhatIsMissing) {
     EXPECT_EQ(first->rightContentConstraint->constant(), 10);
     auto second = cellAt(*screen, 1);
     EXPECT_TRUE(second->nkSubTitleLabel->isHidden());
+    EXPECT_EQ(second->frame().height(), 44) << "a one-line row keeps the minimum height";
     EXPECT_EQ(second->accessibilityIdentifier, "");
 
     const auto dump = pf::ViewTreeDump::dump(*second);
