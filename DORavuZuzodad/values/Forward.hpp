@@ -2,4 +2,5 @@
 #pragma once
 
 class NFBSimpleObject;
+class NFBImageAttribute;
 class DistanceMode;

@@ -208,6 +208,19 @@ public:
         return e;
     }
 
+    // The extent, each axis clamped by the container's own at-least and at-most sizes (a cell
+    // whose content is shorter than its minimum height fits at that minimum).
+    ContainerExtent clampedContainerExtent() const {
+        ContainerExtent e = containerExtent();
+        if (e.width) {
+            e.width = clampBySizeInequalities(0, 0, *e.width);
+        }
+        if (e.height) {
+            e.height = clampBySizeInequalities(0, 1, *e.height);
+        }
+        return e;
+    }
+
 private:
     int itemIndex(const NSLayoutItem& ref) {
         if (ref.isNone()) {
@@ -471,7 +484,7 @@ ContainerExtent layoutSubviews(UIView& container, bool contentArea) {
 ContainerExtent fittingSize(const UIView& view, std::optional<CGFloat> width, std::optional<CGFloat> height) {
     System system(view, false, false, width, height);
     system.solve();
-    ContainerExtent e = system.containerExtent();
+    ContainerExtent e = system.clampedContainerExtent();
     if (width) {
         e.width = *width;
     }

@@ -232,7 +232,11 @@ void UITableView::readSupplementHeight(long section, Supplement kind, SectionGeo
             height = kTitleHeaderHeight;
         } else {
             // Measured when its place comes into view; until then it counts with its estimate.
-            const CGFloat estimate = header ? estimatedSectionHeaderHeight : estimatedSectionFooterHeight;
+            std::optional<CGFloat> askedEstimate =
+                header && d ? d->estimatedHeightForHeaderInSection(*this, section) : std::nullopt;
+            const CGFloat estimate =
+                askedEstimate ? *askedEstimate
+                              : (header ? estimatedSectionHeaderHeight : estimatedSectionFooterHeight);
             height = estimate > 0 ? estimate : 0;
             measured = false;
         }

@@ -24,6 +24,10 @@ public:
         return std::nullopt;
     }
     virtual std::optional<CGFloat> heightForHeaderInSection(UITableView&, long) { return std::nullopt; }
+    // The height a header counts with until it is measured (automatic header heights only).
+    virtual std::optional<CGFloat> estimatedHeightForHeaderInSection(UITableView&, long) {
+        return std::nullopt;
+    }
     virtual std::optional<CGFloat> heightForFooterInSection(UITableView&, long) { return std::nullopt; }
 
     // --- header and footer views (none: the title, if any, or nothing) ---
