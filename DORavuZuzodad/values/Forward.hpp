@@ -3,3 +3,4 @@
 
 class NFBSimpleObject;
 class DistanceMode;
+class NFBTextFieldMode;
