@@ -4,3 +4,4 @@
 class NFBSimpleObject;
 class NFBImageAttribute;
 class DistanceMode;
+class NFBTextFieldMode;

@@ -1,0 +1,6 @@
+// Forward declarations of nfb_choice's types, for headers that only name them.
+#pragma once
+
+enum class NFBMonthYearMode;
+class NFBMonthYearPickerView;
+class NFBMonthYearPickerViewController;
