@@ -4,3 +4,4 @@
 enum class NFBMonthYearMode;
 class NFBMonthYearPickerView;
 class NFBMonthYearPickerViewController;
+class NFBNoteViewController;
