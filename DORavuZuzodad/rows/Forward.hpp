@@ -4,3 +4,6 @@
 class NKOverlayCell;
 class NKOverlayPicker;
 class NKPickerColumn;
+class NFBSwitchRow;
+class NFBSwitchCell;
+class NFBStepperRow;
