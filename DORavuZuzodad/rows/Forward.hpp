@@ -7,3 +7,5 @@ class NKPickerColumn;
 class NFBSwitchRow;
 class NFBSwitchCell;
 class NFBStepperRow;
+class NFBStepperCell;
+class NFBActionRow;
