@@ -9,3 +9,7 @@ class NFBSwitchCell;
 class NFBStepperRow;
 class NFBStepperCell;
 class NFBActionRow;
+class NFBActionCell;
+class NFBActionButton;
+class NFBActionButtonRow;
+class NFBActionButtonCell;
