@@ -13,3 +13,6 @@ class NFBActionCell;
 class NFBActionButton;
 class NFBActionButtonRow;
 class NFBActionButtonCell;
+class NFBActionButtonStyle;
+class NFBStandardAccessoryRow;
+class NFBStandardAccessoryCell;
