@@ -16,3 +16,5 @@ class NFBActionButtonCell;
 class NFBActionButtonStyle;
 class NFBStandardAccessoryRow;
 class NFBStandardAccessoryCell;
+class NFBEmmbededControllerRow;
+class NFBEmmbededControllerCell;
