@@ -4,3 +4,8 @@
 class NKOverlayCell;
 class NKOverlayPicker;
 class NKPickerColumn;
+class NKFStandardLayout;
+class NFBStandardRow;
+class NFBStandardCell;
+class NFBMultipleSelectionRow;
+class NFBMultipleSelectionCell;
