@@ -4,3 +4,6 @@
 enum class NFBMonthYearMode;
 class NFBMonthYearPickerView;
 class NFBMonthYearPickerViewController;
+enum class NFBChoiceOptionHelper;
+class NFBChoiceController;
+class NFBSimpleGroup;
