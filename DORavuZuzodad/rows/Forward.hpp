@@ -9,3 +9,7 @@ class NFBStandardRow;
 class NFBStandardCell;
 class NFBMultipleSelectionRow;
 class NFBMultipleSelectionCell;
+class NFBCollectionViewCellLayout;
+class NFBCollectionViewRow;
+class NFBCollectionViewTableViewCell;
+class NFBCollectionViewCell;
