@@ -3,6 +3,7 @@
 #include <map>
 
 #include "DORavuZuzodad/form/DORavuZuzodadResources.hpp"
+#include "DORavuZuzodad/form/NFBRowContext.hpp"
 #include "DORavuZuzodad/rows/NFBMultipleSelectionCell.hpp"
 #include "DORavuZuzodad/rows/NFBMultipleSelectionRow.hpp"
 #include "DORavuZuzodad/rows/tests/RowsTestSupport.hpp"
@@ -164,6 +165,25 @@ TEST_F(MultipleSelectionTest, theCircleTakesTheMainColourAndIsRoundOnceLaidOut) 
     EXPECT_FALSE(circle.isHidden()) << "the circle is outside any stack view";
     EXPECT_GT(circle.frame().height(), 0);
     EXPECT_EQ(circle.layer()->cornerRadius(), circle.frame().height() / 2);
+}
+
+TEST_F(MultipleSelectionTest, theToggleBlockDoesNothingWithoutACellOnScreen) {
+    auto screen = std::make_shared<FormScreen>();
+    auto row = model.row("a");
+    show(screen, {section({row})});
+    auto table = screen->tableView();
+    table->selectRow(pf::IndexPath::forRow(0, 0), false);
+    bool completed = false;
+    auto elsewhere = std::make_shared<NFBRowContext>(pf::IndexPath::forRow(5, 0), row, screen);
+    row->selectionBlock(elsewhere, [&] { completed = true; });
+    EXPECT_TRUE(model.reports.empty());
+    EXPECT_EQ(table->indexPathForSelectedRow(), pf::IndexPath::forRow(0, 0)) << "no deselection either";
+
+    auto here = std::make_shared<NFBRowContext>(pf::IndexPath::forRow(0, 0), row, screen);
+    row->selectionBlock(here, [&] { completed = true; });
+    EXPECT_EQ(model.reports.size(), 1u);
+    EXPECT_FALSE(table->indexPathForSelectedRow());
+    EXPECT_FALSE(completed) << "the toggle never calls the completion";
 }
 
 TEST_F(MultipleSelectionTest, misuseIsAProgrammingError) {

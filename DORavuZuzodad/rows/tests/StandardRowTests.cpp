@@ -203,6 +203,14 @@ TEST_F(StandardRowTest, aRowWithoutImageHidesTheImageView) {
     EXPECT_NE(dump.find("\"Sub\""), std::string::npos) << dump;
 }
 
+TEST_F(StandardRowTest, anImageAddressAloneShowsTheImageViewOnceTheLoadStarts) {
+    // Not http(s): the pipeline fails it without any request.
+    auto row = std::make_shared<NFBStandardRow>("Title", "Sub");
+    row->imageUrl = pf::Url::fileURL("/nonexistent/picture.png");
+    auto cell = showOne(row);
+    EXPECT_FALSE(cell->nkImageView->isHidden());
+}
+
 TEST_F(StandardRowTest, anotherRowClassIsAProgrammingError) {
     auto screen = std::make_shared<FormScreen>();
     auto row = std::make_shared<NFBStandardRow>("Title", "Sub");
