@@ -5,3 +5,6 @@ enum class NFBMonthYearMode;
 class NFBMonthYearPickerView;
 class NFBMonthYearPickerViewController;
 class NFBNoteViewController;
+enum class NFBChoiceOptionHelper;
+class NFBChoiceController;
+class NFBSimpleGroup;

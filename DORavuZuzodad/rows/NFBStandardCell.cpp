@@ -1,0 +1,111 @@
+#include "DORavuZuzodad/rows/NFBStandardCell.hpp"
+
+#include "DORavuZuzodad/form/DORavuZuzodadResources.hpp"
+#include "DORavuZuzodad/rows/NFBStandardRow.hpp"
+#include "NKExtensions/core/StringHelpers.hpp"
+#include "NKExtensions/ui/UILabelHelpers.hpp"
+#include "platform/runtime/Error.hpp"
+#include "platform/ui/core/UIStackView.hpp"
+
+namespace {
+
+constexpr pf::CGFloat kImageSide = 30;
+
+// [image, texts] between the margins; the texts stack is vertical or horizontal.
+std::shared_ptr<NFBStandardCell> makeStandardCell(pf::UILayoutConstraintAxis textsAxis) {
+    auto cell = pf::UIView::make<NFBStandardCell>(pf::Rect(0, 0, 320, 44));
+    const auto& content = cell->contentView();
+
+    auto row = pf::UIView::make<pf::UIStackView>();
+    row->setAxis(pf::UILayoutConstraintAxis::horizontal);
+    row->setAlignment(pf::UIStackViewAlignment::center);
+    row->setSpacing(10);
+    row->setTranslatesAutoresizingMaskIntoConstraints(false);
+
+    auto image = pf::UIView::make<pf::UIImageView>();
+    auto width = image->widthAnchor().constraint(kImageSide);
+    auto height = image->heightAnchor().constraint(kImageSide);
+    image->addConstraints({width, height});
+
+    auto texts = pf::UIView::make<pf::UIStackView>();
+    texts->setAxis(textsAxis);
+    texts->setSpacing(textsAxis == pf::UILayoutConstraintAxis::vertical ? 2 : 8);
+    texts->setDistribution(textsAxis == pf::UILayoutConstraintAxis::vertical
+                               ? pf::UIStackViewDistribution::fill
+                               : pf::UIStackViewDistribution::fillEqually);
+    auto title = pf::UIView::make<pf::UILabel>();
+    title->setNumberOfLines(0);
+    auto subtitle = pf::UIView::make<pf::UILabel>();
+    subtitle->setNumberOfLines(0);
+    texts->addArrangedSubview(title);
+    texts->addArrangedSubview(subtitle);
+
+    row->addArrangedSubview(image);
+    row->addArrangedSubview(texts);
+    content->addSubview(row);
+    auto left = row->leadingAnchor().constraint(content->leadingAnchor(), 15);
+    auto right = content->trailingAnchor().constraint(row->trailingAnchor(), 10);
+    content->addConstraints({left, right, row->topAnchor().constraint(content->topAnchor(), 8),
+                             content->bottomAnchor().constraint(row->bottomAnchor(), 8)});
+
+    cell->nkTitleLabel = title;
+    cell->nkSubTitleLabel = subtitle;
+    cell->nkImageView = image;
+    cell->leftContentConstraint = left;
+    cell->rightContentConstraint = right;
+    cell->imageConstraintWidth = width;
+    cell->imageConstraintHeight = height;
+    return cell;
+}
+
+// Moves `view` to `index` of `stack` (insertArrangedSubview of a view already there moves it).
+void moveTo(pf::UIStackView& stack, const std::shared_ptr<pf::UIView>& view, std::size_t index) {
+    stack.insertArrangedSubview(view, index);
+}
+
+}  // namespace
+
+void NFBStandardCell::registerNibs() {
+    nfb::registerLibraryNib("NFBStandardVertical", [](const std::shared_ptr<pf::UIResponder>&) {
+        return std::vector<std::shared_ptr<pf::UIView>>{
+            makeStandardCell(pf::UILayoutConstraintAxis::vertical)};
+    });
+    nfb::registerLibraryNib("NFBStandardHorizontal", [](const std::shared_ptr<pf::UIResponder>&) {
+        return std::vector<std::shared_ptr<pf::UIView>>{
+            makeStandardCell(pf::UILayoutConstraintAxis::horizontal)};
+    });
+}
+
+void NFBStandardCell::setup(const std::shared_ptr<NFBRow>& row,
+                            const std::shared_ptr<NFBStandardTableViewController>& controller,
+                            bool isEditing) {
+    NFBCell::setup(row, controller, isEditing);
+    auto standard = std::dynamic_pointer_cast<NFBStandardRow>(row);
+    if (!standard) {
+        pf::fatal("NFBStandardCell: set up with a row that is not an NFBStandardRow");
+    }
+    const NKFStandardLayout& layout = standard->layoutOption;
+
+    auto texts =
+        nkTitleLabel ? std::dynamic_pointer_cast<pf::UIStackView>(nkTitleLabel->superview()) : nullptr;
+    if (texts && nkSubTitleLabel) {
+        const auto& first = layout.titleFirst() ? nkTitleLabel : nkSubTitleLabel;
+        const auto& second = layout.titleFirst() ? nkSubTitleLabel : nkTitleLabel;
+        moveTo(*texts, first, 0);
+        if (layout.isHorizontal()) {
+            first->setTextAlignment(pf::NSTextAlignment::left);
+            second->setTextAlignment(pf::NSTextAlignment::right);
+        }
+        auto images =
+            nkImageView ? std::dynamic_pointer_cast<pf::UIStackView>(nkImageView->superview()) : nullptr;
+        if (images) {
+            const std::size_t count = images->arrangedSubviews().size();
+            moveTo(*images, nkImageView, layout.imageFirst() || count == 0 ? 0 : count - 1);
+        }
+    }
+
+    if (standard->placeholder && (!standard->title || nk::length(*standard->title) == 0) && nkTitleLabel) {
+        nk::setNkText(*nkTitleLabel, standard->placeholder);
+        nkTitleLabel->setTextColor(standard->theme->placeholderColor);
+    }
+}
