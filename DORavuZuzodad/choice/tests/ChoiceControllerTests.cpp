@@ -271,6 +271,16 @@ TEST_F(ChoiceTest, searchMatchesTitlesAndSubtitlesAndKeepsEmptyGroups) {
     EXPECT_EQ(rowCounts(*list), (std::vector<long>{4, 1}));
 }
 
+TEST_F(ChoiceTest, theLibrarysOwnEmptyStateTextNamesTheSearch) {
+    auto list = NFBChoiceController::simpleChoiceController("Pick", abc(), std::nullopt, false, true,
+                                                            pf::UITableViewStyle::plain, [](auto) {});
+    show(list);
+    pf::test::typeSearchText(list->searchController, "zq");
+    auto empty = std::dynamic_pointer_cast<NKEmptyView>(list->tableView()->backgroundView());
+    ASSERT_TRUE(empty && empty->titleAttrStr());
+    EXPECT_EQ(empty->titleAttrStr()->string(), "No result found for zq");
+}
+
 TEST_F(ChoiceTest, aSearchWithoutMatchShowsTheEmptyViewWithTheTypedText) {
     host->addStrings(pf::Bundle::kDefaultTable, "en",
                      {{"nfb.search.no_result_found.subtitle", "Nothing for [b]%@[/b]"}});
