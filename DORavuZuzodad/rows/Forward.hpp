@@ -4,3 +4,6 @@
 class NKOverlayCell;
 class NKOverlayPicker;
 class NKPickerColumn;
+class NFBPickerViewCell;
+class NFBDateRow;
+class NFBDateCell;
