@@ -7,3 +7,5 @@ class NKPickerColumn;
 class NFBPickerViewCell;
 class NFBDateRow;
 class NFBDateCell;
+class NFBDistanceRow;
+class NFBDistanceCell;

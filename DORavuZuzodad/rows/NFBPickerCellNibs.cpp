@@ -6,6 +6,7 @@
 
 #include "DORavuZuzodad/form/DORavuZuzodadResources.hpp"
 #include "DORavuZuzodad/rows/NFBDateCell.hpp"
+#include "DORavuZuzodad/rows/NFBDistanceCell.hpp"
 #include "platform/ui/controls/UIButton.hpp"
 #include "platform/ui/controls/UIDatePicker.hpp"
 #include "platform/ui/controls/UIImageView.hpp"
@@ -99,10 +100,20 @@ std::vector<std::shared_ptr<pf::UIView>> makeDateCell(const std::shared_ptr<pf::
     return {cell};
 }
 
+// A cell whose wheels sit in an empty placeholder view under the row.
+template <class Cell>
+std::vector<std::shared_ptr<pf::UIView>> makeWheelCell(const std::shared_ptr<pf::UIResponder>&) {
+    auto placeholder = pf::UIView::make<pf::UIView>();
+    auto cell = makePickerCell<Cell>(placeholder);
+    cell->pickerViewPlaceholder = placeholder;
+    return {cell};
+}
+
 }  // namespace
 
 void registerPickerCellNibs() {
     registerLibraryNib(kNFBDateCellNibName, makeDateCell);
+    registerLibraryNib(kNFBDistanceCellNibName, makeWheelCell<NFBDistanceCell>);
 }
 
 }  // namespace nfb
