@@ -9,3 +9,6 @@ class NFBDateRow;
 class NFBDateCell;
 class NFBDistanceRow;
 class NFBDistanceCell;
+class DurationMode;
+class NFBDurationRow;
+class NFBDurationCell;

@@ -7,6 +7,7 @@
 #include "DORavuZuzodad/form/DORavuZuzodadResources.hpp"
 #include "DORavuZuzodad/rows/NFBDateCell.hpp"
 #include "DORavuZuzodad/rows/NFBDistanceCell.hpp"
+#include "DORavuZuzodad/rows/NFBDurationCell.hpp"
 #include "platform/ui/controls/UIButton.hpp"
 #include "platform/ui/controls/UIDatePicker.hpp"
 #include "platform/ui/controls/UIImageView.hpp"
@@ -113,6 +114,7 @@ std::vector<std::shared_ptr<pf::UIView>> makeWheelCell(const std::shared_ptr<pf:
 
 void registerPickerCellNibs() {
     registerLibraryNib(kNFBDateCellNibName, makeDateCell);
+    registerLibraryNib(kNFBDurationCellNibName, makeWheelCell<NFBDurationCell>);
     registerLibraryNib(kNFBDistanceCellNibName, makeWheelCell<NFBDistanceCell>);
 }
 
