@@ -12,3 +12,5 @@ class NFBDistanceCell;
 class DurationMode;
 class NFBDurationRow;
 class NFBDurationCell;
+class NFBMultipleValuePickerRow;
+class NFBMultipleValuePickerCell;

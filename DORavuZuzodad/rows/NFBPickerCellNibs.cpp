@@ -8,6 +8,7 @@
 #include "DORavuZuzodad/rows/NFBDateCell.hpp"
 #include "DORavuZuzodad/rows/NFBDistanceCell.hpp"
 #include "DORavuZuzodad/rows/NFBDurationCell.hpp"
+#include "DORavuZuzodad/rows/NFBMultipleValuePickerCell.hpp"
 #include "platform/ui/controls/UIButton.hpp"
 #include "platform/ui/controls/UIDatePicker.hpp"
 #include "platform/ui/controls/UIImageView.hpp"
@@ -116,6 +117,7 @@ void registerPickerCellNibs() {
     registerLibraryNib(kNFBDateCellNibName, makeDateCell);
     registerLibraryNib(kNFBDurationCellNibName, makeWheelCell<NFBDurationCell>);
     registerLibraryNib(kNFBDistanceCellNibName, makeWheelCell<NFBDistanceCell>);
+    registerLibraryNib(kNFBMultipleValuePickerCellNibName, makeWheelCell<NFBMultipleValuePickerCell>);
 }
 
 }  // namespace nfb
