@@ -1,11 +1,8 @@
 #include "DORavuZuzodad/rows/NFBRowsResources.hpp"
 
-#include <string>
-
+#include "DORavuZuzodad/form/DORavuZuzodadResources.hpp"
 #include "DORavuZuzodad/rows/NKOverlayCell.hpp"
 #include "DORavuZuzodad/rows/NKOverlayPicker.hpp"
-#include "platform/runtime/Error.hpp"
-#include "platform/runtime/ResourceRegistry.hpp"
 #include "platform/ui/controls/UILabel.hpp"
 #include "platform/ui/controls/UIPickerView.hpp"
 #include "platform/ui/core/UIStackView.hpp"
@@ -15,8 +12,6 @@ namespace nfb {
 
 namespace {
 
-constexpr const char* kBundleName = "DORavuZuzodad";
-constexpr const char* kBundleIdentifier = "com.merrow.DORavuZuzodad";
 constexpr pf::CGFloat kRowHeight = 40;
 
 void pin(pf::UIView& container, const std::shared_ptr<pf::UIView>& view, pf::CGFloat horizontalInset) {
@@ -103,38 +98,15 @@ std::vector<std::shared_ptr<pf::UIView>> makeOverlayCell2(const std::shared_ptr<
 
 }  // namespace
 
-std::shared_ptr<pf::Bundle> rowsLibraryBundle() {
-    if (auto bundle = pf::Bundle::named(kBundleName)) {
-        return bundle;
-    }
-    auto bundle =
-        pf::Bundle::fromDirectory(kBundleName, kBundleIdentifier, pf::Bundle::resourcesRoot() / kBundleName);
-    pf::Bundle::registerBundle(bundle);
-    return bundle;
-}
-
 void registerRowsResources() {
-    auto bundle = rowsLibraryBundle();
-    auto registry = pf::ResourceRegistry::shared();
-    const std::pair<const char*, pf::UINib::Factory> nibs[] = {
-        {kNKOverlayPickerNibName, makeOverlayPicker},
-        {kNKOverlayCellNibName, makeOverlayCell},
-        {kNKOverlayCell2NibName, makeOverlayCell2},
-    };
-    for (const auto& [name, factory] : nibs) {
-        if (!registry->has(pf::kNibKind, bundle->name(), name)) {
-            pf::UINib::registerNib(name, factory, bundle);
-        }
-    }
+    registerLibraryNib(kNKOverlayPickerNibName, makeOverlayPicker);
+    registerLibraryNib(kNKOverlayCellNibName, makeOverlayCell);
+    registerLibraryNib(kNKOverlayCell2NibName, makeOverlayCell2);
 }
 
 std::vector<std::shared_ptr<pf::UIView>> instantiateRowsNib(std::string_view name) {
     registerRowsResources();
-    auto nib = pf::UINib::named(name, rowsLibraryBundle(), pf::LookupPolicy::hostFirst);
-    if (!nib) {
-        pf::fatal("DORavuZuzodad: no interface file \"" + std::string(name) + "\"");
-    }
-    return nib->instantiate();
+    return DORavuZuzodadNib(name).instantiate();
 }
 
 }  // namespace nfb

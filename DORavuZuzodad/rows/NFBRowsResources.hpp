@@ -1,16 +1,14 @@
 // The interface files of the form builder's wheel picker, which are code here: the nibs
-// "NKOverlayPicker", "NKOverlayCell" and "NKOverlayCell2", registered under the form builder's
-// bundle (the directory "DORavuZuzodad" under pf::Bundle::resourcesRoot(), registered with the
-// process's bundles under that name on first use). `registerRowsResources` puts them into the
-// resource registry when they are not there yet (once per service context); the views that
-// load them call it first. Main thread.
+// "NKOverlayPicker", "NKOverlayCell" and "NKOverlayCell2", registered in the form builder's
+// bundle (DORavuZuzodadBundle()) through nfb::registerLibraryNib. `registerRowsResources` puts
+// them there when they are not there yet (once per service context); the views that load them
+// call it first. Main thread.
 #pragma once
 
 #include <memory>
 #include <string_view>
 #include <vector>
 
-#include "platform/runtime/Bundle.hpp"
 #include "platform/ui/core/UIView.hpp"
 
 namespace nfb {
@@ -19,14 +17,11 @@ inline constexpr const char* kNKOverlayPickerNibName = "NKOverlayPicker";
 inline constexpr const char* kNKOverlayCellNibName = "NKOverlayCell";
 inline constexpr const char* kNKOverlayCell2NibName = "NKOverlayCell2";
 
-// The form builder's own bundle, never the host application's.
-std::shared_ptr<pf::Bundle> rowsLibraryBundle();
-
 void registerRowsResources();
 
-// The views of the nib `name`: the host application's nib of that name when its main bundle
-// holds one, else the form builder's. A nib neither holds is a packaging error that stops
-// the program.
+// The views of the nib `name` as DORavuZuzodadNib finds it: the host application's nib of that
+// name when its main bundle holds one, else the form builder's. A nib neither holds is a
+// packaging error that stops the program.
 std::vector<std::shared_ptr<pf::UIView>> instantiateRowsNib(std::string_view name);
 
 }  // namespace nfb

@@ -1,0 +1,53 @@
+// The cell of NFBMultipleValuePickerRow (nib "NFBMultipleValuePickerCell"): the row's title
+// built from its columns, and under it, while in edit mode, the columns' wheels in an
+// NKOverlayPicker that fills the nib's `pickerViewPlaceholder`. Each set-up preselects every
+// column at its currentSelectionId and reports nothing; each wheel that comes to rest writes
+// the ids under the selection into the columns, retitles the row, reports the items under the
+// selection (a std::vector<std::shared_ptr<NFBSimpleObject>>, one per column in order) through
+// the row's valueChangedBlock and marks the form as changed.
+//
+// The cell owns its picker; the picker's selection closure holds the cell weakly. The
+// placeholder outlet is required. Main thread.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "DORavuZuzodad/rows/NFBPickerViewCell.hpp"
+#include "DORavuZuzodad/rows/NKOverlayPicker.hpp"
+
+class NFBMultipleValuePickerRow;
+
+class NFBMultipleValuePickerCell : public NFBPickerViewCell {
+public:
+    NFBMultipleValuePickerCell(pf::UITableViewCellStyle style, std::optional<std::string> reuseIdentifier);
+    explicit NFBMultipleValuePickerCell(const pf::Rect& frame = pf::Rect(0, 0, 320, kDefaultHeight));
+    ~NFBMultipleValuePickerCell() override;
+
+    // --- outlet ---
+    std::weak_ptr<pf::UIView> pickerViewPlaceholder;
+    // The wheels, made with the cell.
+    std::shared_ptr<NKOverlayPicker> overlayPickerView;
+
+    // The wheels came to rest: the columns take the new choice (see the .cpp).
+    virtual void valueChanged();
+    // The row's formatter's title, else defaultFormating(), shown and stored as the title.
+    virtual void updateTitle();
+    // The columns' descriptions, those without a current selection left out, joined by ", ";
+    // none without a model.
+    virtual std::optional<std::string> defaultFormating();
+
+    // pickerViewPlaceholder.
+    std::shared_ptr<pf::UIView> pickerView() override;
+    // Puts the wheels into the placeholder, pinned to its edges.
+    void awakeFromNib() override;
+    // The editable cell's set-up, then the wheels from the row's columns, then the title.
+    void setup(const std::shared_ptr<NFBRow>& row,
+               const std::shared_ptr<NFBStandardTableViewController>& controller, bool isEditing) override;
+
+private:
+    NFBMultipleValuePickerRow& pickerRow() const;
+    // The row's model, which must be set.
+    const std::vector<std::shared_ptr<NKPickerColumn>>& requireModel() const;
+};
