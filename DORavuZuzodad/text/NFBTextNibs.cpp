@@ -50,19 +50,26 @@ std::shared_ptr<Cell> makeColumnCell(const std::shared_ptr<pf::UIView>& line) {
     return cell;
 }
 
-// A text-field cell around `field`, with `trailing` beside it when given. The height
+// A text-field cell around `field`, with `trailing` (30 × 30) after it when given. The height
 // constraint of the field is made inactive; the cell's setup switches it.
 template <class Cell>
 std::shared_ptr<Cell> makeFieldCell(const std::shared_ptr<NFBTextField>& field,
                                     const std::shared_ptr<pf::UIView>& trailing = nullptr) {
     std::shared_ptr<pf::UIView> line = field;
     if (trailing) {
-        auto row = pf::UIView::make<pf::UIStackView>();
-        row->setAxis(pf::UILayoutConstraintAxis::horizontal);
-        row->setSpacing(8);
-        row->addArrangedSubview(field);
-        row->addArrangedSubview(trailing);
-        line = row;
+        line = pf::UIView::make();
+        for (const auto& part : {std::static_pointer_cast<pf::UIView>(field), trailing}) {
+            part->setTranslatesAutoresizingMaskIntoConstraints(false);
+            line->addSubview(part);
+        }
+        line->addConstraints({field->leadingAnchor().constraint(line->leadingAnchor()),
+                              field->topAnchor().constraint(line->topAnchor()),
+                              line->bottomAnchor().constraint(field->bottomAnchor()),
+                              trailing->leadingAnchor().constraint(field->trailingAnchor(), 8),
+                              line->trailingAnchor().constraint(trailing->trailingAnchor()),
+                              trailing->centerYAnchor().constraint(field->centerYAnchor()),
+                              trailing->widthAnchor().constraint(30.0),
+                              trailing->heightAnchor().constraint(30.0)});
     }
     auto cell = makeColumnCell<Cell>(line);
     field->setUserInteractionEnabled(false);
@@ -79,7 +86,6 @@ Views makePasswordCell(const std::shared_ptr<pf::UIResponder>&) {
     auto field = NFBTextField::make();
     field->setSecureTextEntry(true);
     auto button = pf::UIView::make<pf::UIButton>(pf::UIButton::ButtonType::custom);
-    button->widthAnchor().constraint(30.0)->setActive(true);
     auto cell = makeFieldCell<NFBPasswordTextFieldCell>(field, button);
     button->addTarget(cell, PF_SELECTOR(NFBPasswordTextFieldCell, showHidePasswordHasBeenPressed),
                       pf::UIControlEvents::touchUpInside);

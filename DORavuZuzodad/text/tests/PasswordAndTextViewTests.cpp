@@ -7,6 +7,7 @@
 #include "DORavuZuzodad/text/tests/TextRowsTestSupport.hpp"
 #include "platform/testkit/ui/ControlDrivers.hpp"
 #include "platform/testkit/ui/TextInputDriver.hpp"
+#include "platform/ui/core/ViewTreeDump.hpp"
 
 namespace nfbtest {
 namespace {
@@ -144,6 +145,38 @@ TEST_F(TextViewCellTest, losingTheKeyboardEndsTheCellsEditMode) {
     EXPECT_FALSE(c->textView->isFirstResponder());
     EXPECT_FALSE(c->lastKnownEditingStatus);
     EXPECT_FALSE(c->textView->isUserInteractionEnabled());
+}
+
+}  // namespace
+}  // namespace nfbtest
+
+namespace nfbtest {
+namespace {
+
+TEST_F(PasswordCellTest, theButtonSitsAfterTheFieldInTheViewTree) {
+    show(screen, {section({std::make_shared<NFBPasswordTextFieldRow>("pw", "Password", std::nullopt, true,
+                                                                     nullptr)})});
+    auto c = cell<NFBPasswordTextFieldCell>(0);
+    auto line = c->textField->superview();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(pf::ViewTreeDump::line(*line), "UIView (0 0 295 32)");
+    EXPECT_EQ(pf::ViewTreeDump::line(*c->showHidePassword.lock()), "UIButton (265 1 30 30)");
+    EXPECT_EQ(c->textField->frame().width(), 257);
+}
+
+TEST_F(TextViewCellTest, theRowGrowsWithItsText) {
+    auto c = textCell();
+    const auto before = c->frame().height();
+    screen->setRowInEditMode(pf::IndexPath::forRow(0, 0));
+    pf::test::type(*c->textView, "one");
+    pf::test::pressReturn(*c->textView);
+    pf::test::type(*c->textView, "two");
+    pf::test::pressReturn(*c->textView);
+    pf::test::type(*c->textView, "three");
+    screen->tableView()->layoutIfNeeded();
+    EXPECT_GT(textCell()->frame().height(), before);
+    EXPECT_EQ(textCell()->textView->frame().height(), textCell()->textView->intrinsicContentSize().height);
+    EXPECT_EQ(cell(1)->frame().minY(), textCell()->frame().maxY()) << "the next row moves down";
 }
 
 }  // namespace
