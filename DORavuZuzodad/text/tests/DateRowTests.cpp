@@ -8,6 +8,7 @@
 #include "platform/testkit/ui/ControlDrivers.hpp"
 #include "platform/testkit/ui/ControllerDrivers.hpp"
 #include "platform/testkit/ui/TextInputDriver.hpp"
+#include "platform/ui/core/SystemKeyboard.hpp"
 
 namespace nfbtest {
 namespace {
@@ -160,12 +161,17 @@ TEST_F(DateRowTest, nextMovesOnAndCloseEndsEditing) {
     show(screen, {section({dateRow(kJuly), dateRow(kMarch)})});
     screen->setState(NFBStateMode::editMode());
     open(0);
+    const auto& keyboard = pf::SystemKeyboard::shared();
+    EXPECT_TRUE(keyboard.isVisible());
+    EXPECT_EQ(keyboard.shownInputView(), dateCell(0)->datePickerView) << "the picker replaces the keyboard";
+    EXPECT_EQ(keyboard.shownAccessoryView(), dateCell(0)->textField->inputAccessoryView());
     ASSERT_TRUE(pf::test::tapBarButtonItem(lastItem(dateCell(0)->textField->inputAccessoryView())));
     EXPECT_FALSE(dateCell(0)->lastKnownEditingStatus);
     ASSERT_TRUE(dateCell(1)->textField->isFirstResponder());
     ASSERT_TRUE(pf::test::tapBarButtonItem(lastItem(dateCell(1)->textField->inputAccessoryView())));
     EXPECT_FALSE(dateCell(1)->lastKnownEditingStatus);
     EXPECT_FALSE(dateCell(1)->textField->isFirstResponder());
+    EXPECT_FALSE(keyboard.isVisible()) << "Close put the picker away";
 }
 
 TEST_F(DateRowTest, withoutReturnKeyManagementThereIsNoToolbar) {

@@ -8,6 +8,7 @@
 #include "platform/testkit/ui/ControllerDrivers.hpp"
 #include "platform/testkit/ui/ListDrivers.hpp"
 #include "platform/testkit/ui/TextInputDriver.hpp"
+#include "platform/ui/core/SystemKeyboard.hpp"
 
 namespace nfbtest {
 namespace {
@@ -132,6 +133,8 @@ TEST_F(TextFieldCellTest, returnAndNextChainTheFieldsAndTheLastKeepsItsKey) {
     EXPECT_EQ(second->textField->returnKeyType(), pf::UIReturnKeyType::next);
     EXPECT_EQ(toolbarItems(second->textField->inputAccessoryView()), (std::vector<std::string>{"|", "Next"}));
     EXPECT_EQ(second->textField->inputAccessoryView()->frame(), pf::Rect(0, 0, 300, 44));
+    EXPECT_EQ(pf::SystemKeyboard::shared().shownAccessoryView(), second->textField->inputAccessoryView())
+        << "the toolbar is in place before the keyboard comes up";
 
     ASSERT_TRUE(pf::test::tapBarButtonItem(lastItem(second->textField->inputAccessoryView())));
     auto third = cell(2);
