@@ -2,3 +2,17 @@
 #pragma once
 
 class NFBTextField;
+class NFBTextFieldRow;
+class NFBTextFieldCell;
+class NFBPasswordTextFieldRow;
+class NFBPasswordTextFieldCell;
+class NFBTextViewRow;
+class NFBTextViewCell;
+class NFBNumberTextField;
+class NFBNumberTextFieldRow;
+class NFBNumberTextFieldCell;
+class NFBPhoneTextField;
+class NFBPhoneRow;
+class NFBPhoneCell;
+class NFBDateTextFieldRow;
+class NFBDateTextFieldCell;
