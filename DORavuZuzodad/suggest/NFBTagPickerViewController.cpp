@@ -366,6 +366,7 @@ void NFBTagPickerViewController::didSelectItemAt(pf::UICollectionView& collectio
     // The token carries the tag the creation closure made, so that the caller gets back its
     // own object.
     auto created = createTagPressed(titleOf(tag));
+    pf::precondition(created != nullptr, "NFBTagPickerViewController: createTagPressed made no tag");
     requireContent().push_back(created);
     requireTokenInputView().addToken(std::make_shared<pf::Token>("#" + titleOf(tag), created));
 }

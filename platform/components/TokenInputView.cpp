@@ -95,6 +95,7 @@ void TokenInputView::addToken(const std::shared_ptr<Token>& token) {
     selectToken(std::nullopt);
     auto label = UIView::make<UILabel>();
     label->setText(token->displayText);
+    label->setTextAlignment(NSTextAlignment::center);
     m_tokens.push_back(token);
     m_tokenLabels.push_back(label);
     addSubview(label);

@@ -123,6 +123,8 @@ TEST_F(TagPickerTest, showsTheUnchosenTagsSortedWithoutHeaderAndTheCellsTitles) 
     auto size = picker->referenceSizeForHeaderInSection(collection, *collection.collectionViewLayout(), 0);
     EXPECT_EQ(size, (pf::Size{0, 0}));
     EXPECT_FALSE(picker->collectionView->adjustHeight);
+    EXPECT_TRUE(picker->searchIconImageView->image());
+    EXPECT_EQ(picker->searchIconImageView->ownTintColor(), pf::UIColor::darkGray());
     EXPECT_EQ(picker->title(), "Tags");
     EXPECT_EQ(picker->tokenInputView->textField()->placeholder(), "Search");
 }
