@@ -11,8 +11,9 @@
 namespace nfb {
 
 inline constexpr const char* kNFBTagPickerSceneId = "NFBTagPickerViewController";
-// The image of the search icon, looked up host first (none: the icon view stays empty).
-inline constexpr const char* kNFBTagPickerSearchImageName = "nfb_tag_search";
+// The image of the search icon (the library's magnifier), looked up host first; none leaves
+// the icon view empty.
+inline constexpr const char* kNFBTagPickerSearchImageName = "ic_magnify";
 
 void registerTagPickerStoryboard();
 

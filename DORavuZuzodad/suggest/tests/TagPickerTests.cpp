@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "DORavuZuzodad/form/DORavuZuzodadResources.hpp"
 #include "DORavuZuzodad/suggest/NFBTagCell.hpp"
 #include "DORavuZuzodad/suggest/NFBTagPickerSectionHeaderView.hpp"
 #include "DORavuZuzodad/suggest/NFBTagPickerViewController.hpp"
 #include "NKExtensions/core/NKUIDefaultAppearanceManager.hpp"
 #include "NKExtensions/widgets/NKNoBackButtonTitleNavigationController.hpp"
+#include "platform/gfx/Bitmap.hpp"
 #include "platform/runtime/Bundle.hpp"
+#include "platform/runtime/ResourceRegistry.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/ui/ControllerDrivers.hpp"
 #include "platform/testkit/ui/KeyboardDriver.hpp"
@@ -112,6 +115,9 @@ protected:
 };
 
 TEST_F(TagPickerTest, showsTheUnchosenTagsSortedWithoutHeaderAndTheCellsTitles) {
+    const pf::UIImage magnifier(std::make_shared<pf::Bitmap>(2, 2));
+    pf::ResourceRegistry::shared()->add(pf::kImageKind, kDORavuZuzodadBundleName, "ic_magnify",
+                                        std::any(magnifier));
     auto picker = show();
     EXPECT_EQ(shownSections(*picker),
               (std::vector<std::vector<std::string>>{{"Apple", "apple pie", "banana", "Été"}}));
@@ -123,7 +129,7 @@ TEST_F(TagPickerTest, showsTheUnchosenTagsSortedWithoutHeaderAndTheCellsTitles) 
     auto size = picker->referenceSizeForHeaderInSection(collection, *collection.collectionViewLayout(), 0);
     EXPECT_EQ(size, (pf::Size{0, 0}));
     EXPECT_FALSE(picker->collectionView->adjustHeight);
-    EXPECT_TRUE(picker->searchIconImageView->image());
+    EXPECT_EQ(picker->searchIconImageView->image(), magnifier);
     EXPECT_EQ(picker->searchIconImageView->ownTintColor(), pf::UIColor::darkGray());
     EXPECT_EQ(picker->title(), "Tags");
     EXPECT_EQ(picker->tokenInputView->textField()->placeholder(), "Search");
