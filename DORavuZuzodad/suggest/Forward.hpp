@@ -4,6 +4,7 @@
 class NFBExtensionPredictionView;
 class NFBKeyPredictionView;
 class NFBPredictableAccessoryView;
+class NFBPredictableTextField;
 class NFBPrediction;
 class NFBPredictionBarField;
 class NFBPredictionView;
@@ -11,3 +12,4 @@ class NFBPredictionViewDelegate;
 enum class NFBPredictableTextFieldAppearence : int;
 class NFBTagCell;
 class NFBTagPickerSectionHeaderView;
+class NFBTagPickerViewController;

@@ -3,10 +3,10 @@
 #include <string>
 #include <utility>
 
+#include "DORavuZuzodad/form/DORavuZuzodadResources.hpp"
 #include "DORavuZuzodad/suggest/NFBExtensionPredictionView.hpp"
 #include "DORavuZuzodad/suggest/NFBKeyPredictionView.hpp"
 #include "DORavuZuzodad/suggest/NFBPredictableAccessoryView.hpp"
-#include "platform/runtime/ResourceRegistry.hpp"
 #include "platform/ui/controls/UILabel.hpp"
 #include "platform/ui/core/UIStackView.hpp"
 #include "platform/ui/lists/UINib.hpp"
@@ -14,9 +14,6 @@
 namespace nfb {
 
 namespace {
-
-constexpr const char* kBundleName = "DORavuZuzodad";
-constexpr const char* kBundleIdentifier = "com.merrow.DORavuZuzodad";
 
 void pin(pf::UIView& container, const std::shared_ptr<pf::UIView>& view, pf::EdgeInsets insets) {
     view->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -60,35 +57,16 @@ std::vector<std::shared_ptr<pf::UIView>> makePredictionView(const std::shared_pt
 
 }  // namespace
 
-std::shared_ptr<pf::Bundle> suggestLibraryBundle() {
-    if (auto bundle = pf::Bundle::named(kBundleName)) {
-        return bundle;
-    }
-    auto bundle =
-        pf::Bundle::fromDirectory(kBundleName, kBundleIdentifier, pf::Bundle::resourcesRoot() / kBundleName);
-    pf::Bundle::registerBundle(bundle);
-    return bundle;
-}
-
 void registerSuggestResources() {
-    auto bundle = suggestLibraryBundle();
-    auto registry = pf::ResourceRegistry::shared();
-    const std::pair<const char*, pf::UINib::Factory> nibs[] = {
-        {kNFBPredictableAccessoryViewNibName, makeAccessoryView},
-        {kNFBKeyPredictionViewNibName, makePredictionView<NFBKeyPredictionView>},
-        {kNFBExtensionPredictionViewNibName, makePredictionView<NFBExtensionPredictionView>},
-    };
-    for (const auto& [name, factory] : nibs) {
-        if (!registry->has(pf::kNibKind, bundle->name(), name)) {
-            pf::UINib::registerNib(name, factory, bundle);
-        }
-    }
+    registerLibraryNib(kNFBPredictableAccessoryViewNibName, makeAccessoryView);
+    registerLibraryNib(kNFBKeyPredictionViewNibName, makePredictionView<NFBKeyPredictionView>);
+    registerLibraryNib(kNFBExtensionPredictionViewNibName, makePredictionView<NFBExtensionPredictionView>);
 }
 
 std::shared_ptr<pf::UIView> firstViewOfSuggestNib(std::string_view name,
                                                   const std::shared_ptr<pf::UIResponder>& owner) {
     registerSuggestResources();
-    auto nib = pf::UINib::named(name, suggestLibraryBundle(), pf::LookupPolicy::libraryOnly);
+    auto nib = pf::UINib::named(name, DORavuZuzodadBundle(), pf::LookupPolicy::libraryOnly);
     if (!nib) {
         return nullptr;
     }

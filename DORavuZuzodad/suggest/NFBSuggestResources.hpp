@@ -1,16 +1,14 @@
 // The interface files of the suggestion bar, which are code here: the nibs
 // "NFBPredictableAccessoryView", "NFBKeyPredictionView" and "NFBExtensionPredictionView",
-// registered under the form builder's bundle (the directory "DORavuZuzodad" under
-// pf::Bundle::resourcesRoot(), registered with the process's bundles under that name on first
-// use). They are always taken from that bundle, never from the host application's.
-// `registerSuggestResources` puts them into the resource registry when they are not there yet
-// (once per service context); the loaders below call it first. Main thread.
+// registered under the form builder's bundle (DORavuZuzodadBundle()). They are always taken
+// from that bundle, never from the host application's. `registerSuggestResources` puts them
+// into the library's bundle when they are not there yet (nfb::registerLibraryNib, once per
+// service context); the loaders below call it first. Main thread.
 #pragma once
 
 #include <memory>
 #include <string_view>
 
-#include "platform/runtime/Bundle.hpp"
 #include "platform/ui/core/UIResponder.hpp"
 #include "platform/ui/core/UIView.hpp"
 
@@ -21,9 +19,6 @@ namespace nfb {
 inline constexpr const char* kNFBPredictableAccessoryViewNibName = "NFBPredictableAccessoryView";
 inline constexpr const char* kNFBKeyPredictionViewNibName = "NFBKeyPredictionView";
 inline constexpr const char* kNFBExtensionPredictionViewNibName = "NFBExtensionPredictionView";
-
-// The form builder's own bundle, never the host application's.
-std::shared_ptr<pf::Bundle> suggestLibraryBundle();
 
 void registerSuggestResources();
 

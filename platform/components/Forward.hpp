@@ -13,5 +13,10 @@ class FakeImageFetcher;
 class ImagePipeline;
 struct ImageLoadingOptions;
 struct ImageResponse;
+class KeyboardFrameTrackingView;
+class Token;
+class TokenInputView;
+class TokenInputViewDelegate;
+class TokenTextField;
 
 }  // namespace pf

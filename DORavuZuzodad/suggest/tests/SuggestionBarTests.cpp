@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "DORavuZuzodad/form/DORavuZuzodadResources.hpp"
 #include "DORavuZuzodad/suggest/NFBPredictableAccessoryView.hpp"
 #include "DORavuZuzodad/suggest/NFBSuggestResources.hpp"
 #include "platform/render/ViewRenderer.hpp"
@@ -187,7 +188,7 @@ TEST_F(SuggestionBarTest, aSuggestionWhoseFileYieldsNoViewIsSkippedWithoutCounti
             view->textLabel = label;
             return std::vector<std::shared_ptr<pf::UIView>>{view};
         },
-        nfb::suggestLibraryBundle());
+        DORavuZuzodadBundle());
     // The host's files of these names are never used.
     pf::UINib::registerNib(
         nfb::kNFBExtensionPredictionViewNibName,

@@ -78,7 +78,7 @@ public:
     // Replaces the selection with `text`. False when the delegate refused.
     bool insertText(const std::string& text);
     // Deletes the selection, or the character before the caret.
-    bool deleteBackward();
+    virtual bool deleteBackward();
     // Replaces `range`; a range outside the text is a programming error.
     bool replace(const UITextRange& range, const std::string& text);
     // The return key: should-return, then (when allowed) editingDidEndOnExit; a field with an
