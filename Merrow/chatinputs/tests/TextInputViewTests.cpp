@@ -72,6 +72,23 @@ TEST_F(TextInputViewTest, theFactoryGivesAnEmptyBarDressedByTheTheme) {
     EXPECT_FALSE(plain->leftButtonClosure);
 }
 
+TEST_F(TextInputViewTest, theNibLaysTheBarOutAroundItsTextView) {
+    pf::test::type(*bar->textInput, "hello");
+    clock.runAll();
+    EXPECT_EQ(pf::ViewTreeDump::dump(*bar),
+              "OVTextInputView (0 427 320 53)\n"
+              "  UIStackView (8 0 304 53)\n"
+              "    UIView (0 0 36 53)\n"
+              "      UIButton (0 0 36 53)\n"
+              "        UIImageView (18 26.5 0 0)\n"
+              "    UIView (40 0 264 53)\n"
+              "      UIImageView (0 4 264 45)\n"
+              "      OVEmojiTextField (8 8 212 37) \"hello\"\n"
+              "      UILabel (13 16 93.5 20.4) \"Your answer\" hidden\n"
+              "      UIButton (224 9 36 36)\n"
+              "        UIImageView (6 6 24 24)\n");
+}
+
 TEST_F(TextInputViewTest, theSendButtonAndThePlaceholderFollowUserEdits) {
     pf::test::type(*bar->textInput, "Hi");
     EXPECT_TRUE(bar->sendButton->isEnabled());
