@@ -1,0 +1,9 @@
+// Forward declarations of the chat inputs' classes.
+#pragma once
+
+class Keyboard3LayoutConstraint;
+class OVButtonInputView;
+class OVEmojiTextField;
+class OVEmojiTextFieldDelegate;
+class OVKeyboard2LayoutConstraint;
+class OVTextInputView;

@@ -1,0 +1,4 @@
+// Forward declarations of the chat's picker classes.
+#pragma once
+
+class OVArrowView;
