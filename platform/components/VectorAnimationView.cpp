@@ -28,6 +28,20 @@ std::shared_ptr<VectorAnimationView> VectorAnimationView::named(std::string_view
     return view;
 }
 
+std::shared_ptr<VectorAnimationView> VectorAnimationView::withJSON(std::string_view json,
+                                                                   std::string_view name) {
+    auto view = std::make_shared<VectorAnimationView>();
+    view->m_name = std::string(name);
+    // Not cached: the same name may come with another text (a recoloured animation).
+    view->m_animation =
+        rlottie::Animation::loadFromData(std::string(json), std::string(), std::string(), false);
+    if (view->m_animation &&
+        (view->m_animation->totalFrame() == 0 || !(view->m_animation->frameRate() > 0))) {
+        view->m_animation.reset();
+    }
+    return view;
+}
+
 VectorAnimationView::VectorAnimationView(const Rect& frame) : UIView(frame) {}
 
 VectorAnimationView::~VectorAnimationView() {
@@ -88,6 +102,10 @@ void VectorAnimationView::play() {
     m_playing = true;
     ++m_playCount;
     m_playStartTime = MainLoop::shared().now();
+    scheduleEnd();
+}
+
+void VectorAnimationView::scheduleEnd() {
     std::weak_ptr<VectorAnimationView> weak =
         std::static_pointer_cast<VectorAnimationView>(shared_from_this());
     m_end = MainLoop::shared().postAfter((1 - m_progress) * duration(), [weak] {
@@ -107,6 +125,13 @@ void VectorAnimationView::stop() {
 }
 
 void VectorAnimationView::finishPlaying() {
+    if (m_loop) {
+        m_progress = 0;
+        m_playStartTime = MainLoop::shared().now();
+        scheduleEnd();
+        setNeedsDisplay();
+        return;
+    }
     m_playing = false;
     m_progress = 1;
     setNeedsDisplay();

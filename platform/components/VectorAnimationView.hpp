@@ -8,6 +8,10 @@
 // runs on the main loop's clock from the current progress (from the start when at the end) to
 // the end, where it stops with progress 1; setting the progress or `stop` ends playing there.
 //
+// `withJSON` reads the animation from its JSON text instead of a file; text that is not an
+// animation gives a view without one, like a missing name. With `loopAnimation` on, a play
+// that reaches the end starts again from the first frame instead of stopping.
+//
 // The view owns its decoded animation; the end of a play holds it weakly. Main thread.
 #pragma once
 
@@ -31,6 +35,9 @@ public:
     static std::shared_ptr<VectorAnimationView> named(std::string_view name,
                                                       const std::shared_ptr<Bundle>& library = nullptr);
 
+    // `name` only labels the view (animationName); nothing is cached.
+    static std::shared_ptr<VectorAnimationView> withJSON(std::string_view json, std::string_view name = {});
+
     explicit VectorAnimationView(const Rect& frame = Rect::zero());
     ~VectorAnimationView() override;
 
@@ -50,12 +57,15 @@ public:
     // Stops where the animation is.
     void stop();
     bool isAnimationPlaying() const { return m_playing; }
+    bool loopAnimation() const { return m_loop; }
+    void setLoopAnimation(bool loop) { m_loop = loop; }
     // How many plays were started (for tests and hosts that count replays).
     int playCount() const { return m_playCount; }
 
 private:
     void load(std::string name, const std::filesystem::path& file);
     void finishPlaying();
+    void scheduleEnd();
 
     std::string m_name;
     std::unique_ptr<rlottie::Animation> m_animation;
@@ -63,6 +73,7 @@ private:
     CGFloat m_progress = 0;
     double m_playStartTime = 0;
     bool m_playing = false;
+    bool m_loop = false;
     int m_playCount = 0;
     Cancellable m_end;
 };

@@ -117,3 +117,44 @@ TEST_F(VectorAnimationViewTest, viewThatGoesAwayLeavesNoWorkBehind) {
 }
 
 }  // namespace
+
+TEST_F(VectorAnimationViewTest, animationReadFromItsJsonTextPlaysLikeOneFromAFile) {
+    auto view = VectorAnimationView::withJSON(animationJson(20), "typing");
+    ASSERT_TRUE(view->hasAnimation());
+    EXPECT_EQ(view->animationName(), "typing");
+    EXPECT_EQ(view->totalFrames(), 20u);
+    view->play();
+    clock.advance(1);
+    EXPECT_NEAR(view->animationProgress(), 0.5, 1e-9);
+
+    for (const char* text : {"", "{not an animation", "[]"}) {
+        auto none = VectorAnimationView::withJSON(text);
+        EXPECT_FALSE(none->hasAnimation()) << text;
+        none->play();
+        EXPECT_FALSE(none->isAnimationPlaying()) << text;
+    }
+}
+
+TEST_F(VectorAnimationViewTest, loopingPlayStartsAgainAtTheEndUntilStopped) {
+    auto view = VectorAnimationView::withJSON(animationJson(20));
+    view->setLoopAnimation(true);
+    view->play();
+    clock.advance(2.5);
+    EXPECT_TRUE(view->isAnimationPlaying());
+    EXPECT_NEAR(view->animationProgress(), 0.25, 1e-9);
+    EXPECT_EQ(view->playCount(), 1);
+    clock.advance(4);
+    EXPECT_TRUE(view->isAnimationPlaying());
+    EXPECT_NEAR(view->animationProgress(), 0.25, 1e-9);
+    view->stop();
+    clock.advance(5);
+    EXPECT_FALSE(view->isAnimationPlaying());
+    EXPECT_NEAR(view->animationProgress(), 0.25, 1e-9);
+
+    // Without the flag the play ends at the last frame.
+    view->setLoopAnimation(false);
+    view->play();
+    clock.advance(5);
+    EXPECT_FALSE(view->isAnimationPlaying());
+    EXPECT_DOUBLE_EQ(view->animationProgress(), 1);
+}
