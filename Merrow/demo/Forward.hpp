@@ -1,0 +1,4 @@
+// Forward declarations of the demo screens' classes.
+#pragma once
+
+class OVBotsStoreViewController;
