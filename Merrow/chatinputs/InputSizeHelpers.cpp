@@ -1,0 +1,33 @@
+#include "Merrow/chatinputs/InputSizeHelpers.hpp"
+
+#include <any>
+
+#include "Merrow/inputcontract/InputNotificationNames.hpp"
+#include "platform/runtime/NotificationCenter.hpp"
+#include "platform/ui/core/UIApplication.hpp"
+#include "platform/ui/core/UIWindow.hpp"
+
+namespace ov {
+
+void postNotificationKeyboardInputChangeSize(pf::UIViewController& controller) {
+    auto window = pf::UIApplication::shared().keyWindow();
+    auto view = controller.viewIfLoaded();
+    auto superview = view ? view->superview() : nullptr;
+    if (!window || !superview) {
+        return;
+    }
+    const pf::Point origin = superview->convert(view->frame().origin, window.get());
+    const pf::CGFloat height = window->frame().size.height - origin.y;
+    pf::NotificationCenter::defaultCenter()->post(NotificationKeyboardInputSizeChanged, std::any(height));
+}
+
+std::shared_ptr<pf::UIViewController> drawerContainerController(const pf::UIViewController& controller) {
+    for (auto ancestor = controller.parent(); ancestor; ancestor = ancestor->parent()) {
+        if (dynamic_cast<DrawerContainerControllerMark*>(ancestor.get()) != nullptr) {
+            return ancestor;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace ov

@@ -1,0 +1,40 @@
+// A fixed-size input for a question answered in a screen of the host application that opens
+// by itself: it shows nothing and, `delay` seconds after show(), announces the host screen's
+// name with "showCustomController". Its send closure is stored but never called; the answer
+// comes from the host's custom input.
+//
+// Owned by the conversation screen; the scheduled announcement holds the input until it has
+// run, and hide() does not cancel it. Main thread.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Merrow/chatinputs/OVInputKeyboardType.hpp"
+#include "Merrow/inputcontract/OVInputType.hpp"
+
+class OVInvisibleCustomControllerInput : public OVInputKeyboardType, public OVInputType {
+public:
+    OVInvisibleCustomControllerInput() = default;
+    OVInvisibleCustomControllerInput(std::string controllerName, double delay)
+        : controllerName(std::move(controllerName)), delay(delay) {}
+
+    std::optional<std::string> controllerName;
+    // Seconds between show() and the announcement.
+    std::optional<double> delay;
+
+    const std::optional<OVInputSendClosure>& sendClosure() const override { return m_sendClosure; }
+    void setSendClosure(OVInputSendClosure closure) override { m_sendClosure = std::move(closure); }
+    OVInputLayoutMode layoutMode() const override { return OVInputLayoutMode::fixeSizeKeyboard; }
+
+    // Stores the closure and schedules the announcement `delay` seconds later (a later turn of
+    // the main loop for a delay of 0 or none).
+    void show(const std::shared_ptr<pf::UIViewController>& presenting,
+              OVInputSendClosure didSendClosure) override;
+    // Nothing: there is no view, and an announcement already scheduled still happens.
+    void hide() override {}
+
+private:
+    std::optional<OVInputSendClosure> m_sendClosure;
+};
