@@ -41,6 +41,62 @@ struct GifCloser {
     }
 };
 
+bool withinLimits(std::uint64_t width, std::uint64_t height, const ImageDecodeLimits& limits) {
+    return width > 0 && height > 0 && width <= static_cast<std::uint64_t>(limits.maxDimension) &&
+           height <= static_cast<std::uint64_t>(limits.maxDimension) && width * height <= limits.maxPixels;
+}
+
+// Reads the pixel indices of the image whose descriptor was just read, in row order
+// (interlaced images arrive in four passes).
+bool readRaster(GifFileType* gif, int width, int height, bool interlaced, std::vector<GifByteType>& raster) {
+    raster.assign(static_cast<std::size_t>(width) * height, 0);
+    if (!interlaced) {
+        for (int y = 0; y < height; ++y) {
+            if (DGifGetLine(gif, raster.data() + static_cast<std::size_t>(y) * width, width) == GIF_ERROR) {
+                return false;
+            }
+        }
+        return true;
+    }
+    constexpr int kOffsets[] = {0, 4, 2, 1};
+    constexpr int kJumps[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass) {
+        for (int y = kOffsets[pass]; y < height; y += kJumps[pass]) {
+            if (DGifGetLine(gif, raster.data() + static_cast<std::size_t>(y) * width, width) == GIF_ERROR) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Draws the frame's opaque pixels onto the canvas, cut to the canvas.
+void compose(std::vector<std::uint8_t>& canvas, int w, int h, const GifImageDesc& desc,
+             const std::vector<GifByteType>& raster, const ColorMapObject& colours, int transparent) {
+    for (int y = 0; y < desc.Height; ++y) {
+        const int cy = desc.Top + y;
+        if (cy < 0 || cy >= h) {
+            continue;
+        }
+        for (int x = 0; x < desc.Width; ++x) {
+            const int cx = desc.Left + x;
+            if (cx < 0 || cx >= w) {
+                continue;
+            }
+            const int index = raster[static_cast<std::size_t>(y) * desc.Width + x];
+            if (index == transparent || index >= colours.ColorCount) {
+                continue;
+            }
+            const GifColorType& c = colours.Colors[index];
+            std::uint8_t* p = canvas.data() + (static_cast<std::size_t>(cy) * w + cx) * 4;
+            p[0] = c.Red;
+            p[1] = c.Green;
+            p[2] = c.Blue;
+            p[3] = 255;
+        }
+    }
+}
+
 }  // namespace
 
 Result<std::vector<GIFFrame>> decodeGIFFrames(const Data& data, const ImageDecodeLimits& limits) {
@@ -52,75 +108,91 @@ Result<std::vector<GIFFrame>> decodeGIFFrames(const Data& data, const ImageDecod
     }
     const auto width = static_cast<std::uint64_t>(std::max(gif->SWidth, 0));
     const auto height = static_cast<std::uint64_t>(std::max(gif->SHeight, 0));
-    if (width == 0 || height == 0 || width > static_cast<std::uint64_t>(limits.maxDimension) ||
-        height > static_cast<std::uint64_t>(limits.maxDimension) || width * height > limits.maxPixels) {
+    if (!withinLimits(width, height, limits)) {
         return gifError(3, "GIF canvas of " + std::to_string(width) + "x" + std::to_string(height) +
                                " pixels is above the decoding limit");
-    }
-    if (DGifSlurp(gif.get()) == GIF_ERROR && gif->ImageCount == 0) {
-        return gifError(2, "GIF data is corrupt");
     }
 
     const int w = gif->SWidth;
     const int h = gif->SHeight;
     std::vector<std::uint8_t> canvas(static_cast<std::size_t>(w) * h * 4, 0);
+    std::vector<GifByteType> raster;
     std::vector<GIFFrame> frames;
     std::uint64_t pixelsUsed = 0;
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        if (pixelsUsed + width * height > limits.maxPixels) {
+    const GraphicsControlBlock noControl{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+    GraphicsControlBlock control = noControl;
+    // A stream broken after some frames keeps the frames read so far.
+    for (bool done = false; !done;) {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) {
             break;
         }
-        const SavedImage& image = gif->SavedImages[i];
-        GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
-        DGifSavedExtensionToGCB(gif.get(), i, &control);
-        const ColorMapObject* colours = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
-        if (colours == nullptr || image.RasterBits == nullptr) {
-            continue;
-        }
-        const std::vector<std::uint8_t> before =
-            control.DisposalMode == DISPOSE_PREVIOUS ? canvas : std::vector<std::uint8_t>();
-        const int left = image.ImageDesc.Left;
-        const int top = image.ImageDesc.Top;
-        for (int y = 0; y < image.ImageDesc.Height; ++y) {
-            const int cy = top + y;
-            if (cy < 0 || cy >= h) {
-                continue;
-            }
-            for (int x = 0; x < image.ImageDesc.Width; ++x) {
-                const int cx = left + x;
-                if (cx < 0 || cx >= w) {
-                    continue;
+        switch (record) {
+            case EXTENSION_RECORD_TYPE: {
+                int code = 0;
+                GifByteType* block = nullptr;
+                if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) {
+                    done = true;
+                    break;
                 }
-                const int index = image.RasterBits[static_cast<std::size_t>(y) * image.ImageDesc.Width + x];
-                if (index == control.TransparentColor || index >= colours->ColorCount) {
-                    continue;
+                if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
+                    DGifExtensionToGCB(block[0], block + 1, &control);
                 }
-                const GifColorType& c = colours->Colors[index];
-                std::uint8_t* p = canvas.data() + (static_cast<std::size_t>(cy) * w + cx) * 4;
-                p[0] = c.Red;
-                p[1] = c.Green;
-                p[2] = c.Blue;
-                p[3] = 255;
+                while (block != nullptr) {
+                    if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) {
+                        done = true;
+                        break;
+                    }
+                }
+                break;
             }
-        }
-        auto bitmap = std::make_shared<Bitmap>(w, h);
-        bitmap->rgba = canvas;
-        const double delay = control.DelayTime * 0.01;
-        frames.push_back({UIImage(bitmap), delay < kMinimumDelay ? kDefaultDelay : delay});
-        pixelsUsed += width * height;
+            case IMAGE_DESC_RECORD_TYPE: {
+                if (DGifGetImageDesc(gif.get()) == GIF_ERROR) {
+                    done = true;
+                    break;
+                }
+                const GifImageDesc desc = gif->Image;
+                // Each frame is held to the limits before its pixels are read, and all frames
+                // together stay under the pixel limit.
+                if (!withinLimits(static_cast<std::uint64_t>(std::max(desc.Width, 0)),
+                                  static_cast<std::uint64_t>(std::max(desc.Height, 0)), limits) ||
+                    pixelsUsed + width * height > limits.maxPixels ||
+                    !readRaster(gif.get(), desc.Width, desc.Height, desc.Interlace, raster)) {
+                    done = true;
+                    break;
+                }
+                const ColorMapObject* colours = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
+                const std::vector<std::uint8_t> before =
+                    control.DisposalMode == DISPOSE_PREVIOUS ? canvas : std::vector<std::uint8_t>();
+                if (colours != nullptr) {
+                    compose(canvas, w, h, desc, raster, *colours, control.TransparentColor);
+                }
+                auto bitmap = std::make_shared<Bitmap>(w, h);
+                bitmap->rgba = canvas;
+                const double delay = control.DelayTime * 0.01;
+                frames.push_back({UIImage(bitmap), delay < kMinimumDelay ? kDefaultDelay : delay});
+                pixelsUsed += width * height;
 
-        if (control.DisposalMode == DISPOSE_BACKGROUND) {
-            for (int y = std::max(top, 0); y < std::min(top + image.ImageDesc.Height, h); ++y) {
-                for (int x = std::max(left, 0); x < std::min(left + image.ImageDesc.Width, w); ++x) {
-                    std::memset(canvas.data() + (static_cast<std::size_t>(y) * w + x) * 4, 0, 4);
+                if (control.DisposalMode == DISPOSE_BACKGROUND) {
+                    for (int y = std::max(desc.Top, 0); y < std::min(desc.Top + desc.Height, h); ++y) {
+                        for (int x = std::max(desc.Left, 0); x < std::min(desc.Left + desc.Width, w); ++x) {
+                            std::memset(canvas.data() + (static_cast<std::size_t>(y) * w + x) * 4, 0, 4);
+                        }
+                    }
+                } else if (control.DisposalMode == DISPOSE_PREVIOUS) {
+                    canvas = before;
                 }
+                control = noControl;
+                break;
             }
-        } else if (control.DisposalMode == DISPOSE_PREVIOUS) {
-            canvas = before;
+            case TERMINATE_RECORD_TYPE:
+            default:
+                done = true;
+                break;
         }
     }
     if (frames.empty()) {
-        return gifError(2, "GIF data holds no frame");
+        return gifError(2, "GIF data holds no readable frame");
     }
     return frames;
 }

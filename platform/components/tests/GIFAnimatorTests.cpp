@@ -22,6 +22,17 @@ constexpr char kTwoFramesBytes[] =
     ";";
 const std::string kTwoFrames(kTwoFramesBytes, sizeof(kTwoFramesBytes) - 1);
 
+// The same GIF whose second frame claims to be 60000 × 60000 pixels.
+constexpr char kHugeSecondFrameBytes[] =
+    "GIF89a\x02\x00\x01\x00\x80\x00\x00"
+    "\xff\x00\x00\x00\x00\xff"
+    "!\xf9\x04\x00\x0a\x00\x00\x00"
+    ",\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02\x04\x0a\x00"
+    "!\xf9\x04\x00\x14\x00\x00\x00"
+    ",\x00\x00\x00\x00\x60\xea\x60\xea\x00\x02\x02\x4c\x0a\x00"
+    ";";
+const std::string kHugeSecondFrame(kHugeSecondFrameBytes, sizeof(kHugeSecondFrameBytes) - 1);
+
 Data gifData(const std::string& bytes) {
     return Data(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
@@ -66,6 +77,10 @@ TEST_F(GIFAnimatorTest, decodesEveryFrameWithItsDelay) {
     EXPECT_EQ(frames.value()[1].image.pixelWidth(), 2);
     EXPECT_FALSE(decodeGIFFrames(gifData("GIF89a broken")));
     EXPECT_FALSE(decodeGIFFrames(gifData("\x89PNG")));
+    // A frame above the limit ends the decoding before its pixels are read.
+    auto cut = decodeGIFFrames(gifData(kHugeSecondFrame));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut.value().size(), 1u);
     // A canvas above the limit is refused before any frame is decoded.
     EXPECT_FALSE(decodeGIFFrames(gifData(kTwoFrames), ImageDecodeLimits{1, 32768}));
 }
