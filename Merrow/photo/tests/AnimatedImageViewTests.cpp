@@ -6,6 +6,7 @@
 
 #include "Merrow/photo/OVAnimatedImageView.hpp"
 #include "Merrow/photo/OVImageViewerController.hpp"
+#include "platform/components/FakeImageFetcher.hpp"
 #include "platform/components/HttpImageFetcher.hpp"
 #include "platform/components/ImagePipeline.hpp"
 #include "platform/net/HttpClient.hpp"
@@ -116,6 +117,26 @@ TEST_F(AnimatedImageViewTest, aProgressBarRunsAlongTheBottomWhileAUrlLoads) {
     view->setNKImage(url("/photo.png"), placeholder);
     EXPECT_EQ(view->progressIndicator(), bar);
     EXPECT_EQ(bar->superview(), view);
+}
+
+TEST_F(AnimatedImageViewTest, theProgressBarFollowsTheBytesReceived) {
+    auto fetcher = std::make_shared<pf::FakeImageFetcher>();
+    pf::ServiceContext::current().set<pf::ImagePipeline>(
+        std::make_shared<pf::ImagePipeline>(pf::ImagePipeline::Configuration{fetcher, {}, 1u << 20}));
+    view->loadingType = OVImageLoadingType::progressIndicator(pf::UIColor::red());
+    view->setNKImage(OVImage::urlBased(*pf::Url::parse("https://img.example/a.png")), placeholder);
+    fetcher->progress(0, 1, 4);
+    clock.runUntilIdle();
+    EXPECT_FLOAT_EQ(view->progressIndicator()->progress(), 0.25f);
+    fetcher->progress(0, 3, 4);
+    clock.runUntilIdle();
+    EXPECT_FLOAT_EQ(view->progressIndicator()->progress(), 0.75f);
+    EXPECT_TRUE(view->isLoading());
+    fetcher->fail(0, pf::Error{"test", 1, "offline"});
+    clock.runUntilIdle();
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_EQ(view->progressIndicator()->superview(), nullptr);
+    EXPECT_EQ(view->image(), placeholder);
 }
 
 TEST_F(AnimatedImageViewTest, anActivityIndicatorSpinsInTheCentreWhileAUrlLoads) {

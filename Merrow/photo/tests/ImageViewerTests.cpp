@@ -226,6 +226,20 @@ TEST_F(ImageViewerTest, closeButtonZoomsBackToTheThumbnail) {
     EXPECT_EQ(moving->superview(), nullptr);
 }
 
+TEST_F(ImageViewerTest, aThumbnailGoneFromItsScreenKeepsTheMovingImagesFrame) {
+    auto viewer = openFromThumbnail();
+    thumbnail->removeFromSuperview();
+    viewer->closeButtonPressed();
+    auto moving = viewer->transitionHandler()->dismissalTransition()->animatableImageview();
+    const Rect start = moving->frame();
+    EXPECT_EQ(start, (Rect{0, 0, 375, 667}));
+    EXPECT_EQ(moving->contentMode(), UIViewContentMode::scaleAspectFill);
+    EXPECT_EQ(viewer->transitionHandler()->dismissalTransition()->fadeView()->alpha(), 0);
+    clock.advance(0.3);
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_EQ(thumbnail->alpha(), 1);
+}
+
 TEST_F(ImageViewerTest, singleTapsFadeTheCloseButtonInAndOut) {
     auto viewer = openFromThumbnail();
     auto box = viewer->closeButtonContainer.lock();
