@@ -204,4 +204,17 @@ TEST_F(CameraControllerTest, aRuntimeErrorRestartsTheSessionAndStoppingTwiceIsHa
     EXPECT_FALSE(camera->session()->isRunning());
 }
 
+TEST_F(CameraControllerTest, aDestroyedCameraNoLongerRestartsItsSession) {
+    auto camera = OVCameraController::controller(delegate, Position::back);
+    camera->setupVideo();
+    camera->startVideo();
+    settle();
+    auto session = camera->session();
+    ASSERT_TRUE(camera->hasRuntimeErrorObserver());
+    camera.reset();
+    session->failAtRuntime(pf::Error{pf::kAVFoundationErrorDomain, 2, "hardware"});
+    settle();
+    EXPECT_FALSE(session->isRunning());
+}
+
 }  // namespace
