@@ -1,0 +1,297 @@
+#include "platform/components/GIFAnimator.hpp"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ui/core/CALayer.hpp"
+#include "platform/ui/core/UIView.hpp"
+
+namespace pf {
+
+namespace {
+
+constexpr double kMinimumDelay = 0.02;
+constexpr double kDefaultDelay = 0.1;
+
+Error gifError(std::int64_t code, const std::string& message) {
+    return Error{kImageErrorDomain, code, message};
+}
+
+struct GifSource {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t offset = 0;
+};
+
+int readGif(GifFileType* gif, GifByteType* into, int wanted) {
+    auto* source = static_cast<GifSource*>(gif->UserData);
+    const std::size_t n =
+        std::min(static_cast<std::size_t>(std::max(wanted, 0)), source->size - source->offset);
+    std::memcpy(into, source->data + source->offset, n);
+    source->offset += n;
+    return static_cast<int>(n);
+}
+
+struct GifCloser {
+    void operator()(GifFileType* gif) const {
+        int error = 0;
+        DGifCloseFile(gif, &error);
+    }
+};
+
+bool withinLimits(std::uint64_t width, std::uint64_t height, const ImageDecodeLimits& limits) {
+    return width > 0 && height > 0 && width <= static_cast<std::uint64_t>(limits.maxDimension) &&
+           height <= static_cast<std::uint64_t>(limits.maxDimension) && width * height <= limits.maxPixels;
+}
+
+// Reads the pixel indices of the image whose descriptor was just read, in row order
+// (interlaced images arrive in four passes).
+bool readRaster(GifFileType* gif, int width, int height, bool interlaced, std::vector<GifByteType>& raster) {
+    raster.assign(static_cast<std::size_t>(width) * height, 0);
+    if (!interlaced) {
+        for (int y = 0; y < height; ++y) {
+            if (DGifGetLine(gif, raster.data() + static_cast<std::size_t>(y) * width, width) == GIF_ERROR) {
+                return false;
+            }
+        }
+        return true;
+    }
+    constexpr int kOffsets[] = {0, 4, 2, 1};
+    constexpr int kJumps[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass) {
+        for (int y = kOffsets[pass]; y < height; y += kJumps[pass]) {
+            if (DGifGetLine(gif, raster.data() + static_cast<std::size_t>(y) * width, width) == GIF_ERROR) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Draws the frame's opaque pixels onto the canvas, cut to the canvas.
+void compose(std::vector<std::uint8_t>& canvas, int w, int h, const GifImageDesc& desc,
+             const std::vector<GifByteType>& raster, const ColorMapObject& colours, int transparent) {
+    for (int y = 0; y < desc.Height; ++y) {
+        const int cy = desc.Top + y;
+        if (cy < 0 || cy >= h) {
+            continue;
+        }
+        for (int x = 0; x < desc.Width; ++x) {
+            const int cx = desc.Left + x;
+            if (cx < 0 || cx >= w) {
+                continue;
+            }
+            const int index = raster[static_cast<std::size_t>(y) * desc.Width + x];
+            if (index == transparent || index >= colours.ColorCount) {
+                continue;
+            }
+            const GifColorType& c = colours.Colors[index];
+            std::uint8_t* p = canvas.data() + (static_cast<std::size_t>(cy) * w + cx) * 4;
+            p[0] = c.Red;
+            p[1] = c.Green;
+            p[2] = c.Blue;
+            p[3] = 255;
+        }
+    }
+}
+
+}  // namespace
+
+Result<std::vector<GIFFrame>> decodeGIFFrames(const Data& data, const ImageDecodeLimits& limits) {
+    GifSource source{data.bytes().data(), data.bytes().size()};
+    int error = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, readGif, &error));
+    if (!gif) {
+        return gifError(1, "data is not a GIF");
+    }
+    const auto width = static_cast<std::uint64_t>(std::max(gif->SWidth, 0));
+    const auto height = static_cast<std::uint64_t>(std::max(gif->SHeight, 0));
+    if (!withinLimits(width, height, limits)) {
+        return gifError(3, "GIF canvas of " + std::to_string(width) + "x" + std::to_string(height) +
+                               " pixels is above the decoding limit");
+    }
+
+    const int w = gif->SWidth;
+    const int h = gif->SHeight;
+    std::vector<std::uint8_t> canvas(static_cast<std::size_t>(w) * h * 4, 0);
+    std::vector<GifByteType> raster;
+    std::vector<GIFFrame> frames;
+    std::uint64_t pixelsUsed = 0;
+    const GraphicsControlBlock noControl{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+    GraphicsControlBlock control = noControl;
+    // A stream broken after some frames keeps the frames read so far.
+    for (bool done = false; !done;) {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) {
+            break;
+        }
+        switch (record) {
+            case EXTENSION_RECORD_TYPE: {
+                int code = 0;
+                GifByteType* block = nullptr;
+                if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) {
+                    done = true;
+                    break;
+                }
+                if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
+                    DGifExtensionToGCB(block[0], block + 1, &control);
+                }
+                while (block != nullptr) {
+                    if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) {
+                        done = true;
+                        break;
+                    }
+                }
+                break;
+            }
+            case IMAGE_DESC_RECORD_TYPE: {
+                if (DGifGetImageDesc(gif.get()) == GIF_ERROR) {
+                    done = true;
+                    break;
+                }
+                const GifImageDesc desc = gif->Image;
+                // Each frame is held to the limits before its pixels are read, and all frames
+                // together stay under the pixel limit.
+                if (!withinLimits(static_cast<std::uint64_t>(std::max(desc.Width, 0)),
+                                  static_cast<std::uint64_t>(std::max(desc.Height, 0)), limits) ||
+                    pixelsUsed + width * height > limits.maxPixels ||
+                    !readRaster(gif.get(), desc.Width, desc.Height, desc.Interlace, raster)) {
+                    done = true;
+                    break;
+                }
+                const ColorMapObject* colours = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
+                const std::vector<std::uint8_t> before =
+                    control.DisposalMode == DISPOSE_PREVIOUS ? canvas : std::vector<std::uint8_t>();
+                if (colours != nullptr) {
+                    compose(canvas, w, h, desc, raster, *colours, control.TransparentColor);
+                }
+                auto bitmap = std::make_shared<Bitmap>(w, h);
+                bitmap->rgba = canvas;
+                const double delay = control.DelayTime * 0.01;
+                frames.push_back({UIImage(bitmap), delay < kMinimumDelay ? kDefaultDelay : delay});
+                pixelsUsed += width * height;
+
+                if (control.DisposalMode == DISPOSE_BACKGROUND) {
+                    for (int y = std::max(desc.Top, 0); y < std::min(desc.Top + desc.Height, h); ++y) {
+                        for (int x = std::max(desc.Left, 0); x < std::min(desc.Left + desc.Width, w); ++x) {
+                            std::memset(canvas.data() + (static_cast<std::size_t>(y) * w + x) * 4, 0, 4);
+                        }
+                    }
+                } else if (control.DisposalMode == DISPOSE_PREVIOUS) {
+                    canvas = before;
+                }
+                control = noControl;
+                break;
+            }
+            case TERMINATE_RECORD_TYPE:
+            default:
+                done = true;
+                break;
+        }
+    }
+    if (frames.empty()) {
+        return gifError(2, "GIF data holds no readable frame");
+    }
+    return frames;
+}
+
+GIFAnimator::GIFAnimator(std::weak_ptr<UIView> view) : m_view(std::move(view)) {}
+
+GIFAnimator::~GIFAnimator() {
+    m_nextFrame.cancel();
+}
+
+bool GIFAnimator::animate(const Data& gifData, int loopCount, Completion completion) {
+    reset();
+    auto frames = decodeGIFFrames(gifData);
+    if (!frames) {
+        return false;
+    }
+    m_frames = std::move(frames.value());
+    m_loopCount = std::max(loopCount, 0);
+    m_completion = std::move(completion);
+    m_animating = true;
+    markForDisplay();
+    scheduleNextFrame();
+    return true;
+}
+
+void GIFAnimator::reset() {
+    m_nextFrame.cancel();
+    const bool hadFrames = !m_frames.empty() || m_shownIndex.has_value();
+    m_frames.clear();
+    m_index = 0;
+    m_shownIndex.reset();
+    m_loopsDone = 0;
+    m_animating = false;
+    m_completion = nullptr;
+    if (hadFrames) {
+        if (auto* animatable = dynamic_cast<GIFAnimatable*>(m_view.lock().get())) {
+            animatable->displayGifFrame(std::nullopt);
+        }
+    }
+}
+
+void GIFAnimator::updateImageIfNeeded() {
+    if (m_frames.empty() || m_shownIndex == m_index) {
+        return;
+    }
+    auto view = m_view.lock();
+    auto* animatable = dynamic_cast<GIFAnimatable*>(view.get());
+    if (animatable == nullptr) {
+        return;
+    }
+    m_shownIndex = m_index;
+    animatable->displayGifFrame(m_frames[m_index].image);
+}
+
+std::optional<UIImage> GIFAnimator::activeFrame() const {
+    if (m_frames.empty()) {
+        return std::nullopt;
+    }
+    return m_frames[m_index].image;
+}
+
+void GIFAnimator::scheduleNextFrame() {
+    if (m_frames.size() < 2 && m_loopCount == 0) {
+        return;  // a still GIF played for ever never changes
+    }
+    std::weak_ptr<GIFAnimator> weak = weak_from_this();
+    m_nextFrame = postAfter(m_frames[m_index].duration, [weak] {
+        if (auto self = weak.lock()) {
+            self->advance();
+        }
+    });
+}
+
+void GIFAnimator::advance() {
+    if (!m_animating) {
+        return;
+    }
+    if (m_index + 1 < m_frames.size()) {
+        ++m_index;
+    } else {
+        ++m_loopsDone;
+        if (m_loopCount > 0 && m_loopsDone >= m_loopCount) {
+            m_animating = false;
+            if (auto completion = std::move(m_completion)) {
+                m_completion = nullptr;
+                completion();
+            }
+            return;
+        }
+        m_index = 0;
+    }
+    markForDisplay();
+    scheduleNextFrame();
+}
+
+void GIFAnimator::markForDisplay() {
+    if (auto view = m_view.lock()) {
+        view->layer()->setNeedsDisplay();
+    }
+}
+
+}  // namespace pf

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/components/GIFAnimator.hpp"
+#include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/ui/core/CALayer.hpp"
+#include "platform/ui/core/UIView.hpp"
+
+namespace pf {
+namespace {
+
+// A 2 × 1 GIF of two frames: red for 0.1 s, then blue for 0.2 s.
+constexpr char kTwoFramesBytes[] =
+    "GIF89a\x02\x00\x01\x00\x80\x00\x00"
+    "\xff\x00\x00\x00\x00\xff"
+    "!\xf9\x04\x00\x0a\x00\x00\x00"
+    ",\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02\x04\x0a\x00"
+    "!\xf9\x04\x00\x14\x00\x00\x00"
+    ",\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02\x4c\x0a\x00"
+    ";";
+const std::string kTwoFrames(kTwoFramesBytes, sizeof(kTwoFramesBytes) - 1);
+
+// The same GIF whose second frame claims to be 60000 × 60000 pixels.
+constexpr char kHugeSecondFrameBytes[] =
+    "GIF89a\x02\x00\x01\x00\x80\x00\x00"
+    "\xff\x00\x00\x00\x00\xff"
+    "!\xf9\x04\x00\x0a\x00\x00\x00"
+    ",\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02\x04\x0a\x00"
+    "!\xf9\x04\x00\x14\x00\x00\x00"
+    ",\x00\x00\x00\x00\x60\xea\x60\xea\x00\x02\x02\x4c\x0a\x00"
+    ";";
+const std::string kHugeSecondFrame(kHugeSecondFrameBytes, sizeof(kHugeSecondFrameBytes) - 1);
+
+Data gifData(const std::string& bytes) {
+    return Data(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+// A view that plays GIFs and records the frames it was handed ("red", "blue", "none").
+class PlayingView : public UIView, public GIFAnimatable {
+public:
+    const std::shared_ptr<GIFAnimator>& animator() override {
+        if (!m_animator) {
+            m_animator = std::make_shared<GIFAnimator>(std::static_pointer_cast<UIView>(shared_from_this()));
+        }
+        return m_animator;
+    }
+    void displayGifFrame(const std::optional<UIImage>& frame) override {
+        if (!frame) {
+            shown.push_back("none");
+            return;
+        }
+        const auto* p = frame->pixels()->pixel(0, 0);
+        shown.push_back(p[0] == 255 ? "red" : p[2] == 255 ? "blue" : "other");
+    }
+    void display(CALayer&) override { animator()->updateImageIfNeeded(); }
+
+    std::vector<std::string> shown;
+
+private:
+    std::shared_ptr<GIFAnimator> m_animator;
+};
+
+class GIFAnimatorTest : public test::VirtualClockTest {
+protected:
+    std::shared_ptr<PlayingView> view = UIView::make<PlayingView>();
+    using Shown = std::vector<std::string>;
+};
+
+TEST_F(GIFAnimatorTest, decodesEveryFrameWithItsDelay) {
+    auto frames = decodeGIFFrames(gifData(kTwoFrames));
+    ASSERT_TRUE(frames);
+    ASSERT_EQ(frames.value().size(), 2u);
+    EXPECT_DOUBLE_EQ(frames.value()[0].duration, 0.1);
+    EXPECT_DOUBLE_EQ(frames.value()[1].duration, 0.2);
+    EXPECT_EQ(frames.value()[1].image.pixelWidth(), 2);
+    EXPECT_FALSE(decodeGIFFrames(gifData("GIF89a broken")));
+    EXPECT_FALSE(decodeGIFFrames(gifData("\x89PNG")));
+    // A frame above the limit ends the decoding before its pixels are read.
+    auto cut = decodeGIFFrames(gifData(kHugeSecondFrame));
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut.value().size(), 1u);
+    // A canvas above the limit is refused before any frame is decoded.
+    EXPECT_FALSE(decodeGIFFrames(gifData(kTwoFrames), ImageDecodeLimits{1, 32768}));
+}
+
+TEST_F(GIFAnimatorTest, framesFollowTheClockAndLoopForEverWithLoopCountZero) {
+    ASSERT_TRUE(view->animator()->animate(gifData(kTwoFrames), 0));
+    EXPECT_TRUE(view->shown.empty());  // drawn when the layer displays, on a later turn
+    clock.advance(0);
+    EXPECT_EQ(view->shown, (Shown{"red"}));
+    clock.advance(0.099);
+    EXPECT_EQ(view->shown, (Shown{"red"}));
+    clock.advance(0.001);
+    EXPECT_EQ(view->shown, (Shown{"red", "blue"}));
+    clock.advance(0.2);
+    EXPECT_EQ(view->shown, (Shown{"red", "blue", "red"}));
+    EXPECT_TRUE(view->animator()->isAnimating());
+}
+
+TEST_F(GIFAnimatorTest, aCountedLoopStopsOnTheLastFrameAndCallsTheCompletion) {
+    int completions = 0;
+    view->animator()->animate(gifData(kTwoFrames), 2, [&] { ++completions; });
+    clock.advance(10);
+    EXPECT_EQ(view->shown, (Shown{"red", "blue", "red", "blue"}));
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(view->animator()->isAnimating());
+    EXPECT_EQ(view->animator()->currentFrameIndex(), 1u);
+}
+
+TEST_F(GIFAnimatorTest, resetStopsAndDropsTheFrames) {
+    view->animator()->animate(gifData(kTwoFrames), 0);
+    clock.advance(0);
+    view->animator()->reset();
+    EXPECT_EQ(view->animator()->frameCount(), 0u);
+    EXPECT_FALSE(view->animator()->activeFrame());
+    clock.advance(5);
+    EXPECT_EQ(view->shown, (Shown{"red", "none"}));
+    // Data that does not decode leaves the animator reset.
+    EXPECT_FALSE(view->animator()->animate(gifData("nope"), 0));
+    EXPECT_FALSE(view->animator()->isAnimating());
+}
+
+TEST_F(GIFAnimatorTest, playbackOutlivingItsViewDrawsNothing) {
+    auto animator = view->animator();
+    animator->animate(gifData(kTwoFrames), 0);
+    view.reset();
+    clock.advance(1);
+    EXPECT_TRUE(animator->isAnimating());
+    EXPECT_EQ(animator->frameCount(), 2u);
+}
+
+}  // namespace
+}  // namespace pf
