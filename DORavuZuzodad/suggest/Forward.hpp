@@ -13,3 +13,5 @@ enum class NFBPredictableTextFieldAppearence : int;
 class NFBTagCell;
 class NFBTagPickerSectionHeaderView;
 class NFBTagPickerViewController;
+class NFBPredictableTextFieldRow;
+class NFBPredictableTextFieldCell;
