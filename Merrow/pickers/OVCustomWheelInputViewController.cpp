@@ -2,17 +2,15 @@
 
 #include <utility>
 
+#include "Merrow/chatinputs/InputPickerStoryboard.hpp"
 #include "Merrow/theme/MerrowBundle.hpp"
 #include "NKExtensions/ui/UIStoryboardHelpers.hpp"
 #include "NKExtensions/ui/UIViewHelpers.hpp"
 #include "platform/runtime/Error.hpp"
-#include "platform/runtime/ResourceRegistry.hpp"
 #include "platform/ui/controllers/UIStoryboard.hpp"
 #include "platform/ui/core/UIScreen.hpp"
 
 namespace {
-
-using DefinitionPtr = std::shared_ptr<const pf::UIStoryboard::Definition>;
 
 // The height of the wheel's container; the bar's container below it is as high as the bar.
 constexpr pf::CGFloat kWheelHeight = 216;
@@ -58,27 +56,14 @@ OVCustomWheelInputViewController::OVCustomWheelInputViewController(std::optional
       overlayPickerView(NKOverlayPicker::view()) {}
 
 void OVCustomWheelInputViewController::registerScene() {
-    auto bundle = ov::MerrowBundle();
-    auto registry = pf::ResourceRegistry::shared();
-    if (!registry->has(pf::kNibKind, bundle->name(), kSceneId)) {
-        pf::UIViewController::registerNib(bundle->name(), kSceneId, makeWheelScreenView);
-    }
-    // The storyboard holds the scenes of several inputs: the scene is added to what is there.
-    pf::UIStoryboard::Definition definition;
-    if (auto existing = registry->get<DefinitionPtr>(pf::kStoryboardKind, bundle->name(), kStoryboardName);
-        existing && *existing) {
-        if ((*existing)->scenes.count(kSceneId) != 0) {
-            return;
-        }
-        definition = **existing;
-    }
-    definition.scenes[kSceneId] = {[] {
-                                       return std::make_shared<OVCustomWheelInputViewController>(
-                                           std::string(kSceneId), ov::MerrowBundle());
-                                   },
-                                   {},
-                                   {}};
-    pf::UIStoryboard::registerStoryboard(bundle->name(), kStoryboardName, std::move(definition));
+    // The storyboard holds the scenes of several inputs: the scene joins what is there.
+    ov::addInputPickerScene(
+        kSceneId,
+        [] {
+            return std::make_shared<OVCustomWheelInputViewController>(std::string(kSceneId),
+                                                                      ov::MerrowBundle());
+        },
+        makeWheelScreenView);
 }
 
 std::shared_ptr<OVCustomWheelInputViewController> OVCustomWheelInputViewController::controller(
