@@ -6,4 +6,5 @@ class OVButtonInputView;
 class OVEmojiTextField;
 class OVEmojiTextFieldDelegate;
 class OVKeyboard2LayoutConstraint;
+class OVTextFieldInputView;
 class OVTextInputView;
