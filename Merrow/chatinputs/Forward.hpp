@@ -6,5 +6,6 @@ class OVButtonInputView;
 class OVEmojiTextField;
 class OVEmojiTextFieldDelegate;
 class OVKeyboard2LayoutConstraint;
+class OVSendOptionViewController;
 class OVTextFieldInputView;
 class OVTextInputView;
