@@ -6,6 +6,8 @@ class OVButtonInputView;
 class OVEmojiTextField;
 class OVEmojiTextFieldDelegate;
 class OVKeyboard2LayoutConstraint;
+class OVSendOptionViewController;
+class OVTextFieldInputView;
 class OVTextInputView;
 class OVBooleanInputKeyboard;
 class OVBooleanInputViewController;
