@@ -2,3 +2,11 @@
 #pragma once
 
 class OVArrowView;
+class OVBasicInputEmmbeddedController;
+class OVBasicInputPickerController;
+class OVCollectionInputPickerController;
+class OVCollectionViewCell;
+class OVDrawerContainerController;
+class OVDrawerContentDelegate;
+class OVListInputTableViewCell;
+class OVListInputTableViewController;
