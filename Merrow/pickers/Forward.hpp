@@ -10,3 +10,5 @@ class OVDrawerContainerController;
 class OVDrawerContentDelegate;
 class OVListInputTableViewCell;
 class OVListInputTableViewController;
+class OVCustomTagCell;
+class OVCustomTagPickerViewController;
