@@ -9,6 +9,7 @@
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/ui/ListDrivers.hpp"
 #include "platform/testkit/ui/TextInputDriver.hpp"
+#include "platform/ui/controllers/UISearchBar.hpp"
 #include "platform/ui/core/SystemKeyboard.hpp"
 
 namespace {
@@ -243,6 +244,22 @@ TEST_F(BasicInputPickerTest, highlightingARowDimsItsTitleAndIcon) {
     EXPECT_DOUBLE_EQ(cell->button.lock()->alpha(), 0.3);
     cell->setHighlighted(false, false);
     EXPECT_DOUBLE_EQ(cell->nkTitleLabel->alpha(), 1);
+}
+
+TEST_F(BasicInputPickerTest, aSearchBarOpensTheDrawerFromAnyPositionAndTracesGoToTheConsole) {
+    auto input = picker(manyTitles(3), true);
+    place(input);
+    pf::test::StdoutCapture console;
+    drawer->setDrawerPosition(OVDrawerPosition::closed, false);
+    auto bar = pf::UIView::make<pf::UISearchBar>();
+    input->searchBarTextDidBeginEditing(*bar);
+    EXPECT_EQ(drawer->drawerPosition(), OVDrawerPosition::open);
+    input->drawerDisplayModeDidChange(*drawer);
+    const auto lines = console.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "SHOULD REMOVE KEBOARD"), lines.end());
+    EXPECT_EQ(lines.back(), "Drawer: drawer");
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.rfind("estimatedSize : ", 0) == 0; }));
 }
 
 }  // namespace

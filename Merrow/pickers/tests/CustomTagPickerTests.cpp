@@ -162,4 +162,12 @@ TEST_F(CustomTagPickerTest, topRowShowsTheThemeImagesAndTheBlurFollowsTheDarkSet
     EXPECT_EQ(input->visualEffect->effect()->style, pf::UIBlurEffect::Style::dark);
 }
 
+TEST_F(CustomTagPickerTest, aThemeWithoutInputImagesLeavesTheTopRowEmpty) {
+    theme->inputAppearance = nullptr;
+    auto input = picker({"a"}, false);
+    EXPECT_FALSE(input->sendButton->image(pf::UIControlState::normal));
+    EXPECT_FALSE(input->searchIcon->image());
+    EXPECT_FALSE(input->inputContainer->image());
+}
+
 }  // namespace
