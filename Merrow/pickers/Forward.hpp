@@ -3,3 +3,13 @@
 
 class OVArrowView;
 class OVCustomWheelInputViewController;
+class OVBasicInputEmmbeddedController;
+class OVBasicInputPickerController;
+class OVCollectionInputPickerController;
+class OVCollectionViewCell;
+class OVDrawerContainerController;
+class OVDrawerContentDelegate;
+class OVListInputTableViewCell;
+class OVListInputTableViewController;
+class OVCustomTagCell;
+class OVCustomTagPickerViewController;

@@ -1,0 +1,98 @@
+// The pull-up drawer container: a screen that shows a primary screen full size and, over its
+// bottom, a drawer holding another screen (the drawer content). The drawer rests in one of four
+// positions: collapsed, partially revealed, open and closed. The content delegate (the drawer
+// content when it adopts OVDrawerContentDelegate) gives the collapsed and partially revealed
+// heights and the positions it supports, and is told of every position change; the open height
+// is the container's own (its height less a top gap).
+//
+// Moving the drawer tells the delegate, then lays the drawer out at the height the delegate
+// gives afterwards (animated with the drawer's spring when asked), unless the delegate moved it
+// on meanwhile. A drawer content added while the container is on screen appears at once. The
+// user drags the drawer by its view: at the end of the drag it snaps to the supported position
+// whose height is closest to the height shown. The container derives
+// from ov::DrawerContainerControllerMark, so that ov::drawerContainerController() finds it from
+// the drawer content. It owns both screens as children; the delegate is the drawer content
+// itself, read at each use. Main thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Merrow/chatinputs/InputSizeHelpers.hpp"
+#include "platform/ui/controllers/UIViewController.hpp"
+#include "platform/ui/core/UIPanGestureRecognizer.hpp"
+
+class OVDrawerContainerController;
+
+enum class OVDrawerPosition { collapsed, partiallyRevealed, open, closed };
+
+// How the container shows its drawer; this container always shows it at the bottom.
+enum class OVDrawerDisplayMode { drawer };
+
+namespace ov {
+std::string describe(OVDrawerPosition position);
+std::string describe(OVDrawerDisplayMode mode);
+}  // namespace ov
+
+// What the container asks of its drawer content; every height is given the bottom safe-area
+// inset of the screen.
+class OVDrawerContentDelegate {
+public:
+    virtual ~OVDrawerContentDelegate() = default;
+    virtual pf::CGFloat collapsedDrawerHeight(pf::CGFloat bottomSafeArea) = 0;
+    virtual pf::CGFloat partialRevealDrawerHeight(pf::CGFloat bottomSafeArea) = 0;
+    virtual std::vector<OVDrawerPosition> supportedDrawerPositions() = 0;
+    virtual void drawerPositionDidChange(OVDrawerContainerController& drawer, pf::CGFloat bottomSafeArea) = 0;
+    virtual void drawerDisplayModeDidChange(OVDrawerContainerController& drawer) = 0;
+};
+
+class OVDrawerContainerController : public pf::UIViewController, public ov::DrawerContainerControllerMark {
+public:
+    // The gap kept above the open drawer.
+    static constexpr pf::CGFloat kTopInset = 20;
+
+    OVDrawerContainerController(std::shared_ptr<pf::UIViewController> primaryContent,
+                                std::shared_ptr<pf::UIViewController> drawerContent);
+
+    const std::shared_ptr<pf::UIViewController>& primaryContentViewController() const { return m_primary; }
+    const std::shared_ptr<pf::UIViewController>& drawerContentViewController() const { return m_drawer; }
+    // Replaces the drawer content (the old one leaves); loads the new content's view and lays
+    // the drawer out at its current position. `animated` fades the new content in.
+    void setDrawerContentViewController(std::shared_ptr<pf::UIViewController> controller, bool animated);
+
+    OVDrawerPosition drawerPosition() const { return m_position; }
+    OVDrawerDisplayMode currentDisplayMode() const { return OVDrawerDisplayMode::drawer; }
+    // Moves the drawer to `position` when the content supports it (else nothing): tells the
+    // content delegate, then lays the drawer out.
+    void setDrawerPosition(OVDrawerPosition position, bool animated);
+
+    // The bottom safe-area inset passed to the content delegate; 0 by default.
+    pf::CGFloat bottomSafeArea() const { return m_bottomSafeArea; }
+    void setBottomSafeArea(pf::CGFloat inset);
+
+    // The height of the drawer in `position`, as the content delegate and the container say.
+    pf::CGFloat drawerHeight(OVDrawerPosition position);
+    // The view that carries the drawer content (made with the container's view).
+    const std::shared_ptr<pf::UIView>& drawerView() const { return m_drawerView; }
+    // The drawer content as its delegate; none when it does not adopt the protocol.
+    std::shared_ptr<OVDrawerContentDelegate> contentDelegate() const;
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+
+private:
+    void handlePan(pf::UIPanGestureRecognizer& pan);
+    void layoutDrawer(pf::CGFloat height);
+    void embedDrawerContent();
+
+    std::shared_ptr<pf::UIViewController> m_primary;
+    std::shared_ptr<pf::UIViewController> m_drawer;
+    std::shared_ptr<pf::UIView> m_drawerView;
+    std::shared_ptr<pf::UIPanGestureRecognizer> m_pan;
+    OVDrawerPosition m_position = OVDrawerPosition::collapsed;
+    pf::CGFloat m_bottomSafeArea = 0;
+    pf::CGFloat m_dragStartHeight = 0;
+    bool m_dragging = false;
+};
