@@ -2,6 +2,7 @@
 
 #include "DORavuZuzodad/form/DORavuZuzodadResources.hpp"
 #include "DORavuZuzodad/form/NFBHeaderSection.hpp"
+#include "DORavuZuzodad/form/NFBNibBuilding.hpp"
 #include "DORavuZuzodad/form/NFBSection.hpp"
 #include "platform/ui/core/Selector.hpp"
 
@@ -15,32 +16,12 @@ std::vector<std::shared_ptr<pf::UIView>> makeHeaderSection(const std::shared_ptr
     auto header = pf::UIView::make<NFBHeaderSection>(pf::Rect(0, 0, 320, 60));
     const auto& content = header->contentView();
 
-    auto row = pf::UIView::make<pf::UIStackView>();
-    row->setAxis(pf::UILayoutConstraintAxis::horizontal);
-    row->setAlignment(pf::UIStackViewAlignment::bottom);
-    row->setSpacing(8);
-    row->setTranslatesAutoresizingMaskIntoConstraints(false);
-
-    auto image = pf::UIView::make<pf::UIImageView>();
-    auto imageWidth = image->widthAnchor().constraint(24.0);
-    auto imageHeight = image->heightAnchor().constraint(24.0);
-    image->addConstraint(imageWidth);
-    image->addConstraint(imageHeight);
-
-    auto texts = pf::UIView::make<pf::UIStackView>();
-    texts->setAxis(pf::UILayoutConstraintAxis::vertical);
-    texts->setSpacing(2);
-    auto title = pf::UIView::make<pf::UILabel>();
-    title->setNumberOfLines(0);
-    auto subtitle = pf::UIView::make<pf::UILabel>();
-    subtitle->setNumberOfLines(0);
-    texts->addArrangedSubview(title);
-    texts->addArrangedSubview(subtitle);
+    auto row = makeStack(pf::UILayoutConstraintAxis::horizontal, 8, pf::UIStackViewAlignment::bottom);
+    const auto image = makeSizedImageView(24);
+    const auto texts = makeTitleStack();
 
     auto elastic = pf::UIView::make();
-    auto accessory = pf::UIView::make<pf::UIStackView>();
-    accessory->setAxis(pf::UILayoutConstraintAxis::horizontal);
-    accessory->setSpacing(4);
+    auto accessory = makeStack(pf::UILayoutConstraintAxis::horizontal, 4);
     auto accessoryLabel = pf::UIView::make<pf::UILabel>();
     auto accessoryButton = pf::UIView::make<pf::UIButton>(pf::UIButton::ButtonType::system);
     accessory->addArrangedSubview(accessoryLabel);
@@ -48,26 +29,25 @@ std::vector<std::shared_ptr<pf::UIView>> makeHeaderSection(const std::shared_ptr
     accessoryButton->addTarget(header, PF_SELECTOR(NFBHeaderSection, accessoryButtonPressed),
                                pf::UIControlEvents::touchUpInside);
 
-    for (const auto& part : std::vector<std::shared_ptr<pf::UIView>>{image, texts, elastic, accessory}) {
+    for (const auto& part :
+         std::vector<std::shared_ptr<pf::UIView>>{image.view, texts.stack, elastic, accessory}) {
         row->addArrangedSubview(part);
     }
-    content->addSubview(row);
-    auto upper = row->topAnchor().constraint(content->topAnchor(), NFBHeaderSection::kFirstSectionTopSpace);
-    auto left = row->leadingAnchor().constraint(content->leadingAnchor(), 15);
-    auto right = content->trailingAnchor().constraint(row->trailingAnchor(), 10);
-    content->addConstraints({upper, left, right, content->bottomAnchor().constraint(row->bottomAnchor(), 6)});
+    const auto pins = pinInside(
+        *content, row,
+        pf::EdgeInsets{NFBHeaderSection::kFirstSectionTopSpace, kNibLeadingMargin, 6, kNibTrailingMargin});
 
-    header->nkTitleLabel = title;
-    header->nkSubTitleLabel = subtitle;
-    header->nkImageView = image;
-    header->imageConstraintWidth = imageWidth;
-    header->imageConstraintHeight = imageHeight;
+    header->nkTitleLabel = texts.title;
+    header->nkSubTitleLabel = texts.subtitle;
+    header->nkImageView = image.view;
+    header->imageConstraintWidth = image.width;
+    header->imageConstraintHeight = image.height;
     header->nkAccessoryButton = accessoryButton;
     header->nkAccessoryLabel = accessoryLabel;
-    header->leftConstraint = left;
-    header->rightConstraint = right;
+    header->leftConstraint = pins.left;
+    header->rightConstraint = pins.right;
     header->accessoryStack = accessory;
-    header->upperConstraint = upper;
+    header->upperConstraint = pins.top;
     header->elasticView = elastic;
     return {header};
 }

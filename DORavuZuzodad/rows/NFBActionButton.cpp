@@ -63,16 +63,9 @@ void NFBActionButton::applyStyle() {
             m_selectedLayer->setBackgroundColor(veil);
             break;
         case NFBActionButtonStyle::Kind::border:
-            shape.setCornerRadius(style->radius());
-            setClipsToBounds(true);
-            shape.setBorderWidth(style->borderWidth());
-            shape.setBorderColor(primary);
-            setBackgroundColor(pf::UIColor::clear());
-            setTitleColor(primary, pf::UIControlState::normal);
-            m_selectedLayer->setBackgroundColor(pf::UIColor::clear());
-            break;
         case NFBActionButtonStyle::Kind::borderCircle:
-            shape.setCornerRadius(halfHeight);
+            shape.setCornerRadius(style->kind() == NFBActionButtonStyle::Kind::border ? style->radius()
+                                                                                      : halfHeight);
             setClipsToBounds(true);
             shape.setBorderWidth(style->borderWidth());
             shape.setBorderColor(primary);

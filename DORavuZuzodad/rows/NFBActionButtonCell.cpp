@@ -1,6 +1,7 @@
 #include "DORavuZuzodad/rows/NFBActionButtonCell.hpp"
 
 #include "DORavuZuzodad/form/DORavuZuzodadResources.hpp"
+#include "DORavuZuzodad/form/NFBNibBuilding.hpp"
 #include "DORavuZuzodad/rows/NFBActionButtonRow.hpp"
 #include "DORavuZuzodad/rows/UIStackViewIsEmpty.hpp"
 #include "platform/runtime/Error.hpp"
@@ -10,64 +11,27 @@
 
 namespace {
 
-std::shared_ptr<pf::UIStackView> makeStack(pf::UILayoutConstraintAxis axis, pf::CGFloat spacing) {
-    auto stack = pf::UIView::make<pf::UIStackView>();
-    stack->setAxis(axis);
-    stack->setSpacing(spacing);
-    return stack;
-}
-
 // Outer stack between the margins: [standard stack [image, label stack [title, subtitle,
 // message]], button stack [button]].
 std::vector<std::shared_ptr<pf::UIView>> makeActionButtonCell(const std::shared_ptr<pf::UIResponder>&) {
     auto cell = pf::UIView::make<NFBActionButtonCell>();
-    const auto& content = cell->contentView();
 
-    auto outer = makeStack(pf::UILayoutConstraintAxis::vertical, 8);
-    outer->setTranslatesAutoresizingMaskIntoConstraints(false);
-    auto standard = makeStack(pf::UILayoutConstraintAxis::horizontal, 8);
-    standard->setAlignment(pf::UIStackViewAlignment::center);
-    auto labels = makeStack(pf::UILayoutConstraintAxis::vertical, 2);
-    auto image = pf::UIView::make<pf::UIImageView>();
-    auto width = image->widthAnchor().constraint(30.0);
-    auto height = image->heightAnchor().constraint(30.0);
-    image->addConstraints({width, height});
-    auto title = pf::UIView::make<pf::UILabel>();
-    title->setNumberOfLines(0);
-    auto subtitle = pf::UIView::make<pf::UILabel>();
-    subtitle->setNumberOfLines(0);
-    auto error = pf::UIView::make<pf::UILabel>();
-    for (const auto& label : {title, subtitle, error}) {
-        labels->addArrangedSubview(label);
-    }
-    standard->addArrangedSubview(image);
-    standard->addArrangedSubview(labels);
+    auto outer = nfb::makeStack(pf::UILayoutConstraintAxis::vertical, 8);
+    const auto standard = nfb::makeStandardLine(*cell);
 
-    auto buttons = makeStack(pf::UILayoutConstraintAxis::vertical, 0);
+    auto buttons = nfb::makeStack(pf::UILayoutConstraintAxis::vertical, 0);
     auto button = pf::UIView::make<NFBActionButton>();
     button->titleLabel()->setFont(pf::UIFont::boldSystem(15));
     buttons->addArrangedSubview(button);
 
-    outer->addArrangedSubview(standard);
+    outer->addArrangedSubview(standard.line);
     outer->addArrangedSubview(buttons);
-    content->addSubview(outer);
-    auto left = outer->leadingAnchor().constraint(content->leadingAnchor(), 15);
-    auto right = content->trailingAnchor().constraint(outer->trailingAnchor(), 10);
-    content->addConstraints({left, right, outer->topAnchor().constraint(content->topAnchor(), 8),
-                             content->bottomAnchor().constraint(outer->bottomAnchor(), 8)});
+    nfb::pinInsideContent(*cell, outer, 8);
 
-    cell->nkTitleLabel = title;
-    cell->nkSubTitleLabel = subtitle;
-    cell->nkImageView = image;
-    cell->errorLabel = error;
-    cell->leftContentConstraint = left;
-    cell->rightContentConstraint = right;
-    cell->imageConstraintWidth = width;
-    cell->imageConstraintHeight = height;
     cell->firstLevelStack = outer;
     cell->button = button;
-    cell->standardStack = standard;
-    cell->labelStack = labels;
+    cell->standardStack = standard.line;
+    cell->labelStack = standard.texts;
     cell->buttonStack = buttons;
     return {cell};
 }

@@ -1,6 +1,7 @@
 #include "DORavuZuzodad/rows/NFBActionCell.hpp"
 
 #include "DORavuZuzodad/form/DORavuZuzodadResources.hpp"
+#include "DORavuZuzodad/form/NFBNibBuilding.hpp"
 #include "DORavuZuzodad/rows/NFBActionRow.hpp"
 #include "NKExtensions/core/NKUIDefaultAppearanceManager.hpp"
 #include "platform/runtime/Error.hpp"
@@ -13,44 +14,22 @@ namespace {
 // stack's alignment places that line across the cell.
 std::vector<std::shared_ptr<pf::UIView>> makeActionCell(const std::shared_ptr<pf::UIResponder>&) {
     auto cell = pf::UIView::make<NFBActionCell>();
-    const auto& content = cell->contentView();
 
-    auto outer = pf::UIView::make<pf::UIStackView>();
-    outer->setAxis(pf::UILayoutConstraintAxis::vertical);
-    outer->setAlignment(pf::UIStackViewAlignment::center);
-    outer->setSpacing(2);
-    outer->setTranslatesAutoresizingMaskIntoConstraints(false);
-
-    auto line = pf::UIView::make<pf::UIStackView>();
-    line->setAxis(pf::UILayoutConstraintAxis::horizontal);
-    line->setAlignment(pf::UIStackViewAlignment::center);
-    line->setSpacing(8);
-    auto icon = pf::UIView::make<pf::UIImageView>();
-    auto width = icon->widthAnchor().constraint(24.0);
-    auto height = icon->heightAnchor().constraint(24.0);
-    icon->addConstraints({width, height});
-    auto title = pf::UIView::make<pf::UILabel>();
-    title->setNumberOfLines(0);
-    line->addArrangedSubview(icon);
+    auto outer = nfb::makeStack(pf::UILayoutConstraintAxis::vertical, 2, pf::UIStackViewAlignment::center);
+    auto line = nfb::makeStack(pf::UILayoutConstraintAxis::horizontal, 8, pf::UIStackViewAlignment::center);
+    const auto icon = nfb::makeSizedImageView(24);
+    auto title = nfb::makeWrappingLabel();
+    line->addArrangedSubview(icon.view);
     line->addArrangedSubview(title);
 
     auto error = pf::UIView::make<pf::UILabel>();
     outer->addArrangedSubview(line);
     outer->addArrangedSubview(error);
-    content->addSubview(outer);
-
-    auto left = outer->leadingAnchor().constraint(content->leadingAnchor(), 15);
-    auto right = content->trailingAnchor().constraint(outer->trailingAnchor(), 10);
-    content->addConstraints({left, right, outer->topAnchor().constraint(content->topAnchor(), 4),
-                             content->bottomAnchor().constraint(outer->bottomAnchor(), 4)});
+    nfb::pinInsideContent(*cell, outer, 4);
 
     cell->nkTitleLabel = title;
-    cell->nkImageView = icon;
+    nfb::connectImage(*cell, icon);
     cell->errorLabel = error;
-    cell->leftContentConstraint = left;
-    cell->rightContentConstraint = right;
-    cell->imageConstraintWidth = width;
-    cell->imageConstraintHeight = height;
     cell->firstLevelStack = outer;
     return {cell};
 }

@@ -1,6 +1,7 @@
 #include "DORavuZuzodad/rows/NFBCollectionViewTableViewCell.hpp"
 
 #include "DORavuZuzodad/form/DORavuZuzodadResources.hpp"
+#include "DORavuZuzodad/form/NFBNibBuilding.hpp"
 #include "DORavuZuzodad/form/NFBTheme.hpp"
 #include "DORavuZuzodad/rows/NFBCollectionViewCell.hpp"
 #include "DORavuZuzodad/rows/NFBCollectionViewRow.hpp"
@@ -24,16 +25,8 @@ constexpr const char* kTileNib = "NFBCollectionViewCell";
 // the margins.
 std::vector<std::shared_ptr<pf::UIView>> makeTableCell(const std::shared_ptr<pf::UIResponder>&) {
     auto cell = pf::UIView::make<NFBCollectionViewTableViewCell>(pf::Rect(0, 0, 320, 100));
-    const auto& content = cell->contentView();
 
-    auto column = pf::UIView::make<pf::UIStackView>();
-    column->setAxis(pf::UILayoutConstraintAxis::vertical);
-    column->setSpacing(6);
-    column->setTranslatesAutoresizingMaskIntoConstraints(false);
-    auto title = pf::UIView::make<pf::UILabel>();
-    title->setNumberOfLines(0);
-    auto subtitle = pf::UIView::make<pf::UILabel>();
-    subtitle->setNumberOfLines(0);
+    const auto column = nfb::makeTitleStack(6);
 
     auto layout = std::make_shared<pf::UICollectionViewFlowLayout>();
     layout->scrollDirection = pf::UICollectionViewScrollDirection::horizontal;
@@ -43,19 +36,11 @@ std::vector<std::shared_ptr<pf::UIView>> makeTableCell(const std::shared_ptr<pf:
     auto height = strip->heightAnchor().constraint(50.0);
     strip->addConstraint(height);
 
-    for (const auto& view : std::vector<std::shared_ptr<pf::UIView>>{title, subtitle, strip}) {
-        column->addArrangedSubview(view);
-    }
-    content->addSubview(column);
-    auto left = column->leadingAnchor().constraint(content->leadingAnchor(), 15);
-    auto right = content->trailingAnchor().constraint(column->trailingAnchor(), 10);
-    content->addConstraints({left, right, column->topAnchor().constraint(content->topAnchor(), 8),
-                             content->bottomAnchor().constraint(column->bottomAnchor(), 8)});
+    column.stack->addArrangedSubview(strip);
+    nfb::pinInsideContent(*cell, column.stack, 8);
 
-    cell->nkTitleLabel = title;
-    cell->nkSubTitleLabel = subtitle;
-    cell->leftContentConstraint = left;
-    cell->rightContentConstraint = right;
+    cell->nkTitleLabel = column.title;
+    cell->nkSubTitleLabel = column.subtitle;
     cell->collectionView = strip;
     cell->heightConstraint = height;
     return {cell};
@@ -66,15 +51,9 @@ std::vector<std::shared_ptr<pf::UIView>> makeTile(const std::shared_ptr<pf::UIRe
     auto tile = pf::UIView::make<NFBCollectionViewCell>(pf::Rect(0, 0, 50, 50));
     const auto& content = tile->contentView();
 
-    auto column = pf::UIView::make<pf::UIStackView>();
-    column->setAxis(pf::UILayoutConstraintAxis::vertical);
-    column->setAlignment(pf::UIStackViewAlignment::center);
-    column->setSpacing(2);
+    auto column = nfb::makeStack(pf::UILayoutConstraintAxis::vertical, 2, pf::UIStackViewAlignment::center);
     column->setTranslatesAutoresizingMaskIntoConstraints(false);
-    auto image = pf::UIView::make<pf::UIImageView>();
-    auto imageWidth = image->widthAnchor().constraint(30.0);
-    auto imageHeight = image->heightAnchor().constraint(30.0);
-    image->addConstraints({imageWidth, imageHeight});
+    const auto image = nfb::makeSizedImageView(30);
     auto title = pf::UIView::make<pf::UILabel>();
     title->setTextAlignment(pf::NSTextAlignment::center);
     auto titleWidth = title->widthAnchor().constraintLessThanOrEqualToConstant(200);
@@ -83,7 +62,7 @@ std::vector<std::shared_ptr<pf::UIView>> makeTile(const std::shared_ptr<pf::UIRe
     subtitle->setTextAlignment(pf::NSTextAlignment::center);
     auto subtitleWidth = subtitle->widthAnchor().constraintLessThanOrEqualToConstant(200);
     subtitle->addConstraint(subtitleWidth);
-    for (const auto& view : std::vector<std::shared_ptr<pf::UIView>>{image, title, subtitle}) {
+    for (const auto& view : std::vector<std::shared_ptr<pf::UIView>>{image.view, title, subtitle}) {
         column->addArrangedSubview(view);
     }
     content->addSubview(column);
@@ -94,9 +73,9 @@ std::vector<std::shared_ptr<pf::UIView>> makeTile(const std::shared_ptr<pf::UIRe
         maxHeight,
     });
 
-    tile->imageView = image;
-    tile->imageWidthConstraint = imageWidth;
-    tile->imageHeightConstraint = imageHeight;
+    tile->imageView = image.view;
+    tile->imageWidthConstraint = image.width;
+    tile->imageHeightConstraint = image.height;
     tile->titleLabel = title;
     tile->titleWidthConstraint = titleWidth;
     tile->subtitleLabel = subtitle;

@@ -4,37 +4,26 @@
 // comes to rest stores the distance the wheels show, retitles the row, reports the distance in
 // metres (a double) through the row's valueChangedBlock and marks the form as changed.
 //
-// The cell owns its picker; the picker's selection closure holds the cell weakly. The
-// placeholder outlet is required. Main thread.
+// The picker and its placeholder are NFBOverlayPickerCell's. Main thread.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "DORavuZuzodad/rows/NFBPickerViewCell.hpp"
-#include "DORavuZuzodad/rows/NKOverlayPicker.hpp"
+#include "DORavuZuzodad/rows/NFBOverlayPickerCell.hpp"
 
 class NFBDistanceRow;
 
-class NFBDistanceCell : public NFBPickerViewCell {
+class NFBDistanceCell : public NFBOverlayPickerCell {
 public:
     NFBDistanceCell(pf::UITableViewCellStyle style, std::optional<std::string> reuseIdentifier);
     explicit NFBDistanceCell(const pf::Rect& frame = pf::Rect(0, 0, 320, kDefaultHeight));
     ~NFBDistanceCell() override;
 
-    // --- outlet ---
-    std::weak_ptr<pf::UIView> pickerViewPlaceholder;
-    // The wheels, made with the cell.
-    std::shared_ptr<NKOverlayPicker> overlayPickerView;
-
     // The wheels came to rest: the row takes their distance (see the .cpp).
-    virtual void valueChanged();
+    void valueChanged() override;
 
-    // pickerViewPlaceholder.
-    std::shared_ptr<pf::UIView> pickerView() override;
-    // Puts the wheels into the placeholder, pinned to its edges.
-    void awakeFromNib() override;
     // The editable cell's set-up, then the wheels for the row's distance, then the title.
     void setup(const std::shared_ptr<NFBRow>& row,
                const std::shared_ptr<NFBStandardTableViewController>& controller, bool isEditing) override;

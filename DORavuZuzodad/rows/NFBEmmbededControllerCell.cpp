@@ -1,6 +1,7 @@
 #include "DORavuZuzodad/rows/NFBEmmbededControllerCell.hpp"
 
 #include "DORavuZuzodad/form/DORavuZuzodadResources.hpp"
+#include "DORavuZuzodad/form/NFBNibBuilding.hpp"
 #include "DORavuZuzodad/form/NFBStandardTableViewController.hpp"
 #include "DORavuZuzodad/rows/NFBEmmbededControllerRow.hpp"
 #include "NKExtensions/ui/UIViewControllerHelpers.hpp"
@@ -16,33 +17,18 @@ constexpr pf::CGFloat kContainerHeight = 100;
 // while empty), then the container at full width with its height constraint.
 std::vector<std::shared_ptr<pf::UIView>> makeEmmbededControllerCell(const std::shared_ptr<pf::UIResponder>&) {
     auto cell = pf::UIView::make<NFBEmmbededControllerCell>();
-    const auto& content = cell->contentView();
-    auto stack = pf::UIView::make<pf::UIStackView>();
-    stack->setAxis(pf::UILayoutConstraintAxis::vertical);
-    stack->setSpacing(4);
-    stack->setTranslatesAutoresizingMaskIntoConstraints(false);
-    auto title = pf::UIView::make<pf::UILabel>();
-    title->setNumberOfLines(0);
-    auto subtitle = pf::UIView::make<pf::UILabel>();
-    subtitle->setNumberOfLines(0);
+    const auto stack = nfb::makeTitleStack(4);
     auto error = pf::UIView::make<pf::UILabel>();
     auto container = pf::UIView::make();
     auto height = container->heightAnchor().constraint(kContainerHeight);
     container->addConstraint(height);
-    for (const auto& view : std::vector<std::shared_ptr<pf::UIView>>{title, subtitle, error, container}) {
-        stack->addArrangedSubview(view);
-    }
-    content->addSubview(stack);
-    auto left = stack->leadingAnchor().constraint(content->leadingAnchor(), 15);
-    auto right = content->trailingAnchor().constraint(stack->trailingAnchor(), 10);
-    content->addConstraints({left, right, stack->topAnchor().constraint(content->topAnchor(), 4),
-                             content->bottomAnchor().constraint(stack->bottomAnchor(), 4)});
+    stack.stack->addArrangedSubview(error);
+    stack.stack->addArrangedSubview(container);
+    nfb::pinInsideContent(*cell, stack.stack, 4);
 
-    cell->nkTitleLabel = title;
-    cell->nkSubTitleLabel = subtitle;
+    cell->nkTitleLabel = stack.title;
+    cell->nkSubTitleLabel = stack.subtitle;
     cell->errorLabel = error;
-    cell->leftContentConstraint = left;
-    cell->rightContentConstraint = right;
     cell->controllerPlaceholder = container;
     cell->heightConstraint = height;
     return {cell};

@@ -4,6 +4,7 @@
 
 #include "DORavuZuzodad/form/DORavuZuzodadResources.hpp"
 #include "DORavuZuzodad/form/NFBEditableTableViewController.hpp"
+#include "DORavuZuzodad/form/NFBNibBuilding.hpp"
 #include "DORavuZuzodad/rows/NFBMultipleSelectionRow.hpp"
 #include "NKExtensions/core/NKUIDefaultAppearanceManager.hpp"
 #include "platform/runtime/Error.hpp"
@@ -21,23 +22,14 @@ std::vector<std::shared_ptr<pf::UIView>> makeMultipleSelectionCell(const std::sh
     auto cell = pf::UIView::make<NFBMultipleSelectionCell>(pf::Rect(0, 0, 320, 44));
     const auto& content = cell->contentView();
 
-    auto circle = pf::UIView::make<pf::UIImageView>();
+    const auto image = nfb::makeSizedImageView(kCircleSide);
+    const auto& circle = image.view;
     circle->setTranslatesAutoresizingMaskIntoConstraints(false);
-    auto width = circle->widthAnchor().constraint(kCircleSide);
-    auto height = circle->heightAnchor().constraint(kCircleSide);
-    circle->addConstraints({width, height});
     content->addSubview(circle);
 
-    auto texts = pf::UIView::make<pf::UIStackView>();
-    texts->setAxis(pf::UILayoutConstraintAxis::vertical);
-    texts->setSpacing(2);
+    const auto titles = nfb::makeTitleStack();
+    const auto& texts = titles.stack;
     texts->setTranslatesAutoresizingMaskIntoConstraints(false);
-    auto title = pf::UIView::make<pf::UILabel>();
-    title->setNumberOfLines(0);
-    auto subtitle = pf::UIView::make<pf::UILabel>();
-    subtitle->setNumberOfLines(0);
-    texts->addArrangedSubview(title);
-    texts->addArrangedSubview(subtitle);
     content->addSubview(texts);
 
     auto button = pf::UIView::make<pf::UIButton>(pf::UIButton::ButtonType::custom);
@@ -61,11 +53,9 @@ std::vector<std::shared_ptr<pf::UIView>> makeMultipleSelectionCell(const std::sh
         button->heightAnchor().constraint(kButtonSide),
     });
 
-    cell->nkTitleLabel = title;
-    cell->nkSubTitleLabel = subtitle;
-    cell->nkImageView = circle;
-    cell->imageConstraintWidth = width;
-    cell->imageConstraintHeight = height;
+    cell->nkTitleLabel = titles.title;
+    cell->nkSubTitleLabel = titles.subtitle;
+    nfb::connectImage(*cell, image);
     cell->leftContentConstraint = left;
     cell->rightContentConstraint = right;
     cell->noSelectionButton = button;

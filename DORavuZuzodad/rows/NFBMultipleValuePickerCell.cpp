@@ -1,38 +1,22 @@
 #include "DORavuZuzodad/rows/NFBMultipleValuePickerCell.hpp"
 
 #include "DORavuZuzodad/rows/NFBMultipleValuePickerRow.hpp"
-#include "NKExtensions/ui/UIViewHelpers.hpp"
 #include "platform/runtime/Error.hpp"
 
 NFBMultipleValuePickerCell::NFBMultipleValuePickerCell(pf::UITableViewCellStyle style,
                                                        std::optional<std::string> reuseIdentifier)
-    : NFBPickerViewCell(style, std::move(reuseIdentifier)), overlayPickerView(NKOverlayPicker::view()) {}
+    : NFBOverlayPickerCell("NFBMultipleValuePickerCell", style, std::move(reuseIdentifier)) {}
 
 NFBMultipleValuePickerCell::NFBMultipleValuePickerCell(const pf::Rect& frame)
-    : NFBPickerViewCell(frame), overlayPickerView(NKOverlayPicker::view()) {}
+    : NFBOverlayPickerCell("NFBMultipleValuePickerCell", frame) {}
 
 NFBMultipleValuePickerCell::~NFBMultipleValuePickerCell() = default;
-
-std::shared_ptr<pf::UIView> NFBMultipleValuePickerCell::pickerView() {
-    return nfb::requirePickerPlaceholder(pickerViewPlaceholder, "NFBMultipleValuePickerCell");
-}
-
-void NFBMultipleValuePickerCell::awakeFromNib() {
-    NFBPickerViewCell::awakeFromNib();
-    nk::addFullScreenView(*pickerView(), overlayPickerView);
-}
 
 void NFBMultipleValuePickerCell::setup(const std::shared_ptr<NFBRow>& row,
                                        const std::shared_ptr<NFBStandardTableViewController>& controller,
                                        bool isEditing) {
     NFBEditableCell::setup(row, controller, isEditing);
-    std::weak_ptr<NFBMultipleValuePickerCell> weakSelf =
-        std::static_pointer_cast<NFBMultipleValuePickerCell>(shared_from_this());
-    overlayPickerView->setup(requireModel(), [weakSelf](const NKOverlayPicker::Items&) {
-        if (auto self = weakSelf.lock()) {
-            self->valueChanged();
-        }
-    });
+    setupWheels(requireModel());
     updateTitle();
 }
 

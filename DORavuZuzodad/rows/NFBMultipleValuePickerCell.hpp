@@ -6,42 +6,31 @@
 // selection (a std::vector<std::shared_ptr<NFBSimpleObject>>, one per column in order) through
 // the row's valueChangedBlock and marks the form as changed.
 //
-// The cell owns its picker; the picker's selection closure holds the cell weakly. The
-// placeholder outlet is required. Main thread.
+// The picker and its placeholder are NFBOverlayPickerCell's. Main thread.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "DORavuZuzodad/rows/NFBPickerViewCell.hpp"
-#include "DORavuZuzodad/rows/NKOverlayPicker.hpp"
+#include "DORavuZuzodad/rows/NFBOverlayPickerCell.hpp"
 
 class NFBMultipleValuePickerRow;
 
-class NFBMultipleValuePickerCell : public NFBPickerViewCell {
+class NFBMultipleValuePickerCell : public NFBOverlayPickerCell {
 public:
     NFBMultipleValuePickerCell(pf::UITableViewCellStyle style, std::optional<std::string> reuseIdentifier);
     explicit NFBMultipleValuePickerCell(const pf::Rect& frame = pf::Rect(0, 0, 320, kDefaultHeight));
     ~NFBMultipleValuePickerCell() override;
 
-    // --- outlet ---
-    std::weak_ptr<pf::UIView> pickerViewPlaceholder;
-    // The wheels, made with the cell.
-    std::shared_ptr<NKOverlayPicker> overlayPickerView;
-
     // The wheels came to rest: the columns take the new choice (see the .cpp).
-    virtual void valueChanged();
+    void valueChanged() override;
     // The row's formatter's title, else defaultFormating(), shown and stored as the title.
     virtual void updateTitle();
     // The columns' descriptions, those without a current selection left out, joined by ", ";
     // none without a model.
     virtual std::optional<std::string> defaultFormating();
 
-    // pickerViewPlaceholder.
-    std::shared_ptr<pf::UIView> pickerView() override;
-    // Puts the wheels into the placeholder, pinned to its edges.
-    void awakeFromNib() override;
     // The editable cell's set-up, then the wheels from the row's columns, then the title.
     void setup(const std::shared_ptr<NFBRow>& row,
                const std::shared_ptr<NFBStandardTableViewController>& controller, bool isEditing) override;

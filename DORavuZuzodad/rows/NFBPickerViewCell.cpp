@@ -47,16 +47,3 @@ void NFBPickerViewCell::setEditMode(bool editing, bool animated) {
         }
     }
 }
-
-namespace nfb {
-
-std::shared_ptr<pf::UIView> requirePickerPlaceholder(const std::weak_ptr<pf::UIView>& placeholder,
-                                                     const char* cellName) {
-    auto view = placeholder.lock();
-    if (!view) {
-        pf::fatal(std::string(cellName) + ": pickerViewPlaceholder is not connected");
-    }
-    return view;
-}
-
-}  // namespace nfb

@@ -32,12 +32,3 @@ public:
     // the table update and, when opening, the scroll to the row.
     void setEditMode(bool editing, bool animated) override;
 };
-
-namespace nfb {
-
-// The wheel cells' placeholder outlet; a nib that leaves it unconnected is a packaging error
-// that stops the program (`cellName` names the cell in the message).
-std::shared_ptr<pf::UIView> requirePickerPlaceholder(const std::weak_ptr<pf::UIView>& placeholder,
-                                                     const char* cellName);
-
-}  // namespace nfb

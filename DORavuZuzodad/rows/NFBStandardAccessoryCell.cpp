@@ -1,6 +1,7 @@
 #include "DORavuZuzodad/rows/NFBStandardAccessoryCell.hpp"
 
 #include "DORavuZuzodad/form/DORavuZuzodadResources.hpp"
+#include "DORavuZuzodad/form/NFBNibBuilding.hpp"
 #include "DORavuZuzodad/form/NFBStandardTableViewController.hpp"
 #include "DORavuZuzodad/rows/NFBRowCellLayout.hpp"
 #include "DORavuZuzodad/rows/NFBStandardAccessoryRow.hpp"
@@ -12,10 +13,8 @@ namespace {
 // subtitle (right-aligned)].
 std::vector<std::shared_ptr<pf::UIView>> makeStandardAccessoryCell(const std::shared_ptr<pf::UIResponder>&) {
     auto cell = pf::UIView::make<NFBStandardAccessoryCell>();
-    auto accessories = pf::UIView::make<pf::UIStackView>();
-    accessories->setAxis(pf::UILayoutConstraintAxis::vertical);
-    accessories->setAlignment(pf::UIStackViewAlignment::trailing);
-    accessories->setSpacing(2);
+    auto accessories =
+        nfb::makeStack(pf::UILayoutConstraintAxis::vertical, 2, pf::UIStackViewAlignment::trailing);
     auto accessoryTitle = pf::UIView::make<pf::UILabel>();
     auto accessorySubtitle = pf::UIView::make<pf::UILabel>();
     accessories->addArrangedSubview(accessoryTitle);

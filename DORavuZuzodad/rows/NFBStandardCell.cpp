@@ -1,6 +1,7 @@
 #include "DORavuZuzodad/rows/NFBStandardCell.hpp"
 
 #include "DORavuZuzodad/form/DORavuZuzodadResources.hpp"
+#include "DORavuZuzodad/form/NFBNibBuilding.hpp"
 #include "DORavuZuzodad/rows/NFBStandardRow.hpp"
 #include "NKExtensions/core/StringHelpers.hpp"
 #include "NKExtensions/ui/UILabelHelpers.hpp"
@@ -9,52 +10,27 @@
 
 namespace {
 
-constexpr pf::CGFloat kImageSide = 30;
-
 // [image, texts] between the margins; the texts stack is vertical or horizontal.
 std::shared_ptr<NFBStandardCell> makeStandardCell(pf::UILayoutConstraintAxis textsAxis) {
     auto cell = pf::UIView::make<NFBStandardCell>(pf::Rect(0, 0, 320, 44));
-    const auto& content = cell->contentView();
 
-    auto row = pf::UIView::make<pf::UIStackView>();
-    row->setAxis(pf::UILayoutConstraintAxis::horizontal);
-    row->setAlignment(pf::UIStackViewAlignment::center);
-    row->setSpacing(10);
-    row->setTranslatesAutoresizingMaskIntoConstraints(false);
+    auto row = nfb::makeStack(pf::UILayoutConstraintAxis::horizontal, 10, pf::UIStackViewAlignment::center);
+    const auto image = nfb::makeSizedImageView(30);
 
-    auto image = pf::UIView::make<pf::UIImageView>();
-    auto width = image->widthAnchor().constraint(kImageSide);
-    auto height = image->heightAnchor().constraint(kImageSide);
-    image->addConstraints({width, height});
+    const auto texts = nfb::makeTitleStack();
+    texts.stack->setAxis(textsAxis);
+    if (textsAxis == pf::UILayoutConstraintAxis::horizontal) {
+        texts.stack->setSpacing(8);
+        texts.stack->setDistribution(pf::UIStackViewDistribution::fillEqually);
+    }
 
-    auto texts = pf::UIView::make<pf::UIStackView>();
-    texts->setAxis(textsAxis);
-    texts->setSpacing(textsAxis == pf::UILayoutConstraintAxis::vertical ? 2 : 8);
-    texts->setDistribution(textsAxis == pf::UILayoutConstraintAxis::vertical
-                               ? pf::UIStackViewDistribution::fill
-                               : pf::UIStackViewDistribution::fillEqually);
-    auto title = pf::UIView::make<pf::UILabel>();
-    title->setNumberOfLines(0);
-    auto subtitle = pf::UIView::make<pf::UILabel>();
-    subtitle->setNumberOfLines(0);
-    texts->addArrangedSubview(title);
-    texts->addArrangedSubview(subtitle);
+    row->addArrangedSubview(image.view);
+    row->addArrangedSubview(texts.stack);
+    nfb::pinInsideContent(*cell, row, 8);
 
-    row->addArrangedSubview(image);
-    row->addArrangedSubview(texts);
-    content->addSubview(row);
-    auto left = row->leadingAnchor().constraint(content->leadingAnchor(), 15);
-    auto right = content->trailingAnchor().constraint(row->trailingAnchor(), 10);
-    content->addConstraints({left, right, row->topAnchor().constraint(content->topAnchor(), 8),
-                             content->bottomAnchor().constraint(row->bottomAnchor(), 8)});
-
-    cell->nkTitleLabel = title;
-    cell->nkSubTitleLabel = subtitle;
-    cell->nkImageView = image;
-    cell->leftContentConstraint = left;
-    cell->rightContentConstraint = right;
-    cell->imageConstraintWidth = width;
-    cell->imageConstraintHeight = height;
+    cell->nkTitleLabel = texts.title;
+    cell->nkSubTitleLabel = texts.subtitle;
+    nfb::connectImage(*cell, image);
     return cell;
 }
 

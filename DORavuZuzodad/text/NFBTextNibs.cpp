@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "DORavuZuzodad/form/DORavuZuzodadResources.hpp"
+#include "DORavuZuzodad/form/NFBNibBuilding.hpp"
 #include "DORavuZuzodad/text/NFBDateTextFieldCell.hpp"
 #include "DORavuZuzodad/text/NFBNumberTextFieldCell.hpp"
 #include "DORavuZuzodad/text/NFBPasswordTextFieldCell.hpp"
@@ -26,27 +27,15 @@ using Views = std::vector<std::shared_ptr<pf::UIView>>;
 template <class Cell>
 std::shared_ptr<Cell> makeColumnCell(const std::shared_ptr<pf::UIView>& line) {
     auto cell = pf::UIView::make<Cell>(pf::Rect(0, 0, 320, 44));
-    const auto& content = cell->contentView();
-    auto column = pf::UIView::make<pf::UIStackView>();
-    column->setAxis(pf::UILayoutConstraintAxis::vertical);
-    column->setSpacing(2);
-    column->setTranslatesAutoresizingMaskIntoConstraints(false);
-    auto subtitle = pf::UIView::make<pf::UILabel>();
-    subtitle->setNumberOfLines(0);
-    auto error = pf::UIView::make<pf::UILabel>();
-    error->setNumberOfLines(0);
+    auto column = makeStack(pf::UILayoutConstraintAxis::vertical, 2);
+    auto subtitle = makeWrappingLabel();
+    auto error = makeWrappingLabel();
     column->addArrangedSubview(line);
     column->addArrangedSubview(subtitle);
     column->addArrangedSubview(error);
-    content->addSubview(column);
-    auto left = column->leadingAnchor().constraint(content->leadingAnchor(), 15);
-    auto right = content->trailingAnchor().constraint(column->trailingAnchor(), 10);
-    content->addConstraints({left, right, column->topAnchor().constraint(content->topAnchor(), 6),
-                             content->bottomAnchor().constraint(column->bottomAnchor(), 6)});
+    pinInsideContent(*cell, column, 6);
     cell->nkSubTitleLabel = subtitle;
     cell->errorLabel = error;
-    cell->leftContentConstraint = left;
-    cell->rightContentConstraint = right;
     return cell;
 }
 

@@ -1,47 +1,21 @@
 #include "Merrow/chatinputs/Keyboard3LayoutConstraint.hpp"
 
 #include "Merrow/chatinputs/KeyboardNotificationInfo.hpp"
-#include "platform/runtime/NotificationCenter.hpp"
-#include "platform/ui/core/SystemKeyboard.hpp"
 
 Keyboard3LayoutConstraint::~Keyboard3LayoutConstraint() = default;
 
 void Keyboard3LayoutConstraint::awakeFromNib() {
     pf::NSLayoutConstraint::awakeFromNib();
     m_offset = constant();
-    auto center = pf::NotificationCenter::defaultCenter();
-    std::weak_ptr<pf::NSLayoutConstraint> weakSelf = shared_from_this();
-    m_showToken = center->addObserver(
-        weakSelf, pf::kUIKeyboardWillShowNotification, [weakSelf](const pf::Notification& notification) {
-            if (auto self = std::static_pointer_cast<Keyboard3LayoutConstraint>(weakSelf.lock())) {
-                self->keyboardWillShowNotification(notification);
-            }
-        });
-    m_hideToken = center->addObserver(
-        weakSelf, pf::kUIKeyboardWillHideNotification, [weakSelf](const pf::Notification& notification) {
-            if (auto self = std::static_pointer_cast<Keyboard3LayoutConstraint>(weakSelf.lock())) {
-                self->keyboardWillHideNotification(notification);
-            }
-        });
+    ov::observeKeyboardWillShowAndHide(*this, m_showToken, m_hideToken);
 }
 
 void Keyboard3LayoutConstraint::keyboardWillShowNotification(const pf::Notification& notification) {
-    if (notification.userInfo.empty()) {
-        return;
-    }
-    if (auto height = ov::keyboardEndFrameHeight(notification)) {
-        m_keyboardVisibleHeight = *height;
-    }
-    updateConstant();
-    ov::layOutKeyWindowAlongKeyboard(notification);
+    ov::followKeyboardWillShow(*this, notification);
 }
 
 void Keyboard3LayoutConstraint::keyboardWillHideNotification(const pf::Notification& notification) {
-    m_keyboardVisibleHeight = 0;
-    updateConstant();
-    if (!notification.userInfo.empty()) {
-        ov::layOutKeyWindowAlongKeyboard(notification);
-    }
+    ov::followKeyboardWillHide(*this, notification);
 }
 
 void Keyboard3LayoutConstraint::updateConstant() {

@@ -1,9 +1,11 @@
 // Shared bits of the form tests: a display row and an editable row with cell nibs of their
 // own ("TestCell", "TestEditableCell" in the library's bundle), a form screen that shows a
-// given model, and a window fixture on the virtual clock with an empty host bundle.
+// given model, and a window fixture on the virtual clock with an empty host bundle (with or
+// without those nibs).
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "DORavuZuzodad/form/NFBEditableCell.hpp"
 #include "DORavuZuzodad/form/NFBEditableRow.hpp"
 #include "DORavuZuzodad/form/NFBEditableTableViewController.hpp"
+#include "DORavuZuzodad/form/NFBNibBuilding.hpp"
 #include "DORavuZuzodad/form/NFBStandardTableViewController.hpp"
 #include "platform/runtime/Bundle.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
@@ -47,38 +50,24 @@ struct TestEditableCell : NFBEditableCell {
 template <class Cell>
 std::shared_ptr<Cell> makeCell() {
     auto cell = pf::UIView::make<Cell>(pf::Rect(0, 0, 320, 44));
-    const auto& content = cell->contentView();
-    auto row = pf::UIView::make<pf::UIStackView>();
-    row->setAxis(pf::UILayoutConstraintAxis::horizontal);
-    row->setSpacing(8);
-    row->setTranslatesAutoresizingMaskIntoConstraints(false);
-    auto image = pf::UIView::make<pf::UIImageView>();
-    auto width = image->widthAnchor().constraint(30.0);
-    auto height = image->heightAnchor().constraint(30.0);
-    image->addConstraints({width, height});
-    auto texts = pf::UIView::make<pf::UIStackView>();
-    texts->setAxis(pf::UILayoutConstraintAxis::vertical);
+    auto row = nfb::makeStack(pf::UILayoutConstraintAxis::horizontal, 8);
+    const auto image = nfb::makeSizedImageView(30);
+    auto texts = nfb::makeStack(pf::UILayoutConstraintAxis::vertical, 0);
     auto title = pf::UIView::make<pf::UILabel>();
     auto subtitle = pf::UIView::make<pf::UILabel>();
     auto error = pf::UIView::make<pf::UILabel>();
     for (const auto& label : {title, subtitle, error}) {
         texts->addArrangedSubview(label);
     }
-    row->addArrangedSubview(image);
+    row->addArrangedSubview(image.view);
     row->addArrangedSubview(texts);
-    content->addSubview(row);
-    auto left = row->leadingAnchor().constraint(content->leadingAnchor(), 8);
-    auto right = content->trailingAnchor().constraint(row->trailingAnchor(), 8);
-    content->addConstraints({left, right, row->topAnchor().constraint(content->topAnchor(), 4),
-                             content->bottomAnchor().constraint(row->bottomAnchor(), 4)});
+    const auto pins = nfb::pinInside(*cell->contentView(), row, pf::EdgeInsets{4, 8, 4, 8});
     cell->nkTitleLabel = title;
     cell->nkSubTitleLabel = subtitle;
-    cell->nkImageView = image;
     cell->errorLabel = error;
-    cell->leftContentConstraint = left;
-    cell->rightContentConstraint = right;
-    cell->imageConstraintWidth = width;
-    cell->imageConstraintHeight = height;
+    cell->leftContentConstraint = pins.left;
+    cell->rightContentConstraint = pins.right;
+    nfb::connectImage(*cell, image);
     return cell;
 }
 
@@ -118,11 +107,11 @@ struct Screen : Base {
 };
 using FormScreen = Screen<NFBStandardTableViewController>;
 
-class FormTest : public pf::test::VirtualClockTest {
+// A key window on the virtual clock with an empty host bundle, showing form screens.
+class FormWindowTest : public pf::test::VirtualClockTest {
 protected:
-    FormTest() {
+    FormWindowTest() {
         pf::Bundle::setMain(pf::Bundle::inMemory("Host", "com.example.host"));
-        registerTestNibs();
         window = std::make_shared<pf::UIWindow>(pf::Rect{0, 0, 320, 568});
         window->makeKeyAndVisible();
     }
@@ -150,6 +139,12 @@ protected:
     }
 
     std::shared_ptr<pf::UIWindow> window;
+};
+
+// The window fixture with the test rows' nibs in the library's bundle.
+class FormTest : public FormWindowTest {
+protected:
+    FormTest() { registerTestNibs(); }
 };
 
 }  // namespace nfbtest
