@@ -1,0 +1,7 @@
+// Forward declarations of the conversation screen's classes.
+#pragma once
+
+class OVBotController;
+class OVChatMessageViewController;
+class OVChatMessageViewControllerDelegate;
+class OVCustomPulleyViewController;
