@@ -5,3 +5,6 @@ class OVBotController;
 class OVChatMessageViewController;
 class OVChatMessageViewControllerDelegate;
 class OVCustomPulleyViewController;
+class OVTestGroup;
+class OVTestInputManager;
+class OVTestObject;

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "DORavuZuzodad/choice/NFBChoiceController.hpp"
 #include "Merrow/chatinputs/SendingOptionChoice.hpp"
 #include "Merrow/chatscreen/ChatScreenConstants.hpp"
 #include "Merrow/chatscreen/ChatScreenStoryboard.hpp"
+#include "Merrow/chatscreen/OVTestInputManager.hpp"
 #include "Merrow/content/OVChatUser.hpp"
 #include "Merrow/content/OVStandardMessage.hpp"
 #include "Merrow/engine/OVManager.hpp"
@@ -404,4 +406,31 @@ void OVChatMessageViewController::endBot() {
         host->chatMessageViewControllerBotDidEnd(sharedScreen(),
                                                  OVContextObject::fromJSON(conversation->botContextValue()));
     }
+}
+
+void OVChatMessageViewController::showInputKeyboardOption() {
+    NFBChoiceController::Groups groups;
+    for (const auto& group : OVTestInputManager::share()->groupModel) {
+        groups.push_back(group->toSimpleGroup());
+    }
+    std::weak_ptr<OVChatMessageViewController> weak = sharedScreen();
+    auto list = NFBChoiceController::simpleChoiceController(
+        std::string("Test"), std::move(groups), std::nullopt, false, false, pf::UITableViewStyle::grouped,
+        [weak](std::optional<std::string> id) {
+            if (auto self = weak.lock()) {
+                self->startTest(id);
+            }
+        });
+    nk::presentController(*this, std::make_shared<pf::UINavigationController>(list));
+}
+
+void OVChatMessageViewController::startTest(const std::optional<std::string>& id) {
+    setInput(nullptr, true);
+    auto self = sharedScreen();
+    dismissPresented([self, id] {
+        auto entry = OVTestInputManager::share()->testObject(id);
+        if (entry && entry->inputType) {
+            self->setInput(entry->inputType, true);
+        }
+    });
 }

@@ -14,8 +14,8 @@
 //
 // Made by the factories (conversation and delegate set before the view loads). Ownership:
 // the conversation and its message list are store handles; the delegate is weak; the
-// observation callbacks and the host input's callbacks hold the screen weakly; a delayed
-// input display holds it until it has run. Main thread.
+// observation callbacks, the host input's callbacks and the Test list's callback hold the
+// screen weakly; a delayed input display holds it until it has run. Main thread.
 #pragma once
 
 #include <functional>
@@ -80,6 +80,10 @@ public:
     virtual void showCustomController(const pf::Notification& notification);
     // Runs the conversation's bot again from its start.
     virtual void restartBot();
+    // Removes the input, closes the Test list and shows the input of the catalogue entry.
+    virtual void startTest(const std::optional<std::string>& id);
+    // Presents the Test list of the input catalogue.
+    virtual void showInputKeyboardOption();
     // Reports the inserted and updated entries between two bot contexts to the host.
     virtual void notifyChangeInContext(const std::optional<pf::Object>& oldContext,
                                        const std::optional<pf::Object>& newContext);
