@@ -3,6 +3,8 @@
 
 class OVArrowView;
 class OVCustomWheelInputViewController;
+class OVDateInputKeyboard;
+class OVDateInputViewController;
 class OVBasicInputEmmbeddedController;
 class OVBasicInputPickerController;
 class OVCollectionInputPickerController;
