@@ -2,6 +2,7 @@
 #pragma once
 
 class OVArrowView;
+class OVCustomNumberInputKeyboard;
 class OVCustomWheelInputViewController;
 class OVDateInputKeyboard;
 class OVDateInputViewController;
