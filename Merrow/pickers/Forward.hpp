@@ -6,6 +6,7 @@ class OVCustomNumberInputKeyboard;
 class OVCustomWheelInputViewController;
 class OVDateInputKeyboard;
 class OVDateInputViewController;
+class OVDistanceInputKeyboard;
 class OVBasicInputEmmbeddedController;
 class OVBasicInputPickerController;
 class OVCollectionInputPickerController;
