@@ -7,6 +7,7 @@ class OVCustomWheelInputViewController;
 class OVDateInputKeyboard;
 class OVDateInputViewController;
 class OVDistanceInputKeyboard;
+class OVDurationInputKeyboard;
 class OVBasicInputEmmbeddedController;
 class OVBasicInputPickerController;
 class OVCollectionInputPickerController;
