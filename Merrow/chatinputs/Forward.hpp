@@ -9,6 +9,8 @@ class OVKeyboard2LayoutConstraint;
 class OVSendOptionViewController;
 class OVTextFieldInputView;
 class OVTextInputView;
+class OVTextInputKeyboard;
+class OVTextInputKeyboardViewController;
 class OVBooleanInputKeyboard;
 class OVBooleanInputViewController;
 class OVButtonInputKeyboard;

@@ -2,3 +2,4 @@
 #pragma once
 
 class OVBotsStoreViewController;
+class OVMainConversationController;

@@ -9,3 +9,4 @@ class OVImageViewerTransitioningHandler;
 class OVImageViewerPresentationTransition;
 class OVImageViewerDismissalTransition;
 class OVImageViewerDismissalInteractor;
+class OVPhotoInputKeyboard;

@@ -2,7 +2,12 @@
 #pragma once
 
 class OVArrowView;
+class OVCustomNumberInputKeyboard;
 class OVCustomWheelInputViewController;
+class OVDateInputKeyboard;
+class OVDateInputViewController;
+class OVDistanceInputKeyboard;
+class OVDurationInputKeyboard;
 class OVBasicInputEmmbeddedController;
 class OVBasicInputPickerController;
 class OVCollectionInputPickerController;

@@ -18,8 +18,14 @@ namespace pf {
 namespace {
 
 // Set MERROW_UPDATE_FIXTURES=1 to write the reference afresh after a deliberate change.
-const std::filesystem::path kFixture =
-    std::filesystem::path(__FILE__).parent_path() / "fixtures" / "small_screen.png";
+// The source tree comes from MERROW_SOURCE_DIR when ctest runs the test, since __FILE__ may be
+// relative to the build folder (compiler caches rewrite it).
+std::filesystem::path fixturePath() {
+    if (const char* source = std::getenv("MERROW_SOURCE_DIR"); source && *source) {
+        return std::filesystem::path(source) / "platform/render/tests/fixtures/small_screen.png";
+    }
+    return std::filesystem::path(__FILE__).parent_path() / "fixtures" / "small_screen.png";
+}
 constexpr int kChannelTolerance = 8;
 constexpr double kMaxDifferingShare = 0.005;
 
@@ -86,12 +92,12 @@ TEST_F(ReferencePngTest, smallScreenMatchesItsReference) {
 
     const char* update = std::getenv("MERROW_UPDATE_FIXTURES");
     if (update != nullptr && std::string(update) == "1") {
-        ASSERT_TRUE(ViewRenderer::writePNG(*root, kFixture.string(), 1).ok());
-        GTEST_SKIP() << "reference written to " << kFixture;
+        ASSERT_TRUE(ViewRenderer::writePNG(*root, fixturePath().string(), 1).ok());
+        GTEST_SKIP() << "reference written to " << fixturePath();
     }
 
-    std::ifstream in(kFixture, std::ios::binary);
-    ASSERT_TRUE(in) << "missing reference " << kFixture;
+    std::ifstream in(fixturePath(), std::ios::binary);
+    ASSERT_TRUE(in) << "missing reference " << fixturePath();
     std::stringstream bytes;
     bytes << in.rdbuf();
     auto expected = UIImage::decode(bytes.str());

@@ -1,0 +1,62 @@
+// The typed-text keyboard: a fixed-size keyboard that slides the typed-text screen into the
+// input slot, hosting the validated one-line bar or the growing bar (by `type`) dressed by
+// `textMode`, and answers with what the user sent, trimmed of spaces and tabs at both ends: a
+// text that reads in full as a finite number goes out as a number (with the trimmed text as
+// its formatted value), any other as a text, secured when the mode hides the entry.
+//
+// Owned by whoever shows it (the conversation screen). It owns its screen (`mainController`)
+// from show() until it is released; the screen's closure holds the keyboard weakly. Main
+// thread.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "DORavuZuzodad/values/NFBTextFieldMode.hpp"
+#include "Merrow/chatinputs/OVInputKeyboardType.hpp"
+#include "Merrow/content/OVMessageContent.hpp"
+#include "Merrow/inputcontract/OVInputType.hpp"
+#include "Merrow/inputcontract/OVTextFieldType.hpp"
+
+class OVTextInputKeyboard : public OVInputKeyboardType, public OVInputType {
+public:
+    OVTextInputKeyboard() = default;
+    OVTextInputKeyboard(OVTextFieldType type, std::shared_ptr<NFBTextFieldMode> textMode,
+                        std::optional<std::string> placeholder)
+        : textMode(std::move(textMode)), type(std::move(type)), placeholder(std::move(placeholder)) {}
+
+    // The traits of the field; set by the initialiser.
+    std::shared_ptr<NFBTextFieldMode> textMode;
+    // Which bar the screen hosts; set by the initialiser.
+    std::optional<OVTextFieldType> type;
+    // The question's placeholder.
+    std::optional<std::string> placeholder;
+    // The typed-text screen, from show() on.
+    std::shared_ptr<pf::UIViewController> mainController;
+
+    const std::optional<OVInputSendClosure>& sendClosure() const override { return m_sendClosure; }
+    void setSendClosure(OVInputSendClosure closure) override { m_sendClosure = std::move(closure); }
+    OVInputLayoutMode layoutMode() const override { return OVInputLayoutMode::fixeSizeKeyboard; }
+
+    // Stores the closure, builds the typed-text screen and slides it into the slot.
+    void show(const std::shared_ptr<pf::UIViewController>& presenting,
+              OVInputSendClosure didSendClosure) override;
+    // Slides the screen out of the slot and takes it from its parent; the keyboard keeps it.
+    void hide() override;
+
+private:
+    std::optional<OVInputSendClosure> m_sendClosure;
+};
+
+namespace ov {
+
+// The answer for the text `typed` that a typed-text bar sent: the text trimmed of spaces (every
+// space separator) and tabs at both ends, line breaks kept; a number when the trimmed text reads
+// in full as a finite double in the locale-independent notation (sign, digits with '.',
+// exponent, or hexadecimal), with the trimmed text as formatted value; otherwise a text,
+// hidden as `secured` says.
+OVMessageContent typedTextAnswer(std::string_view typed, bool secured);
+
+}  // namespace ov

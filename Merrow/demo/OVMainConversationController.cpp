@@ -1,0 +1,346 @@
+#include "Merrow/demo/OVMainConversationController.hpp"
+
+#include "DORavuZuzodad/choice/NFBNoteViewController.hpp"
+#include "DORavuZuzodad/form/NFBSection.hpp"
+#include "DORavuZuzodad/rows/NFBStandardRow.hpp"
+#include "DORavuZuzodad/values/NFBImageAttribute.hpp"
+#include "Merrow/botlib/OVBotImportManager.hpp"
+#include "Merrow/botmodel/MerrowBundle.hpp"
+#include "Merrow/botmodel/MerrowObjectID.hpp"
+#include "Merrow/demo/OVBotsStoreViewController.hpp"
+#include "Merrow/engine/OVManager.hpp"
+#include "Merrow/storemodel/ModelStringConversions.hpp"
+#include "Merrow/storemodel/OVChatConversation.hpp"
+#include "NKExtensions/core/CollectionHelpers.hpp"
+#include "NKExtensions/ui/UIViewControllerHelpers.hpp"
+#include "NKExtensions/widgets/NKAlertShortcuts.hpp"
+#include "platform/components/ProgressOverlay.hpp"
+#include "platform/runtime/NotificationCenter.hpp"
+#include "platform/runtime/ServiceContext.hpp"
+#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/UserDefaults.hpp"
+#include "platform/ui/controllers/UIAlertAction.hpp"
+#include "platform/ui/controllers/UIAlertController.hpp"
+#include "platform/ui/controllers/UIBarButtonItem.hpp"
+#include "platform/ui/controllers/UINavigationController.hpp"
+#include "platform/ui/controllers/UINavigationItem.hpp"
+#include "platform/ui/lists/UISwipeActionsConfiguration.hpp"
+#include "platform/values/FormatSubstitution.hpp"
+#include "platform/values/Url.hpp"
+
+namespace {
+
+struct ScreenViewHolder {
+    OVMainConversationController::ConversationScreenView view;
+};
+
+std::shared_ptr<ScreenViewHolder> screenViewHolder() {
+    return pf::ServiceContext::current().get<ScreenViewHolder>();
+}
+
+// The saved initial-context text; the empty text when absent or not a text.
+std::string savedInitialContext() {
+    auto value = pf::UserDefaults::standard()->value(OVMainConversationController::kInitialContextKey);
+    if (!value) {
+        return "";
+    }
+    return value->asString().value_or("");
+}
+
+// The printed form of an optional text: Optional("text"), or nil.
+std::string printed(const std::optional<std::string>& text) {
+    return text ? "Optional(\"" + *text + "\")" : "nil";
+}
+
+}  // namespace
+
+OVMainConversationController::OVMainConversationController(pf::UITableViewStyle style)
+    : NFBStandardTableViewController(style) {}
+
+OVMainConversationController::OVMainConversationController(std::optional<std::string> nibName,
+                                                           std::shared_ptr<pf::Bundle> bundle)
+    : NFBStandardTableViewController(std::move(nibName), std::move(bundle)) {}
+
+OVMainConversationController::~OVMainConversationController() {
+    removeObservers();
+}
+
+std::shared_ptr<OVMainConversationController> OVMainConversationController::self() {
+    return std::static_pointer_cast<OVMainConversationController>(sharedSelf());
+}
+
+void OVMainConversationController::setConversationScreenView(ConversationScreenView view) {
+    screenViewHolder()->view = std::move(view);
+}
+
+std::shared_ptr<OVMainConversationController> OVMainConversationController::controller() {
+    return pf::UIViewController::make<OVMainConversationController>(pf::UITableViewStyle::grouped);
+}
+
+void OVMainConversationController::viewDidLoad() {
+    NFBStandardTableViewController::viewDidLoad();
+    setTitle(std::string(kTitle));
+    setupBots();
+    updateUI();
+    updateRightBarButtonItems();
+    addObservers();
+}
+
+std::vector<std::shared_ptr<NFBSection>> OVMainConversationController::buildModel() {
+    return showHistory ? sectionAllVersion() : sectionForLatestVersion();
+}
+
+std::vector<std::shared_ptr<NFBSection>> OVMainConversationController::sectionForLatestVersion() {
+    std::vector<std::shared_ptr<NFBRow>> rows;
+    for (const auto& group : nk::groupBy(bots, [](const BotPtr& bot) { return bot->uuid; })) {
+        // `bots` is in ascending build order: the last of a group is its newest build.
+        rows.push_back(rowForBot(group.back()));
+    }
+    return {std::make_shared<NFBSection>(std::move(rows))};
+}
+
+std::vector<std::shared_ptr<NFBSection>> OVMainConversationController::sectionAllVersion() {
+    std::vector<std::shared_ptr<NFBSection>> sections;
+    for (const auto& group : nk::groupBy(bots, [](const BotPtr& bot) { return bot->uuid; })) {
+        std::vector<std::shared_ptr<NFBRow>> rows;
+        for (const auto& bot : group) {
+            rows.push_back(rowForBot(bot));
+        }
+        sections.push_back(std::make_shared<NFBSection>(std::move(rows)));
+    }
+    return sections;
+}
+
+std::shared_ptr<NFBRow> OVMainConversationController::rowForBot(const BotPtr& bot) {
+    // The comment (an empty one too) over the version; a part the bot lacks is left out.
+    std::vector<std::string> lines;
+    if (bot->comment) {
+        lines.push_back(*bot->comment);
+    }
+    if (bot->build) {
+        lines.push_back("Version " + std::to_string(*bot->build));
+    }
+    std::optional<std::string> subtitle;
+    for (const auto& line : lines) {
+        subtitle = subtitle ? *subtitle + "\n" + line : line;
+    }
+
+    std::weak_ptr<OVMainConversationController> weakLauncher = self();
+    auto row = std::make_shared<NFBStandardRow>(
+        bot->name, std::nullopt, subtitle,
+        [weakLauncher, bot](const std::shared_ptr<NFBRowContext>&, std::function<void()>) {
+            if (auto launcher = weakLauncher.lock()) {
+                launcher->openBot(bot);
+            }
+        });
+    row->image = ov::MerrowImage("default_imagePlaceholder");
+    if (bot->avatarUrl) {
+        row->imageUrl = pf::Url::parse(*bot->avatarUrl);
+    }
+    row->imageAttribute = std::make_shared<NFBImageAttribute>(pf::Size{kImageSide, kImageSide});
+    row->tag = bot->uuid;
+    row->layoutOption = NKFStandardLayout::verticalLayout(true, true);
+    return row;
+}
+
+void OVMainConversationController::openLastBot(std::size_t index) {
+    if (index >= bots.size()) {
+        pf::fatal("OVMainConversationController::openLastBot: index " + std::to_string(index) +
+                  " outside the " + std::to_string(bots.size()) + " bots");
+    }
+    openBot(bots[index]);
+}
+
+void OVMainConversationController::openBot(const BotPtr& bot) {
+    pf::stdoutLine("open bot: " + printed(bot->uuid));
+    if (!bot->uuid) {
+        // Without a uuid there is no bot to start a conversation on.
+        nk::showError(*this, ov::localizedError(kCannotOpenMessage));
+        return;
+    }
+    auto manager = OVManager::shared();
+    manager->clearChatConversation(*bot->uuid);
+    // A new conversation with a new id; earlier conversations on the bot stay stored.
+    OVChatConversation conversation(*bot->uuid, std::nullopt, {});
+    auto launcher = self();
+    manager->controller(
+        conversation, nullptr, {},
+        [launcher](std::shared_ptr<OVChatMessageViewController> screen, std::optional<pf::Error> error) {
+            if (screen) {
+                auto& toView = screenViewHolder()->view;
+                if (auto view = toView ? toView(screen) : nullptr) {
+                    if (auto navigation = launcher->navigationController()) {
+                        navigation->pushViewController(view, true);
+                    }
+                    return;
+                }
+                // A screen that cannot be shown is no screen for the user.
+                error.reset();
+            }
+            nk::showError(*launcher, error ? *error : ov::localizedError(kCannotOpenMessage));
+        });
+}
+
+void OVMainConversationController::setupBots() {
+    bots = OVBotImportManager::shared()->availableBots();
+}
+
+void OVMainConversationController::refreshBot() {
+    setupBots();
+    updateUI();
+}
+
+void OVMainConversationController::downloadButtonPressed() {
+    pf::ProgressOverlay::shared()->show();
+    auto launcher = self();
+    OVManager::shared()->getAllAvailableLastestBotsInfo(
+        [launcher](std::optional<std::vector<pf::Object>> botsInfo, std::optional<pf::Error> error) {
+            pf::ProgressOverlay::shared()->hide();
+            if (error) {
+                nk::showError(*launcher, *error);
+                return;
+            }
+            std::weak_ptr<OVMainConversationController> weakLauncher = launcher;
+            auto dismissBlock = [weakLauncher] {
+                auto strong = weakLauncher.lock();
+                if (!strong) {
+                    return;
+                }
+                strong->setupBots();
+                strong->updateUI();
+                // The store is presented by the launcher's outermost container, which closes it.
+                auto presented = strong->presentedViewController();
+                auto presenter = presented ? presented->presentingViewController() : nullptr;
+                nk::dismissController(presenter ? *presenter : *strong);
+            };
+            auto store = OVBotsStoreViewController::controller(botsInfo.value_or(std::vector<pf::Object>{}),
+                                                               std::move(dismissBlock));
+            nk::presentController(*launcher, store);
+        });
+}
+
+void OVMainConversationController::showHideHistory() {
+    showHistory = !showHistory;
+    updateRightBarButtonItems();
+    setupBots();
+    updateUI();
+}
+
+void OVMainConversationController::updateRightBarButtonItems() {
+    auto target =
+        std::static_pointer_cast<pf::NSObject>(std::static_pointer_cast<pf::UIViewController>(self()));
+    auto store = std::make_shared<pf::UIBarButtonItem>(
+        pf::UIBarButtonSystemItem::add, target,
+        PF_SELECTOR(OVMainConversationController, downloadButtonPressed));
+    auto history = std::make_shared<pf::UIBarButtonItem>(
+        ov::MerrowImage("historyIcon"), pf::UIBarButtonItemStyle::done, target,
+        PF_SELECTOR(OVMainConversationController, showHideHistory));
+    auto context = std::make_shared<pf::UIBarButtonItem>(
+        std::optional<std::string>("{}"), pf::UIBarButtonItemStyle::done, target,
+        PF_SELECTOR(OVMainConversationController, setupInitialContext));
+    navigationItem()->rightBarButtonItems = {store, history, context};
+}
+
+void OVMainConversationController::addObservers() {
+    std::weak_ptr<OVMainConversationController> weakLauncher = self();
+    m_updateToken = pf::NotificationCenter::defaultCenter()->addObserver(
+        std::weak_ptr<const void>(weakLauncher), kDidFindABotUpdateNotification,
+        [weakLauncher](const pf::Notification& notification) {
+            if (auto launcher = weakLauncher.lock()) {
+                launcher->botUpdateReceivedNotification(notification);
+            }
+        });
+}
+
+void OVMainConversationController::removeObservers() {
+    // The update notification is the launcher's only registration.
+    m_updateToken.invalidate();
+}
+
+void OVMainConversationController::botUpdateReceivedNotification(const pf::Notification& notification) {
+    setupBots();
+    updateUI();
+    if (auto uuid = pf::asString(notification.object)) {
+        showBotUpdateAlert(*uuid);
+    }
+}
+
+void OVMainConversationController::showBotUpdateAlert(const std::string& botUuid) {
+    auto navigation = navigationController();
+    if (!navigation || navigation->topViewController() != self()) {
+        return;
+    }
+    auto bot = OVBotImportManager::shared()->botForUuid(botUuid);
+    if (!bot) {
+        return;
+    }
+    // The build and the name go in as plain arguments, never read as a format.
+    const std::string message = pf::FormatSubstitution::format(
+        pf::FormatSubstitution::objectPlaceholders(ov::MerrowLocalizedString("alertNewBotAvailable.message")),
+        {bot->build ? std::to_string(*bot->build) : std::string(), bot->name.value_or("")});
+    auto alert = std::make_shared<pf::UIAlertController>(std::nullopt, message,
+                                                         pf::UIAlertControllerStyle::actionSheet);
+    std::weak_ptr<OVMainConversationController> weakLauncher = self();
+    alert->addAction(std::make_shared<pf::UIAlertAction>(
+        ov::MerrowLocalizedString("alertNewBotAvailable.openButtonTitle"), pf::UIAlertActionStyle::default_,
+        [weakLauncher, bot](pf::UIAlertAction&) {
+            if (auto launcher = weakLauncher.lock()) {
+                launcher->openBot(bot);
+            }
+        }));
+    alert->addAction(std::make_shared<pf::UIAlertAction>(
+        ov::MerrowLocalizedString("alertNewBotAvailable.cancelButton"), pf::UIAlertActionStyle::cancel));
+    nk::presentController(*this, alert);
+}
+
+void OVMainConversationController::restoreContext() {
+    if (auto context = ov::json(savedInitialContext())) {
+        currentInitialContext = OVContextObject::fromJSON(*context);
+    }
+}
+
+void OVMainConversationController::setupInitialContext() {
+    auto navigation = navigationController();
+    if (!navigation) {
+        return;
+    }
+    std::weak_ptr<OVMainConversationController> weakLauncher = self();
+    auto editor = NFBNoteViewController::controller(
+        ov::MerrowLocalizedString("contextInitScreen.title"), savedInitialContext(), false,
+        [weakLauncher](const std::string& text) {
+            auto defaults = pf::UserDefaults::standard();
+            defaults->set(kInitialContextKey, pf::Value(text));
+            defaults->synchronize();
+            auto launcher = weakLauncher.lock();
+            if (!launcher) {
+                return;
+            }
+            auto navigation = launcher->navigationController();
+            auto context = ov::json(text);
+            if (!context) {
+                if (navigation && navigation->topViewController()) {
+                    nk::showAlert(*navigation->topViewController(), std::nullopt, kInvalidJsonMessage);
+                }
+                return;
+            }
+            launcher->currentInitialContext = OVContextObject::fromJSON(*context);
+            // The editor calls back while it is being popped: only a screen still above the
+            // launcher is taken off, never the launcher itself.
+            if (navigation && navigation->topViewController() != launcher) {
+                navigation->popViewController(true);
+            }
+        });
+    navigation->pushViewController(editor, true);
+}
+
+std::optional<std::shared_ptr<pf::UISwipeActionsConfiguration>>
+OVMainConversationController::leadingSwipeActionsConfigurationForRowAt(pf::UITableView&,
+                                                                       const pf::IndexPath&) {
+    return std::shared_ptr<pf::UISwipeActionsConfiguration>();
+}
+
+std::optional<std::shared_ptr<pf::UISwipeActionsConfiguration>>
+OVMainConversationController::trailingSwipeActionsConfigurationForRowAt(pf::UITableView&,
+                                                                        const pf::IndexPath&) {
+    return std::make_shared<pf::UISwipeActionsConfiguration>();
+}

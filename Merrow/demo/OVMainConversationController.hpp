@@ -1,0 +1,117 @@
+// The demo launcher: a form screen listing the bots of the local bot library, either the
+// newest build of every bot (one section) or every build grouped by bot (one section per
+// bot), that opens a new conversation on the tapped bot through the entry point and pushes
+// its conversation screen. Three right bar buttons open the bot store, switch between the two
+// list modes and open an editor for the initial-context JSON text kept in the user defaults
+// under "initialContext". It also listens for "didFindABotUpdateNotification" (object: a bot
+// uuid), refreshes its list and offers to open the updated bot.
+//
+// The host makes it with controller() and shows it inside a navigation controller of its own.
+// The list is read from the library at start, on the history button, by refreshBot(), when
+// the store's dismiss block runs and on each update notification.
+//
+// Callbacks that wait for the entry point (opening a bot, the latest-bots list) hold the
+// launcher until they run; row selections, the update alert's open action, the store's
+// dismiss block and the editor's callback hold it weakly. The observation ends with the
+// launcher. Texts come from the host's table first, then the framework's; the developer line
+// "open bot: …" goes to standard output. Main thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DORavuZuzodad/form/NFBStandardTableViewController.hpp"
+#include "Merrow/botmodel/OVContextObject.hpp"
+#include "Merrow/botmodel/OVWMBot.hpp"
+#include "platform/runtime/Notification.hpp"
+#include "platform/runtime/ObservationToken.hpp"
+
+class OVChatMessageViewController;
+
+// The notification a host posts, with a bot uuid as object, when it learns of a new build.
+inline constexpr const char* kDidFindABotUpdateNotification = "didFindABotUpdateNotification";
+
+class OVMainConversationController : public NFBStandardTableViewController {
+public:
+    using BotPtr = std::shared_ptr<const OVWMBot>;
+    // The view controller of a conversation screen. The conversation screen's library, where
+    // that screen is a view controller, installs it at start-up with setConversationScreenView.
+    using ConversationScreenView = std::function<std::shared_ptr<pf::UIViewController>(
+        const std::shared_ptr<OVChatMessageViewController>&)>;
+
+    static constexpr const char* kTitle = "Merrow Demo";
+    // The user-defaults key of the initial-context text.
+    static constexpr const char* kInitialContextKey = "initialContext";
+    static constexpr const char* kInvalidJsonMessage = "Invalid JSON";
+    static constexpr const char* kCannotOpenMessage = "Cannot open chat conversation controller.";
+    // The side of every row's image, in points.
+    static constexpr pf::CGFloat kImageSide = 30;
+
+    explicit OVMainConversationController(pf::UITableViewStyle style = pf::UITableViewStyle::plain);
+    OVMainConversationController(std::optional<std::string> nibName, std::shared_ptr<pf::Bundle> bundle);
+    ~OVMainConversationController() override;
+
+    // The bots shown, as last read from the library, by ascending build.
+    std::vector<BotPtr> bots;
+    // False: the newest build of each bot; true: every build, one section per bot.
+    bool showHistory = false;
+    // The entries of the saved initial-context text, once read.
+    std::optional<std::vector<OVContextObject>> currentInitialContext;
+
+    static void setConversationScreenView(ConversationScreenView view);
+
+    // A new launcher with the grouped table style, not wrapped in a navigation controller.
+    static std::shared_ptr<OVMainConversationController> controller();
+
+    // One section without header: a row for the newest build of each bot, in the order in
+    // which the bots first appear in `bots`; empty without bots.
+    virtual std::vector<std::shared_ptr<NFBSection>> sectionForLatestVersion();
+    // One section without header per bot, its builds by ascending build; none without bots.
+    virtual std::vector<std::shared_ptr<NFBSection>> sectionAllVersion();
+    // The row of one build: name, comment and "Version <build>", avatar over the placeholder
+    // image; a tap opens the bot.
+    virtual std::shared_ptr<NFBRow> rowForBot(const BotPtr& bot);
+    // openBot with bots[index]; the index must lie within `bots`.
+    virtual void openLastBot(std::size_t index);
+    // Clears the conversation whose id is the bot's uuid, creates a new conversation on the
+    // bot and pushes its screen; shows the error when no screen comes back.
+    virtual void openBot(const BotPtr& bot);
+    // bots = the library's bots by ascending build.
+    virtual void setupBots();
+    // Opens the bot store over the server's latest bots, under the progress overlay.
+    virtual void downloadButtonPressed();
+    // Switches the list mode and rebuilds the list.
+    virtual void showHideHistory();
+    // setupBots() then updateUI().
+    virtual void refreshBot();
+    // From right to left: add (store), history, "{}" (initial-context editor).
+    virtual void updateRightBarButtonItems();
+    virtual void addObservers();
+    virtual void removeObservers();
+    // Refreshes the list, then offers the bot when the object is a uuid.
+    virtual void botUpdateReceivedNotification(const pf::Notification& notification);
+    // The action sheet offering to open the newest build of `botUuid`, only while the launcher
+    // is its navigation controller's top screen and the library holds that bot.
+    virtual void showBotUpdateAlert(const std::string& botUuid);
+    // currentInitialContext = the entries of the saved text, when it is a JSON object.
+    virtual void restoreContext();
+    // Pushes the editor of the saved initial-context text.
+    virtual void setupInitialContext();
+
+    // sectionAllVersion() in history mode, else sectionForLatestVersion().
+    std::vector<std::shared_ptr<NFBSection>> buildModel() override;
+    void viewDidLoad() override;
+
+    // Rows offer no swipe action.
+    std::optional<std::shared_ptr<pf::UISwipeActionsConfiguration>> leadingSwipeActionsConfigurationForRowAt(
+        pf::UITableView& tableView, const pf::IndexPath& indexPath) override;
+    std::optional<std::shared_ptr<pf::UISwipeActionsConfiguration>> trailingSwipeActionsConfigurationForRowAt(
+        pf::UITableView& tableView, const pf::IndexPath& indexPath) override;
+
+private:
+    std::shared_ptr<OVMainConversationController> self();
+    pf::ObservationToken m_updateToken;
+};

@@ -1,0 +1,598 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DORavuZuzodad/choice/NFBNoteViewController.hpp"
+#include "DORavuZuzodad/form/NFBCell.hpp"
+#include "DORavuZuzodad/rows/NFBStandardRow.hpp"
+#include "Merrow/botlib/OVBotImportManager.hpp"
+#include "Merrow/botmodel/OVBotServerSettings.hpp"
+#include "Merrow/demo/OVBotsStoreViewController.hpp"
+#include "Merrow/demo/OVMainConversationController.hpp"
+#include "Merrow/engine/OVManager.hpp"
+#include "Merrow/sdkapi/OVConversationScreenFactory.hpp"
+#include "Merrow/storemodel/OVChatConversation.hpp"
+#include "Merrow/storemodel/WorkflowManager.hpp"
+#include "platform/components/ProgressOverlay.hpp"
+#include "platform/net/HttpClient.hpp"
+#include "platform/runtime/Bundle.hpp"
+#include "platform/runtime/FileManager.hpp"
+#include "platform/runtime/NotificationCenter.hpp"
+#include "platform/runtime/UserDefaults.hpp"
+#include "platform/store/StoreProvider.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
+#include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/testkit/net/LoopbackServer.hpp"
+#include "platform/testkit/ui/ControllerDrivers.hpp"
+#include "platform/testkit/ui/ListDrivers.hpp"
+#include "platform/ui/controllers/UIAlertController.hpp"
+#include "platform/ui/controllers/UINavigationController.hpp"
+#include "platform/ui/controllers/UINavigationItem.hpp"
+#include "platform/ui/core/UIWindow.hpp"
+#include "platform/ui/lists/UISwipeActionsConfiguration.hpp"
+
+// The conversation screen as the launcher sees it: a view controller that knows its
+// conversation.
+class OVChatMessageViewController : public pf::UIViewController {
+public:
+    std::string conversationId;
+};
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+struct Bot {
+    std::optional<std::string> uuid;
+    std::int64_t build;
+    std::string name;
+    std::optional<std::string> comment;
+    std::optional<std::string> avatarUrl;
+};
+
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+// A bot document with empty element lists.
+std::string botDocument(const Bot& bot) {
+    std::string document = R"({"nodes": [], "messages": [], "abTestingStrings": [], "rules": [], "inputs": [],
+        "localizedStrings": [], "stringTranslations": [], "apiVersion": 3, "id": ")" +
+                           bot.uuid.value_or("none") + "-" + std::to_string(bot.build) + R"(", "build": )" +
+                           std::to_string(bot.build) + R"(, "name": )" + quoted(bot.name);
+    if (bot.uuid) {
+        document += ", \"uuid\": " + quoted(*bot.uuid);
+    }
+    if (bot.comment) {
+        document += ", \"comment\": " + quoted(*bot.comment);
+    }
+    if (bot.avatarUrl) {
+        document += ", \"avatarUrl\": " + quoted(*bot.avatarUrl);
+    }
+    return document + "}";
+}
+
+// The launcher at the root of a navigation controller in the key window, over an in-memory
+// engine store and the bots directory of the test's sandbox.
+class MainConversationTest : public pf::test::VirtualClockTest {
+protected:
+    MainConversationTest() {
+        pf::StoreProvider::shared()->setConfiguration(pf::StoreConfiguration::inMemory(
+            "demo-tests", ov::workflowManagerVersion, ov::workflowManagerSchema()));
+        pf::Bundle::setMain(host);
+        pf::HttpClient::shared()->setPolicy({.allowInsecureLoopback = true});
+        server.server().set_keep_alive_max_count(1);
+        window->makeKeyAndVisible();
+    }
+
+    void addLocalBot(const Bot& bot) {
+        const auto path = OVBotImportManager::shared()->botsDirectory() /
+                          (bot.uuid.value_or("none") + "-" + std::to_string(bot.build) + ".json");
+        ASSERT_TRUE(pf::FileManager::writeAtomic(path, botDocument(bot)).ok());
+        OVBotImportManager::shared()->reloadCache();
+    }
+
+    // Registers the bots as available from the library.
+    void registerBots(std::initializer_list<std::string> uuids) {
+        for (const auto& uuid : uuids) {
+            OVManager::shared()->registeredBots().insert_or_assign(
+                uuid, OVBotFetchingStrategy::offline(uuid + ".json"));
+        }
+    }
+
+    void start() {
+        launcher = OVMainConversationController::controller();
+        navigation = std::make_shared<pf::UINavigationController>(
+            std::static_pointer_cast<pf::UIViewController>(launcher));
+        window->setRootViewController(navigation);
+        clock.runAll();
+        launcher->tableView()->layoutIfNeeded();
+    }
+
+    // The rows of each section as "title | subtitle".
+    std::vector<Rows> shown() {
+        std::vector<Rows> sections;
+        for (const auto& section : launcher->content) {
+            Rows rows;
+            for (const auto& row : section->content) {
+                rows.push_back(row->title.value_or("(none)") + " | " + row->subtitle.value_or("(none)"));
+            }
+            sections.push_back(rows);
+        }
+        return sections;
+    }
+
+    std::shared_ptr<pf::UIBarButtonItem> barItem(std::size_t index) {
+        const auto& items = launcher->navigationItem()->rightBarButtonItems;
+        return index < items.size() ? items[index] : nullptr;
+    }
+
+    bool tapRow(long section, long row) {
+        launcher->tableView()->layoutIfNeeded();
+        return pf::test::tapRow(*launcher->tableView(), pf::IndexPath::forRow(row, section));
+    }
+
+    std::shared_ptr<pf::UIAlertController> shownAlert() {
+        return std::dynamic_pointer_cast<pf::UIAlertController>(navigation->presentedViewController());
+    }
+
+    // Conversations stored for `botUuid`.
+    std::vector<std::string> conversationsOf(const std::string& botUuid) {
+        std::vector<std::string> ids;
+        auto store = OVManager::defaultStore();
+        for (const auto& conversation : store->objects<OVChatConversation>().toVector()) {
+            if (conversation->botUuid() == botUuid) {
+                ids.push_back(conversation->id());
+            }
+        }
+        return ids;
+    }
+
+    void startServer() {
+        server.start();
+        OVBotServerSettings::shared()->setUrl(server.baseUrl());
+        OVBotServerSettings::shared()->setToken("Tk0123456789abcdefghijklmnopqrstuvwxyzAB");
+    }
+
+    std::shared_ptr<pf::Bundle> host = pf::Bundle::inMemory("Host", "com.example.host");
+    pf::test::LoopbackServer server;
+    std::shared_ptr<pf::UIWindow> window = std::make_shared<pf::UIWindow>(pf::Rect{0, 0, 320, 568});
+    std::shared_ptr<OVMainConversationController> launcher;
+    std::shared_ptr<pf::UINavigationController> navigation;
+};
+
+TEST_F(MainConversationTest, theLauncherListsTheNewestBuildOfEachBotInTheOrderOfTheirFirstBuild) {
+    addLocalBot({"A", 1, "Alpha old"});
+    addLocalBot({"B", 2, "Beta"});
+    addLocalBot({"A", 3, "Alpha"});
+    auto made = OVMainConversationController::controller();
+    EXPECT_EQ(made->navigationController(), nullptr) << "not wrapped";
+    EXPECT_EQ(made->tableView()->style(), pf::UITableViewStyle::grouped);
+    EXPECT_FALSE(made->showHistory);
+    EXPECT_FALSE(made->currentInitialContext);
+
+    start();
+    EXPECT_EQ(launcher->title(), "Merrow Demo");
+    EXPECT_EQ(shown(), (std::vector<Rows>{{"Alpha | Version 3", "Beta | Version 2"}}));
+    ASSERT_EQ(launcher->bots.size(), 3u);
+    EXPECT_EQ(launcher->bots[2]->build, 3) << "all builds, ascending";
+    auto cell =
+        std::dynamic_pointer_cast<NFBCell>(launcher->tableView()->cellForRow(pf::IndexPath::forRow(1, 0)));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->nkTitleLabel->text(), "Beta");
+    EXPECT_EQ(cell->nkSubTitleLabel->text(), "Version 2");
+
+    // From right to left: the store, the history and the initial-context editor.
+    ASSERT_EQ(launcher->navigationItem()->rightBarButtonItems.size(), 3u);
+    EXPECT_EQ(barItem(0)->systemItem(), pf::UIBarButtonSystemItem::add);
+    EXPECT_TRUE(barItem(1)->image().has_value()) << "the framework ships historyIcon";
+    EXPECT_EQ(barItem(1)->style(), pf::UIBarButtonItemStyle::done);
+    EXPECT_EQ(barItem(2)->title(), "{}");
+    EXPECT_EQ(barItem(2)->style(), pf::UIBarButtonItemStyle::done);
+}
+
+TEST_F(MainConversationTest, theHistoryButtonSwitchesToEveryBuildGroupedByBotAndBack) {
+    struct Case {
+        std::vector<Bot> library;
+        std::vector<Rows> newest;
+        std::vector<Rows> history;
+    };
+    const Case cases[] = {
+        {{}, {{}}, {}},
+        {{{"A", 1, "A1"}, {"B", 2, "B2"}, {"A", 3, "A3"}},
+         {{"A3 | Version 3", "B2 | Version 2"}},
+         {{"A1 | Version 1", "A3 | Version 3"}, {"B2 | Version 2"}}},
+        // Bots without uuid form one group.
+        {{{std::nullopt, 1, "N1"}, {"C", 2, "C2"}, {std::nullopt, 4, "N4"}},
+         {{"N4 | Version 4", "C2 | Version 2"}},
+         {{"N1 | Version 1", "N4 | Version 4"}, {"C2 | Version 2"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library.size());
+        std::filesystem::remove_all(OVBotImportManager::shared()->botsDirectory());
+        for (const auto& bot : c.library) {
+            addLocalBot(bot);
+        }
+        OVBotImportManager::shared()->reloadCache();
+        start();
+        EXPECT_EQ(shown(), c.newest);
+        EXPECT_EQ(launcher->tableView()->numberOfSections(), static_cast<long>(c.newest.size()));
+
+        ASSERT_TRUE(pf::test::tapBarButtonItem(barItem(1)));
+        EXPECT_TRUE(launcher->showHistory);
+        EXPECT_EQ(shown(), c.history);
+        EXPECT_EQ(launcher->tableView()->numberOfSections(), static_cast<long>(c.history.size()));
+        EXPECT_EQ(launcher->navigationItem()->rightBarButtonItems.size(), 3u) << "the same buttons";
+
+        ASSERT_TRUE(pf::test::tapBarButtonItem(barItem(1)));
+        EXPECT_FALSE(launcher->showHistory);
+        EXPECT_EQ(shown(), c.newest);
+    }
+}
+
+TEST_F(MainConversationTest, aRowShowsTheCommentOverTheVersionWithTheAvatarOverThePlaceholder) {
+    struct Case {
+        std::optional<std::string> comment;
+        std::optional<std::string> avatarUrl;
+        std::string subtitle;
+        std::optional<std::string> imageUrl;
+    };
+    const Case cases[] = {
+        {std::nullopt, "https://example.com/a.png", "Version 3", "https://example.com/a.png"},
+        {"", std::nullopt, "\nVersion 3", std::nullopt},
+        {"New greeting", "not a url", "New greeting\nVersion 3", std::nullopt},
+    };
+    start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subtitle);
+        auto bot = std::make_shared<OVWMBot>();
+        bot->uuid = "A";
+        bot->name = "Alpha";
+        bot->build = 3;
+        bot->comment = c.comment;
+        bot->avatarUrl = c.avatarUrl;
+        auto row = std::dynamic_pointer_cast<NFBStandardRow>(launcher->rowForBot(bot));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->title, "Alpha");
+        EXPECT_EQ(row->subtitle, c.subtitle);
+        EXPECT_FALSE(row->placeholder);
+        EXPECT_EQ(row->tag, "A");
+        EXPECT_EQ(row->layoutOption, NKFStandardLayout::verticalLayout(true, true));
+        ASSERT_TRUE(row->imageAttribute);
+        EXPECT_EQ(row->imageAttribute->imageSize, (pf::Size{30, 30}));
+        ASSERT_TRUE(row->image);
+        EXPECT_FALSE(row->image->isEmpty());
+        EXPECT_EQ(row->imageUrl ? std::optional<std::string>(row->imageUrl->absoluteString()) : std::nullopt,
+                  c.imageUrl);
+        EXPECT_TRUE(row->selectionBlock);
+    }
+}
+
+TEST_F(MainConversationTest, openingABotStoresANewConversationAndShowsTheEntryPointsError) {
+    addLocalBot({"A", 1, "Alpha"});
+    registerBots({"A"});
+    std::optional<std::string> earlier;
+    OVManager::shared()->createNewChatConversation(
+        "A", std::string("A"), {},
+        [&](std::optional<std::string> id, std::optional<pf::Error>) { earlier = id; });
+    ASSERT_EQ(earlier, "A");
+    start();
+    pf::test::StdoutCapture output;
+
+    ASSERT_TRUE(tapRow(0, 0));
+    clock.runAll();
+
+    auto alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), "No conversation screen is available.");
+    EXPECT_FALSE(alert->title());
+    ASSERT_EQ(alert->actions().size(), 1u);
+    EXPECT_EQ(alert->actions()[0]->title(), "OK");
+    EXPECT_EQ(navigation->viewControllers().size(), 1u) << "nothing pushed";
+    auto conversations = conversationsOf("A");
+    ASSERT_EQ(conversations.size(), 1u);
+    EXPECT_NE(conversations[0], "A") << "the conversation named after the uuid is cleared";
+    EXPECT_EQ(output.lines(), (std::vector<std::string>{"open bot: Optional(\"A\")"}));
+
+    pf::test::tapAlertAction(alert, "OK");
+    clock.runAll();
+    ASSERT_TRUE(tapRow(0, 0));
+    clock.runAll();
+    EXPECT_EQ(conversationsOf("A").size(), 2u) << "every opening starts a new conversation";
+}
+
+TEST_F(MainConversationTest, aBotThatCannotBeOpenedShowsWhy) {
+    addLocalBot({"U", 1, "Unregistered"});
+    start();
+    ASSERT_TRUE(tapRow(0, 0));
+    clock.runAll();
+    ASSERT_TRUE(shownAlert());
+    EXPECT_EQ(shownAlert()->message(), "This bot uuid:\nU\nis not registered.");
+    EXPECT_TRUE(conversationsOf("U").empty());
+    pf::test::tapAlertAction(shownAlert(), "OK");
+    clock.runAll();
+
+    // A bot without uuid names nothing to open.
+    auto anonymous = std::make_shared<OVWMBot>();
+    anonymous->build = 1;
+    pf::test::StdoutCapture output;
+    launcher->openBot(anonymous);
+    clock.runAll();
+    ASSERT_TRUE(shownAlert());
+    EXPECT_EQ(shownAlert()->message(), "Cannot open chat conversation controller.");
+    EXPECT_EQ(output.lines(), (std::vector<std::string>{"open bot: nil"}));
+}
+
+TEST_F(MainConversationTest, aConversationScreenIsPushedWhenItCanBeShown) {
+    addLocalBot({"A", 1, "Alpha"});
+    registerBots({"A"});
+    OVConversationScreenFactory::setFunction([](const std::string& id, const auto&) {
+        auto screen = std::make_shared<OVChatMessageViewController>();
+        screen->conversationId = id;
+        return screen;
+    });
+    start();
+
+    // A screen the launcher has no way to show is reported, not dropped silently.
+    launcher->openLastBot(0);
+    clock.runAll();
+    ASSERT_TRUE(shownAlert());
+    EXPECT_EQ(shownAlert()->message(), "Cannot open chat conversation controller.");
+    pf::test::tapAlertAction(shownAlert(), "OK");
+    clock.runAll();
+
+    OVMainConversationController::setConversationScreenView(
+        [](const std::shared_ptr<OVChatMessageViewController>& screen) {
+            return std::static_pointer_cast<pf::UIViewController>(screen);
+        });
+    ASSERT_TRUE(tapRow(0, 0));
+    clock.runAll();
+    EXPECT_FALSE(shownAlert());
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    auto screen = std::dynamic_pointer_cast<OVChatMessageViewController>(navigation->topViewController());
+    ASSERT_TRUE(screen);
+    EXPECT_NE(OVManager::shared()->getChatConversation(screen->conversationId), nullptr);
+    EXPECT_EQ(OVManager::shared()->getChatConversation(screen->conversationId)->botUuid(), "A");
+
+    // Without a navigation controller the conversation is still stored, nothing shows.
+    auto standalone = OVMainConversationController::controller();
+    standalone->loadViewIfNeeded();
+    standalone->openLastBot(0);
+    clock.runAll();
+    EXPECT_EQ(conversationsOf("A").size(), 3u);
+    EXPECT_THROW(standalone->openLastBot(1), std::exception);
+}
+
+TEST_F(MainConversationTest, theStoreButtonPresentsTheStoreAndItsDismissRefreshesTheList) {
+    server.server().Get("/allLatestBots", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"bots": [{"uuid": "W", "build": 4, "name": "Weather", "description": "Forecasts",
+                                      "version": 1, "avatarUrl": "x"}]})",
+                        "application/json");
+    });
+    startServer();
+    start();
+
+    ASSERT_TRUE(pf::test::tapBarButtonItem(barItem(0)));
+    EXPECT_TRUE(pf::ProgressOverlay::shared()->isVisible());
+    ASSERT_TRUE(clock.runUntil([&] { return navigation->presentedViewController() != nullptr; }));
+    clock.runAll();
+    EXPECT_FALSE(pf::ProgressOverlay::shared()->isVisible());
+    auto storeNavigation =
+        std::dynamic_pointer_cast<pf::UINavigationController>(navigation->presentedViewController());
+    ASSERT_TRUE(storeNavigation);
+    auto store = std::dynamic_pointer_cast<OVBotsStoreViewController>(storeNavigation->topViewController());
+    ASSERT_TRUE(store);
+    ASSERT_EQ(store->botsInfo.size(), 1u);
+    EXPECT_EQ(store->botsInfo[0].at("name").asString(), "Weather");
+
+    // A bot arrives by other means; closing the store refreshes the list and dismisses it.
+    addLocalBot({"L", 1, "Local"});
+    EXPECT_EQ(shown(), (std::vector<Rows>{{}}));
+    ASSERT_TRUE(pf::test::tapBarButtonItem(store->navigationItem()->leftBarButtonItem()));
+    clock.runAll();
+    EXPECT_EQ(shown(), (std::vector<Rows>{{"Local | Version 1"}}));
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+}
+
+TEST_F(MainConversationTest, aFailedLatestBotsRequestShowsTheErrorAndNoStore) {
+    server.server().Get("/allLatestBots", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"nothing": []})", "application/json");
+    });
+    startServer();
+    start();
+    ASSERT_TRUE(pf::test::tapBarButtonItem(barItem(0)));
+    ASSERT_TRUE(clock.runUntil([&] { return navigation->presentedViewController() != nullptr; }));
+    clock.runAll();
+    EXPECT_FALSE(pf::ProgressOverlay::shared()->isVisible());
+    auto alert = shownAlert();
+    ASSERT_TRUE(alert) << "an alert, not the store";
+    EXPECT_EQ(alert->message(), "Invalid JSON.");
+}
+
+TEST_F(MainConversationTest, anUpdateNotificationRefreshesTheListAndOffersTheNewBuild) {
+    addLocalBot({"A", 1, "Alpha"});
+    registerBots({"A"});
+    start();
+    addLocalBot({"A", 3, "Alpha"});
+    pf::NotificationCenter::defaultCenter()->post(kDidFindABotUpdateNotification, std::string("A"));
+    EXPECT_EQ(shown(), (std::vector<Rows>{{"Alpha | Version 3"}}));
+    auto alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_FALSE(alert->title());
+    EXPECT_EQ(alert->message(), "Build 3 of Alpha is available. Do you want to open it?");
+    EXPECT_EQ(alert->preferredStyle(), pf::UIAlertControllerStyle::actionSheet);
+    ASSERT_EQ(alert->actions().size(), 2u);
+    EXPECT_EQ(alert->actions()[0]->title(), "Open");
+    EXPECT_EQ(alert->actions()[0]->style(), pf::UIAlertActionStyle::default_);
+    EXPECT_EQ(alert->actions()[1]->title(), "Cancel");
+    EXPECT_EQ(alert->actions()[1]->style(), pf::UIAlertActionStyle::cancel);
+
+    clock.advance(1);
+    ASSERT_TRUE(pf::test::tapAlertAction(alert, "Open"));
+    clock.runAll();
+    EXPECT_EQ(conversationsOf("A").size(), 1u) << "the bot is opened";
+}
+
+TEST_F(MainConversationTest, theUpdateMessageTakesTheHostsTextAndItsArgumentsLiterally) {
+    host->addStrings("Localizable", "en", {{"alertNewBotAvailable.message", "%2$s (build %1$s)"}});
+    addLocalBot({"A", 12, "Save 100%@ now"});
+    start();
+    pf::NotificationCenter::defaultCenter()->post(kDidFindABotUpdateNotification, std::string("A"));
+    ASSERT_TRUE(shownAlert());
+    EXPECT_EQ(shownAlert()->message(), "Save 100%@ now (build 12)");
+}
+
+TEST_F(MainConversationTest, anUpdateNotificationOffersNothingUnlessTheLauncherShowsAKnownBot) {
+    addLocalBot({"A", 1, "Alpha"});
+    start();
+    auto center = pf::NotificationCenter::defaultCenter();
+
+    center->post(kDidFindABotUpdateNotification, 5);  // not a uuid
+    center->post(kDidFindABotUpdateNotification, std::string("unknown"));
+    EXPECT_FALSE(shownAlert());
+
+    // Another screen above the launcher.
+    ASSERT_TRUE(pf::test::tapBarButtonItem(barItem(2)));
+    clock.runAll();
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    addLocalBot({"B", 2, "Beta"});
+    center->post(kDidFindABotUpdateNotification, std::string("A"));
+    EXPECT_FALSE(shownAlert());
+    EXPECT_EQ(shown(), (std::vector<Rows>{{"Alpha | Version 1", "Beta | Version 2"}})) << "still refreshed";
+
+    // No navigation controller.
+    auto standalone = OVMainConversationController::controller();
+    standalone->loadViewIfNeeded();
+    center->post(kDidFindABotUpdateNotification, std::string("A"));
+    EXPECT_EQ(standalone->presentedViewController(), nullptr);
+
+    // A launcher that is gone hears nothing.
+    std::weak_ptr<OVMainConversationController> weakStandalone = standalone;
+    standalone.reset();
+    EXPECT_TRUE(weakStandalone.expired());
+    center->post(kDidFindABotUpdateNotification, std::string("A"));
+}
+
+TEST_F(MainConversationTest, theInitialContextEditorSavesTheTextAndKeepsOnlyAJsonObject) {
+    start();
+    auto defaults = pf::UserDefaults::standard();
+    auto edit = [&](const std::optional<std::string>& text) -> std::shared_ptr<NFBNoteViewController> {
+        EXPECT_TRUE(pf::test::tapBarButtonItem(barItem(2)));
+        clock.runAll();
+        auto editor = std::dynamic_pointer_cast<NFBNoteViewController>(navigation->topViewController());
+        EXPECT_TRUE(editor);
+        if (!editor) {
+            return nullptr;
+        }
+        if (text) {
+            editor->textView->setText(*text);
+        }
+        navigation->popViewController(false);
+        clock.runAll();
+        return editor;
+    };
+
+    // Unchanged: nothing saved.
+    auto editor = edit(std::nullopt);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->barTitle, "Initial context");
+    EXPECT_EQ(editor->initialText, "");
+    EXPECT_FALSE(defaults->value("initialContext"));
+    EXPECT_FALSE(launcher->currentInitialContext);
+
+    edit(R"({"name": {"value": "Ada", "formattedValue": "Ada L."}})");
+    EXPECT_EQ(defaults->value("initialContext")->asString(),
+              R"({"name": {"value": "Ada", "formattedValue": "Ada L."}})");
+    ASSERT_TRUE(launcher->currentInitialContext);
+    ASSERT_EQ(launcher->currentInitialContext->size(), 1u);
+    EXPECT_EQ((*launcher->currentInitialContext)[0].key(), "name");
+    EXPECT_EQ((*launcher->currentInitialContext)[0].formattedValue(), "Ada L.");
+    EXPECT_FALSE(shownAlert());
+    EXPECT_EQ(navigation->topViewController(), launcher) << "the launcher itself stays";
+
+    // Not an object: saved all the same, the entries stay, and the user is told.
+    for (const std::string text : {"[1, 2]", "not json"}) {
+        SCOPED_TRACE(text);
+        editor = edit(text);
+        EXPECT_EQ(defaults->value("initialContext")->asString(), text);
+        ASSERT_EQ(launcher->currentInitialContext->size(), 1u);
+        auto alert = shownAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_FALSE(alert->title());
+        EXPECT_EQ(alert->message(), "Invalid JSON");
+        pf::test::tapAlertAction(alert, "OK");
+        clock.runAll();
+    }
+    EXPECT_EQ(editor->initialText, "[1, 2]") << "the editor opens on the saved text";
+
+    edit("{}");
+    EXPECT_EQ(defaults->value("initialContext")->asString(), "{}");
+    ASSERT_TRUE(launcher->currentInitialContext);
+    EXPECT_TRUE(launcher->currentInitialContext->empty());
+
+    // restoreContext reads the saved text back.
+    auto other = OVMainConversationController::controller();
+    defaults->set("initialContext", pf::Value(std::string(R"({"k": {"value": 1}})")));
+    other->restoreContext();
+    ASSERT_TRUE(other->currentInitialContext);
+    EXPECT_EQ(other->currentInitialContext->size(), 1u);
+    defaults->set("initialContext", pf::Value(std::string("nope")));
+    other->restoreContext();
+    EXPECT_EQ(other->currentInitialContext->size(), 1u) << "unchanged";
+}
+
+TEST_F(MainConversationTest, aValidContextClosesOnlyTheEditorWhenTheLauncherIsNotTheRoot) {
+    launcher = OVMainConversationController::controller();
+    auto home = std::make_shared<pf::UIViewController>();
+    navigation = std::make_shared<pf::UINavigationController>(home);
+    window->setRootViewController(navigation);
+    navigation->pushViewController(launcher, false);
+    clock.runAll();
+    ASSERT_TRUE(pf::test::tapBarButtonItem(barItem(2)));
+    clock.runAll();
+    auto editor = std::dynamic_pointer_cast<NFBNoteViewController>(navigation->topViewController());
+    ASSERT_TRUE(editor);
+    editor->textView->setText(std::string("{}"));
+    navigation->popViewController(true);
+    clock.runAll();
+    ASSERT_TRUE(launcher->currentInitialContext);
+    EXPECT_EQ(navigation->topViewController(), launcher);
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+}
+
+TEST_F(MainConversationTest, anEditorLeftAfterTheLauncherIsGoneOnlySavesTheText) {
+    start();
+    ASSERT_TRUE(pf::test::tapBarButtonItem(barItem(2)));
+    clock.runAll();
+    auto editor = std::dynamic_pointer_cast<NFBNoteViewController>(navigation->topViewController());
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(editor->dismissBlock);
+    std::weak_ptr<OVMainConversationController> weakLauncher = launcher;
+    window->setRootViewController(nullptr);
+    navigation.reset();
+    launcher.reset();
+    clock.runAll();
+    ASSERT_TRUE(weakLauncher.expired());
+    editor->dismissBlock("[]");
+    EXPECT_EQ(pf::UserDefaults::standard()->value("initialContext")->asString(), "[]");
+}
+
+TEST_F(MainConversationTest, rowsOfferNoSwipeActions) {
+    addLocalBot({"A", 1, "Alpha"});
+    start();
+    auto table = launcher->tableView();
+    const auto index = pf::IndexPath::forRow(0, 0);
+    auto trailing = launcher->trailingSwipeActionsConfigurationForRowAt(*table, index);
+    ASSERT_TRUE(trailing.has_value());
+    ASSERT_TRUE(*trailing);
+    EXPECT_TRUE((*trailing)->actions.empty());
+    auto leading = launcher->leadingSwipeActionsConfigurationForRowAt(*table, index);
+    ASSERT_TRUE(leading.has_value());
+    EXPECT_EQ(*leading, nullptr);
+    EXPECT_EQ(table->swipeActionsConfiguration(index, true), nullptr);
+}
+
+}  // namespace
