@@ -71,6 +71,14 @@ void registerMerrowNib(pf::UITableView& table, const std::string& name) {
 
 }  // namespace
 
+// Every update and scroll works on the table, which exists once the view has loaded.
+pf::UITableView& OVBubbleViewController::table() const {
+    if (!tableView) {
+        pf::fatal("OVBubbleViewController: the list is used before its view loaded");
+    }
+    return *tableView;
+}
+
 OVBubbleViewController::OVBubbleViewController() = default;
 
 OVBubbleViewController::OVBubbleViewController(std::optional<std::string> nibName,
@@ -190,9 +198,7 @@ std::shared_ptr<pf::UIView> OVBubbleViewController::viewForHeaderInSection(pf::U
 }
 
 std::string OVBubbleViewController::cellIdentifier(const OVMessage& message) {
-    if (!tableView) {
-        pf::fatal("OVBubbleViewController: cellIdentifier before the view loaded");
-    }
+    table();
     const auto& content = message.content();
     if (const auto* custom = content.as<OVMessageContent::Custom>()) {
         registerMerrowNib(*tableView, custom->cellIdentifier);
@@ -310,6 +316,7 @@ void OVBubbleViewController::addMessage(const std::shared_ptr<OVMessage>& messag
 }
 
 void OVBubbleViewController::updateUI(OVCellAnimation animation) {
+    table();
     model = buildModel();
     registerCells();
     switch (animation) {
@@ -373,6 +380,7 @@ void OVBubbleViewController::updateUI(OVCellAnimation animation) {
 }
 
 void OVBubbleViewController::reloadDataWithoutMoving() {
+    table();
     pf::stdoutLine("before offset: " + offsetAndSize(*tableView));
     const auto offset = tableView->contentOffset();
     tableView->reloadData();
@@ -465,6 +473,7 @@ void OVBubbleViewController::updateDataIfDirty() {
 // --- scrolling ---
 
 void OVBubbleViewController::scrollLast(OVScrollTypeAnimation animationType, bool animated) {
+    table();
     const auto scroll = [animationType](OVBubbleViewController& list, bool withAnimation) {
         if (animationType == OVScrollTypeAnimation::whereverInScreen) {
             list.scrollToLastCell(withAnimation);
@@ -513,7 +522,7 @@ void OVBubbleViewController::mustReloadCell(const std::optional<std::string>& me
         return;
     }
     if (const auto found = indexPath(*messageId)) {
-        tableView->reloadRows({*found}, pf::UITableViewRowAnimation::fade);
+        table().reloadRows({*found}, pf::UITableViewRowAnimation::fade);
     }
 }
 

@@ -10,8 +10,9 @@
 // and keeps one cell of its own for each message whose content asks for it (GIF, web page,
 // typing bubble to cache), so that such a page loads once.
 //
-// Animations use fixed values (0.3 s, spring damping 0.8). The delegate is weak; the kept
-// cells live as long as the list. Main thread.
+// Animations use fixed values (0.3 s, spring damping 0.8). Updates and scrolls need the
+// table, so they are programming errors before the view has loaded. The delegate is weak; the
+// kept cells live as long as the list. Main thread.
 #pragma once
 
 #include <map>
@@ -145,6 +146,8 @@ public:
         pf::UIPopoverPresentationController& controller) override;
 
 private:
+    // The table; a programming error before the view loaded.
+    pf::UITableView& table() const;
     OVBubbleLayoutContext getBubbleLayoutContext(const pf::IndexPath& indexPath) const;
     void animateNewCell();
     std::optional<pf::Rect> getAvatarAnimationOrigin();

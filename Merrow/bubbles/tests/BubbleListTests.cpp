@@ -259,6 +259,18 @@ TEST_F(BubbleListTest, scrollingClosesThePopoverAndTellsTheOwner) {
     clock.runAll();
     EXPECT_EQ(list->presentedViewController(), nullptr);
     EXPECT_EQ(owner->scrolls, before + 1);
+    // Later scrolls ask the closed popover to go again, harmlessly.
+    list->scrollViewDidScroll(*list->tableView);
+    clock.runAll();
+    EXPECT_EQ(owner->scrolls, before + 2);
+}
+
+TEST_F(BubbleListTest, updatesAndScrollsBeforeTheViewLoadedAreProgrammingErrors) {
+    auto unloaded = OVBubbleViewController::controller(owner);
+    unloaded->chatContent = {message("a", kTenOClock, bot)};
+    EXPECT_THROW(unloaded->updateUI(OVCellAnimation::insertion), pf::ProgrammingError);
+    EXPECT_THROW(unloaded->scrollLast(OVScrollTypeAnimation::aboveKeyboard, false), pf::ProgrammingError);
+    EXPECT_THROW(unloaded->reloadDataWithoutMoving(), pf::ProgrammingError);
 }
 
 TEST_F(BubbleListTest, withoutOwnerTheForwardedTapsDoNothing) {
