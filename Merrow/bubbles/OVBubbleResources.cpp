@@ -48,6 +48,8 @@ void buildTextContainer(OVStandardBubbleCell& cell) {
     auto typing = pf::UIView::make<OVLoadingView>();
     typing->setTranslatesAutoresizingMaskIntoConstraints(false);
     typing->setHidden(true);
+    // Plays only while the cell shows a typing bubble.
+    typing->startAnimationOnLoad = false;
     container->addSubview(typing);
     pf::NSLayoutConstraint::activate({typing->topAnchor().constraint(text->topAnchor()),
                                       typing->leadingAnchor().constraint(text->leadingAnchor())});
@@ -68,23 +70,22 @@ void buildTextContainer(OVStandardBubbleCell& cell) {
 void buildBubble(OVStandardBubbleCell& cell) {
     auto bubble = constrainedView(pf::UIView::make());
 
+    // The content stack sits between the bubble's side insets; the bubble image and its
+    // overlay cover exactly the content, so the insets move the image too.
+    auto contentStack = nfb::makeStack(Axis::vertical, 0);
+    const auto contentPins = nfb::pinInside(*bubble, contentStack, pf::EdgeInsets{0, 0, 0, 0});
+    cell.bubbleLeftConstraint = contentPins.left;
+    cell.bubbleRightConstraint = contentPins.right;
+
     auto bubbleImage = pf::UIView::make<pf::UIImageView>();
     bubbleImage->setTranslatesAutoresizingMaskIntoConstraints(false);
-    bubble->addSubview(bubbleImage);
-    cell.bubbleLeftConstraint = bubbleImage->leadingAnchor().constraint(bubble->leadingAnchor());
-    cell.bubbleRightConstraint = bubble->trailingAnchor().constraint(bubbleImage->trailingAnchor());
-    pf::NSLayoutConstraint::activate({cell.bubbleLeftConstraint, cell.bubbleRightConstraint,
-                                      bubbleImage->topAnchor().constraint(bubble->topAnchor()),
-                                      bubble->bottomAnchor().constraint(bubbleImage->bottomAnchor())});
+    bubble->insertSubview(bubbleImage, 0);
+    pinEdges(bubbleImage, contentStack);
 
     auto overlay = pf::UIView::make<pf::UIImageView>();
     overlay->setTranslatesAutoresizingMaskIntoConstraints(false);
     bubble->addSubview(overlay);
-    pinEdges(overlay, bubbleImage);
-
-    auto contentStack = nfb::makeStack(Axis::vertical, 0);
-    bubble->addSubview(contentStack);
-    pinEdges(contentStack, bubbleImage);
+    pinEdges(overlay, contentStack);
 
     auto image = pf::UIView::make<OVAnimatedImageView>();
     image->setTranslatesAutoresizingMaskIntoConstraints(false);

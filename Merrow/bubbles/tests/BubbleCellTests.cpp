@@ -336,6 +336,9 @@ TEST_F(BubbleCellTest, privacyBadgeShowsOnlyForANoteOnOrdinaryContent) {
         EXPECT_EQ(cell->gprdPlaceholder->alpha(), c.visible ? 1 : 0);
     }
     setup(OVMessageContent::text("Hi"), true, false, "We keep it");
+    ASSERT_TRUE(ov::MerrowImage("privacy-small").has_value());
+    EXPECT_EQ(cell->gprdButton->image(pf::UIControlState::normal), ov::MerrowImage("privacy-small"));
+    setup(OVMessageContent::text("Hi"), true, false, "We keep it");
     cell->layoutIfNeeded();
     const auto badge = cell->gprdPlaceholder->frame();
     const auto bubble = cell->bubbleImageView->frame();

@@ -1,0 +1,536 @@
+#include "Merrow/bubbles/OVBubbleViewController.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "DORavuZuzodad/form/NFBHeaderSection.hpp"
+#include "Merrow/botmodel/MerrowNib.hpp"
+#include "Merrow/bubbles/OVBubbleResources.hpp"
+#include "Merrow/bubbles/OVButtonCell.hpp"
+#include "Merrow/bubbles/OVChatUIExtensions.hpp"
+#include "Merrow/bubbles/OVPrivacyViewController.hpp"
+#include "Merrow/bubbles/OVStandardBubbleCell.hpp"
+#include "Merrow/theme/MerrowBundle.hpp"
+#include "Merrow/theme/OVAppearanceManager.hpp"
+#include "NKExtensions/ui/UIViewControllerHelpers.hpp"
+#include "platform/components/ImagePipeline.hpp"
+#include "platform/gfx/TextMetrics.hpp"
+#include "platform/render/ViewRenderer.hpp"
+#include "platform/runtime/Error.hpp"
+#include "platform/runtime/StandardOutput.hpp"
+#include "platform/ui/controllers/UINavigationController.hpp"
+#include "platform/ui/controllers/UIPopoverPresentationController.hpp"
+#include "platform/ui/controls/UIImageView.hpp"
+#include "platform/ui/lists/UINib.hpp"
+#include "platform/values/Calendar.hpp"
+
+namespace ov {
+
+pf::UIImage asImage(pf::UIView& view) {
+    return pf::ViewRenderer::image(view).value_or(pf::UIImage());
+}
+
+}  // namespace ov
+
+namespace {
+
+std::shared_ptr<OVAppearance> installedAppearance() {
+    auto appearance = OVAppearanceManager::shared()->appearance;
+    if (!appearance) {
+        pf::fatal("OVBubbleViewController: no chat theme is installed");
+    }
+    return appearance;
+}
+
+// A coordinate as the platform writes it: always with a fraction ("12.0", "0.5").
+std::string number(pf::CGFloat value) {
+    char text[64];
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15) {
+        std::snprintf(text, sizeof text, "%.1f", value);
+    } else {
+        std::snprintf(text, sizeof text, "%.17g", value);
+    }
+    return text;
+}
+
+std::string offsetAndSize(const pf::UIScrollView& table) {
+    const auto offset = table.contentOffset();
+    const auto size = table.contentSize();
+    return "(" + number(offset.x) + ", " + number(offset.y) + ") , size: (" + number(size.width) + ", " +
+           number(size.height) + ")";
+}
+
+// Registers the nib `name` (the host application's first) under the same identifier.
+void registerMerrowNib(pf::UITableView& table, const std::string& name) {
+    auto handle = ov::MerrowNib(name);
+    if (auto nib = pf::UINib::named(handle.name(), handle.bundle())) {
+        table.registerNib(*nib, name);
+    }
+}
+
+}  // namespace
+
+// Every update and scroll works on the table, which exists once the view has loaded.
+pf::UITableView& OVBubbleViewController::table() const {
+    if (!tableView) {
+        pf::fatal("OVBubbleViewController: the list is used before its view loaded");
+    }
+    return *tableView;
+}
+
+OVBubbleViewController::OVBubbleViewController() = default;
+
+OVBubbleViewController::OVBubbleViewController(std::optional<std::string> nibName,
+                                               std::shared_ptr<pf::Bundle> bundle)
+    : OVSectionsMessagesTableViewController(std::move(nibName), std::move(bundle)) {}
+
+OVBubbleViewController::~OVBubbleViewController() {
+    pf::stdoutLine("bubble deinit");
+}
+
+std::shared_ptr<OVBubbleViewController> OVBubbleViewController::controller(
+    const std::shared_ptr<OVBubbleViewControllerDelegate>& delegate) {
+    auto list = std::make_shared<OVBubbleViewController>();
+    list->delegate = delegate;
+    return list;
+}
+
+// --- controller ---
+
+void OVBubbleViewController::viewDidLoad() {
+    OVSectionsMessagesTableViewController::viewDidLoad();
+    ov::registerBubbleResources();
+    tableView->separatorStyle = pf::UITableViewCellSeparatorStyle::none;
+    const auto appearance = installedAppearance();
+    if (appearance->customBackgroundImage) {
+        auto background = pf::UIView::make<pf::UIImageView>(appearance->customBackgroundImage);
+        background->setContentMode(pf::UIViewContentMode::scaleAspectFill);
+        tableView->setBackgroundView(background);
+    }
+    tableView->setBackgroundColor(appearance->customBackgroundColor);
+    auto header = ov::MerrowNib(ov::kBubbleHeaderNibName);
+    if (auto nib = pf::UINib::named(header.name(), header.bundle())) {
+        tableView->registerHeaderFooterNib(*nib, kHeaderReuseIdentifier);
+    }
+    tableView->keyboardDismissMode = pf::UIScrollViewKeyboardDismissMode::onDrag;
+    pf::ImagePipeline::setKeepsAnimatedData(true);
+}
+
+void OVBubbleViewController::viewWillDisappear(bool animated) {
+    OVSectionsMessagesTableViewController::viewWillDisappear(animated);
+    stopConfetti();
+}
+
+std::shared_ptr<pf::UIView> OVBubbleViewController::effectsContainer() {
+    if (auto navigation = navigationController()) {
+        return navigation->view();
+    }
+    return view();
+}
+
+void OVBubbleViewController::stopConfetti() {
+    if (auto confetti = effectsContainer()->viewWithTag(kConfettiViewTag)) {
+        confetti->removeFromSuperview();
+    }
+}
+
+// --- model ---
+
+std::vector<std::shared_ptr<OVMessagesSection>> OVBubbleViewController::buildModel() {
+    const auto calendar = pf::Calendar::current();
+    auto groups = ov::groupArrayBy(
+        chatContent,
+        [&calendar](const std::shared_ptr<OVMessage>& message) {
+            return calendar.startOfHour(message->createdAt()).timeIntervalSince1970();
+        },
+        [](const std::shared_ptr<OVMessage>& a, const std::shared_ptr<OVMessage>& b) {
+            return a->createdAt() < b->createdAt();
+        });
+    std::vector<double> keys;
+    keys.reserve(groups.size());
+    for (const auto& [key, group] : groups) {
+        keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::shared_ptr<OVMessagesSection>> sections;
+    for (double key : keys) {
+        const auto& group = groups[key];
+        const std::string title = group.empty() ? "" : ov::formatted(group.front()->createdAt());
+        sections.push_back(std::make_shared<OVMessagesSection>(title, group));
+    }
+    return sections;
+}
+
+pf::UIFont OVBubbleViewController::headerFont() {
+    return installedAppearance()->regularFont(
+        pf::UIFont::preferred(pf::UIFont::TextStyle::footnote).pointSize());
+}
+
+std::optional<pf::CGFloat> OVBubbleViewController::heightForHeaderInSection(pf::UITableView&, long section) {
+    const auto& title = model.at(static_cast<std::size_t>(section))->title;
+    if (!title) {
+        return 0;
+    }
+    return pf::TextMetrics::current()->size(*title, headerFont()).height + 16;
+}
+
+std::shared_ptr<pf::UIView> OVBubbleViewController::viewForHeaderInSection(pf::UITableView& table,
+                                                                           long section) {
+    const auto& title = model.at(static_cast<std::size_t>(section))->title;
+    if (!title) {
+        return nullptr;
+    }
+    auto header = std::dynamic_pointer_cast<NFBHeaderSection>(
+        table.dequeueReusableHeaderFooterView(kHeaderReuseIdentifier));
+    if (!header) {
+        pf::fatal("OVBubbleViewController: the header nib holds no NFBHeaderSection");
+    }
+    if (auto label = header->nkTitleLabel) {
+        label->setFont(headerFont());
+        label->setText(*title);
+        label->setTextAlignment(pf::NSTextAlignment::center);
+        if (const auto& colour = installedAppearance()->customSectionDateColor) {
+            label->setTextColor(*colour);
+        }
+    }
+    return header;
+}
+
+std::string OVBubbleViewController::cellIdentifier(const OVMessage& message) {
+    table();
+    const auto& content = message.content();
+    if (const auto* custom = content.as<OVMessageContent::Custom>()) {
+        registerMerrowNib(*tableView, custom->cellIdentifier);
+        return custom->cellIdentifier;
+    }
+    if (content.kind() == OVMessageContent::Kind::endBot) {
+        registerMerrowNib(*tableView, kButtonCellIdentifier);
+        return kButtonCellIdentifier;
+    }
+    return message.cellIdentifier();
+}
+
+OVMessageContent OVBubbleViewController::displayableMessageContent(const OVMessageContent& content) {
+    if (const auto* list = content.as<OVMessageContent::MultipleObject>()) {
+        if (list->objects.size() == 1) {
+            const auto& object = list->objects.front();
+            return OVMessageContent::extrapolatedMessageContent(object && object->title ? *object->title
+                                                                                        : "");
+        }
+    }
+    return content;
+}
+
+OVBubbleLayoutContext OVBubbleViewController::getBubbleLayoutContext(const pf::IndexPath& indexPath) const {
+    const auto message = msg(indexPath);
+    const bool incoming = !(message->sender() && message->sender()->isCurrentUser);
+    const auto next = getNextSectionMessage(indexPath);
+    const bool followed =
+        next && next->content().kind() != OVMessageContent::Kind::endBot && message->isSameSender(*next);
+    return OVBubbleLayoutContext(incoming, followed);
+}
+
+std::shared_ptr<pf::UITableViewCell> OVBubbleViewController::cellForRowAt(pf::UITableView& table,
+                                                                          const pf::IndexPath& indexPath) {
+    const auto message = msg(indexPath);
+    std::shared_ptr<OVStandardBubbleCell> cell;
+    if (!message->content().requieredToBeCache()) {
+        cell = std::dynamic_pointer_cast<OVStandardBubbleCell>(
+            table.dequeueReusableCell(cellIdentifier(*message), indexPath));
+        if (!cell) {
+            pf::fatal("OVBubbleViewController: the cell of message " + message->messageId() +
+                      " is not a bubble cell");
+        }
+    } else {
+        auto kept = specialCell.find(message->messageId());
+        if (kept != specialCell.end()) {
+            return kept->second;
+        }
+        cell = OVStandardBubbleCell::cellFromXib();
+        specialCell[message->messageId()] = cell;
+    }
+    const auto sender = message->sender();
+    cell->setup(message->messageId(), getBubbleLayoutContext(indexPath),
+                displayableMessageContent(message->content()), sender ? sender->image : std::nullopt,
+                message->gprd(), message->isStrong(),
+                std::dynamic_pointer_cast<OVChatCellDelegate>(shared_from_this()));
+    cell->setNeedsLayout();
+    cell->layoutIfNeeded();
+    return cell;
+}
+
+// --- cell delegate ---
+
+void OVBubbleViewController::failedIconPressed(const std::string& messageId) {
+    if (auto owner = delegate.lock()) {
+        owner->shouldRetrySendingMessage(messageId);
+    }
+}
+
+void OVBubbleViewController::gprdPressed(const std::string& text, const std::shared_ptr<pf::UIView>& from) {
+    auto privacy = OVPrivacyViewController::controller(text);
+    privacy->setModalPresentationStyle(pf::UIModalPresentationStyle::popover);
+    if (auto popover = privacy->popoverPresentationController()) {
+        popover->setSourceView(from);
+        popover->sourceRect = from ? from->bounds() : pf::Rect::zero();
+        popover->setDelegate(
+            std::dynamic_pointer_cast<pf::UIPopoverPresentationControllerDelegate>(shared_from_this()));
+    }
+    privacy->preferredContentSize = kPrivacyPopoverSize;
+    gprdController = privacy;
+    present(privacy, true);
+}
+
+void OVBubbleViewController::chatCellTextViewWillInteractWithURL() {}
+
+void OVBubbleViewController::chatButtonPressed(const std::string& messageId) {
+    if (auto owner = delegate.lock()) {
+        owner->chatCellButtonPressed(messageId);
+    }
+}
+
+std::optional<pf::UIModalPresentationStyle> OVBubbleViewController::adaptivePresentationStyle(
+    pf::UIPopoverPresentationController&) {
+    return pf::UIModalPresentationStyle::none;
+}
+
+void OVBubbleViewController::popoverPresentationControllerDidDismissPopover(
+    pf::UIPopoverPresentationController&) {
+    gprdController = nullptr;
+}
+
+// --- updates ---
+
+std::optional<pf::IndexPath> OVBubbleViewController::lastIndexPath() const {
+    if (model.empty() || model.back()->messages.empty()) {
+        return std::nullopt;
+    }
+    return pf::IndexPath::forItem(static_cast<long>(model.back()->messages.size()) - 1,
+                                  static_cast<long>(model.size()) - 1);
+}
+
+void OVBubbleViewController::addMessage(const std::shared_ptr<OVMessage>& message) {
+    chatContent.push_back(message);
+    updateUI(OVCellAnimation::insertion);
+}
+
+void OVBubbleViewController::updateUI(OVCellAnimation animation) {
+    table();
+    model = buildModel();
+    registerCells();
+    switch (animation) {
+        case OVCellAnimation::insertion: {
+            // Measured on the cell that the table still shows before it reloads.
+            const auto origin = getAvatarAnimationOrigin();
+            reloadDataWithoutMoving();
+            if (origin) {
+                animatePictureBetweenCells(*origin);
+            } else if (const auto last = lastIndexPath()) {
+                auto cell = std::dynamic_pointer_cast<OVStandardBubbleCell>(tableView->cellForRow(*last));
+                if (cell && cell->avatarImageView) {
+                    auto avatar = cell->avatarImageView;
+                    avatar->setAlpha(0);
+                    pf::UIView::animate(kAnimationDuration, [avatar] { avatar->setAlpha(1); });
+                }
+            }
+            animateNewCell();
+            break;
+        }
+        case OVCellAnimation::update: {
+            const auto last = lastIndexPath();
+            if (!last) {
+                return;
+            }
+            auto cell = std::dynamic_pointer_cast<OVStandardBubbleCell>(tableView->cellForRow(*last));
+            if (!cell) {
+                return;
+            }
+            const auto message = msg(*last);
+            const auto context = getBubbleLayoutContext(*last);
+            isAdjustingCellContent = true;
+            std::weak_ptr<OVBubbleViewController> weakSelf =
+                std::static_pointer_cast<OVBubbleViewController>(shared_from_this());
+            auto table = tableView;
+            pf::UIView::animate(
+                kAnimationDuration, 0, pf::UIViewAnimationOptions::none,
+                [weakSelf, table, cell, message, context] {
+                    auto self = weakSelf.lock();
+                    if (!self) {
+                        return;
+                    }
+                    table->beginUpdates();
+                    const auto sender = message->sender();
+                    cell->setup(message->messageId(), context, message->content(),
+                                sender ? sender->image : std::nullopt, message->gprd(), message->isStrong(),
+                                std::static_pointer_cast<OVChatCellDelegate>(self));
+                    table->endUpdates();
+                },
+                [weakSelf](bool) {
+                    if (auto self = weakSelf.lock()) {
+                        self->isAdjustingCellContent = false;
+                    }
+                });
+            break;
+        }
+        case OVCellAnimation::none:
+            reloadDataWithoutMoving();
+            break;
+    }
+}
+
+void OVBubbleViewController::reloadDataWithoutMoving() {
+    table();
+    pf::stdoutLine("before offset: " + offsetAndSize(*tableView));
+    const auto offset = tableView->contentOffset();
+    tableView->reloadData();
+    pf::stdoutLine("after offset: " + offsetAndSize(*tableView));
+    tableView->layoutIfNeeded();
+    tableView->setContentOffset(offset, false);
+}
+
+void OVBubbleViewController::animateNewCell() {
+    const auto last = lastIndexPath();
+    if (!last) {
+        return;
+    }
+    auto cell = std::dynamic_pointer_cast<OVStandardBubbleCell>(tableView->cellForRow(*last));
+    auto content = cell ? cell->contentWithoutAvatar.lock() : nullptr;
+    if (!content) {
+        return;
+    }
+    content->setAlpha(0);
+    pf::UIView::animate(kAnimationDuration, [content] { content->setAlpha(1); });
+}
+
+std::optional<pf::Rect> OVBubbleViewController::getAvatarAnimationOrigin() {
+    const auto last = lastIndexPath();
+    if (!last || model.back()->messages.size() < 2) {
+        return std::nullopt;
+    }
+    const auto previous = pf::IndexPath::forItem(last->row - 1, last->section);
+    const auto byBot = [](const std::shared_ptr<OVMessage>& message) {
+        return !(message->sender() && message->sender()->isCurrentUser);
+    };
+    if (!byBot(msg(*last)) || !byBot(msg(previous))) {
+        return std::nullopt;
+    }
+    auto cell = std::dynamic_pointer_cast<OVStandardBubbleCell>(tableView->cellForRow(previous));
+    if (!cell || !cell->avatarImageView) {
+        return std::nullopt;
+    }
+    const auto& avatar = cell->avatarImageView;
+    return avatar->superview() ? avatar->superview()->convert(avatar->frame(), tableView.get())
+                               : avatar->frame();
+}
+
+void OVBubbleViewController::animatePictureBetweenCells(const pf::Rect& fakeImageFrame) {
+    const auto last = lastIndexPath();
+    if (!last || model.back()->messages.size() < 2) {
+        return;
+    }
+    if (!tableView->cellForRow(pf::IndexPath::forItem(last->row - 1, last->section))) {
+        return;
+    }
+    auto cell = std::dynamic_pointer_cast<OVStandardBubbleCell>(tableView->cellForRow(*last));
+    if (!cell || !cell->avatarImageView) {
+        return;
+    }
+    auto avatar = cell->avatarImageView;
+    auto snapshot = pf::UIView::make<pf::UIImageView>(ov::asImage(*avatar));
+    snapshot->setFrame(fakeImageFrame);
+    const auto destination = avatar->superview()
+                                 ? avatar->superview()->convert(avatar->frame(), tableView.get())
+                                 : avatar->frame();
+    avatar->setAlpha(0);
+    tableView->addSubview(snapshot);
+    isMovingProfile = true;
+    std::weak_ptr<OVBubbleViewController> weakSelf =
+        std::static_pointer_cast<OVBubbleViewController>(shared_from_this());
+    pf::UIView::animate(
+        kAnimationDuration, 0, 0.8, 0.5, pf::UIViewAnimationOptions::none,
+        [snapshot, destination] { snapshot->setFrame(destination); },
+        [weakSelf, snapshot, avatar](bool) {
+            snapshot->removeFromSuperview();
+            avatar->setAlpha(1);
+            if (auto self = weakSelf.lock()) {
+                self->isMovingProfile = false;
+                self->updateDataIfDirty();
+            }
+        });
+}
+
+void OVBubbleViewController::updateDataIfDirty() {
+    if (!pendingScrollAnimation) {
+        return;
+    }
+    const auto type = *pendingScrollAnimation;
+    pendingScrollAnimation.reset();
+    pf::stdoutLine("updateDirtyData");
+    scrollLast(type, true);
+}
+
+// --- scrolling ---
+
+void OVBubbleViewController::scrollLast(OVScrollTypeAnimation animationType, bool animated) {
+    table();
+    const auto scroll = [animationType](OVBubbleViewController& list, bool withAnimation) {
+        if (animationType == OVScrollTypeAnimation::whereverInScreen) {
+            list.scrollToLastCell(withAnimation);
+        } else {
+            list.scrollToLastRow(withAnimation);
+        }
+    };
+    if (!animated) {
+        scroll(*this, false);
+        return;
+    }
+    isAnimatingScroll = true;
+    std::weak_ptr<OVBubbleViewController> weakSelf =
+        std::static_pointer_cast<OVBubbleViewController>(shared_from_this());
+    pf::UIView::animate(
+        kAnimationDuration, 0, 0.8, 0, pf::UIViewAnimationOptions::none,
+        [weakSelf, scroll] {
+            if (auto self = weakSelf.lock()) {
+                scroll(*self, true);
+            }
+        },
+        [weakSelf](bool) {
+            if (auto self = weakSelf.lock()) {
+                self->isAnimatingScroll = false;
+                self->updateDataIfDirty();
+            }
+        });
+}
+
+void OVBubbleViewController::scrollToLastCell(bool animated) {
+    if (const auto last = lastIndexPath()) {
+        tableView->scrollToRow(*last, pf::UITableViewScrollPosition::none, animated);
+    }
+}
+
+void OVBubbleViewController::scrollToLastRow(bool animated) {
+    const auto& footer = tableView->tableFooterView();
+    if (!footer) {
+        return;
+    }
+    tableView->scrollRectToVisible(footer->convert(footer->bounds(), tableView.get()), animated);
+}
+
+void OVBubbleViewController::mustReloadCell(const std::optional<std::string>& messageId) {
+    if (!messageId) {
+        return;
+    }
+    if (const auto found = indexPath(*messageId)) {
+        table().reloadRows({*found}, pf::UITableViewRowAnimation::fade);
+    }
+}
+
+void OVBubbleViewController::scrollViewDidScroll(pf::UIScrollView& scrollView) {
+    if (gprdController) {
+        nk::dismissController(*gprdController);
+    }
+    if (auto owner = delegate.lock()) {
+        owner->scrollViewDidScroll(scrollView);
+    }
+}
