@@ -21,6 +21,7 @@
 #include "platform/testkit/ui/ControlDrivers.hpp"
 #include "platform/testkit/ui/ControllerDrivers.hpp"
 #include "platform/testkit/ui/ListDrivers.hpp"
+#include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UIPopoverPresentationController.hpp"
 #include "platform/ui/core/AnimationRecorder.hpp"
 #include "platform/ui/core/UIWindow.hpp"
@@ -271,6 +272,27 @@ TEST_F(BubbleListTest, updatesAndScrollsBeforeTheViewLoadedAreProgrammingErrors)
     EXPECT_THROW(unloaded->updateUI(OVCellAnimation::insertion), pf::ProgrammingError);
     EXPECT_THROW(unloaded->scrollLast(OVScrollTypeAnimation::aboveKeyboard, false), pf::ProgrammingError);
     EXPECT_THROW(unloaded->reloadDataWithoutMoving(), pf::ProgrammingError);
+}
+
+TEST_F(BubbleListTest, leavingTheScreenRemovesTheConfettiViewFromItsContainer) {
+    auto confetti = pf::UIView::make(list->view()->bounds());
+    confetti->setTag(OVBubbleViewController::kConfettiViewTag);
+    list->view()->addSubview(confetti);
+    auto other = pf::UIView::make();
+    list->view()->addSubview(other);
+    list->viewWillDisappear(false);
+    EXPECT_EQ(confetti->superview(), nullptr);
+    EXPECT_NE(other->superview(), nullptr);
+
+    // Inside a navigation controller the effect lives on the navigation controller's view.
+    auto navigation = std::make_shared<pf::UINavigationController>(list);
+    window->setRootViewController(navigation);
+    navigation->view()->layoutIfNeeded();
+    auto onTop = pf::UIView::make();
+    onTop->setTag(OVBubbleViewController::kConfettiViewTag);
+    navigation->view()->addSubview(onTop);
+    list->stopConfetti();
+    EXPECT_EQ(onTop->superview(), nullptr);
 }
 
 TEST_F(BubbleListTest, withoutOwnerTheForwardedTapsDoNothing) {
