@@ -12,6 +12,7 @@ class OVTextInputView;
 class OVTextInputKeyboard;
 class OVTextInputKeyboardViewController;
 class OVBooleanInputKeyboard;
+class OVBotInputKeyboard;
 class OVBooleanInputViewController;
 class OVButtonInputKeyboard;
 class OVButtonInputViewController;

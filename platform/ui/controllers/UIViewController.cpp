@@ -592,11 +592,9 @@ void UIViewController::dismiss(bool animated, std::function<void()> completion) 
         return;
     }
 
-    auto finish = [weakDismissed](bool) {
-        if (auto d = weakDismissed.lock()) {
-            d->finishDismissal(true);
-        }
-    };
+    // The transition keeps the dismissed controller alive until it ends, so that its view
+    // leaves the window even when nothing else holds the controller any more.
+    auto finish = [dismissed](bool) { dismissed->finishDismissal(true); };
     if (!animated || !dismissed->m_view) {
         post([finish] { finish(true); });
         return;

@@ -81,6 +81,25 @@ TEST_F(PresentationTest, dismissOnThePresenterDismissesWhatItPresents) {
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
+TEST_F(PresentationTest, aDismissedControllerHeldByNothingElseStillLeavesTheWindow) {
+    for (const bool animated : {false, true}) {
+        SCOPED_TRACE(animated);
+        std::weak_ptr<UIViewController> weakModal;
+        {
+            auto modal = controller("modal");
+            weakModal = modal;
+            root->present(modal, false);
+            clock.runAll();
+            modal->dismiss(animated);
+        }
+        EXPECT_FALSE(weakModal.expired()) << "the transition holds it";
+        EXPECT_EQ(window->subviews().size(), 2u);
+        clock.runAll();
+        EXPECT_TRUE(weakModal.expired());
+        EXPECT_EQ(window->subviews().size(), 1u) << "only the root's view stays";
+    }
+}
+
 TEST_F(PresentationTest, presentingFromAChildPresentsFromTheOutermostParent) {
     auto child = controller("child");
     root->addChild(child);

@@ -1,0 +1,4 @@
+// Forward declarations of the input factory's classes.
+#pragma once
+
+class ChatInputObjectFactory;
