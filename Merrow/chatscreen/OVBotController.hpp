@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "Merrow/botmodel/OVContextObject.hpp"
+#include "Merrow/bubbles/OVBubbleViewController.hpp"
 #include "Merrow/chatinputs/OVInputKeyboardType.hpp"
 #include "Merrow/chatinputs/OVKeyboard2LayoutConstraint.hpp"
 #include "Merrow/chatinputs/OVPlaceHolderInputView.hpp"
-#include "Merrow/chatscreen/BubbleList.hpp"
 #include "Merrow/chatscreen/OVCustomPulleyViewController.hpp"
 #include "Merrow/content/OVMessageContent.hpp"
 #include "Merrow/inputcontract/OVInputType.hpp"

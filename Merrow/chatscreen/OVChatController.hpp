@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "Merrow/chatscreen/BubbleList.hpp"
+#include "Merrow/bubbles/OVBubbleViewController.hpp"
 #include "Merrow/chatscreen/OVChatContainer.hpp"
 #include "Merrow/content/OVMessageContent.hpp"
 #include "platform/ui/core/UITextView.hpp"

@@ -41,6 +41,9 @@ protected:
         bubbles = list->record;
         return list;
     }
+
+public:
+    RecordingBubbleList& list() const { return static_cast<RecordingBubbleList&>(*bubbleController); }
 };
 
 class BotControllerTest : public ChatScreenTest {
@@ -98,7 +101,8 @@ TEST_F(BotControllerTest, theInputHeightBecomesAFooterSpacerAndAScrollJustAfter)
                                   {13, std::any(), -10}};
     for (const auto& c : cases) {
         pf::PlatformInfo::current().osMajor = c.osMajor;
-        const auto scrollsBefore = screen->bubbles->scrolls.size();
+        auto& list = screen->list();
+        const auto footerScrolls = list.footerScrolls();
         pf::NotificationCenter::defaultCenter()->post(ov::NotificationKeyboardInputSizeChanged, c.object);
         EXPECT_EQ(screen->lastKeyboardHeight, c.footer);
         if (c.footer > 0) {
@@ -106,11 +110,12 @@ TEST_F(BotControllerTest, theInputHeightBecomesAFooterSpacerAndAScrollJustAfter)
         }
         EXPECT_EQ(table().tableFooterView()->frame().width(), screen->view()->frame().width());
         clock.advance(0.009);
-        EXPECT_EQ(screen->bubbles->scrolls.size(), scrollsBefore);
+        EXPECT_FALSE(list.isAnimatingScroll);
         clock.advance(0.002);
-        ASSERT_EQ(screen->bubbles->scrolls.size(), scrollsBefore + 1);
-        EXPECT_EQ(screen->bubbles->scrolls.back(),
-                  std::make_pair(OVScrollTypeAnimation::whereverInScreen, true));
+        // An animated scroll to the last row (no input is shown), not to the footer.
+        EXPECT_TRUE(list.isAnimatingScroll);
+        EXPECT_EQ(list.footerScrolls(), footerScrolls);
+        settle();
     }
 }
 
@@ -230,13 +235,24 @@ TEST_F(BotControllerTest, theScrollKindIsChosenWhenTheScrollIsAskedFor) {
     screen->setInput(std::make_shared<FakeDrawerInput>(), false);
     screen->scrollToLastRow(false, 0.5);
     screen->setInput(nullptr, false);
-    screen->scrollToLastRow(true, 0.5);
+    auto& list = screen->list();
+    const auto footerScrolls = list.footerScrolls();
     clock.advance(0.4);
-    EXPECT_TRUE(screen->bubbles->scrolls.empty());
+    EXPECT_EQ(list.footerScrolls(), footerScrolls);
     clock.advance(0.2);
-    ASSERT_EQ(screen->bubbles->scrolls.size(), 2u);
-    EXPECT_EQ(screen->bubbles->scrolls[0], std::make_pair(OVScrollTypeAnimation::aboveKeyboard, false));
-    EXPECT_EQ(screen->bubbles->scrolls[1], std::make_pair(OVScrollTypeAnimation::whereverInScreen, true));
+    // Asked while the drawer input was shown: to the footer, above the input.
+    EXPECT_EQ(list.footerScrolls(), footerScrolls + 1);
+    EXPECT_FALSE(list.isAnimatingScroll);
+
+    screen->setInput(std::make_shared<FakeDrawerInput>(), false);
+    const auto before = list.footerScrolls();
+    screen->setInput(nullptr, false);
+    screen->scrollToLastRow(true, 0.5);
+    screen->setInput(std::make_shared<FakeDrawerInput>(), false);
+    clock.advance(0.6);
+    // Asked while nothing was shown: to the last row, animated.
+    EXPECT_EQ(list.footerScrolls(), before);
+    EXPECT_TRUE(list.isAnimatingScroll);
 }
 
 TEST_F(BotControllerTest, scrollingRemovesTheFooterOnlyWhenItIsWhollyOutOfView) {

@@ -9,10 +9,19 @@
 #include "platform/runtime/PlatformInfo.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
+#include "platform/ui/core/AnimationRecorder.hpp"
 
 using namespace chatscreen_test;
 
 namespace {
+
+// The pop animations of bubbles run so far (the bubble send effect's spring).
+std::size_t bubblePops() {
+    const auto& records = pf::AnimationRecorder::shared().records();
+    return static_cast<std::size_t>(std::count_if(records.begin(), records.end(), [](const auto& record) {
+        return record.damping == 0.2 && record.velocity == 6.0;
+    }));
+}
 
 class ChatMessageScreenTest : public ChatScreenTest {
 protected:
@@ -77,9 +86,9 @@ TEST_F(ChatMessageScreenTest, loadingShowsTheStoredMessagesWithoutInputAndTellsT
     screen->loadViewIfNeeded();
     EXPECT_EQ(shownTexts(screen), (std::vector<std::string>{text("Hello"), text("Your name?")}));
     EXPECT_EQ(screen->bubbles->animations, std::vector<OVCellAnimation>{OVCellAnimation::none});
-    EXPECT_EQ(
-        screen->bubbles->scrolls,
-        (std::vector<std::pair<OVScrollTypeAnimation, bool>>{{OVScrollTypeAnimation::aboveKeyboard, false}}));
+    // One scroll to the footer, not animated.
+    EXPECT_EQ(screen->list().footerScrolls(), 1u);
+    EXPECT_FALSE(screen->list().isAnimatingScroll);
     EXPECT_EQ(screen->title(), std::optional<std::string>("ChatConversation for bot with uuid: welcome"));
     EXPECT_EQ(screen->navigationItem()->largeTitleDisplayMode, pf::UILargeTitleDisplayMode::never);
     EXPECT_EQ(host->calls, std::vector<std::string>{"didLoad"});
@@ -106,8 +115,6 @@ TEST_F(ChatMessageScreenTest, theFirstAppearanceScrollsAndShowsTheLastInputOnlyO
     ASSERT_NE(keyboard, nullptr);
     EXPECT_EQ(keyboard->name, "text:none");
     EXPECT_EQ(screen->keyboardInputView->alpha(), 1.0);
-    const auto scrolls = screen->bubbles->scrolls.size();
-    EXPECT_GE(scrolls, 2u);
     // The initial delivery of the message list changed nothing and told the host nothing.
     EXPECT_EQ(host->calls, std::vector<std::string>{"didLoad"});
     EXPECT_EQ(screen->bubbles->animations.size(), 1u);
@@ -173,13 +180,12 @@ TEST_F(ChatMessageScreenTest, theBubbleAnimationFollowsTheCountsOfEachChange) {
 
 TEST_F(ChatMessageScreenTest, updatesPrintTheirTimeOfDay) {
     auto screen = shownScreen();
+    clock.advance(3723.25);
     pf::test::StdoutCapture console;
     append(conversation, "Hi");
-    settle();
-    ASSERT_EQ(console.lines().size(), 1u);
-    EXPECT_EQ(console.lines()[0].size(), std::string("HH:mm:ss.SSS").size());
-    EXPECT_EQ(console.lines()[0][2], ':');
-    EXPECT_EQ(console.lines()[0][8], '.');
+    settle(0);
+    const auto lines = console.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "01:02:04.250"), 1) << ::testing::PrintToString(lines);
 }
 
 TEST_F(ChatMessageScreenTest, onlyASentLastMessageShowsItsInput) {
@@ -238,8 +244,6 @@ TEST_F(ChatMessageScreenTest, aTypedAnswerBecomesAStoredUserMessageInOneWrite) {
     EXPECT_EQ(screen->bubbles->animations, std::vector<OVCellAnimation>{OVCellAnimation::insertion});
     EXPECT_EQ(screen->currentKeyboardInput, nullptr);
     EXPECT_EQ(screen->keyboardInputView->alpha(), 0.0);
-    ASSERT_FALSE(screen->bubbles->foregrounds.empty());
-    EXPECT_EQ(screen->bubbles->foregrounds.back().second, answer->id());
 }
 
 TEST_F(ChatMessageScreenTest, anAnswerWithoutContextStillRewritesTheBotContext) {
@@ -270,16 +274,23 @@ TEST_F(ChatMessageScreenTest, sendEffectsAreStoredAndPlayedWhileTheMessageStaysL
     auto answer = conversation->messages().last();
     EXPECT_EQ(answer->backgroundAnimation(), std::optional<std::string>("confetti"));
     EXPECT_EQ(answer->foregroundAnimation(), std::optional<std::string>("bubble"));
-    const auto played = screen->bubbles->backgrounds.size();
-    ASSERT_GE(played, 1u);
-    EXPECT_EQ(screen->bubbles->backgrounds.back(), BackgroundAnimation::confetti);
-    EXPECT_EQ(screen->bubbles->foregrounds.back(),
-              std::make_pair(std::optional(ForegroundAnimation::bubble), answer->id()));
+    // The confetti runs over the navigation controller's view and the answer's bubble pops.
+    auto confetti = navigation->view()->viewWithTag(OVBubbleViewController::kConfettiViewTag);
+    ASSERT_NE(confetti, nullptr);
+    EXPECT_EQ(bubblePops(), 1u);
     // A later change while the answer stays last plays them again.
-    ASSERT_TRUE(store()->write([&] { conversation->setAvatarUrl("https://example.com/a.png"); }).ok());
     ASSERT_TRUE(store()->write([&] { answer->setErrorMessage(std::string("x")); }).ok());
+    settle(1.5);
+    auto again = navigation->view()->viewWithTag(OVBubbleViewController::kConfettiViewTag);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, confetti);
+    EXPECT_EQ(bubblePops(), 2u);
+    // An answer without effects plays none.
+    askText(conversation);
     settle();
-    EXPECT_EQ(screen->bubbles->backgrounds.size(), played + 1);
+    shownKeyboard(screen)->answer(OVMessageContent::text("plain"));
+    settle(3);
+    EXPECT_EQ(bubblePops(), 2u);
 }
 
 TEST_F(ChatMessageScreenTest, aKeyboardAttachedByTheSendOptionsIsShownAgain) {

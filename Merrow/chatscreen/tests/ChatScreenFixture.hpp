@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "Merrow/bubbles/OVBubbleViewController.hpp"
 #include "Merrow/chatinputs/OVCustomInputType.hpp"
-#include "Merrow/chatinputs/tests/ChatThemeFixture.hpp"
 #include "Merrow/chatscreen/ChatScreenStoryboard.hpp"
 #include "Merrow/chatscreen/OVChatMessageViewController.hpp"
 #include "Merrow/content/OVSimpleObject.hpp"
@@ -22,6 +22,7 @@
 #include "Merrow/storemodel/OVChatInputKeyboard.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
 #include "Merrow/theme/MerrowBundle.hpp"
+#include "Merrow/theme/OVAppearanceManager.hpp"
 #include "platform/runtime/RandomSource.hpp"
 #include "platform/store/Store.hpp"
 #include "platform/store/StoreProvider.hpp"
@@ -34,14 +35,14 @@
 
 namespace chatscreen_test {
 
-// What the screen asked of its bubble list.
+// The bubble animations the screen asked for, in order.
 struct BubbleRecord {
     std::vector<OVCellAnimation> animations;
-    std::vector<std::pair<OVScrollTypeAnimation, bool>> scrolls;
-    std::vector<std::optional<BackgroundAnimation>> backgrounds;
-    std::vector<std::pair<std::optional<ForegroundAnimation>, std::string>> foregrounds;
 };
 
+// The bubble list, recording each updateUI() call. Its scrolls show in the table (a scroll
+// to the footer is a scroll-to-visible request; an animated scroll marks the list as
+// scrolling for 0.3 s) and its send effects in the view tree and the animation recorder.
 class RecordingBubbleList : public OVBubbleViewController {
 public:
     std::shared_ptr<BubbleRecord> record = std::make_shared<BubbleRecord>();
@@ -50,19 +51,8 @@ public:
         record->animations.push_back(animation);
         OVBubbleViewController::updateUI(animation);
     }
-    void scrollLast(OVScrollTypeAnimation animationType, bool animated) override {
-        record->scrolls.emplace_back(animationType, animated);
-        OVBubbleViewController::scrollLast(animationType, animated);
-    }
-    void playBackgroundAnimation(std::optional<BackgroundAnimation> type) override {
-        record->backgrounds.push_back(type);
-        OVBubbleViewController::playBackgroundAnimation(type);
-    }
-    void playForegroundAnimation(std::optional<ForegroundAnimation> type,
-                                 const std::string& messageId) override {
-        record->foregrounds.emplace_back(type, messageId);
-        OVBubbleViewController::playForegroundAnimation(type, messageId);
-    }
+    // Scrolls to the footer view (above the input) asked of the table so far.
+    std::size_t footerScrolls() const { return tableView->scrollRectToVisibleRequests().size(); }
 };
 
 // A fixed-size keyboard that shows a 120-point screen in the slot and answers on request.
@@ -270,6 +260,7 @@ class TestChatScreen : public OVChatMessageViewController {
 public:
     using OVChatMessageViewController::OVChatMessageViewController;
     std::shared_ptr<BubbleRecord> bubbles;
+    RecordingBubbleList& list() const { return static_cast<RecordingBubbleList&>(*bubbleController); }
 
 protected:
     std::shared_ptr<OVBubbleViewController> makeBubbleController() override {
@@ -283,7 +274,14 @@ protected:
 
 class ChatScreenTest : public pf::test::VirtualClockTest {
 protected:
-    std::shared_ptr<OVAppearance> theme = ov::test::installTheme();
+    // The framework's default theme (bubble options, input images and all).
+    std::shared_ptr<OVAppearance> theme = installDefaultTheme();
+
+    static std::shared_ptr<OVAppearance> installDefaultTheme() {
+        auto appearance = OVAppearance::defaultAppearance(pf::UIColor{0.2, 0.4, 0.6, 1}, std::nullopt);
+        OVAppearanceManager::shared()->appearance = appearance;
+        return appearance;
+    }
     std::shared_ptr<FakeInputFactory> factory = std::make_shared<FakeInputFactory>();
     std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
     std::shared_ptr<pf::UIWindow> window = pf::UIView::make<pf::UIWindow>(pf::Rect{0, 0, 375, 667});
