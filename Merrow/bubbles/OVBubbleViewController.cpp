@@ -9,6 +9,7 @@
 #include "Merrow/bubbles/OVBubbleResources.hpp"
 #include "Merrow/bubbles/OVButtonCell.hpp"
 #include "Merrow/bubbles/OVChatUIExtensions.hpp"
+#include "Merrow/bubbles/OVConfettiView.hpp"
 #include "Merrow/bubbles/OVPrivacyViewController.hpp"
 #include "Merrow/bubbles/OVStandardBubbleCell.hpp"
 #include "Merrow/theme/MerrowBundle.hpp"
@@ -18,6 +19,7 @@
 #include "platform/gfx/TextMetrics.hpp"
 #include "platform/render/ViewRenderer.hpp"
 #include "platform/runtime/Error.hpp"
+#include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/StandardOutput.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UIPopoverPresentationController.hpp"
@@ -133,6 +135,62 @@ void OVBubbleViewController::stopConfetti() {
     if (auto confetti = effectsContainer()->viewWithTag(kConfettiViewTag)) {
         confetti->removeFromSuperview();
     }
+}
+
+// --- send effects ---
+
+void OVBubbleViewController::playBackgroundAnimation(std::optional<BackgroundAnimation> type) {
+    if (type == BackgroundAnimation::confetti) {
+        startConfetti();
+    }
+}
+
+void OVBubbleViewController::playForegroundAnimation(std::optional<ForegroundAnimation> type,
+                                                     const std::string& messageId) {
+    if (type == ForegroundAnimation::bubble) {
+        startBuble(messageId);
+    }
+}
+
+void OVBubbleViewController::startConfetti() {
+    stopConfetti();
+    auto confetti = pf::UIView::make<OVConfettiView>(pf::Rect(pf::Point{0, 0}, view()->bounds().size));
+    confetti->setTag(kConfettiViewTag);
+    confetti->colors = OVConfettiView::defaultColors();
+    confetti->intensity = 0.7F;
+    confetti->type = OVConfettiView::ConfettiType::Diamond();
+    effectsContainer()->addSubview(confetti);
+    confetti->startConfetti();
+    std::weak_ptr<OVConfettiView> weakConfetti = confetti;
+    pf::postAfter(kConfettiDuration, [weakConfetti] {
+        if (auto shower = weakConfetti.lock()) {
+            shower->stopConfetti();
+        }
+    });
+}
+
+void OVBubbleViewController::startBuble(const std::string& messageId) {
+    std::weak_ptr<OVBubbleViewController> weakSelf =
+        std::static_pointer_cast<OVBubbleViewController>(shared_from_this());
+    pf::postAfter(kBubblePopDelay, [weakSelf, messageId] {
+        if (auto self = weakSelf.lock()) {
+            self->makeBubble(messageId);
+        }
+    });
+}
+
+void OVBubbleViewController::makeBubble(const std::string& messageId) {
+    const auto found = indexPath(messageId);
+    if (!found || !tableView) {
+        return;
+    }
+    auto cell = tableView->cellForRow(*found);
+    if (!cell) {
+        return;
+    }
+    cell->setTransform(pf::AffineTransform::scale(0.1, 0.1));
+    pf::UIView::animate(kBubblePopDuration, 0, 0.2, 6.0, pf::UIViewAnimationOptions::allowUserInteraction,
+                        [cell] { cell->setTransform(pf::AffineTransform::identity()); });
 }
 
 // --- model ---

@@ -10,7 +10,9 @@
 // and keeps one cell of its own for each message whose content asks for it (GIF, web page,
 // typing bubble to cache), so that such a page loads once.
 //
-// Animations use fixed values (0.3 s, spring damping 0.8). Updates and scrolls need the
+// Animations use fixed values (0.3 s, spring damping 0.8). The send effects wait on the main
+// loop's clock (1 s before the bubble pop, 2 s before the confetti stops), holding the list and
+// the confetti view weakly. Updates and scrolls need the
 // table, so they are programming errors before the view has loaded. The delegate is weak; the
 // kept cells live as long as the list. Main thread.
 #pragma once
@@ -25,6 +27,8 @@
 #include "Merrow/bubbles/OVChatCellDelegate.hpp"
 #include "Merrow/bubbles/OVSectionsMessagesTableViewController.hpp"
 #include "Merrow/content/OVMessage.hpp"
+#include "Merrow/inputcontract/BackgroundAnimation.hpp"
+#include "Merrow/inputcontract/ForegroundAnimation.hpp"
 #include "platform/gfx/UIFont.hpp"
 #include "platform/ui/controllers/UIPopoverPresentationControllerDelegate.hpp"
 #include "platform/ui/lists/UITableViewCell.hpp"
@@ -67,6 +71,10 @@ public:
     // The tag by which the list finds its confetti view.
     static constexpr long kConfettiViewTag = 321;
     static constexpr double kAnimationDuration = 0.3;
+    // The send effects' timing.
+    static constexpr double kConfettiDuration = 2;
+    static constexpr double kBubblePopDelay = 1;
+    static constexpr double kBubblePopDuration = 2;
     static constexpr pf::Size kPrivacyPopoverSize{300, 200};
 
     OVBubbleViewController();
@@ -117,6 +125,20 @@ public:
     // Reloads the row of that message with a fade; nothing for an unknown or missing id.
     void mustReloadCell(const std::optional<std::string>& messageId);
 
+    // --- send effects ---
+    // Confetti falls over the conversation for `confetti` (emitting for 2 s); nothing for none.
+    void playBackgroundAnimation(std::optional<BackgroundAnimation> type);
+    // For `bubble`, 1 s later the bubble of that message pops in with a bouncy spring when it
+    // is on screen then; nothing for none.
+    void playForegroundAnimation(std::optional<ForegroundAnimation> type, const std::string& messageId);
+    // Replaces the confetti view by a new one over the list's bounds, in the container, that
+    // emits diamonds at intensity 0.7 and stops emitting 2 s later.
+    void startConfetti();
+    // Pops the message's bubble 1 s from now.
+    void startBuble(const std::string& messageId);
+    // Shrinks the visible cell of the message to 0.1 and springs it back (2 s, damping 0.2,
+    // velocity 6, touches allowed); nothing when the message or its cell is not shown.
+    void makeBubble(const std::string& messageId);
     // Removes the confetti view (tag 321) still in the container: the navigation
     // controller's view when there is one, else the list's view.
     void stopConfetti();

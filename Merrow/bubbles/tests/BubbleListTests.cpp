@@ -8,6 +8,7 @@
 #include "Merrow/bubbles/OVBubbleViewController.hpp"
 #include "Merrow/bubbles/OVButtonCell.hpp"
 #include "Merrow/bubbles/OVChatUIExtensions.hpp"
+#include "Merrow/bubbles/OVConfettiView.hpp"
 #include "Merrow/bubbles/OVStandardBubbleCell.hpp"
 #include "Merrow/content/OVStandardMessage.hpp"
 #include "Merrow/theme/MerrowBundle.hpp"
@@ -21,6 +22,8 @@
 #include "platform/testkit/ui/ControlDrivers.hpp"
 #include "platform/testkit/ui/ControllerDrivers.hpp"
 #include "platform/testkit/ui/ListDrivers.hpp"
+#include "platform/testkit/ui/TouchDriver.hpp"
+#include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UIPopoverPresentationController.hpp"
 #include "platform/ui/core/AnimationRecorder.hpp"
 #include "platform/ui/core/UIWindow.hpp"
@@ -273,6 +276,27 @@ TEST_F(BubbleListTest, updatesAndScrollsBeforeTheViewLoadedAreProgrammingErrors)
     EXPECT_THROW(unloaded->reloadDataWithoutMoving(), pf::ProgrammingError);
 }
 
+TEST_F(BubbleListTest, leavingTheScreenRemovesTheConfettiViewFromItsContainer) {
+    auto confetti = pf::UIView::make(list->view()->bounds());
+    confetti->setTag(OVBubbleViewController::kConfettiViewTag);
+    list->view()->addSubview(confetti);
+    auto other = pf::UIView::make();
+    list->view()->addSubview(other);
+    list->viewWillDisappear(false);
+    EXPECT_EQ(confetti->superview(), nullptr);
+    EXPECT_NE(other->superview(), nullptr);
+
+    // Inside a navigation controller the effect lives on the navigation controller's view.
+    auto navigation = std::make_shared<pf::UINavigationController>(list);
+    window->setRootViewController(navigation);
+    navigation->view()->layoutIfNeeded();
+    auto onTop = pf::UIView::make();
+    onTop->setTag(OVBubbleViewController::kConfettiViewTag);
+    navigation->view()->addSubview(onTop);
+    list->stopConfetti();
+    EXPECT_EQ(onTop->superview(), nullptr);
+}
+
 TEST_F(BubbleListTest, withoutOwnerTheForwardedTapsDoNothing) {
     owner.reset();
     list->failedIconPressed("a");
@@ -463,6 +487,112 @@ TEST_F(BubbleListTest, reloadOfOneMessageOnlyForAKnownId) {
     list->tableView->layoutIfNeeded();
     EXPECT_EQ(list->tableView->reloadDataCount(), before);
     EXPECT_NE(cellAt(0), nullptr);
+}
+
+// --- send effects ---
+
+TEST_F(BubbleListTest, noEffectDoesNothing) {
+    show({message("a", kTenOClock, me)});
+    const auto animations = pf::AnimationRecorder::shared().records().size();
+    list->playBackgroundAnimation(std::nullopt);
+    list->playForegroundAnimation(std::nullopt, "a");
+    clock.advance(3);
+    EXPECT_EQ(list->view()->viewWithTag(OVBubbleViewController::kConfettiViewTag), nullptr);
+    EXPECT_EQ(pf::AnimationRecorder::shared().records().size(), animations);
+    EXPECT_TRUE(cellAt(0)->transform() == pf::AffineTransform::identity());
+}
+
+TEST_F(BubbleListTest, confettiFallsOverTheListForTwoSecondsAndLetsTouchesThrough) {
+    show({message("a", kTenOClock, me, OVMessageContent::error("Could not send"))});
+    list->playBackgroundAnimation(BackgroundAnimation::confetti);
+    auto confetti = std::dynamic_pointer_cast<OVConfettiView>(
+        list->view()->viewWithTag(OVBubbleViewController::kConfettiViewTag));
+    ASSERT_NE(confetti, nullptr);
+    EXPECT_EQ(confetti->superview(), list->view());
+    EXPECT_EQ(confetti->frame(), pf::Rect(pf::Point{0, 0}, list->view()->bounds().size));
+    EXPECT_EQ(confetti->colors, OVConfettiView::defaultColors());
+    EXPECT_EQ(confetti->intensity, 0.7F);
+    EXPECT_EQ(confetti->type, OVConfettiView::ConfettiType::Diamond());
+    EXPECT_TRUE(confetti->isActive());
+    ASSERT_NE(confetti->emitter, nullptr);
+    EXPECT_EQ(confetti->emitter->emitterCells.size(), 5U);
+
+    // Touches reach the bubbles below throughout.
+    list->view()->layoutIfNeeded();
+    auto failed = cellAt(0)->failedButton;
+    EXPECT_EQ(pf::test::tap(failed), failed);
+    EXPECT_EQ(owner->retries.size(), 1U);
+
+    clock.advance(1.9);
+    EXPECT_TRUE(confetti->isActive());
+    clock.advance(0.1);
+    EXPECT_FALSE(confetti->isActive());
+    EXPECT_EQ(confetti->emitter->birthRate, 0.0F);
+    EXPECT_EQ(confetti->superview(), list->view()) << "the last particles keep falling";
+}
+
+TEST_F(BubbleListTest, aSecondConfettiReplacesTheFirstAndANavigationControllerHoldsIt) {
+    auto navigation = std::make_shared<pf::UINavigationController>(list);
+    window->setRootViewController(navigation);
+    navigation->view()->layoutIfNeeded();
+    list->playBackgroundAnimation(BackgroundAnimation::confetti);
+    clock.advance(1);
+    list->playBackgroundAnimation(BackgroundAnimation::confetti);
+    long count = 0;
+    for (const auto& view : navigation->view()->subviews()) {
+        count += view->tag() == OVBubbleViewController::kConfettiViewTag ? 1 : 0;
+    }
+    EXPECT_EQ(count, 1);
+    auto second = std::dynamic_pointer_cast<OVConfettiView>(
+        navigation->view()->viewWithTag(OVBubbleViewController::kConfettiViewTag));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->superview(), navigation->view());
+    EXPECT_EQ(second->frame().origin, (pf::Point{0, 0}));
+    EXPECT_EQ(second->frame().size, list->view()->bounds().size);
+    clock.advance(1.5);  // the first shower's stop has no effect on the second
+    EXPECT_TRUE(second->isActive());
+    clock.advance(0.5);
+    EXPECT_FALSE(second->isActive());
+}
+
+TEST_F(BubbleListTest, bubblePopsInOneSecondLaterWhenStillOnScreen) {
+    show({message("a", kTenOClock, me), message("b", kTenOClock + 60, bot)});
+    list->playForegroundAnimation(ForegroundAnimation::bubble, "b");
+    clock.advance(0.9);
+    EXPECT_TRUE(cellAt(1)->transform() == pf::AffineTransform::identity());
+    auto& recorder = pf::AnimationRecorder::shared();
+    const auto before = recorder.records().size();
+    clock.advance(0.1);
+    ASSERT_EQ(recorder.records().size(), before + 1);
+    const auto& pop = recorder.records().back();
+    EXPECT_EQ(pop.kind, pf::AnimationRecord::Kind::spring);
+    EXPECT_DOUBLE_EQ(pop.duration, 2.0);
+    EXPECT_DOUBLE_EQ(pop.delay, 0);
+    EXPECT_DOUBLE_EQ(pop.damping, 0.2);
+    EXPECT_DOUBLE_EQ(pop.velocity, 6.0);
+    EXPECT_EQ(pop.options, static_cast<std::uint64_t>(pf::UIViewAnimationOptions::allowUserInteraction));
+    auto change = pop.change(dynamic_cast<const void*>(cellAt(1).get()), "transform");
+    ASSERT_TRUE(change.has_value());
+    EXPECT_TRUE(cellAt(1)->transform() == pf::AffineTransform::identity());
+
+    // An unknown message, or one whose cell left the screen, gets no pop.
+    const auto after = recorder.records().size();
+    list->playForegroundAnimation(ForegroundAnimation::bubble, "nobody");
+    clock.advance(1);
+    EXPECT_EQ(recorder.records().size(), after);
+}
+
+TEST_F(BubbleListTest, bubblePopSkipsACellScrolledOffScreen) {
+    std::vector<std::shared_ptr<OVMessage>> many;
+    for (int i = 0; i < 30; ++i) {
+        many.push_back(message("m" + std::to_string(i), kTenOClock + i, bot));
+    }
+    show(many);
+    list->playForegroundAnimation(ForegroundAnimation::bubble, "m0");
+    pf::test::setViewport(*list->tableView, 1200);
+    const auto before = pf::AnimationRecorder::shared().records().size();
+    clock.advance(1);
+    EXPECT_EQ(pf::AnimationRecorder::shared().records().size(), before);
 }
 
 }  // namespace
