@@ -25,6 +25,8 @@ namespace pf {
 
 class UINavigationController : public UIViewController {
 public:
+    // The container runs its children's appearance itself.
+    bool shouldAutomaticallyForwardAppearanceMethods() const override { return false; }
     using NavigationBarFactory = std::function<std::shared_ptr<UINavigationBar>()>;
     using ToolbarFactory = std::function<std::shared_ptr<UIToolbar>()>;
 

@@ -22,6 +22,8 @@ namespace pf {
 
 class UIPageViewController : public UIViewController {
 public:
+    // The container runs its children's appearance itself.
+    bool shouldAutomaticallyForwardAppearanceMethods() const override { return false; }
     UIPageViewController(
         UIPageViewControllerTransitionStyle transitionStyle = UIPageViewControllerTransitionStyle::scroll,
         UIPageViewControllerNavigationOrientation orientation =

@@ -14,6 +14,8 @@ namespace pf {
 
 class UITabBarController : public UIViewController {
 public:
+    // The container runs its children's appearance itself.
+    bool shouldAutomaticallyForwardAppearanceMethods() const override { return false; }
     UITabBarController();
 
     const std::shared_ptr<UITabBar>& tabBar() const { return m_tabBar; }

@@ -246,6 +246,27 @@ void UIViewController::beginAppearanceTransition(bool isAppearing, bool animated
     }
 }
 
+void UIViewController::ownViewWillMoveToWindow(bool inWindow) {
+    const auto container = parent();
+    if (!container || !container->shouldAutomaticallyForwardAppearanceMethods() ||
+        container->appearanceState() != AppearanceState::appeared) {
+        return;
+    }
+    const auto from = inWindow ? AppearanceState::disappeared : AppearanceState::appeared;
+    if (m_appearance != from) {
+        return;
+    }
+    beginAppearanceTransition(inWindow, false);
+    m_appearanceFollowsWindowMove = true;
+}
+
+void UIViewController::ownViewDidMoveToWindow(bool) {
+    if (m_appearanceFollowsWindowMove) {
+        m_appearanceFollowsWindowMove = false;
+        endAppearanceTransition();
+    }
+}
+
 void UIViewController::endAppearanceTransition() {
     if (m_appearance == AppearanceState::appearing) {
         m_appearance = AppearanceState::appeared;

@@ -102,6 +102,10 @@ public:
         Size size, const std::shared_ptr<UIViewControllerTransitionCoordinator>& coordinator);
 
     AppearanceState appearanceState() const { return m_appearance; }
+    // Whether the children's appearance follows their views into and out of the window while
+    // this controller is shown (true). Containers that run their children's appearance
+    // themselves (navigation, tab bar, page view) answer false.
+    virtual bool shouldAutomaticallyForwardAppearanceMethods() const { return true; }
     // Starts an appearance step (will-callback) or ends the running one (did-callback), here
     // and in the children whose views are inside this view. A step that would not change the
     // state is ignored.
@@ -195,6 +199,11 @@ public:
     // constructor; callable again).
     static void installWindowSupport();
 
+    // A child's view that enters the window under a shown parent makes the child appear; one
+    // that leaves it makes the child disappear.
+    void ownViewWillMoveToWindow(bool inWindow) override;
+    void ownViewDidMoveToWindow(bool inWindow) override;
+
 protected:
     // The controllers whose appearance follows this one's (default: the children whose views
     // are loaded and inside this view).
@@ -237,6 +246,9 @@ private:
     std::shared_ptr<UIStoryboard> m_storyboard;
     std::string m_sceneId;
     AppearanceState m_appearance = AppearanceState::disappeared;
+    // An appearance step started because this controller's view moved into or out of the
+    // window under a shown parent; it ends when the move is done.
+    bool m_appearanceFollowsWindowMove = false;
     bool m_appearanceAnimated = false;
     std::optional<std::string> m_title;
     std::shared_ptr<UINavigationItem> m_navigationItem;

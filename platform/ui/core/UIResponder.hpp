@@ -27,6 +27,10 @@ public:
     ~UIResponder() override;
 
     // The next responder in the chain (a view's controller, else its superview).
+    // Told by a view whose controller this responder is, before and after that view moves into
+    // a window (`inWindow` true) or out of one.
+    virtual void ownViewWillMoveToWindow(bool /*inWindow*/) {}
+    virtual void ownViewDidMoveToWindow(bool /*inWindow*/) {}
     virtual std::shared_ptr<UIResponder> nextResponder() const { return nullptr; }
 
     virtual bool canBecomeFirstResponder() const { return false; }

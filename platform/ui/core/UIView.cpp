@@ -212,6 +212,9 @@ void UIView::dropConstraintsNaming(const UIView* subtreeRoot) {
 
 void UIView::notifyWillMoveToWindow(const std::shared_ptr<UIWindow>& newWindow) {
     willMoveToWindow(newWindow);
+    if (auto controller = m_viewController.lock()) {
+        controller->ownViewWillMoveToWindow(newWindow != nullptr);
+    }
     const auto children = m_subviews;
     for (const auto& child : children) {
         child->notifyWillMoveToWindow(newWindow);
@@ -220,6 +223,9 @@ void UIView::notifyWillMoveToWindow(const std::shared_ptr<UIWindow>& newWindow) 
 
 void UIView::notifyDidMoveToWindow(const std::shared_ptr<UIWindow>& newWindow) {
     didMoveToWindow();
+    if (auto controller = m_viewController.lock()) {
+        controller->ownViewDidMoveToWindow(newWindow != nullptr);
+    }
     if (newWindow && m_needsLayout) {
         newWindow->scheduleLayout();
     }

@@ -63,6 +63,27 @@ TEST_F(ViewControllerTest, appearanceIsForwardedToChildrenWhoseViewsAreInside) {
     EXPECT_TRUE(log->empty());
 }
 
+TEST_F(ViewControllerTest, aChildEmbeddedInAShownParentAppearsAndDisappearsWithItsView) {
+    auto parent = controller("parent");
+    window->setRootViewController(parent);
+    auto child = controller("child");
+    parent->addChild(child);
+    takeLog();
+
+    parent->view()->addSubview(child->view());
+    EXPECT_EQ(takeLog(), (Strings{"child.loadView", "child.viewDidLoad", "child.viewWillAppear",
+                                  "child.viewDidAppear"}));
+    EXPECT_EQ(child->appearanceState(), UIViewController::AppearanceState::appeared);
+
+    child->view()->removeFromSuperview();
+    EXPECT_EQ(takeLog(), (Strings{"child.viewWillDisappear", "child.viewDidDisappear"}));
+
+    // A parent that is not shown leaves its child's appearance to its own.
+    window->setRootViewController(nullptr);
+    parent->view()->addSubview(child->view());
+    EXPECT_EQ(child->appearanceState(), UIViewController::AppearanceState::disappeared);
+}
+
 TEST_F(ViewControllerTest, containmentCallsWillMoveOnAddAndDidMoveOnRemove) {
     auto parent = controller("parent");
     auto child = controller("child");
