@@ -1,0 +1,2 @@
+// The SDK library declares functions only.
+#pragma once
