@@ -9,11 +9,11 @@
 #include <memory>
 #include <optional>
 
-#include "Merrow/chatinputs/OVInputKeyboardType.hpp"
+#include "Merrow/chatinputs/OVSlotKeyboard.hpp"
 #include "Merrow/content/OVSimpleObject.hpp"
 #include "Merrow/inputcontract/OVInputType.hpp"
 
-class OVBooleanInputKeyboard : public OVInputKeyboardType, public OVInputType {
+class OVBooleanInputKeyboard : public OVSlotKeyboard {
 public:
     OVBooleanInputKeyboard() = default;
     OVBooleanInputKeyboard(std::shared_ptr<OVSimpleObject> positive, std::shared_ptr<OVSimpleObject> negative)
@@ -25,10 +25,6 @@ public:
     // The yes/no screen being shown.
     std::shared_ptr<pf::UIViewController> mainController;
 
-    const std::optional<OVInputSendClosure>& sendClosure() const override { return m_sendClosure; }
-    void setSendClosure(OVInputSendClosure closure) override { m_sendClosure = std::move(closure); }
-    OVInputLayoutMode layoutMode() const override { return OVInputLayoutMode::fixeSizeKeyboard; }
-
     // Stores the closure and slides a new yes/no screen into the slot: the positive choice's
     // title (else "Yes") and the negative one's (else "No").
     void show(const std::shared_ptr<pf::UIViewController>& presenting,
@@ -39,7 +35,4 @@ public:
     // Answers with boolean(value, the positive item for true, the negative one for false), no
     // context entries and no send options; nothing without a send closure.
     virtual void handleObject(bool value);
-
-private:
-    std::optional<OVInputSendClosure> m_sendClosure;
 };

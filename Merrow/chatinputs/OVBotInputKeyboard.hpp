@@ -12,13 +12,13 @@
 #include <memory>
 #include <optional>
 
-#include "Merrow/chatinputs/OVInputKeyboardType.hpp"
+#include "Merrow/chatinputs/OVSlotKeyboard.hpp"
 #include "Merrow/content/OVMessageContent.hpp"
 #include "Merrow/inputcontract/OVInputType.hpp"
 
 class OVTextInputView;
 
-class OVBotInputKeyboard : public OVInputKeyboardType, public OVInputType {
+class OVBotInputKeyboard : public OVSlotKeyboard {
 public:
     OVBotInputKeyboard() = default;
 
@@ -26,10 +26,6 @@ public:
     std::shared_ptr<OVTextInputView> textView;
     // The controller that showed the composer; the send-options screen is presented from it.
     std::weak_ptr<pf::UIViewController> fromController;
-
-    const std::optional<OVInputSendClosure>& sendClosure() const override { return m_sendClosure; }
-    void setSendClosure(OVInputSendClosure closure) override { m_sendClosure = std::move(closure); }
-    OVInputLayoutMode layoutMode() const override { return OVInputLayoutMode::fixeSizeKeyboard; }
 
     // Stores the closure and the presenting controller, and pins a new text bar to the slot's
     // four edges, without animation or height announcement.
@@ -42,7 +38,4 @@ public:
     // answer closure, and presents it (animated, in its navigation controller) from
     // `fromController` when that still exists. Returns the navigation controller.
     virtual std::shared_ptr<pf::UIViewController> presentSendOption(const OVMessageContent& answer);
-
-private:
-    std::optional<OVInputSendClosure> m_sendClosure;
 };

@@ -9,11 +9,11 @@
 #include <optional>
 #include <vector>
 
-#include "Merrow/chatinputs/OVInputKeyboardType.hpp"
+#include "Merrow/chatinputs/OVSlotKeyboard.hpp"
 #include "Merrow/content/OVSimpleObject.hpp"
 #include "Merrow/inputcontract/OVInputType.hpp"
 
-class OVButtonInputKeyboard : public OVInputKeyboardType, public OVInputType {
+class OVButtonInputKeyboard : public OVSlotKeyboard {
 public:
     OVButtonInputKeyboard() = default;
     explicit OVButtonInputKeyboard(std::vector<std::shared_ptr<OVSimpleObject>> content)
@@ -24,17 +24,10 @@ public:
     // The choice-button screen being shown.
     std::shared_ptr<pf::UIViewController> mainController;
 
-    const std::optional<OVInputSendClosure>& sendClosure() const override { return m_sendClosure; }
-    void setSendClosure(OVInputSendClosure closure) override { m_sendClosure = std::move(closure); }
-    OVInputLayoutMode layoutMode() const override { return OVInputLayoutMode::fixeSizeKeyboard; }
-
     // Stores the closure and slides a new choice-button screen into the slot; a tap answers
     // with multipleObject([the chosen item]), no context entries and no send options.
     void show(const std::shared_ptr<pf::UIViewController>& presenting,
               OVInputSendClosure didSendClosure) override;
     // Slides the screen out of the slot and takes it from its parent.
     void hide() override;
-
-private:
-    std::optional<OVInputSendClosure> m_sendClosure;
 };

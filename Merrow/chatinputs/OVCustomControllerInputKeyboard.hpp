@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "Merrow/chatinputs/OVInputKeyboardType.hpp"
+#include "Merrow/chatinputs/OVSlotKeyboard.hpp"
 #include "Merrow/inputcontract/OVInputType.hpp"
 
-class OVCustomControllerInputKeyboard : public OVInputKeyboardType, public OVInputType {
+class OVCustomControllerInputKeyboard : public OVSlotKeyboard {
 public:
     OVCustomControllerInputKeyboard() = default;
     OVCustomControllerInputKeyboard(std::string controllerName, std::string openMessage,
@@ -31,10 +31,6 @@ public:
     // The yes/no screen being shown.
     std::shared_ptr<pf::UIViewController> mainController;
 
-    const std::optional<OVInputSendClosure>& sendClosure() const override { return m_sendClosure; }
-    void setSendClosure(OVInputSendClosure closure) override { m_sendClosure = std::move(closure); }
-    OVInputLayoutMode layoutMode() const override { return OVInputLayoutMode::fixeSizeKeyboard; }
-
     void show(const std::shared_ptr<pf::UIViewController>& presenting,
               OVInputSendClosure didSendClosure) override;
     // Slides the screen out of the slot and takes it from its parent (it stays referenced).
@@ -44,7 +40,4 @@ public:
     // nothing; false (skip) answers skip(skipMessage) with no context entries and no send
     // options, when a send closure is stored.
     virtual void handleObject(bool value);
-
-private:
-    std::optional<OVInputSendClosure> m_sendClosure;
 };

@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "Merrow/chatinputs/OVInputKeyboardType.hpp"
+#include "Merrow/chatinputs/OVSlotKeyboard.hpp"
 #include "Merrow/inputcontract/OVInputType.hpp"
 
-class OVInvisibleCustomControllerInput : public OVInputKeyboardType, public OVInputType {
+class OVInvisibleCustomControllerInput : public OVSlotKeyboard {
 public:
     OVInvisibleCustomControllerInput() = default;
     OVInvisibleCustomControllerInput(std::string controllerName, double delay)
@@ -24,17 +24,10 @@ public:
     // Seconds between show() and the announcement.
     std::optional<double> delay;
 
-    const std::optional<OVInputSendClosure>& sendClosure() const override { return m_sendClosure; }
-    void setSendClosure(OVInputSendClosure closure) override { m_sendClosure = std::move(closure); }
-    OVInputLayoutMode layoutMode() const override { return OVInputLayoutMode::fixeSizeKeyboard; }
-
     // Stores the closure and schedules the announcement `delay` seconds later (a later turn of
     // the main loop for a delay of 0 or none).
     void show(const std::shared_ptr<pf::UIViewController>& presenting,
               OVInputSendClosure didSendClosure) override;
     // Nothing: there is no view, and an announcement already scheduled still happens.
     void hide() override {}
-
-private:
-    std::optional<OVInputSendClosure> m_sendClosure;
 };

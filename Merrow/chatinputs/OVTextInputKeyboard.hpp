@@ -15,12 +15,12 @@
 #include <string_view>
 
 #include "DORavuZuzodad/values/NFBTextFieldMode.hpp"
-#include "Merrow/chatinputs/OVInputKeyboardType.hpp"
+#include "Merrow/chatinputs/OVSlotKeyboard.hpp"
 #include "Merrow/content/OVMessageContent.hpp"
 #include "Merrow/inputcontract/OVInputType.hpp"
 #include "Merrow/inputcontract/OVTextFieldType.hpp"
 
-class OVTextInputKeyboard : public OVInputKeyboardType, public OVInputType {
+class OVTextInputKeyboard : public OVSlotKeyboard {
 public:
     OVTextInputKeyboard() = default;
     OVTextInputKeyboard(OVTextFieldType type, std::shared_ptr<NFBTextFieldMode> textMode,
@@ -36,18 +36,11 @@ public:
     // The typed-text screen, from show() on.
     std::shared_ptr<pf::UIViewController> mainController;
 
-    const std::optional<OVInputSendClosure>& sendClosure() const override { return m_sendClosure; }
-    void setSendClosure(OVInputSendClosure closure) override { m_sendClosure = std::move(closure); }
-    OVInputLayoutMode layoutMode() const override { return OVInputLayoutMode::fixeSizeKeyboard; }
-
     // Stores the closure, builds the typed-text screen and slides it into the slot.
     void show(const std::shared_ptr<pf::UIViewController>& presenting,
               OVInputSendClosure didSendClosure) override;
     // Slides the screen out of the slot and takes it from its parent; the keyboard keeps it.
     void hide() override;
-
-private:
-    std::optional<OVInputSendClosure> m_sendClosure;
 };
 
 namespace ov {

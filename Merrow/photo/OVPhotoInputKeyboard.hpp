@@ -17,14 +17,13 @@
 #include <optional>
 #include <string>
 
-#include "Merrow/chatinputs/OVInputKeyboardType.hpp"
+#include "Merrow/chatinputs/OVSlotKeyboard.hpp"
 #include "Merrow/inputcontract/OVInputType.hpp"
 #include "Merrow/photo/OVImagePickerViewController.hpp"
 #include "platform/media/UIImagePickerControllerDelegate.hpp"
 #include "platform/ui/core/UITextField.hpp"
 
-class OVPhotoInputKeyboard : public OVInputKeyboardType,
-                             public OVInputType,
+class OVPhotoInputKeyboard : public OVSlotKeyboard,
                              public OVImagePickerViewControllerDelegate,
                              public pf::UIImagePickerControllerDelegate {
 public:
@@ -48,15 +47,11 @@ public:
     std::weak_ptr<pf::UIViewController> fromController;
     // The length, in points, of a sent picture's shorter side.
     pf::CGFloat maxImageWidth = 0;
-    // Where every answer goes; set by show().
+    // Where every answer goes; set by show(). The send closure kept as an input object is not
+    // used for answers.
     std::optional<OVInputSendClosure> didSendClosure;
     // The text of a skip answer; none when the message cannot be skipped.
     std::optional<std::string> skipMessage;
-
-    // OVInputType. The stored closure is not used for answers: they go to didSendClosure.
-    const std::optional<OVInputSendClosure>& sendClosure() const override { return m_sendClosure; }
-    void setSendClosure(OVInputSendClosure closure) override { m_sendClosure = std::move(closure); }
-    OVInputLayoutMode layoutMode() const override { return OVInputLayoutMode::fixeSizeKeyboard; }
 
     // Keeps the closure and the showing screen, then slides the picker screen into the slot
     // as a child of `presenting`. The slot and the picker screen must exist.
@@ -92,6 +87,4 @@ private:
     std::shared_ptr<OVPhotoInputKeyboard> self();
     // The picker screen, which must exist; `who` names the caller in the programming error.
     OVImagePickerViewController& requiredPicker(const char* who) const;
-
-    std::optional<OVInputSendClosure> m_sendClosure;
 };

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "DORavuZuzodad/rows/NKPickerColumn.hpp"
-#include "Merrow/chatinputs/OVInputKeyboardType.hpp"
+#include "Merrow/chatinputs/OVSlotKeyboard.hpp"
 #include "Merrow/inputcontract/OVInputType.hpp"
 
-class OVCustomNumberInputKeyboard : public OVInputKeyboardType, public OVInputType {
+class OVCustomNumberInputKeyboard : public OVSlotKeyboard {
 public:
     using Selection = std::vector<std::string>;
 
@@ -48,10 +48,6 @@ public:
     // The wheel screen being shown.
     std::shared_ptr<pf::UIViewController> mainController;
 
-    const std::optional<OVInputSendClosure>& sendClosure() const override { return m_sendClosure; }
-    void setSendClosure(OVInputSendClosure closure) override { m_sendClosure = std::move(closure); }
-    OVInputLayoutMode layoutMode() const override { return OVInputLayoutMode::fixeSizeKeyboard; }
-
     // Stores the closure and slides a new wheel screen into the slot, on the start value.
     void show(const std::shared_ptr<pf::UIViewController>& presenting,
               OVInputSendClosure didSendClosure) override;
@@ -74,7 +70,4 @@ public:
     // the start value, with the unit of the selected value beside it. A step below 1 gives a
     // column without values, as does a minimum above the maximum.
     virtual std::vector<std::shared_ptr<NKPickerColumn>> pickerModel();
-
-private:
-    std::optional<OVInputSendClosure> m_sendClosure;
 };

@@ -10,12 +10,12 @@
 #include <memory>
 #include <optional>
 
-#include "Merrow/chatinputs/OVInputKeyboardType.hpp"
+#include "Merrow/chatinputs/OVSlotKeyboard.hpp"
 #include "Merrow/inputcontract/OVDateInputMode.hpp"
 #include "Merrow/inputcontract/OVInputType.hpp"
 #include "platform/values/Date.hpp"
 
-class OVDateInputKeyboard : public OVInputKeyboardType, public OVInputType {
+class OVDateInputKeyboard : public OVSlotKeyboard {
 public:
     OVDateInputKeyboard() = default;
     // init(mode:date:minDate:maxDate:).
@@ -32,10 +32,6 @@ public:
     // The date screen being shown.
     std::shared_ptr<pf::UIViewController> mainController;
 
-    const std::optional<OVInputSendClosure>& sendClosure() const override { return m_sendClosure; }
-    void setSendClosure(OVInputSendClosure closure) override { m_sendClosure = std::move(closure); }
-    OVInputLayoutMode layoutMode() const override { return OVInputLayoutMode::fixeSizeKeyboard; }
-
     // Slides a new date screen into the slot, made from the mode, the start date and the bounds;
     // the screen answers through `didSendClosure` directly (the keyboard's own send closure is
     // left as it is). A keyboard without a start date is a programming error.
@@ -43,7 +39,4 @@ public:
               OVInputSendClosure didSendClosure) override;
     // Slides the screen out of the slot and takes it from its parent.
     void hide() override;
-
-private:
-    std::optional<OVInputSendClosure> m_sendClosure;
 };

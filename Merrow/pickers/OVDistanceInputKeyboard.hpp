@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "DORavuZuzodad/rows/NKPickerColumn.hpp"
-#include "Merrow/chatinputs/OVInputKeyboardType.hpp"
+#include "Merrow/chatinputs/OVSlotKeyboard.hpp"
 #include "Merrow/inputcontract/DistanceMode.hpp"
 #include "Merrow/inputcontract/OVInputType.hpp"
 #include "platform/values/LengthFormatter.hpp"
 
-class OVDistanceInputKeyboard : public OVInputKeyboardType, public OVInputType {
+class OVDistanceInputKeyboard : public OVSlotKeyboard {
 public:
     using Selection = std::vector<std::string>;
 
@@ -39,10 +39,6 @@ public:
     double distance = 0;
     // The wheel screen being shown.
     std::shared_ptr<pf::UIViewController> mainController;
-
-    const std::optional<OVInputSendClosure>& sendClosure() const override { return m_sendClosure; }
-    void setSendClosure(OVInputSendClosure closure) override { m_sendClosure = std::move(closure); }
-    OVInputLayoutMode layoutMode() const override { return OVInputLayoutMode::fixeSizeKeyboard; }
 
     // Stores the closure and slides a new wheel screen into the slot, on `distance`. A mode
     // that leaves a wheel without values (a step below 1 or above its bound, no kilometre) or
@@ -66,7 +62,4 @@ public:
     // Kilometres (100 points, stopping) and metres (100 points, wrap-around), or metres alone
     // (150 points, stopping).
     virtual std::vector<std::shared_ptr<NKPickerColumn>> pickerModel() const;
-
-private:
-    std::optional<OVInputSendClosure> m_sendClosure;
 };

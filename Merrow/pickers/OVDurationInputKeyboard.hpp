@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "DORavuZuzodad/rows/NKPickerColumn.hpp"
-#include "Merrow/chatinputs/OVInputKeyboardType.hpp"
+#include "Merrow/chatinputs/OVSlotKeyboard.hpp"
 #include "Merrow/inputcontract/OVInputType.hpp"
 
-class OVDurationInputKeyboard : public OVInputKeyboardType, public OVInputType {
+class OVDurationInputKeyboard : public OVSlotKeyboard {
 public:
     using Selection = std::vector<std::string>;
 
@@ -37,10 +37,6 @@ public:
     bool showSeconds = false;
     // The wheel screen being shown.
     std::shared_ptr<pf::UIViewController> mainController;
-
-    const std::optional<OVInputSendClosure>& sendClosure() const override { return m_sendClosure; }
-    void setSendClosure(OVInputSendClosure closure) override { m_sendClosure = std::move(closure); }
-    OVInputLayoutMode layoutMode() const override { return OVInputLayoutMode::fixeSizeKeyboard; }
 
     // Stores the closure and slides a new wheel screen into the slot, on the start duration.
     // A keyboard without duration or hours, or whose duration is not finite, is a programming
@@ -67,6 +63,4 @@ private:
     // The whole seconds of a selection; a text that is not an integer counts as 0, and so does
     // a missing one.
     double durationFromComponent(const Selection& component) const;
-
-    std::optional<OVInputSendClosure> m_sendClosure;
 };
