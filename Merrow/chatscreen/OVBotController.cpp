@@ -1,0 +1,191 @@
+#include "Merrow/chatscreen/OVBotController.hpp"
+
+#include "Merrow/chatscreen/ChatScreenConstants.hpp"
+#include "Merrow/engine/OVManager.hpp"
+#include "NKExtensions/core/DispatchMainAfter.hpp"
+#include "NKExtensions/ui/UIViewControllerHelpers.hpp"
+#include "platform/runtime/Error.hpp"
+#include "platform/runtime/NotificationCenter.hpp"
+#include "platform/runtime/PlatformInfo.hpp"
+#include "platform/runtime/StandardOutput.hpp"
+#include "platform/ui/lists/UITableView.hpp"
+
+namespace {
+
+// The delay between a new footer spacer and the scroll to it.
+constexpr double kFooterScrollDelay = 0.01;
+
+}  // namespace
+
+OVBotController::OVBotController() = default;
+
+OVBotController::OVBotController(std::optional<std::string> nibName, std::shared_ptr<pf::Bundle> bundle)
+    : pf::UIViewController(std::move(nibName), std::move(bundle)) {}
+
+OVBotController::~OVBotController() {
+    m_inputSizeToken.invalidate();
+}
+
+std::shared_ptr<OVBotController> OVBotController::sharedSelf() {
+    return std::static_pointer_cast<OVBotController>(shared_from_this());
+}
+
+std::weak_ptr<OVBotController> OVBotController::weakSelf() {
+    return sharedSelf();
+}
+
+void OVBotController::requireLoaded(const char* who) const {
+    if (!bubbleController || !pulleyController || !keyboardInputView) {
+        pf::fatal(std::string("OVBotController::") + who +
+                  ": the view is not loaded or an outlet is missing");
+    }
+}
+
+std::shared_ptr<OVBubbleViewController> OVBotController::makeBubbleController() {
+    return OVBubbleViewController::controller(
+        std::static_pointer_cast<OVBubbleViewControllerDelegate>(sharedSelf()));
+}
+
+void OVBotController::viewDidLoad() {
+    pf::UIViewController::viewDidLoad();
+    if (!chatContainerView || !keyboardInputView) {
+        pf::fatal("OVBotController: the outlets chatContainerView and keyboardInputView must be connected");
+    }
+    bubbleController = makeBubbleController();
+    pulleyController = std::make_shared<OVCustomPulleyViewController>(
+        bubbleController, std::make_shared<pf::UIViewController>());
+    pulleyController->setupUI();
+    // Embedding loads the container's view and with it the bubble list's table.
+    nk::addChildViewController(sharedSelf(), pulleyController, chatContainerView);
+    if (!bubbleController->tableView) {
+        pf::fatal("OVBotController: the bubble list made no table");
+    }
+    bubbleController->tableView->setTableFooterView(pf::UIView::make(pf::Rect{0, 0, 320, 1}));
+
+    std::weak_ptr<OVBotController> weak = weakSelf();
+    m_inputSizeToken = pf::NotificationCenter::defaultCenter()->addObserver(
+        weak, ov::NotificationKeyboardInputSizeChanged, [weak](const pf::Notification& notification) {
+            if (auto self = weak.lock()) {
+                self->keyboardInputViewSizeDidChanged(notification);
+            }
+        });
+}
+
+void OVBotController::keyboardInputViewSizeDidChanged(const pf::Notification& notification) {
+    pf::CGFloat height = pf::asCGFloat(notification.object);
+    if (pf::PlatformInfo::current().osMajor >= 11) {
+        height -= view()->safeAreaInsets().bottom + 10;
+    } else {
+        height += 10;
+    }
+    adjustHeightAndScroll(height);
+}
+
+void OVBotController::adjustHeightAndScroll(pf::CGFloat height) {
+    requireLoaded("adjustHeightAndScroll");
+    lastKeyboardHeight = height;
+    bubbleController->tableView->setTableFooterView(
+        pf::UIView::make(pf::Rect{0, 0, view()->frame().width(), height}));
+    scrollToLastRow(true, kFooterScrollDelay);
+}
+
+void OVBotController::scrollToLastRow(bool animated, double delay) {
+    requireLoaded("scrollToLastRow");
+    const auto type =
+        isKeyboardVisible() ? OVScrollTypeAnimation::aboveKeyboard : OVScrollTypeAnimation::whereverInScreen;
+    auto self = sharedSelf();
+    nk::dispatchMainAfter(delay,
+                          [self, type, animated] { self->bubbleController->scrollLast(type, animated); });
+}
+
+void OVBotController::userDidInput(const OVMessageContent&, const std::vector<OVContextObject>&,
+                                   const std::shared_ptr<OVMessageSendingOption>&) {
+    pf::fatal("Must be overriden");
+}
+
+void OVBotController::setInput(const std::shared_ptr<OVInputType>& type, bool animated) {
+    managePulleyController(type, animated);
+    manageKeyboard(type, animated);
+}
+
+void OVBotController::managePulleyController(const std::shared_ptr<OVInputType>& type, bool animated) {
+    requireLoaded("managePulleyController");
+    auto controller = std::dynamic_pointer_cast<pf::UIViewController>(type);
+    if (controller && ov::supportDrawer(type->layoutMode())) {
+        currentPulleyDetailController = controller;
+        pulleyController->setDrawerContentViewController(controller, animated);
+        pulleyController->setDrawerPosition(OVDrawerPosition::partiallyRevealed, animated);
+        std::weak_ptr<OVBotController> weak = weakSelf();
+        type->setSendClosure([weak](const OVMessageContent& content,
+                                    const std::vector<OVContextObject>& context,
+                                    const std::shared_ptr<OVMessageSendingOption>& option) {
+            if (auto self = weak.lock()) {
+                self->userDidInput(content, context, option);
+            }
+        });
+        return;
+    }
+    if (currentPulleyDetailController) {
+        pulleyController->setDrawerPosition(OVDrawerPosition::closed, animated);
+    }
+    currentPulleyDetailController = nullptr;
+}
+
+void OVBotController::manageKeyboard(const std::shared_ptr<OVInputType>& type, bool) {
+    requireLoaded("manageKeyboard");
+    if (currentKeyboardInput) {
+        currentKeyboardInput->hide();
+    }
+    if (type && ov::supportFixeSize(type->layoutMode())) {
+        keyboardInputView->setAlpha(1.0);
+        currentKeyboardInput = std::dynamic_pointer_cast<OVInputKeyboardType>(type);
+        if (currentKeyboardInput) {
+            currentKeyboardInput->setInputView(keyboardInputView);
+            std::weak_ptr<OVBotController> weak = weakSelf();
+            currentKeyboardInput->show(
+                sharedSelf(),
+                [weak](const OVMessageContent& content, const std::vector<OVContextObject>& context,
+                       const std::shared_ptr<OVMessageSendingOption>& option) {
+                    if (auto self = weak.lock()) {
+                        self->keyboardInputView->setUserInteractionEnabled(false);
+                        self->userDidInput(content, context, option);
+                    }
+                });
+        }
+        keyboardInputView->setUserInteractionEnabled(true);
+        return;
+    }
+    keyboardInputView->setAlpha(0.0);
+    currentKeyboardInput = nullptr;
+}
+
+bool OVBotController::isKeyboardVisible() const {
+    return currentKeyboardInput != nullptr || currentPulleyDetailController != nullptr;
+}
+
+void OVBotController::endBot() {}
+
+void OVBotController::shouldRetrySendingMessage(const std::string& messageId) {
+    OVManager::shared()->doRetryOnAChatMessageWithAsyncProcess(messageId);
+}
+
+void OVBotController::scrollViewDidScroll(pf::UIScrollView& scrollView) {
+    if (!insertFooterView || isKeyboardVisible() || !bubbleController || !bubbleController->tableView) {
+        return;
+    }
+    auto& table = *bubbleController->tableView;
+    const pf::CGFloat footer = table.tableFooterView() ? table.tableFooterView()->frame().height() : 0;
+    const pf::CGFloat remaining =
+        scrollView.contentSize().height - scrollView.contentOffset().y - scrollView.frame().height() - footer;
+    if (remaining > 0) {
+        table.setTableFooterView(nullptr);
+    }
+}
+
+void OVBotController::chatCellButtonPressed(const std::string&) {
+    endBot();
+}
+
+void OVBotController::avatarWasPressed() {
+    pf::stdoutLine("avatarWasPressed");
+}

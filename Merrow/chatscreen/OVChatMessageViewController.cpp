@@ -1,0 +1,436 @@
+#include "Merrow/chatscreen/OVChatMessageViewController.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "DORavuZuzodad/choice/NFBChoiceController.hpp"
+#include "Merrow/chatinputs/SendingOptionChoice.hpp"
+#include "Merrow/chatscreen/ChatScreenConstants.hpp"
+#include "Merrow/chatscreen/ChatScreenStoryboard.hpp"
+#include "Merrow/chatscreen/OVTestInputManager.hpp"
+#include "Merrow/content/OVChatUser.hpp"
+#include "Merrow/content/OVStandardMessage.hpp"
+#include "Merrow/engine/OVManager.hpp"
+#include "Merrow/storemodel/ModelStringConversions.hpp"
+#include "Merrow/theme/MerrowBundle.hpp"
+#include "NKExtensions/core/DispatchMainAfter.hpp"
+#include "NKExtensions/core/NKUIDefaultAppearanceManager.hpp"
+#include "NKExtensions/ui/UIStoryboardHelpers.hpp"
+#include "NKExtensions/ui/UIViewControllerHelpers.hpp"
+#include "platform/runtime/Error.hpp"
+#include "platform/runtime/NotificationCenter.hpp"
+#include "platform/runtime/PlatformInfo.hpp"
+#include "platform/runtime/StandardOutput.hpp"
+#include "platform/store/Store.hpp"
+#include "platform/ui/controllers/UINavigationController.hpp"
+#include "platform/ui/controllers/UINavigationItem.hpp"
+#include "platform/values/Date.hpp"
+#include "platform/values/Url.hpp"
+
+namespace {
+
+// The time of day of `date` (UTC) as "HH:mm:ss.SSS", for the console trace of updates.
+std::string timeOfDay(const pf::Date& date) {
+    const double seconds = date.timeIntervalSince1970();
+    const auto millis = static_cast<long long>(std::floor(seconds * 1000.0));
+    const long long ofDay = ((millis % 86'400'000) + 86'400'000) % 86'400'000;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%03lld", ofDay / 3'600'000, ofDay / 60'000 % 60,
+                  ofDay / 1000 % 60, ofDay % 1000);
+    return text;
+}
+
+// The bubble animation of a change of the message list, from its counts.
+OVCellAnimation animationFor(std::size_t insertions, std::size_t deletions, std::size_t modifications) {
+    if (insertions > deletions) {
+        return OVCellAnimation::insertion;
+    }
+    if (insertions == deletions && (insertions > 0 || modifications > 0)) {
+        return OVCellAnimation::update;
+    }
+    return OVCellAnimation::none;
+}
+
+// A changed property's value as a context dictionary: a text that holds a JSON object.
+std::optional<pf::Object> contextOf(const pf::FieldValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        return ov::json(*text);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+OVChatMessageViewController::OVChatMessageViewController() = default;
+
+OVChatMessageViewController::OVChatMessageViewController(std::optional<std::string> nibName,
+                                                         std::shared_ptr<pf::Bundle> bundle)
+    : OVBotController(std::move(nibName), std::move(bundle)) {}
+
+OVChatMessageViewController::~OVChatMessageViewController() {
+    m_customControllerToken.invalidate();
+    if (notificationToken) {
+        notificationToken->invalidate();
+    }
+    if (conversationToken) {
+        conversationToken->invalidate();
+    }
+}
+
+std::shared_ptr<OVChatMessageViewController> OVChatMessageViewController::sharedScreen() {
+    return std::static_pointer_cast<OVChatMessageViewController>(shared_from_this());
+}
+
+std::shared_ptr<OVChatMessageViewController> OVChatMessageViewController::controller(
+    std::shared_ptr<OVChatConversation> chatConversation,
+    std::weak_ptr<OVChatMessageViewControllerDelegate> delegate) {
+    ov::registerChatMessageScene();
+    auto screen = std::dynamic_pointer_cast<OVChatMessageViewController>(nk::controller(
+        ov::kChatMessageStoryboardName, std::string(ov::kChatMessageSceneId), ov::MerrowBundle()));
+    if (!screen) {
+        pf::fatal("The scene \"NKChatMessageViewController\" is not an OVChatMessageViewController");
+    }
+    screen->delegate = std::move(delegate);
+    screen->conversation = std::move(chatConversation);
+    return screen;
+}
+
+std::shared_ptr<OVChatMessageViewController> OVChatMessageViewController::controller(
+    const std::string& chatConversationId, std::weak_ptr<OVChatMessageViewControllerDelegate> delegate) {
+    auto stored = OVManager::defaultStore()->object<OVChatConversation>(chatConversationId);
+    if (!stored) {
+        return nullptr;
+    }
+    return controller(std::move(stored), std::move(delegate));
+}
+
+void OVChatMessageViewController::viewDidLoad() {
+    OVBotController::viewDidLoad();
+    if (!conversation) {
+        pf::fatal("OVChatMessageViewController: the screen has no conversation");
+    }
+    if (!visualEffect) {
+        pf::fatal("OVChatMessageViewController: the outlet visualEffect must be connected");
+    }
+    if (pf::PlatformInfo::current().osMajor >= 11) {
+        navigationItem()->largeTitleDisplayMode = pf::UILargeTitleDisplayMode::never;
+    }
+    messages = conversation->messages();
+    refreshData();
+    bubbleController->scrollLast(OVScrollTypeAnimation::aboveKeyboard, false);
+
+    std::weak_ptr<OVChatMessageViewController> weak = sharedScreen();
+    if (auto* store = conversation->store()) {
+        if (messages) {
+            notificationToken =
+                store->observe(messages->untyped(), [weak](const pf::CollectionChange& change) {
+                    if (auto self = weak.lock()) {
+                        self->messagesDidChange(change);
+                    }
+                });
+        }
+        conversationToken = store->observe(*conversation, [weak](const pf::ObjectChange& change) {
+            if (auto self = weak.lock()) {
+                self->conversationDidChange(change);
+            }
+        });
+    }
+    setTitle(conversation->conversationDescription());
+    visualEffect->setEffect(pf::UIBlurEffect{NKUIDefaultAppearanceManager::shared()->darkTheme()
+                                                 ? pf::UIBlurEffect::Style::dark
+                                                 : pf::UIBlurEffect::Style::extraLight});
+    if (auto host = delegate.lock()) {
+        host->chatMessageViewControllerDidLoad(sharedScreen());
+    }
+    m_customControllerToken = pf::NotificationCenter::defaultCenter()->addObserver(
+        weak, ov::NoticationShowCustomController, [weak](const pf::Notification& notification) {
+            if (auto self = weak.lock()) {
+                self->showCustomController(notification);
+            }
+        });
+}
+
+void OVChatMessageViewController::viewDidAppear(bool animated) {
+    OVBotController::viewDidAppear(animated);
+    if (!isFirstLoad) {
+        return;
+    }
+    isFirstLoad = false;
+    scrollToLastRow(true, ov::scrollDelay);
+    showInput(true, ov::inputDelay);
+}
+
+std::vector<std::shared_ptr<OVMessage>> OVChatMessageViewController::displayedMessages() {
+    std::vector<std::shared_ptr<OVMessage>> shown;
+    if (!messages) {
+        return shown;
+    }
+    shown.reserve(messages->count());
+    for (const auto& message : *messages) {
+        shown.push_back(toNKMessage(*message));
+    }
+    return shown;
+}
+
+void OVChatMessageViewController::messagesDidChange(const pf::CollectionChange& change) {
+    switch (change.kind) {
+        case pf::CollectionChange::Kind::Initial:
+            return;
+        case pf::CollectionChange::Kind::Error:
+            pf::fatal(change.error ? change.error->localizedDescription
+                                   : "The message list observation failed");
+        case pf::CollectionChange::Kind::Update:
+            break;
+    }
+    bubbleController->chatContent = displayedMessages();
+    pf::stdoutLine(timeOfDay(pf::Date::now()));
+    lastUpdate = !change.modifications.empty();
+    bubbleController->updateUI(
+        animationFor(change.insertions.size(), change.deletions.size(), change.modifications.size()));
+    showInput(true, ov::inputDelay);
+    if (auto host = delegate.lock()) {
+        host->chatMessageViewControllerMessagesDidChange(sharedScreen(),
+                                                         messages ? messages->last() : nullptr, conversation);
+    }
+    scrollToLastRow(true, ov::scrollDelay);
+}
+
+void OVChatMessageViewController::conversationDidChange(const pf::ObjectChange& change) {
+    switch (change.kind) {
+        case pf::ObjectChange::Kind::Error:
+            pf::stdoutLine(change.error ? change.error->localizedDescription
+                                        : "The conversation observation failed");
+            return;
+        case pf::ObjectChange::Kind::Deleted:
+            if (auto navigation = navigationController()) {
+                navigation->popViewController(true);
+            }
+            return;
+        case pf::ObjectChange::Kind::Change:
+            break;
+    }
+    for (const auto& property : change.properties) {
+        if (property.name == "botContext") {
+            notifyChangeInContext(contextOf(property.oldValue), contextOf(property.newValue));
+        }
+    }
+}
+
+void OVChatMessageViewController::notifyChangeInContext(const std::optional<pf::Object>& oldContext,
+                                                        const std::optional<pf::Object>& newContext) {
+    pf::Object inserts;
+    pf::Object updates;
+    if (newContext) {
+        for (const auto& [key, value] : *newContext) {
+            const pf::Value* previous = nullptr;
+            if (oldContext) {
+                if (auto found = oldContext->find(key); found != oldContext->end()) {
+                    previous = &found->second;
+                }
+            }
+            if (previous == nullptr || !previous->isObject() || !value.isObject()) {
+                inserts[key] = value;
+            } else if (!(*previous == value)) {
+                updates[key] = value;
+            }
+        }
+    }
+    if (inserts.empty() && updates.empty()) {
+        return;
+    }
+    if (auto host = delegate.lock()) {
+        host->chatMessageViewControllerContextDidChange(
+            sharedScreen(), OVContextObject::fromJSON(newContext.value_or(pf::Object{})),
+            OVContextObject::fromJSON(inserts), OVContextObject::fromJSON(updates));
+    }
+}
+
+void OVChatMessageViewController::refreshData() {
+    bubbleController->chatContent = displayedMessages();
+    bubbleController->updateUI(OVCellAnimation::none);
+}
+
+void OVChatMessageViewController::showInput(bool animated, double delay) {
+    auto self = sharedScreen();
+    nk::dispatchMainAfter(delay, [self, animated] { self->showInput(animated); });
+}
+
+std::shared_ptr<OVInputType> OVChatMessageViewController::getInputType(const OVChatMessage& message) {
+    return message.messageInputType().inputType();
+}
+
+void OVChatMessageViewController::showInput(bool animated) {
+    auto last = messages ? messages->last() : nullptr;
+    if (!last) {
+        setInput(nullptr, false);
+        return;
+    }
+    if (last->messageStatus() != ChatMessageState::sent) {
+        setInput(nullptr, animated);
+        return;
+    }
+    setInput(getInputType(*last), animated);
+    bubbleController->playBackgroundAnimation(last->backgroundAnimationType());
+    bubbleController->playForegroundAnimation(last->foregroundAnimationType(), last->id());
+}
+
+void OVChatMessageViewController::userDidInput(const OVMessageContent& input,
+                                               const std::vector<OVContextObject>& contextObjects,
+                                               const std::shared_ptr<OVMessageSendingOption>& sendingOption) {
+    auto written = addMessage(input, contextObjects, sendingOption);
+    if (!written.ok()) {
+        // Nothing was saved: the host is not told, and the question's input is offered again.
+        pf::stdoutLine("The answer could not be saved: " + written.error().localizedDescription);
+        showInput(true);
+        return;
+    }
+    if (auto host = delegate.lock()) {
+        host->chatMessageViewControllerUserDidAnswer(
+            sharedScreen(), input, OVContextObject::fromJSON(conversation->botContextValue()));
+    }
+}
+
+pf::Result<void> OVChatMessageViewController::addMessage(
+    const OVMessageContent& input, const std::vector<OVContextObject>& contextObjects,
+    const std::shared_ptr<OVMessageSendingOption>& sendingOption) {
+    auto* store = conversation ? conversation->store() : nullptr;
+    if (store == nullptr) {
+        return {};
+    }
+    auto target = conversation;
+    return store->write([&] {
+        auto message = std::make_shared<OVChatMessage>();
+        message->setContent(input);
+        message->setUpdatedAt(pf::Date::now());
+        message->setSendingDate(pf::Date::now());
+        if (sendingOption) {
+            ov::setupMessage(*sendingOption, *message);
+        }
+        target->messages().append(message);
+        target->setUpdatedAt(pf::Date::now());
+        target->updateContextWith(contextObjects);
+    });
+}
+
+bool OVChatMessageViewController::isMe(const OVChatMessage& message) {
+    return !message.isFromServer();
+}
+
+std::optional<OVImage> OVChatMessageViewController::imageProfile(const OVChatMessage& message) {
+    if (isMe(message) || !conversation) {
+        return std::nullopt;
+    }
+    auto url = pf::Url::parse(conversation->avatarUrl());
+    if (!url || !url->isHttpOrHttps()) {
+        return std::nullopt;
+    }
+    return OVImage::urlBased(*url);
+}
+
+std::shared_ptr<OVMessage> OVChatMessageViewController::toNKMessage(const OVChatMessage& message) {
+    auto sender = std::make_shared<OVChatUser>(message.isFromServer() ? kServerSenderId : kLocalSenderId, "",
+                                               isMe(message), imageProfile(message));
+    return std::make_shared<OVStandardMessage>(
+        message.id(), message.sendingDate(), std::move(sender), message.messageContent(), message.gdpr(),
+        message.foregroundAnimation() == std::optional<std::string>("strong"));
+}
+
+void OVChatMessageViewController::showCustomController(const pf::Notification& notification) {
+    auto name = pf::asString(notification.object);
+    if (!name) {
+        pf::stdoutLine("No controllerName found");
+        return;
+    }
+    auto host = delegate.lock();
+    auto custom = host ? host->chatMessageViewControllerCustomInput(sharedScreen(), *name) : nullptr;
+    if (!custom) {
+        pf::stdoutLine("No customcontroller found for " + *name);
+        return;
+    }
+    std::weak_ptr<OVChatMessageViewController> weak = sharedScreen();
+    custom->setSendClosure([weak](const OVMessageContent& content,
+                                  const std::vector<OVContextObject>& context,
+                                  const std::shared_ptr<OVMessageSendingOption>& option) {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        auto presented = self->presentedViewController();
+        if (!presented || presented->isBeingDismissed()) {
+            // Nothing is left to close (the host closed its screen already, or it is closing).
+            self->userDidInput(content, context, option);
+            self->currentCustomInput = nullptr;
+            return;
+        }
+        self->dismissPresented([weak, content, context, option] {
+            if (auto screen = weak.lock()) {
+                screen->userDidInput(content, context, option);
+                screen->currentCustomInput = nullptr;
+            }
+        });
+    });
+    currentCustomInput = custom;
+    present(custom->associatedController(), true);
+}
+
+void OVChatMessageViewController::dismissPresented(std::function<void()> completion) {
+    // The presentation belongs to the outermost parent (the navigation controller when there
+    // is one), so the dismissal is asked of the presented screen itself. With nothing
+    // presented the completion runs at once: the screen never dismisses itself here.
+    if (auto presented = presentedViewController()) {
+        // The presenter lets go of the presented screen when the dismissal starts; the screen
+        // is kept until the dismissal has ended (and released on a later turn), so that the
+        // dismissal completes.
+        presented->dismiss(true, [presented, completion] {
+            if (completion) {
+                completion();
+            }
+            nk::dispatchMainAfter(0, [presented] {});
+        });
+        return;
+    }
+    if (completion) {
+        completion();
+    }
+}
+
+void OVChatMessageViewController::restartBot() {
+    OVManager::shared()->restartChatConversation(
+        conversation->id(), std::nullopt, false, {}, false, [](std::optional<pf::Error> error) {
+            pf::stdoutLine(error ? "Optional(" + error->localizedDescription + ")" : std::string("nil"));
+        });
+}
+
+void OVChatMessageViewController::endBot() {
+    if (auto host = delegate.lock()) {
+        host->chatMessageViewControllerBotDidEnd(sharedScreen(),
+                                                 OVContextObject::fromJSON(conversation->botContextValue()));
+    }
+}
+
+void OVChatMessageViewController::showInputKeyboardOption() {
+    NFBChoiceController::Groups groups;
+    for (const auto& group : OVTestInputManager::share()->groupModel) {
+        groups.push_back(group->toSimpleGroup());
+    }
+    std::weak_ptr<OVChatMessageViewController> weak = sharedScreen();
+    auto list = NFBChoiceController::simpleChoiceController(
+        std::string("Test"), std::move(groups), std::nullopt, false, false, pf::UITableViewStyle::grouped,
+        [weak](std::optional<std::string> id) {
+            if (auto self = weak.lock()) {
+                self->startTest(id);
+            }
+        });
+    nk::presentController(*this, std::make_shared<pf::UINavigationController>(list));
+}
+
+void OVChatMessageViewController::startTest(const std::optional<std::string>& id) {
+    setInput(nullptr, true);
+    auto self = sharedScreen();
+    dismissPresented([self, id] {
+        auto entry = OVTestInputManager::share()->testObject(id);
+        if (entry && entry->inputType) {
+            self->setInput(entry->inputType, true);
+        }
+    });
+}
