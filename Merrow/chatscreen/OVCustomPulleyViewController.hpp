@@ -3,7 +3,7 @@
 //
 // setupUI() gives the drawer the screen's look: it starts closed, has no background effect,
 // no corner radius and no shadow, moves with the chat theme's animation timing and has a
-// selection feedback generator. The drawer container itself moves with its own spring and
+// selection feedback generator. The timing is the drawer container's spring; the container
 // has no effect view, corners or shadow to set, so these settings are kept here; the initial
 // position is applied when the container's view loads. Appearing and disappearing lay the
 // drawer out again from the positions its content supports at that moment.
@@ -27,9 +27,6 @@ public:
     std::shared_ptr<pf::UIVisualEffectView> drawerBackgroundVisualEffectView;
     pf::CGFloat drawerCornerRadius = 13;
     float shadowOpacity = 0.1f;
-    double animationDuration = 0.3;
-    pf::CGFloat animationSpringDamping = 0.75;
-    pf::CGFloat animationSpringInitialVelocity = 0;
     std::shared_ptr<pf::UISelectionFeedbackGenerator> feedbackGenerator;
 
     // Closed at first, no effect view, square corners, no shadow, the installed chat theme's

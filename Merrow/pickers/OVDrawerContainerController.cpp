@@ -29,9 +29,8 @@ std::string describe(OVDrawerDisplayMode) {
 
 namespace {
 
-// The spring of the drawer's moves.
-constexpr double kMoveDuration = 0.3;
-constexpr double kMoveDamping = 0.75;
+// The fade of a new drawer content.
+constexpr double kFadeDuration = 0.3;
 
 }  // namespace
 
@@ -122,7 +121,7 @@ void OVDrawerContainerController::setDrawerContentViewController(
     if (animated && m_drawer) {
         auto content = m_drawer->view();
         content->setAlpha(0);
-        pf::UIView::animate(kMoveDuration, [content] { content->setAlpha(1); });
+        pf::UIView::animate(kFadeDuration, [content] { content->setAlpha(1); });
     }
 }
 
@@ -171,7 +170,7 @@ void OVDrawerContainerController::setDrawerPosition(OVDrawerPosition position, b
     }
     const pf::CGFloat height = drawerHeight(position);
     if (animated) {
-        pf::UIView::animate(kMoveDuration, 0, kMoveDamping, 0,
+        pf::UIView::animate(animationDuration, 0, animationSpringDamping, animationSpringInitialVelocity,
                             pf::UIViewAnimationOptions::beginFromCurrentState,
                             [this, height] { layoutDrawer(height); });
     } else {

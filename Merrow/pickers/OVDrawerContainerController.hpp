@@ -61,6 +61,11 @@ public:
     // the drawer out at its current position. `animated` fades the new content in.
     void setDrawerContentViewController(std::shared_ptr<pf::UIViewController> controller, bool animated);
 
+    // The spring of the drawer's moves between positions.
+    double animationDuration = 0.3;
+    pf::CGFloat animationSpringDamping = 0.75;
+    pf::CGFloat animationSpringInitialVelocity = 0;
+
     OVDrawerPosition drawerPosition() const { return m_position; }
     OVDrawerDisplayMode currentDisplayMode() const { return OVDrawerDisplayMode::drawer; }
     // Moves the drawer to `position` when the content supports it (else nothing): tells the

@@ -7,6 +7,7 @@
 #include "platform/runtime/NotificationCenter.hpp"
 #include "platform/runtime/PlatformInfo.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
+#include "platform/ui/core/AnimationRecorder.hpp"
 #include "platform/ui/lists/UITableView.hpp"
 
 using namespace chatscreen_test;
@@ -87,6 +88,23 @@ TEST_F(BotControllerTest, theDrawerTakesTheThemeTimingAndAFlatLook) {
     EXPECT_EQ(drawer->animationSpringDamping, theme->animationSpringDamping);
     EXPECT_EQ(drawer->animationSpringInitialVelocity, theme->animationSpringInitialVelocity);
     EXPECT_NE(drawer->feedbackGenerator, nullptr);
+}
+
+TEST_F(BotControllerTest, theDrawerMovesWithTheThemesSpring) {
+    auto drawer = screen->pulleyController;
+    drawer->animationDuration = 0.7;
+    drawer->animationSpringDamping = 0.4;
+    drawer->animationSpringInitialVelocity = 0.2;
+    const auto before = pf::AnimationRecorder::shared().records().size();
+    drawer->showHideTagPicker();
+    const auto& records = pf::AnimationRecorder::shared().records();
+    ASSERT_GT(records.size(), before);
+    const auto& move = records.back();
+    EXPECT_EQ(move.kind, pf::AnimationRecord::Kind::spring);
+    EXPECT_DOUBLE_EQ(move.duration, 0.7);
+    EXPECT_DOUBLE_EQ(move.damping, 0.4);
+    EXPECT_DOUBLE_EQ(move.velocity, 0.2);
+    EXPECT_EQ(drawer->drawerPosition(), OVDrawerPosition::partiallyRevealed);
 }
 
 TEST_F(BotControllerTest, theInputHeightBecomesAFooterSpacerAndAScrollJustAfter) {
