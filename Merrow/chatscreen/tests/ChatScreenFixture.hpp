@@ -6,6 +6,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -13,16 +14,19 @@
 #include <utility>
 #include <vector>
 
+#include "Merrow/botmodel/OVBotServerSettings.hpp"
 #include "Merrow/bubbles/OVBubbleViewController.hpp"
 #include "Merrow/chatinputs/OVCustomInputType.hpp"
 #include "Merrow/chatscreen/ChatScreenStoryboard.hpp"
 #include "Merrow/chatscreen/OVChatMessageViewController.hpp"
 #include "Merrow/content/OVSimpleObject.hpp"
+#include "Merrow/engine/OVManager.hpp"
 #include "Merrow/inputcontract/InputObjectFactory.hpp"
 #include "Merrow/storemodel/OVChatInputKeyboard.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
 #include "Merrow/theme/MerrowBundle.hpp"
 #include "Merrow/theme/OVAppearanceManager.hpp"
+#include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/RandomSource.hpp"
 #include "platform/store/Store.hpp"
 #include "platform/store/StoreProvider.hpp"
@@ -360,6 +364,47 @@ protected:
     void settle(double seconds = 1) {
         clock.advance(seconds);
         window->layoutIfNeeded();
+    }
+};
+
+// The conversation screen over the running engine: the sample bot "welcome" of the host's
+// bundle registered with the entry point, analytics sent to a closed local port.
+class EngineChatScreenTest : public ChatScreenTest {
+protected:
+    EngineChatScreenTest() {
+        pf::Bundle::setMain(
+            pf::Bundle::fromDirectory("main", "com.example.host", pf::Bundle::resourcesRoot() / "bots"));
+        OVBotServerSettings::shared()->setEventLogUrl("http://127.0.0.1:9");
+        OVManager::shared()->initialize({}, false);
+        OVManager::shared()->registerBot("welcome", OVBotFetchingStrategy::offline("welcome.json"));
+        ov::registerConversationScreen();
+    }
+    ~EngineChatScreenTest() override { OVManager::shared()->stop(); }
+
+    // A conversation screen from the entry point for a new conversation `id` of "welcome",
+    // shown in a navigation controller; the entry point must not fail.
+    std::shared_ptr<OVChatMessageViewController> openWelcome(const std::string& id) {
+        std::shared_ptr<OVChatMessageViewController> screen;
+        std::optional<pf::Error> failure;
+        OVManager::shared()->controller(
+            OVChatConversation("welcome", id), nullptr, host,
+            [&](std::shared_ptr<OVChatMessageViewController> made, std::optional<pf::Error> error) {
+                screen = std::move(made);
+                failure = std::move(error);
+            });
+        EXPECT_FALSE(failure) << failure->localizedDescription;
+        if (screen) {
+            show(screen);
+        }
+        return screen;
+    }
+
+    // Lets virtual time run by steps of 0.5 s until `done` holds, for at most `limit` seconds.
+    bool playUntil(const std::function<bool()>& done, double limit = 120) {
+        for (double waited = 0; waited < limit && !done(); waited += 0.5) {
+            settle(0.5);
+        }
+        return done();
     }
 };
 

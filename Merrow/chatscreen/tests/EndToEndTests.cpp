@@ -2,49 +2,17 @@
 // entry point, with the stand-in inputs answering.
 #include <gtest/gtest.h>
 
-#include "Merrow/botmodel/OVBotServerSettings.hpp"
 #include "Merrow/chatscreen/tests/ChatScreenFixture.hpp"
-#include "Merrow/engine/OVManager.hpp"
-#include "platform/runtime/Bundle.hpp"
 
 using namespace chatscreen_test;
 
 namespace {
 
-class ChatScreenEndToEndTest : public ChatScreenTest {
-protected:
-    ChatScreenEndToEndTest() {
-        pf::Bundle::setMain(
-            pf::Bundle::fromDirectory("main", "com.example.host", pf::Bundle::resourcesRoot() / "bots"));
-        // Analytics go to a closed local port.
-        OVBotServerSettings::shared()->setEventLogUrl("http://127.0.0.1:9");
-        OVManager::shared()->initialize({}, false);
-        OVManager::shared()->registerBot("welcome", OVBotFetchingStrategy::offline("welcome.json"));
-        ov::registerConversationScreen();
-    }
-    ~ChatScreenEndToEndTest() override { OVManager::shared()->stop(); }
-
-    // Lets virtual time run by steps of 0.5 s until `done` holds, for at most `limit` seconds.
-    bool playUntil(const std::function<bool()>& done, double limit = 120) {
-        for (double waited = 0; waited < limit && !done(); waited += 0.5) {
-            settle(0.5);
-        }
-        return done();
-    }
-};
+using ChatScreenEndToEndTest = EngineChatScreenTest;
 
 TEST_F(ChatScreenEndToEndTest, theBotsQuestionsBecomeInputsAndTheAnswersMoveItOn) {
-    std::shared_ptr<OVChatMessageViewController> screen;
-    std::optional<pf::Error> failure;
-    OVManager::shared()->controller(
-        OVChatConversation("welcome", std::string("e2e")), nullptr, host,
-        [&](std::shared_ptr<OVChatMessageViewController> made, std::optional<pf::Error> error) {
-            screen = std::move(made);
-            failure = std::move(error);
-        });
-    ASSERT_FALSE(failure) << failure->localizedDescription;
+    auto screen = openWelcome("e2e");
     ASSERT_NE(screen, nullptr);
-    show(screen);
 
     // The greeting, then the name question with its typed-text keyboard.
     ASSERT_TRUE(playUntil([&] { return screen->currentKeyboardInput != nullptr; }));

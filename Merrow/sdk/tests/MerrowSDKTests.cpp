@@ -2,17 +2,14 @@
 // with the real keyboards and drawer pickers that the SDK registers.
 #include <gtest/gtest.h>
 
-#include "Merrow/botmodel/OVBotServerSettings.hpp"
 #include "Merrow/chatinputs/OVTextFieldInputView.hpp"
 #include "Merrow/chatinputs/OVTextInputKeyboard.hpp"
 #include "Merrow/chatinputs/OVTextInputKeyboardViewController.hpp"
 #include "Merrow/chatinputs/OVTextInputView.hpp"
 #include "Merrow/chatscreen/tests/ChatScreenFixture.hpp"
-#include "Merrow/engine/OVManager.hpp"
 #include "Merrow/inputfactory/ChatInputObjectFactory.hpp"
 #include "Merrow/sdk/MerrowSDK.hpp"
 #include "Merrow/sdkapi/OVConversationScreenFactory.hpp"
-#include "platform/runtime/Bundle.hpp"
 #include "platform/testkit/ui/ControlDrivers.hpp"
 #include "platform/testkit/ui/TextInputDriver.hpp"
 
@@ -20,25 +17,8 @@ using namespace chatscreen_test;
 
 namespace {
 
-class MerrowSDKTest : public ChatScreenTest {
+class MerrowSDKTest : public EngineChatScreenTest {
 protected:
-    MerrowSDKTest() {
-        pf::Bundle::setMain(
-            pf::Bundle::fromDirectory("main", "com.example.host", pf::Bundle::resourcesRoot() / "bots"));
-        // Analytics go to a closed local port.
-        OVBotServerSettings::shared()->setEventLogUrl("http://127.0.0.1:9");
-        OVManager::shared()->initialize({}, false);
-        OVManager::shared()->registerBot("welcome", OVBotFetchingStrategy::offline("welcome.json"));
-    }
-    ~MerrowSDKTest() override { OVManager::shared()->stop(); }
-
-    bool playUntil(const std::function<bool()>& done, double limit = 120) {
-        for (double waited = 0; waited < limit && !done(); waited += 0.5) {
-            settle(0.5);
-        }
-        return done();
-    }
-
     // Types `text` into the typed-text keyboard's bar, whichever bar it hosts, and sends it.
     static void typeAndSend(const std::shared_ptr<OVTextInputKeyboard>& keyboard, const std::string& text) {
         auto screen = std::dynamic_pointer_cast<OVTextInputKeyboardViewController>(keyboard->mainController);
@@ -68,17 +48,8 @@ TEST_F(MerrowSDKTest, installScreensFillsTheHooksOfTheLowerLayers) {
 
 TEST_F(MerrowSDKTest, aHostPlaysTheSampleBotWithTheRealInputs) {
     ov::installScreens();
-    std::shared_ptr<OVChatMessageViewController> screen;
-    std::optional<pf::Error> failure;
-    OVManager::shared()->controller(
-        OVChatConversation("welcome", std::string("sdk")), nullptr, host,
-        [&](std::shared_ptr<OVChatMessageViewController> made, std::optional<pf::Error> error) {
-            screen = std::move(made);
-            failure = std::move(error);
-        });
-    ASSERT_FALSE(failure) << failure->localizedDescription;
+    auto screen = openWelcome("sdk");
     ASSERT_NE(screen, nullptr);
-    show(screen);
 
     // The name question puts the typed-text keyboard into the slot; the user types an answer.
     ASSERT_TRUE(playUntil([&] { return screen->currentKeyboardInput != nullptr; }));
