@@ -26,13 +26,7 @@ protected:
     }
 
     void expectOneAnswer(double value, const std::string& text) {
-        ASSERT_EQ(answers.size(), 1u);
-        const auto* number = answers[0].content.as<OVMessageContent::Number>();
-        ASSERT_NE(number, nullptr);
-        EXPECT_EQ(number->value, value);
-        EXPECT_EQ(number->formattedValue, text);
-        EXPECT_EQ(answers[0].contextCount, 0u);
-        EXPECT_FALSE(answers[0].withSendingOption);
+        expectOneAnswerOf<OVMessageContent::Number>(value, text);
     }
 };
 

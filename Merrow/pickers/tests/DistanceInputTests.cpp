@@ -43,13 +43,7 @@ protected:
     }
 
     void expectOneAnswer(double metres, const std::string& text) {
-        ASSERT_EQ(answers.size(), 1u);
-        const auto* distance = answers[0].content.as<OVMessageContent::Distance>();
-        ASSERT_NE(distance, nullptr);
-        EXPECT_EQ(distance->value, metres);
-        EXPECT_EQ(distance->formattedValue, text);
-        EXPECT_EQ(answers[0].contextCount, 0u);
-        EXPECT_FALSE(answers[0].withSendingOption);
+        expectOneAnswerOf<OVMessageContent::Distance>(metres, text);
     }
 };
 

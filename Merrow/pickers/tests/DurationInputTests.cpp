@@ -31,13 +31,7 @@ protected:
     }
 
     void expectOneAnswer(double seconds, const std::string& text) {
-        ASSERT_EQ(answers.size(), 1u);
-        const auto* duration = answers[0].content.as<OVMessageContent::Duration>();
-        ASSERT_NE(duration, nullptr);
-        EXPECT_EQ(duration->value, seconds);
-        EXPECT_EQ(duration->formattedValue, text);
-        EXPECT_EQ(answers[0].contextCount, 0u);
-        EXPECT_FALSE(answers[0].withSendingOption);
+        expectOneAnswerOf<OVMessageContent::Duration>(seconds, text);
     }
 };
 

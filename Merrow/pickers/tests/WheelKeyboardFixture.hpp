@@ -29,6 +29,19 @@ protected:
         pf::TimeZone::setCurrent(pf::TimeZone::utc());
     }
 
+    // Exactly one answer: a `Kind` content (number, distance or duration) of `value` written
+    // `text`, without context entries or send option.
+    template <class Kind>
+    void expectOneAnswerOf(double value, const std::string& text) {
+        ASSERT_EQ(answers.size(), 1u);
+        const auto* content = answers[0].content.as<Kind>();
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(content->value, value);
+        EXPECT_EQ(content->formattedValue, text);
+        EXPECT_EQ(answers[0].contextCount, 0u);
+        EXPECT_FALSE(answers[0].withSendingOption);
+    }
+
     static std::shared_ptr<Screen> wheelScreen(const std::shared_ptr<pf::UIViewController>& controller) {
         auto screen = std::dynamic_pointer_cast<Screen>(controller);
         EXPECT_TRUE(screen) << "the keyboard shows the wheel screen";
