@@ -48,15 +48,6 @@ NKPickerColumn::LabelClosure labelClosure(pf::DurationFormatter::Unit unit, doub
     };
 }
 
-NKPickerColumn::Items entries(std::int64_t end) {
-    NKPickerColumn::Items items;
-    for (auto n : nfb::suiteUntil(end)) {
-        auto text = std::to_string(n);
-        items.push_back(std::make_shared<NFBSimpleObject>(text, text));
-    }
-    return items;
-}
-
 }  // namespace
 
 NFBDurationRow::NFBDurationRow() {
@@ -107,11 +98,12 @@ std::vector<std::shared_ptr<NKPickerColumn>> NFBDurationRow::pickerModel() const
     const auto current = timeComponent();
     return {
         std::make_shared<NKPickerColumn>(labelClosure(pf::DurationFormatter::Hour, 3600, UnitsStyle::Full),
-                                         kColumnWidth, entries(mode.maxHours()), current[0], false),
+                                         kColumnWidth, NKPickerColumn::numberItems(mode.maxHours()),
+                                         current[0], false),
         std::make_shared<NKPickerColumn>(labelClosure(pf::DurationFormatter::Minute, 60, UnitsStyle::Short),
-                                         kColumnWidth, entries(60), current[1], true),
+                                         kColumnWidth, NKPickerColumn::numberItems(60), current[1], true),
         std::make_shared<NKPickerColumn>(
             labelClosure(pf::DurationFormatter::Second, 1, UnitsStyle::Abbreviated), kColumnWidth,
-            entries(60), current[2], true),
+            NKPickerColumn::numberItems(60), current[2], true),
     };
 }

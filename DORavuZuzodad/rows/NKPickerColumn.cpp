@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "DORavuZuzodad/rows/SuiteUntil.hpp"
+
 NKPickerColumn::NKPickerColumn(LabelClosure labelClosure, std::optional<pf::CGFloat> width, Items objects,
                                std::optional<std::string> currentSelectionId, bool infinite)
     : labelClosure(std::move(labelClosure)),
@@ -62,4 +64,13 @@ std::optional<std::size_t> NKPickerColumn::indexOf(const std::string& objectId) 
         return std::nullopt;
     }
     return static_cast<std::size_t>(found - rows->begin());
+}
+
+NKPickerColumn::Items NKPickerColumn::numberItems(std::int64_t end) {
+    Items items;
+    for (auto n : nfb::suiteUntil(end)) {
+        auto text = std::to_string(n);
+        items.push_back(std::make_shared<NFBSimpleObject>(text, text));
+    }
+    return items;
 }

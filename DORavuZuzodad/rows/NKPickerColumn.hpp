@@ -7,6 +7,7 @@
 // set `currentSelectionId` themselves. Items are shared with the caller. Main thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +32,10 @@ public:
     // The same with no label closure and no width (their defaults).
     NKPickerColumn(Items objects, std::optional<std::string> currentSelectionId, bool infinite = false);
     NKPickerColumn() = delete;
+
+    // The items 0 to end − 1 (none for an end of zero or less), each with the number's decimal
+    // text as id and title: the rows of an hours, minutes or seconds wheel.
+    static Items numberItems(std::int64_t end);
 
     // Text of the fixed label for the item under the selection; its presence also makes the
     // picker use the row-view file that has a fixed label.

@@ -53,16 +53,6 @@ NKPickerColumn::LabelClosure labelOf(std::string (*label)(const std::string&)) {
     };
 }
 
-// The rows 0 to end − 1: id and title both the number's decimal text.
-NKPickerColumn::Items rows(std::int64_t end) {
-    NKPickerColumn::Items items;
-    for (auto n : nfb::suiteUntil(end)) {
-        auto text = std::to_string(n);
-        items.push_back(std::make_shared<NFBSimpleObject>(text, text));
-    }
-    return items;
-}
-
 }  // namespace
 
 void OVDurationInputKeyboard::show(const std::shared_ptr<pf::UIViewController>& presenting,
@@ -144,12 +134,14 @@ std::vector<std::shared_ptr<NKPickerColumn>> OVDurationInputKeyboard::pickerMode
     const auto start = component(*duration);
     std::vector<std::shared_ptr<NKPickerColumn>> columns{
         std::make_shared<NKPickerColumn>(labelOf(hourLabel), kColumnWidth,
-                                         rows(std::max<std::int64_t>(*maxHours, 1)), start[0], false),
-        std::make_shared<NKPickerColumn>(labelOf(minuteLabel), kColumnWidth, rows(60), start[1], true),
+                                         NKPickerColumn::numberItems(std::max<std::int64_t>(*maxHours, 1)),
+                                         start[0], false),
+        std::make_shared<NKPickerColumn>(labelOf(minuteLabel), kColumnWidth, NKPickerColumn::numberItems(60),
+                                         start[1], true),
     };
     if (showSeconds) {
-        columns.push_back(
-            std::make_shared<NKPickerColumn>(labelOf(secondLabel), kColumnWidth, rows(60), start[2], true));
+        columns.push_back(std::make_shared<NKPickerColumn>(labelOf(secondLabel), kColumnWidth,
+                                                           NKPickerColumn::numberItems(60), start[2], true));
     }
     return columns;
 }
