@@ -142,6 +142,15 @@ TEST_F(PhotoInputKeyboardTest, showSlidesThePickerScreenIntoTheSlotAndHideTakesI
     EXPECT_TRUE(answers.empty());
 }
 
+TEST_F(PhotoInputKeyboardTest, theCameraStartsWhenThePickerScreenAppearsInTheSlot) {
+    pf::CaptureHardware::shared()->setFakeCapture(false);
+    auto keyboard = shown();
+    auto camera = keyboard->pickerController->cameraController;
+    ASSERT_TRUE(camera);
+    ASSERT_TRUE(camera->session());
+    EXPECT_TRUE(camera->session()->isRunning()) << "the picker screen appeared inside the shown screen";
+}
+
 TEST_F(PhotoInputKeyboardTest, aPictureIsSentScaledSoThatItsShorterSideIsTheMaximumAtScaleOne) {
     struct Case {
         int width, height;
