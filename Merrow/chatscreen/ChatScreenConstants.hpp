@@ -4,7 +4,8 @@
 //   the shown input takes at the bottom of the screen changed; the object is that height.
 // - NoticationShowCustomController (declared with the input contract): an input asks for the
 //   host's screen of the name carried as object.
-// - defautKeyboardHeight: the drawer pickers' partially revealed height.
+// - defautKeyboardHeight (declared with the input contract): the drawer pickers' partially
+//   revealed height.
 // - scrollDelay, inputDelay: the delays (seconds) with which the conversation screen scrolls
 //   to its last bubble and shows the last message's input after a change.
 // Constant data; any thread.
@@ -15,7 +16,6 @@
 
 namespace ov {
 
-inline constexpr pf::CGFloat defautKeyboardHeight = 220.0;
 inline constexpr double scrollDelay = 0.0;
 inline constexpr double inputDelay = 0.0;
 

@@ -378,15 +378,7 @@ void OVChatMessageViewController::dismissPresented(std::function<void()> complet
     // is one), so the dismissal is asked of the presented screen itself. With nothing
     // presented the completion runs at once: the screen never dismisses itself here.
     if (auto presented = presentedViewController()) {
-        // The presenter lets go of the presented screen when the dismissal starts; the screen
-        // is kept until the dismissal has ended (and released on a later turn), so that the
-        // dismissal completes.
-        presented->dismiss(true, [presented, completion] {
-            if (completion) {
-                completion();
-            }
-            nk::dispatchMainAfter(0, [presented] {});
-        });
+        presented->dismiss(true, std::move(completion));
         return;
     }
     if (completion) {

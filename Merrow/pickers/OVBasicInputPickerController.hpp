@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Merrow/content/OVSimpleObject.hpp"
+#include "Merrow/inputcontract/InputNotificationNames.hpp"
 #include "Merrow/inputcontract/OVBasicInputLayoutMode.hpp"
 #include "Merrow/inputcontract/OVInputType.hpp"
 #include "Merrow/pickers/OVArrowView.hpp"
@@ -44,7 +45,7 @@ public:
     static constexpr const char* kSceneId = "BasicInputPickerController";
     // The reference height of the input area: the cap of the partially revealed height and the
     // size above which the open position is offered.
-    static constexpr pf::CGFloat kDefaultKeyboardHeight = 220;
+    static constexpr pf::CGFloat kDefaultKeyboardHeight = ov::defautKeyboardHeight;
 
     OVBasicInputPickerController() = default;
     OVBasicInputPickerController(std::optional<std::string> nibName, std::shared_ptr<pf::Bundle> bundle)

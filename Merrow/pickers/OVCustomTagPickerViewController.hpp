@@ -19,6 +19,7 @@
 
 #include "DORavuZuzodad/suggest/NFBTagPickerViewController.hpp"
 #include "Merrow/content/OVSimpleObject.hpp"
+#include "Merrow/inputcontract/InputNotificationNames.hpp"
 #include "Merrow/inputcontract/OVInputType.hpp"
 #include "Merrow/pickers/OVArrowView.hpp"
 #include "Merrow/pickers/OVDrawerContainerController.hpp"
@@ -36,7 +37,7 @@ class OVCustomTagPickerViewController : public NFBTagPickerViewController,
 public:
     static constexpr const char* kSceneId = "CustomTagPickerViewController";
     // The reference height of the input area: the partially revealed height without the inset.
-    static constexpr pf::CGFloat kDefaultKeyboardHeight = 220;
+    static constexpr pf::CGFloat kDefaultKeyboardHeight = ov::defautKeyboardHeight;
 
     explicit OVCustomTagPickerViewController(std::optional<std::string> nibName = std::nullopt,
                                              std::shared_ptr<pf::Bundle> bundle = nullptr)
