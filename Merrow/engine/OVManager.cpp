@@ -276,7 +276,8 @@ void OVManager::runBot(const std::string& chatConversationId, const std::string&
                                 chatConversationId + "."));
         return;
     }
-    const std::uint64_t generation = OVWorkflowManager::shared()->conversationGeneration(chatConversationId);
+    const std::uint64_t generation =
+        OVWorkflowManager::shared()->conversationRecordGeneration(chatConversationId);
     checkBotExistence(botUuid, [chatConversationId, botUuid, contextUpdate, replaceContext,
                                 clearMessagesFirst, completion, generation](std::optional<pf::Error> error) {
         if (error) {
@@ -286,16 +287,16 @@ void OVManager::runBot(const std::string& chatConversationId, const std::string&
         auto engine = OVWorkflowManager::shared();
         auto store = defaultStore();
         auto conversation = store->object<OVChatConversation>(chatConversationId);
-        // A conversation cleared, restarted or re-created during the bot check is not the one
-        // the run was asked for.
+        // A conversation cleared or re-created during the bot check is not the one the run was
+        // asked for.
         if (!conversation || conversation->isInvalidated() ||
-            engine->conversationGeneration(chatConversationId) != generation) {
+            engine->conversationRecordGeneration(chatConversationId) != generation) {
             call(completion, ov::localizedError("The chat conversation object with id: " +
                                                 chatConversationId + " has been invalidated."));
             return;
         }
         // The bot now run replaces the flow under way: its waiting work is dropped.
-        engine->beginConversationGeneration(chatConversationId);
+        engine->beginFlowGeneration(chatConversationId);
         if (clearMessagesFirst) {
             if (auto cleared = conversation->deleteChatConversationContent(); !cleared.ok()) {
                 call(completion, cleared.error());
@@ -349,10 +350,7 @@ std::optional<pf::Data> OVManager::exportChatConversation(const std::string& cha
 }
 
 void OVManager::importChatConversation(const std::optional<pf::Data>& data) {
-    // An imported conversation replaces a stored one of the same id, with its waiting work.
-    if (auto imported = OVJSONSerializer::importChatConversation(data)) {
-        OVWorkflowManager::shared()->beginConversationGeneration(*imported);
-    }
+    OVJSONSerializer::importChatConversation(data);
 }
 
 void OVManager::doRetryOnAChatMessageWithAsyncProcess(const std::string& chatMessageId) {

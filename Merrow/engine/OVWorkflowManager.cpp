@@ -91,19 +91,34 @@ void OVWorkflowManager::forgetTypingPhases(const std::optional<std::string>& cha
 
 std::uint64_t OVWorkflowManager::conversationGeneration(const std::string& chatConversationId) const {
     auto it = m_generationById.find(chatConversationId);
-    return it != m_generationById.end() ? it->second : m_baseGeneration;
+    return it != m_generationById.end() ? it->second.flow : m_baseGeneration;
+}
+
+std::uint64_t OVWorkflowManager::conversationRecordGeneration(const std::string& chatConversationId) const {
+    auto it = m_generationById.find(chatConversationId);
+    return it != m_generationById.end() ? it->second.record : m_baseGeneration;
 }
 
 void OVWorkflowManager::beginConversationGeneration(const std::optional<std::string>& chatConversationId) {
-    forgetTypingPhases(chatConversationId);
     if (!chatConversationId) {
+        forgetTypingPhases();
         m_generationById.clear();
         m_botStartGeneration.clear();
         m_baseGeneration = ++m_lastGeneration;
         return;
     }
-    m_generationById[*chatConversationId] = ++m_lastGeneration;
-    m_botStartGeneration.erase(*chatConversationId);
+    beginFlowGeneration(*chatConversationId);
+    Generations& generations = m_generationById[*chatConversationId];
+    generations.record = generations.flow;
+}
+
+void OVWorkflowManager::beginFlowGeneration(const std::string& chatConversationId) {
+    forgetTypingPhases(chatConversationId);
+    m_botStartGeneration.erase(chatConversationId);
+    Generations& generations =
+        m_generationById.try_emplace(chatConversationId, Generations{m_baseGeneration, m_baseGeneration})
+            .first->second;
+    generations.flow = ++m_lastGeneration;
 }
 
 void OVWorkflowManager::start() {

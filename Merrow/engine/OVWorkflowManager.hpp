@@ -70,16 +70,21 @@ public:
                               const std::optional<std::string>& lastMessageNodeId);
 
     // Generations of conversations. Work that waits for a later turn on behalf of a
-    // conversation (a bot message waiting for its pause, a hand-over or a run waiting for its
-    // bot check, a typing phase) carries the generation the conversation had when the work was
-    // scheduled, and acts only while it is still the conversation's generation. Clearing,
-    // restarting or re-creating a conversation, running another bot on it, importing it and
-    // emptying the store begin a new generation, so such work never acts on the conversation
-    // that replaced the one it was meant for.
+    // conversation's flow (a bot message in its pause, a hand-over waiting for its bot check, a
+    // typing phase) carries the flow generation the conversation had when the work was
+    // scheduled, and acts only while it is still the conversation's; a run of a bot waiting
+    // for its bot check carries the conversation's record generation. Clearing or re-creating
+    // a conversation and emptying the store begin a new record generation (and flow
+    // generation); running a bot on it (a restart too) begins a new flow generation. So such
+    // work never acts on a conversation, or a flow, that replaced the one it was meant for.
     std::uint64_t conversationGeneration(const std::string& chatConversationId) const;
-    // Begins a new generation of the conversation (of every conversation when none is given):
-    // its waiting work is dropped, its typing phases and its bot start under way are forgotten.
+    std::uint64_t conversationRecordGeneration(const std::string& chatConversationId) const;
+    // Begins a new record generation of the conversation (of every conversation when none is
+    // given), and with it a new flow generation.
     void beginConversationGeneration(const std::optional<std::string>& chatConversationId = std::nullopt);
+    // Begins a new flow generation of the conversation: its waiting work is dropped, its
+    // typing phases and its bot start under way are forgotten.
+    void beginFlowGeneration(const std::string& chatConversationId);
 
     // Typing phases under way, by message id. A message's typing phase (its pause and the
     // host's work for it) is started once and runs until its result is written, however often
@@ -132,7 +137,11 @@ private:
     std::map<std::string, TypingPhase> m_typingPhaseByMessageId;
     std::uint64_t m_lastTypingPhase = 0;
     // Generations begun for single conversations; the others are at m_baseGeneration.
-    std::map<std::string, std::uint64_t> m_generationById;
+    struct Generations {
+        std::uint64_t record = 0;
+        std::uint64_t flow = 0;
+    };
+    std::map<std::string, Generations> m_generationById;
     std::uint64_t m_baseGeneration = 0;
     std::uint64_t m_lastGeneration = 0;
     // The conversations whose bot start is under way, with the generation it began in.

@@ -2,6 +2,7 @@
 // re-creation under the same id, or by a host that never answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -184,6 +185,25 @@ TEST_F(InterruptionTest, aBotCheckEndingAfterTheConversationWasReplacedChangesNo
     EXPECT_EQ(conversation("cz")->botUuid(), "welcome");
     EXPECT_FALSE(conversation("cz")->startNewBot());
     EXPECT_EQ(nodesOf("cz").front(), "hello");
+
+    // Two runs asked one after the other on the same conversation both take place, in the
+    // order their checks end.
+    std::vector<std::optional<pf::Error>> results;
+    for (int i = 0; i < 2; ++i) {
+        manager()->runBotOnChatConversation(
+            "cz", "timeline", {}, false, [&](std::optional<pf::Error> error) { results.push_back(error); });
+    }
+    ASSERT_EQ(api->held.size(), 4u);
+    api->held[2](std::nullopt);
+    api->held[3](std::nullopt);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_FALSE(results[0]);
+    EXPECT_FALSE(results[1]);
+    clock.advance(10);
+    EXPECT_EQ(conversation("cz")->botUuid(), "timeline");
+    const auto nodes = nodesOf("cz");
+    EXPECT_EQ(std::vector<std::string>(nodes.end() - 2, nodes.end()), (std::vector<std::string>{"n1", "n2"}));
+    EXPECT_EQ(std::count(nodes.begin(), nodes.end(), "n1"), 1);
 }
 
 TEST_F(InterruptionTest, aRetryOfAMessageWaitingForTheHostAsksAgainAndTheLateFirstAnswerIsDropped) {
