@@ -45,9 +45,10 @@ public:
     std::shared_ptr<OVWorkflowManagerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<OVWorkflowManagerDelegate> delegate) { m_delegate = std::move(delegate); }
 
-    // Sets up the console logger, logs the banner, records the running flags, repairs the
-    // conversations left half-processed, processes every stored conversation once, starts
-    // observing the store and reloads the bot library.
+    // Sets up the console logger, logs the banner, reloads the bot library, records the
+    // running flags, repairs the conversations left half-processed (a conversation interrupted
+    // anywhere goes on), starts observing the store and processes every stored conversation
+    // once.
     virtual void start();
     // Ends the observation; work already scheduled still runs.
     virtual void stop();
