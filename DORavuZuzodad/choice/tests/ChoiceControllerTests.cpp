@@ -281,6 +281,46 @@ TEST_F(ChoiceTest, theLibrarysOwnEmptyStateTextNamesTheSearch) {
     EXPECT_EQ(empty->titleAttrStr()->string(), "No result found for zq");
 }
 
+TEST_F(ChoiceTest, itemsWithoutIdAreEachSelectedOnTheirOwn) {
+    auto untitled = [](const std::string& title) {
+        auto object = item("", title);
+        object->id = std::nullopt;
+        return object;
+    };
+    // "nfb.choice.item.0" is taken by an item of the list, so the first item without id gets
+    // the next number.
+    const Items items = {untitled("One"), item("nfb.choice.item.0", std::string("Taken")), untitled("Two")};
+    std::vector<std::optional<Ids>> reports;
+    auto list = NFBChoiceController::multipleChoiceController("Pick", items, std::nullopt,
+                                                              [&](auto ids) { reports.push_back(ids); });
+    show(list);
+    EXPECT_EQ(items[0]->id, "nfb.choice.item.1");
+    EXPECT_EQ(items[2]->id, "nfb.choice.item.2");
+    ASSERT_TRUE(tap(*list, 0));
+    EXPECT_EQ(checked(*list), (std::vector<std::string>{"One"}));
+    ASSERT_TRUE(tap(*list, 2));
+    EXPECT_EQ(checked(*list), (std::vector<std::string>{"One", "Two"}));
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), (Ids{"nfb.choice.item.1", "nfb.choice.item.2"}));
+}
+
+TEST_F(ChoiceTest, typedMarkupShowsInTheEmptyStateAsTyped) {
+    host->addStrings(pf::Bundle::kDefaultTable, "en",
+                     {{"nfb.search.no_result_found.subtitle", "Nothing for [b]%@[/b]"}});
+    auto list = NFBChoiceController::simpleChoiceController("Pick", abc(), std::nullopt, false, true,
+                                                            pf::UITableViewStyle::plain, [](auto) {});
+    show(list);
+    for (const std::string typed : {"[b]", "[/b]zz", "q[b]w[/b]e"}) {
+        pf::test::typeSearchText(list->searchController, typed);
+        auto empty = std::dynamic_pointer_cast<NKEmptyView>(list->tableView()->backgroundView());
+        ASSERT_TRUE(empty && empty->titleAttrStr()) << typed;
+        EXPECT_EQ(empty->titleAttrStr()->string(), "Nothing for " + typed);
+        EXPECT_EQ(empty->titleAttrStr()->attributes(empty->titleAttrStr()->length() - 1).font,
+                  empty->titleAttrStr()->attributes(12).font)
+            << "the typed text is bold throughout";
+    }
+}
+
 TEST_F(ChoiceTest, aSearchWithoutMatchShowsTheEmptyViewWithTheTypedText) {
     host->addStrings(pf::Bundle::kDefaultTable, "en",
                      {{"nfb.search.no_result_found.subtitle", "Nothing for [b]%@[/b]"}});
