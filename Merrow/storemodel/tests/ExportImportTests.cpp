@@ -463,7 +463,10 @@ TEST_F(ExportImport, everyRejectedImportLeavesTheStoreUntouched) {
         }
         if (data) {
             auto created = OVChatConversation::createFrom(*data);
-            ASSERT_FALSE(created.ok());
+            EXPECT_FALSE(created.ok());
+            if (created.ok()) {
+                continue;
+            }
             EXPECT_EQ(created.error().domain, ov::kMerrowBundleIdentifier);
             EXPECT_EQ(created.error().code, 0);
             EXPECT_EQ(created.error().localizedDescription,
