@@ -304,23 +304,6 @@ TEST_F(ChoiceTest, itemsWithoutIdAreEachSelectedOnTheirOwn) {
     EXPECT_EQ(reports.back(), (Ids{"nfb.choice.item.1", "nfb.choice.item.2"}));
 }
 
-TEST_F(ChoiceTest, typedMarkupShowsInTheEmptyStateAsTyped) {
-    host->addStrings(pf::Bundle::kDefaultTable, "en",
-                     {{"nfb.search.no_result_found.subtitle", "Nothing for [b]%@[/b]"}});
-    auto list = NFBChoiceController::simpleChoiceController("Pick", abc(), std::nullopt, false, true,
-                                                            pf::UITableViewStyle::plain, [](auto) {});
-    show(list);
-    for (const std::string typed : {"[b]", "[/b]zz", "q[b]w[/b]e"}) {
-        pf::test::typeSearchText(list->searchController, typed);
-        auto empty = std::dynamic_pointer_cast<NKEmptyView>(list->tableView()->backgroundView());
-        ASSERT_TRUE(empty && empty->titleAttrStr()) << typed;
-        EXPECT_EQ(empty->titleAttrStr()->string(), "Nothing for " + typed);
-        EXPECT_EQ(empty->titleAttrStr()->attributes(empty->titleAttrStr()->length() - 1).font,
-                  empty->titleAttrStr()->attributes(12).font)
-            << "the typed text is bold throughout";
-    }
-}
-
 TEST_F(ChoiceTest, aSearchWithoutMatchShowsTheEmptyViewWithTheTypedText) {
     host->addStrings(pf::Bundle::kDefaultTable, "en",
                      {{"nfb.search.no_result_found.subtitle", "Nothing for [b]%@[/b]"}});
@@ -343,6 +326,15 @@ TEST_F(ChoiceTest, aSearchWithoutMatchShowsTheEmptyViewWithTheTypedText) {
     EXPECT_FALSE(empty->actionTitle());
     ASSERT_TRUE(empty->image());
     EXPECT_EQ(empty->image()->pixels(), DORavuZuzodadImage("ic_magnify")->pixels());
+
+    // Typed markup is shown as typed, in bold throughout.
+    for (const std::string typed : {"[b]", "[/b]zz", "q[b]w[/b]e"}) {
+        pf::test::typeSearchText(list->searchController, typed);
+        auto shown = std::dynamic_pointer_cast<NKEmptyView>(list->tableView()->backgroundView());
+        ASSERT_TRUE(shown && shown->titleAttrStr()) << typed;
+        EXPECT_EQ(shown->titleAttrStr()->string(), "Nothing for " + typed);
+        EXPECT_EQ(shown->titleAttrStr()->attributes(shown->titleAttrStr()->length() - 1).font, bold) << typed;
+    }
 
     pf::test::typeSearchText(list->searchController, "B");
     EXPECT_FALSE(list->tableView()->backgroundView()) << "gone once an item is found";
