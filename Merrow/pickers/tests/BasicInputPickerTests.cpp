@@ -189,6 +189,16 @@ TEST_F(BasicInputPickerTest, searchFiltersIgnoringCaseAndAccentsAndShowsTheEmpty
     EXPECT_EQ(label->alpha(), 0);
 }
 
+TEST_F(BasicInputPickerTest, typedMarkupShowsInTheEmptyStateAsTyped) {
+    auto input =
+        OVBasicInputPickerController::controller(choices({"Bus"}), false, OVBasicInputLayoutMode::list(true));
+    place(input);
+    pf::test::type(*input->textResponder, "[b]zz[/b]");
+    auto label = input->emptyViewLabel.lock();
+    EXPECT_EQ(label->alpha(), 1);
+    EXPECT_EQ(label->attributedText()->string(), "Oops...\nNo results found for \"[b]zz[/b]\"");
+}
+
 TEST_F(BasicInputPickerTest, anEmptyChoiceListShowsTheEmptyStateWithEmptyQuotes) {
     auto input = picker({}, false);
     place(input);
