@@ -21,6 +21,7 @@ using Alignment = pf::UIStackViewAlignment;
 constexpr pf::CGFloat kFailedMarkerSide = 24;
 constexpr pf::CGFloat kBadgeSide = 22;
 constexpr pf::CGFloat kImageWidth = 220;
+constexpr const char* kButtonCellBackgroundImageName = "ButtonCellBackground";
 
 std::shared_ptr<pf::UIView> constrainedView(std::shared_ptr<pf::UIView> view) {
     view->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -180,15 +181,16 @@ std::vector<std::shared_ptr<pf::UIView>> makeBubbleCell(const std::shared_ptr<pf
     return {cell};
 }
 
-// The end-of-bot row: a container between the margins with the tinted background, the text
-// and, over both, the button.
+// The end-of-bot row: a container between the margins with the tinted background (the
+// framework's rounded template image "ButtonCellBackground", which the cell tints with the
+// theme's end-button colour), the text and, over both, the button.
 std::vector<std::shared_ptr<pf::UIView>> makeButtonCell(const std::shared_ptr<pf::UIResponder>&) {
     auto cell = pf::UIView::make<OVButtonCell>(pf::Rect(0, 0, 320, 60));
     cell->setSelectionStyle(pf::UITableViewCellSelectionStyle::none);
     auto container = constrainedView(pf::UIView::make());
     nfb::pinInside(*cell->contentView(), container, pf::EdgeInsets{8, 16, 8, 16});
 
-    auto background = pf::UIView::make<pf::UIImageView>();
+    auto background = pf::UIView::make<pf::UIImageView>(MerrowImage(kButtonCellBackgroundImageName));
     background->setTranslatesAutoresizingMaskIntoConstraints(false);
     container->addSubview(background);
     pinEdges(background, container);

@@ -177,28 +177,19 @@ ImageSpec searchIcon() {
     return spec;
 }
 
-// The chat's backdrop: a very light grey with a faint lighter glow at the top and a sparse
-// pattern of soft dots, so that white and tinted bubbles both stand out.
+// The chat's backdrop: a very light grey, a little lighter at the top, so that white and
+// tinted bubbles both stand out. It is shown scaled to fill the bubble list, so a small
+// picture of a phone screen's shape is enough for a smooth wash.
 ImageSpec background() {
-    constexpr double w = 375, h = 812;
+    constexpr double w = 75, h = 162;
     ImageSpec spec{"default_background", w, h, std::nullopt, false, {}};
     spec.draw = [](cairo_t* cr) {
         cairo_pattern_t* wash = cairo_pattern_create_linear(0, 0, 0, h);
-        cairo_pattern_add_color_stop_rgb(wash, 0, 0.976, 0.976, 0.984);
-        cairo_pattern_add_color_stop_rgb(wash, 1, 0.945, 0.945, 0.957);
+        cairo_pattern_add_color_stop_rgb(wash, 0, 0.973, 0.973, 0.98);
+        cairo_pattern_add_color_stop_rgb(wash, 1, 0.937, 0.937, 0.949);
         cairo_set_source(cr, wash);
         cairo_paint(cr);
         cairo_pattern_destroy(wash);
-        rgb(cr, 0x8e8e93, 0.07);
-        constexpr double step = 24;
-        for (int row = 0; row * step < h + step; ++row) {
-            const double offset = (row % 2) * step / 2;
-            for (int col = 0; col * step < w + step; ++col) {
-                cairo_new_sub_path(cr);
-                cairo_arc(cr, col * step + offset, row * step, 1.5, 0, 2 * M_PI);
-            }
-        }
-        cairo_fill(cr);
     };
     return spec;
 }
