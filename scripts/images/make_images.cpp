@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -40,6 +41,22 @@ void black(cairo_t* cr) {
 void rgb(cairo_t* cr, int hex, double alpha = 1) {
     cairo_set_source_rgba(cr, ((hex >> 16) & 0xff) / 255.0, ((hex >> 8) & 0xff) / 255.0, (hex & 0xff) / 255.0,
                           alpha);
+}
+
+struct Stop {
+    double offset;
+    double r, g, b, a;
+};
+
+// Paints the whole picture with a vertical gradient over `height` points.
+void paintVertically(cairo_t* cr, double height, std::initializer_list<Stop> stops) {
+    cairo_pattern_t* pattern = cairo_pattern_create_linear(0, 0, 0, height);
+    for (const Stop& stop : stops) {
+        cairo_pattern_add_color_stop_rgba(pattern, stop.offset, stop.r, stop.g, stop.b, stop.a);
+    }
+    cairo_set_source(cr, pattern);
+    cairo_paint(cr);
+    cairo_pattern_destroy(pattern);
 }
 
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
@@ -184,12 +201,7 @@ ImageSpec background() {
     constexpr double w = 75, h = 162;
     ImageSpec spec{"default_background", w, h, std::nullopt, false, {}};
     spec.draw = [](cairo_t* cr) {
-        cairo_pattern_t* wash = cairo_pattern_create_linear(0, 0, 0, h);
-        cairo_pattern_add_color_stop_rgb(wash, 0, 0.973, 0.973, 0.98);
-        cairo_pattern_add_color_stop_rgb(wash, 1, 0.937, 0.937, 0.949);
-        cairo_set_source(cr, wash);
-        cairo_paint(cr);
-        cairo_pattern_destroy(wash);
+        paintVertically(cr, h, {{0, 0.973, 0.973, 0.98, 1}, {1, 0.937, 0.937, 0.949, 1}});
     };
     return spec;
 }
@@ -212,13 +224,7 @@ ImageSpec gradientDown() {
     constexpr double w = 8, h = 64;
     ImageSpec spec{"Gradient_Down", w, h, std::nullopt, false, {}};
     spec.draw = [](cairo_t* cr) {
-        cairo_pattern_t* fade = cairo_pattern_create_linear(0, 0, 0, h);
-        cairo_pattern_add_color_stop_rgba(fade, 0, 0, 0, 0, 0.55);
-        cairo_pattern_add_color_stop_rgba(fade, 0.6, 0, 0, 0, 0.2);
-        cairo_pattern_add_color_stop_rgba(fade, 1, 0, 0, 0, 0);
-        cairo_set_source(cr, fade);
-        cairo_paint(cr);
-        cairo_pattern_destroy(fade);
+        paintVertically(cr, h, {{0, 0, 0, 0, 0.55}, {0.6, 0, 0, 0, 0.2}, {1, 0, 0, 0, 0}});
     };
     return spec;
 }

@@ -11,6 +11,7 @@
 #include "platform/render/UIGraphics.hpp"
 #include "platform/render/ViewRenderer.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/testkit/ui/PixelChecks.hpp"
 #include "platform/ui/controls/UIImageView.hpp"
 #include "platform/ui/controls/UILabel.hpp"
 #include "platform/ui/core/CAShapeLayer.hpp"
@@ -18,24 +19,9 @@
 namespace pf {
 namespace {
 
-using Rgba = std::array<int, 4>;
-
-Rgba pixelAt(const UIImage& image, int x, int y) {
-    const std::uint8_t* p = image.pixels()->pixel(x, y);
-    return {p[0], p[1], p[2], p[3]};
-}
-
-::testing::AssertionResult near(const Rgba& actual, const Rgba& expected, int tolerance = 3) {
-    for (int i = 0; i < 4; ++i) {
-        if (std::abs(actual[i] - expected[i]) > tolerance) {
-            return ::testing::AssertionFailure()
-                   << "(" << actual[0] << "," << actual[1] << "," << actual[2] << "," << actual[3]
-                   << ") is not (" << expected[0] << "," << expected[1] << "," << expected[2] << ","
-                   << expected[3] << ")";
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
+using test::near;
+using test::pixelAt;
+using test::Rgba;
 
 constexpr Rgba kWhite{255, 255, 255, 255};
 constexpr Rgba kRed{255, 0, 0, 255};
