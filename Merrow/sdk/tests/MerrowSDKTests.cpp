@@ -114,7 +114,9 @@ TEST_F(SampleConversationPictureTest, bubblesAreTheThemesRoundedImagesInItsColou
         const auto& view = cell->bubbleImageView;
         const pf::Point topLeft = view->convert(pf::Point{0, 0}, window.get());
         const pf::Rect box{topLeft.x, topLeft.y, view->bounds().size.width, view->bounds().size.height};
-        if (box.maxY() <= 0 || box.minY() >= window->bounds().size.height || box.size.height < 20) {
+        const pf::Rect shown = window->bounds();
+        if (box.minY() < 0 || box.maxY() > shown.maxY() || box.minX() < 0 || box.maxX() > shown.maxX() ||
+            box.size.height < 20) {
             continue;
         }
         const auto& image = *view->image();
