@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -49,7 +50,7 @@ struct Stop {
 };
 
 // Paints the whole picture with a vertical gradient over `height` points.
-void paintVertically(cairo_t* cr, double height, std::initializer_list<Stop> stops) {
+void paintVertically(cairo_t* cr, double height, const std::vector<Stop>& stops) {
     cairo_pattern_t* pattern = cairo_pattern_create_linear(0, 0, 0, height);
     for (const Stop& stop : stops) {
         cairo_pattern_add_color_stop_rgba(pattern, stop.offset, stop.r, stop.g, stop.b, stop.a);
@@ -194,18 +195,6 @@ ImageSpec searchIcon() {
     return spec;
 }
 
-// The chat's backdrop: a very light grey, a little lighter at the top, so that white and
-// tinted bubbles both stand out. It is shown scaled to fill the bubble list, so a small
-// picture of a phone screen's shape is enough for a smooth wash.
-ImageSpec background() {
-    constexpr double w = 75, h = 162;
-    ImageSpec spec{"default_background", w, h, std::nullopt, false, {}};
-    spec.draw = [](cairo_t* cr) {
-        paintVertically(cr, h, {{0, 0.973, 0.973, 0.98, 1}, {1, 0.937, 0.937, 0.949, 1}});
-    };
-    return spec;
-}
-
 // The background of the end-of-bot button: a pill drawn in the button colour.
 ImageSpec buttonCellBackground() {
     constexpr double r = 20, side = 2 * r + 4;
@@ -218,15 +207,26 @@ ImageSpec buttonCellBackground() {
     return spec;
 }
 
+// A picture painted with a vertical gradient.
+ImageSpec verticalWash(std::string name, double width, double height, std::initializer_list<Stop> stops) {
+    ImageSpec spec{std::move(name), width, height, std::nullopt, false, {}};
+    const std::vector<Stop> kept(stops);
+    spec.draw = [height, kept](cairo_t* cr) { paintVertically(cr, height, kept); };
+    return spec;
+}
+
+// The chat's backdrop: a very light grey, a little lighter at the top, so that white and
+// tinted bubbles both stand out. It is shown scaled to fill the bubble list, so a small
+// picture of a phone screen's shape is enough for a smooth wash.
+ImageSpec background() {
+    return verticalWash("default_background", 75, 162,
+                        {{0, 0.973, 0.973, 0.98, 1}, {1, 0.937, 0.937, 0.949, 1}});
+}
+
 // Behind the drawn navigation bars: dark at the top, fading out at the bottom, so that light
 // bar items stay readable over any screen.
 ImageSpec gradientDown() {
-    constexpr double w = 8, h = 64;
-    ImageSpec spec{"Gradient_Down", w, h, std::nullopt, false, {}};
-    spec.draw = [](cairo_t* cr) {
-        paintVertically(cr, h, {{0, 0, 0, 0, 0.55}, {0.6, 0, 0, 0, 0.2}, {1, 0, 0, 0, 0}});
-    };
-    return spec;
+    return verticalWash("Gradient_Down", 8, 64, {{0, 0, 0, 0, 0.55}, {0.6, 0, 0, 0, 0.2}, {1, 0, 0, 0, 0}});
 }
 
 std::string number(double value) {
