@@ -105,9 +105,8 @@ Size UITextView::intrinsicContentSize() const {
     if (isScrollEnabled()) {
         return {noIntrinsicMetric, noIntrinsicMetric};
     }
-    if (bounds().width() > 0) {
-        return {noIntrinsicMetric, sizeThatFits({bounds().width(), greatestFiniteMagnitude}).height};
-    }
+    // The text on unbroken lines: a layout that gives the view a width asks for the height at
+    // that width (intrinsicContentSizeForWidth), so the current frame never narrows the text.
     const Size line = TextMetrics::current()->size(m_attributed, font());
     return {std::ceil(line.width + 2 * m_lineFragmentPadding + m_inset.left + m_inset.right),
             std::ceil(std::max(line.height, font().lineHeight()) + m_inset.top + m_inset.bottom)};

@@ -68,8 +68,10 @@ public:
     std::optional<std::int64_t> characterIndex(Point point) const;
     // `size.width` wide and as high as the wrapped text with the insets.
     Size sizeThatFits(Size size) const override;
-    // With scrolling off, the size of the text at the current width; none otherwise.
+    // With scrolling off, the size of the text on unbroken lines (line feeds still break),
+    // with the padding and insets, whatever the current frame; none otherwise.
     Size intrinsicContentSize() const override;
+    // With scrolling off, the height of the text wrapped to `width`; none otherwise.
     Size intrinsicContentSizeForWidth(CGFloat width) const override;
 
     // --- user edits ---

@@ -207,7 +207,22 @@ TEST_F(TextViewTest, sizeThatFitsWrapsTheTextWithTheInsets) {
     EXPECT_EQ(fit.height, 8 + 2 * font.lineHeight() + 8);
     EXPECT_EQ(view->intrinsicContentSize().height, noIntrinsicMetric);  // scrolling on
     view->setScrollEnabled(false);
-    EXPECT_EQ(view->intrinsicContentSize().height, fit.height);
+    EXPECT_EQ(view->intrinsicContentSizeForWidth(110).height, fit.height);
+}
+
+TEST_F(TextViewTest, intrinsicSizeIsTheTextOnOneLineWhateverTheFrame) {
+    const UIFont font = UIFont::system(10);  // fake metrics: 5 points a character, 12 a line
+    view->setFont(font);
+    view->setText("aaaa bbbb cccc dddd eeee");  // 24 characters: 120 points
+    view->setScrollEnabled(false);
+    const Size oneLine{120 + 2 * 5, 8 + font.lineHeight() + 8};
+    EXPECT_EQ(view->intrinsicContentSize(), oneLine);
+    // A narrow frame from an earlier layout changes nothing: a layout that gives the view a
+    // width asks for the height at that width.
+    view->setFrame(Rect{0, 0, 30, 200});
+    EXPECT_EQ(view->intrinsicContentSize(), oneLine);
+    // 60 points of container: "aaaa bbbb", "cccc dddd", "eeee".
+    EXPECT_EQ(view->intrinsicContentSizeForWidth(70).height, 8 + 3 * font.lineHeight() + 8);
 }
 
 TEST_F(TextViewTest, characterIndexFindsLinkedCharacters) {
