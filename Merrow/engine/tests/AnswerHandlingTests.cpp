@@ -175,3 +175,22 @@ TEST_F(AnswerHandlingTest, aConversationGoesOnFromTheSavedAnswerOnceAFailedWrite
         }
     }
 }
+
+// While the disk is full every round of taking the conversation up again fails, and the
+// pauses between rounds grow; once the disk has room, the next change of the store (here a
+// new conversation) takes it up at once, without waiting for the next round.
+TEST_F(AnswerHandlingTest, aStoreChangeTakesUpAConversationWhoseWriteFailedAtOnce) {
+    startProcess();
+    answerName("full");
+    faults.failWrite(1, Fault::diskFull);
+    clock.advance(20);
+    const auto failures = faults.failures();
+    EXPECT_GT(failures, 3) << "the conversation is taken up again in rounds";
+    clock.advance(5);
+    EXPECT_LT(faults.failures() - failures, 3) << "the rounds grow further apart";
+    faults.heal();
+    create("welcome", "other");
+    clock.advance(3);
+    ASSERT_NE(pendingQuestion("full"), nullptr);
+    expectWentOnToTheMoodQuestion("full");
+}
