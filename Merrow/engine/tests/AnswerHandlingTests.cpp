@@ -70,19 +70,6 @@ protected:
         return id;
     }
 
-    // The node ids of the conversation's bot messages, oldest first.
-    std::vector<std::string> nodesOf(const std::string& id) {
-        std::vector<std::string> nodes;
-        if (auto stored = conversation(id)) {
-            for (const auto& message : stored->allMessages()) {
-                if (message->nodeId()) {
-                    nodes.push_back(*message->nodeId());
-                }
-            }
-        }
-        return nodes;
-    }
-
     // The texts of the conversation's bot messages asked at `nodeId`.
     std::vector<std::string> textsAt(const std::string& id, const std::string& nodeId) {
         std::vector<std::string> texts;
