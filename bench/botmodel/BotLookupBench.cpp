@@ -1,6 +1,6 @@
-// Look-ups of a bot whose lists come from outside: one node naming N rules, and an A/B text of
-// N variants. Choosing the next node looks every rule id up, and drawing a text looks up its
-// variants and their translations; each must cost time in proportion to N (the reported
+// Look-ups of a bot whose lists come from outside: one node naming N rules, and N text ids.
+// Choosing the next node looks every rule id up, and drawing a text looks its variants and
+// their translations up by such lists; each must cost time in proportion to N (the reported
 // complexity), not N squared.
 #include <benchmark/benchmark.h>
 
@@ -55,11 +55,12 @@ void BM_NextNodeOfANodeListingNRules(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_NextNodeOfANodeListingNRules)
-    ->RangeMultiplier(4)
-    ->Range(625, 40'000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+// From 625 to 40,000 elements, with the complexity fitted over them.
+void overGrowingLists(benchmark::internal::Benchmark* benchmark) {
+    benchmark->RangeMultiplier(4)->Range(625, 40'000)->Unit(benchmark::kMillisecond)->Complexity();
+}
+
+BENCHMARK(BM_NextNodeOfANodeListingNRules)->Apply(overGrowingLists);
 
 void BM_LocalizedStringsOfNIds(benchmark::State& state) {
     const auto bot = botOf(state.range(0));
@@ -73,11 +74,7 @@ void BM_LocalizedStringsOfNIds(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_LocalizedStringsOfNIds)
-    ->RangeMultiplier(4)
-    ->Range(625, 40'000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+BENCHMARK(BM_LocalizedStringsOfNIds)->Apply(overGrowingLists);
 
 }  // namespace
 
