@@ -1,7 +1,7 @@
 // Look-ups of a bot whose lists come from outside: one node naming N rules, and N text ids.
 // Choosing the next node looks every rule id up, and drawing a text looks its variants and
 // their translations up by such lists; each must cost time in proportion to N (the reported
-// complexity), not N squared.
+// complexity, fitted as N: its RMS shows how well), not N squared.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -50,14 +50,17 @@ void BM_NextNodeOfANodeListingNRules(benchmark::State& state) {
     const auto bot = botOf(state.range(0));
     const pf::Object context;
     for (auto _ : state) {
-        const OVWMNode* next = bot->nodes.front().nextNode(*bot, context);
-        benchmark::DoNotOptimize(next);
+        bot->nodes.front().getNextNode(*bot, context,
+                                       [](const OVWMNode* next) { benchmark::DoNotOptimize(next); });
     }
     state.SetComplexityN(state.range(0));
 }
 // From 625 to 40,000 elements, with the complexity fitted over them.
 void overGrowingLists(benchmark::internal::Benchmark* benchmark) {
-    benchmark->RangeMultiplier(4)->Range(625, 40'000)->Unit(benchmark::kMillisecond)->Complexity();
+    benchmark->RangeMultiplier(4)
+        ->Range(625, 40'000)
+        ->Unit(benchmark::kMillisecond)
+        ->Complexity(benchmark::oN);
 }
 
 BENCHMARK(BM_NextNodeOfANodeListingNRules)->Apply(overGrowingLists);

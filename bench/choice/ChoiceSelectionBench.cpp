@@ -1,6 +1,7 @@
 // A tap in a multiple-choice list of N items, all selected: the form is rebuilt (every row asks
 // whether its item is selected) and the selection is reported in the items' order. Both must
-// cost time in proportion to N (the reported complexity), not N squared.
+// cost time in proportion to N (the reported complexity, fitted as N: its RMS shows how
+// well), not N squared.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -39,7 +40,7 @@ BENCHMARK(BM_TapInAListOfNSelectedItems)
     ->RangeMultiplier(4)
     ->Range(250, 4000)
     ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+    ->Complexity(benchmark::oN);
 
 }  // namespace
 
