@@ -1,6 +1,7 @@
 #include "Merrow/engine/OVManager.hpp"
 
 #include "Merrow/botlib/OVAPIManager.hpp"
+#include "Merrow/botlib/OVAnalyticsManager.hpp"
 #include "Merrow/botlib/OVBotImportManager.hpp"
 #include "Merrow/botlib/OVRegisteredBots.hpp"
 #include "Merrow/botmodel/BotConstants.hpp"
@@ -152,6 +153,7 @@ void OVManager::start() {
     // The bot library comes first so that conversations interrupted by the end of the last
     // run find their bots, and the entry point answers the start-up processing's requests.
     OVBotImportManager::shared()->reloadCache();
+    OVAnalyticsManager::shared()->reportStartupState();
     engine->setDataSource(weak_from_this());
     engine->setDelegate(weak_from_this());
     engine->start();

@@ -13,7 +13,7 @@
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/RandomSource.hpp"
 #include "platform/runtime/ServiceContext.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 
 namespace {
 
@@ -414,7 +414,7 @@ void OVWorkflowManager::startNextBotIfAny(const OVWMNode& node, const std::strin
     OVManager::shared()->checkBotExistence(
         nextBotUuid, [chatConversationId, nextBotUuid](std::optional<pf::Error> error) {
             if (error) {
-                pf::stdoutLine("An error occurred.");
+                pf::trace("An error occurred.", pf::LogLevel::Error);
             }
             if (!OVBotImportManager::shared()->botForUuid(nextBotUuid)) {
                 return;

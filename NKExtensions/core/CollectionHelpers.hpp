@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/runtime/Error.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 #include "platform/runtime/Value.hpp"
 
 namespace nk {
@@ -247,7 +247,7 @@ auto groupBy(const A& array, std::string_view key,
         for (const auto& v : values) {
             keys.push_back(keyValueTransformBlock(v));
         }
-        pf::stdoutLine("Transformed");
+        pf::trace("Transformed");
     }
     std::unordered_set<K> distinct(keys.begin(), keys.end());
     std::unordered_map<K, std::vector<Element>> result;
