@@ -219,7 +219,7 @@ std::optional<K> castValue(const pf::Value& value) {
 // Groups the elements by their value for `key`: each group lists its elements in array
 // order; an element without a value lies in no group. Without a transform, every value must
 // be a K, else the result is empty. With a transform, every element with a value lies in the
-// group of transform(value), and "Transformed" is written once to standard output (also for
+// group of transform(value), and "Transformed" is traced once (also for
 // an empty array).
 template <class K, Sequence A>
 auto groupBy(const A& array, std::string_view key,
