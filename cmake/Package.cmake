@@ -21,14 +21,45 @@ install(FILES
   ${CMAKE_CURRENT_LIST_DIR}/MerrowResourcesLocation.cpp.in
   DESTINATION ${MERROW_INSTALL_CMAKE_DIR})
 
+# Appends `target` to the global list MERROW_LINK_ORDER after the libraries it links.
+function(merrow_visit_links target)
+  get_property(seen GLOBAL PROPERTY MERROW_LINK_SEEN)
+  if(target IN_LIST seen)
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY MERROW_LINK_SEEN ${target})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+  else()
+    get_target_property(links ${target} LINK_LIBRARIES)
+  endif()
+  foreach(link IN LISTS links)
+    if(TARGET ${link})
+      get_target_property(imported ${link} IMPORTED)
+      if(NOT imported)
+        merrow_visit_links(${link})
+      endif()
+    endif()
+  endforeach()
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    set_property(GLOBAL APPEND PROPERTY MERROW_LINK_ORDER ${target})
+  endif()
+endfunction()
+
 # pkg-config: every library, each before those it links. The prefix is found from the file's
 # own place, so a moved tree keeps working.
-get_property(merrow_libraries GLOBAL PROPERTY MERROW_INSTALLED_LIBRARIES)
+get_property(merrow_installed GLOBAL PROPERTY MERROW_INSTALLED_LIBRARIES)
+foreach(library IN LISTS merrow_installed)
+  merrow_visit_links(${library})
+endforeach()
+get_property(merrow_libraries GLOBAL PROPERTY MERROW_LINK_ORDER)
 list(REVERSE merrow_libraries)
 list(TRANSFORM merrow_libraries PREPEND "-l")
 list(JOIN merrow_libraries " " MERROW_PC_LIBS)
 file(RELATIVE_PATH MERROW_PC_PREFIX_FROM_PCDIR
   /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" MERROW_PC_PREFIX_FROM_PCDIR "${MERROW_PC_PREFIX_FROM_PCDIR}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/merrow.pc.in ${PROJECT_BINARY_DIR}/package/merrow.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/package/merrow.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 

@@ -40,7 +40,7 @@ function(merrow_library name)
     target_link_libraries(${name} INTERFACE ${ARG_LINKS})
   endif()
   if(NOT ARG_NO_INSTALL)
-    merrow_install_library(${name} "${headers}" "${sources}")
+    merrow_install_library(${name} "${headers}")
   endif()
   if(MERROW_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     string(REPLACE ";" "," test_links "${ARG_TEST_LINKS}")
@@ -50,7 +50,7 @@ endfunction()
 
 # Installs a library and its headers, and exports it as Merrow::<name> (the chat framework's
 # ov_<x> libraries as Merrow::<x>: Merrow::engine, Merrow::sdk).
-function(merrow_install_library name headers sources)
+function(merrow_install_library name headers)
   string(REGEX REPLACE "^ov_" "" export_name ${name})
   set_target_properties(${name} PROPERTIES EXPORT_NAME ${export_name})
   install(TARGETS ${name} EXPORT MerrowTargets
@@ -59,10 +59,7 @@ function(merrow_install_library name headers sources)
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   install(FILES ${headers} DESTINATION ${MERROW_INSTALL_INCLUDE_ROOT}/${folder})
-  if(sources)
-    # Libraries in the order they are defined, each after those it links.
-    set_property(GLOBAL APPEND PROPERTY MERROW_INSTALLED_LIBRARIES ${name})
-  endif()
+  set_property(GLOBAL APPEND PROPERTY MERROW_INSTALLED_LIBRARIES ${name})
 endfunction()
 
 # Called once at the end of the top-level list, when the test kit exists.
