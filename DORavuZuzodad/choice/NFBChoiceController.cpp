@@ -11,7 +11,7 @@
 #include "NKExtensions/core/StringHelpers.hpp"
 #include "NKExtensions/widgets/NKEmptyView.hpp"
 #include "platform/runtime/PlatformInfo.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 #include "platform/ui/controllers/UIBarButtonItem.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
@@ -38,7 +38,7 @@ NFBChoiceController::NFBChoiceController(std::optional<std::string> nibName,
 }
 
 NFBChoiceController::~NFBChoiceController() {
-    pf::stdoutLine("NFBChoiceController deallocated.");
+    pf::trace("NFBChoiceController deallocated.");
 }
 
 void NFBChoiceController::setDefaults() {

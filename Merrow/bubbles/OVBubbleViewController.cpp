@@ -22,7 +22,7 @@
 #include "platform/render/ViewRenderer.hpp"
 #include "platform/runtime/Error.hpp"
 #include "platform/runtime/MainLoop.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UIPopoverPresentationController.hpp"
 #include "platform/ui/controls/UIImageView.hpp"
@@ -105,7 +105,7 @@ OVBubbleViewController::OVBubbleViewController(std::optional<std::string> nibNam
     : OVSectionsMessagesTableViewController(std::move(nibName), std::move(bundle)) {}
 
 OVBubbleViewController::~OVBubbleViewController() {
-    pf::stdoutLine("bubble deinit");
+    pf::trace("bubble deinit");
 }
 
 std::shared_ptr<OVBubbleViewController> OVBubbleViewController::controller(
@@ -473,10 +473,10 @@ void OVBubbleViewController::updateUI(OVCellAnimation animation) {
 
 void OVBubbleViewController::reloadDataWithoutMoving() {
     table();
-    pf::stdoutLine("before offset: " + offsetAndSize(*tableView));
+    pf::trace("before offset: " + offsetAndSize(*tableView));
     const auto offset = tableView->contentOffset();
     tableView->reloadData();
-    pf::stdoutLine("after offset: " + offsetAndSize(*tableView));
+    pf::trace("after offset: " + offsetAndSize(*tableView));
     tableView->layoutIfNeeded();
     tableView->setContentOffset(offset, false);
 }
@@ -558,7 +558,7 @@ void OVBubbleViewController::updateDataIfDirty() {
     }
     const auto type = *pendingScrollAnimation;
     pendingScrollAnimation.reset();
-    pf::stdoutLine("updateDirtyData");
+    pf::trace("updateDirtyData");
     scrollLast(type, true);
 }
 

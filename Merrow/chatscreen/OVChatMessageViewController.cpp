@@ -21,7 +21,7 @@
 #include "platform/runtime/Error.hpp"
 #include "platform/runtime/NotificationCenter.hpp"
 #include "platform/runtime/PlatformInfo.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 #include "platform/store/Store.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
@@ -184,7 +184,7 @@ void OVChatMessageViewController::messagesDidChange(const pf::CollectionChange& 
             break;
     }
     bubbleController->chatContent = displayedMessages();
-    pf::stdoutLine(timeOfDay(pf::Date::now()));
+    pf::trace(timeOfDay(pf::Date::now()));
     lastUpdate = !change.modifications.empty();
     bubbleController->updateUI(
         animationFor(change.insertions.size(), change.deletions.size(), change.modifications.size()));
@@ -199,8 +199,9 @@ void OVChatMessageViewController::messagesDidChange(const pf::CollectionChange& 
 void OVChatMessageViewController::conversationDidChange(const pf::ObjectChange& change) {
     switch (change.kind) {
         case pf::ObjectChange::Kind::Error:
-            pf::stdoutLine(change.error ? change.error->localizedDescription
-                                        : "The conversation observation failed");
+            pf::trace(
+                change.error ? change.error->localizedDescription : "The conversation observation failed",
+                pf::LogLevel::Error);
             return;
         case pf::ObjectChange::Kind::Deleted:
             leaveNavigationStack();
@@ -301,7 +302,8 @@ void OVChatMessageViewController::userDidInput(const OVMessageContent& input,
     if (!written.ok()) {
         // Nothing was saved: the host is not told, and the question's input is offered again
         // while the conversation still exists.
-        pf::stdoutLine("The answer could not be saved: " + written.error().localizedDescription);
+        pf::trace("The answer could not be saved: " + written.error().localizedDescription,
+                  pf::LogLevel::Error);
         if (!conversation->isInvalidated()) {
             showInput(true);
         }
@@ -364,13 +366,13 @@ std::shared_ptr<OVMessage> OVChatMessageViewController::toNKMessage(const OVChat
 void OVChatMessageViewController::showCustomController(const pf::Notification& notification) {
     auto name = pf::asString(notification.object);
     if (!name) {
-        pf::stdoutLine("No controllerName found");
+        pf::trace("No controllerName found", pf::LogLevel::Warning);
         return;
     }
     auto host = delegate.lock();
     auto custom = host ? host->chatMessageViewControllerCustomInput(sharedScreen(), *name) : nullptr;
     if (!custom) {
-        pf::stdoutLine("No customcontroller found for " + *name);
+        pf::trace("No customcontroller found for " + *name, pf::LogLevel::Warning);
         return;
     }
     std::weak_ptr<OVChatMessageViewController> weak = sharedScreen();
@@ -416,7 +418,7 @@ void OVChatMessageViewController::dismissPresented(std::function<void()> complet
 void OVChatMessageViewController::restartBot() {
     OVManager::shared()->restartChatConversation(
         conversation->id(), std::nullopt, false, {}, false, [](std::optional<pf::Error> error) {
-            pf::stdoutLine(error ? "Optional(" + error->localizedDescription + ")" : std::string("nil"));
+            pf::trace(error ? "Optional(" + error->localizedDescription + ")" : std::string("nil"));
         });
 }
 

@@ -15,7 +15,7 @@
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/RandomSource.hpp"
 #include "platform/runtime/ServiceContext.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 
 namespace {
 
@@ -568,7 +568,7 @@ void OVWorkflowManager::startNextBotIfAny(const OVWMNode& node, const std::strin
     OVManager::shared()->checkBotExistence(
         nextBotUuid, [chatConversationId, nextBotUuid, generation](std::optional<pf::Error> error) {
             if (error) {
-                pf::stdoutLine("An error occurred.");
+                pf::trace("An error occurred.", pf::LogLevel::Error);
             }
             if (!OVBotImportManager::shared()->botForUuid(nextBotUuid)) {
                 return;

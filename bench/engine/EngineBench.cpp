@@ -46,7 +46,7 @@
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 #include "platform/runtime/UserDefaults.hpp"
 #include "platform/store/StoreProvider.hpp"
 
@@ -156,7 +156,7 @@ public:
         pf::ServiceContext::current().reset();
         pf::MainLoop::shared().reset(pf::MainLoop::Clock::Virtual);
         // The analytics notices (no event-log server here) are not part of the output.
-        pf::setStdoutRedirect([](std::string_view) {});
+        pf::setTraceRedirect([](std::string_view) {});
         pf::Sandbox::setHome(home);
         if (defaults == Defaults::Memory) {
             pf::UserDefaults::setBackend(memoryDefaultsOf(home));

@@ -105,7 +105,7 @@ protected:
     std::shared_ptr<OVBubbleViewController> list = OVBubbleViewController::controller(owner);
     std::shared_ptr<OVChatUser> bot = std::make_shared<OVChatUser>("bot", "Bot", false);
     std::shared_ptr<OVChatUser> me = std::make_shared<OVChatUser>("me", "Me", true);
-    pf::test::StdoutCapture output;
+    pf::test::TraceCapture output;
 };
 
 TEST_F(BubbleListTest, tablePreparedFromTheTheme) {

@@ -181,7 +181,7 @@ TEST_F(ChatMessageScreenTest, theBubbleAnimationFollowsTheCountsOfEachChange) {
 TEST_F(ChatMessageScreenTest, updatesPrintTheirTimeOfDay) {
     auto screen = shownScreen();
     clock.advance(3723.25);
-    pf::test::StdoutCapture console;
+    pf::test::TraceCapture console;
     append(conversation, "Hi");
     settle(0);
     const auto lines = console.lines();
@@ -431,7 +431,7 @@ TEST_F(ChatMessageScreenTest, aDeletedConversationLeavesAScreenWithoutNavigation
 TEST_F(ChatMessageScreenTest, requestsForHostScreensThatCannotBeMetOnlyWriteALine) {
     auto screen = makeScreen(conversation, false);
     show(screen);
-    pf::test::StdoutCapture console;
+    pf::test::TraceCapture console;
     auto center = pf::NotificationCenter::defaultCenter();
     center->post(ov::NoticationShowCustomController, std::string("Profile"));
     center->post(ov::NoticationShowCustomController, std::string("Profile"));
@@ -557,7 +557,7 @@ TEST_F(ChatMessageScreenTest, theEndOfBotButtonHandsTheHostTheWholeContext) {
 
 TEST_F(ChatMessageScreenTest, aRestartThatFailsPrintsItsError) {
     auto screen = shownScreen();
-    pf::test::StdoutCapture console;
+    pf::test::TraceCapture console;
     screen->restartBot();
     settle();
     ASSERT_FALSE(console.lines().empty());

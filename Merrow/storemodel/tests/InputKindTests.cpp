@@ -27,7 +27,7 @@ TEST_F(InputKinds, keyboardRecordsKeepTheTypeAndPredictionAsWritten) {
         {"number", true, "number"},
         {"Email", true, "text"},
     };
-    pf::test::StdoutCapture out;
+    pf::test::TraceCapture out;
     for (const auto& c : cases) {
         OVWMInput in = input(c.type, R"({"ignored": true})");
         in.usePrediction = c.usePrediction;
