@@ -58,8 +58,9 @@ OVCellAnimation animationFor(std::size_t insertions, std::size_t deletions, std:
 class StoredContentMessage : public OVStandardMessage {
 public:
     StoredContentMessage(std::shared_ptr<OVChatMessage> stored, std::shared_ptr<OVChatUser> sender)
-        : OVStandardMessage(stored->id(), stored->sendingDate(), std::move(sender), OVMessageContent::text(""),
-                            stored->gdpr(), stored->foregroundAnimation() == std::optional<std::string>("strong")),
+        : OVStandardMessage(stored->id(), stored->sendingDate(), std::move(sender),
+                            OVMessageContent::text(""), stored->gdpr(),
+                            stored->foregroundAnimation() == std::optional<std::string>("strong")),
           m_stored(std::move(stored)) {}
 
     const OVMessageContent& content() const override {
@@ -224,7 +225,7 @@ std::vector<std::shared_ptr<OVMessage>> OVChatMessageViewController::displayedMe
             }
             auto message = messages->at(i);
             shown.push_back(reused && reused->messageId() == message->id() ? std::move(reused)
-                                                                            : toNKMessage(*message));
+                                                                           : toNKMessage(*message));
         }
     } else {
         for (const auto& message : *messages) {
@@ -419,7 +420,8 @@ std::optional<OVImage> OVChatMessageViewController::imageProfile(const OVChatMes
 std::shared_ptr<OVMessage> OVChatMessageViewController::toNKMessage(const OVChatMessage& message) {
     auto sender = std::make_shared<OVChatUser>(message.isFromServer() ? kServerSenderId : kLocalSenderId, "",
                                                isMe(message), imageProfile(message));
-    return std::make_shared<StoredContentMessage>(std::make_shared<OVChatMessage>(message), std::move(sender));
+    return std::make_shared<StoredContentMessage>(std::make_shared<OVChatMessage>(message),
+                                                  std::move(sender));
 }
 
 void OVChatMessageViewController::showCustomController(const pf::Notification& notification) {
