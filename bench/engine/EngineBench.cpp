@@ -6,7 +6,7 @@
 // - Start: a new process's start-up over a store of 1,000 conversations × 50 messages, each
 //   waiting for an answer (the store opened, `start()`, and the main loop run until the
 //   start-up processing is done). Against reading the same rows with plain SQLite.
-// Each pair ends with the ratio engine / bare; the aim is at most 3.
+// Each pair ends with the ratio engine / bare; the aim is at most 1.5.
 //
 // The engine runs twice: with the user defaults in their files, as shipped (the analytics
 // records of every sent message are written there), and with them in memory, which leaves
@@ -729,7 +729,7 @@ int main(int argc, char** argv) {
         sqlite3_auto_extension(reinterpret_cast<void (*)()>(installTrace));
     }
     benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter("Engine", "engine", {"Answer", "Start"});
+    bench::RatioReporter reporter("Engine", "engine", {"Answer", "Start"}, 1.5);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::error_code ec;

@@ -10,10 +10,14 @@
 // the matching notifications. The delegate is weak. Main thread.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/gfx/AttributedString.hpp"
+#include "platform/gfx/TextMetrics.hpp"
 #include "platform/gfx/UIFont.hpp"
 #include "platform/ui/core/UIScrollView.hpp"
 #include "platform/ui/core/UITextInputTraitsMixin.hpp"
@@ -100,6 +104,9 @@ private:
     bool edit(Range range, const std::u16string& replacement);
     TextAttributes typingAttributes() const;
     CGFloat containerWidth(CGFloat viewWidth) const;
+    // The wrapped text's height at a container width, measured once per text, font, metrics
+    // backend and width: layout asks the same question many times per pass.
+    CGFloat measuredTextHeight(CGFloat width) const;
 
     AttributedString m_attributed;
     std::optional<UIFont> m_font;
@@ -110,6 +117,15 @@ private:
     EdgeInsets m_inset{8, 0, 8, 0};
     CGFloat m_lineFragmentPadding = 5;
     std::weak_ptr<UITextViewDelegate> m_textDelegate;
+    // What measuredTextHeight() measured last: the text, font and backend it measured with,
+    // and the heights at the last few widths.
+    struct MeasuredText {
+        AttributedString text;
+        UIFont font;
+        std::shared_ptr<TextMetrics> metrics;
+        std::vector<std::pair<CGFloat, CGFloat>> heights;
+    };
+    mutable std::optional<MeasuredText> m_measured;
     Range m_selection{0, 0};
     bool m_editing = false;
     std::shared_ptr<UIView> m_inputView;
