@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gfx/Bitmap.hpp"
+#include "platform/gfx/UIImage.hpp"
+#include "platform/render/UIGraphics.hpp"
 #include "platform/runtime/ResourceRegistry.hpp"
 
 namespace pf {
@@ -87,6 +90,53 @@ std::size_t VectorAnimationView::currentFrame() const {
         return 0;
     }
     return m_animation->frameAtPos(animationProgress());
+}
+
+void VectorAnimationView::draw(const Rect& rect) {
+    UIView::draw(rect);
+    DrawingContext* context = UIGraphicsGetCurrentContext();
+    if (!m_animation || context == nullptr) {
+        return;
+    }
+    std::size_t width = 0;
+    std::size_t height = 0;
+    m_animation->size(width, height);
+    const Size bounds = this->bounds().size;
+    if (width == 0 || height == 0 || !(bounds.width > 0) || !(bounds.height > 0)) {
+        return;
+    }
+    // The animation keeps its aspect ratio, centred in the bounds, rendered at the screen's
+    // pixel density.
+    const CGFloat fit =
+        std::min(bounds.width / static_cast<CGFloat>(width), bounds.height / static_cast<CGFloat>(height));
+    const Size shown{static_cast<CGFloat>(width) * fit, static_cast<CGFloat>(height) * fit};
+    const CGFloat density = std::max<CGFloat>(1, context->scale());
+    const auto pixelsWide = static_cast<std::size_t>(std::ceil(shown.width * density));
+    const auto pixelsHigh = static_cast<std::size_t>(std::ceil(shown.height * density));
+    if (pixelsWide == 0 || pixelsHigh == 0) {
+        return;
+    }
+    std::vector<std::uint32_t> argb(pixelsWide * pixelsHigh, 0);
+    rlottie::Surface surface(argb.data(), pixelsWide, pixelsHigh, pixelsWide * 4);
+    m_animation->renderSync(currentFrame(), surface);
+
+    // rlottie writes premultiplied ARGB words; images hold straight RGBA bytes.
+    auto bitmap = std::make_shared<Bitmap>(static_cast<int>(pixelsWide), static_cast<int>(pixelsHigh));
+    for (std::size_t i = 0; i < argb.size(); ++i) {
+        const std::uint32_t word = argb[i];
+        const std::uint32_t alpha = word >> 24;
+        std::uint8_t* out = bitmap->rgba.data() + i * 4;
+        for (int channel = 0; channel < 3; ++channel) {
+            const std::uint32_t premultiplied = (word >> (16 - 8 * channel)) & 0xff;
+            out[channel] = alpha == 0 ? 0
+                                      : static_cast<std::uint8_t>(std::min<std::uint32_t>(
+                                            255, (premultiplied * 255 + alpha / 2) / alpha));
+        }
+        out[3] = static_cast<std::uint8_t>(alpha);
+    }
+    const UIImage frame(std::move(bitmap), static_cast<double>(density));
+    context->drawImage(frame, Rect{(bounds.width - shown.width) / 2, (bounds.height - shown.height) / 2,
+                                   shown.width, shown.height});
 }
 
 void VectorAnimationView::play() {

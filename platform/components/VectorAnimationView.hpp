@@ -12,6 +12,8 @@
 // animation gives a view without one, like a missing name. With `loopAnimation` on, a play
 // that reaches the end starts again from the first frame instead of stopping.
 //
+// The view draws its current frame (rendered with rlottie) when it is drawn.
+//
 // The view owns its decoded animation; the end of a play holds it weakly. Main thread.
 #pragma once
 
@@ -61,6 +63,9 @@ public:
     void setLoopAnimation(bool loop) { m_loop = loop; }
     // How many plays were started (for tests and hosts that count replays).
     int playCount() const { return m_playCount; }
+
+    // Draws the frame shown now, scaled to fit the bounds, at the context's pixel density.
+    void draw(const Rect& rect) override;
 
 private:
     void load(std::string name, const std::filesystem::path& file);

@@ -4,6 +4,7 @@
 // window at scale 2).
 #include <gtest/gtest.h>
 
+#include "Merrow/bubbles/OVLoadingView.hpp"
 #include "Merrow/bubbles/OVStandardBubbleCell.hpp"
 #include "Merrow/chatinputs/OVTextFieldInputView.hpp"
 #include "Merrow/chatinputs/OVTextInputKeyboard.hpp"
@@ -149,6 +150,23 @@ TEST_F(SampleConversationPictureTest, bubblesAreTheThemesRoundedImagesInItsColou
     }
     EXPECT_GT(incoming, 0);
     EXPECT_GT(outgoing, 0);
+}
+
+// The typing bubble's animation of the default theme shows its dots in the outgoing colour.
+TEST_F(SampleConversationPictureTest, typingAnimationDrawsItsDots) {
+    auto view = OVLoadingView().createAnimation();
+    ASSERT_TRUE(view->hasAnimation());
+    view->setFrame(pf::Rect{0, 0, 44, 20});
+    view->setAnimationProgress(0.15);
+    auto picture = pf::ViewRenderer::image(*view, 2);
+    ASSERT_TRUE(picture);
+    int painted = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 88; ++x) {
+            painted += pf::test::pixelAt(*picture, x, y)[3] > 200 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(painted, 100);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "platform/components/VectorAnimationView.hpp"
+#include "platform/render/ViewRenderer.hpp"
 #include "platform/runtime/Bundle.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/testkit/ui/PixelChecks.hpp"
 
 namespace {
 
@@ -157,4 +159,16 @@ TEST_F(VectorAnimationViewTest, loopingPlayStartsAgainAtTheEndUntilStopped) {
     clock.advance(5);
     EXPECT_FALSE(view->isAnimationPlaying());
     EXPECT_DOUBLE_EQ(view->animationProgress(), 1);
+}
+
+// The view draws its frame fitted into its bounds: the animation's 4×4 red box in the middle
+// of its 10×10 canvas covers the middle of a 20×40 view, whose corners stay clear.
+TEST_F(VectorAnimationViewTest, drawsItsCurrentFrameFittedIntoItsBounds) {
+    auto view = VectorAnimationView::withJSON(animationJson(20));
+    view->setFrame(pf::Rect{0, 0, 20, 40});
+    auto picture = pf::ViewRenderer::image(*view, 2);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(pf::test::near(pf::test::pixelAt(*picture, 20, 40), pf::test::rgba(pf::UIColor::red())));
+    EXPECT_EQ(pf::test::pixelAt(*picture, 20, 27)[3], 0);  // inside the canvas, above the box
+    EXPECT_EQ(pf::test::pixelAt(*picture, 2, 2)[3], 0);
 }

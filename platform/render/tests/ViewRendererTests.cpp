@@ -12,6 +12,7 @@
 #include "platform/render/ViewRenderer.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/ui/PixelChecks.hpp"
+#include "platform/ui/controls/UIDatePicker.hpp"
 #include "platform/ui/controls/UIImageView.hpp"
 #include "platform/ui/controls/UILabel.hpp"
 #include "platform/ui/core/CAShapeLayer.hpp"
@@ -365,4 +366,36 @@ TEST_F(ViewRendererTest, writesPngFilesAndReportsWhatItCannotWrite) {
 }
 
 }  // namespace
+// A date picker shows its wheels: the selected row darkest in the light band across the
+// middle, each row further out fainter, in every mode.
+TEST_F(ViewRendererTest, datePickersDrawTheirWheelsWithTheSelectedRowInTheBand) {
+    for (auto mode : {UIDatePicker::Mode::date, UIDatePicker::Mode::time, UIDatePicker::Mode::dateAndTime,
+                      UIDatePicker::Mode::countDownTimer}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        auto picker = UIView::make<UIDatePicker>(Rect{0, 0, 600, UIDatePicker::kHeight});
+        picker->setBackgroundColor(UIColor::white());
+        picker->setDatePickerMode(mode);
+        picker->setDate(Date(1750000000));
+        auto picture = ViewRenderer::image(*picker, 1, true);
+        ASSERT_TRUE(picture);
+        // The darkest red channel in the row `offset` rows from the middle one.
+        auto darkest = [&](int offset) {
+            const int top = static_cast<int>(UIDatePicker::kHeight / 2 - 16 + offset * 32);
+            int least = 255;
+            for (int y = top + 2; y < top + 30; ++y) {
+                for (int x = 0; x < 600; ++x) {
+                    least = std::min(least, pixelAt(*picture, x, y)[0]);
+                }
+            }
+            return least;
+        };
+        EXPECT_LT(darkest(0), 60);
+        EXPECT_LT(darkest(0), darkest(-1));
+        EXPECT_LT(darkest(-1), darkest(-2));
+        EXPECT_LT(darkest(-2), 240);
+        EXPECT_TRUE(near(pixelAt(*picture, 4, 108), kWhite));
+        EXPECT_TRUE(near(pixelAt(*picture, 12, 108), Rgba{230, 230, 230, 255}));
+    }
+}
+
 }  // namespace pf
