@@ -143,7 +143,8 @@ Size UIStackView::contentSize(std::optional<CGFloat> width) const {
         for (UIView* v : views) {
             const Natural free = natural(*v, std::nullopt);
             CGFloat w = free.width.value_or(v->bounds().size.width);
-            if (m_alignment == UIStackViewAlignment::fill && width) {
+            if (width && (m_alignment == UIStackViewAlignment::fill || w > *width)) {
+                // An arranged view is never wider than the stack: a long text wraps instead.
                 w = *width;
             }
             const Natural atWidth = natural(*v, w);
@@ -200,9 +201,10 @@ void UIStackView::layoutSubviews() {
     for (UIView* v : views) {
         if (vertical) {
             const Natural free = natural(*v, std::nullopt);
+            // An arranged view is never wider than the stack: a long text wraps instead.
             const CGFloat w = m_alignment == UIStackViewAlignment::fill
                                   ? crossLength
-                                  : free.width.value_or(v->bounds().size.width);
+                                  : std::min(free.width.value_or(v->bounds().size.width), crossLength);
             const Natural atWidth = natural(*v, w);
             naturalAlong.push_back(atWidth.height.value_or(v->bounds().size.height));
             stretchable.push_back(!atWidth.height);
