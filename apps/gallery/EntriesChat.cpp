@@ -101,6 +101,15 @@ void media(Stage& stage) {
     showConversation(stage, conversation);
 }
 
+void gif(Stage& stage) {
+    auto conversation = storedConversation("gif");
+    append(conversation, OVMessageContent::text("Good morning! Here is today's sunrise:"), true, kConversationStart);
+    append(conversation,
+           OVMessageContent(OVMessageContent::Gif{*pf::Url::parse("https://bots.example.com/sunrise.gif")}), true,
+           kConversationStart + 1);
+    showConversation(stage, conversation);
+}
+
 void errorAndEnd(Stage& stage) {
     auto conversation = storedConversation("ending");
     const double start = kConversationStart;
@@ -133,6 +142,7 @@ void addChatEntries(std::vector<Entry>& entries) {
          history,
          {}});
     entries.push_back({"chat_media", "An image bubble and a web bubble", media, {}});
+    entries.push_back({"chat_gif", "A GIF bubble on its first frame", gif, {}});
     entries.push_back({"chat_error_end",
                        "An error bubble with its retry marker and the end-of-bot button",
                        errorAndEnd,

@@ -1,30 +1,14 @@
 // Entries of the demo launcher and the bot store.
 #include <filesystem>
 
-#include "Merrow/botlib/OVBotImportManager.hpp"
 #include "Merrow/demo/OVBotsStoreViewController.hpp"
 #include "Merrow/demo/OVMainConversationController.hpp"
-#include "Merrow/engine/OVManager.hpp"
+#include "apps/gallery/GalleryChat.hpp"
 #include "apps/gallery/GalleryEntries.hpp"
-#include "platform/runtime/Bundle.hpp"
-#include "platform/runtime/FileManager.hpp"
 
 namespace gallery {
 
 namespace {
-
-// The sample bots, as downloaded into the library's bots directory.
-void installSampleBots() {
-    const auto directory = OVBotImportManager::shared()->botsDirectory();
-    std::filesystem::create_directories(directory);
-    for (const char* bot : {"welcome", "survey"}) {
-        std::filesystem::copy_file(pf::Bundle::resourcesRoot() / "bots" / (std::string(bot) + ".json"),
-                                   directory / (std::string(bot) + "-1.json"),
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
-    OVBotImportManager::shared()->reloadCache();
-    OVManager::shared()->initialize({}, false);
-}
 
 void launcher(Stage& stage) {
     installSampleBots();

@@ -76,14 +76,14 @@ pf::Date aDate() {
 void textRows(Stage& stage) {
     showForm(stage, "Profile",
              {section("Who you are",
-                      {std::make_shared<NFBTextFieldRow>("Name", "Your name", std::nullopt, ignore),
-                       std::make_shared<NFBPasswordTextFieldRow>("Password", "At least 8 characters",
+                      {std::make_shared<NFBTextFieldRow>("Ada Lovelace", "Your name", std::nullopt, ignore),
+                       std::make_shared<NFBPasswordTextFieldRow>(std::nullopt, "Password, at least 8 characters",
                                                                  std::nullopt, true, ignore),
-                       std::make_shared<NFBPhoneRow>("Phone", "+33 6 12 34 56 78", std::nullopt, ignore),
+                       std::make_shared<NFBPhoneRow>(std::nullopt, "Phone number", std::nullopt, ignore),
                        std::make_shared<NFBNumberTextFieldRow>(72.5, "Weight (kg)", std::nullopt, ignore),
                        std::make_shared<NFBDateTextFieldRow>(aDate(), std::nullopt, std::nullopt, "Birthday",
                                                              std::nullopt, "Clear", ignore)}),
-              section("About you", {std::make_shared<NFBTextViewRow>("Notes", "A few words about you",
+              section("About you", {std::make_shared<NFBTextViewRow>("Loves mathematics, poetry and long walks by the sea.", "A few words about you",
                                                                      std::nullopt, ignore)})});
 }
 

@@ -2,6 +2,7 @@
 // answers: yes/no, the typed-text bars, the date keyboard, the number, distance and duration
 // wheels, the list, collection and tag drawer pickers in their drawer positions and the photo
 // keyboard, all made by the input-object factory that the SDK installs.
+#include "Merrow/chatinputs/OVSendOptionViewController.hpp"
 #include "Merrow/chatinputs/OVTextInputView.hpp"
 #include "Merrow/content/OVSimpleObject.hpp"
 #include "Merrow/inputcontract/InputObjectFactory.hpp"
@@ -82,6 +83,14 @@ void growingBar(Stage& stage) {
     stage.settle(1);
 }
 
+void sendOptions(Stage& stage) {
+    auto screen = ask(stage, "Anything else you want to tell me?",
+                      factory().textInputKeyboard(OVTextFieldType::textView(), OVTextFieldModeChoice::standardText(),
+                                                  std::string("Write a message")));
+    screen->present(OVSendOptionViewController::controller([](const auto&) {}), false);
+    stage.settle(1);
+}
+
 void date(Stage& stage) {
     ask(stage, "When is your birthday?",
         factory().dateInputKeyboard(OVDateInputMode::date, pf::Date(kConversationStart), std::nullopt,
@@ -144,6 +153,7 @@ void addInputEntries(std::vector<Entry>& entries) {
     entries.push_back(
         {"input_text_validated", "The one-line bar of an e-mail answer, validated", validatedBar, {}});
     entries.push_back({"input_text_growing", "The growing bar with three lines typed", growingBar, {}});
+    entries.push_back({"input_send_options", "The composer's send-options sheet", sendOptions, {}});
     entries.push_back({"input_date", "The date keyboard", date, {}});
     entries.push_back({"input_number", "The number wheel with its unit", number, {}});
     entries.push_back({"input_distance", "The distance wheels", distance, {}});

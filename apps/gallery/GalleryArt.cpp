@@ -1,7 +1,10 @@
 #include "apps/gallery/GalleryArt.hpp"
 
+#include <gif_lib.h>
+
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "platform/gfx/UIBezierPath.hpp"
 #include "platform/render/DrawingContext.hpp"
@@ -61,6 +64,53 @@ pf::UIImage avatar(double side, const pf::UIColor& colour) {
     ctx->fillEllipse({side * 0.3, side * 0.16, side * 0.4, side * 0.4});
     ctx->fillEllipse({side * 0.14, side * 0.6, side * 0.72, side * 0.7});
     return *ctx->makeImage();
+}
+
+std::string gif(int width, int height) {
+    std::string bytes;
+    int error = 0;
+    GifFileType* file = EGifOpen(&bytes,
+                                 [](GifFileType* gif, const GifByteType* data, int length) {
+                                     static_cast<std::string*>(gif->UserData)
+                                         ->append(reinterpret_cast<const char*>(data),
+                                                  static_cast<std::size_t>(length));
+                                     return length;
+                                 },
+                                 &error);
+    if (!file) {
+        return bytes;
+    }
+    // Sky, sun, hill, darker hill.
+    const GifColorType colours[4] = {{158, 209, 242}, {255, 204, 77}, {89, 166, 102}, {64, 133, 84}};
+    ColorMapObject* map = GifMakeMapObject(4, colours);
+    EGifSetGifVersion(file, true);
+    EGifPutScreenDesc(file, width, height, 2, 0, map);
+    for (int frame = 0; frame < 2; ++frame) {
+        const unsigned char control[4] = {0, 50, 0, 0};  // half a second per frame
+        EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, 4, control);
+        EGifPutImageDesc(file, 0, 0, width, height, false, nullptr);
+        const double sunX = width * 0.7, sunY = height * (frame == 0 ? 0.55 : 0.3), sunR = height * 0.14;
+        std::vector<GifPixelType> line(static_cast<std::size_t>(width));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                GifPixelType c = 0;
+                if (std::hypot(x - sunX, y - sunY) < sunR) {
+                    c = 1;
+                }
+                if (y > height * 0.65 + std::sin(x * 0.05) * height * 0.08) {
+                    c = 2;
+                }
+                if (y > height * 0.85 - x * 0.1) {
+                    c = 3;
+                }
+                line[static_cast<std::size_t>(x)] = c;
+            }
+            EGifPutLine(file, line.data(), width);
+        }
+    }
+    EGifCloseFile(file, &error);
+    GifFreeMapObject(map);
+    return bytes;
 }
 
 std::string png(const pf::UIImage& image) {

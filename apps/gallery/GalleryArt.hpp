@@ -16,6 +16,8 @@ pf::UIImage landscape(double width, double height);
 pf::UIImage star(double side);
 // A disc of `colour` with a lighter ring, `side` points square.
 pf::UIImage avatar(double side, const pf::UIColor& colour);
+// A GIF of two frames, `width` × `height` pixels: a sunrise over a hill, then the sun higher.
+std::string gif(int width, int height);
 // The image as PNG bytes.
 std::string png(const pf::UIImage& image);
 

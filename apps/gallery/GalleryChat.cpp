@@ -1,7 +1,9 @@
 #include "apps/gallery/GalleryChat.hpp"
 
+#include <filesystem>
 #include <optional>
 
+#include "Merrow/botlib/OVBotImportManager.hpp"
 #include "Merrow/chatscreen/ChatScreenStoryboard.hpp"
 #include "Merrow/engine/OVManager.hpp"
 #include "Merrow/storemodel/OVChatMessage.hpp"
@@ -9,6 +11,7 @@
 #include "Merrow/theme/MerrowBundle.hpp"
 #include "Merrow/theme/OVAppearance.hpp"
 #include "Merrow/theme/OVAppearanceManager.hpp"
+#include "platform/runtime/Bundle.hpp"
 #include "platform/store/Store.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
 
@@ -41,6 +44,17 @@ void check(const pf::Result<void>& result, const char* what) {
 
 }  // namespace
 
+void installSampleBots() {
+    const auto directory = OVBotImportManager::shared()->botsDirectory();
+    std::filesystem::create_directories(directory);
+    for (const std::string bot : {"welcome", "survey"}) {
+        std::filesystem::copy_file(pf::Bundle::resourcesRoot() / "bots" / (bot + ".json"), directory / (bot + "-1.json"),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    OVBotImportManager::shared()->reloadCache();
+    OVManager::shared()->initialize({}, false);
+}
+
 std::shared_ptr<OVChatMessageViewController> openWelcome(Stage& stage) {
     OVManager::shared()->initialize({}, false);
     OVManager::shared()->registerBot("welcome", OVBotFetchingStrategy::offline("welcome.json"));
@@ -61,6 +75,7 @@ std::shared_ptr<OVChatMessageViewController> openWelcome(Stage& stage) {
 }
 
 std::shared_ptr<OVChatConversation> storedConversation(const std::string& id) {
+    installSampleBots();
     OVAppearanceManager::shared()->appearance =
         OVAppearance::defaultAppearance(OVAppearance::defaultMainColor(), std::nullopt);
     auto store = ov::WorkflowManager();

@@ -20,6 +20,10 @@ namespace gallery {
 // hours and two days.
 inline constexpr double kConversationStart = pf::Clock::kDefaultVirtualEpoch - 3.5 * 3600;
 
+// The sample bots "welcome" and "survey" in the library's bots directory, as downloaded, and
+// the entry point started.
+void installSampleBots();
+
 // The conversation screen of a new conversation of "welcome", from the entry point with the
 // default theme, shown in a navigation controller as a host does.
 std::shared_ptr<OVChatMessageViewController> openWelcome(Stage& stage);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "apps/gallery/GalleryChrome.hpp"
 #include "platform/gfx/Bitmap.hpp"
 #include "platform/render/PangoTextLayout.hpp"
 #include "platform/render/TextSpecs.hpp"
@@ -263,7 +264,8 @@ private:
         const pf::Size needed = full.size();
         const int lines = full.lineCount();
 
-        if (!mayTruncate(drawn->spec) && !drawn->scrolls) {
+        if (!mayTruncate(drawn->spec) && !drawn->scrolls &&
+            view.accessibilityIdentifier != kTruncatingChromeIdentifier) {
             if (drawn->kind == DrawnText::Kind::field) {
                 if (needed.width > drawn->box.width() + kSlack) {
                     fault("textFits", view, onScreen,

@@ -3,6 +3,7 @@
 #include <exception>
 #include <set>
 
+#include "apps/gallery/GalleryChrome.hpp"
 #include "apps/gallery/GalleryPicture.hpp"
 #include "platform/runtime/Error.hpp"
 
@@ -46,6 +47,8 @@ Rendering render(const Entry& entry) {
         result.failure = error.what();
         return result;
     }
+    stage.window()->layoutIfNeeded();
+    addChrome(stage.window()->rootViewController(), stage.window());
     result.picture = picture(stage);
     if (!result.picture) {
         result.failure = "the window could not be drawn";

@@ -48,6 +48,7 @@ Stage::Stage() {
                       art::png(art::avatar(60, {0.2, 0.4, 0.6, 1})));
     transport->answer(pf::HttpMethod::Get, "/survey.png", 200,
                       art::png(art::avatar(60, {0.75, 0.35, 0.3, 1})));
+    transport->answer(pf::HttpMethod::Get, "/sunrise.gif", 200, art::gif(240, 180));
     pf::HttpClient::shared()->setTransport(transport);
     ov::installScreens();
 
