@@ -89,8 +89,14 @@ void OVManager::checkBotExistence(const std::string& botUuid, ErrorCompletion co
     switch (strategy.kind()) {
         case OVBotFetchingStrategy::Kind::online:
             OVAPIManager::shared()->downloadOrUpdateBot(
-                botUuid, strategy.majorVersion(),
-                [completion](std::optional<pf::Error> error) { call(completion, std::move(error)); });
+                botUuid, strategy.majorVersion(), [completion, botUuid](std::optional<pf::Error> error) {
+                    // An update that found nothing to download leaves the library as it was,
+                    // which may hold no build of the bot at all.
+                    if (!error && !OVBotImportManager::shared()->botForUuid(botUuid)) {
+                        error = ov::localizedError("No bot found for the bot uuid: " + botUuid + ".");
+                    }
+                    call(completion, std::move(error));
+                });
             return;
         case OVBotFetchingStrategy::Kind::offline: {
             if (OVBotImportManager::shared()->botForUuid(botUuid)) {
@@ -111,8 +117,10 @@ void OVManager::checkBotExistence(const std::string& botUuid, ErrorCompletion co
         }
         case OVBotFetchingStrategy::Kind::onlineWithDefault:
             OVAPIManager::shared()->downloadOrUpdateBot(
-                botUuid, strategy.majorVersion(), [completion, botUuid](std::optional<pf::Error> error) {
-                    if (!error || OVBotImportManager::shared()->botForUuid(botUuid)) {
+                botUuid, strategy.majorVersion(), [completion, botUuid](std::optional<pf::Error>) {
+                    // Whether the update succeeded or not, the bot is there only when the library
+                    // holds a build of it (a download, or the file imported at registration).
+                    if (OVBotImportManager::shared()->botForUuid(botUuid)) {
                         call(completion, std::nullopt);
                     } else {
                         call(completion, ov::localizedError("No bot found for the given file name."));
@@ -149,9 +157,8 @@ void OVManager::initialize(std::weak_ptr<OVManagerDelegate> delegate, bool enabl
 
 void OVManager::start() {
     auto engine = OVWorkflowManager::shared();
-    // The bot library comes first so that conversations interrupted by the end of the last
-    // run find their bots, and the entry point answers the start-up processing's requests.
-    OVBotImportManager::shared()->reloadCache();
+    // The entry point answers the start-up processing's requests; the engine reads the bot
+    // library before that processing.
     engine->setDataSource(weak_from_this());
     engine->setDelegate(weak_from_this());
     engine->start();
@@ -222,6 +229,10 @@ void OVManager::createNewChatConversation(const std::string& botUuid,
         auto conversation = std::make_shared<OVChatConversation>(botUuid, chatConversationId, initialContext);
         auto store = defaultStore();
         auto written = store->write([&] { store->add(conversation, true); });
+        if (written.ok()) {
+            // The new record replaces a stored one of the same id, with its waiting work.
+            OVWorkflowManager::shared()->beginConversationGeneration(conversation->id());
+        }
         if (!completion) {
             return;
         }
@@ -265,25 +276,32 @@ void OVManager::runBot(const std::string& chatConversationId, const std::string&
                                 chatConversationId + "."));
         return;
     }
+    const std::uint64_t generation =
+        OVWorkflowManager::shared()->conversationRecordGeneration(chatConversationId);
     checkBotExistence(botUuid, [chatConversationId, botUuid, contextUpdate, replaceContext,
-                                clearMessagesFirst, completion](std::optional<pf::Error> error) {
+                                clearMessagesFirst, completion, generation](std::optional<pf::Error> error) {
         if (error) {
             call(completion, std::move(error));
             return;
         }
+        auto engine = OVWorkflowManager::shared();
         auto store = defaultStore();
         auto conversation = store->object<OVChatConversation>(chatConversationId);
-        if (!conversation || conversation->isInvalidated()) {
+        // A conversation cleared or re-created during the bot check is not the one the run was
+        // asked for.
+        if (!conversation || conversation->isInvalidated() ||
+            engine->conversationRecordGeneration(chatConversationId) != generation) {
             call(completion, ov::localizedError("The chat conversation object with id: " +
                                                 chatConversationId + " has been invalidated."));
             return;
         }
+        // The bot now run replaces the flow under way: its waiting work is dropped.
+        engine->beginFlowGeneration(chatConversationId);
         if (clearMessagesFirst) {
             if (auto cleared = conversation->deleteChatConversationContent(); !cleared.ok()) {
                 call(completion, cleared.error());
                 return;
             }
-            OVWorkflowManager::shared()->forgetTypingPhases(chatConversationId);
         }
         auto written = store->write([&] {
             conversation->configureToRunBot(botUuid, contextUpdate, replaceContext);
@@ -308,8 +326,9 @@ void OVManager::clearChatConversation(const std::string& chatConversationId) {
         ov::logError("The conversation could not be deleted.", deleted.error());
         return;
     }
-    // With the conversation gone, no typing phase of its messages can write its result.
-    OVWorkflowManager::shared()->forgetTypingPhases(chatConversationId);
+    // With the conversation gone, none of its waiting work (a bot message in its pause, a
+    // typing phase, a hand-over) may act on a conversation created later under its id.
+    OVWorkflowManager::shared()->beginConversationGeneration(chatConversationId);
     if (auto cleared = copy->deleteChatConversationContent(); !cleared.ok()) {
         ov::logError("The conversation's messages could not be deleted.", cleared.error());
     }
@@ -321,7 +340,7 @@ void OVManager::clearData() {
     if (auto cleared = store->write([&] { store->deleteAll(); }); !cleared.ok()) {
         ov::logError("The store could not be emptied.", cleared.error());
     } else {
-        OVWorkflowManager::shared()->forgetTypingPhases();
+        OVWorkflowManager::shared()->beginConversationGeneration();
     }
     start();
 }
@@ -340,6 +359,9 @@ void OVManager::doRetryOnAChatMessageWithAsyncProcess(const std::string& chatMes
     if (!message) {
         return;
     }
+    // A message still waiting for the host is asked for again; the first answer, should it
+    // come after all, is dropped.
+    OVWorkflowManager::shared()->abandonTypingPhase(chatMessageId);
     if (auto written = store->write(
             [&] { message->setStatus(std::string(ov::rawValue(ChatMessageStatusConstants::typing))); });
         !written.ok()) {

@@ -194,17 +194,29 @@ void OVMessageManager::generateNextChatbotMessage(const OVWMNode& node, const st
         return;
     }
     const std::optional<std::string> nodeId = node.id;
-    pf::postAfter(pause, [chatConversationId, nodeId, message] {
+    const std::uint64_t generation = OVWorkflowManager::shared()->conversationGeneration(chatConversationId);
+    pf::postAfter(pause, [chatConversationId, nodeId, message, generation] {
+        // A conversation cleared, restarted or re-created during the pause is not the one the
+        // message was written for.
+        auto engine = OVWorkflowManager::shared();
+        if (engine->conversationGeneration(chatConversationId) != generation) {
+            return;
+        }
         auto store = OVManager::defaultStore();
         auto conversation = store->object<OVChatConversation>(chatConversationId);
         if (!conversation || conversation->isInvalidated()) {
             return;
         }
+        engine->endBotStart(chatConversationId);
         reportWriteFailure(store->write([&] {
             conversation->setCurrentNodeId(nodeId);
             conversation->messages().append(message);
             conversation->setUpdatedAt(pf::Date::now());
             conversation->setBotRunning(true);
+            // The bot's first message is stored: its start is done.
+            if (conversation->startNewBot()) {
+                conversation->setStartNewBot(false);
+            }
             store->add(conversation, true);
         }),
                            "bot message");
@@ -271,9 +283,12 @@ void OVMessageManager::processTypingChatMessage(const std::string& chatConversat
         .continueWith(pf::mainExecutor(), [chatConversationId, messageId, weakEngine,
                                            phase = *phase](pf::Task<std::vector<TaskValue>> done) {
             // The phase ends before its write, so that a content putting the message back
-            // to "typing" gets a new phase when the write is observed.
-            if (auto engine = weakEngine.lock()) {
-                engine->endTypingPhase(messageId, phase);
+            // to "typing" gets a new phase when the write is observed. A phase that was
+            // abandoned (a retry began a new one) or forgotten writes nothing: its host answer
+            // came too late.
+            auto engine = weakEngine.lock();
+            if (!engine || !engine->endTypingPhase(messageId, phase)) {
+                return;
             }
             auto store = OVManager::defaultStore();
             auto conversation = store->object<OVChatConversation>(chatConversationId);

@@ -8,7 +8,10 @@
 //   task) run together and one write makes it "sent" or "error"; once "sent", a message that
 //   asks nothing is marked treated and the engine moves to the next node. A message's typing
 //   phase is started once: while it is under way, further dispatches of the message leave it
-//   be, so the host is asked once per phase.
+//   be, so the host is asked once per phase. A retry abandons the phase under way (the host
+//   is asked again, a late answer of the abandoned phase is dropped).
+// - A bot message waiting for its pause is dropped when its conversation was cleared,
+//   restarted or created again meanwhile; the append of a bot's first message ends its start.
 // - processChatMessageUpdateComingFromTheUser saves the user's answer into the bot context,
 //   tells the engine's delegate, marks the messages treated and moves on, or asks the question
 //   again when the answer came while the bot was not running.

@@ -67,11 +67,17 @@ std::optional<std::uint64_t> OVWorkflowManager::beginTypingPhase(const std::stri
     return it->second.number;
 }
 
-void OVWorkflowManager::endTypingPhase(const std::string& chatMessageId, std::uint64_t phase) {
+bool OVWorkflowManager::endTypingPhase(const std::string& chatMessageId, std::uint64_t phase) {
     auto it = m_typingPhaseByMessageId.find(chatMessageId);
-    if (it != m_typingPhaseByMessageId.end() && it->second.number == phase) {
-        m_typingPhaseByMessageId.erase(it);
+    if (it == m_typingPhaseByMessageId.end() || it->second.number != phase) {
+        return false;
     }
+    m_typingPhaseByMessageId.erase(it);
+    return true;
+}
+
+void OVWorkflowManager::abandonTypingPhase(const std::string& chatMessageId) {
+    m_typingPhaseByMessageId.erase(chatMessageId);
 }
 
 void OVWorkflowManager::forgetTypingPhases(const std::optional<std::string>& chatConversationId) {
@@ -83,15 +89,53 @@ void OVWorkflowManager::forgetTypingPhases(const std::optional<std::string>& cha
                   [&](const auto& entry) { return entry.second.chatConversationId == *chatConversationId; });
 }
 
+std::uint64_t OVWorkflowManager::conversationGeneration(const std::string& chatConversationId) const {
+    auto it = m_generationById.find(chatConversationId);
+    return it != m_generationById.end() ? it->second.flow : m_baseGeneration;
+}
+
+std::uint64_t OVWorkflowManager::conversationRecordGeneration(const std::string& chatConversationId) const {
+    auto it = m_generationById.find(chatConversationId);
+    return it != m_generationById.end() ? it->second.record : m_baseGeneration;
+}
+
+void OVWorkflowManager::beginConversationGeneration(const std::optional<std::string>& chatConversationId) {
+    if (!chatConversationId) {
+        forgetTypingPhases();
+        m_generationById.clear();
+        m_botStartGeneration.clear();
+        m_baseGeneration = ++m_lastGeneration;
+        return;
+    }
+    beginFlowGeneration(*chatConversationId);
+    Generations& generations = m_generationById[*chatConversationId];
+    generations.record = generations.flow;
+}
+
+void OVWorkflowManager::beginFlowGeneration(const std::string& chatConversationId) {
+    forgetTypingPhases(chatConversationId);
+    m_botStartGeneration.erase(chatConversationId);
+    Generations& generations =
+        m_generationById.try_emplace(chatConversationId, Generations{m_baseGeneration, m_baseGeneration})
+            .first->second;
+    generations.flow = ++m_lastGeneration;
+}
+
 void OVWorkflowManager::start() {
     OVLogManager::shared()->initialize();
     const std::string rule(41, '-');
     ov::logInfo(rule + "\n-------- WorkflowManager started --------\n" + rule);
     ov::logDebug("start()", __FILE__, __LINE__);
-    initializeAllChatConversationsBotRunningStatus();
-    checkAllChatConversationsForANeededLastMessageProcessing();
-    addStoreObserver();
+    // The bot library is read once per start, before the start-up processing, so that the
+    // conversations interrupted by the end of the last run find their bots.
     OVBotImportManager::shared()->reloadCache();
+    initializeAllChatConversationsBotRunningStatus();
+    // The repair writes before the observation starts, so that its writes are not processed
+    // a second time; the start-up processing runs once the observation has started, so that
+    // what its own writes hand on (a hand-over to a next bot) is processed like any change.
+    const std::vector<std::string> ids = repairConversationsLeftHalfProcessed();
+    addStoreObserver();
+    chatConversationsModificationReceived(ids);
 }
 
 void OVWorkflowManager::stop() {
@@ -231,6 +275,13 @@ void OVWorkflowManager::processChatConversationCreation(const std::string& chatC
     if (!conversation) {
         return;
     }
+    // A start under way waits for its first message; the changes it writes meanwhile start
+    // nothing again.
+    const std::uint64_t generation = conversationGeneration(chatConversationId);
+    if (auto under = m_botStartGeneration.find(chatConversationId);
+        under != m_botStartGeneration.end() && under->second == generation) {
+        return;
+    }
     auto bot = OVBotImportManager::shared()->loadBot(chatConversationId);
     if (!bot) {
         // The conversation keeps its start mark until its bot can be loaded, so that a later
@@ -238,13 +289,10 @@ void OVWorkflowManager::processChatConversationCreation(const std::string& chatC
         ov::logInfo("No bot available yet for the conversation; it will start once its bot is loaded.");
         return;
     }
-    if (!conversation->isInvalidated()) {
-        reportWriteFailure(store->write([&] {
-            conversation->setBotRunning(true);
-            conversation->setStartNewBot(false);
-        }),
-                           "conversation started");
-    }
+    // The start mark stays until the bot's first message is stored (the write that appends it
+    // clears the mark), or the flow hands the conversation over or stops it: a process that
+    // ends before then starts the bot again at its next start.
+    m_botStartGeneration[chatConversationId] = generation;
     auto firstNodeId = bot->getFirstNodeId();
     if (!firstNodeId) {
         return;
@@ -319,6 +367,10 @@ void OVWorkflowManager::startBot(const std::string& chatConversationId, const st
 }
 
 void OVWorkflowManager::checkAllChatConversationsForANeededLastMessageProcessing() {
+    chatConversationsModificationReceived(repairConversationsLeftHalfProcessed());
+}
+
+std::vector<std::string> OVWorkflowManager::repairConversationsLeftHalfProcessed() {
     ov::logDebug("checkAllChatConversationsForANeededLastMessageProcessing()", __FILE__, __LINE__);
     ov::logInfo("Preparing existing conversations for Workflow manager start.");
     auto store = OVManager::defaultStore();
@@ -337,6 +389,14 @@ void OVWorkflowManager::checkAllChatConversationsForANeededLastMessageProcessing
             continue;
         }
         if (last->nodeId()) {
+            // A bot message that asks nothing is marked treated just before the engine moves on
+            // from it; when the bot still runs, the process ended before the next message was
+            // stored (during its pause, or a hand-over's bot check), and the flow goes on from
+            // that message again.
+            if (conversation->botRunning() && !conversation->startNewBot() &&
+                !last->doesContainAChatInput() && last->isTreatedByServer()) {
+                reportWriteFailure(last->setTreatedByServer(false), "repair interrupted flow");
+            }
             if (!last->isInvalidated()) {
                 waiting.push_back(std::move(last));
             }
@@ -362,7 +422,7 @@ void OVWorkflowManager::checkAllChatConversationsForANeededLastMessageProcessing
         }),
                            "repair waiting messages");
     }
-    chatConversationsModificationReceived(ids);
+    return ids;
 }
 
 void OVWorkflowManager::goToNextNode(const BotPtr& bot, const std::string& chatConversationId,
@@ -401,9 +461,14 @@ void OVWorkflowManager::startNextBotIfAny(const OVWMNode& node, const std::strin
     if (!node.nextBotUuid) {
         ov::logInfo("No more next bot. Nothing to do.");
         if (!conversation->isInvalidated()) {
+            endBotStart(chatConversationId);
             reportWriteFailure(store->write([&] {
                 conversation->setUpdatedAt(pf::Date::now());
                 conversation->setBotRunning(false);
+                // A bot that stops before its first message leaves nothing to start.
+                if (conversation->startNewBot()) {
+                    conversation->setStartNewBot(false);
+                }
                 store->add(conversation, true);
             }),
                                "bot stopped");
@@ -411,12 +476,19 @@ void OVWorkflowManager::startNextBotIfAny(const OVWMNode& node, const std::strin
         return;
     }
     const std::string nextBotUuid = *node.nextBotUuid;
+    const std::uint64_t generation = conversationGeneration(chatConversationId);
     OVManager::shared()->checkBotExistence(
-        nextBotUuid, [chatConversationId, nextBotUuid](std::optional<pf::Error> error) {
+        nextBotUuid, [chatConversationId, nextBotUuid, generation](std::optional<pf::Error> error) {
             if (error) {
                 pf::stdoutLine("An error occurred.");
             }
             if (!OVBotImportManager::shared()->botForUuid(nextBotUuid)) {
+                return;
+            }
+            // A conversation cleared, restarted or re-created during the check is not the one
+            // that reached its hand-over.
+            auto engine = OVWorkflowManager::shared();
+            if (engine->conversationGeneration(chatConversationId) != generation) {
                 return;
             }
             auto store = OVManager::defaultStore();
@@ -424,6 +496,7 @@ void OVWorkflowManager::startNextBotIfAny(const OVWMNode& node, const std::strin
             if (!conversation || conversation->isInvalidated()) {
                 return;
             }
+            engine->endBotStart(chatConversationId);
             reportWriteFailure(store->write([&] {
                 conversation->setBotUuid(nextBotUuid);
                 conversation->setBotId("");

@@ -45,9 +45,10 @@ public:
     std::shared_ptr<OVWorkflowManagerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<OVWorkflowManagerDelegate> delegate) { m_delegate = std::move(delegate); }
 
-    // Sets up the console logger, logs the banner, records the running flags, repairs the
-    // conversations left half-processed, processes every stored conversation once, starts
-    // observing the store and reloads the bot library.
+    // Sets up the console logger, logs the banner, reloads the bot library, records the
+    // running flags, repairs the conversations left half-processed (a conversation interrupted
+    // anywhere goes on), starts observing the store and processes every stored conversation
+    // once.
     virtual void start();
     // Ends the observation; work already scheduled still runs.
     virtual void stop();
@@ -61,12 +62,30 @@ public:
     virtual void processChatConversationUpdate(const std::string& chatConversationId);
     virtual void startBot(const std::string& chatConversationId, const std::string& nodeId,
                           const BotPtr& bot);
+    // Repairs the conversations left half-processed, then processes every stored conversation.
     virtual void checkAllChatConversationsForANeededLastMessageProcessing();
 
     // Moves the conversation on from the node `lastMessageNodeId`: writes the next node's
     // message, or hands over to the next bot when the flow has no further message.
     virtual void goToNextNode(const BotPtr& bot, const std::string& chatConversationId,
                               const std::optional<std::string>& lastMessageNodeId);
+
+    // Generations of conversations. Work that waits for a later turn on behalf of a
+    // conversation's flow (a bot message in its pause, a hand-over waiting for its bot check, a
+    // typing phase) carries the flow generation the conversation had when the work was
+    // scheduled, and acts only while it is still the conversation's; a run of a bot waiting
+    // for its bot check carries the conversation's record generation. Clearing or re-creating
+    // a conversation and emptying the store begin a new record generation (and flow
+    // generation); running a bot on it (a restart too) begins a new flow generation. So such
+    // work never acts on a conversation, or a flow, that replaced the one it was meant for.
+    std::uint64_t conversationGeneration(const std::string& chatConversationId) const;
+    std::uint64_t conversationRecordGeneration(const std::string& chatConversationId) const;
+    // Begins a new record generation of the conversation (of every conversation when none is
+    // given), and with it a new flow generation.
+    void beginConversationGeneration(const std::optional<std::string>& chatConversationId = std::nullopt);
+    // Begins a new flow generation of the conversation: its waiting work is dropped, its
+    // typing phases and its bot start under way are forgotten.
+    void beginFlowGeneration(const std::string& chatConversationId);
 
     // Typing phases under way, by message id. A message's typing phase (its pause and the
     // host's work for it) is started once and runs until its result is written, however often
@@ -75,11 +94,24 @@ public:
     // under way.
     std::optional<std::uint64_t> beginTypingPhase(const std::string& chatMessageId,
                                                   const std::string& chatConversationId);
-    // Ends the phase `phase` of the message; a later phase of the same message stays.
-    void endTypingPhase(const std::string& chatMessageId, std::uint64_t phase);
+    // Ends the phase `phase` of the message. Returns false, ending nothing, when that phase is
+    // no longer the message's phase under way (it was abandoned or forgotten): its result must
+    // then be dropped.
+    bool endTypingPhase(const std::string& chatMessageId, std::uint64_t phase);
+    // Abandons the message's phase under way, so that the next dispatch of the message begins
+    // a new one (a retry asks the host again) and the abandoned phase's result is dropped.
+    void abandonTypingPhase(const std::string& chatMessageId);
     // Forgets the phases of the conversation's messages (of every message when none is
     // given), once those messages have been deleted.
     void forgetTypingPhases(const std::optional<std::string>& chatConversationId = std::nullopt);
+
+    // A conversation's bot start is under way from the moment its first node is played until
+    // its first bot message is stored or the conversation is handed over or stopped; meanwhile
+    // the conversation keeps its start mark (so that a process ended before the first message
+    // starts the bot again) and its changes start nothing a second time.
+    void endBotStart(const std::string& chatConversationId) {
+        m_botStartGeneration.erase(chatConversationId);
+    }
 
     // ---- state, for tests and diagnostics ----
     bool isObserving() const { return m_notificationToken.isValid(); }
@@ -89,6 +121,9 @@ public:
     std::size_t typingPhaseCount() const { return m_typingPhaseByMessageId.size(); }
 
 private:
+    // The start-up repair of every stored conversation (those marked deleted included);
+    // returns their ids in the store's order.
+    std::vector<std::string> repairConversationsLeftHalfProcessed();
     void startNextBotIfAny(const OVWMNode& node, const std::string& chatConversationId);
 
     std::weak_ptr<OVWorkflowManagerDataSource> m_dataSource;
@@ -102,4 +137,14 @@ private:
     };
     std::map<std::string, TypingPhase> m_typingPhaseByMessageId;
     std::uint64_t m_lastTypingPhase = 0;
+    // Generations begun for single conversations; the others are at m_baseGeneration.
+    struct Generations {
+        std::uint64_t record = 0;
+        std::uint64_t flow = 0;
+    };
+    std::map<std::string, Generations> m_generationById;
+    std::uint64_t m_baseGeneration = 0;
+    std::uint64_t m_lastGeneration = 0;
+    // The conversations whose bot start is under way, with the generation it began in.
+    std::map<std::string, std::uint64_t> m_botStartGeneration;
 };
