@@ -1,5 +1,7 @@
 // Entries of the conversation screen: the sample bot "welcome" played through the entry point
 // at several moments, and stored conversations that show every kind of bubble.
+#include "Merrow/chatinputs/OVTextFieldInputView.hpp"
+#include "Merrow/chatinputs/OVTextInputView.hpp"
 #include "Merrow/chatscreen/OVChatMessageViewController.hpp"
 #include "Merrow/engine/OVManager.hpp"
 #include "Merrow/storemodel/OVChatConversation.hpp"
@@ -27,24 +29,17 @@ void playUntil(Stage& stage, const std::function<bool()>& done, const char* what
 
 // Types `text` in whatever typed-text bar the screen shows and sends it.
 void answerTyped(Stage& stage, const std::string& text) {
-    if (auto field = findView<pf::UITextField>(stage.window(), [](const pf::UITextField& f) {
-            return f.isUserInteractionEnabled() && !f.isHidden();
-        })) {
-        field->becomeFirstResponder();
-        pf::test::type(*field, text);
-    } else if (auto view = findView<pf::UITextView>(stage.window())) {
-        view->becomeFirstResponder();
-        pf::test::type(*view, text);
+    if (auto field = findView<OVTextFieldInputView>(stage.window())) {
+        // The form field trims the first insertion into its empty field.
+        pf::test::type(*field->textInput, "x" + text);
+        pf::test::replace(*field->textInput, pf::Range{0, 1}, "");
+        pf::test::tapButton(field->sendButton);
+    } else if (auto bar = findView<OVTextInputView>(stage.window())) {
+        pf::test::type(*bar->textInput, text);
+        pf::test::tapButton(bar->sendButton);
     } else {
         pf::fatal("the screen shows no text bar");
     }
-    auto send = findView<pf::UIButton>(stage.window(), [](const pf::UIButton& button) {
-        return button.isEnabled() && !button.isHidden() && button.accessibilityIdentifier == "send";
-    });
-    if (!send) {
-        pf::fatal("the text bar has no send button");
-    }
-    pf::test::tapButton(send);
 }
 
 void welcomeTyping(Stage& stage) {
@@ -103,10 +98,11 @@ void media(Stage& stage) {
 
 void gif(Stage& stage) {
     auto conversation = storedConversation("gif");
-    append(conversation, OVMessageContent::text("Good morning! Here is today's sunrise:"), true, kConversationStart);
+    append(conversation, OVMessageContent::text("Good morning! Here is today's sunrise:"), true,
+           kConversationStart);
     append(conversation,
-           OVMessageContent(OVMessageContent::Gif{*pf::Url::parse("https://bots.example.com/sunrise.gif")}), true,
-           kConversationStart + 1);
+           OVMessageContent(OVMessageContent::Gif{*pf::Url::parse("https://bots.example.com/sunrise.gif")}),
+           true, kConversationStart + 1);
     showConversation(stage, conversation);
 }
 

@@ -3,6 +3,7 @@
 
 #include "Merrow/demo/OVBotsStoreViewController.hpp"
 #include "Merrow/demo/OVMainConversationController.hpp"
+#include "Merrow/engine/OVManager.hpp"
 #include "apps/gallery/GalleryChat.hpp"
 #include "apps/gallery/GalleryEntries.hpp"
 
@@ -12,6 +13,7 @@ namespace {
 
 void launcher(Stage& stage) {
     installSampleBots();
+    OVManager::shared()->initialize({}, false);
     stage.showInNavigation(OVMainConversationController::controller());
     stage.settle(2);
 }
@@ -25,6 +27,7 @@ pf::Object storeEntry(const std::string& uuid, const std::string& name, const st
 
 void store(Stage& stage) {
     installSampleBots();
+    OVManager::shared()->initialize({}, false);
     stage.show(OVBotsStoreViewController::controller(
         {storeEntry("recipes", "Recipes", "Ideas for tonight's dinner, from what is in your fridge", 3,
                     "welcome"),
@@ -36,6 +39,7 @@ void store(Stage& stage) {
 
 void storeEmpty(Stage& stage) {
     installSampleBots();
+    OVManager::shared()->initialize({}, false);
     stage.show(OVBotsStoreViewController::controller({}, [] {}));
     stage.settle(2);
 }

@@ -77,14 +77,15 @@ void textRows(Stage& stage) {
     showForm(stage, "Profile",
              {section("Who you are",
                       {std::make_shared<NFBTextFieldRow>("Ada Lovelace", "Your name", std::nullopt, ignore),
-                       std::make_shared<NFBPasswordTextFieldRow>(std::nullopt, "Password, at least 8 characters",
-                                                                 std::nullopt, true, ignore),
+                       std::make_shared<NFBPasswordTextFieldRow>(
+                           std::nullopt, "Password, at least 8 characters", std::nullopt, true, ignore),
                        std::make_shared<NFBPhoneRow>(std::nullopt, "Phone number", std::nullopt, ignore),
                        std::make_shared<NFBNumberTextFieldRow>(72.5, "Weight (kg)", std::nullopt, ignore),
                        std::make_shared<NFBDateTextFieldRow>(aDate(), std::nullopt, std::nullopt, "Birthday",
                                                              std::nullopt, "Clear", ignore)}),
-              section("About you", {std::make_shared<NFBTextViewRow>("Loves mathematics, poetry and long walks by the sea.", "A few words about you",
-                                                                     std::nullopt, ignore)})});
+              section("About you", {std::make_shared<NFBTextViewRow>(
+                                       "Loves mathematics, poetry and long walks by the sea.",
+                                       "A few words about you", std::nullopt, ignore)})});
 }
 
 void valueRows(Stage& stage) {
@@ -174,7 +175,7 @@ void tagPicker(Stage& stage) {
 
 void suggestionBar(Stage& stage) {
     auto row = std::make_shared<NFBPredictableTextFieldRow>(
-        "City", "Where do you live?", std::nullopt, ignore,
+        std::nullopt, "Where do you live?", std::nullopt, ignore,
         [](const std::string& text, NFBPredictableTextField&) {
             NFBPredictableTextField::Predictions predictions;
             for (const char* city : {"Paris", "Parma", "Pau", "Palermo"}) {

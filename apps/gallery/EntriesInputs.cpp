@@ -84,9 +84,10 @@ void growingBar(Stage& stage) {
 }
 
 void sendOptions(Stage& stage) {
-    auto screen = ask(stage, "Anything else you want to tell me?",
-                      factory().textInputKeyboard(OVTextFieldType::textView(), OVTextFieldModeChoice::standardText(),
-                                                  std::string("Write a message")));
+    auto screen =
+        ask(stage, "Anything else you want to tell me?",
+            factory().textInputKeyboard(OVTextFieldType::textView(), OVTextFieldModeChoice::standardText(),
+                                        std::string("Write a message")));
     screen->present(OVSendOptionViewController::controller([](const auto&) {}), false);
     stage.settle(1);
 }

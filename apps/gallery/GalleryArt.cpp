@@ -69,14 +69,14 @@ pf::UIImage avatar(double side, const pf::UIColor& colour) {
 std::string gif(int width, int height) {
     std::string bytes;
     int error = 0;
-    GifFileType* file = EGifOpen(&bytes,
-                                 [](GifFileType* gif, const GifByteType* data, int length) {
-                                     static_cast<std::string*>(gif->UserData)
-                                         ->append(reinterpret_cast<const char*>(data),
-                                                  static_cast<std::size_t>(length));
-                                     return length;
-                                 },
-                                 &error);
+    GifFileType* file = EGifOpen(
+        &bytes,
+        [](GifFileType* gif, const GifByteType* data, int length) {
+            static_cast<std::string*>(gif->UserData)
+                ->append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
+            return length;
+        },
+        &error);
     if (!file) {
         return bytes;
     }

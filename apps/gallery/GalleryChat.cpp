@@ -48,11 +48,11 @@ void installSampleBots() {
     const auto directory = OVBotImportManager::shared()->botsDirectory();
     std::filesystem::create_directories(directory);
     for (const std::string bot : {"welcome", "survey"}) {
-        std::filesystem::copy_file(pf::Bundle::resourcesRoot() / "bots" / (bot + ".json"), directory / (bot + "-1.json"),
+        std::filesystem::copy_file(pf::Bundle::resourcesRoot() / "bots" / (bot + ".json"),
+                                   directory / (bot + "-1.json"),
                                    std::filesystem::copy_options::overwrite_existing);
     }
     OVBotImportManager::shared()->reloadCache();
-    OVManager::shared()->initialize({}, false);
 }
 
 std::shared_ptr<OVChatMessageViewController> openWelcome(Stage& stage) {

@@ -20,8 +20,8 @@ namespace gallery {
 // hours and two days.
 inline constexpr double kConversationStart = pf::Clock::kDefaultVirtualEpoch - 3.5 * 3600;
 
-// The sample bots "welcome" and "survey" in the library's bots directory, as downloaded, and
-// the entry point started.
+// The sample bots "welcome" and "survey" in the library's bots directory, as downloaded (the
+// engine is not started, so stored conversations stay as they are).
 void installSampleBots();
 
 // The conversation screen of a new conversation of "welcome", from the entry point with the

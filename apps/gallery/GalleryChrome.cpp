@@ -10,6 +10,7 @@
 #include "platform/ui/controllers/UINavigationBar.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
+#include "platform/ui/controllers/UIPageControl.hpp"
 #include "platform/ui/controllers/UISearchBar.hpp"
 #include "platform/ui/controllers/UISearchController.hpp"
 #include "platform/ui/controls/UIImageView.hpp"
@@ -139,7 +140,8 @@ void addBarChrome(pf::UINavigationController& navigation) {
         auto background = chromeView(bar, {0, -above, bounds.width(), bounds.height() + above + below});
         background->setBackgroundColor(bar.barTintColor.value_or(pf::UIColor::withWhite(0.97)));
     } else if (!image->isEmpty()) {
-        auto background = chromeView<pf::UIImageView>(bar, {0, -above, bounds.width(), bounds.height() + above});
+        auto background =
+            chromeView<pf::UIImageView>(bar, {0, -above, bounds.width(), bounds.height() + above});
         background->setImage(image);
         background->setContentMode(pf::UIViewContentMode::scaleToFill);
     }
@@ -159,18 +161,18 @@ void addBarChrome(pf::UINavigationController& navigation) {
                                ? *previous->backBarButtonItem->title()
                                : previous->title.value_or("Back");
         if (!back.empty()) {
-            left.push_back(std::make_shared<pf::UIBarButtonItem>("\u2039 " + back, pf::UIBarButtonItemStyle::plain,
-                                                                 nullptr, std::nullopt));
+            left.push_back(std::make_shared<pf::UIBarButtonItem>(
+                "\u2039 " + back, pf::UIBarButtonItemStyle::plain, nullptr, std::nullopt));
         }
     }
     const pf::CGFloat leftRoom = addItems(bar, left, false, kBarMargin);
     const pf::CGFloat rightRoom = addItems(bar, item->rightBarButtonItems, true, kBarMargin);
     if (item->title && !item->title->empty() && !item->titleView) {
         const pf::CGFloat side = std::max(leftRoom, rightRoom);
-        const pf::UIColor colour =
-            bar.titleTextAttributes.foregroundColor.value_or(pf::UIColor::black());
-        auto title = chromeLabel(bar, *item->title, pf::UIFont::boldSystem(17), colour,
-                                 {side, 0, std::max<pf::CGFloat>(0, bounds.width() - 2 * side), bounds.height()});
+        const pf::UIColor colour = bar.titleTextAttributes.foregroundColor.value_or(pf::UIColor::black());
+        auto title =
+            chromeLabel(bar, *item->title, pf::UIFont::boldSystem(17), colour,
+                        {side, 0, std::max<pf::CGFloat>(0, bounds.width() - 2 * side), bounds.height()});
         title->setTextAlignment(pf::NSTextAlignment::center);
         title->accessibilityIdentifier = kTruncatingChromeIdentifier;
     }
@@ -179,7 +181,8 @@ void addBarChrome(pf::UINavigationController& navigation) {
         auto field = chromeView(bar, {kBarMargin, bounds.height() + 6, bounds.width() - 2 * kBarMargin, 36});
         field->setBackgroundColor(pf::UIColor::withWhite(0.9));
         field->layer()->setCornerRadius(10);
-        const std::string text = search->text().empty() ? search->placeholder.value_or("Search") : search->text();
+        const std::string text =
+            search->text().empty() ? search->placeholder.value_or("Search") : search->text();
         chromeLabel(*field, "\u2315 " + text, pf::UIFont::system(17),
                     search->text().empty() ? pf::UIColor::withWhite(0.45) : pf::UIColor::black(),
                     {10, 0, bounds.width() - 2 * kBarMargin - 20, 36});
@@ -214,9 +217,33 @@ void addCellChrome(pf::UITableViewCell& cell) {
                 {cell.bounds().width() - 16 - width, 0, width, cell.bounds().height()});
 }
 
+// The dots of a page control, centred: the current one in its tint, the others in theirs.
+void addPageDots(pf::UIPageControl& control) {
+    removeChrome(control);
+    if (!control.showsIndicators()) {
+        return;
+    }
+    constexpr pf::CGFloat kDot = 7;
+    constexpr pf::CGFloat kGap = 9;
+    const long pages = control.numberOfPages();
+    const pf::CGFloat width = pages * kDot + (pages - 1) * kGap;
+    const pf::Rect bounds = control.bounds();
+    for (long page = 0; page < pages; ++page) {
+        auto dot = chromeView(control, {(bounds.width() - width) / 2 + page * (kDot + kGap),
+                                        (bounds.height() - kDot) / 2, kDot, kDot});
+        dot->layer()->setCornerRadius(kDot / 2);
+        dot->setBackgroundColor(page == control.currentPage()
+                                    ? control.currentPageIndicatorTintColor.value_or(pf::UIColor::black())
+                                    : control.pageIndicatorTintColor.value_or(pf::UIColor::withWhite(0.75)));
+    }
+}
+
 void addCellsChrome(const std::shared_ptr<pf::UIView>& view) {
     if (auto cell = std::dynamic_pointer_cast<pf::UITableViewCell>(view)) {
         addCellChrome(*cell);
+    }
+    if (auto control = std::dynamic_pointer_cast<pf::UIPageControl>(view)) {
+        addPageDots(*control);
     }
     for (const auto& child : std::vector(view->subviews())) {
         addCellsChrome(child);

@@ -1,8 +1,8 @@
 // What the system itself draws around a screen and the headless platform only models: the
-// navigation bar's background, hairline, title, bar buttons and search field, and the
-// accessory marks of table cells (checkmark, disclosure chevron). Before a picture is taken,
-// addChrome() gives each such bar and cell views that draw it, as the system would, so that
-// the picture and the gallery's checks see them in their place among the screen's views.
+// navigation bar's background, hairline, title, bar buttons and search field, the accessory
+// marks of table cells (checkmark, disclosure chevron) and the dots of page controls. Before a picture is
+// taken, addChrome() gives each such bar and cell views that draw it, as the system would, so that the
+// picture and the gallery's checks see them in their place among the screen's views.
 //
 // Chrome views carry the accessibility identifier kChromeIdentifier; adding chrome again
 // replaces them. Main thread.

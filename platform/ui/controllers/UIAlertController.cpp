@@ -113,8 +113,8 @@ void UIAlertController::fitToContent() {
     const CGFloat width = kAlertWidth - 2 * kAlertPadding;
     const CGFloat height = m_stack->intrinsicContentSizeForWidth(width).height + 2 * kAlertPadding;
     const Rect screen = viewIfLoaded() ? viewIfLoaded()->bounds() : UIScreen::main().bounds();
-    m_effectView->setFrame(Rect{(screen.size.width - kAlertWidth) / 2, (screen.size.height - height) / 2,
-                                kAlertWidth, height});
+    m_effectView->setFrame(
+        Rect{(screen.size.width - kAlertWidth) / 2, (screen.size.height - height) / 2, kAlertWidth, height});
     m_stack->setFrame(Rect{kAlertPadding, kAlertPadding, width, height - 2 * kAlertPadding});
 }
 
