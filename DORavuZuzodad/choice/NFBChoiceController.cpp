@@ -1,6 +1,7 @@
 #include "DORavuZuzodad/choice/NFBChoiceController.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "DORavuZuzodad/form/DORavuZuzodadResources.hpp"
 #include "DORavuZuzodad/form/NFBRowContext.hpp"
@@ -13,7 +14,6 @@
 #include "platform/ui/controllers/UIBarButtonItem.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
-#include "platform/values/FormatSubstitution.hpp"
 #include "platform/values/Text.hpp"
 
 namespace {
@@ -353,8 +353,34 @@ void NFBChoiceController::refreshContent() {
 }
 
 void NFBChoiceController::refreshData() {
+    giveEveryItemAnId();
     searchedContent = searchContent(possibleValueSection.value_or(Groups{}));
     contentDidRefresh();
+}
+
+void NFBChoiceController::giveEveryItemAnId() {
+    if (!possibleValueSection) {
+        return;
+    }
+    std::set<std::string, std::less<>> taken;
+    for (const auto& group : *possibleValueSection) {
+        for (const auto& object : group->content) {
+            if (object->id) {
+                taken.insert(*object->id);
+            }
+        }
+    }
+    long next = 0;
+    for (const auto& group : *possibleValueSection) {
+        for (const auto& object : group->content) {
+            while (!object->id) {
+                std::string id = kGeneratedIdPrefix + std::to_string(next++);
+                if (taken.insert(id).second) {
+                    object->id = std::move(id);
+                }
+            }
+        }
+    }
 }
 
 NFBChoiceController::Groups NFBChoiceController::searchContent(const Groups& groups) {
@@ -391,8 +417,7 @@ void NFBChoiceController::contentDidRefresh() {
     auto empty = NKEmptyView::view();
     empty->setProgressIndicator(false);
     const std::string format = DORavuZuzodadLocalizedString("nfb.search.no_result_found.subtitle");
-    empty->setTitleAttrStr(nk::attributedWithBold(pf::FormatSubstitution::format(format, {search}),
-                                                  pf::UIFont::TextStyle::body));
+    empty->setTitleAttrStr(nk::attributedWithBoldFormat(format, search, pf::UIFont::TextStyle::body));
     empty->setSubtitleStr(std::nullopt);
     empty->setAdditionnalStr(std::nullopt);
     empty->setImage(DORavuZuzodadImage("ic_magnify"));

@@ -9,7 +9,8 @@
 //
 // Optional parts: a search bar that filters the items by title and subtitle (an empty-state
 // view shows when nothing matches) and a right bar button (reset, select all, deselect all).
-// The selection holds ids, so items hidden by the search stay selected.
+// The selection holds ids, so items hidden by the search stay selected. An item offered
+// without an id is given one of its own ("nfb.choice.item.<n>") when the list refreshes.
 //
 // Made by one of the factories and filled by it; loading the view sets up the navigation
 // item, the search bar and the first refresh. The rows' closures hold the screen weakly.
@@ -146,6 +147,11 @@ private:
     void report();
     std::shared_ptr<NFBChoiceController> self();
     std::vector<std::string> allIds() const;
+    // Rows, the selection and the reports all work on ids, so an item offered without one is
+    // given its own at each refresh: kGeneratedIdPrefix and a number that no item of the list
+    // carries yet. Without it every such item shared the empty id and one tap checked them all.
+    void giveEveryItemAnId();
+    static constexpr const char* kGeneratedIdPrefix = "nfb.choice.item.";
 
     std::vector<std::string> m_currentSelectionIds;
 };

@@ -193,6 +193,9 @@ void NFBEditableTableViewController::showValidationFailure() {
 }
 
 void NFBEditableTableViewController::saveButtonHasBeenPressed() {
+    if (m_dataOperationRunning) {
+        return;
+    }
     deselectAll(std::nullopt);
     if (!areAllFieldValid()) {
         showValidationFailure();
@@ -201,12 +204,15 @@ void NFBEditableTableViewController::saveButtonHasBeenPressed() {
     std::weak_ptr<NFBEditableTableViewController> weakSelf = sharedEditableSelf();
     shouldSaveData([weakSelf] {
         auto self = weakSelf.lock();
-        if (!self) {
+        // A gate passed twice (the user asked twice while it waited) saves once.
+        if (!self || self->m_dataOperationRunning) {
             return;
         }
+        self->m_dataOperationRunning = true;
         self->defaultActionBeforeSaveData();
         self->saveData([weakSelf](std::optional<pf::Error> error) {
             if (auto controller = weakSelf.lock()) {
+                controller->m_dataOperationRunning = false;
                 controller->defaultActionAfterSaveData(std::move(error));
             }
         });
@@ -214,16 +220,22 @@ void NFBEditableTableViewController::saveButtonHasBeenPressed() {
 }
 
 void NFBEditableTableViewController::createButtonHasBeenPressed() {
+    if (m_dataOperationRunning) {
+        return;
+    }
     deselectAll(std::nullopt);
     if (!areAllFieldValid()) {
         showValidationFailure();
         return;
     }
+    m_dataOperationRunning = true;
     defaultActionBeforeCreateData();
     // The screen stays alive until its creation is done.
     auto self = sharedEditableSelf();
-    createData(
-        [self](std::optional<pf::Error> error) { self->defaultActionAfterCreateData(std::move(error)); });
+    createData([self](std::optional<pf::Error> error) {
+        self->m_dataOperationRunning = false;
+        self->defaultActionAfterCreateData(std::move(error));
+    });
 }
 
 void NFBEditableTableViewController::setRowInEditMode(const pf::IndexPath& indexPath) {

@@ -75,6 +75,8 @@ public:
     // A gate before saving: calls `endSaveCompletion` at once here. An override may call it
     // later, or never (which cancels the save).
     virtual void shouldSaveData(std::function<void()> endSaveCompletion);
+    // Save and create run one at a time: asked again while saveData() or createData() has not
+    // completed, they do nothing.
     virtual void saveButtonHasBeenPressed();
     virtual void createButtonHasBeenPressed();
     // A tap on an editable row (or its own edit button): the row's cell toggles its edit mode
@@ -97,4 +99,6 @@ private:
 
     bool m_dataHasChanged = false;
     NFBStateMode m_state = NFBStateMode::none();
+    // True from the start of saveData() or createData() until its completion.
+    bool m_dataOperationRunning = false;
 };

@@ -16,7 +16,8 @@ std::string messageOr(const std::optional<std::string>& custom, std::string_view
 std::optional<std::string> NFBValidationRow::isValide(NFBRow& row) const {
     switch (m_kind) {
         case Kind::isEmail:
-            if (!row.title || nk::isValidEmailAddress(*row.title)) {
+            // An empty field is left to isNotEmpty: an optional address may stay empty.
+            if (!row.title || row.title->empty() || nk::isValidEmailAddress(*row.title)) {
                 return std::nullopt;
             }
             return messageOr(m_customErrorMessage, "nfb.validation.emailIsNotValide");
@@ -29,7 +30,7 @@ std::optional<std::string> NFBValidationRow::isValide(NFBRow& row) const {
             return messageOr(m_customErrorMessage, "nfb.validation.isEmpty");
         }
         case Kind::isPhone:
-            if (!row.title || nfb::isPhoneInternal(*row.title)) {
+            if (!row.title || row.title->empty() || nfb::isPhoneInternal(*row.title)) {
                 return std::nullopt;
             }
             return messageOr(m_customErrorMessage, "nfb.validation.phoneIsNotValide");

@@ -1,7 +1,8 @@
 // One validation rule of a form row: an e-mail address, a filled field, a phone number (each
 // with an optional message of its own instead of the library's text), or a block of the
 // screen's that gives the error text. `isValide` gives the rule's message for a row, none when
-// the row passes; no rule alerts by itself. A plain value. Main thread.
+// the row passes; no rule alerts by itself. The e-mail and phone rules pass an empty or absent
+// text: only isNotEmpty asks for a value. A plain value. Main thread.
 #pragma once
 
 #include <functional>

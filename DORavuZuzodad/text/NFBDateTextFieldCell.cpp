@@ -90,6 +90,14 @@ void NFBDateTextFieldCell::clearValue() {
     someDataHasChanged();
 }
 
+void NFBDateTextFieldCell::closeButtonHasBeenPressed() {
+    if (auto editable = editableParentViewController()) {
+        editable->deselectAll(std::nullopt);
+        return;
+    }
+    setEditMode(false, true);
+}
+
 void NFBDateTextFieldCell::manageGoToNextField() {
     auto& r = dateRow();
     auto self = shared_from_this();
@@ -111,9 +119,10 @@ void NFBDateTextFieldCell::manageGoToNextField() {
     } else {
         auto editable = editableParentViewController();
         const bool creates = editable && editable->shouldSaveWhenLastEditableFieldIsPopulated();
-        items.push_back(
-            button(creates ? "nfb.validation.toolBar.doneButton" : "nfb.validation.toolBar.closeButton",
-                   PF_SELECTOR(NFBTextFieldCell, lastReturnKeyHasBeenPressed)));
+        items.push_back(creates ? button("nfb.validation.toolBar.doneButton",
+                                         PF_SELECTOR(NFBTextFieldCell, lastReturnKeyHasBeenPressed))
+                                : button("nfb.validation.toolBar.closeButton",
+                                         PF_SELECTOR(NFBDateTextFieldCell, closeButtonHasBeenPressed)));
     }
     if (items.size() > 1) {
         field().setInputAccessoryView(toolbar(std::move(items)));

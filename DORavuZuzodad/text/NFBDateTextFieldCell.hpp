@@ -30,6 +30,9 @@ public:
     virtual void dateChanged();
     // Empties the field and the row's date; the picker stays open.
     virtual void clearValue();
+    // The Close button: ends the editing of every field and puts the picker away, whatever the
+    // form's state (a creating form that does not create on return included).
+    virtual void closeButtonHasBeenPressed();
 
     // False: the picker has no return key.
     bool keyboardHasAReturnKey() override { return false; }

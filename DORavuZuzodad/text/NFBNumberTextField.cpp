@@ -1,5 +1,7 @@
 #include "DORavuZuzodad/text/NFBNumberTextField.hpp"
 
+#include <cmath>
+
 #include "NKExtensions/core/StringHelpers.hpp"
 #include "platform/ui/core/Selector.hpp"
 #include "platform/values/Text.hpp"
@@ -10,12 +12,23 @@ std::shared_ptr<NFBNumberTextField> NFBNumberTextField::make(const pf::Rect& fra
     return makeField<NFBNumberTextField>(frame);
 }
 
+std::optional<double> NFBNumberTextField::holdable(std::optional<double> value) const {
+    if (!value || !std::isfinite(*value)) {
+        return std::nullopt;
+    }
+    const auto edited = editFormater.string(*value);
+    if (!edited || nk::length(*edited) > m_maximumChar) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 std::optional<double> NFBNumberTextField::numberValue() const {
     const std::string current = text();
     if (auto value = readFormater.number(current)) {
-        return value;
+        return holdable(value);
     }
-    return editFormater.number(current);
+    return holdable(editFormater.number(current));
 }
 
 void NFBNumberTextField::setCurrencyCode(std::optional<std::string> code) {
@@ -90,11 +103,21 @@ void NFBNumberTextField::textFieldEditingChanged(pf::UITextField&) {
             return;
         }
     }
+    if (pieces.size() > 2) {
+        // Several separators arrived at once (a paste) and the fraction needs no cut: the first
+        // separator stays and the digits after it are kept together.
+        std::string fraction;
+        for (std::size_t i = 1; i < pieces.size(); ++i) {
+            fraction += pieces[i];
+        }
+        setText(pieces.front() + separator + fraction);
+        return;
+    }
     setText(current);
 }
 
 void NFBNumberTextField::textFieldEditingDidEnd(pf::UITextField&) {
-    if (auto value = editFormater.number(text())) {
+    if (auto value = holdable(editFormater.number(text()))) {
         if (auto read = readFormater.string(*value)) {
             setText(*read);
         }

@@ -29,7 +29,9 @@ public:
     // clean-up of each change.
     pf::NumberFormatter editFormater;
 
-    // The text read by readFormater, else by editFormater; none when neither reads it.
+    // The text read by readFormater, else by editFormater; none when neither reads it, or
+    // when what it reads is not a value the field can hold: not finite, or too long in the
+    // edit format for `maximumChar`.
     std::optional<double> numberValue() const;
 
     const std::optional<std::string>& currencyCode() const { return m_currencyCode; }
@@ -60,6 +62,9 @@ public:
     void awakeFromNib() override;
 
 private:
+    // `value` when it is finite and its edit text fits in `maximumChar` characters.
+    std::optional<double> holdable(std::optional<double> value) const;
+
     std::optional<std::string> m_currencyCode;
     int m_maximumChar = 10;
     int m_minimumFractionDigits = 0;

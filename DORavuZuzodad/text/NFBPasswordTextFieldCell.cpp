@@ -44,7 +44,10 @@ void NFBPasswordTextFieldCell::refreshHideShowButton() {
         pf::fatal("NFBPasswordTextFieldCell: the showHidePassword outlet is not connected");
     }
     if (!r.isShowPasswordButtonVisible) {
+        // A reused cell may come from a row whose password was shown: the masking is the
+        // row's, set again at every set-up.
         button->setHidden(true);
+        field().setSecureTextEntry(r.isPasswordSecured);
         return;
     }
     if (auto imageView = button->imageView()) {

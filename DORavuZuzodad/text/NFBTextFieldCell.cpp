@@ -83,6 +83,7 @@ void NFBTextFieldCell::setup(const std::shared_ptr<NFBRow>& row,
     f.setAutocapitalizationType(mode.autocapitalizationType);
     f.setReturnKeyType(mode.returnKeyType);
     f.setClearButtonMode(mode.clearButtonMode);
+    f.setSecureTextEntry(mode.isSecureTextEntry);
     f.setKeyboardAppearance(r.theme->keyboardAppearance);
     const auto font = r.theme->titleTextAttribute->preferredFont();
     pf::TextAttributes placeholder;

@@ -15,7 +15,9 @@ bool supportedContentType(const pf::UITextField& field);
 // declares a content type (see supportedContentType) and `replacement` is longer than two
 // user-perceived characters, 0.1 s later on the main loop the field's delegate (as the field's
 // `delegate()` gives it then) is asked `textFieldShouldReturn` with the field, its answer
-// ignored; otherwise nothing happens. The scheduled work holds the field until it has run.
+// ignored; otherwise nothing happens. While a request of the field waits, a second one (the
+// field and its cell both ask after the same edit) is dropped: one return per edit. The
+// scheduled work holds the field until it has run.
 // The field must be owned by a std::shared_ptr. Main thread.
 void triggerShouldReturnWhenASmartCompletionOrPasteIsInputByTheUser(pf::UITextField& field,
                                                                     const std::string& replacement);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <typeinfo>
 
 #include "DORavuZuzodad/form/NFBHeaderSection.hpp"
 #include "Merrow/botmodel/MerrowNib.hpp"
+#include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/bubbles/OVBubbleResources.hpp"
 #include "Merrow/bubbles/OVButtonCell.hpp"
 #include "Merrow/bubbles/OVChatUIExtensions.hpp"
@@ -61,6 +63,21 @@ std::string offsetAndSize(const pf::UIScrollView& table) {
     const auto size = table.contentSize();
     return "(" + number(offset.x) + ", " + number(offset.y) + ") , size: (" + number(size.width) + ", " +
            number(size.height) + ")";
+}
+
+// True when the nib `name` (the host application's first) makes a cell that draws custom
+// content: a bubble cell of the host's own, not the framework's standard or end-of-bot cell,
+// which cannot. Stored content may name any cell, also one the host never registered.
+bool drawsCustomContent(const std::string& name) {
+    auto handle = ov::MerrowNib(name);
+    auto nib = pf::UINib::named(handle.name(), handle.bundle());
+    if (!nib) {
+        return false;
+    }
+    const auto views = nib->instantiate();
+    const auto* cell = views.empty() ? nullptr : dynamic_cast<OVStandardBubbleCell*>(views.front().get());
+    return cell != nullptr && typeid(*cell) != typeid(OVStandardBubbleCell) &&
+           dynamic_cast<const OVButtonCell*>(cell) == nullptr;
 }
 
 // Registers the nib `name` (the host application's first) under the same identifier.
@@ -259,6 +276,11 @@ std::string OVBubbleViewController::cellIdentifier(const OVMessage& message) {
     table();
     const auto& content = message.content();
     if (const auto* custom = content.as<OVMessageContent::Custom>()) {
+        if (!drawsCustomContent(custom->cellIdentifier)) {
+            ov::logWarning("The custom cell \"" + custom->cellIdentifier +
+                           "\" is not registered by the host; its content is shown as plain text");
+            return message.cellIdentifier();
+        }
         registerMerrowNib(*tableView, custom->cellIdentifier);
         return custom->cellIdentifier;
     }
@@ -270,6 +292,10 @@ std::string OVBubbleViewController::cellIdentifier(const OVMessage& message) {
 }
 
 OVMessageContent OVBubbleViewController::displayableMessageContent(const OVMessageContent& content) {
+    if (const auto* custom = content.as<OVMessageContent::Custom>();
+        custom && !drawsCustomContent(custom->cellIdentifier)) {
+        return OVMessageContent::text(content.logDescription());
+    }
     if (const auto* list = content.as<OVMessageContent::MultipleObject>()) {
         if (list->objects.size() == 1) {
             const auto& object = list->objects.front();
@@ -303,10 +329,18 @@ std::shared_ptr<pf::UITableViewCell> OVBubbleViewController::cellForRowAt(pf::UI
     } else {
         auto kept = specialCell.find(message->messageId());
         if (kept != specialCell.end()) {
-            return kept->second;
+            // A kept cell is set up once, except a typing bubble: once the message is sent it
+            // shows the GIF or web page it was typing.
+            cell = std::dynamic_pointer_cast<OVStandardBubbleCell>(kept->second);
+            const bool wasTyping =
+                cell && cell->content && cell->content->kind() == OVMessageContent::Kind::waiting;
+            if (!wasTyping || message->content().kind() == OVMessageContent::Kind::waiting) {
+                return kept->second;
+            }
+        } else {
+            cell = OVStandardBubbleCell::cellFromXib();
+            specialCell[message->messageId()] = cell;
         }
-        cell = OVStandardBubbleCell::cellFromXib();
-        specialCell[message->messageId()] = cell;
     }
     const auto sender = message->sender();
     cell->setup(message->messageId(), getBubbleLayoutContext(indexPath),

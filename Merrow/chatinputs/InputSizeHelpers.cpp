@@ -17,8 +17,12 @@ void postNotificationKeyboardInputChangeSize(pf::UIViewController& controller) {
         return;
     }
     const pf::Point origin = superview->convert(view->frame().origin, window.get());
-    const pf::CGFloat height = window->frame().size.height - origin.y;
-    pf::NotificationCenter::defaultCenter()->post(NotificationKeyboardInputSizeChanged, std::any(height));
+    postInputHeight(controller, window->frame().size.height - origin.y);
+}
+
+void postInputHeight(const pf::UIViewController& sender, pf::CGFloat height) {
+    pf::NotificationCenter::defaultCenter()->post(pf::Notification{
+        NotificationKeyboardInputSizeChanged, std::any(height), pf::senderIdentity(&sender), {}});
 }
 
 std::shared_ptr<pf::UIViewController> drawerContainerController(const pf::UIViewController& controller) {

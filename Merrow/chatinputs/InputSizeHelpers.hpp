@@ -21,6 +21,9 @@ public:
 // (a CGFloat) from the top of the controller's view to the bottom of the key window. Posts
 // nothing when there is no key window or the view has no superview.
 void postNotificationKeyboardInputChangeSize(pf::UIViewController& controller);
+// Posts "KeyboardInputSizeChanged" with `height` as its object and `sender` (the input's
+// screen) as its sender, so that only the conversation screen showing that input acts on it.
+void postInputHeight(const pf::UIViewController& sender, pf::CGFloat height);
 
 // The nearest ancestor of the controller (its parent, the parent's parent, …) that is the
 // drawer container; none when the chain ends. The controller itself is not considered.

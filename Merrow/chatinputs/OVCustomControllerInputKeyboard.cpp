@@ -10,9 +10,15 @@
 
 namespace {
 
-void postShowCustomController(const std::optional<std::string>& controllerName) {
-    pf::NotificationCenter::defaultCenter()->post(ov::NoticationShowCustomController,
-                                                  controllerName ? std::any(*controllerName) : std::any());
+// The input itself is the sender: only the conversation screen that shows it presents the
+// host's screen.
+void postShowCustomController(const OVCustomControllerInputKeyboard& input,
+                              const std::optional<std::string>& controllerName) {
+    pf::NotificationCenter::defaultCenter()->post(
+        pf::Notification{ov::NoticationShowCustomController,
+                         controllerName ? std::any(*controllerName) : std::any(),
+                         pf::senderIdentity(&input),
+                         {}});
 }
 
 }  // namespace
@@ -40,7 +46,7 @@ void OVCustomControllerInputKeyboard::hide() {
 
 void OVCustomControllerInputKeyboard::handleObject(bool value) {
     if (value) {
-        postShowCustomController(controllerName);
+        postShowCustomController(*this, controllerName);
         return;
     }
     if (m_sendClosure) {

@@ -17,8 +17,11 @@ void OVInvisibleCustomControllerInput::show(const std::shared_ptr<pf::UIViewCont
     const double wait = delay && std::isfinite(*delay) ? std::min(*delay, kLongestDelay) : 0.0;
     auto self = std::static_pointer_cast<OVInvisibleCustomControllerInput>(shared_from_this());
     nk::dispatchMainAfter(wait, [self] {
+        // The input itself is the sender: only the screen that shows it presents the host's.
         pf::NotificationCenter::defaultCenter()->post(
-            ov::NoticationShowCustomController,
-            self->controllerName ? std::any(*self->controllerName) : std::any());
+            pf::Notification{ov::NoticationShowCustomController,
+                             self->controllerName ? std::any(*self->controllerName) : std::any(),
+                             pf::senderIdentity(self.get()),
+                             {}});
     });
 }

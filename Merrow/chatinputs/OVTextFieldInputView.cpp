@@ -214,11 +214,15 @@ std::optional<bool> OVTextFieldInputView::textFieldShouldReturn(pf::UITextField&
 }
 
 void OVTextFieldInputView::sendAction() {
+    if (m_sent) {
+        return;
+    }
     checkHasBeenDoneAtLeastOnce = true;
     if (errorMessage()) {
         refreshUIAnimated();
         return;
     }
+    m_sent = true;
     sendButton->setEnabled(false);
     if (sendClosure) {
         sendClosure(textInput->text());

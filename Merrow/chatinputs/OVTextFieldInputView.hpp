@@ -8,6 +8,7 @@
 // the bar's height: that change is animated over 0.3 s and `sizeDidChangeClosure` is called
 // 0.01 s after it starts. A send with every rule passing disables the send button for good and
 // hands the text as typed to `sendClosure`; the return key takes the same path as the button.
+// A bar answers once: after that send, neither the button nor the return key sends again.
 //
 // Made through view(...). The bar owns its subviews (the outlets point into them) and its two
 // closures; it is the forwarded delegate of its text field, and the work it schedules for
@@ -94,6 +95,8 @@ public:
 
 private:
     void sendAction();
+
+    bool m_sent = false;
 };
 
 namespace ov {

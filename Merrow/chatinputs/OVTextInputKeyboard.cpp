@@ -40,12 +40,19 @@ std::optional<double> wholeFiniteNumber(const std::string& text) {
 
 namespace ov {
 
-OVMessageContent typedTextAnswer(std::string_view typed, bool secured) {
+OVMessageContent typedTextAnswer(std::string_view typed, bool secured, bool asksNumber) {
     std::string trimmed = pf::text::trimmingWhitespace(typed);
-    if (auto number = wholeFiniteNumber(trimmed)) {
-        return OVMessageContent::Number{*number, std::move(trimmed)};
+    if (asksNumber && !secured) {
+        if (auto number = wholeFiniteNumber(trimmed)) {
+            return OVMessageContent::Number{*number, std::move(trimmed)};
+        }
     }
     return OVMessageContent::text(std::move(trimmed), secured);
+}
+
+bool asksNumber(const NFBTextFieldMode& mode) {
+    return mode.keyboardType == pf::UIKeyboardType::decimalPad ||
+           mode.keyboardType == pf::UIKeyboardType::numberPad;
 }
 
 }  // namespace ov
@@ -57,9 +64,10 @@ void OVTextInputKeyboard::show(const std::shared_ptr<pf::UIViewController>& pres
         pf::fatal("OVTextInputKeyboard: shown without a text field type and a text mode");
     }
     const bool secured = textMode->isSecureTextEntry;
+    const bool number = ov::asksNumber(*textMode);
     mainController = OVTextInputKeyboardViewController::controller(
-        *type, textMode, placeholder, [didSendClosure, secured](const std::string& text) {
-            didSendClosure(ov::typedTextAnswer(text, secured), {}, nullptr);
+        *type, textMode, placeholder, [didSendClosure, secured, number](const std::string& text) {
+            didSendClosure(ov::typedTextAnswer(text, secured, number), {}, nullptr);
         });
     requiredInputView("OVTextInputKeyboard").addControllerAndAnimation(presenting, mainController);
 }

@@ -1,8 +1,9 @@
 // The typed-text keyboard: a fixed-size keyboard that slides the typed-text screen into the
 // input slot, hosting the validated one-line bar or the growing bar (by `type`) dressed by
-// `textMode`, and answers with what the user sent, trimmed of spaces and tabs at both ends: a
-// text that reads in full as a finite number goes out as a number (with the trimmed text as
-// its formatted value), any other as a text, secured when the mode hides the entry.
+// `textMode`, and answers with what the user sent, trimmed of spaces and tabs at both ends: for
+// a question that asks for a number, a text that reads in full as a finite number goes out as a
+// number (with the trimmed text as its formatted value); any other answer goes out as a text,
+// secured when the mode hides the entry.
 //
 // Owned by whoever shows it (the conversation screen). It owns its screen (`mainController`)
 // from show() until it is released; the screen's closure holds the keyboard weakly. Main
@@ -46,10 +47,16 @@ public:
 namespace ov {
 
 // The answer for the text `typed` that a typed-text bar sent: the text trimmed of spaces (every
-// space separator) and tabs at both ends, line breaks kept; a number when the trimmed text reads
-// in full as a finite double in the locale-independent notation (sign, digits with '.',
-// exponent, or hexadecimal), with the trimmed text as formatted value; otherwise a text,
-// hidden as `secured` says.
-OVMessageContent typedTextAnswer(std::string_view typed, bool secured);
+// space separator) and tabs at both ends, line breaks kept. When the question asks for a number
+// (`asksNumber`) and the entry is not secured, a trimmed text that reads in full as a finite
+// double in the locale-independent notation (sign, digits with '.', exponent, or hexadecimal)
+// is a number, with the trimmed text as formatted value; anything else is a text, hidden as
+// `secured` says. A secured entry is never a number, so it keeps its mask, and a phone number
+// or a name made of digits keeps its text as typed.
+OVMessageContent typedTextAnswer(std::string_view typed, bool secured, bool asksNumber);
+
+// Whether a keyboard dressed by `mode` asks for a number: its keyboard is a number or decimal
+// pad (the number kind of question).
+bool asksNumber(const NFBTextFieldMode& mode);
 
 }  // namespace ov

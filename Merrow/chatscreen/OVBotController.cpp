@@ -65,7 +65,7 @@ void OVBotController::viewDidLoad() {
     std::weak_ptr<OVBotController> weak = weakSelf();
     m_inputSizeToken = pf::NotificationCenter::defaultCenter()->addObserver(
         weak, ov::NotificationKeyboardInputSizeChanged, [weak](const pf::Notification& notification) {
-            if (auto self = weak.lock()) {
+            if (auto self = weak.lock(); self && self->isOwnInputPost(notification)) {
                 self->keyboardInputViewSizeDidChanged(notification);
             }
         });
@@ -103,7 +103,37 @@ void OVBotController::userDidInput(const OVMessageContent&, const std::vector<OV
     pf::fatal("Must be overriden");
 }
 
+bool OVBotController::isOwnInputPost(const pf::Notification& notification) const {
+    if (notification.sender == nullptr) {
+        return true;
+    }
+    if (currentKeyboardInput && notification.sender == pf::senderIdentity(currentKeyboardInput.get())) {
+        return true;
+    }
+    if (currentPulleyDetailController &&
+        notification.sender == pf::senderIdentity(currentPulleyDetailController.get())) {
+        return true;
+    }
+    // The slot inputs' screens are this screen's children while they are shown.
+    for (const auto& child : children()) {
+        if (notification.sender == pf::senderIdentity(child.get())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool OVBotController::acceptAnswer(std::uint64_t question) {
+    if (question != m_question || m_answered) {
+        return false;
+    }
+    m_answered = true;
+    return true;
+}
+
 void OVBotController::setInput(const std::shared_ptr<OVInputType>& type, bool animated) {
+    ++m_question;
+    m_answered = false;
     managePulleyController(type, animated);
     manageKeyboard(type, animated);
 }
@@ -116,10 +146,10 @@ void OVBotController::managePulleyController(const std::shared_ptr<OVInputType>&
         pulleyController->setDrawerContentViewController(controller, animated);
         pulleyController->setDrawerPosition(OVDrawerPosition::partiallyRevealed, animated);
         std::weak_ptr<OVBotController> weak = weakSelf();
-        type->setSendClosure([weak](const OVMessageContent& content,
-                                    const std::vector<OVContextObject>& context,
-                                    const std::shared_ptr<OVMessageSendingOption>& option) {
-            if (auto self = weak.lock()) {
+        type->setSendClosure([weak, question = m_question](
+                                 const OVMessageContent& content, const std::vector<OVContextObject>& context,
+                                 const std::shared_ptr<OVMessageSendingOption>& option) {
+            if (auto self = weak.lock(); self && self->acceptAnswer(question)) {
                 self->userDidInput(content, context, option);
             }
         });
@@ -144,9 +174,10 @@ void OVBotController::manageKeyboard(const std::shared_ptr<OVInputType>& type, b
             std::weak_ptr<OVBotController> weak = weakSelf();
             currentKeyboardInput->show(
                 sharedSelf(),
-                [weak](const OVMessageContent& content, const std::vector<OVContextObject>& context,
-                       const std::shared_ptr<OVMessageSendingOption>& option) {
-                    if (auto self = weak.lock()) {
+                [weak, question = m_question](const OVMessageContent& content,
+                                              const std::vector<OVContextObject>& context,
+                                              const std::shared_ptr<OVMessageSendingOption>& option) {
+                    if (auto self = weak.lock(); self && self->acceptAnswer(question)) {
                         self->keyboardInputView->setUserInteractionEnabled(false);
                         self->userDidInput(content, context, option);
                     }

@@ -14,8 +14,14 @@
 // chat theme must be installed by then. Ownership: the screen holds the bubble list, the
 // drawer container (its child) and the shown input strongly; every answer callback holds the
 // screen weakly, and a delayed scroll holds it until it has run. Main thread.
+//
+// One answer per question: each setInput() opens a new question, and the callbacks handed to
+// the inputs pass on at most one answer for it; an answer of an input that a later setInput()
+// replaced or removed is dropped. The inputs' notifications carry their sender, and the
+// screen acts only on those of its own inputs (see isOwnInputPost()).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +109,15 @@ public:
 protected:
     // The bubble list that viewDidLoad() installs, with the screen as its delegate.
     virtual std::shared_ptr<OVBubbleViewController> makeBubbleController();
+    // Whether an input's notification is this screen's own: posted by the slot or drawer
+    // input shown now, or by an input screen that is this screen's child. A notification
+    // without sender is taken as before; one from another screen's input is not.
+    bool isOwnInputPost(const pf::Notification& notification) const;
+    // The question that the last setInput() opened.
+    std::uint64_t currentQuestion() const { return m_question; }
+    // Lets one answer to `question` through: false when that question was answered already
+    // or another input has replaced its input since; true (and the question answered) else.
+    bool acceptAnswer(std::uint64_t question);
     std::shared_ptr<OVBotController> sharedSelf();
     std::weak_ptr<OVBotController> weakSelf();
 
@@ -110,4 +125,6 @@ private:
     void requireLoaded(const char* who) const;
 
     pf::ObservationToken m_inputSizeToken;
+    std::uint64_t m_question = 0;
+    bool m_answered = false;
 };

@@ -1,5 +1,6 @@
 #include "Merrow/chatscreen/OVChatMessageViewController.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -144,7 +145,7 @@ void OVChatMessageViewController::viewDidLoad() {
     }
     m_customControllerToken = pf::NotificationCenter::defaultCenter()->addObserver(
         weak, ov::NoticationShowCustomController, [weak](const pf::Notification& notification) {
-            if (auto self = weak.lock()) {
+            if (auto self = weak.lock(); self && self->isOwnInputPost(notification)) {
                 self->showCustomController(notification);
             }
         });
@@ -202,9 +203,7 @@ void OVChatMessageViewController::conversationDidChange(const pf::ObjectChange& 
                                         : "The conversation observation failed");
             return;
         case pf::ObjectChange::Kind::Deleted:
-            if (auto navigation = navigationController()) {
-                navigation->popViewController(true);
-            }
+            leaveNavigationStack();
             return;
         case pf::ObjectChange::Kind::Change:
             break;
@@ -214,6 +213,27 @@ void OVChatMessageViewController::conversationDidChange(const pf::ObjectChange& 
             notifyChangeInContext(contextOf(property.oldValue), contextOf(property.newValue));
         }
     }
+}
+
+void OVChatMessageViewController::leaveNavigationStack() {
+    auto navigation = navigationController();
+    if (!navigation) {
+        return;
+    }
+    // This screen leaves, whichever screen is on top of the stack now; the screens above it
+    // stay. A screen alone on its stack stays, as a screen without navigation does.
+    auto stack = navigation->viewControllers();
+    const auto self = shared_from_this();
+    const auto at = std::find(stack.begin(), stack.end(), self);
+    if (at == stack.end() || stack.size() < 2) {
+        return;
+    }
+    if (at + 1 == stack.end()) {
+        navigation->popViewController(true);
+        return;
+    }
+    stack.erase(at);
+    navigation->setViewControllers(std::move(stack), false);
 }
 
 void OVChatMessageViewController::notifyChangeInContext(const std::optional<pf::Object>& oldContext,
@@ -279,9 +299,12 @@ void OVChatMessageViewController::userDidInput(const OVMessageContent& input,
                                                const std::shared_ptr<OVMessageSendingOption>& sendingOption) {
     auto written = addMessage(input, contextObjects, sendingOption);
     if (!written.ok()) {
-        // Nothing was saved: the host is not told, and the question's input is offered again.
+        // Nothing was saved: the host is not told, and the question's input is offered again
+        // while the conversation still exists.
         pf::stdoutLine("The answer could not be saved: " + written.error().localizedDescription);
-        showInput(true);
+        if (!conversation->isInvalidated()) {
+            showInput(true);
+        }
         return;
     }
     if (auto host = delegate.lock()) {
@@ -293,6 +316,9 @@ void OVChatMessageViewController::userDidInput(const OVMessageContent& input,
 pf::Result<void> OVChatMessageViewController::addMessage(
     const OVMessageContent& input, const std::vector<OVContextObject>& contextObjects,
     const std::shared_ptr<OVMessageSendingOption>& sendingOption) {
+    if (conversation && conversation->isInvalidated()) {
+        return pf::Error{"OVChatMessageViewController", 1, "the conversation has been deleted"};
+    }
     auto* store = conversation ? conversation->store() : nullptr;
     if (store == nullptr) {
         return {};
@@ -348,11 +374,12 @@ void OVChatMessageViewController::showCustomController(const pf::Notification& n
         return;
     }
     std::weak_ptr<OVChatMessageViewController> weak = sharedScreen();
-    custom->setSendClosure([weak](const OVMessageContent& content,
-                                  const std::vector<OVContextObject>& context,
-                                  const std::shared_ptr<OVMessageSendingOption>& option) {
+    custom->setSendClosure([weak, question = currentQuestion()](
+                               const OVMessageContent& content, const std::vector<OVContextObject>& context,
+                               const std::shared_ptr<OVMessageSendingOption>& option) {
         auto self = weak.lock();
-        if (!self) {
+        // The host input answers the question whose input asked for it, once.
+        if (!self || !self->acceptAnswer(question)) {
             return;
         }
         auto presented = self->presentedViewController();

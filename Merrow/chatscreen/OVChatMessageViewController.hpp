@@ -97,7 +97,8 @@ public:
     virtual void showInput(bool animated);
     // The store write of an answer: a new user message with the content and send effects,
     // appended to the conversation, and the context entries merged into the bot context, in
-    // one write transaction. Nothing is written for a conversation that no store holds.
+    // one write transaction. Nothing is written for a conversation that no store holds; a
+    // deleted conversation fails the write.
     virtual pf::Result<void> addMessage(const OVMessageContent& input,
                                         const std::vector<OVContextObject>& contextObjects,
                                         const std::shared_ptr<OVMessageSendingOption>& sendingOption);
@@ -123,6 +124,8 @@ private:
     std::vector<std::shared_ptr<OVMessage>> displayedMessages();
     void messagesDidChange(const pf::CollectionChange& change);
     void conversationDidChange(const pf::ObjectChange& change);
+    // Takes this screen, and only it, off its navigation stack.
+    void leaveNavigationStack();
     // Dismisses, animated, what the screen presents, then runs `completion`; runs it at once
     // when nothing is presented.
     void dismissPresented(std::function<void()> completion);

@@ -6,20 +6,28 @@
 
 namespace {
 
+// Texts of a custom content longer than this many user-perceived characters are cut in its
+// log description, so that one host value cannot flood the log.
 constexpr std::int64_t kLongestShownText = 100;
 
+// A JSON value on one line, escaped as compact JSON writes it.
+std::string compactJson(const pf::Value& value) {
+    auto written = pf::writeJson(value);
+    return written ? written.value() : std::string("<unwritable>");
+}
+
 // One value of a custom content's map on one line: a text longer than 100 characters is cut
-// and quoted; everything else is its compact JSON (a host object its type name).
+// and marked with "..." inside its quotes; everything is its compact JSON (a host object its
+// type name).
 std::string describeValue(const pf::Value& value) {
     if (const std::string* text = value.stringPtr();
         text && pf::text::graphemeCount(*text) > kLongestShownText) {
-        return "\"" + pf::text::graphemePrefix(*text, kLongestShownText) + "...\"";
+        return compactJson(pf::Value(pf::text::graphemePrefix(*text, kLongestShownText) + "..."));
     }
     if (const pf::HostObject* host = value.asHost()) {
         return "<" + host->typeName + ">";
     }
-    auto written = pf::writeJson(value);
-    return written ? written.value() : std::string("<unwritable>");
+    return compactJson(value);
 }
 
 std::string describeMap(const pf::Object& map) {
@@ -33,7 +41,7 @@ std::string describeMap(const pf::Object& map) {
             out += ", ";
         }
         first = false;
-        out += "\"" + key + "\": " + describeValue(value);
+        out += compactJson(pf::Value(key)) + ": " + describeValue(value);
     }
     return out + "]";
 }

@@ -22,6 +22,24 @@ using OVInputSendClosure =
     std::function<void(const OVMessageContent& content, const std::vector<OVContextObject>& contextObjects,
                        const std::shared_ptr<OVMessageSendingOption>& sendingOption)>;
 
+namespace ov {
+
+// A closure that passes the first answer on to `closure` and drops every later one: what an
+// input that answers its question once hands out as its own send closure.
+inline OVInputSendClosure answeringOnce(OVInputSendClosure closure) {
+    return [closure = std::move(closure), answered = false](
+               const OVMessageContent& content, const std::vector<OVContextObject>& contextObjects,
+               const std::shared_ptr<OVMessageSendingOption>& sendingOption) mutable {
+        if (answered || !closure) {
+            return;
+        }
+        answered = true;
+        closure(content, contextObjects, sendingOption);
+    };
+}
+
+}  // namespace ov
+
 class OVInputType {
 public:
     virtual ~OVInputType() = default;

@@ -20,12 +20,14 @@ OVAnimatedImageView::OVAnimatedImageView(std::optional<pf::UIImage> image,
 void OVAnimatedImageView::setNKImage(const std::optional<OVImage>& image,
                                      const std::optional<pf::UIImage>& placeholderImage) {
     m_lastImage = image;
-    if (!image) {
-        setImage(std::nullopt);
-        return;
-    }
-    if (!image->isUrlBased()) {
-        setImage(image->uiImage());
+    if (!image || !image->isUrlBased()) {
+        // A load started for what the view showed before (a reused cell's previous row) must
+        // not replace this image when it ends.
+        pf::ImagePipeline::shared()->cancelRequest(*this);
+        if (m_isLoading) {
+            setIsLoading(false);
+        }
+        setImage(image ? image->uiImage() : std::nullopt);
         return;
     }
     pf::ImageLoadingOptions options;

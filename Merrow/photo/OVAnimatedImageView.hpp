@@ -32,7 +32,7 @@ public:
     OVAnimatedImageView(std::optional<pf::UIImage> image, std::optional<pf::UIImage> highlightedImage);
 
     // Shows `image` (see the class comment); `placeholderImage` is shown while a URL loads
-    // and again when it fails.
+    // and again when it fails. No image, or one in memory, cancels the load under way.
     void setNKImage(const std::optional<OVImage>& image, const std::optional<pf::UIImage>& placeholderImage);
 
     OVImageLoadingType loadingType = OVImageLoadingType::none();

@@ -344,10 +344,9 @@ void OVBasicInputPickerController::drawerPositionDidChange(OVDrawerContainerCont
     }
     if (drawer.drawerPosition() == OVDrawerPosition::partiallyRevealed) {
         const pf::CGFloat height = partialRevealDrawerHeight(bottomSafeArea);
-        auto center = pf::NotificationCenter::defaultCenter();
-        center->post(ov::NotificationKeyboardInputSizeChanged, std::any(height));
+        ov::postInputHeight(*this, height);
         const bool modern = pf::PlatformInfo::current().osMajor >= 11;
-        center->post(ov::NotificationKeyboardInputSizeChanged, std::any(modern ? height : height + 20));
+        ov::postInputHeight(*this, modern ? height : height + 20);
     }
     view()->setHidden(drawer.drawerPosition() == OVDrawerPosition::closed);
     requiredOutlet(gripperContainerHeight, "gripperContainerHeight")->setConstant(3);

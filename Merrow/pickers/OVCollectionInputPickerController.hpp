@@ -41,7 +41,10 @@ public:
     virtual void updateUI();
 
     // --- OVBasicInputEmmbeddedController ---
-    void setSendClosure(OVInputSendClosure closure) override { sendClosure = std::move(closure); }
+    // A tap answers once: the taps after it are dropped.
+    void setSendClosure(OVInputSendClosure closure) override {
+        sendClosure = ov::answeringOnce(std::move(closure));
+    }
     void setCurrentSearch(std::optional<std::string> text) override;
     std::shared_ptr<pf::UIScrollView> scrollView() override;
     pf::CGFloat maxHeight() override { return 150; }

@@ -298,10 +298,9 @@ void OVCustomTagPickerViewController::drawerPositionDidChange(OVDrawerContainerC
     }
     if (position == OVDrawerPosition::partiallyRevealed) {
         const pf::CGFloat height = partialRevealDrawerHeight(bottomSafeArea);
-        auto center = pf::NotificationCenter::defaultCenter();
-        center->post(ov::NotificationKeyboardInputSizeChanged, std::any(height));
+        ov::postInputHeight(*this, height);
         const bool modern = pf::PlatformInfo::current().osMajor >= 11;
-        center->post(ov::NotificationKeyboardInputSizeChanged, std::any(modern ? height : height + 20));
+        ov::postInputHeight(*this, modern ? height : height + 20);
     }
     view()->setHidden(position == OVDrawerPosition::closed);
     required(gripperContainerHeight, "gripperContainerHeight").setConstant(3);

@@ -62,7 +62,10 @@ public:
 
     // --- OVInputType ---
     const std::optional<OVInputSendClosure>& sendClosure() const override { return m_sendClosure; }
-    void setSendClosure(OVInputSendClosure closure) override { m_sendClosure = std::move(closure); }
+    // The send button answers once: later presses are dropped.
+    void setSendClosure(OVInputSendClosure closure) override {
+        m_sendClosure = ov::answeringOnce(std::move(closure));
+    }
     OVInputLayoutMode layoutMode() const override { return OVInputLayoutMode::multipleSizeDrawer; }
 
     // The send button's action: answers with the chosen tags (possibly none).

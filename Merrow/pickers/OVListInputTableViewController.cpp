@@ -11,8 +11,8 @@
 namespace ov {
 
 pf::AttributedString noResultsText(const std::optional<std::string>& search) {
-    const std::string text = "Oops...\nNo results found for [b]\"" + search.value_or("") + "\"[/b]";
-    return nk::attributedWithBold(text, pf::UIFont::TextStyle::body);
+    return nk::attributedWithBoldFormat("Oops...\nNo results found for [b]\"%@\"[/b]", search.value_or(""),
+                                        pf::UIFont::TextStyle::body);
 }
 
 std::vector<std::shared_ptr<OVSimpleObject>> filterChoices(

@@ -4,10 +4,12 @@
 #include "Merrow/chatscreen/OVChatMessageViewController.hpp"
 #include "Merrow/demo/OVMainConversationController.hpp"
 #include "Merrow/inputfactory/ChatInputObjectFactory.hpp"
+#include "NKExtensions/ui/KeyWindowTint.hpp"
 
 namespace ov {
 
 void installScreens() {
+    nk::installKeyWindowTintProvider();
     ChatInputObjectFactory::install();
     registerConversationScreen();
     OVMainConversationController::setConversationScreenView(

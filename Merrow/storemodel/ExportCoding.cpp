@@ -128,10 +128,16 @@ std::shared_ptr<pf::Record> decodeRecord(const pf::RecordType& type, const pf::V
             case pf::FieldKind::Double:
                 record->setDoubleField(f, finiteNumber(object, name));
                 break;
-            case pf::FieldKind::Date:
-                record->setDateField(
-                    f, pf::Date::fromMillis(finiteNumber(object, name)).timeIntervalSince1970());
+            case pf::FieldKind::Date: {
+                // A date that could not be written back would make the conversation impossible
+                // to export, so reading takes only what writing gives.
+                const pf::Date date = pf::Date::fromMillis(finiteNumber(object, name));
+                if (!date.toMillis()) {
+                    throw pf::DecodingError("\"" + name + "\" is outside the range of dates");
+                }
+                record->setDateField(f, date.timeIntervalSince1970());
                 break;
+            }
             case pf::FieldKind::Link:
                 if (auto nested = pf::optional<pf::Value>(object, name)) {
                     record->setLinkField(f, decodeRecord(targetType(field), *nested));

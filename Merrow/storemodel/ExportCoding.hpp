@@ -10,8 +10,9 @@
 // when there is none; a list is an array of objects. Reading starts from the record's
 // defaults, ignores unknown members, accepts a missing or null optional text or link, and
 // fails at the first required member that is missing, null or of another JSON kind (a date
-// or number must be finite). Writing fails for a date outside the millisecond range or a
-// number that is not finite. Records read are new and unmanaged. Main thread.
+// or number must be finite, and a date must be one that writing can give back). Writing fails for a date
+// outside the millisecond range or a number that is not finite. Records read are new and unmanaged. Main
+// thread.
 #pragma once
 
 #include <memory>

@@ -11,7 +11,6 @@
 #include "Merrow/storemodel/OVJSONSerializer.hpp"
 #include "Merrow/storemodel/RecordDefaults.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
-#include "NKExtensions/core/StringHelpers.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/runtime/Locale.hpp"
 
@@ -228,7 +227,7 @@ bool OVChatConversation::hasId(std::string_view id) const {
     if (own == id) {
         return true;
     }
-    if (nk::stringByDeletingPathExtension(own) != nk::stringByDeletingPathExtension(id)) {
+    if (!OVJSONSerializer::idsMatchWithoutExtension(own, id)) {
         return false;
     }
     return ov::WorkflowManager()->object<OVChatConversation>(id) == nullptr;

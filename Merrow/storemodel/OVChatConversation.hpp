@@ -123,7 +123,8 @@ public:
     static pf::Result<std::shared_ptr<OVChatConversation>> createFrom(const pf::Data& exportedData);
     // The export document of this conversation's id.
     std::optional<pf::Data> export_() const;
-    // True when `id` is this conversation's id; failing an exact match, when both are equal
-    // without their path extensions and no stored conversation has exactly `id`.
+    // True when `id` is this conversation's id; failing an exact match, when
+    // OVJSONSerializer::idsMatchWithoutExtension pairs them and no stored conversation has
+    // exactly `id`.
     bool hasId(std::string_view id) const;
 };

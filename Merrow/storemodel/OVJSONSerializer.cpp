@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/storemodel/ExportCoding.hpp"
 #include "Merrow/storemodel/OVChatConversation.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
@@ -57,13 +58,27 @@ std::shared_ptr<OVChatConversation> findConversation(pf::Store& store, std::stri
             return conversation;
         }
     }
-    const std::string bare = nk::stringByDeletingPathExtension(id);
     for (const auto& conversation : conversations) {
-        if (nk::stringByDeletingPathExtension(conversation->id()) == bare) {
+        if (OVJSONSerializer::idsMatchWithoutExtension(conversation->id(), id)) {
             return conversation;
         }
     }
     return nullptr;
+}
+
+// The first record key that the records hold more than once, as "<type> \"<id>\"".
+std::optional<std::string> repeatedKey(const std::vector<std::shared_ptr<pf::Record>>& records) {
+    std::set<RecordKey> seen;
+    for (const auto& record : records) {
+        if (!seen.emplace(&record->recordType(), record->primaryKey()).second) {
+            return record->recordType().name() + " \"" + record->primaryKey() + "\"";
+        }
+    }
+    return std::nullopt;
+}
+
+pf::Error refusal(std::string what) {
+    return pf::Error{"ov.import", 1, std::move(what)};
 }
 
 }  // namespace
@@ -102,40 +117,79 @@ std::optional<pf::Data> OVJSONSerializer::exportChatConversation(std::string_vie
     return pf::Data::fromString(text.value());
 }
 
+bool OVJSONSerializer::idsMatchWithoutExtension(std::string_view storedId, std::string_view askedId) {
+    if (storedId == askedId) {
+        return true;
+    }
+    // Only an id without extension stands for the same id with one; two different extensions
+    // name two different conversations ("john.doe" is never "john.smith").
+    const bool storedHasExtension = !nk::pathExtension(storedId).empty();
+    const bool askedHasExtension = !nk::pathExtension(askedId).empty();
+    if (storedHasExtension == askedHasExtension) {
+        return false;
+    }
+    const std::string_view bare = storedHasExtension ? askedId : storedId;
+    const std::string_view full = storedHasExtension ? storedId : askedId;
+    const std::string extension = nk::pathExtension(full);
+    return full.size() == bare.size() + 1 + extension.size() && full.starts_with(bare) &&
+           full[bare.size()] == '.' && full.ends_with(extension);
+}
+
 std::optional<std::string> OVJSONSerializer::importChatConversation(const std::optional<pf::Data>& data) {
     if (!data) {
         return std::nullopt;
     }
+    auto imported = importDocument(*data);
+    if (!imported) {
+        ov::logWarning("The conversation import was refused: " + imported.error().localizedDescription);
+        return std::nullopt;
+    }
+    return imported.value();
+}
+
+pf::Result<std::string> OVJSONSerializer::importDocument(const pf::Data& data) {
     pf::JsonLimits limits;
     limits.allowFragments = true;
     auto parsed =
-        pf::parseJson(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()), limits);
+        pf::parseJson(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), limits);
     if (!parsed) {
-        return std::nullopt;
+        return refusal("the data is not JSON: " + parsed.error().localizedDescription);
     }
     const pf::Value* conversationMember = parsed->find("chatConversation");
     const pf::Value* statusMember = parsed->find("chatMessageStatus");
-    if (conversationMember == nullptr || !conversationMember->isObject() || statusMember == nullptr ||
-        !statusMember->isArray()) {
-        return std::nullopt;
+    if (conversationMember == nullptr || !conversationMember->isObject()) {
+        return refusal("\"chatConversation\" is missing or not an object");
+    }
+    if (statusMember == nullptr || !statusMember->isArray()) {
+        return refusal("\"chatMessageStatus\" is missing or not an array");
     }
     auto decoded = ov::exportDecode<OVChatConversation>(*conversationMember);
     if (!decoded) {
-        return std::nullopt;
+        return refusal("the conversation cannot be read: " + decoded.error().localizedDescription);
     }
     std::vector<std::shared_ptr<OVChatMessageStatus>> statuses;
     for (const pf::Value& element : *statusMember->asArray()) {
         auto status = ov::exportDecode<OVChatMessageStatus>(element);
         if (!status) {
-            return std::nullopt;
+            return refusal("a message status cannot be read: " + status.error().localizedDescription);
         }
         statuses.push_back(std::move(status.value()));
     }
     const std::shared_ptr<OVChatConversation> conversation = decoded.value();
     const std::string conversationId = conversation->id();
 
+    // One record stored under one id: a second record of the same id would silently take the
+    // first one's place.
+    const std::vector<std::shared_ptr<pf::Record>> owned = ownedRecords(*conversation);
+    if (auto repeated = repeatedKey(owned)) {
+        return refusal(*repeated + " appears twice in the document");
+    }
+    if (auto repeated = repeatedKey({statuses.begin(), statuses.end()})) {
+        return refusal(*repeated + " appears twice in the document");
+    }
+
     // The document's messages, inputs and options must not belong to another conversation.
-    const std::set<RecordKey> incoming = keysOf(ownedRecords(*conversation));
+    const std::set<RecordKey> incoming = keysOf(owned);
     auto store = ov::WorkflowManager();
     std::shared_ptr<OVChatConversation> replaced;
     for (const auto& stored : store->objects<OVChatConversation>().toVector()) {
@@ -145,7 +199,8 @@ std::optional<std::string> OVJSONSerializer::importChatConversation(const std::o
         }
         for (const auto& key : keysOf(ownedRecords(*stored))) {
             if (incoming.contains(key)) {
-                return std::nullopt;
+                return refusal(key.first->name() + " \"" + key.second + "\" belongs to the conversation \"" +
+                               stored->id() + "\"");
             }
         }
     }
@@ -187,7 +242,7 @@ std::optional<std::string> OVJSONSerializer::importChatConversation(const std::o
         store->delete_(stillStored);
     });
     if (!written) {
-        return std::nullopt;
+        return refusal("the store could not write it: " + written.error().localizedDescription);
     }
     return conversationId;
 }

@@ -12,14 +12,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/runtime/Result.hpp"
 #include "platform/values/Data.hpp"
 
 class OVJSONSerializer {
 public:
     // The document of the conversation `id`: the stored conversation with exactly that id, or
-    // failing that the first (in store order) whose id equals it once both have lost their
-    // path extension. None when nothing matches or the document cannot be made (a date
-    // outside the millisecond range). Only reads the store.
+    // failing that the first (in store order) that idsMatchWithoutExtension pairs with it. None when nothing
+    // matches or the document cannot be made (a date outside the millisecond range). Only reads the store.
     static std::optional<pf::Data> exportChatConversation(std::string_view id);
 
     // Stores the document's conversation (replacing a stored one with the same id, whose
@@ -27,7 +27,18 @@ public:
     // deleted) and the status records of the document's messages (others are ignored), and
     // returns the conversation's id. None, with the store untouched, for no data, text that
     // is not JSON, a missing or mistyped "chatConversation" or "chatMessageStatus", a record
-    // that cannot be decoded, a message, input or option id that is stored under another
-    // conversation, or a failed write.
+    // that cannot be decoded (a date that could not be exported again included), a record id
+    // that the document holds twice, a message, input or option id that is stored under
+    // another conversation, or a failed write. Each refusal is logged as a warning that says
+    // what was refused.
     static std::optional<std::string> importChatConversation(const std::optional<pf::Data>& data);
+
+    // True when the two ids are equal, or when exactly one of them has a path extension and
+    // is the other with that extension added ("c1" and "c1.json"); two ids with different
+    // extensions never match.
+    static bool idsMatchWithoutExtension(std::string_view storedId, std::string_view askedId);
+
+private:
+    // The import, with the reason of a refusal.
+    static pf::Result<std::string> importDocument(const pf::Data& data);
 };

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "NKExtensions/core/StringHelpers.hpp"
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/Json.hpp"
@@ -43,10 +44,8 @@ std::shared_ptr<OVTypingAnimation> OVTypingAnimation::initWithJsonPath(const std
 
 std::shared_ptr<OVTypingAnimation> OVTypingAnimation::initWithJsonFileName(std::string_view jsonFileName,
                                                                            pf::Size size) {
-    std::string name(jsonFileName);
-    if (auto dot = name.rfind('.'); dot != std::string::npos && dot != 0) {
-        name.resize(dot);
-    }
+    // The extension is that of the last path component: "anims.v2/loading" has none.
+    const std::string name = nk::stringByDeletingPathExtension(jsonFileName);
     auto path = pf::Bundle::main()->url(name, "json");
     if (!path) {
         pf::fatal("OVTypingAnimation: the main bundle has no animation " + name + ".json");

@@ -26,8 +26,8 @@ public:
 
     // The animation of the JSON file at `jsonPath`, with `size`.
     static std::shared_ptr<OVTypingAnimation> initWithJsonPath(const std::string& jsonPath, pf::Size size);
-    // The animation of the host application's main-bundle resource `jsonFileName` (an
-    // extension is removed first; the resource type is "json").
+    // The animation of the host application's main-bundle resource `jsonFileName` (the
+    // extension of its last path component is removed first; the resource type is "json").
     static std::shared_ptr<OVTypingAnimation> initWithJsonFileName(std::string_view jsonFileName,
                                                                    pf::Size size);
 

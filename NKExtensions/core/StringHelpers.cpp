@@ -6,6 +6,7 @@
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/Error.hpp"
 #include "platform/runtime/RandomSource.hpp"
+#include "platform/values/FormatSubstitution.hpp"
 #include "platform/values/Regex.hpp"
 #include "platform/values/Scanner.hpp"
 #include "platform/values/Text.hpp"
@@ -184,6 +185,25 @@ pf::AttributedString attributedWithBold(std::string_view s, pf::CGFloat size) {
 
 pf::AttributedString attributedWithBold(std::string_view s, pf::UIFont::TextStyle style) {
     return attributedWithBold(s, pf::UIFont::preferred(style).pointSize());
+}
+
+pf::AttributedString attributedWithBoldFormat(std::string_view format, std::string_view literal,
+                                              pf::UIFont::TextStyle style) {
+    // The markup is read with a private-use character in the placeholder, which then gives
+    // way to the literal text; one UTF-16 unit long, it is found again by position.
+    constexpr std::string_view kStandIn = "\uE000";
+    const pf::AttributedString marked =
+        attributedWithBold(pf::FormatSubstitution::format(format, {kStandIn}), style);
+    const std::u16string& units = marked.utf16();
+    const std::size_t at = units.find(u'\uE000');
+    if (at == std::u16string::npos) {
+        return marked;
+    }
+    const auto position = static_cast<std::int64_t>(at);
+    pf::AttributedString result = marked.attributedSubstring({0, position});
+    result.append(pf::AttributedString(literal, marked.attributes(position)));
+    result.append(marked.attributedSubstring({position + 1, marked.length() - position - 1}));
+    return result;
 }
 
 std::string randomString(std::int64_t length, std::u16string_view letters) {

@@ -97,6 +97,11 @@ pf::AttributedString highlightedAttributedString(std::string_view text,
 // `style`); the markers removed.
 pf::AttributedString attributedWithBold(std::string_view text, pf::CGFloat size);
 pf::AttributedString attributedWithBold(std::string_view text, pf::UIFont::TextStyle style);
+// The bold markup of `format` applied as above, with `literal` in its one "%@" placeholder
+// as it stands: markers in `literal` (text a user typed) are shown, never read, and it takes
+// the attributes of the place it fills.
+pf::AttributedString attributedWithBoldFormat(std::string_view format, std::string_view literal,
+                                              pf::UIFont::TextStyle style);
 
 // `length` UTF-16 units drawn uniformly from `letters`. A negative length or an empty alphabet
 // (for a positive length) is a programming error.

@@ -281,6 +281,29 @@ TEST_F(ChoiceTest, theLibrarysOwnEmptyStateTextNamesTheSearch) {
     EXPECT_EQ(empty->titleAttrStr()->string(), "No result found for zq");
 }
 
+TEST_F(ChoiceTest, itemsWithoutIdAreEachSelectedOnTheirOwn) {
+    auto untitled = [](const std::string& title) {
+        auto object = item("", title);
+        object->id = std::nullopt;
+        return object;
+    };
+    // "nfb.choice.item.0" is taken by an item of the list, so the first item without id gets
+    // the next number.
+    const Items items = {untitled("One"), item("nfb.choice.item.0", std::string("Taken")), untitled("Two")};
+    std::vector<std::optional<Ids>> reports;
+    auto list = NFBChoiceController::multipleChoiceController("Pick", items, std::nullopt,
+                                                              [&](auto ids) { reports.push_back(ids); });
+    show(list);
+    EXPECT_EQ(items[0]->id, "nfb.choice.item.1");
+    EXPECT_EQ(items[2]->id, "nfb.choice.item.2");
+    ASSERT_TRUE(tap(*list, 0));
+    EXPECT_EQ(checked(*list), (std::vector<std::string>{"One"}));
+    ASSERT_TRUE(tap(*list, 2));
+    EXPECT_EQ(checked(*list), (std::vector<std::string>{"One", "Two"}));
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), (Ids{"nfb.choice.item.1", "nfb.choice.item.2"}));
+}
+
 TEST_F(ChoiceTest, aSearchWithoutMatchShowsTheEmptyViewWithTheTypedText) {
     host->addStrings(pf::Bundle::kDefaultTable, "en",
                      {{"nfb.search.no_result_found.subtitle", "Nothing for [b]%@[/b]"}});
@@ -303,6 +326,15 @@ TEST_F(ChoiceTest, aSearchWithoutMatchShowsTheEmptyViewWithTheTypedText) {
     EXPECT_FALSE(empty->actionTitle());
     ASSERT_TRUE(empty->image());
     EXPECT_EQ(empty->image()->pixels(), DORavuZuzodadImage("ic_magnify")->pixels());
+
+    // Typed markup is shown as typed, in bold throughout.
+    for (const std::string typed : {"[b]", "[/b]zz", "q[b]w[/b]e"}) {
+        pf::test::typeSearchText(list->searchController, typed);
+        auto shown = std::dynamic_pointer_cast<NKEmptyView>(list->tableView()->backgroundView());
+        ASSERT_TRUE(shown && shown->titleAttrStr()) << typed;
+        EXPECT_EQ(shown->titleAttrStr()->string(), "Nothing for " + typed);
+        EXPECT_EQ(shown->titleAttrStr()->attributes(shown->titleAttrStr()->length() - 1).font, bold) << typed;
+    }
 
     pf::test::typeSearchText(list->searchController, "B");
     EXPECT_FALSE(list->tableView()->backgroundView()) << "gone once an item is found";

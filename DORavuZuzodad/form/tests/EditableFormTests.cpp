@@ -224,6 +224,68 @@ TEST_F(EditableFormTest, aSaveThatFailsValidationShowsEveryMessageAndAnAlert) {
     EXPECT_EQ(std::count(screen->events.begin(), screen->events.end(), "save"), 0);
 }
 
+TEST_F(EditableFormTest, optionalAddressesAndPhonesLeftEmptyLetTheUserSave) {
+    auto rows = fields(3);
+    // Fields the user opened and emptied: their text is empty, not absent.
+    rows[0]->title = "";
+    rows[1]->title = "";
+    rows[1]->validation = std::vector{NFBValidationRow::isPhone()};
+    rows[2]->title = "";
+    rows[2]->validation = std::vector{NFBValidationRow::isEmail(), NFBValidationRow::isNotEmpty()};
+    show(screen, {section(rows)});
+    screen->setState(NFBStateMode::editMode());
+    screen->setDataHasChanged(true);
+    ASSERT_TRUE(pf::test::tapBarButtonItem(right()));
+    EXPECT_EQ(alert()->message(), "Some fields are not valid. Please check them and try again.");
+    EXPECT_TRUE(editable(0)->errorLabel->isHidden());
+    EXPECT_TRUE(editable(1)->errorLabel->isHidden());
+    EXPECT_EQ(editable(2)->errorLabel->text(), "This field is required.")
+        << "only isNotEmpty asks for a value";
+    screen->dismiss(false);
+    clock.runUntilIdle();
+
+    rows[2]->title = "a@b.fr";
+    ASSERT_TRUE(pf::test::tapBarButtonItem(right()));
+    EXPECT_TRUE(screen->pendingSave) << "the optional fields left empty do not block the save";
+}
+
+TEST_F(EditableFormTest, aSaveOrACreationAskedTwiceRunsOnceAtATime) {
+    show(screen, {section(fields(1))});
+    screen->setState(NFBStateMode::editMode());
+    screen->setDataHasChanged(true);
+    screen->events.clear();
+    screen->saveButtonHasBeenPressed();
+    screen->saveButtonHasBeenPressed();
+    EXPECT_EQ(screen->events, std::vector<std::string>{"save"});
+    auto saved = std::move(screen->pendingSave);
+    saved(pf::Error{"test", 0, "Server down"});
+    screen->dismiss(false);
+    clock.runUntilIdle();
+    screen->saveButtonHasBeenPressed();
+    EXPECT_EQ(screen->events, (std::vector<std::string>{"save", "save"})) << "a finished save may be retried";
+    auto retried = std::move(screen->pendingSave);
+    retried(std::nullopt);
+
+    screen->events.clear();
+    screen->setState(NFBStateMode::creationMode(std::nullopt, true));
+    screen->createButtonHasBeenPressed();
+    screen->returnKeyOnLastFieldHasBeenPressed();
+    EXPECT_EQ(screen->events, std::vector<std::string>{"create"});
+}
+
+TEST_F(EditableFormTest, aSaveGateAnsweredTwiceSavesOnce) {
+    screen->holdGate = true;
+    show(screen, {section(fields(1))});
+    screen->setState(NFBStateMode::editMode());
+    screen->saveButtonHasBeenPressed();
+    auto first = screen->heldGate;
+    screen->saveButtonHasBeenPressed();
+    auto second = screen->heldGate;
+    first();
+    second();
+    EXPECT_EQ(screen->events, std::vector<std::string>{"save"});
+}
+
 TEST_F(EditableFormTest, aSaveRunsBehindTheOverlayAndReturnsToReading) {
     show(screen, {section(fields(2))});
     screen->setState(NFBStateMode::editMode());

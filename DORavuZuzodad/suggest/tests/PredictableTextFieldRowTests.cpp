@@ -237,5 +237,17 @@ TEST_F(PredictableTextFieldRowTest, aCellWithoutARowAnswersReturnAndAnotherRowIs
     EXPECT_THROW(bare->setup(plain, screen, false), pf::ProgrammingError);
 }
 
+TEST_F(PredictableTextFieldRowTest, aSuggestionRowInPasswordModeIsMaskedAndItsCellFollowsEachRow) {
+    auto secret = row("code", {});
+    secret->mode = NFBTextFieldMode::password();
+    auto city = row("Paris", {});
+    show(screen, {section({secret, city})});
+    EXPECT_TRUE(predictableCell(0)->textField->isSecureTextEntry());
+    EXPECT_FALSE(predictableCell(1)->textField->isSecureTextEntry());
+    auto reused = predictableCell(0);
+    reused->setup(city, screen, false);
+    EXPECT_FALSE(reused->textField->isSecureTextEntry());
+}
+
 }  // namespace
 }  // namespace nfbtest

@@ -174,6 +174,19 @@ TEST_F(DateRowTest, nextMovesOnAndCloseEndsEditing) {
     EXPECT_FALSE(keyboard.isVisible()) << "Close put the picker away";
 }
 
+TEST_F(DateRowTest, closeEndsEditingInACreatingFormThatDoesNotCreateOnReturn) {
+    show(screen, {section({dateRow(kJuly)})});
+    screen->setState(NFBStateMode::creationMode(std::nullopt, false));
+    open(0);
+    auto accessory = dateCell(0)->textField->inputAccessoryView();
+    ASSERT_EQ(toolbarItems(accessory).back(), "Close");
+    ASSERT_TRUE(pf::test::tapBarButtonItem(lastItem(accessory)));
+    EXPECT_FALSE(dateCell(0)->lastKnownEditingStatus);
+    EXPECT_FALSE(dateCell(0)->textField->isFirstResponder());
+    EXPECT_FALSE(pf::SystemKeyboard::shared().isVisible()) << "Close put the picker away";
+    EXPECT_TRUE(screen->events.empty()) << "nothing is created";
+}
+
 TEST_F(DateRowTest, withoutReturnKeyManagementThereIsNoToolbar) {
     auto row = dateRow(kJuly);
     row->mode = NFBTextFieldMode::standardText();

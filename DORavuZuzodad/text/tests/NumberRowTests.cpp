@@ -4,6 +4,7 @@
 
 #include "DORavuZuzodad/text/NFBNumberTextFieldCell.hpp"
 #include "DORavuZuzodad/text/tests/TextRowsTestSupport.hpp"
+#include "NKExtensions/core/StringHelpers.hpp"
 #include "platform/runtime/Locale.hpp"
 #include "platform/testkit/ui/TextInputDriver.hpp"
 
@@ -49,6 +50,8 @@ TEST_F(NumberFieldTest, everyChangeIsCleanedOnTheSpot) {
         {"typed in the middle, the last one goes", 0, 10, 15, "12,5", 1, false, ",", "1,25"},
         {"three at once: the last goes, then first and last pieces", 0, 1, 15, "", -1, true, "1,2,3,4",
          "1,3"},
+        {"three at once with room for the fraction: one separator stays", 0, 10, 15, "", -1, true, "1,2,3,4",
+         "1,234"},
     };
     for (const auto& c : cases) {
         field->setMinimumFractionDigits(c.minFraction);
@@ -140,6 +143,48 @@ TEST_F(NumberRowTest, theRowsNumberIsShownReadAndEveryChangeWritesTheParsedNumbe
 
     screen->deselectAll(std::nullopt);
     EXPECT_EQ(row->currentErrorMessage, DORavuZuzodadLocalizedString("nfb.validation.isEmpty"));
+}
+
+TEST_F(NumberRowTest, onlyFiniteNumbersThatFitTheFieldReachTheRowAndTheHost) {
+    struct Case {
+        const char* locale;
+        std::string pasted;
+        std::optional<double> number;
+    };
+    const Case cases[] = {
+        {"fr_FR", "NaN", std::nullopt},
+        {"fr_FR", "\u221E", std::nullopt},
+        {"fr_FR", "-\u221E", std::nullopt},
+        {"en_US", "NaN", std::nullopt},
+        {"en_US", "\u221E", std::nullopt},
+        {"en_US", "1e308", std::nullopt},
+        {"en_US", "1E308", std::nullopt},
+        {"en_US", "1E20", std::nullopt},
+        {"en_US", "1E3", 1000},
+        {"fr_FR", "1,2,3,4", 1.234},
+        {"fr_FR", "12,5", 12.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.pasted);
+        pf::Locale::setCurrent(pf::Locale(c.locale));
+        screen = std::make_shared<TextEditScreen>(pf::UITableViewStyle::grouped);
+        std::vector<std::optional<double>> reported;
+        auto row = std::make_shared<NFBNumberTextFieldRow>();
+        row->valueChangedBlock = [&](const std::any& v) {
+            reported.push_back(v.has_value() ? std::optional(std::any_cast<double>(v)) : std::nullopt);
+        };
+        show(screen, {section({row})});
+        auto& field = dynamic_cast<NFBNumberTextField&>(*cell<NFBNumberTextFieldCell>(0)->textField);
+        screen->setState(NFBStateMode::editMode());
+        screen->setRowInEditMode(pf::IndexPath::forRow(0, 0));
+        pf::test::paste(field, c.pasted);
+        EXPECT_EQ(row->number, c.number);
+        ASSERT_FALSE(reported.empty());
+        EXPECT_EQ(reported.back(), c.number);
+        screen->deselectAll(std::nullopt);
+        EXPECT_LE(nk::length(field.text()), 15) << field.text();
+        EXPECT_EQ(field.numberValue(), c.number);
+    }
 }
 
 TEST_F(NumberRowTest, defaultsOfTheRowAndItsInitialiser) {

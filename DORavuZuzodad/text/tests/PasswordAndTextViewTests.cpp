@@ -44,17 +44,46 @@ TEST_F(PasswordCellTest, theButtonTogglesTheMaskingKeptInTheRow) {
     EXPECT_EQ(again->showHidePassword.lock()->image(pf::UIControlState::normal), visible);
 }
 
-TEST_F(PasswordCellTest, withoutTheButtonTheFieldsSecureEntryIsLeftAlone) {
+TEST_F(PasswordCellTest, withoutTheButtonTheFieldFollowsTheRowsMaskingAtEverySetup) {
     auto row =
         std::make_shared<NFBPasswordTextFieldRow>("secret", std::nullopt, std::nullopt, false, nullptr);
     show(screen, {section({row})});
     auto c = cell<NFBPasswordTextFieldCell>(0);
     EXPECT_TRUE(c->showHidePassword.lock()->isHidden());
-    EXPECT_TRUE(c->textField->isSecureTextEntry()) << "as the nib made it";
+    EXPECT_TRUE(c->textField->isSecureTextEntry());
+    // The cell comes back from a row whose password was shown in clear.
     c->textField->setSecureTextEntry(false);
-    row->isPasswordSecured = true;
     c->setup(row, screen, false);
+    EXPECT_TRUE(c->textField->isSecureTextEntry()) << "the row masks its password";
+}
+
+TEST_F(PasswordCellTest, aReusedCellMasksTheNextRowsPassword) {
+    auto shown = std::make_shared<NFBPasswordTextFieldRow>("open", std::nullopt, std::nullopt, true, nullptr);
+    auto plain =
+        std::make_shared<NFBPasswordTextFieldRow>("hidden", std::nullopt, std::nullopt, false, nullptr);
+    show(screen, {section({shown})});
+    auto c = cell<NFBPasswordTextFieldCell>(0);
+    ASSERT_TRUE(pf::test::tapButton(c->showHidePassword.lock()));
+    ASSERT_FALSE(c->textField->isSecureTextEntry());
+    c->setup(plain, screen, false);
+    EXPECT_TRUE(c->textField->isSecureTextEntry());
+    EXPECT_EQ(c->textField->text(), std::optional<std::string>("hidden"));
+}
+
+TEST_F(PasswordCellTest, aTextRowInPasswordModeIsMaskedAndOtherModesAreNot) {
+    auto secret = std::make_shared<NFBTextFieldRow>("pa55", std::nullopt, std::nullopt,
+                                                    NFBTextFieldMode::password(), nullptr);
+    auto name = std::make_shared<NFBTextFieldRow>("Jean", std::nullopt, std::nullopt,
+                                                  NFBTextFieldMode::givenName(), nullptr);
+    show(screen, {section({secret, name})});
+    auto c = cell<NFBTextFieldCell>(0);
+    EXPECT_TRUE(c->textField->isSecureTextEntry());
+    EXPECT_FALSE(cell<NFBTextFieldCell>(1)->textField->isSecureTextEntry());
+    // A cell set up again for a row of another mode follows that mode.
+    c->setup(name, screen, false);
     EXPECT_FALSE(c->textField->isSecureTextEntry());
+    c->setup(secret, screen, false);
+    EXPECT_TRUE(c->textField->isSecureTextEntry());
 }
 
 TEST_F(PasswordCellTest, typingStoresThePasswordInTheTitle) {

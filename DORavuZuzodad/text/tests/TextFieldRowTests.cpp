@@ -159,6 +159,18 @@ TEST_F(TextFieldCellTest, theLastFieldOfAFormThatCreatesOnReturnGetsDone) {
     EXPECT_EQ(screen->events, std::vector<std::string>{"create"});
 }
 
+TEST_F(TextFieldCellTest, anAutofillIntoTheLastEmptyFieldCreatesOnce) {
+    auto mail = textRow(std::nullopt, NFBTextFieldMode::email(true));
+    show(screen, {section({textRow("Ann"), mail})});
+    screen->setState(NFBStateMode::creationMode(std::nullopt, true));
+    screen->setRowInEditMode(pf::IndexPath::forRow(1, 0));
+    // The field and its cell both answer the autofill of the empty field.
+    pf::test::autofill(*cell(1)->textField, "ann@example.com");
+    clock.advance(1);
+    EXPECT_EQ(screen->events, std::vector<std::string>{"create"});
+    EXPECT_EQ(mail->title, "ann@example.com");
+}
+
 TEST_F(TextFieldCellTest, aModeWithoutReturnKeyManagementKeepsItsKeyAndGetsNoToolbar) {
     auto mode = numberPad();
     mode->automaticReturnKeyManagement = false;

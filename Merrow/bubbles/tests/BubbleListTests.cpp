@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DORavuZuzodad/form/NFBHeaderSection.hpp"
+#include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/bubbles/OVBubbleViewController.hpp"
 #include "Merrow/bubbles/OVButtonCell.hpp"
 #include "Merrow/bubbles/OVChatUIExtensions.hpp"
@@ -14,9 +15,11 @@
 #include "Merrow/theme/MerrowBundle.hpp"
 #include "Merrow/theme/OVAppearance.hpp"
 #include "Merrow/theme/OVAppearanceManager.hpp"
+#include "platform/components/FakeImageFetcher.hpp"
 #include "platform/components/ImagePipeline.hpp"
 #include "platform/gfx/Bitmap.hpp"
 #include "platform/gfx/TextMetrics.hpp"
+#include "platform/runtime/ServiceContext.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/ui/ControlDrivers.hpp"
@@ -206,6 +209,48 @@ TEST_F(BubbleListTest, customContentRegistersTheHostsNibBeforeDequeuing) {
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->customSetups, 1);
     EXPECT_EQ(cell->messageId, "a");
+}
+
+// Stored content may name a cell that the host never registered, or one of the framework's
+// own cells that cannot draw custom content.
+TEST_F(BubbleListTest, customContentWithoutAHostCellShowsAsPlainTextWithAWarning) {
+    ov::setLogsEnabled(true);
+    pf::test::LogCapture logs;
+    for (const char* identifier :
+         {"NoSuchCell", "NKStandardBubbleCell", "ButtonCell", "NKStandardBubbleHeader"}) {
+        SCOPED_TRACE(identifier);
+        logs.clear();
+        show({message("a", kTenOClock, bot, OVMessageContent::Custom{pf::Object{{"score", 3}}, identifier})});
+        auto cell = cellAt(0);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->contentTextView->text(), "[\"score\": 3]");
+        EXPECT_TRUE(logs.contains(std::string("The custom cell \"") + identifier + "\" is not registered"));
+    }
+}
+
+// The typing bubble of a GIF or web message has a cell of its own; once sent, the message
+// shows its content there, also when the list reloads rather than updates the last row.
+TEST_F(BubbleListTest, aKeptTypingBubbleTurnsIntoTheContentItWasTyping) {
+    auto fetcher = std::make_shared<pf::FakeImageFetcher>();
+    pf::ServiceContext::current().set<pf::ImagePipeline>(
+        std::make_shared<pf::ImagePipeline>(pf::ImagePipeline::Configuration{fetcher, {}, 1u << 20}));
+    auto sent = message("g", kTenOClock + 60, bot, OVMessageContent::Waiting{true});
+    show({message("a", kTenOClock, bot), sent});
+    auto cell = cellAt(1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->content->kind(), OVMessageContent::Kind::waiting);
+    sent->setContent(OVMessageContent::Gif{url("https://example.com/a.gif")});
+    show({message("a", kTenOClock, bot), sent, message("b", kTenOClock + 120, me)},
+         OVCellAnimation::insertion);
+    EXPECT_EQ(list->specialCell.at("g"), cell) << "still the one kept cell";
+    EXPECT_EQ(cell->content->kind(), OVMessageContent::Kind::gif);
+    EXPECT_EQ(cell->messageContentStackView->arrangedSubviews().at(0), cell->contentImageView);
+    EXPECT_TRUE(cell->contentImageView->isLoading());
+    EXPECT_EQ(fetcher->count(), 1U);
+    // From now on the kept cell is returned as it is.
+    cell->content = OVMessageContent::text("marker");
+    EXPECT_EQ(list->cellForRowAt(*list->tableView, pf::IndexPath::forItem(1, 0)), cell);
+    EXPECT_EQ(cell->content->kind(), OVMessageContent::Kind::text);
 }
 
 TEST_F(BubbleListTest, webAndGifMessagesKeepOneCellSetUpOnce) {

@@ -38,12 +38,14 @@ protected:
     std::map<std::string, std::shared_ptr<HostForm>> hostInputs;
     std::shared_ptr<OVCustomInputType> currentCustomInput;
     std::vector<std::optional<std::string>> requested;
+    std::vector<const void*> requestSenders;
     pf::ObservationToken requestToken = pf::NotificationCenter::defaultCenter()->addObserver(
         {}, ov::NoticationShowCustomController, [this](const pf::Notification& n) { receive(n); });
 
     void receive(const pf::Notification& notification) {
         const auto name = pf::asString(notification.object);
         requested.push_back(name);
+        requestSenders.push_back(notification.sender);
         if (!name) {
             return;
         }
@@ -189,6 +191,18 @@ TEST_F(CustomControllerInputTest, inputsWithoutANameAnnounceNone) {
     EXPECT_TRUE(answers.empty());
     ASSERT_EQ(requested.size(), 1u);
     EXPECT_FALSE(requested[0]);
+}
+
+TEST_F(CustomControllerInputTest, theRequestForTheHostsScreenNamesTheInputThatAsks) {
+    auto keyboard = std::make_shared<OVCustomControllerInputKeyboard>("ProfileForm", "Fill in", "Later");
+    placeAndSettle(keyboard);
+    pf::test::tap(bars(keyboard->mainController)[0]);
+    auto invisible = std::make_shared<OVInvisibleCustomControllerInput>("Signature", 0.0);
+    place(invisible);
+    clock.runUntilIdle();
+    EXPECT_EQ(requested, (std::vector<std::optional<std::string>>{"ProfileForm", "Signature"}));
+    EXPECT_EQ(requestSenders, (std::vector<const void*>{pf::senderIdentity(keyboard.get()),
+                                                        pf::senderIdentity(invisible.get())}));
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ protected:
     std::shared_ptr<OVInputKeyboardType> currentKeyboard;
     std::vector<Answer> answers;
     std::vector<pf::CGFloat> heights;
+    // The sender of each height announcement.
+    std::vector<const void*> heightSenders;
     pf::ObservationToken heightToken;
 
     InputSlotTest() {
@@ -66,8 +68,10 @@ protected:
         bottom->awakeFromNib();
         window->layoutIfNeeded();
         heightToken = pf::NotificationCenter::defaultCenter()->addObserver(
-            {}, NotificationKeyboardInputSizeChanged,
-            [this](const pf::Notification& n) { heights.push_back(pf::asCGFloat(n.object)); });
+            {}, NotificationKeyboardInputSizeChanged, [this](const pf::Notification& n) {
+                heights.push_back(pf::asCGFloat(n.object));
+                heightSenders.push_back(n.sender);
+            });
     }
 
     // The answer closure of the slot: touches on the slot end, the answer is kept.

@@ -243,7 +243,7 @@ TEST_F(TextFieldInputViewTest, aComplaintThatChangesWhileShownIsReplacedInPlace)
     EXPECT_EQ(sizeChanges, 1) << "no size notice";
 }
 
-TEST_F(TextFieldInputViewTest, theReturnKeySendsLikeTheButtonEvenOnceItIsDisabled) {
+TEST_F(TextFieldInputViewTest, theReturnKeySendsLikeTheButtonAndTheBarAnswersOnce) {
     show({Condition::isNotEmpty()});
     pf::test::pressReturn(*bar->textInput);
     EXPECT_TRUE(sent.empty());
@@ -255,9 +255,11 @@ TEST_F(TextFieldInputViewTest, theReturnKeySendsLikeTheButtonEvenOnceItIsDisable
     send();
     EXPECT_EQ(sent.size(), 1u) << "the disabled button takes no tap";
     pf::test::pressReturn(*bar->textInput);
-    EXPECT_EQ(sent, (std::vector<std::string>{"first", "first"}));
-    EXPECT_EQ(bar->textInput->text(), "first");
+    pf::test::type(*bar->textInput, " again");
+    pf::test::pressReturn(*bar->textInput);
+    EXPECT_EQ(sent, (std::vector<std::string>{"first"})) << "the return key sends no second answer";
     EXPECT_EQ(bar->textFieldShouldReturn(*bar->textInput), std::optional<bool>(false));
+    EXPECT_EQ(sent.size(), 1u);
 }
 
 TEST_F(TextFieldInputViewTest, withoutRulesAnyTextIsSentTheEmptyTextIncluded) {

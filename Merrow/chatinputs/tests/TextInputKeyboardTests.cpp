@@ -109,12 +109,13 @@ protected:
     }
 };
 
-TEST(TypedTextAnswer, aTextThatReadsInFullAsAFiniteNumberGoesOutAsANumber) {
+TEST(TypedTextAnswer, aTextThatReadsInFullAsAFiniteNumberGoesOutAsANumberOnlyWhenOneIsAskedFor) {
     struct Case {
         std::string typed;
         bool secured;
         std::optional<double> number;  // none: a text
         std::string kept;              // the formatted value or the text
+        bool asksNumber = true;
     };
     const std::vector<Case> cases = {
         {"  42  ", false, 42, "42"},
@@ -127,7 +128,6 @@ TEST(TypedTextAnswer, aTextThatReadsInFullAsAFiniteNumberGoesOutAsANumber) {
         {"06 12 34 56 78", false, std::nullopt, "06 12 34 56 78"},
         {"0x1A", false, 26, "0x1A"},
         {"\t\u00a0\u2003 7 \u3000", false, 7, "7"},
-        {"1234", true, 1234, "1234"},
         {"abc123", true, std::nullopt, "abc123"},
         {"   ", true, std::nullopt, ""},
         {"", false, std::nullopt, ""},
@@ -140,10 +140,16 @@ TEST(TypedTextAnswer, aTextThatReadsInFullAsAFiniteNumberGoesOutAsANumber) {
         {"-Infinity", false, std::nullopt, "-Infinity"},
         {"nan", false, std::nullopt, "nan"},
         {"1e400", false, std::nullopt, "1e400"},
+        // A secured entry keeps its mask, digits or not.
+        {"1234", true, std::nullopt, "1234"},
+        {"1234", true, std::nullopt, "1234", false},
+        // A question that asks for no number keeps the text as typed.
+        {"0612345678", false, std::nullopt, "0612345678", false},
+        {" 42 ", false, std::nullopt, "42", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("\"" + c.typed + "\"");
-        const auto answer = ov::typedTextAnswer(c.typed, c.secured);
+        const auto answer = ov::typedTextAnswer(c.typed, c.secured, c.asksNumber);
         if (c.number) {
             const auto* number = answer.as<OVMessageContent::Number>();
             ASSERT_NE(number, nullptr);
@@ -223,11 +229,14 @@ TEST_F(TextInputKeyboardTest, sentTextsReachTheAnswerClosureTrimmedAndTyped) {
     };
     const std::vector<Case> cases = {
         {"number", " 42 ", 42, "42"},
-        {"password", "1234", 1234, "1234"},
+        {"number", "0612345678", 612345678, "0612345678"},
+        {"password", "1234", std::nullopt, "1234", true},
         {"password", "abc1", std::nullopt, "abc1", true},
         {"givenName", "   ", std::nullopt, ""},
-        {"phoneNumber", "2015550123", 2015550123.0, "2015550123"},
+        {"phoneNumber", "2015550123", std::nullopt, "2015550123"},
+        {"phoneNumber", "+33612345678", std::nullopt, "+33612345678"},
         {"text", "  Hello there\t", std::nullopt, "Hello there"},
+        {"text", "42", std::nullopt, "42"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind + " \"" + c.typed + "\"");
@@ -393,6 +402,16 @@ TEST_F(TextInputKeyboardTest, theScreenSitsOnTheSystemKeyboardWithItsSeparatorHi
               "      UIView (0 51.5 375 0.5) hidden\n");
     ASSERT_FALSE(heights.empty());
     EXPECT_DOUBLE_EQ(heights.back(), 52 + 216) << "the bar and the system keys below it";
+}
+
+TEST_F(TextInputKeyboardTest, theHeightIsAnnouncedByTheTypedTextScreenAsSender) {
+    auto keyboard = showKind("email");
+    pf::NotificationCenter::defaultCenter()->post(pf::kUIKeyboardWillShowNotification);
+    clock.advance(1);
+    ASSERT_FALSE(heightSenders.empty());
+    for (const auto* sender : heightSenders) {
+        EXPECT_EQ(sender, pf::senderIdentity(keyboard->mainController.get()));
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Merrow/chatinputs/InputSizeHelpers.hpp"
 #include "Merrow/chatscreen/ChatScreenConstants.hpp"
 #include "Merrow/chatscreen/tests/ChatScreenFixture.hpp"
 #include "Merrow/engine/OVManager.hpp"
@@ -241,6 +242,67 @@ TEST_F(BotControllerTest, answersAfterTheScreenHasGoneAreDropped) {
     ASSERT_TRUE(weak.expired());
     keyboard->answer(OVMessageContent::text("late"));
     picker->answer(OVMessageContent::text("late"));
+}
+
+TEST_F(BotControllerTest, eachQuestionTakesOneAnswerWhateverTheInputSends) {
+    auto keyboard = std::make_shared<FakeKeyboard>();
+    screen->setInput(keyboard, true);
+    settle();
+    keyboard->answer(OVMessageContent::text("first"));
+    keyboard->answer(OVMessageContent::text("second"));
+    ASSERT_EQ(screen->received.size(), 1u);
+    EXPECT_EQ(screen->received[0].content, OVMessageContent::text("first").logDescription());
+
+    auto picker = std::make_shared<FakeDrawerInput>();
+    screen->setInput(picker, false);
+    picker->answer(OVMessageContent::text("Red"));
+    picker->answer(OVMessageContent::text("Blue"));
+    ASSERT_EQ(screen->received.size(), 2u) << "two taps in one turn give one answer";
+    EXPECT_EQ(screen->received[1].content, OVMessageContent::text("Red").logDescription());
+}
+
+TEST_F(BotControllerTest, anInputThatWasReplacedOrRemovedAnswersNothing) {
+    auto keyboard = std::make_shared<FakeKeyboard>();
+    auto picker = std::make_shared<FakeDrawerInput>();
+    screen->setInput(keyboard, true);
+    screen->setInput(picker, false);
+    settle();
+    keyboard->answer(OVMessageContent::text("from the slot turned off"));
+    EXPECT_TRUE(screen->received.empty());
+    screen->setInput(nullptr, false);
+    picker->answer(OVMessageContent::text("from the closed drawer"));
+    EXPECT_TRUE(screen->received.empty());
+
+    // The same question shown again takes its answer.
+    auto again = std::make_shared<FakeKeyboard>();
+    screen->setInput(again, true);
+    settle();
+    again->answer(OVMessageContent::text("now"));
+    EXPECT_EQ(screen->received.size(), 1u);
+}
+
+TEST_F(BotControllerTest, onlyTheHeightNoticesOfItsOwnInputsMoveTheFooter) {
+    auto other = std::make_shared<TestBotScreen>(std::string(ov::kChatMessageSceneId), ov::MerrowBundle());
+    other->loadViewIfNeeded();
+    auto keyboard = std::make_shared<FakeKeyboard>();
+    screen->setInput(keyboard, true);
+    settle();
+    const auto otherFooter = other->lastKeyboardHeight;
+
+    ov::postInputHeight(*keyboard->screen, 200);
+    EXPECT_EQ(screen->lastKeyboardHeight, 190) << "the input's screen is this screen's child";
+    EXPECT_EQ(other->lastKeyboardHeight, otherFooter);
+
+    auto picker = std::make_shared<FakeDrawerInput>();
+    screen->setInput(picker, false);
+    ov::postInputHeight(*picker, 230);
+    EXPECT_EQ(screen->lastKeyboardHeight, 220);
+    EXPECT_EQ(other->lastKeyboardHeight, otherFooter);
+
+    // A notice of an input that is not shown any more, or of no input of this screen, is ignored.
+    ov::postInputHeight(*keyboard->screen, 300);
+    ov::postInputHeight(*std::make_shared<pf::UIViewController>(), 300);
+    EXPECT_EQ(screen->lastKeyboardHeight, 220);
 }
 
 TEST_F(BotControllerTest, aDrawerInputCountsAsShownWhereverTheDrawerWasMoved) {

@@ -478,11 +478,67 @@ TEST_F(ChatMessageScreenTest, aHostInputAnsweringWhileItsScreenClosesIsSavedAtOn
     EXPECT_EQ(conversation->messages().count(), 1u);
     EXPECT_EQ(screen->currentCustomInput, nullptr);
     settle();
-    // Once closed, a second answer of the same input is saved at once too, without closing
-    // anything else.
+    // The question has its answer: a second one of the same input is dropped, and nothing
+    // else is closed.
     custom->answer(OVMessageContent::text("again"));
-    EXPECT_EQ(conversation->messages().count(), 2u);
+    EXPECT_EQ(conversation->messages().count(), 1u);
     EXPECT_EQ(window->rootViewController(), navigation);
+}
+
+TEST_F(ChatMessageScreenTest, aHostInputAsksOnlyTheScreenThatShowsItsQuestion) {
+    askText(conversation);
+    auto screenA = shownScreen();
+    auto other = storedConversation("conv-2");
+    askText(other);
+    auto screenB = makeScreen(other);
+    screenB->loadViewIfNeeded();
+    auto keyboardA = shownKeyboard(screenA);
+    ASSERT_NE(keyboardA, nullptr);
+    // The host hands out the same input object each time it is asked.
+    auto custom = std::make_shared<FakeCustomInput>();
+    host->customInput = custom;
+
+    // The slot input of screen A asks for the host's screen, as the chat's inputs do.
+    pf::NotificationCenter::defaultCenter()->post(pf::Notification{
+        ov::NoticationShowCustomController, std::string("Profile"), pf::senderIdentity(keyboardA.get()), {}});
+    settle();
+    EXPECT_EQ(host->customNames, std::vector<std::string>{"Profile"}) << "screen B was not asked";
+    EXPECT_EQ(screenA->presentedViewController(), custom->screen);
+    EXPECT_EQ(screenB->currentCustomInput, nullptr);
+
+    custom->answer(OVMessageContent::text("for A"));
+    settle();
+    ASSERT_EQ(conversation->messages().count(), 2u);
+    EXPECT_EQ(conversation->messages().last()->messageContent().logDescription(), text("for A"));
+    EXPECT_EQ(other->messages().count(), 1u) << "nothing reaches conversation B";
+}
+
+TEST_F(ChatMessageScreenTest, aDeletedConversationTakesOnlyItsOwnScreenOffTheStack) {
+    append(conversation, "Hello");
+    auto screen = shownScreen();
+    auto above = std::make_shared<pf::UIViewController>();
+    navigation->pushViewController(above, false);
+    settle();
+    ASSERT_EQ(navigation->viewControllers().size(), 3u);
+    ASSERT_TRUE(store()->write([&] { store()->delete_(conversation); }).ok());
+    settle();
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_EQ(navigation->topViewController(), above) << "the screen on top stays";
+    EXPECT_EQ(std::count(navigation->viewControllers().begin(), navigation->viewControllers().end(), screen),
+              0);
+}
+
+TEST_F(ChatMessageScreenTest, anAnswerToADeletedConversationIsNotReportedAsGiven) {
+    askText(conversation);
+    auto screen = shownScreen();
+    auto keyboard = shownKeyboard(screen);
+    ASSERT_NE(keyboard, nullptr);
+    ASSERT_TRUE(store()->write([&] { store()->delete_(conversation); }).ok());
+    settle();
+    host->calls.clear();
+    keyboard->answer(OVMessageContent::text("too late"));
+    settle();
+    EXPECT_EQ(std::count(host->calls.begin(), host->calls.end(), "userDidAnswer"), 0);
 }
 
 TEST_F(ChatMessageScreenTest, theEndOfBotButtonHandsTheHostTheWholeContext) {

@@ -1,11 +1,12 @@
-// The conversation screen's tests: virtual time, the chat theme, an in-memory engine store,
-// an input-object factory that makes recording stand-in inputs (fixed-size keyboards and
-// drawer inputs), a bubble list that records what the screen asks of it, and a recording host
-// delegate. Screens are made from the scene's nib with the recording bubble list and shown on
-// a navigation stack in the key window.
+// The conversation screen's tests: virtual time, the chat theme, an engine store in memory
+// (or in a file of the sandbox), an input-object factory that makes recording stand-in inputs
+// (fixed-size keyboards and drawer inputs), a bubble list that records what the screen asks of
+// it, and a recording host delegate. Screens are made from the scene's nib with the recording
+// bubble list and shown on a navigation stack in the key window.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <functional>
 
 #include <memory>
@@ -28,6 +29,7 @@
 #include "Merrow/theme/OVAppearanceManager.hpp"
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/RandomSource.hpp"
+#include "platform/runtime/Sandbox.hpp"
 #include "platform/store/Store.hpp"
 #include "platform/store/StoreProvider.hpp"
 #include "platform/testkit/SeededRandomSource.hpp"
@@ -291,9 +293,18 @@ protected:
     std::shared_ptr<pf::UIWindow> window = pf::UIView::make<pf::UIWindow>(pf::Rect{0, 0, 375, 667});
     std::shared_ptr<pf::UINavigationController> navigation;
 
-    ChatScreenTest() {
-        pf::StoreProvider::shared()->setConfiguration(pf::StoreConfiguration::inMemory(
-            "chatscreen-tests", ov::workflowManagerVersion, ov::workflowManagerSchema()));
+    // With `storeFile`, the engine's store is that file of the test's sandbox rather than
+    // kept in memory.
+    explicit ChatScreenTest(const std::optional<std::string>& storeFile = std::nullopt) {
+        if (storeFile) {
+            const auto documents = pf::Sandbox::current()->documents();
+            std::filesystem::create_directories(documents);
+            pf::StoreProvider::shared()->setConfiguration(pf::StoreConfiguration::file(
+                (documents / *storeFile).string(), ov::workflowManagerVersion, ov::workflowManagerSchema()));
+        } else {
+            pf::StoreProvider::shared()->setConfiguration(pf::StoreConfiguration::inMemory(
+                "chatscreen-tests", ov::workflowManagerVersion, ov::workflowManagerSchema()));
+        }
         pf::RandomSource::setCurrent(std::make_shared<pf::test::SeededRandomSource>(11));
         InputObjectFactory::setShared(factory);
         pf::UIApplication::shared().setDelegateWindow(window);
@@ -371,7 +382,8 @@ protected:
 // bundle registered with the entry point, analytics sent to a closed local port.
 class EngineChatScreenTest : public ChatScreenTest {
 protected:
-    EngineChatScreenTest() {
+    explicit EngineChatScreenTest(const std::optional<std::string>& storeFile = std::nullopt)
+        : ChatScreenTest(storeFile) {
         pf::Bundle::setMain(
             pf::Bundle::fromDirectory("main", "com.example.host", pf::Bundle::resourcesRoot() / "bots"));
         OVBotServerSettings::shared()->setEventLogUrl("http://127.0.0.1:9");

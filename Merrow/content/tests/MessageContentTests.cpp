@@ -120,6 +120,15 @@ TEST(MessageContent, customDescriptionCutsTextsLongerThanOneHundredCharacters) {
     EXPECT_EQ(shortened.logDescription(), "[\"k\": \"" + cut + "...\", \"n\": 2]");
 }
 
+// A cut text is escaped like a whole one, so that a quote, a line break or a backslash in a
+// host's value can neither end the value early nor split the log line; keys are escaped too.
+TEST(MessageContent, customDescriptionEscapesCutTextsAndKeys) {
+    const std::string tricky = "\"]\n\\" + std::string(120, 'x');
+    OVMessageContent content = OVMessageContent::Custom{{{"k", tricky}, {"a\"b", 1}}, "Cell"};
+    EXPECT_EQ(content.logDescription(),
+              "[\"a\\\"b\": 1, \"k\": \"\\\"]\\n\\\\" + std::string(96, 'x') + "...\"]");
+}
+
 TEST(MessageContent, onlyGifWebAndACachedWaitingNeedACellOfTheirOwn) {
     EXPECT_TRUE(OVMessageContent(OVMessageContent::Gif{url("https://x/a.gif")}).requieredToBeCache());
     EXPECT_TRUE(OVMessageContent(OVMessageContent::Web{url("https://x/")}).requieredToBeCache());

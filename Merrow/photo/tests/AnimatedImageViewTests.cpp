@@ -139,6 +139,29 @@ TEST_F(AnimatedImageViewTest, theProgressBarFollowsTheBytesReceived) {
     EXPECT_EQ(view->image(), placeholder);
 }
 
+// A reused view must not show the picture of the row it showed before when that load ends late.
+TEST_F(AnimatedImageViewTest, settingNoImageOrAnImageInMemoryCancelsThePendingLoad) {
+    const pf::UIImage own = pf::UIImage(std::make_shared<pf::Bitmap>(3, 3)).withName("own");
+    for (const std::optional<OVImage>& next :
+         {std::optional<OVImage>(), std::optional(OVImage::image(own))}) {
+        SCOPED_TRACE(next ? "image in memory" : "no image");
+        auto fetcher = std::make_shared<pf::FakeImageFetcher>();
+        pf::ServiceContext::current().set<pf::ImagePipeline>(
+            std::make_shared<pf::ImagePipeline>(pf::ImagePipeline::Configuration{fetcher, {}, 1u << 20}));
+        view->loadingType = OVImageLoadingType::activityIndicator(pf::UIColor::blue());
+        view->setNKImage(OVImage::urlBased(*pf::Url::parse("https://img.example/previous-row.png")),
+                         placeholder);
+        ASSERT_EQ(fetcher->count(), 1U);
+        view->setNKImage(next, placeholder);
+        EXPECT_TRUE(fetcher->isCancelled(0));
+        EXPECT_FALSE(view->isLoading());
+        EXPECT_FALSE(view->loadingView()->isAnimating());
+        fetcher->succeed(0, pngBytes(8, 4));
+        clock.runUntilIdle();
+        EXPECT_EQ(view->image(), next ? std::optional(own) : std::nullopt);
+    }
+}
+
 TEST_F(AnimatedImageViewTest, anActivityIndicatorSpinsInTheCentreWhileAUrlLoads) {
     view->loadingType = OVImageLoadingType::activityIndicator(pf::UIColor::blue());
     view->setNKImage(url("/photo.png"), std::nullopt);

@@ -145,17 +145,25 @@ TEST_F(BasicInputPickerTest, draggingTheDrawerSnapsToTheNearestSupportedPosition
     EXPECT_FALSE(table->isScrollEnabled());
 }
 
-TEST_F(BasicInputPickerTest, aTappedRowAnswersWithThatOneChoiceEveryTime) {
+TEST_F(BasicInputPickerTest, aTappedRowAnswersWithThatOneChoiceAndLaterTapsAnswerNothing) {
     auto input = picker({"Red", "Green", "Blue"}, false);
     place(input);
     auto table = list(*input)->tableView();
     ASSERT_TRUE(pf::test::tapRow(*table, pf::IndexPath::forRow(1, 0)));
     ASSERT_TRUE(pf::test::tapRow(*table, pf::IndexPath::forRow(2, 0)));
-    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_EQ(answers.size(), 1u) << "two taps in one turn give one answer";
     EXPECT_EQ(answers[0].titles, std::vector<std::string>{"Green"});
-    EXPECT_EQ(answers[1].titles, std::vector<std::string>{"Blue"});
     EXPECT_EQ(answers[0].contextCount, 0u);
     EXPECT_FALSE(answers[0].withSendingOption);
+}
+
+TEST_F(BasicInputPickerTest, theInputHeightIsAnnouncedByThePickerAsSender) {
+    auto input = picker(manyTitles(10), true);
+    place(input, 34);
+    ASSERT_EQ(heightSenders.size(), 2u);
+    for (const auto* sender : heightSenders) {
+        EXPECT_EQ(sender, pf::senderIdentity(input.get()));
+    }
 }
 
 TEST_F(BasicInputPickerTest, searchFiltersIgnoringCaseAndAccentsAndShowsTheEmptyState) {
@@ -187,6 +195,16 @@ TEST_F(BasicInputPickerTest, searchFiltersIgnoringCaseAndAccentsAndShowsTheEmpty
     pf::test::backspace(*input->textResponder, 3);
     EXPECT_EQ(content->content.size(), 4u);
     EXPECT_EQ(label->alpha(), 0);
+}
+
+TEST_F(BasicInputPickerTest, typedMarkupShowsInTheEmptyStateAsTyped) {
+    auto input =
+        OVBasicInputPickerController::controller(choices({"Bus"}), false, OVBasicInputLayoutMode::list(true));
+    place(input);
+    pf::test::type(*input->textResponder, "[b]zz[/b]");
+    auto label = input->emptyViewLabel.lock();
+    EXPECT_EQ(label->alpha(), 1);
+    EXPECT_EQ(label->attributedText()->string(), "Oops...\nNo results found for \"[b]zz[/b]\"");
 }
 
 TEST_F(BasicInputPickerTest, anEmptyChoiceListShowsTheEmptyStateWithEmptyQuotes) {

@@ -79,7 +79,10 @@ TEST_F(CollectionInputPickerTest, aTapAnswersWithThatOneChoice) {
     ASSERT_TRUE(
         pf::test::tapItem(*std::static_pointer_cast<pf::UICollectionView>(collection(*input)->scrollView()),
                           pf::IndexPath::forItem(1, 0)));
-    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_TRUE(
+        pf::test::tapItem(*std::static_pointer_cast<pf::UICollectionView>(collection(*input)->scrollView()),
+                          pf::IndexPath::forItem(0, 0)));
+    ASSERT_EQ(answers.size(), 1u) << "a second tap answers nothing";
     EXPECT_EQ(answers[0].titles, std::vector<std::string>{"Coffee"});
     EXPECT_EQ(answers[0].contextCount, 0u);
     EXPECT_FALSE(answers[0].withSendingOption);

@@ -82,6 +82,16 @@ TEST_F(CustomTagPickerTest, sendingWithNothingChosenAnswersWithAnEmptyList) {
     EXPECT_TRUE(answers[0].titles.empty());
 }
 
+TEST_F(CustomTagPickerTest, aSecondSendAnswersNothing) {
+    auto input = picker({"a", "b"}, false);
+    choose(*input, "a");
+    send(*input);
+    choose(*input, "b");
+    send(*input);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].titles, std::vector<std::string>{"a"});
+}
+
 TEST_F(CustomTagPickerTest, typedTextFiltersAndIsNeverATagNorOfferedForCreation) {
     auto input = picker({"Été", "Hiver"}, false);
     pf::test::type(*input->tokenInputView->textField(), "ete");

@@ -49,6 +49,8 @@ protected:
         std::make_shared<OVDrawerContainerController>(std::make_shared<pf::UIViewController>(), nullptr);
     std::vector<DrawerAnswer> answers;
     std::vector<pf::CGFloat> heights;
+    // The sender of each height announcement.
+    std::vector<const void*> heightSenders;
     pf::ObservationToken heightToken;
 
     DrawerPickerTest() {
@@ -58,8 +60,10 @@ protected:
         window->setRootViewController(drawer);
         window->layoutIfNeeded();
         heightToken = pf::NotificationCenter::defaultCenter()->addObserver(
-            {}, NotificationKeyboardInputSizeChanged,
-            [this](const pf::Notification& n) { heights.push_back(pf::asCGFloat(n.object)); });
+            {}, NotificationKeyboardInputSizeChanged, [this](const pf::Notification& n) {
+                heights.push_back(pf::asCGFloat(n.object));
+                heightSenders.push_back(n.sender);
+            });
     }
 
     template <class Input>

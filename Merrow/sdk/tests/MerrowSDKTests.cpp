@@ -10,8 +10,10 @@
 #include "Merrow/inputfactory/ChatInputObjectFactory.hpp"
 #include "Merrow/sdk/MerrowSDK.hpp"
 #include "Merrow/sdkapi/OVConversationScreenFactory.hpp"
+#include "NKExtensions/core/NKUIDefaultAppearanceManager.hpp"
 #include "platform/testkit/ui/ControlDrivers.hpp"
 #include "platform/testkit/ui/TextInputDriver.hpp"
+#include "platform/ui/core/UIWindow.hpp"
 
 using namespace chatscreen_test;
 
@@ -44,6 +46,17 @@ TEST_F(MerrowSDKTest, installScreensFillsTheHooksOfTheLowerLayers) {
     ov::installScreens();
     EXPECT_NE(std::dynamic_pointer_cast<ChatInputObjectFactory>(InputObjectFactory::shared()), nullptr);
     EXPECT_TRUE(OVConversationScreenFactory::isRegistered());
+}
+
+// Themed views of the extension library start in the tint of the host's key window.
+TEST_F(MerrowSDKTest, installScreensLetsTheAppearanceManagerStartFromTheKeyWindowsTint) {
+    NKUIDefaultAppearanceManager::setKeyWindowTintProvider(nullptr);
+    auto window = pf::UIView::make<pf::UIWindow>(pf::Rect{0, 0, 320, 480});
+    window->setTintColor(pf::UIColor::green());
+    window->makeKeyAndVisible();
+    EXPECT_EQ(NKUIDefaultAppearanceManager().mainColor(), pf::UIColor::blue());
+    ov::installScreens();
+    EXPECT_EQ(NKUIDefaultAppearanceManager().mainColor(), pf::UIColor::green());
 }
 
 TEST_F(MerrowSDKTest, aHostPlaysTheSampleBotWithTheRealInputs) {

@@ -1,7 +1,9 @@
 #include "Merrow/botmodel/MerrowObjectID.hpp"
+#include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/storemodel/OVJSONSerializer.hpp"
 #include "Merrow/storemodel/tests/StoreModelFixture.hpp"
 #include "platform/runtime/Json.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
 
 namespace ov::test {
 namespace {
@@ -306,10 +308,37 @@ TEST_F(ExportImport, idsMatchExactlyFirstAndWithoutPathExtensionOtherwise) {
     auto doe = store()->object<OVChatConversation>("john.doe");
     EXPECT_TRUE(doe->hasId("john.doe"));
     EXPECT_TRUE(doe->hasId("john"));
-    EXPECT_TRUE(doe->hasId("john.other"));
+    EXPECT_FALSE(doe->hasId("john.other"));
     EXPECT_FALSE(doe->hasId("john.smith"));
     EXPECT_TRUE(store()->object<OVChatConversation>("abc")->hasId("abc.json"));
     EXPECT_FALSE(store()->object<OVChatConversation>("abc")->hasId("abd"));
+}
+
+TEST_F(ExportImport, twoIdsWithDifferentExtensionsNeverMatch) {
+    storeSample("john.doe");
+    auto doe = store()->object<OVChatConversation>("john.doe");
+    struct Case {
+        const char* asked;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"john.doe", true}, {"john", true},      {"john.smith", false}, {"john.doe.json", false},
+        {"john.", false},   {"john/doe", false}, {"doe", false},        {"", false},
+    };
+    auto check = [&](const char* when) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(when) + ": " + c.asked);
+            EXPECT_EQ(doe->hasId(c.asked), c.matches);
+            auto data = OVJSONSerializer::exportChatConversation(c.asked);
+            ASSERT_EQ(data.has_value(), c.matches);
+            if (data) {
+                EXPECT_EQ(*document(data).find("chatConversation")->find("id"), pf::Value("john.doe"));
+            }
+        }
+    };
+    check("stored");
+    ASSERT_TRUE(doe->clear().ok());
+    check("cleared");
 }
 
 TEST_F(ExportImport, aDeletedConversationExportsLikeAnyOther) {
@@ -353,6 +382,8 @@ TEST_F(ExportImport, everyRejectedImportLeavesTheStoreUntouched) {
     struct Case {
         const char* name;
         std::function<std::optional<pf::Data>()> data;
+        // What the refusal's warning names, where the case checks it.
+        const char* said = "";
     };
     auto edited = [&](std::function<void(pf::Value&)> edit) {
         return [=]() -> std::optional<pf::Data> {
@@ -393,16 +424,49 @@ TEST_F(ExportImport, everyRejectedImportLeavesTheStoreUntouched) {
         {"option id of another conversation", edited([&](pf::Value& d) {
              (*message(d, 1)["inputChoice"]["options"].asArray())[1]["id"] = "other-o-Blue";
          })},
+        {"two messages with one id", edited([&](pf::Value& d) { message(d, 2)["id"] = "new-m1"; }),
+         "OVChatMessage \"new-m1\" appears twice"},
+        {"two options with one id", edited([&](pf::Value& d) {
+             (*message(d, 1)["inputChoice"]["options"].asArray())[1]["id"] = "new-o1";
+         }),
+         "OVChatInputOption \"new-o1\" appears twice"},
+        {"one input linked by two messages",
+         edited([&](pf::Value& d) { message(d, 2)["inputKeyboard"] = message(d, 0)["inputKeyboard"]; }),
+         "OVChatInputKeyboard \"new-k\" appears twice"},
+        {"two status records with one id", edited([](pf::Value& d) {
+             const pf::Value status = pf::Object{
+                 {"id", "new-m1"}, {"treatedByServer", true}, {"wasBotRunning", true}, {"deleted", false}};
+             d["chatMessageStatus"] = pf::Array{status, status};
+         }),
+         "OVChatMessageStatus \"new-m1\" appears twice"},
+        {"conversation date beyond the millisecond range",
+         edited([](pf::Value& d) { d["chatConversation"]["updatedAt"] = 1e300; }),
+         "\"updatedAt\" is outside the range of dates"},
+        {"message date below the millisecond range",
+         edited([&](pf::Value& d) { message(d, 0)["sendingDate"] = -1e300; }),
+         "\"sendingDate\" is outside the range of dates"},
+        {"input date just past the millisecond range",
+         edited([&](pf::Value& d) { message(d, 0)["inputKeyboard"]["updatedAt"] = 9223372036854775808.0; }),
+         "\"updatedAt\" is outside the range of dates"},
     };
+    ov::setLogsEnabled(true);
+    pf::test::LogCapture logs;
     const auto before = rowCounts();
     const auto context = store()->object<OVChatConversation>("other")->botContext();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto data = c.data();
+        logs.clear();
         EXPECT_FALSE(OVJSONSerializer::importChatConversation(data));
+        if (*c.said != '\0') {
+            EXPECT_TRUE(logs.contains(c.said)) << (logs.messages().empty() ? "" : logs.messages().back());
+        }
         if (data) {
             auto created = OVChatConversation::createFrom(*data);
-            ASSERT_FALSE(created.ok());
+            EXPECT_FALSE(created.ok());
+            if (created.ok()) {
+                continue;
+            }
             EXPECT_EQ(created.error().domain, ov::kMerrowBundleIdentifier);
             EXPECT_EQ(created.error().code, 0);
             EXPECT_EQ(created.error().localizedDescription,

@@ -4,6 +4,7 @@
 
 #include "Merrow/theme/OVAppearance.hpp"
 #include "Merrow/theme/OVAppearanceManager.hpp"
+#include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
@@ -174,4 +175,29 @@ TEST_F(ThemeTest, unreadableOrEmptyAnimationsAreProgrammingErrors) {
     EXPECT_THROW(OVTypingAnimation::initWithJsonPath("/nonexistent/anim.json", {1, 1}), pf::ProgrammingError);
     OVTypingAnimation empty;
     EXPECT_THROW(empty.changeColor("[1]", pf::UIColor::red()), pf::ProgrammingError);
+}
+
+// Only the last path component carries the extension: a dot in a folder name is not one.
+TEST_F(ThemeTest, theFileNameLosesOnlyTheExtensionOfItsLastComponent) {
+    const auto folder = pf::Sandbox::current()->documents();
+    std::filesystem::create_directories(folder);
+    auto bundle = pf::Bundle::inMemory("Host", "com.example.host");
+    for (const char* name : {"anims", "loading", "loading.v2"}) {
+        const auto path = folder / (std::string(name) + ".json");
+        std::ofstream(path) << R"({"name":")" << name << R"("})";
+        bundle->addResourceFile(name, "json", path);
+    }
+    pf::Bundle::setMain(bundle);
+    struct Case {
+        const char* asked;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"loading", "loading"}, {"loading.json", "loading"}, {"loading.v2.json", "loading.v2"}};
+    for (const auto& c : cases) {
+        auto animation = OVTypingAnimation::initWithJsonFileName(c.asked, {1, 1});
+        EXPECT_EQ(animation->animationJSON->at("name"), pf::Value(c.found)) << c.asked;
+    }
+    // "anims.v2/loading" names no resource of the bundle; it is never read as "anims".
+    EXPECT_THROW(OVTypingAnimation::initWithJsonFileName("anims.v2/loading", {1, 1}), pf::ProgrammingError);
 }

@@ -87,4 +87,35 @@ TEST_F(AttributedWithBoldTest, usesTheSystemFontsOfTheSizeOrTextStyle) {
     EXPECT_EQ(nested.attributes(0).font, pf::UIFont::system(10));
 }
 
+// Text put into a marked-up format shows as it stands and takes the place's attributes.
+TEST(BBCode, aLiteralInAFormatIsNeverReadAsMarkup) {
+    const auto bold = pf::UIFont::boldSystem(17);
+    const auto plain = pf::UIFont::system(17);
+    struct Case {
+        const char* format;
+        const char* literal;
+        std::string shown;
+        std::int64_t literalAt;
+        pf::UIFont literalFont;
+    };
+    const Case cases[] = {
+        {"Nothing for [b]%@[/b]", "[b]", "Nothing for [b]", 12, bold},
+        {"Nothing for [b]%@[/b]", "x[/b]y", "Nothing for x[/b]y", 12, bold},
+        {"Nothing for [b]%@[/b]", "", "Nothing for ", 12, bold},
+        {"[b]Nothing[/b] for %@", "[b]é[/b]", "Nothing for [b]é[/b]", 12, plain},
+        {"[b]\"%@\"[/b]!", "[/b][b]", "\"[/b][b]\"!", 1, bold},
+        {"No placeholder [b]here[/b]", "x", "No placeholder here", -1, plain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format + std::string(" with ") + c.literal);
+        auto text = nk::attributedWithBoldFormat(c.format, c.literal, pf::UIFont::TextStyle::body);
+        EXPECT_EQ(text.string(), c.shown);
+        const auto length = pf::AttributedString(c.literal).length();
+        for (std::int64_t i = c.literalAt; i >= 0 && i < c.literalAt + length; ++i) {
+            EXPECT_EQ(text.attributes(i).font, c.literalFont) << i;
+        }
+        EXPECT_EQ(text.attributes(0).font, c.format[1] == 'b' ? bold : plain);
+    }
+}
+
 }  // namespace
