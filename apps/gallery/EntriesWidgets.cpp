@@ -1,5 +1,7 @@
 // Entries of the extension library's views and screens: alerts, the empty-state view, the
 // onboarding carousel and the rating view.
+#include <functional>
+
 #include "NKExtensions/screens/NKOnboardingCarrousel.hpp"
 #include "NKExtensions/screens/NKOnboardingPageDetailViewController.hpp"
 #include "NKExtensions/screens/NKRatingView.hpp"
@@ -38,16 +40,12 @@ void textFieldAlert(Stage& stage) {
     stage.settle();
 }
 
-void emptyState(Stage& stage) {
+// A plain white screen covered by the empty-state view, filled by `fill`.
+void showEmptyView(Stage& stage, const std::function<void(NKEmptyView&)>& fill) {
     auto screen = std::make_shared<pf::UIViewController>();
     screen->view()->setBackgroundColor(pf::UIColor::white());
     auto empty = NKEmptyView::view();
-    empty->setProgressIndicator(false);
-    empty->setTitleStr("No conversations yet");
-    empty->setSubtitleStr("Conversations you start with a bot appear here.");
-    empty->setAdditionnalStr(std::nullopt);
-    empty->setImage(art::star(48));
-    empty->setAction("Find a bot", [] {});
+    fill(*empty);
     empty->setFrame(screen->view()->bounds());
     empty->setAutoresizingMask(pf::UIViewAutoresizing::flexibleWidth |
                                pf::UIViewAutoresizing::flexibleHeight);
@@ -55,20 +53,25 @@ void emptyState(Stage& stage) {
     stage.show(screen);
 }
 
+void emptyState(Stage& stage) {
+    showEmptyView(stage, [](NKEmptyView& empty) {
+        empty.setProgressIndicator(false);
+        empty.setTitleStr("No conversations yet");
+        empty.setSubtitleStr("Conversations you start with a bot appear here.");
+        empty.setAdditionnalStr(std::nullopt);
+        empty.setImage(art::star(48));
+        empty.setAction("Find a bot", [] {});
+    });
+}
+
 void emptyStateLoading(Stage& stage) {
-    auto screen = std::make_shared<pf::UIViewController>();
-    screen->view()->setBackgroundColor(pf::UIColor::white());
-    auto empty = NKEmptyView::view();
-    empty->setTitleStr("Loading the bots");
-    empty->setSubtitleStr(std::nullopt);
-    empty->setAdditionnalStr(std::nullopt);
-    empty->setAction(std::nullopt, nullptr);
-    empty->setProgressIndicator(true);
-    empty->setFrame(screen->view()->bounds());
-    empty->setAutoresizingMask(pf::UIViewAutoresizing::flexibleWidth |
-                               pf::UIViewAutoresizing::flexibleHeight);
-    screen->view()->addSubview(empty);
-    stage.show(screen);
+    showEmptyView(stage, [](NKEmptyView& empty) {
+        empty.setTitleStr("Loading the bots");
+        empty.setSubtitleStr(std::nullopt);
+        empty.setAdditionnalStr(std::nullopt);
+        empty.setAction(std::nullopt, nullptr);
+        empty.setProgressIndicator(true);
+    });
 }
 
 void onboarding(Stage& stage) {
