@@ -15,27 +15,51 @@ function(merrow_warnings target)
   endif()
 endfunction()
 
-# merrow_library(<name> LINKS <targets...> [PRIVATE_LINKS ...] [TEST_LINKS ...])
-# Builds the *.cpp files of the current folder (not its subfolders) into a static library.
-# Headers are included from the repository root: #include "platform/runtime/MainLoop.hpp".
+# merrow_library(<name> LINKS <targets...> [PRIVATE_LINKS ...] [TEST_LINKS ...] [NO_INSTALL])
+# Builds the *.cpp files of the current folder (not its subfolders) into a library: static unless
+# BUILD_SHARED_LIBS is on. Headers are included from the repository root
+# (#include "platform/runtime/MainLoop.hpp"), and installed under the same paths below
+# <includedir>/merrow. NO_INSTALL marks test-only and example code: always static, never installed.
 function(merrow_library name)
-  cmake_parse_arguments(ARG "" "" "LINKS;PRIVATE_LINKS;TEST_LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_INSTALL" "" "LINKS;PRIVATE_LINKS;TEST_LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.hpp)
+  set(include_root $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<INSTALL_INTERFACE:${MERROW_INSTALL_INCLUDE_ROOT}>)
   if(sources)
-    add_library(${name} STATIC ${sources} ${headers})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    if(ARG_NO_INSTALL)
+      add_library(${name} STATIC ${sources} ${headers})
+    else()
+      add_library(${name} ${sources} ${headers})
+    endif()
+    target_include_directories(${name} PUBLIC ${include_root})
     target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
     merrow_warnings(${name})
   else()
     add_library(${name} INTERFACE ${headers})
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_include_directories(${name} INTERFACE ${include_root})
     target_link_libraries(${name} INTERFACE ${ARG_LINKS})
+  endif()
+  if(NOT ARG_NO_INSTALL)
+    merrow_install_library(${name} "${headers}")
   endif()
   if(MERROW_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     string(REPLACE ";" "," test_links "${ARG_TEST_LINKS}")
     set_property(GLOBAL APPEND PROPERTY MERROW_PENDING_TESTS "${name}|${CMAKE_CURRENT_SOURCE_DIR}/tests|${test_links}")
   endif()
+endfunction()
+
+# Installs a library and its headers, and exports it as Merrow::<name> (the chat framework's
+# ov_<x> libraries as Merrow::<x>: Merrow::engine, Merrow::sdk).
+function(merrow_install_library name headers)
+  string(REGEX REPLACE "^ov_" "" export_name ${name})
+  set_target_properties(${name} PROPERTIES EXPORT_NAME ${export_name})
+  install(TARGETS ${name} EXPORT MerrowTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  install(FILES ${headers} DESTINATION ${MERROW_INSTALL_INCLUDE_ROOT}/${folder})
+  set_property(GLOBAL APPEND PROPERTY MERROW_INSTALLED_LIBRARIES ${name})
 endfunction()
 
 # Called once at the end of the top-level list, when the test kit exists.
@@ -57,8 +81,6 @@ function(merrow_add_pending_tests)
     add_executable(${name}_tests ${test_sources})
     target_link_libraries(${name}_tests PRIVATE ${name} pf_testkit ${extra_links} GTest::gtest GTest::gmock)
     merrow_warnings(${name}_tests)
-    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-      PROPERTIES ENVIRONMENT "MERROW_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST)
   endforeach()
 endfunction()

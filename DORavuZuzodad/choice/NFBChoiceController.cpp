@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "DORavuZuzodad/form/DORavuZuzodadResources.hpp"
 #include "DORavuZuzodad/form/NFBRowContext.hpp"
@@ -10,7 +11,7 @@
 #include "NKExtensions/core/StringHelpers.hpp"
 #include "NKExtensions/widgets/NKEmptyView.hpp"
 #include "platform/runtime/PlatformInfo.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 #include "platform/ui/controllers/UIBarButtonItem.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
@@ -37,7 +38,7 @@ NFBChoiceController::NFBChoiceController(std::optional<std::string> nibName,
 }
 
 NFBChoiceController::~NFBChoiceController() {
-    pf::stdoutLine("NFBChoiceController deallocated.");
+    pf::trace("NFBChoiceController deallocated.");
 }
 
 void NFBChoiceController::setDefaults() {
@@ -176,12 +177,13 @@ void NFBChoiceController::initSearchBar() {
 
 void NFBChoiceController::setCurrentSelectionIds(std::vector<std::string> ids) {
     m_currentSelectionIds = std::move(ids);
+    m_selectedIds =
+        std::unordered_set<std::string>(m_currentSelectionIds.begin(), m_currentSelectionIds.end());
     updateRightButton();
 }
 
 bool NFBChoiceController::isSelected(const std::string& objectId) const {
-    return std::find(m_currentSelectionIds.begin(), m_currentSelectionIds.end(), objectId) !=
-           m_currentSelectionIds.end();
+    return m_selectedIds.count(objectId) != 0;
 }
 
 std::shared_ptr<NFBSimpleObject> NFBChoiceController::simpleObject(const pf::IndexPath& indexPath) {
@@ -250,9 +252,16 @@ long NFBChoiceController::order(const std::string& id) const {
 
 std::vector<std::string> NFBChoiceController::sortByPossibleValue(
     const std::vector<std::string>& selectionIds) const {
+    // order() of every id at once: the position of the first item carrying it.
+    std::unordered_map<std::string, long> positions;
+    const auto ids = allIds();
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        positions.emplace(ids[i], static_cast<long>(i));
+    }
     std::vector<std::pair<long, std::string>> ranked;
     for (const auto& id : selectionIds) {
-        ranked.emplace_back(order(id), id);
+        const auto found = positions.find(id);
+        ranked.emplace_back(found == positions.end() ? 0 : found->second, id);
     }
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

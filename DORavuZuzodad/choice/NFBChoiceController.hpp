@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "DORavuZuzodad/choice/NFBChoiceOptionHelper.hpp"
@@ -130,7 +131,8 @@ public:
     // Changes the selection for a tap on `objectId`, rebuilds the form, then reports.
     virtual void didSelect(const std::string& objectId);
     virtual void didSelectRow(const pf::IndexPath& indexPath);
-    // The selection sorted by order(id), ties in selection order.
+    // The selection sorted by order(id), ties in selection order; the items' positions are
+    // found in one pass, not once per selected id.
     virtual std::vector<std::string> sortByPossibleValue(const std::vector<std::string>& selectionIds) const;
     // The position of the first item carrying `id` over all groups, from 0; 0 when none does.
     virtual long order(const std::string& id) const;
@@ -154,4 +156,7 @@ private:
     static constexpr const char* kGeneratedIdPrefix = "nfb.choice.item.";
 
     std::vector<std::string> m_currentSelectionIds;
+    // The same ids as a set: every row asks isSelected() when the form is built, so a look-up
+    // must not scan the whole selection.
+    std::unordered_set<std::string> m_selectedIds;
 };

@@ -6,11 +6,11 @@
 #include "NKExtensions/ui/UIStoryboardHelpers.hpp"
 #include "platform/runtime/Error.hpp"
 #include "platform/runtime/PlatformInfo.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
 
 NFBNoteViewController::~NFBNoteViewController() {
-    pf::stdoutLine(className() + " deallocated.");
+    pf::trace(className() + " deallocated.");
 }
 
 std::shared_ptr<pf::UIViewController> NFBNoteViewController::controller(std::optional<std::string> title,

@@ -10,7 +10,7 @@
 // The screen is the scene "NoteViewController" of the library's storyboard "NFBNote" (the
 // host's storyboard of that name when it has one), which connects the `textView` outlet;
 // `controller(...)` makes and fills it. The screen keeps no copy of the edited text besides
-// the text view's; it owns its text view and its block. When it goes it prints
+// the text view's; it owns its text view and its block. When it goes it traces
 // "NFBNoteViewController deallocated.". Main thread.
 #pragma once
 

@@ -12,7 +12,7 @@
 #include "platform/runtime/Error.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/NotificationCenter.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 #include "platform/ui/core/UIStackView.hpp"
 #include "platform/ui/lists/UICollectionViewFlowLayout.hpp"
 
@@ -179,7 +179,7 @@ void NFBCollectionViewTableViewCell::refreshCollectionView() {
         flow->minimumInteritemSpacing = row->minInterspace;
         flow->minimumLineSpacing = row->minInterspace;
         flow->invalidateLayout();
-        pf::stdoutLine("did Refresh");
+        pf::trace("did Refresh");
     }
     strip->reloadData();
 }

@@ -118,14 +118,18 @@ double NFBDistanceRow::distanceFromComponent(const std::vector<std::string>& com
 std::vector<std::shared_ptr<NKPickerColumn>> NFBDistanceRow::pickerModel() const {
     const auto current = distanceComponent();
     if (mode.kind() == DistanceMode::Kind::meter) {
-        return {std::make_shared<NKPickerColumn>(unitLabel(meterUnit), kMeterColumnWidth,
-                                                 entries(nfb::suiteUntil(mode.max(), mode.stepMeter())),
-                                                 current[0], false)};
+        return {std::make_shared<NKPickerColumn>(
+            unitLabel(meterUnit), kMeterColumnWidth,
+            entries(nfb::wheelValues(mode.max(), mode.stepMeter(), "NFBDistanceRow: the metre wheel")),
+            current[0], false)};
     }
+    // Both wheels are checked before either is built.
+    auto kilometres = nfb::wheelValues(mode.max(), 1, "NFBDistanceRow: the kilometre wheel");
+    auto metres = nfb::wheelValues(1000, mode.stepMeter(), "NFBDistanceRow: the metre wheel");
     return {
-        std::make_shared<NKPickerColumn>(unitLabel(kmUnit), kKmMeterColumnWidth,
-                                         entries(nfb::suiteUntil(mode.max())), current[0], false),
-        std::make_shared<NKPickerColumn>(unitLabel(meterUnit), kKmMeterColumnWidth,
-                                         entries(nfb::suiteUntil(1000, mode.stepMeter())), current[1], true),
+        std::make_shared<NKPickerColumn>(unitLabel(kmUnit), kKmMeterColumnWidth, entries(kilometres),
+                                         current[0], false),
+        std::make_shared<NKPickerColumn>(unitLabel(meterUnit), kKmMeterColumnWidth, entries(metres),
+                                         current[1], true),
     };
 }

@@ -48,7 +48,9 @@ public:
     virtual std::vector<std::string> distanceComponent() const;
     // distanceInMeter = the distance the wheel texts stand for (an unreadable text counts 0).
     virtual void setupDistance(const std::vector<std::string>& component);
-    // The wheel columns for the current distance, made anew on every call.
+    // The wheel columns for the current distance, made anew on every call. A wheel without
+    // values still offers 0; a step below 1 or a wheel of more than nfb::kMaxWheelEntries
+    // entries is refused (nfb::wheelValues()).
     virtual std::vector<std::shared_ptr<NKPickerColumn>> pickerModel() const;
 
 private:

@@ -96,10 +96,13 @@ double NFBDurationRow::durationFromComponent(const std::vector<std::string>& com
 
 std::vector<std::shared_ptr<NKPickerColumn>> NFBDurationRow::pickerModel() const {
     const auto current = timeComponent();
+    // With a step of 1 the values are 0 to count − 1, the rows numberItems() makes.
+    const auto hourCount = static_cast<std::int64_t>(
+        nfb::wheelValues(mode.maxHours(), 1, "NFBDurationRow: the hours wheel").size());
     return {
         std::make_shared<NKPickerColumn>(labelClosure(pf::DurationFormatter::Hour, 3600, UnitsStyle::Full),
-                                         kColumnWidth, NKPickerColumn::numberItems(mode.maxHours()),
-                                         current[0], false),
+                                         kColumnWidth, NKPickerColumn::numberItems(hourCount), current[0],
+                                         false),
         std::make_shared<NKPickerColumn>(labelClosure(pf::DurationFormatter::Minute, 60, UnitsStyle::Short),
                                          kColumnWidth, NKPickerColumn::numberItems(60), current[1], true),
         std::make_shared<NKPickerColumn>(

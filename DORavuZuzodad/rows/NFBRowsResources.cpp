@@ -60,8 +60,8 @@ std::vector<std::shared_ptr<pf::UIView>> makeOverlayPicker(const std::shared_ptr
     return {view};
 }
 
-// The item text on the left half, right-aligned; the fixed label on the right half, after a
-// small gap, so that a unit sits just beside the value under the selection.
+// The item text on the left half, right-aligned; the fixed label after it, beyond a small gap,
+// so that a unit sits just beside the value under the selection.
 std::vector<std::shared_ptr<pf::UIView>> makeOverlayCell(const std::shared_ptr<pf::UIResponder>&) {
     auto cell = pf::UIView::make<NKOverlayCell>(pf::Rect{0, 0, 100, kRowHeight});
     auto label = makeLabel(pf::UIFont::system(21));
@@ -75,11 +75,12 @@ std::vector<std::shared_ptr<pf::UIView>> makeOverlayCell(const std::shared_ptr<p
             part->bottomAnchor().constraint(cell->bottomAnchor()),
         });
     }
+    // The fixed label takes the width its word needs: a word longer than the rest of the
+    // column runs on past the cell (nothing clips it) rather than being cut.
     cell->addConstraints({
         label->leadingAnchor().constraint(cell->leadingAnchor()),
         label->widthAnchor().constraint(cell->widthAnchor(), 0.5, 0),
         overlay->leadingAnchor().constraint(label->trailingAnchor(), 6),
-        cell->trailingAnchor().constraint(overlay->trailingAnchor()),
     });
     cell->label = label;
     cell->overlayLabel = overlay;

@@ -1,6 +1,9 @@
 #include "DORavuZuzodad/rows/SuiteUntil.hpp"
 
 #include <limits>
+#include <string>
+
+#include "platform/runtime/Error.hpp"
 
 namespace nfb {
 
@@ -17,6 +20,24 @@ std::vector<std::int64_t> suiteUntil(std::int64_t end, std::int64_t step) {
     // v ≤ last keeps v + step ≤ end, so the sum never overflows.
     for (std::int64_t v = 0; v <= last; v += step) {
         values.push_back(v);
+    }
+    return values;
+}
+
+std::vector<std::int64_t> wheelValues(std::int64_t end, std::int64_t step, std::string_view wheel) {
+    if (step < 1) {
+        pf::fatal(std::string(wheel) + " is refused: its step " + std::to_string(step) + " is not positive");
+    }
+    // suiteUntil gives end / step values for a positive end: checked before any is made.
+    const std::int64_t count = end > 0 ? end / step : 0;
+    if (count > kMaxWheelEntries) {
+        pf::fatal(std::string(wheel) + " is refused: up to " + std::to_string(end) + " in steps of " +
+                  std::to_string(step) + " makes " + std::to_string(count) + " entries, more than " +
+                  std::to_string(kMaxWheelEntries));
+    }
+    std::vector<std::int64_t> values = suiteUntil(end, step);
+    if (values.empty()) {
+        values.push_back(0);
     }
     return values;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace nfb {
@@ -12,5 +13,16 @@ namespace nfb {
 // `suiteUntil(999, 100)` ends at 800. An end of zero or less gives an empty list, and so does
 // a step of zero or less (no such sequence would ever end).
 std::vector<std::int64_t> suiteUntil(std::int64_t end, std::int64_t step = 1);
+
+// Largest number of entries of a form row's wheel. The entries are made anew each time the
+// row's cell is set up, and no one turns a wheel through more.
+inline constexpr std::int64_t kMaxWheelEntries = 10'000;
+
+// The values of one wheel of a form row: suiteUntil(end, step), or the one value 0 when that
+// is empty, so that every wheel has an entry and each wheel's selection keeps its position
+// among the wheels' (an empty wheel would shift the others' values into it). A step below 1
+// or more than kMaxWheelEntries values cannot be shown: they are refused through pf::fatal,
+// with a message that names `wheel` (such as "NFBDurationRow: the hours wheel").
+std::vector<std::int64_t> wheelValues(std::int64_t end, std::int64_t step, std::string_view wheel);
 
 }  // namespace nfb

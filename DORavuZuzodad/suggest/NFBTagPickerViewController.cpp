@@ -1,7 +1,6 @@
 #include "DORavuZuzodad/suggest/NFBTagPickerViewController.hpp"
 
 #include <algorithm>
-#include <iostream>
 
 #include "DORavuZuzodad/form/DORavuZuzodadResources.hpp"
 #include "DORavuZuzodad/suggest/NFBTagCell.hpp"
@@ -17,6 +16,7 @@
 #include "platform/runtime/Error.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/PlatformInfo.hpp"
+#include "platform/runtime/Trace.hpp"
 #include "platform/ui/controllers/UIBarButtonItem.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
 #include "platform/ui/core/UIWindow.hpp"
@@ -49,7 +49,7 @@ NFBTagPickerViewController::NFBTagPickerViewController(std::optional<std::string
     : pf::UIViewController(std::move(nibName), std::move(bundle)) {}
 
 NFBTagPickerViewController::~NFBTagPickerViewController() {
-    std::cout << className() << " deallocated." << std::endl;
+    pf::trace(className() + " deallocated.");
 }
 
 std::shared_ptr<NFBTagPickerViewController> NFBTagPickerViewController::controller(

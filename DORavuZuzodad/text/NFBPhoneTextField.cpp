@@ -85,6 +85,9 @@ std::optional<bool> NFBPhoneTextField::textField(pf::UITextField& field, pf::Ran
     }
     const std::u16string& current = utf16Text();
     if (current.empty() && range.loc == 0 && range.len == 0) {
+        if (replacement.size() > pf::PhoneNumbers::kMaxTextLength) {
+            return false;  // no phone number is that long: the paste is refused whole
+        }
         autocompleteFeatureHasBeenDetected = true;
         return true;
     }
@@ -96,6 +99,9 @@ std::optional<bool> NFBPhoneTextField::textField(pf::UITextField& field, pf::Ran
     const std::u16string changed = current.substr(loc, len);
     std::u16string modified = current;
     modified.replace(loc, len, pf::textunits::toUtf16(replacement));
+    if (pf::textunits::toUtf8(modified).size() > pf::PhoneNumbers::kMaxTextLength) {
+        return false;  // the edit would make the text longer than any phone number: refused
+    }
 
     std::u16string raw;
     for (char16_t unit : modified) {

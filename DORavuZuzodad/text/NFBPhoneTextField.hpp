@@ -6,7 +6,8 @@
 //
 // The field applies typed changes itself (and refuses them to the platform): the edited text is
 // reduced to its digits and plus signs, formatted, written, the editing-changed event is sent,
-// and the caret is placed. A backspace over a separator only moves the caret back over it.
+// and the caret is placed. A backspace over a separator only moves the caret back over it. A
+// change that would make the text longer than pf::PhoneNumbers::kMaxTextLength is refused.
 // Text set from outside is shown unformatted until the next change. Each field owns its
 // formatter. Main thread.
 #pragma once

@@ -112,6 +112,44 @@ void OVAPIManager::getAllAvailableLastestBotsInfo(BotsInfoCompletion completion)
         });
 }
 
+pf::Result<std::vector<pf::Object>> OVAPIManager::decodeLatestBotsAnswer(std::string_view body) {
+    auto parsed = pf::parseJson(body, answerLimits());
+    if (!parsed.ok()) {
+        return ov::localizedError(kInvalidJson);
+    }
+    const pf::Value* bots = parsed->isObject() ? parsed->find("bots") : nullptr;
+    const pf::Array* list = bots != nullptr ? bots->asArray() : nullptr;
+    if (list == nullptr ||
+        !std::all_of(list->begin(), list->end(), [](const pf::Value& v) { return v.isObject(); })) {
+        return ov::localizedError(kInvalidJson);
+    }
+    std::vector<pf::Object> entries;
+    entries.reserve(list->size());
+    for (const pf::Value& entry : *list) {
+        entries.push_back(*entry.asObject());
+    }
+    // An entry without a string "name" sorts as the empty name.
+    auto nameOf = [](const pf::Object& entry) {
+        auto it = entry.find("name");
+        return it != entry.end() ? it->second.asString().value_or("") : std::string();
+    };
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](const pf::Object& a, const pf::Object& b) { return nameOf(a) < nameOf(b); });
+    return entries;
+}
+
+pf::Result<std::optional<std::string>> OVAPIManager::decodeBotAnswer(std::string_view body) {
+    auto parsed = pf::parseJson(body, answerLimits());
+    if (!parsed.ok() || !parsed->isObject()) {
+        return notAnObjectError(std::string(body));
+    }
+    const pf::Value* url = parsed->find("url");
+    if (url == nullptr || !url->isString()) {
+        return std::optional<std::string>();
+    }
+    return std::optional<std::string>(*url->asString());
+}
+
 pf::Task<std::vector<pf::Object>> OVAPIManager::fetchAllAvailableLastestBotsInfo() {
     pf::TaskCompletionSource<std::vector<pf::Object>> source;
     send(OVBotValidatorServices::getAllLatestAvailableBots(), [source](pf::HttpOutcome outcome) mutable {
@@ -119,32 +157,12 @@ pf::Task<std::vector<pf::Object>> OVAPIManager::fetchAllAvailableLastestBotsInfo
         if (answer == nullptr) {
             return;
         }
-        const pf::HttpResponse& response = *answer;
-        auto parsed = pf::parseJson(response.body, answerLimits());
-        if (!parsed.ok()) {
-            source.setError(ov::localizedError(kInvalidJson));
+        auto entries = decodeLatestBotsAnswer(answer->body);
+        if (!entries.ok()) {
+            source.setError(entries.error());
             return;
         }
-        const pf::Value* bots = parsed->isObject() ? parsed->find("bots") : nullptr;
-        const pf::Array* list = bots != nullptr ? bots->asArray() : nullptr;
-        if (list == nullptr ||
-            !std::all_of(list->begin(), list->end(), [](const pf::Value& v) { return v.isObject(); })) {
-            source.setError(ov::localizedError(kInvalidJson));
-            return;
-        }
-        std::vector<pf::Object> entries;
-        entries.reserve(list->size());
-        for (const pf::Value& entry : *list) {
-            entries.push_back(*entry.asObject());
-        }
-        // An entry without a string "name" sorts as the empty name.
-        auto nameOf = [](const pf::Object& entry) {
-            auto it = entry.find("name");
-            return it != entry.end() ? it->second.asString().value_or("") : std::string();
-        };
-        std::stable_sort(entries.begin(), entries.end(),
-                         [&](const pf::Object& a, const pf::Object& b) { return nameOf(a) < nameOf(b); });
-        source.setResult(std::move(entries));
+        source.setResult(std::move(entries.value()));
     });
     return source.task();
 }
@@ -158,18 +176,16 @@ pf::Task<std::optional<std::string>> OVAPIManager::fetchBotUpdate(const std::str
         if (answer == nullptr) {
             return;
         }
-        const pf::HttpResponse& response = *answer;
-        auto parsed = pf::parseJson(response.body, answerLimits());
-        if (!parsed.ok() || !parsed->isObject()) {
-            source.setError(notAnObjectError(response.body));
+        auto url = decodeBotAnswer(answer->body);
+        if (!url.ok()) {
+            source.setError(url.error());
             return;
         }
-        const pf::Value* url = parsed->find("url");
-        if (url == nullptr || !url->isString()) {
+        if (!url.value()) {
             source.setResult(std::nullopt);
             return;
         }
-        downloadBotFile(client, *url->asString(),
+        downloadBotFile(client, *url.value(),
                         [source](std::optional<std::string> uuid, std::optional<pf::Error> error) mutable {
                             if (error) {
                                 source.setError(std::move(*error));

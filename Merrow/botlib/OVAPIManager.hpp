@@ -19,11 +19,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/net/HttpClient.hpp"
 #include "platform/net/Task.hpp"
 #include "platform/runtime/Error.hpp"
+#include "platform/runtime/Result.hpp"
 #include "platform/runtime/Value.hpp"
 
 class OVBotValidatorServices;
@@ -51,6 +53,16 @@ public:
     // The server's newest build of every bot, sorted by "name" (byte order); each entry as
     // the server sent it.
     virtual void getAllAvailableLastestBotsInfo(BotsInfoCompletion completion);
+
+    // The bot server's answers (bodies of a 2xx status), read from outside data:
+    // - the latest-bots list: the answer's "bots" array, every entry an object, sorted by
+    //   "name" (byte order; an entry without a string name sorts as ""); "Invalid JSON." for
+    //   anything else;
+    // - the "/bot" answer: the address of a newer build (its "url" when that is a string), or
+    //   none when there is nothing to download; an answer that is not a JSON object fails with
+    //   its text cut to 1 KB ("Invalid JSON." when it is not UTF-8).
+    static pf::Result<std::vector<pf::Object>> decodeLatestBotsAnswer(std::string_view body);
+    static pf::Result<std::optional<std::string>> decodeBotAnswer(std::string_view body);
 
 private:
     pf::Task<std::vector<pf::Object>> fetchAllAvailableLastestBotsInfo();

@@ -5,11 +5,13 @@
 #include "Merrow/botlib/OVELManager.hpp"
 #include "Merrow/botmodel/BotConstants.hpp"
 #include "Merrow/botmodel/ChatMessageStatusConstants.hpp"
+#include "Merrow/botmodel/OVBotServerSettings.hpp"
 #include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/storemodel/OVChatConversation.hpp"
 #include "Merrow/storemodel/OVChatMessage.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
 #include "platform/runtime/ServiceContext.hpp"
+#include "platform/runtime/Trace.hpp"
 
 namespace {
 
@@ -46,7 +48,22 @@ std::shared_ptr<OVChatMessage> OVAnalyticsManager::getPreviousMessage(
     return messages.at(messages.count() - 2);
 }
 
+bool OVAnalyticsManager::isEnabled() const {
+    return m_enabled && !OVBotServerSettings::shared()->eventLogUrl().empty();
+}
+
+void OVAnalyticsManager::reportStartupState() const {
+    if (!m_enabled) {
+        pf::trace("Analytics are off: the host switched them off.");
+    } else if (!isEnabled()) {
+        pf::trace("Analytics are off: no event-log address is set.");
+    }
+}
+
 void OVAnalyticsManager::sendEvent(const std::string& conversationId) {
+    if (!isEnabled()) {
+        return;
+    }
     auto conversation = ov::WorkflowManager()->object<OVChatConversation>(conversationId);
     if (!conversation) {
         ov::logDebug("No analytics event: the conversation " + conversationId + " is not stored.");

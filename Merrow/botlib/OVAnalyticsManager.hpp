@@ -10,7 +10,11 @@
 // line. The bot fields come from the newest build of the conversation's bot uuid in the bot
 // library. Sending is fire-and-forget.
 //
-// One instance per service context (`shared()`), without state of its own; main thread.
+// Analytics are on only while an event-log address is set (OVBotServerSettings) and the host
+// has not switched them off; while they are off, nothing is built, stored, sent or printed.
+//
+// One instance per service context (`shared()`), whose only state is the host's switch; main
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +34,14 @@ public:
     static std::shared_ptr<OVAnalyticsManager> shared();
 
     virtual ~OVAnalyticsManager() = default;
+
+    // The host's switch (on by default); off keeps analytics off even with an address.
+    void setEnabled(bool enabled) { m_enabled = enabled; }
+    // True when the switch is on and an event-log address is set.
+    bool isEnabled() const;
+    // Writes one debug trace line when analytics are off, saying why; the engine calls it at
+    // each start.
+    void reportStartupState() const;
 
     // Builds, stores and sends the event of the conversation's current state, or nothing. A
     // conversation that is not stored (any more) is skipped with a debug log line.
@@ -54,4 +66,6 @@ private:
     };
     // De-duplicates, works out the durations, updates the event store and sends.
     void sendEvent(const Values& values);
+
+    bool m_enabled = true;
 };

@@ -32,8 +32,11 @@ OVBotImportManager::Path OVBotImportManager::botsDirectory() const {
 }
 
 OVBotImportManager::BotPtr OVBotImportManager::botFromFile(const Path& file) const {
-    auto text = pf::FileManager::read(file);
+    // Only regular files within the decoder's own size limit: a FIFO would block start-up and
+    // a huge file would be read whole only to be refused.
+    auto text = pf::FileManager::readRegularFile(file, OVWMBot::documentLimits().maxBytes);
     if (!text.ok()) {
+        ov::logWarning("Bots folder: " + text.error().localizedDescription);
         return nullptr;
     }
     auto bot = OVWMBot::decode(text.value());

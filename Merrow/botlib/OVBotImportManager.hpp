@@ -45,6 +45,8 @@ public:
 
     // The bot of the file at `file`: none when the file cannot be read or decoded, when its
     // API version is absent or above BotConstants::apiVersion, or when it has no id or build.
+    // Only a regular file within OVWMBot::documentLimits().maxBytes is read; anything else (a
+    // FIFO, a device, a directory, a larger file) is refused unread, with a warning naming it.
     virtual BotPtr botFromFile(const Path& file) const;
 
     // Decodes every entry of the bots directory (hidden ones included) into a new cache; a

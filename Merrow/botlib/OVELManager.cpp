@@ -5,12 +5,12 @@
 #include "Merrow/botmodel/OVBotServerSettings.hpp"
 #include "platform/net/HttpClient.hpp"
 #include "platform/runtime/Json.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 
 namespace {
 
 void reportFailure(const std::string& reason) {
-    pf::stdoutLine("The analytics event was not sent: " + reason);
+    pf::trace("The analytics event was not sent: " + reason, pf::LogLevel::Warning);
 }
 
 }  // namespace

@@ -17,6 +17,12 @@ namespace InputConstants {
 // keyboard is used instead.
 inline constexpr std::int64_t maxValuesWithoutNumberKeyboard = 50;
 
+// Largest number of rows a wheel built from a stored input may have. Its rows are made each
+// time the wheel is shown, and nobody turns a wheel through more: a duration asks for at most
+// this many hours, and a custom number whose stored choice is the wheel but whose bounds give
+// more values (only an imported record can hold such a choice) is typed instead.
+inline constexpr std::int64_t maxWheelRows = 1000;
+
 enum class InputType {
     picture,
     date,

@@ -1,6 +1,8 @@
 #include "Merrow/botmodel/OVWMBot.hpp"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "Merrow/botmodel/BotDecoding.hpp"
 
@@ -27,8 +29,11 @@ std::vector<const T*> allWithIds(const std::vector<T>& items, const std::vector<
     if (ids.empty()) {
         return found;
     }
+    // One pass over the ids and one over the elements: a bot may list thousands of ids, and
+    // scanning the whole list for each element would cost their product.
+    const std::unordered_set<std::string_view> wanted(ids.begin(), ids.end());
     for (const T& item : items) {
-        if (item.id && std::find(ids.begin(), ids.end(), *item.id) != ids.end()) {
+        if (item.id && wanted.count(*item.id) != 0) {
             found.push_back(&item);
         }
     }

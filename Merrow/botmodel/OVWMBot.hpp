@@ -5,7 +5,8 @@
 // fails the whole document) and is only read afterwards, so one `std::shared_ptr<const
 // OVWMBot>` may be shared by the bot library's cache and every caller, on any thread. The
 // look-ups return elements of the bot itself (valid while the bot lives), in document order;
-// nothing is indexed or cached.
+// nothing is cached. A look-up of a list of ids indexes the ids for that call, so it costs
+// the ids plus the elements, not their product.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "Merrow/botmodel/OVWMNode.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "Merrow/botmodel/BotDecoding.hpp"
 #include "Merrow/botmodel/OVLog.hpp"
@@ -80,18 +81,17 @@ void OVWMNode::getNextNode(const OVWMBot& bot, const pf::Object& botContext,
 const OVWMNode* OVWMNode::nextMessageNode(const OVWMBot& bot, const pf::Object& botContext) const {
     // The rule-only nodes passed so far. The context does not change during the walk, so
     // meeting one of them again would repeat the same steps for ever.
-    std::vector<const OVWMNode*> passed;
+    std::unordered_set<const OVWMNode*> passed;
     if (isOnlyRules()) {
-        passed.push_back(this);
+        passed.insert(this);
     }
     const OVWMNode* node = nextNode(bot, botContext);
     while (node != nullptr && node->isOnlyRules()) {
-        if (std::find(passed.begin(), passed.end(), node) != passed.end()) {
+        if (!passed.insert(node).second) {
             ov::logWarning("The rules of the bot lead round a cycle of rule-only nodes back to node \"" +
                            node->id.value_or("") + "\"; no next node.");
             return nullptr;
         }
-        passed.push_back(node);
         node = node->nextNode(bot, botContext);
     }
     return node;

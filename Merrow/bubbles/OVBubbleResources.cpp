@@ -21,6 +21,16 @@ using Alignment = pf::UIStackViewAlignment;
 constexpr pf::CGFloat kFailedMarkerSide = 24;
 constexpr pf::CGFloat kBadgeSide = 22;
 constexpr pf::CGFloat kImageWidth = 220;
+constexpr const char* kButtonCellBackgroundImageName = "ButtonCellBackground";
+
+// An image view that stretches its image over the views it is pinned to and never sizes
+// them: the interface file gives the bubble's and the end-of-bot row's background images the
+// lowest hugging and compression priorities, so a picture or a text decides the size.
+class BackgroundImageView : public pf::UIImageView {
+public:
+    using pf::UIImageView::UIImageView;
+    pf::Size intrinsicContentSize() const override { return {pf::noIntrinsicMetric, pf::noIntrinsicMetric}; }
+};
 
 std::shared_ptr<pf::UIView> constrainedView(std::shared_ptr<pf::UIView> view) {
     view->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -77,12 +87,12 @@ void buildBubble(OVStandardBubbleCell& cell) {
     cell.bubbleLeftConstraint = contentPins.left;
     cell.bubbleRightConstraint = contentPins.right;
 
-    auto bubbleImage = pf::UIView::make<pf::UIImageView>();
+    auto bubbleImage = pf::UIView::make<BackgroundImageView>();
     bubbleImage->setTranslatesAutoresizingMaskIntoConstraints(false);
     bubble->insertSubview(bubbleImage, 0);
     pinEdges(bubbleImage, contentStack);
 
-    auto overlay = pf::UIView::make<pf::UIImageView>();
+    auto overlay = pf::UIView::make<BackgroundImageView>();
     overlay->setTranslatesAutoresizingMaskIntoConstraints(false);
     bubble->addSubview(overlay);
     pinEdges(overlay, contentStack);
@@ -180,15 +190,17 @@ std::vector<std::shared_ptr<pf::UIView>> makeBubbleCell(const std::shared_ptr<pf
     return {cell};
 }
 
-// The end-of-bot row: a container between the margins with the tinted background, the text
-// and, over both, the button.
+// The end-of-bot row: a container between the margins with the tinted background (the
+// framework's rounded template image "ButtonCellBackground", which the cell tints with the
+// theme's end-button colour), the text and, over both, the button.
 std::vector<std::shared_ptr<pf::UIView>> makeButtonCell(const std::shared_ptr<pf::UIResponder>&) {
     auto cell = pf::UIView::make<OVButtonCell>(pf::Rect(0, 0, 320, 60));
     cell->setSelectionStyle(pf::UITableViewCellSelectionStyle::none);
     auto container = constrainedView(pf::UIView::make());
     nfb::pinInside(*cell->contentView(), container, pf::EdgeInsets{8, 16, 8, 16});
 
-    auto background = pf::UIView::make<pf::UIImageView>();
+    auto background = pf::UIView::make<BackgroundImageView>();
+    background->setImage(MerrowImage(kButtonCellBackgroundImageName));
     background->setTranslatesAutoresizingMaskIntoConstraints(false);
     container->addSubview(background);
     pinEdges(background, container);

@@ -22,7 +22,7 @@
 #include "platform/render/ViewRenderer.hpp"
 #include "platform/runtime/Error.hpp"
 #include "platform/runtime/MainLoop.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UIPopoverPresentationController.hpp"
 #include "platform/ui/controls/UIImageView.hpp"
@@ -105,7 +105,7 @@ OVBubbleViewController::OVBubbleViewController(std::optional<std::string> nibNam
     : OVSectionsMessagesTableViewController(std::move(nibName), std::move(bundle)) {}
 
 OVBubbleViewController::~OVBubbleViewController() {
-    pf::stdoutLine("bubble deinit");
+    pf::trace("bubble deinit");
 }
 
 std::shared_ptr<OVBubbleViewController> OVBubbleViewController::controller(
@@ -214,11 +214,30 @@ void OVBubbleViewController::makeBubble(const std::string& messageId) {
 
 std::vector<std::shared_ptr<OVMessagesSection>> OVBubbleViewController::buildModel() {
     const auto calendar = pf::Calendar::current();
+    // A date between two dates of one hour is in that hour too: once the hour's last
+    // millisecond is known to be in it, the messages that follow in that hour need no
+    // calendar work.
+    double knownFrom = 1;
+    double knownTo = 0;
+    double knownStart = 0;
+    auto hourOf = [&](pf::Date date) {
+        const double at = date.timeIntervalSince1970();
+        if (at >= knownFrom && at <= knownTo) {
+            return knownStart;
+        }
+        const double start = calendar.startOfHour(date).timeIntervalSince1970();
+        const double last = start + 3599.999;
+        if (at >= start && at <= last &&
+            calendar.startOfHour(pf::Date(last)).timeIntervalSince1970() == start) {
+            knownFrom = at;
+            knownTo = last;
+            knownStart = start;
+        }
+        return start;
+    };
     auto groups = ov::groupArrayBy(
         chatContent,
-        [&calendar](const std::shared_ptr<OVMessage>& message) {
-            return calendar.startOfHour(message->createdAt()).timeIntervalSince1970();
-        },
+        [&hourOf](const std::shared_ptr<OVMessage>& message) { return hourOf(message->createdAt()); },
         [](const std::shared_ptr<OVMessage>& a, const std::shared_ptr<OVMessage>& b) {
             return a->createdAt() < b->createdAt();
         });
@@ -473,10 +492,10 @@ void OVBubbleViewController::updateUI(OVCellAnimation animation) {
 
 void OVBubbleViewController::reloadDataWithoutMoving() {
     table();
-    pf::stdoutLine("before offset: " + offsetAndSize(*tableView));
+    pf::trace("before offset: " + offsetAndSize(*tableView));
     const auto offset = tableView->contentOffset();
     tableView->reloadData();
-    pf::stdoutLine("after offset: " + offsetAndSize(*tableView));
+    pf::trace("after offset: " + offsetAndSize(*tableView));
     tableView->layoutIfNeeded();
     tableView->setContentOffset(offset, false);
 }
@@ -558,7 +577,7 @@ void OVBubbleViewController::updateDataIfDirty() {
     }
     const auto type = *pendingScrollAnimation;
     pendingScrollAnimation.reset();
-    pf::stdoutLine("updateDirtyData");
+    pf::trace("updateDirtyData");
     scrollLast(type, true);
 }
 

@@ -24,8 +24,8 @@
 namespace ov {
 
 // Splits `sequence` into groups by the key `closure` gives each element. Elements are taken
-// in the sequence's order; each is appended to its group, which is then sorted again with
-// `sortClosure` (true when the first element must stand before the second). Every group is
+// in the sequence's order; each goes into its group where sorting the group again with
+// `sortClosure` (true when the first element must stand before the second) would put it. Every group is
 // therefore in `sortClosure` order; elements it does not order keep no particular order. The
 // order of the keys is undefined: callers sort them. Both closures run during the call only.
 template <class Sequence, class KeyClosure, class SortClosure,
@@ -42,10 +42,14 @@ std::unordered_map<Key, std::vector<Element>, Hash> groupArrayBy(const Sequence&
             groups.emplace(std::move(key), std::vector<Element>{element});
             continue;
         }
+        // The group is sorted already: the element goes after every one it does not stand
+        // before, where sorting the group again with it at the end would put it (at the end
+        // for elements that come in order).
         auto& group = found->second;
-        group.push_back(element);
-        std::stable_sort(group.begin(), group.end(),
-                         [&sortClosure](const Element& a, const Element& b) { return sortClosure(a, b); });
+        auto at = std::upper_bound(
+            group.begin(), group.end(), element,
+            [&sortClosure](const Element& a, const Element& b) { return sortClosure(a, b); });
+        group.insert(at, element);
     }
     return groups;
 }

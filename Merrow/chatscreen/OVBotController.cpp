@@ -7,7 +7,7 @@
 #include "platform/runtime/Error.hpp"
 #include "platform/runtime/NotificationCenter.hpp"
 #include "platform/runtime/PlatformInfo.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 #include "platform/ui/lists/UITableView.hpp"
 
 namespace {
@@ -218,5 +218,5 @@ void OVBotController::chatCellButtonPressed(const std::string&) {
 }
 
 void OVBotController::avatarWasPressed() {
-    pf::stdoutLine("avatarWasPressed");
+    pf::trace("avatarWasPressed");
 }

@@ -5,7 +5,7 @@
 #include "NKExtensions/ui/UIViewControllerHelpers.hpp"
 #include "NKExtensions/ui/UIViewHelpers.hpp"
 #include "platform/runtime/Error.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 
 OVChatController::OVChatController() : mainContainerController(OVChatContainer::controller()) {}
 
@@ -48,15 +48,15 @@ void OVChatController::userDidInput(const OVMessageContent&) {
 }
 
 void OVChatController::shouldRetrySendingMessage(const std::string&) {
-    pf::stdoutLine("shouldRetrySendingMessage");
+    pf::trace("shouldRetrySendingMessage");
 }
 
 void OVChatController::scrollViewDidScroll(pf::UIScrollView&) {}
 
 void OVChatController::chatCellButtonPressed(const std::string&) {
-    pf::stdoutLine("chatCellButtonPressed");
+    pf::trace("chatCellButtonPressed");
 }
 
 void OVChatController::avatarWasPressed() {
-    pf::stdoutLine("avatarWasPressed");
+    pf::trace("avatarWasPressed");
 }

@@ -21,7 +21,7 @@
 #include "platform/runtime/Error.hpp"
 #include "platform/runtime/NotificationCenter.hpp"
 #include "platform/runtime/PlatformInfo.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 #include "platform/store/Store.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
@@ -51,6 +51,30 @@ OVCellAnimation animationFor(std::size_t insertions, std::size_t deletions, std:
     }
     return OVCellAnimation::none;
 }
+
+// A displayed message whose content is read from its stored message when the list first
+// asks for it. The list asks for the contents of the rows it shows, so opening a long
+// conversation reads (parses, and for pictures decodes) only what comes on screen.
+class StoredContentMessage : public OVStandardMessage {
+public:
+    StoredContentMessage(std::shared_ptr<OVChatMessage> stored, std::shared_ptr<OVChatUser> sender)
+        : OVStandardMessage(stored->id(), stored->sendingDate(), std::move(sender),
+                            OVMessageContent::text(""), stored->gdpr(),
+                            stored->foregroundAnimation() == std::optional<std::string>("strong")),
+          m_stored(std::move(stored)) {}
+
+    const OVMessageContent& content() const override {
+        if (!m_content) {
+            m_content = m_stored->messageContent();
+        }
+        return *m_content;
+    }
+    void setContent(OVMessageContent content) override { m_content = std::move(content); }
+
+private:
+    std::shared_ptr<OVChatMessage> m_stored;
+    mutable std::optional<OVMessageContent> m_content;
+};
 
 // A changed property's value as a context dictionary: a text that holds a JSON object.
 std::optional<pf::Object> contextOf(const pf::FieldValue& value) {
@@ -161,15 +185,55 @@ void OVChatMessageViewController::viewDidAppear(bool animated) {
     showInput(true, ov::inputDelay);
 }
 
-std::vector<std::shared_ptr<OVMessage>> OVChatMessageViewController::displayedMessages() {
+std::vector<std::shared_ptr<OVMessage>> OVChatMessageViewController::displayedMessages(
+    const pf::CollectionChange* change) {
     std::vector<std::shared_ptr<OVMessage>> shown;
     if (!messages) {
+        m_displayed.clear();
         return shown;
     }
-    shown.reserve(messages->count());
-    for (const auto& message : *messages) {
-        shown.push_back(toNKMessage(*message));
+    const std::size_t count = messages->count();
+    shown.reserve(count);
+    // The bot's avatar is part of every displayed bot message: a new one makes them anew.
+    const std::string avatarUrl = conversation ? conversation->avatarUrl() : std::string();
+    if (change != nullptr && !m_displayed.empty() && avatarUrl == m_displayedAvatarUrl) {
+        // The old messages without the deletions, in order, are the new ones without the
+        // insertions; the ones the change left alone keep their displayed form.
+        std::vector<std::shared_ptr<OVMessage>> kept;
+        kept.reserve(m_displayed.size());
+        auto deletion = change->deletions.begin();
+        for (std::size_t i = 0; i < m_displayed.size(); ++i) {
+            if (deletion != change->deletions.end() && *deletion == i) {
+                ++deletion;
+            } else {
+                kept.push_back(m_displayed[i]);
+            }
+        }
+        auto insertion = change->insertions.begin();
+        auto modification = change->modifications.begin();
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::shared_ptr<OVMessage> reused;
+            if (insertion != change->insertions.end() && *insertion == i) {
+                ++insertion;
+            } else if (next < kept.size()) {
+                reused = kept[next++];
+            }
+            if (modification != change->modifications.end() && *modification == i) {
+                ++modification;
+                reused.reset();
+            }
+            auto message = messages->at(i);
+            shown.push_back(reused && reused->messageId() == message->id() ? std::move(reused)
+                                                                           : toNKMessage(*message));
+        }
+    } else {
+        for (const auto& message : *messages) {
+            shown.push_back(toNKMessage(*message));
+        }
     }
+    m_displayed = shown;
+    m_displayedAvatarUrl = avatarUrl;
     return shown;
 }
 
@@ -183,8 +247,8 @@ void OVChatMessageViewController::messagesDidChange(const pf::CollectionChange& 
         case pf::CollectionChange::Kind::Update:
             break;
     }
-    bubbleController->chatContent = displayedMessages();
-    pf::stdoutLine(timeOfDay(pf::Date::now()));
+    bubbleController->chatContent = displayedMessages(&change);
+    pf::trace(timeOfDay(pf::Date::now()));
     lastUpdate = !change.modifications.empty();
     bubbleController->updateUI(
         animationFor(change.insertions.size(), change.deletions.size(), change.modifications.size()));
@@ -199,8 +263,9 @@ void OVChatMessageViewController::messagesDidChange(const pf::CollectionChange& 
 void OVChatMessageViewController::conversationDidChange(const pf::ObjectChange& change) {
     switch (change.kind) {
         case pf::ObjectChange::Kind::Error:
-            pf::stdoutLine(change.error ? change.error->localizedDescription
-                                        : "The conversation observation failed");
+            pf::trace(
+                change.error ? change.error->localizedDescription : "The conversation observation failed",
+                pf::LogLevel::Error);
             return;
         case pf::ObjectChange::Kind::Deleted:
             leaveNavigationStack();
@@ -301,7 +366,8 @@ void OVChatMessageViewController::userDidInput(const OVMessageContent& input,
     if (!written.ok()) {
         // Nothing was saved: the host is not told, and the question's input is offered again
         // while the conversation still exists.
-        pf::stdoutLine("The answer could not be saved: " + written.error().localizedDescription);
+        pf::trace("The answer could not be saved: " + written.error().localizedDescription,
+                  pf::LogLevel::Error);
         if (!conversation->isInvalidated()) {
             showInput(true);
         }
@@ -356,21 +422,20 @@ std::optional<OVImage> OVChatMessageViewController::imageProfile(const OVChatMes
 std::shared_ptr<OVMessage> OVChatMessageViewController::toNKMessage(const OVChatMessage& message) {
     auto sender = std::make_shared<OVChatUser>(message.isFromServer() ? kServerSenderId : kLocalSenderId, "",
                                                isMe(message), imageProfile(message));
-    return std::make_shared<OVStandardMessage>(
-        message.id(), message.sendingDate(), std::move(sender), message.messageContent(), message.gdpr(),
-        message.foregroundAnimation() == std::optional<std::string>("strong"));
+    return std::make_shared<StoredContentMessage>(std::make_shared<OVChatMessage>(message),
+                                                  std::move(sender));
 }
 
 void OVChatMessageViewController::showCustomController(const pf::Notification& notification) {
     auto name = pf::asString(notification.object);
     if (!name) {
-        pf::stdoutLine("No controllerName found");
+        pf::trace("No controllerName found", pf::LogLevel::Warning);
         return;
     }
     auto host = delegate.lock();
     auto custom = host ? host->chatMessageViewControllerCustomInput(sharedScreen(), *name) : nullptr;
     if (!custom) {
-        pf::stdoutLine("No customcontroller found for " + *name);
+        pf::trace("No customcontroller found for " + *name, pf::LogLevel::Warning);
         return;
     }
     std::weak_ptr<OVChatMessageViewController> weak = sharedScreen();
@@ -416,7 +481,7 @@ void OVChatMessageViewController::dismissPresented(std::function<void()> complet
 void OVChatMessageViewController::restartBot() {
     OVManager::shared()->restartChatConversation(
         conversation->id(), std::nullopt, false, {}, false, [](std::optional<pf::Error> error) {
-            pf::stdoutLine(error ? "Optional(" + error->localizedDescription + ")" : std::string("nil"));
+            pf::trace(error ? "Optional(" + error->localizedDescription + ")" : std::string("nil"));
         });
 }
 

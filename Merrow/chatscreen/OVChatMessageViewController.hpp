@@ -121,7 +121,9 @@ public:
 
 private:
     std::shared_ptr<OVChatMessageViewController> sharedScreen();
-    std::vector<std::shared_ptr<OVMessage>> displayedMessages();
+    // The displayed form of every stored message, in list order. After a change of the list,
+    // the messages it left alone keep the form they had.
+    std::vector<std::shared_ptr<OVMessage>> displayedMessages(const pf::CollectionChange* change = nullptr);
     void messagesDidChange(const pf::CollectionChange& change);
     void conversationDidChange(const pf::ObjectChange& change);
     // Takes this screen, and only it, off its navigation stack.
@@ -131,4 +133,7 @@ private:
     void dismissPresented(std::function<void()> completion);
 
     pf::ObservationToken m_customControllerToken;
+    // What displayedMessages() returned last, and the bot avatar it was made with.
+    std::vector<std::shared_ptr<OVMessage>> m_displayed;
+    std::string m_displayedAvatarUrl;
 };

@@ -17,7 +17,7 @@
 #include "platform/components/ProgressOverlay.hpp"
 #include "platform/runtime/NotificationCenter.hpp"
 #include "platform/runtime/ServiceContext.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 #include "platform/runtime/UserDefaults.hpp"
 #include "platform/ui/controllers/UIAlertAction.hpp"
 #include "platform/ui/controllers/UIAlertController.hpp"
@@ -152,7 +152,7 @@ void OVMainConversationController::openLastBot(std::size_t index) {
 }
 
 void OVMainConversationController::openBot(const BotPtr& bot) {
-    pf::stdoutLine("open bot: " + printed(bot->uuid));
+    pf::trace("open bot: " + printed(bot->uuid));
     if (!bot->uuid) {
         // Without a uuid there is no bot to start a conversation on.
         nk::showError(*this, ov::localizedError(kCannotOpenMessage));

@@ -14,7 +14,7 @@
 // launcher until they run; row selections, the update alert's open action, the store's
 // dismiss block and the editor's callback hold it weakly. The observation ends with the
 // launcher. Texts come from the host's table first, then the framework's; the developer line
-// "open bot: …" goes to standard output. Main thread.
+// "open bot: …" is a trace line. Main thread.
 #pragma once
 
 #include <functional>

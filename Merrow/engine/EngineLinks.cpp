@@ -2,8 +2,10 @@
 
 #include "Merrow/botlib/OVAnalyticsManager.hpp"
 #include "Merrow/botmodel/OVLog.hpp"
+#include "Merrow/engine/OVWorkflowManager.hpp"
 #include "Merrow/storemodel/OVChatInputAttachment.hpp"
 #include "Merrow/storemodel/OVChatInputOption.hpp"
+#include "Merrow/storemodel/OVChatMessageStatus.hpp"
 
 namespace ov::engine {
 
@@ -28,6 +30,25 @@ void reportWriteFailure(const pf::Result<void>& result, std::string_view what) {
     if (!result.ok()) {
         ov::logError(std::string("Store write failed: ") + std::string(what), result.error());
     }
+}
+
+bool writeSucceeded(const pf::Result<void>& result, std::string_view what,
+                    const std::string& chatConversationId) {
+    if (result.ok()) {
+        return true;
+    }
+    reportWriteFailure(result, what);
+    OVWorkflowManager::shared()->retryAfterWriteFailure(chatConversationId);
+    return false;
+}
+
+void setTreatedByServer(pf::Store& store, const OVChatMessage& message, bool treated) {
+    auto status = message.getChatMessageStatus();
+    if (status->isInvalidated()) {
+        return;
+    }
+    status->setTreatedByServer(treated);
+    store.add(status, true);
 }
 
 }  // namespace ov::engine

@@ -1,7 +1,8 @@
 // The engine's calls into the layers it drives for a bot message and a changed conversation:
 // the analytics event of a changed conversation, the input description attached to a new
-// bot message, and the host's options written into a choice input; and the one way the engine
-// reports a store write that failed.
+// bot message, the host's options written into a choice input, a message's processing record
+// written within a larger write; and the one way the engine reports a store write that
+// failed.
 //
 // Main thread; the writes need the caller's write transaction where they say so.
 #pragma once
@@ -14,6 +15,7 @@
 #include "Merrow/botmodel/OVWMBot.hpp"
 #include "Merrow/storemodel/OVChatMessage.hpp"
 #include "platform/runtime/Result.hpp"
+#include "platform/store/Store.hpp"
 
 namespace ov::engine {
 
@@ -30,5 +32,15 @@ void replaceOptions(OVChatInputChoice& choice, const std::vector<OVInputOption>&
 
 // Logs a failed store write as an error naming `what` was being written; nothing on success.
 void reportWriteFailure(const pf::Result<void>& result, std::string_view what);
+
+// The same for a write of the conversation's flow, after which the engine takes the
+// conversation up again (OVWorkflowManager::retryAfterWriteFailure). Returns whether the write
+// succeeded: the step that made it stops when it did not.
+bool writeSucceeded(const pf::Result<void>& result, std::string_view what,
+                    const std::string& chatConversationId);
+
+// Marks the message treated, or not, inside the caller's write transaction (the message's
+// setTreatedByServer() makes a transaction of its own).
+void setTreatedByServer(pf::Store& store, const OVChatMessage& message, bool treated);
 
 }  // namespace ov::engine

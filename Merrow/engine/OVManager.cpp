@@ -1,6 +1,7 @@
 #include "Merrow/engine/OVManager.hpp"
 
 #include "Merrow/botlib/OVAPIManager.hpp"
+#include "Merrow/botlib/OVAnalyticsManager.hpp"
 #include "Merrow/botlib/OVBotImportManager.hpp"
 #include "Merrow/botlib/OVRegisteredBots.hpp"
 #include "Merrow/botmodel/BotConstants.hpp"
@@ -159,6 +160,7 @@ void OVManager::start() {
     auto engine = OVWorkflowManager::shared();
     // The entry point answers the start-up processing's requests; the engine reads the bot
     // library before that processing.
+    OVAnalyticsManager::shared()->reportStartupState();
     engine->setDataSource(weak_from_this());
     engine->setDelegate(weak_from_this());
     engine->start();

@@ -19,7 +19,7 @@ namespace {
 
 using ov::rawValue;
 
-using ov::engine::reportWriteFailure;
+using ov::engine::writeSucceeded;
 
 std::string status(ChatMessageStatusConstants s) {
     return std::string(rawValue(s));
@@ -184,7 +184,6 @@ void OVMessageManager::generateNextChatbotMessage(const OVWMNode& node, const st
     if (input) {
         ov::engine::attachInput(*input, languageCode, defaultLanguageCode, *message, *bot);
     }
-    reportWriteFailure(message->setWasBotRunning(true), "wasBotRunning");
     message->setStatus(status(ChatMessageStatusConstants::typing));
 
     const double pause =
@@ -207,8 +206,12 @@ void OVMessageManager::generateNextChatbotMessage(const OVWMNode& node, const st
         if (!conversation || conversation->isInvalidated()) {
             return;
         }
-        engine->endBotStart(chatConversationId);
-        reportWriteFailure(store->write([&] {
+        // The message's processing record is written with the message: a message is never
+        // stored without it, and a failed append leaves nothing of the message behind.
+        const bool appended = writeSucceeded(store->write([&] {
+            auto processing = message->getChatMessageStatus();
+            processing->setWasBotRunning(true);
+            store->add(processing, true);
             conversation->setCurrentNodeId(nodeId);
             conversation->messages().append(message);
             conversation->setUpdatedAt(pf::Date::now());
@@ -219,7 +222,10 @@ void OVMessageManager::generateNextChatbotMessage(const OVWMNode& node, const st
             }
             store->add(conversation, true);
         }),
-                           "bot message");
+                                             "bot message", chatConversationId);
+        if (appended) {
+            engine->endBotStart(chatConversationId);
+        }
     });
 }
 
@@ -296,7 +302,7 @@ void OVMessageManager::processTypingChatMessage(const std::string& chatConversat
             if (!conversation || !message || conversation->isInvalidated() || message->isInvalidated()) {
                 return;
             }
-            reportWriteFailure(store->write([&] {
+            writeSucceeded(store->write([&] {
                 if (auto error = done.error()) {
                     message->setStatus(status(ChatMessageStatusConstants::error));
                     message->setErrorMessage(error->localizedDescription.empty()
@@ -332,7 +338,7 @@ void OVMessageManager::processTypingChatMessage(const std::string& chatConversat
                 store->add(message, true);
                 store->add(conversation, true);
             }),
-                               "typing phase end");
+                           "typing phase end", chatConversationId);
         });
 }
 
@@ -403,7 +409,9 @@ void OVMessageManager::processSentChatMessage(const std::string& chatConversatio
         return;
     }
     ov::logInfo("Server just wrote the user something. Must now go to the next node.");
-    reportWriteFailure(message->setTreatedByServer(true), "treated");
+    if (!writeSucceeded(message->setTreatedByServer(true), "treated", chatConversationId)) {
+        return;
+    }
     ov::logInfo("Looking for the next node...");
     OVWorkflowManager::shared()->goToNextNode(bot, conversation->id(), nodeId);
 }
@@ -430,7 +438,7 @@ void OVMessageManager::processChatMessageUpdateComingFromTheUser(const std::stri
         }
     }
     if (questionIndex < 0) {
-        reportWriteFailure(messages.back()->setTreatedByServer(true), "treated");
+        writeSucceeded(messages.back()->setTreatedByServer(true), "treated", chatConversationId);
         return;
     }
     const auto question = messages[static_cast<std::size_t>(questionIndex)];
@@ -438,6 +446,10 @@ void OVMessageManager::processChatMessageUpdateComingFromTheUser(const std::stri
                             ? messages[static_cast<std::size_t>(questionIndex) + 1]
                             : nullptr;
     bool askAgain = false;
+    // The answer's entry, when one is saved: the new context and the entries to report.
+    std::optional<pf::Object> savedContext;
+    pf::Object inserts;
+    pf::Object updates;
 
     if (answer && question->doesContainAChatInput() && !question->isTreatedByServer()) {
         const OVWMNode* node = bot ? bot->getNode(question->nodeId()) : nullptr;
@@ -497,48 +509,53 @@ void OVMessageManager::processChatMessageUpdateComingFromTheUser(const std::stri
                     context.erase(*contextKey);
                 }
                 ov::logInfo("Saving user's answer.");
-                if (!conversation->isInvalidated()) {
-                    reportWriteFailure(store->write([&] {
-                        conversation->setBotContext(ov::stringify(context).value_or(""));
-                    }),
-                                       "answer");
-                }
-                pf::Object inserts;
-                pf::Object updates;
                 if (auto it = context.find(*contextKey); it != context.end()) {
                     (existed ? updates : inserts).emplace(it->first, it->second);
                 }
-                if (auto delegate = OVWorkflowManager::shared()->delegate()) {
-                    delegate->workflowManagerChatConversationContextDidChange(chatConversationId, inserts,
-                                                                              updates, context);
-                }
+                savedContext = std::move(context);
             }
         }
     }
 
-    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
-        if (!(*it)->isInvalidated() && !(*it)->isTreatedByServer(*store)) {
-            reportWriteFailure((*it)->setTreatedByServer(true), "treated");
+    std::shared_ptr<OVChatMessage> copy;
+    if (askAgain) {
+        copy = pf::Record::initCopy<OVChatMessage>(*question);
+        copy->setId(ov::idForClassName(*store, OVChatMessage::declaredType()));
+        const pf::Date now = pf::Date::now();
+        copy->setUpdatedAt(now);
+        copy->setSendingDate(now);
+    }
+    // The saved answer, the marks that say every message is handled and the question asked
+    // again are one write: a write that fails leaves the answer unhandled as a whole, to be
+    // handled again once the store takes writes.
+    const bool written = writeSucceeded(store->write([&] {
+        if (savedContext && !conversation->isInvalidated()) {
+            conversation->setBotContext(ov::stringify(*savedContext).value_or(""));
         }
-    }
-
-    if (!askAgain) {
-        OVWorkflowManager::shared()->goToNextNode(bot, conversation->id(), question->nodeId());
-        return;
-    }
-    reportWriteFailure(question->setTreatedByServer(true), "treated");
-    auto copy = pf::Record::initCopy<OVChatMessage>(*question);
-    copy->setId(ov::idForClassName(*store, OVChatMessage::declaredType()));
-    const pf::Date now = pf::Date::now();
-    copy->setUpdatedAt(now);
-    copy->setSendingDate(now);
-    if (!conversation->isInvalidated()) {
-        reportWriteFailure(store->write([&] {
+        for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+            if (!(*it)->isInvalidated() && !(*it)->isTreatedByServer(*store)) {
+                ov::engine::setTreatedByServer(*store, **it, true);
+            }
+        }
+        if (copy && !conversation->isInvalidated()) {
             conversation->messages().append(copy);
             conversation->setUpdatedAt(pf::Date::now());
             store->add(conversation, true);
-        }),
-                           "question asked again");
+        }
+    }),
+                                        askAgain ? "question asked again" : "answer", chatConversationId);
+    if (!written) {
+        return;
+    }
+    if (savedContext) {
+        if (auto delegate = OVWorkflowManager::shared()->delegate()) {
+            delegate->workflowManagerChatConversationContextDidChange(chatConversationId, inserts, updates,
+                                                                      *savedContext);
+        }
+    }
+    if (!askAgain) {
+        OVWorkflowManager::shared()->goToNextNode(bot, conversation->id(), question->nodeId());
+        return;
     }
     ov::logInfo("Asking the user the last question again.");
 }

@@ -12,9 +12,13 @@
 //   is asked again, a late answer of the abandoned phase is dropped).
 // - A bot message waiting for its pause is dropped when its conversation was cleared,
 //   restarted or created again meanwhile; the append of a bot's first message ends its start.
-// - processChatMessageUpdateComingFromTheUser saves the user's answer into the bot context,
-//   tells the engine's delegate, marks the messages treated and moves on, or asks the question
-//   again when the answer came while the bot was not running.
+// - processChatMessageUpdateComingFromTheUser saves the user's answer into the bot context
+//   and marks the messages treated in one write, then tells the engine's delegate and moves
+//   on, or asks the question again (in the same write) when the answer came while the bot was
+//   not running.
+// - A step stops at a store write that fails; the engine takes its conversation up again
+//   later (OVWorkflowManager::retryAfterWriteFailure). A bot message and its processing record
+//   are written together when the message is appended.
 //
 // Main thread; host completions may come on any thread and are carried back to the main loop
 // (the first one counts). Records are looked up again after every wait.

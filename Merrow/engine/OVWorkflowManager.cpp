@@ -1,6 +1,8 @@
 #include "Merrow/engine/OVWorkflowManager.hpp"
 
+#include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "Merrow/botlib/OVBotImportManager.hpp"
 #include "Merrow/botmodel/BotConstants.hpp"
@@ -13,13 +15,14 @@
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/RandomSource.hpp"
 #include "platform/runtime/ServiceContext.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 
 namespace {
 
 constexpr std::string_view kSent = "sent";
 
 using ov::engine::reportWriteFailure;
+using ov::engine::writeSucceeded;
 
 // What the engine reacts to in a conversation: its flags, bot, update date and last message.
 std::string signature(const OVChatConversation& conversation) {
@@ -91,7 +94,7 @@ void OVWorkflowManager::forgetTypingPhases(const std::optional<std::string>& cha
 
 std::uint64_t OVWorkflowManager::conversationGeneration(const std::string& chatConversationId) const {
     auto it = m_generationById.find(chatConversationId);
-    return it != m_generationById.end() ? it->second.flow : m_baseGeneration;
+    return it != m_generationById.end() ? it->second.flow : m_baseFlowGeneration;
 }
 
 std::uint64_t OVWorkflowManager::conversationRecordGeneration(const std::string& chatConversationId) const {
@@ -104,9 +107,12 @@ void OVWorkflowManager::beginConversationGeneration(const std::optional<std::str
         forgetTypingPhases();
         m_generationById.clear();
         m_botStartGeneration.clear();
+        m_conversationsToRetry.clear();
         m_baseGeneration = ++m_lastGeneration;
+        m_baseFlowGeneration = m_baseGeneration;
         return;
     }
+    m_conversationsToRetry.erase(*chatConversationId);
     beginFlowGeneration(*chatConversationId);
     Generations& generations = m_generationById[*chatConversationId];
     generations.record = generations.flow;
@@ -116,9 +122,60 @@ void OVWorkflowManager::beginFlowGeneration(const std::string& chatConversationI
     forgetTypingPhases(chatConversationId);
     m_botStartGeneration.erase(chatConversationId);
     Generations& generations =
-        m_generationById.try_emplace(chatConversationId, Generations{m_baseGeneration, m_baseGeneration})
+        m_generationById.try_emplace(chatConversationId, Generations{m_baseGeneration, m_baseFlowGeneration})
             .first->second;
     generations.flow = ++m_lastGeneration;
+}
+
+void OVWorkflowManager::beginAllFlowGenerations() {
+    forgetTypingPhases();
+    m_botStartGeneration.clear();
+    m_baseFlowGeneration = ++m_lastGeneration;
+    for (auto& [id, generations] : m_generationById) {
+        generations.flow = m_baseFlowGeneration;
+    }
+}
+
+void OVWorkflowManager::retryAfterWriteFailure(const std::string& chatConversationId) {
+    m_conversationsToRetry.insert(chatConversationId);
+    if (m_retryScheduled) {
+        return;
+    }
+    m_retryScheduled = true;
+    const double delay = m_retryDelay;
+    m_retryDelay = std::min(m_retryDelay * 2, kLongestWriteRetryDelay);
+    std::weak_ptr<OVWorkflowManager> weakSelf = weak_from_this();
+    pf::postAfter(delay, [weakSelf] {
+        if (auto self = weakSelf.lock()) {
+            self->m_retryScheduled = false;
+            self->retryFailedConversations();
+        }
+    });
+}
+
+void OVWorkflowManager::retryFailedConversations() {
+    // A stopped engine takes nothing up; its next start processes every conversation.
+    if (m_conversationsToRetry.empty() || !isObserving()) {
+        return;
+    }
+    const std::set<std::string> ids = std::exchange(m_conversationsToRetry, {});
+    auto store = OVManager::defaultStore();
+    for (const auto& id : ids) {
+        auto conversation = store->object<OVChatConversation>(id);
+        if (!conversation || conversation->isInvalidated()) {
+            continue;
+        }
+        ov::logInfo("Taking up again a conversation whose store write failed.");
+        // Nothing of the failed step waits any more, but a start under way or a typing phase
+        // would keep the conversation from being processed again.
+        beginFlowGeneration(id);
+        if (undoHalfDoneStep(*conversation)) {
+            processConversation(conversation);
+        }
+    }
+    if (m_conversationsToRetry.empty()) {
+        m_retryDelay = kFirstWriteRetryDelay;
+    }
 }
 
 void OVWorkflowManager::start() {
@@ -126,6 +183,9 @@ void OVWorkflowManager::start() {
     const std::string rule(41, '-');
     ov::logInfo(rule + "\n-------- WorkflowManager started --------\n" + rule);
     ov::logDebug("start()", __FILE__, __LINE__);
+    beginAllFlowGenerations();
+    m_conversationsToRetry.clear();
+    m_retryDelay = kFirstWriteRetryDelay;
     // The bot library is read once per start, before the start-up processing, so that the
     // conversations interrupted by the end of the last run find their bots.
     OVBotImportManager::shared()->reloadCache();
@@ -250,21 +310,30 @@ void OVWorkflowManager::chatConversationsModificationReceived(const std::vector<
         if (conversation->isInvalidated()) {
             continue;
         }
-        if (conversation->botRunning()) {
-            if (conversation->startNewBot()) {
-                processChatConversationCreation(id);
-            } else if (auto last = conversation->messages().last()) {
-                auto recorded = m_runningChatConversationStatusById.find(id);
-                if (recorded != m_runningChatConversationStatusById.end() && recorded->second &&
-                    !last->wasBotRunning()) {
-                    reportWriteFailure(last->setWasBotRunning(true), "wasBotRunning");
-                }
+        processConversation(conversation);
+    }
+    // A change of the store is a sign that it takes writes again.
+    retryFailedConversations();
+}
+
+void OVWorkflowManager::processConversation(const std::shared_ptr<OVChatConversation>& conversation) {
+    const std::string id = conversation->id();
+    if (conversation->botRunning()) {
+        if (conversation->startNewBot()) {
+            processChatConversationCreation(id);
+        } else if (auto last = conversation->messages().last()) {
+            auto recorded = m_runningChatConversationStatusById.find(id);
+            const bool markRunning = recorded != m_runningChatConversationStatusById.end() &&
+                                     recorded->second && !last->wasBotRunning();
+            // An answer is processed only with its mark: without it, the answer would count
+            // as written while the bot was stopped.
+            if (!markRunning || writeSucceeded(last->setWasBotRunning(true), "wasBotRunning", id)) {
                 processChatConversationUpdate(id);
             }
         }
-        if (!conversation->isInvalidated()) {
-            m_runningChatConversationStatusById[id] = conversation->botRunning();
-        }
+    }
+    if (!conversation->isInvalidated()) {
+        m_runningChatConversationStatusById[id] = conversation->botRunning();
     }
 }
 
@@ -337,7 +406,7 @@ void OVWorkflowManager::startBot(const std::string& chatConversationId, const st
         return;
     }
     if (!conversation->isInvalidated()) {
-        reportWriteFailure(store->write([&] {
+        const bool written = writeSucceeded(store->write([&] {
             if (bot->isAbActivated.value_or(false)) {
                 const bool option = pf::RandomSource::current()->coin();
                 conversation->updateContextWith(
@@ -351,7 +420,10 @@ void OVWorkflowManager::startBot(const std::string& chatConversationId, const st
                 conversation->setAvatarUrl(*bot->avatarUrl);
             }
         }),
-                           "bot start");
+                                            "bot start", chatConversationId);
+        if (!written) {
+            return;
+        }
     }
     const OVWMNode* node = bot->getNode(nodeId);
     if (!node) {
@@ -388,24 +460,9 @@ std::vector<std::string> OVWorkflowManager::repairConversationsLeftHalfProcessed
         if (!last) {
             continue;
         }
-        if (last->nodeId()) {
-            // A bot message that asks nothing is marked treated just before the engine moves on
-            // from it; when the bot still runs, the process ended before the next message was
-            // stored (during its pause, or a hand-over's bot check), and the flow goes on from
-            // that message again.
-            if (conversation->botRunning() && !conversation->startNewBot() &&
-                !last->doesContainAChatInput() && last->isTreatedByServer()) {
-                reportWriteFailure(last->setTreatedByServer(false), "repair interrupted flow");
-            }
-            if (!last->isInvalidated()) {
-                waiting.push_back(std::move(last));
-            }
-        } else if (last->answeredValue()) {
-            reportWriteFailure(last->setTreatedByServer(false), "repair answer");
-            if (messages.count() > 1) {
-                reportWriteFailure(messages.at(messages.count() - 2)->setTreatedByServer(false),
-                                   "repair question");
-            }
+        undoHalfDoneStep(*conversation);
+        if (last->nodeId() && !last->isInvalidated()) {
+            waiting.push_back(std::move(last));
         }
     }
     if (!waiting.empty()) {
@@ -423,6 +480,37 @@ std::vector<std::string> OVWorkflowManager::repairConversationsLeftHalfProcessed
                            "repair waiting messages");
     }
     return ids;
+}
+
+bool OVWorkflowManager::undoHalfDoneStep(const OVChatConversation& conversation) {
+    const std::string id = conversation.id();
+    auto messages = conversation.messages();
+    auto last = messages.last();
+    if (!last) {
+        return true;
+    }
+    if (last->nodeId()) {
+        // A bot message that asks nothing is marked treated just before the engine moves on
+        // from it; when the bot still runs, the next message was never stored (the process
+        // ended during its pause or a hand-over's bot check, or its write failed), and the
+        // flow goes on from that message again.
+        if (conversation.botRunning() && !conversation.startNewBot() && !last->doesContainAChatInput() &&
+            last->isTreatedByServer()) {
+            return writeSucceeded(last->setTreatedByServer(false), "repair interrupted flow", id);
+        }
+        return true;
+    }
+    // A user's answer, and the question before it, are handled again from the start: saving
+    // the answer again gives the same context, and the next message is written once.
+    if (!last->answeredValue()) {
+        return true;
+    }
+    if (!writeSucceeded(last->setTreatedByServer(false), "repair answer", id)) {
+        return false;
+    }
+    return messages.count() < 2 ||
+           writeSucceeded(messages.at(messages.count() - 2)->setTreatedByServer(false), "repair question",
+                          id);
 }
 
 void OVWorkflowManager::goToNextNode(const BotPtr& bot, const std::string& chatConversationId,
@@ -462,7 +550,7 @@ void OVWorkflowManager::startNextBotIfAny(const OVWMNode& node, const std::strin
         ov::logInfo("No more next bot. Nothing to do.");
         if (!conversation->isInvalidated()) {
             endBotStart(chatConversationId);
-            reportWriteFailure(store->write([&] {
+            writeSucceeded(store->write([&] {
                 conversation->setUpdatedAt(pf::Date::now());
                 conversation->setBotRunning(false);
                 // A bot that stops before its first message leaves nothing to start.
@@ -471,7 +559,7 @@ void OVWorkflowManager::startNextBotIfAny(const OVWMNode& node, const std::strin
                 }
                 store->add(conversation, true);
             }),
-                               "bot stopped");
+                           "bot stopped", chatConversationId);
         }
         return;
     }
@@ -480,7 +568,7 @@ void OVWorkflowManager::startNextBotIfAny(const OVWMNode& node, const std::strin
     OVManager::shared()->checkBotExistence(
         nextBotUuid, [chatConversationId, nextBotUuid, generation](std::optional<pf::Error> error) {
             if (error) {
-                pf::stdoutLine("An error occurred.");
+                pf::trace("An error occurred.", pf::LogLevel::Error);
             }
             if (!OVBotImportManager::shared()->botForUuid(nextBotUuid)) {
                 return;
@@ -497,7 +585,7 @@ void OVWorkflowManager::startNextBotIfAny(const OVWMNode& node, const std::strin
                 return;
             }
             engine->endBotStart(chatConversationId);
-            reportWriteFailure(store->write([&] {
+            writeSucceeded(store->write([&] {
                 conversation->setBotUuid(nextBotUuid);
                 conversation->setBotId("");
                 conversation->setBotRunning(true);
@@ -505,6 +593,6 @@ void OVWorkflowManager::startNextBotIfAny(const OVWMNode& node, const std::strin
                 conversation->setUpdatedAt(pf::Date::now());
                 store->add(conversation, true);
             }),
-                               "next bot");
+                           "next bot", chatConversationId);
         });
 }

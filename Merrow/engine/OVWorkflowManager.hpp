@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,10 @@ public:
     // Sets up the console logger, logs the banner, reloads the bot library, records the
     // running flags, repairs the conversations left half-processed (a conversation interrupted
     // anywhere goes on), starts observing the store and processes every stored conversation
-    // once.
+    // once. The work that an earlier start left waiting (bot messages in their pause, typing
+    // phases, hand-overs, conversations to take up again) is dropped first: the repair and the
+    // processing take every conversation up from what the store holds, so that a restart in
+    // the same process writes each bot message once, as a new process would.
     virtual void start();
     // Ends the observation; work already scheduled still runs.
     virtual void stop();
@@ -105,6 +109,15 @@ public:
     // given), once those messages have been deleted.
     void forgetTypingPhases(const std::optional<std::string>& chatConversationId = std::nullopt);
 
+    // Store writes that fail. A step of the engine stops at its first write that fails, so the
+    // conversation stays as its last committed write left it, and the failure is logged. The
+    // conversation is then taken up again at the next change of the store, or after a pause
+    // (longer after each round that fails again) when nothing changes: its waiting work is
+    // dropped, a half-done step is undone (see undoHalfDoneStep) and it is processed again.
+    // While the engine is stopped nothing is taken up; the next start takes up everything.
+    void retryAfterWriteFailure(const std::string& chatConversationId);
+    std::size_t pendingRetryCount() const { return m_conversationsToRetry.size(); }
+
     // A conversation's bot start is under way from the moment its first node is played until
     // its first bot message is stored or the conversation is handed over or stopped; meanwhile
     // the conversation keeps its start mark (so that a process ended before the first message
@@ -120,10 +133,29 @@ public:
     std::size_t runningStatusCount() const { return m_runningChatConversationStatusById.size(); }
     std::size_t typingPhaseCount() const { return m_typingPhaseByMessageId.size(); }
 
+    // The first pause before a failed conversation is taken up again, and the longest: each
+    // round that fails again doubles it, so a full disk costs a write attempt every half
+    // minute at most, and a fault that lasts a moment delays the conversation by a second.
+    static constexpr double kFirstWriteRetryDelay = 1.0;
+    static constexpr double kLongestWriteRetryDelay = 30.0;
+
 private:
     // The start-up repair of every stored conversation (those marked deleted included);
     // returns their ids in the store's order.
     std::vector<std::string> repairConversationsLeftHalfProcessed();
+    // Undoes a step whose end was never stored: the engine marks an answer (with its question)
+    // or a bot message that asks nothing treated when it moves on from it, and the next
+    // message or hand-over comes in a later write. When that write never happened (the
+    // process ended, a write failed), the marks are taken back so that processing moves on
+    // again. Returns false when a mark could not be written (the conversation is then taken
+    // up again later).
+    bool undoHalfDoneStep(const OVChatConversation& conversation);
+    // The part of the per-conversation step that moves a running conversation on, then the
+    // record of its running flag.
+    void processConversation(const std::shared_ptr<OVChatConversation>& conversation);
+    void retryFailedConversations();
+    // Begins a new flow generation of every conversation.
+    void beginAllFlowGenerations();
     void startNextBotIfAny(const OVWMNode& node, const std::string& chatConversationId);
 
     std::weak_ptr<OVWorkflowManagerDataSource> m_dataSource;
@@ -144,7 +176,13 @@ private:
     };
     std::map<std::string, Generations> m_generationById;
     std::uint64_t m_baseGeneration = 0;
+    std::uint64_t m_baseFlowGeneration = 0;
     std::uint64_t m_lastGeneration = 0;
     // The conversations whose bot start is under way, with the generation it began in.
     std::map<std::string, std::uint64_t> m_botStartGeneration;
+    // The conversations to take up again after a failed write, and the pause before the next
+    // round.
+    std::set<std::string> m_conversationsToRetry;
+    bool m_retryScheduled = false;
+    double m_retryDelay = kFirstWriteRetryDelay;
 };

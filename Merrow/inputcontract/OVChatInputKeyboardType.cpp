@@ -3,7 +3,7 @@
 #include <array>
 
 #include "Merrow/inputcontract/InputObjectFactory.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 
 namespace {
 
@@ -30,7 +30,8 @@ OVChatInputKeyboardType OVChatInputKeyboardType::inputKeyboard(std::string_view 
             return {kind, carriesPrediction(kind) && prediction};
         }
     }
-    pf::stdoutLine("Unexpected error .. type not found !!! text used by default " + std::string(type));
+    pf::trace("Unexpected error .. type not found !!! text used by default " + std::string(type),
+              pf::LogLevel::Warning);
     return text();
 }
 

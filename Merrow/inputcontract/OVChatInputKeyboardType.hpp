@@ -29,8 +29,7 @@ public:
     static OVChatInputKeyboardType number() { return {Kind::number, false}; }
 
     // The kind whose raw string equals `type` exactly, with `prediction` for the kinds that
-    // carry it. Any other string gives `text` and prints a line naming the string on standard
-    // output.
+    // carry it. Any other string gives `text` and a warning trace line naming the string.
     static OVChatInputKeyboardType inputKeyboard(std::string_view type, bool prediction);
 
     Kind kind() const { return m_kind; }

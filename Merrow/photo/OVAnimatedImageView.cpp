@@ -156,6 +156,11 @@ void OVAnimatedImageView::layoutSubviews() {
     if (const auto& mask = layer()->mask()) {
         mask->setFrame(bounds());
     }
+    // The platform keeps a mask view apart from the layer's mask; it covers the view the same
+    // way (a bubble picture masked by the stretched bubble image).
+    if (const auto& maskView = mask()) {
+        maskView->setFrame(bounds());
+    }
     layer()->setMasksToBounds(true);
     layer()->setCornerRadius(isCircle ? frame().size.height / 2 : 0);
 }

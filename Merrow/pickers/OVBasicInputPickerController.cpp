@@ -16,7 +16,7 @@
 #include "platform/runtime/Error.hpp"
 #include "platform/runtime/NotificationCenter.hpp"
 #include "platform/runtime/PlatformInfo.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 #include "platform/ui/core/SystemKeyboard.hpp"
 #include "platform/ui/core/UIStackView.hpp"
 
@@ -288,7 +288,7 @@ pf::CGFloat OVBasicInputPickerController::estimatedSize() {
     const pf::CGFloat header =
         allowSearch ? requiredOutlet(textInputPlaceholder, "textInputPlaceholder")->bounds().height() : 0;
     const pf::CGFloat size = strip + 0.5 + header + 0.5 + requiredContent("estimatedSize").maxHeight();
-    pf::stdoutLine("estimatedSize : " + std::to_string(size));
+    pf::trace("estimatedSize : " + std::to_string(size));
     return size;
 }
 
@@ -337,7 +337,7 @@ void OVBasicInputPickerController::drawerPositionDidChange(OVDrawerContainerCont
     content.scrollView()->setScrollEnabled(content.supportScrolling(drawer.drawerPosition()));
     if (drawer.drawerPosition() != OVDrawerPosition::open) {
         content.pulleyReturnToPartialPosition();
-        pf::stdoutLine("SHOULD REMOVE KEBOARD");
+        pf::trace("SHOULD REMOVE KEBOARD");
         if (textResponder) {
             textResponder->resignFirstResponder();
         }
@@ -358,5 +358,5 @@ void OVBasicInputPickerController::drawerPositionDidChange(OVDrawerContainerCont
 }
 
 void OVBasicInputPickerController::drawerDisplayModeDidChange(OVDrawerContainerController& drawer) {
-    pf::stdoutLine("Drawer: " + ov::describe(drawer.currentDisplayMode()));
+    pf::trace("Drawer: " + ov::describe(drawer.currentDisplayMode()));
 }

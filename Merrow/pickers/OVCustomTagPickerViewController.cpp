@@ -1,6 +1,8 @@
 #include "Merrow/pickers/OVCustomTagPickerViewController.hpp"
 
+#include <algorithm>
 #include <any>
+#include <cmath>
 
 #include "DORavuZuzodad/suggest/NFBTagResources.hpp"
 #include "Merrow/botmodel/MerrowBundle.hpp"
@@ -33,8 +35,31 @@ void pinSides(pf::UIView& container, const std::shared_ptr<pf::UIView>& view) {
 // The scene's root view: the blurred background; the gripper strip; the top row (the field's
 // background image, the search icon, the token area with the token field, the send button),
 // whose bottom spacing is TokenToHeaderBottomConstraint; then the tag collection.
+// The scene's root view: before each of its layouts the picker fits the token area to it.
+class TagPickerRootView : public pf::UIView {
+public:
+    TagPickerRootView(const pf::Rect& frame, std::weak_ptr<OVCustomTagPickerViewController> picker)
+        : pf::UIView(frame), m_picker(std::move(picker)) {}
+
+    std::string className() const override { return "UIView"; }
+
+    void layoutSubviews() override {
+        if (auto picker = m_picker.lock()) {
+            picker->fitTokenArea();
+        }
+        pf::UIView::layoutSubviews();
+    }
+
+private:
+    std::weak_ptr<OVCustomTagPickerViewController> m_picker;
+};
+
 std::shared_ptr<pf::UIView> makeTagPickerSceneView(pf::UIViewController& owner) {
-    auto root = pf::UIView::make(pf::Rect{0, 0, 375, 300});
+    std::weak_ptr<OVCustomTagPickerViewController> owningPicker;
+    if (auto* tags = dynamic_cast<OVCustomTagPickerViewController*>(&owner)) {
+        owningPicker = std::static_pointer_cast<OVCustomTagPickerViewController>(tags->shared_from_this());
+    }
+    auto root = pf::UIView::make<TagPickerRootView>(pf::Rect{0, 0, 375, 300}, owningPicker);
     root->setBackgroundColor(pf::UIColor::clear());
     auto make = [](auto view) {
         view->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -207,6 +232,17 @@ void OVCustomTagPickerViewController::initTokenInputView() {
     field.setDrawBottomBorder(false);
     field.setDelegate(std::static_pointer_cast<OVCustomTagPickerViewController>(shared_from_this()));
     field.setTintColor(nk::main());
+}
+
+void OVCustomTagPickerViewController::fitTokenArea() {
+    if (!isViewLoaded() || !tokenInputViewHeightConstraint || !scrollViewHeightConstraint) {
+        return;
+    }
+    const pf::CGFloat wanted =
+        std::min(tokenInputViewHeightConstraint->constant(), view()->bounds().height() / 3.0);
+    if (std::abs(scrollViewHeightConstraint->constant() - wanted) > 1e-9) {
+        scrollViewHeightConstraint->setConstant(wanted);
+    }
 }
 
 void OVCustomTagPickerViewController::viewDidLoad() {

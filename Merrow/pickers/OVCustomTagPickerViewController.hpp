@@ -82,6 +82,11 @@ public:
     void initTokenInputView() override;
     void awakeFromNib() override;
     void viewDidLoad() override;
+    // The token area takes the smaller of the token field's height and a third of the picker's
+    // height. The scene's root view asks for it at each of its layouts: the drawer lays its
+    // content out at its own height, 0 while closed, and the field reports its height only
+    // when that height changes.
+    void fitTokenArea();
 
     // --- drawer content ---
     pf::CGFloat collapsedDrawerHeight(pf::CGFloat bottomSafeArea) override { return bottomSafeArea + 68; }

@@ -67,6 +67,12 @@ OVNumberInputType OVChatInputNumber::numberInputType() const {
         return OVNumberInputType::Altitude{0, max(), step()};
     }
     if (kind == "duration") {
+        if (max() > InputConstants::maxWheelRows) {
+            ov::logWarning("ChatInput Number: a duration of up to " + std::to_string(max()) +
+                           " hours is refused; the hours wheel stops at " +
+                           std::to_string(InputConstants::maxWheelRows) + " hours");
+            return OVNumberInputType::Duration{0, showSeconds(), InputConstants::maxWheelRows};
+        }
         return OVNumberInputType::Duration{0, showSeconds(), max()};
     }
     if (kind != "customNumber") {
@@ -76,11 +82,19 @@ OVNumberInputType OVChatInputNumber::numberInputType() const {
     if (useKeyboard()) {
         return OVNumberInputType::KeyboardNumber{placeholder().value_or("")};
     }
-    if (!wheelValueCount(min(), max(), step())) {
+    const auto count = wheelValueCount(min(), max(), step());
+    if (!count) {
         // Only an imported record can ask for a wheel that cannot be built.
         ov::logWarning("ChatInput Number: no wheel runs from " + std::to_string(min()) + " to " +
                        std::to_string(max()) + " in steps of " + std::to_string(step()) +
                        "; the number keyboard is used");
+        return OVNumberInputType::KeyboardNumber{placeholder().value_or("")};
+    }
+    if (*count > InputConstants::maxWheelRows) {
+        // Only an imported record can ask for a wheel this long.
+        ov::logWarning("ChatInput Number: a wheel of " + std::to_string(*count) + " values from " +
+                       std::to_string(min()) + " to " + std::to_string(max()) + " is refused (at most " +
+                       std::to_string(InputConstants::maxWheelRows) + "); the number keyboard is used");
         return OVNumberInputType::KeyboardNumber{placeholder().value_or("")};
     }
     const std::string unitText = unit().value_or("");

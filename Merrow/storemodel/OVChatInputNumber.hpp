@@ -48,9 +48,12 @@ public:
                       std::string_view defaultLanguageCode, const OVWMBot& bot) override;
 
     // The number kind of the stored `type`. A custom number follows the stored `useKeyboard`,
-    // except that bounds no wheel can show (see wheelValueCount()) give the number keyboard. A
-    // type that is none of the four names, or such bounds (only an imported record can hold
-    // them), give the number keyboard, and a warning is logged.
+    // except that bounds no wheel can show (see wheelValueCount()), or that give more than
+    // InputConstants::maxWheelRows values, give the number keyboard; a duration's hours wheel
+    // stops at InputConstants::maxWheelRows hours. A type that is none of the four names also
+    // gives the number keyboard. Only an imported record can hold such a type or such bounds of
+    // a custom number, while the hours come from the bot. Each case logs a warning saying what
+    // was refused.
     OVNumberInputType numberInputType() const;
 
     // Whether a custom number of these bounds is typed rather than picked on a wheel: when a

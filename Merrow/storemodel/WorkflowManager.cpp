@@ -4,7 +4,7 @@
 #include "Merrow/storemodel/OVChatConversation.hpp"
 #include "Merrow/storemodel/OVChatMessage.hpp"
 #include "platform/runtime/Sandbox.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 #include "platform/store/StoreProvider.hpp"
 
 namespace ov {
@@ -26,7 +26,7 @@ std::shared_ptr<const pf::Schema> workflowManagerSchema() {
 }
 
 void workflowManagerMigrationBlock(std::uint64_t /*oldSchemaVersion*/) {
-    pf::stdoutLine("WorkflowManager migration complete.");
+    pf::trace("WorkflowManager migration complete.");
 }
 
 pf::StoreConfiguration workflowManagerConfiguration() {

@@ -25,7 +25,7 @@ inline constexpr const char* kWorkflowManagerFileName = "WorkflowManager.sqlite"
 // The record types of the store, in configuration order.
 std::shared_ptr<const pf::Schema> workflowManagerSchema();
 
-// The migration callback: prints "WorkflowManager migration complete." and changes nothing
+// The migration callback: traces "WorkflowManager migration complete." and changes nothing
 // (the store adds and drops fields itself).
 void workflowManagerMigrationBlock(std::uint64_t oldSchemaVersion);
 

@@ -3,6 +3,23 @@
 #include "Merrow/theme/MerrowBundle.hpp"
 #include "NKExtensions/core/ColorHelpers.hpp"
 
+namespace {
+
+// A bubble image of the default theme: the framework ships all four, so a missing one is a
+// packaging fault that no theme should paper over.
+pf::UIImage requiredBubbleImage(const char* name) {
+    if (auto image = ov::MerrowImage(name)) {
+        return *image;
+    }
+    const auto& directory = ov::MerrowBundle()->directory();
+    pf::fatal(std::string("OVAppearance: the framework's bubble image \"") + name +
+              "\" is missing from its bundle" +
+              (directory ? " (" + directory->string() + ")" : std::string()) +
+              "; the default theme cannot be built");
+}
+
+}  // namespace
+
 pf::UIFont OVAppearance::regularFont(pf::CGFloat size) const {
     if (customFontName) {
         if (auto font = pf::UIFont::named(*customFontName, size)) {
@@ -68,7 +85,7 @@ std::shared_ptr<OVBubbleAppearanceOption> OVAppearance::defaultIncoming(bool wit
     style->backgroundColor = color;
     style->avatarPictureRounded = false;
     style->bubbleImage =
-        ov::MerrowImage(withTail ? "default_incomingBubble" : "default_incomingBubbleNoTail");
+        requiredBubbleImage(withTail ? "default_incomingBubble" : "default_incomingBubbleNoTail");
     auto layout = std::make_shared<OVBubbleCellLayoutOption>();
     if (withTail) {
         layout->avatarPictureSize = {36, 40};
@@ -92,7 +109,7 @@ std::shared_ptr<OVBubbleAppearanceOption> OVAppearance::defaultOutGoing(bool wit
     style->textColor = pf::UIColor::white();
     style->backgroundColor = color;
     style->bubbleImage =
-        ov::MerrowImage(withTail ? "default_outgoingBubble" : "default_outgoingBubbleNoTail");
+        requiredBubbleImage(withTail ? "default_outgoingBubble" : "default_outgoingBubbleNoTail");
     auto layout = std::make_shared<OVBubbleCellLayoutOption>();
     layout->avatarPictureSize = {0, 0};
     layout->avatarVerticalOffset = withTail ? 12 : 0;
@@ -106,7 +123,9 @@ std::shared_ptr<OVBubbleAppearanceOption> OVAppearance::defaultOutGoing(bool wit
 std::shared_ptr<OVTypingAnimation> OVAppearance::defaultTypingAnimation(const pf::UIColor& color) {
     auto path = ov::merrowResourcePath("loadingAnimation", "json");
     if (!path) {
-        pf::fatal("OVAppearance: the framework's resource loadingAnimation.json is missing");
+        pf::fatal(
+            "OVAppearance: the framework's typing animation loadingAnimation.json is missing from its "
+            "bundle; the default theme cannot be built");
     }
     auto animation = OVTypingAnimation::initWithJsonPath(path->string(), pf::Size{44, 20});
     animation->changeColor(kLoadingAnimationFirstColor, color);

@@ -42,7 +42,9 @@ public:
     // framework's bubble images, tinted with `secondaryColor` (incoming; `mainColor` at half
     // alpha without one) and `mainColor` (outgoing); the input images; the background image;
     // the typing animation recoloured to `mainColor`; the given font names. Built afresh on
-    // each call.
+    // each call. The four bubble images and the typing animation are shipped with the
+    // framework: a bundle without one of them is a packaging fault (pf::fatal naming it); the
+    // other images are left empty when absent.
     static std::shared_ptr<OVAppearance> defaultAppearance(
         const pf::UIColor& mainColor, const std::optional<pf::UIColor>& secondaryColor,
         std::optional<std::string> regularFontName = std::nullopt,

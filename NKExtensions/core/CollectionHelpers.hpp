@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/runtime/Error.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 #include "platform/runtime/Value.hpp"
 
 namespace nk {
@@ -219,7 +219,7 @@ std::optional<K> castValue(const pf::Value& value) {
 // Groups the elements by their value for `key`: each group lists its elements in array
 // order; an element without a value lies in no group. Without a transform, every value must
 // be a K, else the result is empty. With a transform, every element with a value lies in the
-// group of transform(value), and "Transformed" is written once to standard output (also for
+// group of transform(value), and "Transformed" is traced once (also for
 // an empty array).
 template <class K, Sequence A>
 auto groupBy(const A& array, std::string_view key,
@@ -247,7 +247,7 @@ auto groupBy(const A& array, std::string_view key,
         for (const auto& v : values) {
             keys.push_back(keyValueTransformBlock(v));
         }
-        pf::stdoutLine("Transformed");
+        pf::trace("Transformed");
     }
     std::unordered_set<K> distinct(keys.begin(), keys.end());
     std::unordered_map<K, std::vector<Element>> result;

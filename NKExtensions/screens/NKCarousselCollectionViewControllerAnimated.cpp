@@ -1,6 +1,6 @@
 #include "NKExtensions/screens/NKCarousselCollectionViewControllerAnimated.hpp"
 
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 
 NKCarousselCollectionViewControllerAnimated::~NKCarousselCollectionViewControllerAnimated() {
     if (timerAutoChangePage) {
@@ -9,7 +9,7 @@ NKCarousselCollectionViewControllerAnimated::~NKCarousselCollectionViewControlle
 }
 
 std::vector<std::any> NKCarousselCollectionViewControllerAnimated::dataContent() {
-    pf::stdoutLine("to be subclass");
+    pf::trace("to be subclass", pf::LogLevel::Warning);
     return {};
 }
 

@@ -50,7 +50,7 @@ public:
     // True while the extra item after the last element exists.
     bool isDummyMode = false;
 
-    // The elements; a subclass overrides it. This one prints "to be subclass" and has none.
+    // The elements; a subclass overrides it. This one traces "to be subclass" and has none.
     virtual std::vector<std::any> dataContent();
     // The element item `indexPath.row` shows: the row modulo the element count (none without
     // elements).

@@ -1,5 +1,6 @@
 #include "NKExtensions/ui/UIImageHelpers.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/render/CGGradient.hpp"
@@ -57,6 +58,23 @@ UIImage drawnAtScaleOne(const UIImage& image, Size size) {
     return drawn ? UIImage(drawn->pixels(), 1.0) : UIImage();
 }
 
+// `size`, or when no bitmap that large can be made (a picture far longer than wide, whose
+// shorter side was brought up to a minimum), the largest size of the same shape that can be,
+// in whole points and never below one point a side.
+Size withinBitmapLimits(Size size) {
+    const double side = pf::DrawingContext::kMaxPixelSide;
+    const double pixels = static_cast<double>(pf::DrawingContext::kMaxPixels);
+    const double width = std::ceil(size.width);
+    const double height = std::ceil(size.height);
+    if (!std::isfinite(width) || !std::isfinite(height) ||
+        (width <= side && height <= side && width * height <= pixels)) {
+        return size;
+    }
+    const double ratio =
+        std::min({side / size.width, side / size.height, std::sqrt(pixels / (size.width * size.height))});
+    return {std::max(1.0, std::floor(size.width * ratio)), std::max(1.0, std::floor(size.height * ratio))};
+}
+
 }  // namespace
 
 Size fittedSize(Size size, Size target) {
@@ -107,7 +125,7 @@ UIImage resizeImageWithMinValue(const UIImage& image, CGFloat minValue) {
     const Size size = image.size();
     const Size target = size.height > size.width ? Size{minValue, minValue * size.height / size.width}
                                                  : Size{minValue * size.width / size.height, minValue};
-    return drawnAtScaleOne(image, fittedSize(size, target));
+    return drawnAtScaleOne(image, withinBitmapLimits(fittedSize(size, target)));
 }
 
 UIImage combinePicture(const UIImage& left, const UIImage& right, Size size) {

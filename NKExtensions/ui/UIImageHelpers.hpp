@@ -34,7 +34,9 @@ pf::UIImage squareImageTo(const pf::UIImage& image, pf::Size size);
 // The image scaled, aspect kept, to fit `target` with one side equal to it (enlarged as well
 // as reduced); scale 1.
 pf::UIImage resizeImage(const pf::UIImage& image, pf::Size target);
-// The image scaled, aspect kept, so that its shorter side equals `minValue`; scale 1.
+// The image scaled, aspect kept, so that its shorter side equals `minValue`; scale 1. When no
+// bitmap of that size can be made (a side over pf::DrawingContext::kMaxPixelSide, or more
+// than kMaxPixels), the image is scaled as large as a bitmap may be instead, never to nothing.
 pf::UIImage resizeImageWithMinValue(const pf::UIImage& image, pf::CGFloat minValue);
 
 // UIImage.combinePicture(_:right:size:): `left` and `right` each aspect-filled and clipped

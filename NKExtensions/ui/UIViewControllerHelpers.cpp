@@ -10,7 +10,7 @@
 #include "platform/runtime/NotificationCenter.hpp"
 #include "platform/runtime/ObservationToken.hpp"
 #include "platform/runtime/ServiceContext.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 #include "platform/ui/controllers/UITabBarController.hpp"
 #include "platform/ui/core/NSLayoutConstraint.hpp"
 #include "platform/ui/core/UIView.hpp"
@@ -222,7 +222,7 @@ std::shared_ptr<pf::UINavigationController> nkNavigationController(const pf::UIV
 void push(pf::UIViewController& controller, const std::shared_ptr<pf::UIViewController>& pushed,
           bool animated) {
     if (controller.presentedViewController()) {
-        pf::stdoutLine(kModalBelowLine);
+        pf::trace(kModalBelowLine, pf::LogLevel::Warning);
         controller.presentedViewController()->dismiss(animated);
     }
     auto navigation = nkNavigationController(controller);
@@ -230,7 +230,7 @@ void push(pf::UIViewController& controller, const std::shared_ptr<pf::UIViewCont
         nkNavigationController(controller)->pushViewController(pushed, true);
         return;
     }
-    pf::stdoutLine(kNotTopLine);
+    pf::trace(kNotTopLine, pf::LogLevel::Warning);
 }
 
 // --- notifications ---------------------------------------------------------------------------

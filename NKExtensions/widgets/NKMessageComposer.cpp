@@ -5,7 +5,7 @@
 #include "NKExtensions/widgets/NKWebViewController.hpp"
 #include "platform/gfx/AppearanceRegistry.hpp"
 #include "platform/media/URLOpener.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 #include "platform/ui/controllers/UIAlertController.hpp"
 
 void NKMessageComposer::makeACallTo(const std::string& phoneNumber) {
@@ -91,10 +91,10 @@ void NKMessageComposer::showMessageErrorAppNotInstallProposeInstallation(pf::UIV
         pf::UIAlertControllerStyle::alert);
     alert->addAction(
         std::make_shared<pf::UIAlertAction>(nk::localized("common.yes"), pf::UIAlertActionStyle::default_,
-                                            [](pf::UIAlertAction&) { pf::stdoutLine("Yes Pressed"); }));
+                                            [](pf::UIAlertAction&) { pf::trace("Yes Pressed"); }));
     alert->addAction(
         std::make_shared<pf::UIAlertAction>(nk::localized("common.no"), pf::UIAlertActionStyle::cancel,
-                                            [](pf::UIAlertAction&) { pf::stdoutLine("No Pressed"); }));
+                                            [](pf::UIAlertAction&) { pf::trace("No Pressed"); }));
     controller.present(alert, true);
 }
 

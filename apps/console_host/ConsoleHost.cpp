@@ -21,9 +21,9 @@
 #include "Merrow/storemodel/OVChatMessage.hpp"
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/Json.hpp"
+#include "platform/runtime/Logger.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Sandbox.hpp"
-#include "platform/runtime/StandardOutput.hpp"
 #include "platform/values/Text.hpp"
 
 namespace console_host {
@@ -129,11 +129,12 @@ std::string usage() {
            "  --bot UUID       the bot to start with (default: welcome)\n"
            "  --sandbox DIR    keep the store and the bots directory in DIR, so that a later run\n"
            "                   resumes the conversation (default: a new temporary folder)\n"
-           "  --logs           write the framework's logs to standard error\n"
+           "  --logs           write the framework's logs and trace lines to standard error\n"
            "  --help           show this text\n"
            "\n"
            "Analytics events go to the event-log server named by MERROW_EVENT_LOG_URL; without\n"
-           "it, events are dropped with a notice on standard error.\n";
+           "it, analytics are off. MERROW_LOG_LEVEL (off, error, warning, info, debug, verbose)\n"
+           "sets how much the framework writes to standard error.\n";
 }
 
 std::optional<Options> parseArguments(const std::vector<std::string>& arguments, std::string& error) {
@@ -219,15 +220,12 @@ int ConsoleHost::run(const Options& options) {
     // The sample bots are the application's shipped files.
     pf::Bundle::setMain(
         pf::Bundle::fromDirectory("main", "com.example.console-host", pf::Bundle::resourcesRoot() / "bots"));
-    // The framework's unconditional notices (an analytics event that could not be sent) go to
-    // standard error, apart from the conversation; a notice is repeated there only with --logs.
-    auto notices = std::make_shared<std::set<std::string>>();
-    const bool everyNotice = options.logs;
-    auto previousRedirect = pf::setStdoutRedirect([notices, everyNotice](std::string_view text) {
-        if (notices->insert(std::string(text)).second || everyNotice) {
-            std::cerr << text << '\n';
-        }
-    });
+    // The framework's logs and trace lines go to standard error, apart from the conversation:
+    // warnings and errors only, unless --logs or MERROW_LOG_LEVEL asks for more.
+    const auto previousLevel = pf::Logger::shared().level();
+    if (!pf::Logger::levelFromEnvironment()) {
+        pf::Logger::shared().setLevel(options.logs ? pf::LogLevel::Verbose : pf::LogLevel::Warning);
+    }
 
     std::unique_ptr<pf::RealTimeDriver> driver;
     if (!m_virtualTime) {
@@ -294,7 +292,7 @@ int ConsoleHost::run(const Options& options) {
 
     manager->stop();
     m_token.invalidate();
-    pf::setStdoutRedirect(previousRedirect);
+    pf::Logger::shared().setLevel(previousLevel);
     pf::Sandbox::setCurrent(previousSandbox);
     if (temporary) {
         std::filesystem::remove_all(home, ignored);

@@ -6,7 +6,7 @@
 // - Start: a new process's start-up over a store of 1,000 conversations × 50 messages, each
 //   waiting for an answer (the store opened, `start()`, and the main loop run until the
 //   start-up processing is done). Against reading the same rows with plain SQLite.
-// Each pair ends with the ratio engine / bare; the aim is at most 3.
+// Each pair ends with the ratio engine / bare; the aim is at most 1.5.
 //
 // The engine runs twice: with the user defaults in their files, as shipped (the analytics
 // records of every sent message are written there), and with them in memory, which leaves
@@ -46,7 +46,7 @@
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 #include "platform/runtime/UserDefaults.hpp"
 #include "platform/store/StoreProvider.hpp"
 
@@ -156,7 +156,7 @@ public:
         pf::ServiceContext::current().reset();
         pf::MainLoop::shared().reset(pf::MainLoop::Clock::Virtual);
         // The analytics notices (no event-log server here) are not part of the output.
-        pf::setStdoutRedirect([](std::string_view) {});
+        pf::setTraceRedirect([](std::string_view) {});
         pf::Sandbox::setHome(home);
         if (defaults == Defaults::Memory) {
             pf::UserDefaults::setBackend(memoryDefaultsOf(home));
@@ -729,7 +729,7 @@ int main(int argc, char** argv) {
         sqlite3_auto_extension(reinterpret_cast<void (*)()>(installTrace));
     }
     benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter("Engine", "engine", {"Answer", "Start"});
+    bench::RatioReporter reporter("Engine", "engine", {"Answer", "Start"}, 1.5);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::error_code ec;

@@ -29,8 +29,10 @@ int readGif(GifFileType* gif, GifByteType* into, int wanted) {
     auto* source = static_cast<GifSource*>(gif->UserData);
     const std::size_t n =
         std::min(static_cast<std::size_t>(std::max(wanted, 0)), source->size - source->offset);
-    std::memcpy(into, source->data + source->offset, n);
-    source->offset += n;
+    if (n > 0) {  // empty data has no buffer to copy from
+        std::memcpy(into, source->data + source->offset, n);
+        source->offset += n;
+    }
     return static_cast<int>(n);
 }
 

@@ -172,8 +172,10 @@ int gifRead(GifFileType* gif, GifByteType* into, int wanted) {
     auto* source = static_cast<GifSource*>(gif->UserData);
     std::size_t n =
         std::min(static_cast<std::size_t>(std::max(wanted, 0)), source->data.size() - source->offset);
-    std::memcpy(into, source->data.data() + source->offset, n);
-    source->offset += n;
+    if (n > 0) {  // empty data has no buffer to copy from
+        std::memcpy(into, source->data.data() + source->offset, n);
+        source->offset += n;
+    }
     return static_cast<int>(n);
 }
 

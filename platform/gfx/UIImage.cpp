@@ -10,6 +10,7 @@ struct UIImage::State {
     double scale = 1.0;
     UIImageOrientation orientation = UIImageOrientation::up;
     UIImageRenderingMode renderingMode = UIImageRenderingMode::automatic;
+    std::optional<EdgeInsets> capInsets;
     std::optional<std::string> name;
     std::optional<Data> animatedData;
 };
@@ -67,6 +68,7 @@ std::optional<UIImage> UIImage::cropping(const Rect& pixelRect) const {
     state->pixels = std::move(out);
     state->name.reset();
     state->animatedData.reset();
+    state->capInsets.reset();
     return UIImage(std::shared_ptr<const State>(std::move(state)));
 }
 
@@ -85,6 +87,14 @@ UIImage UIImage::withName(std::string name) const {
 UIImage UIImage::withAnimatedData(Data gifData) const {
     auto state = std::make_shared<State>(*m_state);
     state->animatedData = std::move(gifData);
+    return UIImage(std::shared_ptr<const State>(std::move(state)));
+}
+
+UIImage UIImage::resizableImage(const EdgeInsets& capInsets) const {
+    auto length = [](CGFloat value) { return std::isfinite(value) && value > 0 ? value : 0.0; };
+    auto state = std::make_shared<State>(*m_state);
+    state->capInsets = EdgeInsets{length(capInsets.top), length(capInsets.left), length(capInsets.bottom),
+                                  length(capInsets.right)};
     return UIImage(std::shared_ptr<const State>(std::move(state)));
 }
 
@@ -115,6 +125,9 @@ UIImageOrientation UIImage::imageOrientation() const {
 }
 UIImageRenderingMode UIImage::renderingMode() const {
     return m_state->renderingMode;
+}
+const std::optional<EdgeInsets>& UIImage::capInsets() const {
+    return m_state->capInsets;
 }
 const std::shared_ptr<const Bitmap>& UIImage::pixels() const {
     return m_state->pixels;

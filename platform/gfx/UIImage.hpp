@@ -1,11 +1,14 @@
-// An immutable image: shared RGBA pixels with a scale, an orientation and a rendering mode.
+// An immutable image: shared RGBA pixels with a scale, an orientation, a rendering mode and,
+// for an image that stretches, cap insets.
 //
 // UIImage is a cheap handle; copies share the same image and compare equal, while two images
 // made separately never do (equality is identity). `UIImage()` is the empty image (no pixels,
 // size zero). Sizes are in points: pixel size divided by the scale, with width and height
 // swapped for the orientations that turn by a quarter. Decoding takes PNG, JPEG and the first
 // frame of a GIF (the GIF bytes are kept as animated data) and refuses images above a pixel
-// limit, so outside data cannot exhaust memory. Any thread may use an image.
+// limit, so outside data cannot exhaust memory. A resizable image keeps its corners (the cap
+// insets, in points, of the upright image) and stretches the rest when drawn bigger or smaller
+// than its size. Any thread may use an image.
 #pragma once
 
 #include <cstddef>
@@ -61,7 +64,10 @@ public:
     // bundle in the resource registry (kind "image", stored as a UIImage), else the bundle's
     // file "<name>@<screen scale>x", "<name>", "<name>@2x" or "<name>@3x" with the extension
     // png, jpg, jpeg or gif, decoded at the scale its name gives and kept in the registry so
-    // that later look-ups give the same image. None when the bundle has no such image.
+    // that later look-ups give the same image. The side file "<name>.json" beside the picture
+    // (BundleImageMetadata) gives its cap insets and rendering mode; an invalid side file, or
+    // cap insets that do not fit the image, are logged and left out. None when the bundle has
+    // no such image.
     static std::optional<UIImage> named(std::string_view name,
                                         const std::shared_ptr<Bundle>& bundle = nullptr);
 
@@ -85,6 +91,9 @@ public:
     UIImage withRenderingMode(UIImageRenderingMode mode) const;
     UIImage withName(std::string name) const;
     UIImage withAnimatedData(Data gifData) const;
+    // A copy that stretches between `capInsets` (points; negative or non-finite sides count
+    // as 0), keeping the rendering mode.
+    UIImage resizableImage(const EdgeInsets& capInsets) const;
 
     bool isEmpty() const;
     Size size() const;
@@ -93,6 +102,8 @@ public:
     double scale() const;
     UIImageOrientation imageOrientation() const;
     UIImageRenderingMode renderingMode() const;
+    // The cap insets of a resizable image; none for an image drawn scaled as a whole.
+    const std::optional<EdgeInsets>& capInsets() const;
     // The stored pixels (not turned by the orientation); null for the empty image.
     const std::shared_ptr<const Bitmap>& pixels() const;
     // The pixels turned upright by the orientation.

@@ -8,7 +8,9 @@
 
 #include "platform/gfx/UIImage.hpp"
 #include "platform/runtime/Bundle.hpp"
+#include "platform/runtime/BundleImageMetadata.hpp"
 #include "platform/runtime/FileManager.hpp"
+#include "platform/runtime/Logger.hpp"
 #include "platform/runtime/PlatformInfo.hpp"
 #include "platform/runtime/ResourceRegistry.hpp"
 
@@ -17,6 +19,41 @@ namespace pf {
 namespace {
 
 constexpr const char* kImageExtensions[] = {"png", "jpg", "jpeg", "gif"};
+
+void warn(const std::string& message) {
+    Logger::shared().log(LogLevel::Warning, message);
+}
+
+// The image with what its side file declares: its rendering mode, and its cap insets when
+// they fit inside the image.
+UIImage withMetadata(const UIImage& image, const std::filesystem::path& file, std::string_view name) {
+    auto metadata = readBundleImageMetadata(file, name);
+    if (!metadata) {
+        warn("Image " + std::string(name) +
+             " drawn without its side file: " + metadata.error().localizedDescription);
+        return image;
+    }
+    UIImage out = image;
+    switch (metadata->rendering) {
+        case BundleImageRendering::automatic:
+            break;
+        case BundleImageRendering::original:
+            out = out.withRenderingMode(UIImageRenderingMode::alwaysOriginal);
+            break;
+        case BundleImageRendering::template_:
+            out = out.withRenderingMode(UIImageRenderingMode::alwaysTemplate);
+            break;
+    }
+    if (const auto& caps = metadata->capInsets) {
+        const Size size = out.size();
+        if (caps->left + caps->right > size.width || caps->top + caps->bottom > size.height) {
+            warn("Image " + std::string(name) + " drawn unsliced: its cap insets do not fit its size");
+        } else {
+            out = out.resizableImage(*caps);
+        }
+    }
+    return out;
+}
 
 std::any loadBundleImage(const Bundle& bundle, std::string_view name) {
     const int screenScale = std::clamp(static_cast<int>(std::lround(PlatformInfo::current().scale)), 1, 3);
@@ -44,7 +81,7 @@ std::any loadBundleImage(const Bundle& bundle, std::string_view name) {
             if (!image) {
                 continue;
             }
-            UIImage named = image->withName(std::string(name));
+            UIImage named = withMetadata(image->withName(std::string(name)), *path, name);
             ResourceRegistry::shared()->add(kImageKind, bundle.name(), std::string(name), std::any(named));
             return named;
         }

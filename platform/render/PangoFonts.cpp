@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 // fontconfig and pango keep their font caches in memory reachable only from their own
 // tables, which the leak checker of sanitizer builds reports at exit. Those allocations are
@@ -54,6 +57,16 @@ FontDescriptionPtr fontDescription(const TextFontSpec& font) {
 }
 
 double lineHeight(const TextFontSpec& font) {
+    // Every text layout asks for its font's line height; the fonts of a process are few, and
+    // a font's metrics do not change while it runs.
+    static std::mutex mutex;
+    static std::vector<std::pair<TextFontSpec, double>> known;
+    std::lock_guard lock(mutex);
+    for (const auto& [spec, height] : known) {
+        if (spec == font) {
+            return height;
+        }
+    }
     auto desc = fontDescription(font);
     PangoFontMetrics* metrics = pango_context_get_metrics(sharedPangoContext(), desc.get(), nullptr);
     int height = pango_font_metrics_get_height(metrics);
@@ -61,7 +74,13 @@ double lineHeight(const TextFontSpec& font) {
         height = pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics);
     }
     pango_font_metrics_unref(metrics);
-    return static_cast<double>(height) / PANGO_SCALE;
+    const double points = static_cast<double>(height) / PANGO_SCALE;
+    constexpr std::size_t kFontsKept = 64;
+    if (known.size() == kFontsKept) {
+        known.erase(known.begin());
+    }
+    known.emplace_back(font, points);
+    return points;
 }
 
 }  // namespace pf::render

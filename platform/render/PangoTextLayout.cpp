@@ -72,12 +72,14 @@ Utf8Text toUtf8(const std::u16string& text) {
 // Pango counts in 1/1024 points in an int; coordinates beyond this cannot be held.
 constexpr double kMaxCoordinate = 1e6;
 
-// Points → pango units, clamped into what pango can hold.
+// Points → pango units, clamped into what pango can hold and rounded to the nearest unit: a
+// width that a layout computed as a difference of edges may land a hair below the measured
+// width of a text, and truncating it would wrap or cut the text's last word.
 int pangoUnits(double points) {
     if (!std::isfinite(points)) {
         return 0;
     }
-    return static_cast<int>(std::clamp(points, -kMaxCoordinate, kMaxCoordinate) * PANGO_SCALE);
+    return static_cast<int>(std::lround(std::clamp(points, -kMaxCoordinate, kMaxCoordinate) * PANGO_SCALE));
 }
 
 guint16 channel(double v) {

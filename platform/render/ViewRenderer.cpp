@@ -6,6 +6,7 @@
 
 #include "platform/render/PangoTextLayout.hpp"
 #include "platform/render/RecordingBackend.hpp"
+#include "platform/render/StretchedImage.hpp"
 #include "platform/render/TextSpecs.hpp"
 #include "platform/render/UIGraphics.hpp"
 #include "platform/runtime/PlatformInfo.hpp"
@@ -121,6 +122,13 @@ TextLayoutAlignment textAlignment(NSTextAlignment alignment) {
 }
 
 void drawImage(DrawingContext& ctx, const UIImage& image, const Rect& rect, const UIColor& tint) {
+    if (image.capInsets() && rect.size != image.size()) {
+        // A resizable image keeps its corners at any size.
+        if (auto stretched = render::stretchedImage(image, rect.size, ctx.scale())) {
+            drawImage(ctx, *stretched, rect, tint);
+            return;
+        }
+    }
     if (image.renderingMode() == UIImageRenderingMode::alwaysTemplate) {
         // A template image is a shape painted in the tint.
         ctx.saveGState();

@@ -3,8 +3,9 @@
 //
 // Per view, back to front: the background colour (with the layer's corner radius), the clip
 // to the (rounded) bounds when the view clips, the view's mask view and the layer's mask, the
-// view's own content (an image view's image by its content mode, tinted when it is a template;
-// a label's or text input's text through pango; a button's background image; the look of
+// view's own content (an image view's image by its content mode, nine-sliced when it is
+// resizable and tinted when it is a template; a label's or text input's text through pango; a
+// button's background image, the same way; the look of
 // switches, progress bars, spinners and blur veils; then the view's draw(rect)), the layer's
 // sublayers, the subviews in order of their layers' zPosition, and last the layer's border.
 // Hidden views and views with alpha near 0 are skipped; a view with alpha below 1 is

@@ -1,7 +1,6 @@
 #include "platform/runtime/Bundle.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/runtime/Error.hpp"
@@ -220,16 +219,6 @@ void Bundle::registerBundle(std::shared_ptr<Bundle> bundle) {
     auto slot = bundleSlot();
     std::lock_guard lock(slot->mutex);
     slot->named[bundle->name()] = std::move(bundle);
-}
-
-Bundle::Path Bundle::resourcesRoot() {
-    if (const char* dir = std::getenv("MERROW_RESOURCES_DIR"); dir && *dir) {
-        return Path(dir);
-    }
-    if (const char* source = std::getenv("MERROW_SOURCE_DIR"); source && *source) {
-        return Path(source) / "resources";
-    }
-    return Path("resources");
 }
 
 void Bundle::setImageLoader(ImageLoader loader) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace pf {
 
@@ -66,9 +67,16 @@ public:
     static std::shared_ptr<Bundle> named(std::string_view name);
     static void registerBundle(std::shared_ptr<Bundle> bundle);
 
-    // Where the resources of the source tree are: $MERROW_RESOURCES_DIR, else
-    // $MERROW_SOURCE_DIR/resources, else "resources".
+    // The folder of the framework's resources (its bundles and the sample bots), found without
+    // the current directory: $MERROW_RESOURCES_DIR when set; else, for an installed framework,
+    // the installed resources relative to the library's own file (or to the program's, for a
+    // statically linked program installed beside them), then the place the host's build found
+    // them (find_package(Merrow) tells it to a statically linked host); else, in the build
+    // tree, the source tree's resources. When none of them exists, one error names every
+    // place looked at (once per process) and the first is returned.
     static Path resourcesRoot();
+    // The places resourcesRoot() looks at, in order.
+    static std::vector<Path> resourcesCandidates();
 
     static void setImageLoader(ImageLoader loader);
 

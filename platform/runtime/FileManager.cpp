@@ -154,6 +154,53 @@ Result<std::string> FileManager::read(const Path& path) {
     return out.str();
 }
 
+Result<std::string> FileManager::readRegularFile(const Path& path, std::size_t maxBytes) {
+    // Non-blocking, so that opening a FIFO never waits for a writer; nothing is read before
+    // the kind and the size of the open file are known.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return fileError("cannot open", path, errno);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return fileError("cannot read", path, errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return Error{kFileErrorDomain, EINVAL, "refused to read " + path.string() + ": not a regular file"};
+    }
+    const auto tooLarge = [&] {
+        return Error{
+            kFileErrorDomain, EFBIG,
+            "refused to read " + path.string() + ": larger than " + std::to_string(maxBytes) + " bytes"};
+    };
+    if (info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+        return tooLarge();
+    }
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[64 * 1024];
+    while (true) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return fileError("cannot read", path, errno);
+        }
+        if (got == 0) {
+            return bytes;
+        }
+        if (static_cast<std::size_t>(got) > maxBytes - bytes.size()) {
+            return tooLarge();
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
 Result<void> FileManager::writeAtomic(const Path& path, std::string_view bytes) {
     if (path.filename().empty()) {
         return fileError("cannot write", path, EINVAL);

@@ -14,6 +14,7 @@
 // apart from that flush switch; any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -37,6 +38,11 @@ public:
     static std::int64_t size(const Path& path);
 
     static Result<std::string> read(const Path& path);
+    // The contents of a regular file (a link to one is followed) of at most `maxBytes` bytes.
+    // Anything else is refused without being read: a FIFO or a device (opened without waiting
+    // for a writer), a directory, or a file larger than `maxBytes` (checked before reading, and
+    // again while reading, in case the file grows). The error names the path and the reason.
+    static Result<std::string> readRegularFile(const Path& path, std::size_t maxBytes);
     static Result<void> writeAtomic(const Path& path, std::string_view bytes);
     // Copies `from` to `to` unless `to` exists; true when it copied.
     static Result<bool> copyIfAbsent(const Path& from, const Path& to);

@@ -1,6 +1,7 @@
 #include "platform/runtime/Logger.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/runtime/ConsoleLogSink.hpp"
@@ -25,7 +26,7 @@ const char* logLevelName(LogLevel level) {
 
 LogSink::~LogSink() = default;
 
-Logger::Logger() {
+Logger::Logger() : m_level(defaultLevel()) {
     m_sinks.push_back(std::make_shared<ConsoleLogSink>());
 }
 
@@ -36,10 +37,27 @@ Logger& Logger::shared() {
 
 void Logger::log(LogLevel level, std::string_view message, std::optional<Error> error,
                  std::source_location location) {
-    if (!gateOpen()) {
+    if (!gateOpen() || !levelEnabled(level)) {
         return;
     }
-    LogEntry entry{level, std::string(message), std::move(error), {}, location};
+    write(LogEntry{level, std::string(message), std::move(error), {}, location});
+}
+
+void Logger::log(LogEntry entry) {
+    if (!gateOpen() || !levelEnabled(entry.level)) {
+        return;
+    }
+    write(entry);
+}
+
+void Logger::logUngated(LogEntry entry) {
+    if (!levelEnabled(entry.level)) {
+        return;
+    }
+    write(entry);
+}
+
+void Logger::write(const LogEntry& entry) {
     std::vector<std::shared_ptr<LogSink>> sinks;
     {
         std::lock_guard lock(m_mutex);
@@ -50,18 +68,49 @@ void Logger::log(LogLevel level, std::string_view message, std::optional<Error> 
     }
 }
 
-void Logger::log(LogEntry entry) {
-    if (!gateOpen()) {
-        return;
+void Logger::setLevel(std::optional<LogLevel> level) {
+    std::lock_guard lock(m_mutex);
+    m_level = level;
+}
+
+std::optional<LogLevel> Logger::level() const {
+    std::lock_guard lock(m_mutex);
+    return m_level;
+}
+
+bool Logger::levelEnabled(LogLevel level) const {
+    const auto least = this->level();
+    return least && static_cast<int>(level) >= static_cast<int>(*least);
+}
+
+std::optional<std::optional<LogLevel>> Logger::parseLevel(std::string_view name) {
+    static constexpr std::pair<std::string_view, std::optional<LogLevel>> kNames[] = {
+        {"off", std::nullopt},          {"error", LogLevel::Error},   {"warning", LogLevel::Warning},
+        {"warn", LogLevel::Warning},    {"info", LogLevel::Info},     {"debug", LogLevel::Debug},
+        {"verbose", LogLevel::Verbose}, {"trace", LogLevel::Verbose},
+    };
+    for (const auto& [known, level] : kNames) {
+        if (name == known) {
+            return level;
+        }
     }
-    std::vector<std::shared_ptr<LogSink>> sinks;
-    {
-        std::lock_guard lock(m_mutex);
-        sinks = m_sinks;
+    return std::nullopt;
+}
+
+std::optional<std::optional<LogLevel>> Logger::levelFromEnvironment() {
+    const char* name = std::getenv("MERROW_LOG_LEVEL");
+    return name && *name ? parseLevel(name) : std::nullopt;
+}
+
+std::optional<LogLevel> Logger::defaultLevel() {
+    if (auto named = levelFromEnvironment()) {
+        return *named;
     }
-    for (auto& sink : sinks) {
-        sink->write(entry);
-    }
+#ifdef NDEBUG
+    return LogLevel::Warning;
+#else
+    return LogLevel::Verbose;
+#endif
 }
 
 void Logger::setGate(Gate gate) {
@@ -104,6 +153,7 @@ std::vector<std::shared_ptr<LogSink>> Logger::sinks() const {
 }
 
 void Logger::resetToDefaults() {
+    setLevel(defaultLevel());
     setGate({});
     setSinks({std::make_shared<ConsoleLogSink>()});
 }

@@ -1,21 +1,19 @@
-// Unconditional lines on the process's standard output.
-//
-// Some texts are printed whatever the log switch says ("<Class> deallocated.", notices of
-// misuse). They go through stdoutLine() so that a test can capture them: while a redirect
-// is installed, lines go to it instead of the real standard output. Thread-safe.
+// The former names of the trace functions (Trace.hpp), kept for code written before them.
+// Despite the names, nothing goes to standard output.
 #pragma once
 
-#include <functional>
-#include <string>
-#include <string_view>
+#include "platform/runtime/Trace.hpp"
 
 namespace pf {
 
-// Writes `text` and a line break to standard output (or to the redirect).
-void stdoutLine(std::string_view text);
+inline void stdoutLine(std::string_view text,
+                       std::source_location location = std::source_location::current()) {
+    trace(text, LogLevel::Debug, location);
+}
 
-using StdoutRedirect = std::function<void(std::string_view line)>;
-// Installs a redirect (an empty function restores the real output); returns the previous one.
-StdoutRedirect setStdoutRedirect(StdoutRedirect redirect);
+using StdoutRedirect = TraceRedirect;
+inline StdoutRedirect setStdoutRedirect(StdoutRedirect redirect) {
+    return setTraceRedirect(std::move(redirect));
+}
 
 }  // namespace pf

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +29,10 @@ std::map<std::pair<std::thread::id, std::string>, std::weak_ptr<Store>>& registr
     static auto* instances = new std::map<std::pair<std::thread::id, std::string>, std::weak_ptr<Store>>;
     return *instances;
 }
+
+// The most rows a table's index is sized for before its rows are read; a file whose seq
+// numbers span more grows the index as the rows come in.
+constexpr std::int64_t kMaxReservedRows = 1 << 22;
 
 std::string quoted(const std::string& name) {
     return "\"" + name + "\"";
@@ -534,18 +539,28 @@ Result<void> Store::load() {
             return stmt.error();
         }
         // Sizing the id index and the ordered records once spares rehashing and regrowing
-        // them while the rows come in.
+        // them while the rows come in. The span of the seq numbers bounds the row count and,
+        // unlike counting the rows, is read from the ends of the table's index without
+        // reading every page of it once more.
         {
-            auto count = m_db.prepare("SELECT count(*) FROM " + quoted(type.name()));
-            if (!count) {
-                return count.error();
+            // Two subqueries: SQLite reads a lone min() or max() from the end of the index, but
+            // scans the table for both in one select.
+            const std::string name = quoted(type.name());
+            auto span = m_db.prepare("SELECT (SELECT min(\"_seq\") FROM " + name +
+                                     "), (SELECT max(\"_seq\") FROM " + name + ")");
+            if (!span) {
+                return span.error();
             }
-            if (const int rc = count->step(); rc != SQLITE_ROW) {
+            if (const int rc = span->step(); rc != SQLITE_ROW) {
                 return loadFailed(rc);
             }
-            const auto rows = static_cast<std::size_t>(std::max<std::int64_t>(count->columnInt64(0), 0));
-            table->byId.reserve(table->byId.size() + rows);
-            table->bySeq.reserve(table->bySeq.size() + rows);
+            if (!span->columnIsNull(0)) {
+                const std::int64_t rows = span->columnInt64(1) - span->columnInt64(0) + 1;
+                const auto capped =
+                    static_cast<std::size_t>(std::clamp<std::int64_t>(rows, 0, kMaxReservedRows));
+                table->byId.reserve(table->byId.size() + capped);
+                table->bySeq.reserve(table->bySeq.size() + capped);
+            }
         }
         const std::size_t fieldCount = type.fields().size();
         int rc;

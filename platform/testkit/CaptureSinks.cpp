@@ -22,24 +22,24 @@ bool LogCapture::contains(std::string_view text) const {
     return false;
 }
 
-StdoutCapture::StdoutCapture() : m_state(std::make_shared<State>()) {
+TraceCapture::TraceCapture() : m_state(std::make_shared<State>()) {
     auto state = m_state;
-    m_previous = setStdoutRedirect([state](std::string_view line) {
+    m_previous = setTraceRedirect([state](std::string_view line) {
         std::lock_guard lock(state->mutex);
         state->lines.emplace_back(line);
     });
 }
 
-StdoutCapture::~StdoutCapture() {
-    setStdoutRedirect(std::move(m_previous));
+TraceCapture::~TraceCapture() {
+    setTraceRedirect(std::move(m_previous));
 }
 
-std::vector<std::string> StdoutCapture::lines() const {
+std::vector<std::string> TraceCapture::lines() const {
     std::lock_guard lock(m_state->mutex);
     return m_state->lines;
 }
 
-void StdoutCapture::clear() {
+void TraceCapture::clear() {
     std::lock_guard lock(m_state->mutex);
     m_state->lines.clear();
 }

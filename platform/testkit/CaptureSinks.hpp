@@ -1,4 +1,4 @@
-// Scoped captures for tests: log entries, standard-output lines and debug assertions.
+// Scoped captures for tests: log entries, trace lines and debug assertions.
 //
 // Each one installs itself on construction and puts back what was there on destruction, so
 // a fixture member captures exactly the test's own output. None of them changes the log
@@ -13,7 +13,7 @@
 
 #include "platform/runtime/CaptureLogSink.hpp"
 #include "platform/runtime/DebugAssert.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 
 namespace pf::test {
 
@@ -36,13 +36,13 @@ private:
     std::vector<std::shared_ptr<LogSink>> m_previous;
 };
 
-// Collects the lines written with stdoutLine().
-class StdoutCapture {
+// Collects the lines written with trace().
+class TraceCapture {
 public:
-    StdoutCapture();
-    ~StdoutCapture();
-    StdoutCapture(const StdoutCapture&) = delete;
-    StdoutCapture& operator=(const StdoutCapture&) = delete;
+    TraceCapture();
+    ~TraceCapture();
+    TraceCapture(const TraceCapture&) = delete;
+    TraceCapture& operator=(const TraceCapture&) = delete;
 
     std::vector<std::string> lines() const;
     void clear();
@@ -53,8 +53,11 @@ private:
         std::vector<std::string> lines;
     };
     std::shared_ptr<State> m_state;
-    StdoutRedirect m_previous;
+    TraceRedirect m_previous;
 };
+
+// The former name of TraceCapture, kept for tests written before it.
+using StdoutCapture = TraceCapture;
 
 // Records failed debug assertions instead of printing them.
 class DebugAssertionCapture {

@@ -8,6 +8,7 @@
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/runtime/TimeZone.hpp"
+#include "platform/runtime/Trace.hpp"
 #include "platform/runtime/UserDefaults.hpp"
 #include "platform/testkit/TempSandbox.hpp"
 
@@ -18,6 +19,7 @@ namespace {
 // Applied at start-up and again after every reset of the service context.
 void applyDefaults() {
     Logger::shared().setGate({});
+    Logger::shared().setLevel(LogLevel::Verbose);
     Clock::useVirtualTime();
     Locale::setCurrent(Locale("en_US"));
     TimeZone::setCurrent(TimeZone::utc());
@@ -28,6 +30,8 @@ void applyDefaults() {
 }  // namespace
 
 void installTestDefaults() {
+    // Trace lines not captured by the test itself are dropped.
+    setTraceRedirect([](std::string_view) {});
     FileManager::setSyncWrites(false);
     Sandbox::setDefaultFactory([] { return std::make_shared<TempSandbox>(); });
     applyDefaults();

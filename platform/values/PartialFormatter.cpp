@@ -8,6 +8,7 @@
 
 #include "platform/runtime/Error.hpp"
 #include "platform/values/PhoneNumberLibrary.hpp"
+#include "platform/values/PhoneNumbers.hpp"
 
 namespace pf {
 
@@ -85,6 +86,9 @@ void PartialFormatter::setMaxDigits(std::optional<int> maxDigits) {
 PartialFormatter::Reading PartialFormatter::read(std::string_view rawNumber) const {
     Reading reading;
     reading.region = m_defaultRegion;
+    if (rawNumber.size() > PhoneNumbers::kMaxTextLength) {
+        return reading;
+    }
     collectDigits(rawNumber, m_withPrefix, reading.plus, reading.digits);
     if (reading.digits.empty()) {
         return reading;
@@ -131,6 +135,9 @@ PartialFormatter::Reading PartialFormatter::read(std::string_view rawNumber) con
 std::string PartialFormatter::formatPartial(std::string_view rawNumber) {
     Reading reading = read(rawNumber);
     m_currentRegion = reading.region;
+    if (rawNumber.size() > PhoneNumbers::kMaxTextLength) {
+        return std::string(rawNumber);
+    }
     std::string digits = reading.digits;
     if (m_maxDigits && reading.nationalNumber.size() > static_cast<std::size_t>(*m_maxDigits)) {
         std::size_t extra = reading.nationalNumber.size() - static_cast<std::size_t>(*m_maxDigits);

@@ -6,7 +6,8 @@
 // dialling prefix and a code, choose the country whose rules format the number; with it
 // off, no calling code is taken from the text: a plus sign is dropped and the digits are
 // a number of the default region. `maxDigits` caps the national significant number:
-// further digits are dropped from its end.
+// further digits are dropped from its end. A text longer than PhoneNumbers::kMaxTextLength
+// is no number being typed: it is neither read nor formatted.
 //
 // `currentRegion` is the region of the last formatted number: the one its calling code
 // names, else the default region. `nationalNumber` gives a text's national significant
@@ -35,10 +36,13 @@ public:
     void setMaxDigits(std::optional<int> maxDigits);
 
     // The typed number formatted so far ("+33 6 12 34 56 78", "06 12 34"). Sets currentRegion.
+    // A text longer than PhoneNumbers::kMaxTextLength comes back unchanged, and currentRegion
+    // becomes the default region.
     std::string formatPartial(std::string_view rawNumber);
 
     const std::string& currentRegion() const { return m_currentRegion; }
 
+    // The empty text for a text longer than PhoneNumbers::kMaxTextLength.
     std::string nationalNumber(std::string_view rawNumber) const;
 
 private:

@@ -66,6 +66,9 @@ std::optional<PhoneNumber::Type> knownType(i18n::phonenumbers::PhoneNumberUtil::
 }  // namespace
 
 std::optional<PhoneNumber> PhoneNumbers::parse(std::string_view text, std::string_view region) {
+    if (text.size() > kMaxTextLength) {
+        return std::nullopt;
+    }
     auto& util = phonelib::util();
     i18n::phonenumbers::PhoneNumber number;
     if (util.Parse(std::string(text), phonelib::regionCode(region), &number) !=

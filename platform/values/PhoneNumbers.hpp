@@ -8,6 +8,7 @@
 // Stateless; any thread may call it (libphonenumber's metadata is shared and read-only).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -17,8 +18,15 @@ namespace pf {
 
 class PhoneNumbers {
 public:
-    // The number the text holds, or none when it does not parse or is not a valid number of a
-    // known type.
+    // Longest text, in UTF-8 bytes, that is read as a phone number: the input limit of the
+    // phone-number library's own rules. A number has at most 15 digits, so this leaves room for
+    // punctuation, full-width digits and an extension, while the parser's and the as-you-type
+    // formatter's work, which grows with the square of the text, stays small. Longer text is
+    // refused before any parsing or formatting.
+    static constexpr std::size_t kMaxTextLength = 250;
+
+    // The number the text holds, or none when it is longer than kMaxTextLength, does not parse
+    // or is not a valid number of a known type.
     static std::optional<PhoneNumber> parse(std::string_view text, std::string_view region);
 
     static bool isValid(std::string_view text, std::string_view region) {

@@ -395,7 +395,7 @@ TEST_F(ChoiceTest, aMultipleFactoryWithoutBlockGivesASingleChoiceThatCanBeEmpty)
 }
 
 TEST_F(ChoiceTest, theScreenSaysWhenItGoes) {
-    pf::test::StdoutCapture capture;
+    pf::test::TraceCapture capture;
     {
         auto list = NFBChoiceController::simpleChoiceController("Pick", abc(), std::nullopt, [](auto) {});
         show(list);

@@ -7,7 +7,7 @@
 #include "DORavuZuzodad/choice/NFBNoteViewController.hpp"
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/PlatformInfo.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/ui/TextInputDriver.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
@@ -32,12 +32,12 @@ protected:
         window->makeKeyAndVisible();
         window->setRootViewController(navigation);
         m_previousOutput =
-            pf::setStdoutRedirect([this](std::string_view line) { printed.emplace_back(line); });
+            pf::setTraceRedirect([this](std::string_view line) { printed.emplace_back(line); });
     }
     ~NoteEditorTest() override {
         window->setRootViewController(nullptr);
         navigation.reset();
-        pf::setStdoutRedirect(m_previousOutput);
+        pf::setTraceRedirect(m_previousOutput);
     }
 
     // The editor pushed on screen, reporting into `handedBack`.
@@ -56,7 +56,7 @@ protected:
     }
 
 private:
-    pf::StdoutRedirect m_previousOutput;
+    pf::TraceRedirect m_previousOutput;
 };
 
 TEST_F(NoteEditorTest, theFactoryFillsTheStoryboardsEditorWithoutLoadingIt) {

@@ -78,7 +78,7 @@ TEST_F(CollectionRowTest, rowsNameTheirNibsAndKeepTheirArguments) {
 }
 
 TEST_F(CollectionRowTest, theDefaultLayoutShowsFiftyPointTilesInAStripOneTileHigh) {
-    pf::test::StdoutCapture capture;
+    pf::test::TraceCapture capture;
     auto row = std::make_shared<NFBCollectionViewRow>();
     row->title = "Pick";
     row->content = threeItems();
@@ -227,7 +227,7 @@ TEST_F(CollectionRowTest, setupQueuesAReloadAndTheTextSizeRefreshes) {
     EXPECT_EQ(strip->reloadDataCount(), reloads + 2) << "the queued reload";
     EXPECT_GT(strip->collectionViewLayout()->invalidateLayoutCount(), invalidations);
 
-    pf::test::StdoutCapture capture;
+    pf::test::TraceCapture capture;
     pf::setPreferredContentSizeCategory(pf::ContentSizeCategory::ExtraLarge);
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{"did Refresh"}));
     EXPECT_EQ(tileAt(*cell, 0)->titleLabel.lock()->font(),

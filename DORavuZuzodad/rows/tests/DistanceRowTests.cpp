@@ -5,7 +5,9 @@
 #include "DORavuZuzodad/rows/DistanceHelpers.hpp"
 #include "DORavuZuzodad/rows/NFBDistanceCell.hpp"
 #include "DORavuZuzodad/rows/NFBDistanceRow.hpp"
+#include "DORavuZuzodad/rows/SuiteUntil.hpp"
 #include "DORavuZuzodad/rows/tests/PickerRowTestSupport.hpp"
+#include "platform/runtime/Error.hpp"
 #include "platform/ui/core/ViewTreeDump.hpp"
 
 namespace nfbtest {
@@ -203,6 +205,53 @@ TEST_F(DistanceRowTest, aTurnReplacesWhatLayOffTheGrid) {
     ASSERT_TRUE(wheelsOf(0).turn(0, "1,550"));
     EXPECT_EQ(single->distanceInMeter, 1550);
     EXPECT_EQ(single->title, "1,550 m");
+}
+
+// A wheel without values still offers 0, so the metres are never read as kilometres.
+TEST_F(DistanceRowTest, aWheelWithoutValuesOffersZeroAndKeepsItsPlace) {
+    auto row = distanceRow(0, DistanceMode::kmMeter(0, 100));
+    showRows({row});
+    tap(0);
+    auto wheels = wheelsOf(0);
+    EXPECT_EQ(wheels.selectedIds(), (std::vector<std::string>{"0", "0"}));
+    ASSERT_TRUE(wheels.turn(1, "600"));
+    EXPECT_EQ(row->distanceInMeter, 600) << "600 m, not 600 km";
+
+    auto single = distanceRow(0, DistanceMode::meter(30, 50));
+    EXPECT_EQ(single->pickerModel()[0]->rows->size(), 1u);
+    EXPECT_EQ(single->pickerModel()[0]->rows->front()->id, "0");
+}
+
+// Steps below 1 and wheels of more entries than a wheel may have cannot be shown: set-up
+// refuses them with a message naming the wheel, before any entry is made.
+TEST_F(DistanceRowTest, impossibleOrOversizedWheelsAreRefusedAtSetUp) {
+    const struct {
+        DistanceMode mode;
+        const char* message;
+    } cases[] = {
+        {DistanceMode::kmMeter(999, 0),
+         "NFBDistanceRow: the metre wheel is refused: its step 0 is not positive"},
+        {DistanceMode::kmMeter(999, -100), "NFBDistanceRow: the metre wheel is refused"},
+        {DistanceMode::meter(5000, 0), "NFBDistanceRow: the metre wheel is refused"},
+        {DistanceMode::kmMeter(nfb::kMaxWheelEntries + 1, 100),
+         "NFBDistanceRow: the kilometre wheel is refused"},
+        {DistanceMode::kmMeter(5'000'000'000, 100), "NFBDistanceRow: the kilometre wheel is refused"},
+        {DistanceMode::meter(1'000'000'000'000, 1),
+         "NFBDistanceRow: the metre wheel is refused: up to "
+         "1000000000000 in steps of 1 makes 1000000000000 entries"},
+    };
+    for (const auto& c : cases) {
+        auto row = distanceRow(0, c.mode);
+        try {
+            (void)row->pickerModel();
+            ADD_FAILURE() << c.message << ": not refused";
+        } catch (const pf::ProgrammingError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_EQ(
+        distanceRow(0, DistanceMode::meter(nfb::kMaxWheelEntries * 50, 50))->pickerModel()[0]->rows->size(),
+        static_cast<std::size_t>(nfb::kMaxWheelEntries));
 }
 
 TEST_F(DistanceRowTest, wheelTextsReadBackAsTheyAreWrittenAndAnythingElseCountsZero) {

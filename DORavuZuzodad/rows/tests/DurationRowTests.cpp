@@ -2,7 +2,9 @@
 
 #include "DORavuZuzodad/rows/NFBDurationCell.hpp"
 #include "DORavuZuzodad/rows/NFBDurationRow.hpp"
+#include "DORavuZuzodad/rows/SuiteUntil.hpp"
 #include "DORavuZuzodad/rows/tests/PickerRowTestSupport.hpp"
+#include "platform/runtime/Error.hpp"
 
 namespace nfbtest {
 namespace {
@@ -135,6 +137,45 @@ TEST_F(DurationRowTest, aTurnStoresWhatTheWheelsShowReplacingOffGridParts) {
     tap(1);
     ASSERT_TRUE(wheelsOf(1).turn(1, "5"));
     EXPECT_EQ(tooLong->duration, 300) << "the hours wheel showed 0";
+}
+
+// With no hours to offer, the hours wheel still shows hour 0: the minutes and seconds keep
+// their places and are never read as hours.
+TEST_F(DurationRowTest, aModeOfNoHoursKeepsEachWheelInItsPlace) {
+    for (std::int64_t hours : {0, -3}) {
+        auto row = durationRow(0);
+        row->mode = DurationMode::hourMinuteSecond(hours);
+        showRows({row});
+        tap(0);
+        auto wheels = wheelsOf(0);
+        EXPECT_EQ(wheels.selectedIds(), (std::vector<std::string>{"0", "0", "0"})) << hours;
+        ASSERT_TRUE(wheels.turn(1, "2"));
+        ASSERT_TRUE(wheels.turn(2, "31"));
+        EXPECT_EQ(row->duration, 151) << hours << ": 2 min 31 s";
+        EXPECT_FALSE(wheels.turn(0, "1")) << "hour 0 is the only hour";
+    }
+}
+
+// The hours wheel's entries are counted before they are made: a mode of more hours than a
+// wheel may have is refused at set-up with a message, and nothing is built.
+TEST_F(DurationRowTest, moreHoursThanAWheelMayHaveAreRefusedAtSetUp) {
+    auto row = durationRow(0);
+    row->mode = DurationMode::hourMinuteSecond(nfb::kMaxWheelEntries);
+    EXPECT_EQ(row->pickerModel()[0]->rows->size(), static_cast<std::size_t>(nfb::kMaxWheelEntries));
+    for (std::int64_t hours : {nfb::kMaxWheelEntries + 1, std::int64_t{1'000'000}, INT64_MAX}) {
+        row->mode = DurationMode::hourMinuteSecond(hours);
+        try {
+            (void)row->pickerModel();
+            ADD_FAILURE() << hours << " hours were not refused";
+        } catch (const pf::ProgrammingError& error) {
+            EXPECT_NE(std::string(error.what()).find("NFBDurationRow: the hours wheel is refused"),
+                      std::string::npos)
+                << error.what();
+        }
+    }
+    auto shown = durationRow(0);
+    shown->mode = DurationMode::hourMinuteSecond(1'000'000);
+    EXPECT_THROW(showRows({shown}), pf::ProgrammingError) << "refused when its cell is set up";
 }
 
 TEST_F(DurationRowTest, wheelTextsThatAreNotIntegersCountZero) {

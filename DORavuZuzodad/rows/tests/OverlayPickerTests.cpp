@@ -316,13 +316,21 @@ TEST_F(OverlayPickerTest, fixedLabelsLieOverTheSelectionBandSideBySide) {
               "UIStackView (20 88 335 40)\n"
               "  NKOverlayCell (0 0 167.5 40)\n"
               "    UILabel (0 0 83.75 40) \"0\" alpha=0\n"
-              "    UILabel (89.75 0 77.75 40) \"km\"\n"
+              "    UILabel (89.75 0 17 40) \"km\"\n"
               "  NKOverlayCell (167.5 0 167.5 40)\n"
               "    UILabel (0 0 83.75 40) \"0\" alpha=0\n"
-              "    UILabel (89.75 0 77.75 40) \"m\"\n");
+              "    UILabel (89.75 0 8.5 40) \"m\"\n");
     auto five = wheel->viewForRow(5, 0);
     EXPECT_EQ(five->frame(), (pf::Rect{20, 88, 167.5, 40})) << "the selected row sits under its fixed label";
     EXPECT_EQ(pf::ViewTreeDump::line(*five->subviews().front()), "UILabel (0 0 83.75 40) \"5\"");
+
+    // A unit word takes the width it needs beside the value, past its column when it is long.
+    setup({std::make_shared<NKPickerColumn>(unit("kilometres", "kilometres"), pf::CGFloat(60), numbered(100),
+                                            "id5")});
+    overlay->layoutIfNeeded();
+    const auto longUnit = fixedCells().front()->overlayLabel.lock();
+    ASSERT_NE(longUnit, nullptr);
+    EXPECT_EQ(longUnit->frame(), (pf::Rect{36, 0, 10 * 8.5, 40}));
 }
 
 TEST_F(OverlayPickerTest, theHostsFileWinsAndABrokenFileIsAPackagingError) {

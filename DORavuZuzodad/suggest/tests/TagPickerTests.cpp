@@ -14,6 +14,7 @@
 #include "platform/gfx/Bitmap.hpp"
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/ResourceRegistry.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/ui/ControllerDrivers.hpp"
 #include "platform/testkit/ui/KeyboardDriver.hpp"
@@ -332,7 +333,7 @@ TEST_F(TagPickerTest, theCollectionFollowsTheKeyboard) {
 }
 
 TEST_F(TagPickerTest, navControllerHoldsThePickerAndReleasingItWritesItsLine) {
-    testing::internal::CaptureStdout();
+    pf::test::TraceCapture out;
     {
         auto nav = Picker::navController(std::nullopt, content, "Tags", std::nullopt, nullptr);
         auto holder = std::dynamic_pointer_cast<NKNoBackButtonTitleNavigationController>(nav);
@@ -340,7 +341,7 @@ TEST_F(TagPickerTest, navControllerHoldsThePickerAndReleasingItWritesItsLine) {
         EXPECT_TRUE(std::dynamic_pointer_cast<Picker>(holder->topViewController()));
         holder->topViewController()->view();
     }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "NFBTagPickerViewController deallocated.\n");
+    EXPECT_EQ(out.lines(), std::vector<std::string>{"NFBTagPickerViewController deallocated."});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/runtime/Locale.hpp"
 #include "platform/testkit/ui/TextInputDriver.hpp"
 #include "platform/ui/core/TextUnits.hpp"
+#include "platform/values/PhoneNumbers.hpp"
 
 namespace nfbtest {
 namespace {
@@ -61,6 +62,21 @@ TEST_F(PhoneFieldTest, lettersPastedIntoANumberAreDropped) {
     field->setText("06 12");
     pf::test::paste(*field, "ab34");
     EXPECT_EQ(field->text(), "06 12 34");
+}
+
+// Each change is formatted whole: a change that would make the text longer than any phone
+// number is refused, so no keystroke formats a huge text.
+TEST_F(PhoneFieldTest, aChangeLongerThanAnyPhoneNumberIsRefused) {
+    const std::string huge(40'000, '1');
+    pf::test::paste(*field, huge);
+    EXPECT_EQ(field->text(), "") << "pasted into the empty field";
+    field->setText("06 12");
+    pf::test::paste(*field, huge);
+    EXPECT_EQ(field->text(), "06 12");
+    field->setText(std::string(pf::PhoneNumbers::kMaxTextLength - 1, '1'));
+    pf::test::type(*field, "12");
+    EXPECT_EQ(field->text().size(), pf::PhoneNumbers::kMaxTextLength)
+        << "the first digit fits, the second not";
 }
 
 TEST_F(PhoneFieldTest, regionNationalNumberAndValidity) {

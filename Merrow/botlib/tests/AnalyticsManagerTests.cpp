@@ -167,7 +167,7 @@ protected:
     std::mutex answerMutex;
     std::optional<std::string> answerBody;
     pf::test::LogCapture logs;
-    pf::test::StdoutCapture out;
+    pf::test::TraceCapture out;
 };
 
 const std::string kFirst = "first-u1-7-2-c1-A-I9";
@@ -386,18 +386,50 @@ TEST_F(AnalyticsTest, aFailedPostPrintsOneLineAndNothingElse) {
     EXPECT_TRUE(logs.entries().empty());
 }
 
-TEST_F(AnalyticsTest, withoutAnEventLogServerTheEventIsStoredAndOneLineSaysSo) {
+TEST_F(AnalyticsTest, withoutAnEventLogAddressAnalyticsAreOffAndSilent) {
     unsetenv(OVBotServerSettings::kEventLogUrlEnvironmentVariable);
     OVBotServerSettings::shared()->setEventLogUrl("");
     newConversation("c1");
     addMessage("c1", {.id = "m1"});
+    logs.clear();
 
+    EXPECT_FALSE(OVAnalyticsManager::shared()->isEnabled());
     OVAnalyticsManager::shared()->sendEvent("c1");
+    addMessage("c1", {.id = "m2"});
+    OVAnalyticsManager::shared()->sendEvent("c1");
+    clock.runUntilIdle();
 
-    EXPECT_EQ(out.lines(), std::vector<std::string>{
-                               "The analytics event was not sent: no event-log server is configured."});
+    EXPECT_TRUE(out.lines().empty());
+    EXPECT_TRUE(logs.entries().empty());
     EXPECT_EQ(transport->count(), 0);
+    EXPECT_EQ(stored(kFirst), pf::Value());
+    EXPECT_EQ(stored(kPrevious), pf::Value());
+
+    // One line at start-up says why.
+    OVAnalyticsManager::shared()->reportStartupState();
+    EXPECT_EQ(out.lines(), std::vector<std::string>{"Analytics are off: no event-log address is set."});
+}
+
+TEST_F(AnalyticsTest, theHostSwitchesAnalyticsOffEvenWithAnAddress) {
+    newConversation("c1");
+    addMessage("c1", {.id = "m1"});
+    OVAnalyticsManager::shared()->setEnabled(false);
+
+    EXPECT_FALSE(OVAnalyticsManager::shared()->isEnabled());
+    OVAnalyticsManager::shared()->sendEvent("c1");
+    clock.runUntilIdle();
+    EXPECT_EQ(transport->count(), 0);
+    EXPECT_EQ(stored(kFirst), pf::Value());
+    EXPECT_TRUE(out.lines().empty());
+    OVAnalyticsManager::shared()->reportStartupState();
+    EXPECT_EQ(out.lines(), std::vector<std::string>{"Analytics are off: the host switched them off."});
+
+    OVAnalyticsManager::shared()->setEnabled(true);
+    out.clear();
+    send("c1", 1);
     EXPECT_EQ(member(stored(kFirst), "toMessageId"), R"("m1")");
+    OVAnalyticsManager::shared()->reportStartupState();
+    EXPECT_TRUE(out.lines().empty());
 }
 
 TEST_F(AnalyticsTest, anEventLogAddressThatIsNotHttpsIsRefused) {

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include "Merrow/botlib/OVBotImportManager.hpp"
 #include "Merrow/botlib/tests/BotLibFixture.hpp"
+#include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/storemodel/OVBotLookup.hpp"
 #include "platform/runtime/Sandbox.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
 
 namespace botlib_test {
 namespace {
@@ -72,6 +77,26 @@ TEST_F(BotImportManagerTest, strayFilesAndDirectoriesAreSkippedAndHiddenBotFiles
 
     EXPECT_EQ(ids(library()->availableBots()), (std::vector<std::string>{"a", "hidden"}));
     EXPECT_EQ(library()->botFromFile(botsDirectory() / "missing.json"), nullptr);
+}
+
+// A FIFO in the bots folder used to block start-up, and a huge file was read whole before
+// the decoder refused it: only regular files within the decoder's limit are read now.
+TEST_F(BotImportManagerTest, specialAndOversizedFilesAreRefusedUnreadWithAWarning) {
+    pf::test::LogCapture logs;
+    ov::setLogsEnabled(true);
+    writeBot("a.json", {.id = "a", .uuid = "u", .build = 1});
+    ASSERT_EQ(::mkfifo((botsDirectory() / "fifo.json").c_str(), 0600), 0);
+    writeFile(botsDirectory() / "huge.json", "");
+    std::filesystem::resize_file(botsDirectory() / "huge.json", OVWMBot::documentLimits().maxBytes + 1);
+
+    library()->reloadCache();
+
+    EXPECT_EQ(ids(library()->availableBots()), (std::vector<std::string>{"a"}));
+    EXPECT_TRUE(logs.contains((botsDirectory() / "fifo.json").string() + ": not a regular file"))
+        << ::testing::PrintToString(logs.messages());
+    EXPECT_TRUE(logs.contains((botsDirectory() / "huge.json").string() + ": larger than " +
+                              std::to_string(OVWMBot::documentLimits().maxBytes) + " bytes"))
+        << ::testing::PrintToString(logs.messages());
 }
 
 TEST_F(BotImportManagerTest, buildsOfOneUuidGiveTheNewestAndTheLatestListHasOneBotPerUuid) {

@@ -11,9 +11,11 @@
 #include "Merrow/theme/OVAppearanceManager.hpp"
 #include "platform/gfx/Bitmap.hpp"
 #include "platform/gfx/TextMetrics.hpp"
+#include "platform/render/ViewRenderer.hpp"
 #include "platform/runtime/PlatformInfo.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/ui/ControlDrivers.hpp"
+#include "platform/testkit/ui/PixelChecks.hpp"
 #include "platform/ui/controllers/UIViewController.hpp"
 #include "platform/ui/lists/UINib.hpp"
 
@@ -271,6 +273,33 @@ TEST_F(BubbleCellTest, picturesAreMaskedAndOnlyStillImagesOpenFromTheList) {
     setup(OVMessageContent::Gif{url("https://example.com/a.gif")}, true, false, std::nullopt, "m", screen);
     EXPECT_EQ(cell->contentImageView->fromController.lock(), nullptr);
     EXPECT_EQ(cell->messageContentStackView->arrangedSubviews()[0], cell->contentImageView);
+}
+
+TEST_F(BubbleCellTest, aPictureTakesTheShapeOfTheStretchedBubble) {
+    auto blue = std::make_shared<pf::Bitmap>(400, 300);
+    for (std::size_t i = 0; i < blue->rgba.size(); i += 4) {
+        blue->rgba[i + 2] = 255;
+        blue->rgba[i + 3] = 255;
+    }
+    cell->setFrame(pf::Rect{0, 0, 375, 260});
+    setup(OVMessageContent::image(OVImage::image(pf::UIImage(blue))));
+    auto rendered = pf::ViewRenderer::image(*cell, 2);
+    ASSERT_TRUE(rendered);
+    const auto& view = cell->contentImageView;
+    const pf::Rect box = view->convert(view->bounds(), cell.get());
+    ASSERT_GT(box.size.width, 100);
+    ASSERT_GT(box.size.height, 100);
+    auto at = [&](pf::CGFloat x, pf::CGFloat y) {
+        return pf::test::pixelAt(*rendered, static_cast<int>(x * 2), static_cast<int>(y * 2));
+    };
+    const pf::test::Rgba kBlue{0, 0, 255, 255};
+    // The whole picture shows but for the bubble's rounded corners, which stay as small as the
+    // bubble image's own.
+    EXPECT_TRUE(pf::test::near(at(box.midX(), box.midY()), kBlue));
+    EXPECT_TRUE(pf::test::near(at(box.maxX() - 1, box.midY()), kBlue));
+    EXPECT_TRUE(pf::test::near(at(box.midX(), box.minY() + 1), kBlue));
+    EXPECT_TRUE(pf::test::near(at(box.maxX() - 16, box.minY() + 1), kBlue));
+    EXPECT_FALSE(pf::test::near(at(box.maxX() - 1, box.minY() + 1), kBlue));
 }
 
 TEST_F(BubbleCellTest, webPageLoadsInOneWebViewThatLeavesTheTreeForOtherContent) {

@@ -11,6 +11,7 @@
 #include "Merrow/bubbles/OVChatUIExtensions.hpp"
 #include "Merrow/bubbles/OVConfettiView.hpp"
 #include "Merrow/bubbles/OVStandardBubbleCell.hpp"
+#include "Merrow/bubbles/tests/BubbleListHelpers.hpp"
 #include "Merrow/content/OVStandardMessage.hpp"
 #include "Merrow/theme/MerrowBundle.hpp"
 #include "Merrow/theme/OVAppearance.hpp"
@@ -81,14 +82,11 @@ protected:
 
     void show(std::vector<std::shared_ptr<OVMessage>> messages,
               OVCellAnimation animation = OVCellAnimation::none) {
-        list->chatContent = std::move(messages);
-        list->updateUI(animation);
-        list->tableView->layoutIfNeeded();
+        bubbles_test::showMessages(*list, std::move(messages), animation);
     }
 
     std::shared_ptr<OVStandardBubbleCell> cellAt(long row, long section = 0) {
-        return std::dynamic_pointer_cast<OVStandardBubbleCell>(
-            list->tableView->cellForRow(pf::IndexPath::forItem(row, section)));
+        return bubbles_test::bubbleCellAt(*list, row, section);
     }
 
     std::vector<std::string> ids(long section) const {
@@ -107,7 +105,7 @@ protected:
     std::shared_ptr<OVBubbleViewController> list = OVBubbleViewController::controller(owner);
     std::shared_ptr<OVChatUser> bot = std::make_shared<OVChatUser>("bot", "Bot", false);
     std::shared_ptr<OVChatUser> me = std::make_shared<OVChatUser>("me", "Me", true);
-    pf::test::StdoutCapture output;
+    pf::test::TraceCapture output;
 };
 
 TEST_F(BubbleListTest, tablePreparedFromTheTheme) {

@@ -8,8 +8,10 @@
 #include "Merrow/theme/MerrowBundle.hpp"
 #include "Merrow/theme/OVAppearance.hpp"
 #include "Merrow/theme/OVAppearanceManager.hpp"
+#include "platform/render/ViewRenderer.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/ui/ControlDrivers.hpp"
+#include "platform/testkit/ui/PixelChecks.hpp"
 #include "platform/testkit/ui/TouchDriver.hpp"
 #include "platform/ui/core/AnimationRecorder.hpp"
 #include "platform/ui/core/ViewTreeDump.hpp"
@@ -64,6 +66,25 @@ TEST_F(ButtonCellTest, showsTheTextInTheThemesColoursAndNeverTheButtonTitle) {
     EXPECT_EQ(cell->customText->textColor(), pf::UIColor::white());
     EXPECT_EQ(pf::ViewTreeDump::dump(*cell).find("Close"), std::string::npos);
     EXPECT_EQ(cell->gprd, "note");
+}
+
+TEST_F(ButtonCellTest, theRowIsARoundedBackgroundInTheButtonColour) {
+    theme->endBotButtonColor = pf::UIColor::red();
+    auto cell = load();
+    cell->setup("m1", OVBubbleLayoutContext(), endBot("Bye"), std::nullopt, std::nullopt, false, presses);
+    cell->layoutIfNeeded();
+    ASSERT_TRUE(cell->backgroundImageView->image().has_value());
+    auto picture = pf::ViewRenderer::image(*cell, 2);
+    ASSERT_TRUE(picture);
+    const pf::Rect box = cell->container->convert(cell->container->bounds(), cell.get());
+    ASSERT_GT(box.size.width, 100);
+    auto at = [&](pf::CGFloat x, pf::CGFloat y) {
+        return pf::test::pixelAt(*picture, static_cast<int>(x * 2), static_cast<int>(y * 2));
+    };
+    const auto red = pf::test::rgba(pf::UIColor::red());
+    EXPECT_TRUE(pf::test::near(at(box.minX() + 4, box.midY()), red));
+    EXPECT_TRUE(pf::test::near(at(box.midX(), box.minY() + 1), red));
+    EXPECT_FALSE(pf::test::near(at(box.minX() + 1, box.minY() + 1), red));
 }
 
 TEST_F(ButtonCellTest, themeWithoutEndButtonColoursLeavesThemUnset) {

@@ -51,6 +51,9 @@ TEST_F(ChatUIExtensionsTest, groupingPutsEveryElementInTheGroupOfItsKeyInSortOrd
          {{"day2-late", 2, 50}, {"day1", 1, 40}, {"day2-early", 2, 5}},
          {{1, {"day1"}}, {2, {"day2-early", "day2-late"}}}},
         {"single elements", {{"x", 7, 0}, {"y", 3, 0}}, {{3, {"y"}}, {7, {"x"}}}},
+        {"equal minutes keep their input order",
+         {{"a", 1, 10}, {"b", 1, 5}, {"c", 1, 10}, {"d", 1, 5}, {"e", 1, 20}, {"f", 1, 10}},
+         {{1, {"b", "d", "a", "c", "f", "e"}}}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(namesByDay(c.items), c.expected) << c.what;

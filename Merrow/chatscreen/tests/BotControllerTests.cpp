@@ -364,7 +364,7 @@ TEST_F(BotControllerTest, scrollingRemovesTheFooterOnlyWhenItIsWhollyOutOfView) 
 TEST_F(BotControllerTest, theEndOfBotButtonEndsTheBotAndTheAvatarOnlyWritesALine) {
     screen->chatCellButtonPressed("message-1");
     EXPECT_EQ(screen->endBots, 1);
-    pf::test::StdoutCapture console;
+    pf::test::TraceCapture console;
     screen->avatarWasPressed();
     EXPECT_EQ(console.lines(), std::vector<std::string>{"avatarWasPressed"});
 }

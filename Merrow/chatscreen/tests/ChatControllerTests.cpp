@@ -94,7 +94,7 @@ TEST_F(ChatControllerTest, aSentWordReachesTheSinkOnceAsPlainText) {
 }
 
 TEST_F(ChatControllerTest, theBubbleListReportsOnlyWriteConsoleLines) {
-    pf::test::StdoutCapture console;
+    pf::test::TraceCapture console;
     chat->shouldRetrySendingMessage("m1");
     chat->chatCellButtonPressed("m1");
     chat->avatarWasPressed();

@@ -96,6 +96,33 @@ TEST_F(ChatMessageScreenTest, loadingShowsTheStoredMessagesWithoutInputAndTellsT
     EXPECT_TRUE(screen->messages.has_value());
 }
 
+TEST_F(ChatMessageScreenTest, listChangesShowTheStoredMessagesAsTheyAreNow) {
+    auto first = append(conversation, "one", true);
+    append(conversation, "two", false);
+    auto third = append(conversation, "three", true);
+    auto screen = shownScreen();
+    const auto kept = screen->bubbleController->chatContent.at(1);
+    // Changed, inserted, and deleted in one turn.
+    ASSERT_TRUE(store()
+                    ->write([&] {
+                        first->setContent(OVMessageContent::text("one, again"));
+                        store()->delete_(std::shared_ptr<pf::Record>(third));
+                    })
+                    .ok());
+    append(conversation, "four", true);
+    settle();
+    EXPECT_EQ(shownTexts(screen), (std::vector<std::string>{text("one, again"), text("two"), text("four")}));
+    EXPECT_EQ(screen->bubbleController->chatContent.at(1), kept) << "an unchanged message is kept";
+    // A new bot avatar reaches the bot messages shown before it.
+    ASSERT_TRUE(store()->write([&] { conversation->setAvatarUrl("https://example.com/bot.png"); }).ok());
+    append(conversation, "five", false);
+    settle();
+    const auto& shown = screen->bubbleController->chatContent;
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_TRUE(shown.at(0)->sender()->image.has_value());
+    EXPECT_FALSE(shown.at(1)->sender()->image.has_value());
+}
+
 TEST_F(ChatMessageScreenTest, theBackdropBlurFollowsTheDarkSetting) {
     for (bool dark : {false, true}) {
         NKUIDefaultAppearanceManager::shared()->setDarkTheme(dark);
@@ -181,7 +208,7 @@ TEST_F(ChatMessageScreenTest, theBubbleAnimationFollowsTheCountsOfEachChange) {
 TEST_F(ChatMessageScreenTest, updatesPrintTheirTimeOfDay) {
     auto screen = shownScreen();
     clock.advance(3723.25);
-    pf::test::StdoutCapture console;
+    pf::test::TraceCapture console;
     append(conversation, "Hi");
     settle(0);
     const auto lines = console.lines();
@@ -431,7 +458,7 @@ TEST_F(ChatMessageScreenTest, aDeletedConversationLeavesAScreenWithoutNavigation
 TEST_F(ChatMessageScreenTest, requestsForHostScreensThatCannotBeMetOnlyWriteALine) {
     auto screen = makeScreen(conversation, false);
     show(screen);
-    pf::test::StdoutCapture console;
+    pf::test::TraceCapture console;
     auto center = pf::NotificationCenter::defaultCenter();
     center->post(ov::NoticationShowCustomController, std::string("Profile"));
     center->post(ov::NoticationShowCustomController, std::string("Profile"));
@@ -557,7 +584,7 @@ TEST_F(ChatMessageScreenTest, theEndOfBotButtonHandsTheHostTheWholeContext) {
 
 TEST_F(ChatMessageScreenTest, aRestartThatFailsPrintsItsError) {
     auto screen = shownScreen();
-    pf::test::StdoutCapture console;
+    pf::test::TraceCapture console;
     screen->restartBot();
     settle();
     ASSERT_FALSE(console.lines().empty());

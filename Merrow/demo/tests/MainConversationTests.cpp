@@ -280,7 +280,7 @@ TEST_F(MainConversationTest, openingABotStoresANewConversationAndShowsTheEntryPo
         [&](std::optional<std::string> id, std::optional<pf::Error>) { earlier = id; });
     ASSERT_EQ(earlier, "A");
     start();
-    pf::test::StdoutCapture output;
+    pf::test::TraceCapture output;
 
     ASSERT_TRUE(tapRow(0, 0));
     clock.runAll();
@@ -318,7 +318,7 @@ TEST_F(MainConversationTest, aBotThatCannotBeOpenedShowsWhy) {
     // A bot without uuid names nothing to open.
     auto anonymous = std::make_shared<OVWMBot>();
     anonymous->build = 1;
-    pf::test::StdoutCapture output;
+    pf::test::TraceCapture output;
     launcher->openBot(anonymous);
     clock.runAll();
     ASSERT_TRUE(shownAlert());

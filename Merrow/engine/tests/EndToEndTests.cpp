@@ -55,7 +55,7 @@ protected:
     }
 
     pf::test::LoopbackServer server;
-    pf::test::StdoutCapture out;
+    pf::test::TraceCapture out;
 };
 
 // What the test saw of one message, at the virtual instant it saw it.

@@ -75,19 +75,6 @@ protected:
             manager()->registerBot(uuid, OVBotFetchingStrategy::offline(std::string(uuid) + ".json"));
         }
     }
-
-    // The node ids of the conversation's bot messages, oldest first.
-    std::vector<std::string> nodesOf(const std::string& id) {
-        std::vector<std::string> nodes;
-        if (auto stored = conversation(id)) {
-            for (const auto& message : stored->allMessages()) {
-                if (message->nodeId()) {
-                    nodes.push_back(*message->nodeId());
-                }
-            }
-        }
-        return nodes;
-    }
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Merrow/engine/tests/EngineFixture.hpp"
 #include "platform/runtime/MainLoop.hpp"
@@ -57,6 +58,19 @@ protected:
             }
             return done();
         });
+    }
+
+    // The node ids of the conversation's bot messages, oldest first.
+    std::vector<std::string> nodesOf(const std::string& id) {
+        std::vector<std::string> nodes;
+        if (auto stored = conversation(id)) {
+            for (const auto& message : stored->allMessages()) {
+                if (message->nodeId()) {
+                    nodes.push_back(*message->nodeId());
+                }
+            }
+        }
+        return nodes;
     }
 
     ~ProcessTest() override {

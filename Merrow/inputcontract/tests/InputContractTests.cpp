@@ -70,7 +70,7 @@ TEST(ChatInputKeyboardType, rawStringsGiveTheirKindAndPrediction) {
         {"text", true, "text"},
         {"number", true, "number"},
     };
-    pf::test::StdoutCapture out;
+    pf::test::TraceCapture out;
     for (const auto& c : cases) {
         KT type = KT::inputKeyboard(c.raw, c.prediction);
         EXPECT_EQ(type.description(), c.description) << c.raw;
@@ -81,7 +81,7 @@ TEST(ChatInputKeyboardType, rawStringsGiveTheirKindAndPrediction) {
 }
 
 TEST(ChatInputKeyboardType, unknownStringsFallBackToTextAndSayWhich) {
-    pf::test::StdoutCapture out;
+    pf::test::TraceCapture out;
     for (const char* raw : {"Email", "", "Picture"}) {
         EXPECT_EQ(KT::inputKeyboard(raw, true).kind(), KT::Kind::text) << raw;
     }

@@ -293,4 +293,20 @@ TEST_F(AnimatedImageViewTest, aCircleTakesHalfItsHeightAsCornerRadius) {
     }
 }
 
+TEST_F(AnimatedImageViewTest, aMaskTakesTheViewsBoundsAtEveryLayout) {
+    // A bubble picture masked by the bubble image: the mask view and a mask layer both cover
+    // the whole picture, whatever size the image they were made with.
+    auto picture = pf::UIView::make<OVAnimatedImageView>(Rect{10, 20, 220, 150});
+    auto maskView = pf::UIView::make<pf::UIImageView>(pf::UIImage(std::make_shared<pf::Bitmap>(40, 36)));
+    auto maskLayer = std::make_shared<pf::CALayer>();
+    picture->setMask(maskView);
+    picture->layer()->setMask(maskLayer);
+    picture->layoutSubviews();
+    EXPECT_EQ(maskView->frame(), (Rect{0, 0, 220, 150}));
+    EXPECT_EQ(maskLayer->frame(), (Rect{0, 0, 220, 150}));
+    picture->setFrame(Rect{0, 0, 100, 60});
+    picture->layoutSubviews();
+    EXPECT_EQ(maskView->frame(), (Rect{0, 0, 100, 60}));
+}
+
 }  // namespace

@@ -267,7 +267,7 @@ TEST_F(BasicInputPickerTest, highlightingARowDimsItsTitleAndIcon) {
 TEST_F(BasicInputPickerTest, aSearchBarOpensTheDrawerFromAnyPositionAndTracesGoToTheConsole) {
     auto input = picker(manyTitles(3), true);
     place(input);
-    pf::test::StdoutCapture console;
+    pf::test::TraceCapture console;
     drawer->setDrawerPosition(OVDrawerPosition::closed, false);
     auto bar = pf::UIView::make<pf::UISearchBar>();
     input->searchBarTextDidBeginEditing(*bar);

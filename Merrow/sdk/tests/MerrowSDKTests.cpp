@@ -1,7 +1,10 @@
 // The framework as a host links it: the sample bot "welcome" played through the entry point
-// with the real keyboards and drawer pickers that the SDK registers.
+// with the real keyboards and drawer pickers that the SDK registers, and drawn as the host
+// sees it (the default theme from the shipped bundle, text measured with pango, the key
+// window at scale 2).
 #include <gtest/gtest.h>
 
+#include "Merrow/bubbles/OVStandardBubbleCell.hpp"
 #include "Merrow/chatinputs/OVTextFieldInputView.hpp"
 #include "Merrow/chatinputs/OVTextInputKeyboard.hpp"
 #include "Merrow/chatinputs/OVTextInputKeyboardViewController.hpp"
@@ -11,7 +14,10 @@
 #include "Merrow/sdk/MerrowSDK.hpp"
 #include "Merrow/sdkapi/OVConversationScreenFactory.hpp"
 #include "NKExtensions/core/NKUIDefaultAppearanceManager.hpp"
+#include "platform/render/PangoTextMetrics.hpp"
+#include "platform/render/ViewRenderer.hpp"
 #include "platform/testkit/ui/ControlDrivers.hpp"
+#include "platform/testkit/ui/PixelChecks.hpp"
 #include "platform/testkit/ui/TextInputDriver.hpp"
 #include "platform/ui/core/UIWindow.hpp"
 
@@ -80,6 +86,69 @@ TEST_F(MerrowSDKTest, aHostPlaysTheSampleBotWithTheRealInputs) {
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->layoutMode(), OVInputLayoutMode::multipleSizeDrawer);
     EXPECT_TRUE(picker->sendClosure().has_value());
+}
+
+class SampleConversationPictureTest : public MerrowSDKTest {
+protected:
+    SampleConversationPictureTest() {
+        pf::TextMetrics::install(std::make_shared<pf::PangoTextMetrics>());
+        // The theme the entry point installs when the host brings none.
+        theme = OVAppearance::defaultAppearance(OVAppearance::defaultMainColor(),
+                                                OVAppearance::defaultSecondaryColor());
+        OVAppearanceManager::shared()->appearance = theme;
+    }
+};
+
+TEST_F(SampleConversationPictureTest, bubblesAreTheThemesRoundedImagesInItsColours) {
+    ov::installScreens();
+    auto screen = openWelcome("picture");
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(playUntil([&] { return screen->currentKeyboardInput != nullptr; }));
+    auto keyboard = std::dynamic_pointer_cast<OVTextInputKeyboard>(screen->currentKeyboardInput);
+    ASSERT_NE(keyboard, nullptr);
+    typeAndSend(keyboard, "Ada");
+    ASSERT_TRUE(playUntil([&] { return screen->currentPulleyDetailController != nullptr; }));
+    settle(2);
+
+    auto picture = pf::ViewRenderer::image(*window, 2);
+    ASSERT_TRUE(picture);
+    // The pixel at a point of the window.
+    auto at = [&](pf::CGFloat x, pf::CGFloat y) {
+        return pf::test::pixelAt(*picture, static_cast<int>(x * 2), static_cast<int>(y * 2));
+    };
+    const auto& bubbles = *theme->bubbleAppearance;
+    int incoming = 0;
+    int outgoing = 0;
+    for (const auto& visible : screen->bubbleController->tableView->visibleCells()) {
+        auto cell = std::dynamic_pointer_cast<OVStandardBubbleCell>(visible);
+        if (!cell || !cell->bubbleImageView || !cell->bubbleImageView->image() || cell->isHidden()) {
+            continue;
+        }
+        const auto& view = cell->bubbleImageView;
+        const pf::Point topLeft = view->convert(pf::Point{0, 0}, window.get());
+        const pf::Rect box{topLeft.x, topLeft.y, view->bounds().size.width, view->bounds().size.height};
+        const pf::Rect shown = window->bounds();
+        if (box.minY() < 0 || box.maxY() > shown.maxY() || box.minX() < 0 || box.maxX() > shown.maxX() ||
+            box.size.height < 20) {
+            continue;
+        }
+        const auto& image = *view->image();
+        const bool isOutgoing = image == *bubbles.outgoingBubbleAppearance->bubbleImage ||
+                                image == *bubbles.outgoingBubbleAppearanceFollowed->bubbleImage;
+        const auto& style = isOutgoing ? bubbles.outgoingBubbleAppearance : bubbles.incomingBubbleAppearance;
+        (isOutgoing ? outgoing : incoming) += 1;
+        SCOPED_TRACE(std::string(isOutgoing ? "outgoing" : "incoming") + " bubble at y " +
+                     std::to_string(box.minY()));
+        // The body's side away from the tail is painted in the style's colour down its middle,
+        // and its rounded corners leave the backdrop showing.
+        const pf::CGFloat farSide = isOutgoing ? box.minX() + 2 : box.maxX() - 2;
+        EXPECT_TRUE(pf::test::near(at(farSide, box.midY()), pf::test::rgba(*style->backgroundColor), 6));
+        EXPECT_FALSE(pf::test::near(at(farSide, box.minY() + 1), pf::test::rgba(*style->backgroundColor), 6));
+        // Outgoing bubbles sit on the right of the screen, incoming ones on the left.
+        EXPECT_EQ(isOutgoing, box.midX() > window->bounds().midX());
+    }
+    EXPECT_GT(incoming, 0);
+    EXPECT_GT(outgoing, 0);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "Merrow/botmodel/OVInputOption.hpp"
+#include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/content/OVSimpleObject.hpp"
 #include "Merrow/storemodel/tests/InputFixture.hpp"
 #include "platform/runtime/Clock.hpp"
@@ -26,7 +27,7 @@ TEST_F(InputKinds, keyboardRecordsKeepTheTypeAndPredictionAsWritten) {
         {"number", true, "number"},
         {"Email", true, "text"},
     };
-    pf::test::StdoutCapture out;
+    pf::test::TraceCapture out;
     for (const auto& c : cases) {
         OVWMInput in = input(c.type, R"({"ignored": true})");
         in.usePrediction = c.usePrediction;
@@ -182,6 +183,11 @@ TEST_F(InputKinds, eachNumberTypeBuildsItsInput) {
         {"altitude", R"({"max": 50, "step": 10})", "altitude", "OVDistanceInputKeyboard(meter(5000, 50), 0)"},
         {"duration", R"({"showSeconds": true})", "duration", "OVDurationInputKeyboard(0, 72, true)"},
         {"duration", R"({"max": 5})", "duration", "OVDurationInputKeyboard(0, 5, false)"},
+        // The hours wheel has one row per hour: bot data cannot make it longer than the limit.
+        {"duration", R"({"max": 1000})", "duration", "OVDurationInputKeyboard(0, 1000, false)"},
+        {"duration", R"({"max": 4000000})", "duration", "OVDurationInputKeyboard(0, 1000, false)"},
+        {"duration", R"({"max": 9223372036854775807})", "duration",
+         "OVDurationInputKeyboard(0, 1000, false)"},
         {"customNumber", R"({"min": 1, "max": 9, "step": 2, "unitId": "ls-unit"})", "customNumber",
          "OVCustomNumberInputKeyboard(0, 1, 9, 2, \"year\", \"year\")"},
         {"customNumber", R"({"min": 1, "max": 9, "step": 2})", "customNumber",
@@ -212,6 +218,9 @@ TEST_F(InputKinds, anImportedCustomNumberKeepsItsWheelUnlessNoWheelCanBeBuilt) {
     const Case cases[] = {
         {0, 100, 1, "customNumber"},  // 101 values: the stored choice holds
         {5, 5, 1, "customNumber"},
+        {1, 1000, 1, "customNumber"},                 // as many values as a wheel may have rows
+        {0, 1000, 1, "keyboardNumber"},               // one more
+        {0, 1'000'000'000'000, 1, "keyboardNumber"},  // a wheel looping once per value
         {0, 10, 0, "keyboardNumber"},
         {0, 10, -1, "keyboardNumber"},
         {10, 0, 1, "keyboardNumber"},
@@ -228,6 +237,25 @@ TEST_F(InputKinds, anImportedCustomNumberKeepsItsWheelUnlessNoWheelCanBeBuilt) {
         EXPECT_EQ(imported.numberInputType().description(), c.kind)
             << c.min << ".." << c.max << " by " << c.step;
     }
+}
+
+TEST_F(InputKinds, refusedWheelsSayWhatWasRefused) {
+    pf::test::LogCapture logs;
+    ov::setLogsEnabled(true);
+    OVChatInputNumber imported;
+    imported.setType("customNumber");
+    imported.setMin(0);
+    imported.setMax(1'000'000'000'000);
+    imported.setStep(1);
+    imported.setUseKeyboard(false);
+    (void)imported.numberInputType();
+    EXPECT_TRUE(logs.contains("a wheel of 1000000000001 values from 0 to 1000000000000 is refused"))
+        << ::testing::PrintToString(logs.messages());
+    imported.setType("duration");
+    imported.setMax(4'000'000);
+    EXPECT_EQ(imported.numberInputType().as<OVNumberInputType::Duration>()->maxHours, 1000);
+    EXPECT_TRUE(logs.contains("a duration of up to 4000000 hours is refused"))
+        << ::testing::PrintToString(logs.messages());
 }
 
 TEST_F(InputKinds, anUnknownNumberTypeFallsBackToTheNumberKeyboard) {

@@ -162,7 +162,7 @@ TEST_F(MessageInputType, eachLinkedRecordNamesItsInputAndPlace) {
          },
          "OVTextInputKeyboard(textField[isNotEmpty], decimalPad, \"Type here\")", fixed},
     };
-    pf::test::StdoutCapture out;
+    pf::test::TraceCapture out;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OVChatMessage message;

@@ -76,7 +76,7 @@ TEST_F(WorkflowManagerStore, anOlderFilePrintsTheMigrationLineOnceAndKeepsItsRec
                        })
                         .ok());
     }
-    pf::test::StdoutCapture out;
+    pf::test::TraceCapture out;
     auto conversation = WorkflowManager()->object<OVChatConversation>("kept");
     ASSERT_NE(conversation, nullptr);
     EXPECT_EQ(conversation->messages().count(), 1u);

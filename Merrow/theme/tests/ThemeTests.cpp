@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
+#include "Merrow/theme/MerrowBundle.hpp"
 #include "Merrow/theme/OVAppearance.hpp"
 #include "Merrow/theme/OVAppearanceManager.hpp"
 #include "platform/runtime/Bundle.hpp"
+#include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/Json.hpp"
+#include "platform/runtime/PlatformInfo.hpp"
 #include "platform/runtime/Sandbox.hpp"
+#include "platform/runtime/ServiceContext.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 
 namespace {
@@ -200,4 +205,121 @@ TEST_F(ThemeTest, theFileNameLosesOnlyTheExtensionOfItsLastComponent) {
     }
     // "anims.v2/loading" names no resource of the bundle; it is never read as "anims".
     EXPECT_THROW(OVTypingAnimation::initWithJsonFileName("anims.v2/loading", {1, 1}), pf::ProgrammingError);
+}
+
+namespace {
+
+// The ten images of the default theme, by the field that holds each.
+struct ThemeImage {
+    const char* name;
+    std::optional<pf::UIImage> (*field)(const OVAppearance&);
+};
+
+const ThemeImage kThemeImages[] = {
+    {"default_background", [](const OVAppearance& a) { return a.customBackgroundImage; }},
+    {"default_incomingBubble",
+     [](const OVAppearance& a) { return a.bubbleAppearance->incomingBubbleAppearance->bubbleImage; }},
+    {"default_incomingBubbleNoTail",
+     [](const OVAppearance& a) { return a.bubbleAppearance->incomingBubbleAppearanceFollowed->bubbleImage; }},
+    {"default_outgoingBubble",
+     [](const OVAppearance& a) { return a.bubbleAppearance->outgoingBubbleAppearance->bubbleImage; }},
+    {"default_outgoingBubbleNoTail",
+     [](const OVAppearance& a) { return a.bubbleAppearance->outgoingBubbleAppearanceFollowed->bubbleImage; }},
+    {"default_inputTextContainer",
+     [](const OVAppearance& a) { return a.inputAppearance->inputTextContainer; }},
+    {"default_negativeSendIcon", [](const OVAppearance& a) { return a.inputAppearance->negativeSendIcon; }},
+    {"default_positiveSendIcon", [](const OVAppearance& a) { return a.inputAppearance->positiveSendIcon; }},
+    {"default_searchIcon", [](const OVAppearance& a) { return a.inputAppearance->searchIcon; }},
+    {"default_sendIcon", [](const OVAppearance& a) { return a.inputAppearance->sendIcon; }},
+};
+
+bool isBubble(std::string_view name) {
+    return name.find("Bubble") != std::string_view::npos;
+}
+
+}  // namespace
+
+TEST_F(ThemeTest, defaultThemeFromTheShippedBundleHoldsItsTenImagesAtBothScales) {
+    for (double screenScale : {2.0, 3.0}) {
+        pf::ServiceContext::current().reset();
+        pf::PlatformInfo::current().scale = screenScale;
+        auto theme = OVAppearance::defaultAppearance(OVAppearance::defaultMainColor(),
+                                                     OVAppearance::defaultSecondaryColor());
+        for (const auto& image : kThemeImages) {
+            SCOPED_TRACE(std::string(image.name) + " @" + std::to_string(static_cast<int>(screenScale)) +
+                         "x");
+            const auto held = image.field(*theme);
+            ASSERT_TRUE(held.has_value());
+            EXPECT_FALSE(held->isEmpty());
+            EXPECT_EQ(held->name(), image.name);
+            EXPECT_EQ(held->scale(), screenScale);
+            const std::string_view name = image.name;
+            if (isBubble(name) || name == "default_inputTextContainer") {
+                // Stretches to any bubble or bar, leaving a middle to stretch.
+                ASSERT_TRUE(held->capInsets().has_value());
+                EXPECT_LT(held->capInsets()->left + held->capInsets()->right, held->size().width);
+                EXPECT_LT(held->capInsets()->top + held->capInsets()->bottom, held->size().height);
+            }
+            const bool tinted = name != "default_background" && name != "default_inputTextContainer";
+            EXPECT_EQ(held->renderingMode() == pf::UIImageRenderingMode::alwaysTemplate, tinted);
+        }
+        // The tail takes the wider cap: left for incoming bubbles, right for outgoing ones.
+        const auto incoming = theme->bubbleAppearance->incomingBubbleAppearance->bubbleImage->capInsets();
+        const auto outgoing = theme->bubbleAppearance->outgoingBubbleAppearance->bubbleImage->capInsets();
+        EXPECT_GT(incoming->left, incoming->right);
+        EXPECT_GT(outgoing->right, outgoing->left);
+    }
+}
+
+TEST_F(ThemeTest, defaultThemeWithoutABubbleImageOrTheTypingAnimationIsAPackagingError) {
+    const auto shipped = pf::Bundle::resourcesRoot() / ov::kMerrowBundleName;
+    ASSERT_TRUE(std::filesystem::is_directory(shipped)) << shipped;
+    struct Case {
+        std::string removed;  // a file name prefix under images/, or the animation
+        bool fatal;
+    };
+    const Case cases[] = {
+        {"images/default_incomingBubble@", true},   {"images/default_incomingBubbleNoTail@", true},
+        {"images/default_outgoingBubble@", true},   {"images/default_outgoingBubbleNoTail@", true},
+        {"animations/loadingAnimation.json", true}, {"images/default_sendIcon@", false},
+        {"images/default_background@", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.removed);
+        pf::ServiceContext::current().reset();
+        const auto copy = pf::Sandbox::current()->caches() / "packaged" / ov::kMerrowBundleName;
+        std::filesystem::remove_all(copy.parent_path());
+        std::filesystem::create_directories(copy);
+        for (const char* folder : {"images", "animations"}) {
+            std::filesystem::copy(shipped / folder, copy / folder, std::filesystem::copy_options::recursive);
+        }
+        const auto folder = copy / std::filesystem::path(c.removed).parent_path();
+        const std::string prefix = std::filesystem::path(c.removed).filename().string();
+        int removed = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+                removed += std::filesystem::remove(entry.path()) ? 1 : 0;
+            }
+        }
+        ASSERT_GT(removed, 0);
+        pf::Bundle::registerBundle(
+            pf::Bundle::fromDirectory(ov::kMerrowBundleName, "org.example.test", copy));
+
+        if (c.fatal) {
+            const std::string missing = std::filesystem::path(c.removed).stem().string();
+            try {
+                OVAppearance::defaultAppearance(OVAppearance::defaultMainColor(), std::nullopt);
+                ADD_FAILURE() << "the theme was built without " << missing;
+            } catch (const pf::ProgrammingError& e) {
+                EXPECT_NE(std::string(e.what()).find(missing.substr(0, missing.find('@'))), std::string::npos)
+                    << e.what();
+            }
+        } else {
+            auto theme = OVAppearance::defaultAppearance(OVAppearance::defaultMainColor(), std::nullopt);
+            const std::string name = prefix.substr(0, prefix.size() - 1);
+            for (const auto& image : kThemeImages) {
+                EXPECT_EQ(image.field(*theme).has_value(), name != image.name) << image.name;
+            }
+        }
+    }
 }

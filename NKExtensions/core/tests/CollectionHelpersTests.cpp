@@ -106,7 +106,7 @@ struct Item {
 
 TEST(CollectionHelpers, groupByNamedValueKeepsArrayOrderAndSkipsMissingValues) {
     const std::vector<Item> items{{"first", "a"}, {"second", "b"}, {"third", "a"}, {"none", nullptr}};
-    pf::test::StdoutCapture out;
+    pf::test::TraceCapture out;
     auto groups = nk::groupBy<std::string>(items, "kind");
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups["a"], (std::vector<Item>{items[0], items[2]}));
@@ -131,7 +131,7 @@ TEST(CollectionHelpers, groupByWithTransformGroupsByTheTransformedValueAndSaysSo
         }
         return s;
     };
-    pf::test::StdoutCapture out;
+    pf::test::TraceCapture out;
     auto groups = nk::groupBy<std::string>(items, "kind", upper);
     EXPECT_EQ(groups["A"], (std::vector<Item>{items[0], items[2]}));
     EXPECT_EQ(groups["B"], (std::vector<Item>{items[1]}));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "NKExtensions/core/NKExtensionsBundle.hpp"
 #include "NKExtensions/screens/NKAdjustableCustomNavBarContainerController.hpp"
 #include "NKExtensions/screens/NKAdjustableNavigationController.hpp"
 #include "NKExtensions/screens/UIViewControllerNavBarHelpers.hpp"
@@ -178,6 +179,16 @@ TEST_F(AdjustableNavigationTest, gradientComesFromTheHostFirst) {
     ASSERT_TRUE(gradient->image().has_value());
     EXPECT_EQ(*gradient->image(), hostImage);
     EXPECT_EQ(gradient->contentMode(), pf::UIViewContentMode::scaleToFill);
+}
+
+TEST_F(AdjustableNavigationTest, withoutAHostGradientTheLibraryShipsItsOwn) {
+    auto container = show(navigation(), std::make_shared<UIViewController>());
+    ASSERT_NE(container, nullptr);
+    auto gradient = std::dynamic_pointer_cast<pf::UIImageView>(container->view()->subviews()[1]);
+    ASSERT_NE(gradient, nullptr);
+    ASSERT_TRUE(gradient->image().has_value());
+    EXPECT_FALSE(gradient->image()->isEmpty());
+    EXPECT_EQ(gradient->image(), nk::NKExtensionsImage("Gradient_Down"));
 }
 
 TEST_F(AdjustableNavigationTest, brokenPreconditionsAreProgrammingErrors) {

@@ -209,7 +209,7 @@ TEST_F(LoopingCarouselTest, itemsCountTheCopyInDummyModeAndShowTheirElementModul
 }
 
 TEST_F(LoopingCarouselTest, withoutASubclassItSaysSoAtEachCallAndShowsNothing) {
-    pf::test::StdoutCapture out;
+    pf::test::TraceCapture out;
     auto bare =
         std::make_shared<NKCarousselCollectionViewControllerAnimated>(carousel_test::horizontalLayout());
     bare->pageControl = pageControl;

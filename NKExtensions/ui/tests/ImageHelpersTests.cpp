@@ -131,6 +131,28 @@ TEST_F(ImageHelpersTest, resizingToAMinimumSideGivesTheShorterSideThatValue) {
     }
 }
 
+// Bringing the shorter side of a long strip up to the minimum asks for a bitmap taller than
+// any that can be made: the picture is scaled as large as one may be, never to nothing.
+TEST_F(ImageHelpersTest, resizingALongPictureStaysWithinTheBitmapLimits) {
+    struct Case {
+        int w, h;
+        pf::CGFloat min;
+        int outW, outH;
+    };
+    const std::vector<Case> cases = {
+        {10, 2000, 100, 81, 16384},  // 100 x 20000 asked: 0.8192 of it
+        {2000, 10, 100, 16384, 81},
+        {1, 4000, 100, 4, 16384},
+        {1, 30000, 10, 1, 16384},  // one point wide at least
+    };
+    for (const auto& c : cases) {
+        const UIImage out = nk::resizeImageWithMinValue(solid(c.w, c.h, kBlue), c.min);
+        EXPECT_EQ(out.pixelWidth(), c.outW) << c.w << "x" << c.h;
+        EXPECT_EQ(out.pixelHeight(), c.outH) << c.w << "x" << c.h;
+        EXPECT_EQ(at(out, c.outW / 2, c.outH / 2), kBlue) << c.w << "x" << c.h;
+    }
+}
+
 TEST_F(ImageHelpersTest, squareImageCropsTheCentreAtTheScreensScale) {
     setScreenScale(3);
     // Each pixel records its own coordinates, so the crop's origin can be read back.

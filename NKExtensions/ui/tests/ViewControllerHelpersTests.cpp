@@ -32,7 +32,7 @@ protected:
     static std::shared_ptr<UIViewController> screen() { return std::make_shared<UIViewController>(); }
 
     std::shared_ptr<pf::UIWindow> window = std::make_shared<pf::UIWindow>(Rect{0, 0, 320, 568});
-    pf::test::StdoutCapture out;
+    pf::test::TraceCapture out;
 };
 
 // --- bar heights -----------------------------------------------------------------------------

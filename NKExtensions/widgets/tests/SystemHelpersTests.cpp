@@ -184,7 +184,7 @@ TEST_F(SystemHelpersTest, errorAlertsShowTheirTextsWithOneOkButton) {
 TEST_F(SystemHelpersTest, installProposalButtonsOnlyWriteToTheConsole) {
     pf::Bundle::main()->addStrings(pf::Bundle::kDefaultTable, "en",
                                    {{"common.yes", "Yes"}, {"common.no", "No"}});
-    pf::test::StdoutCapture out;
+    pf::test::TraceCapture out;
     for (std::size_t tap = 0; tap < 2; ++tap) {
         composer->showMessageErrorAppNotInstallProposeInstallation(*root, "Maps");
         auto alert = lastAlert();

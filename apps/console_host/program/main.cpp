@@ -1,5 +1,4 @@
 // The console example host: plays the sample bots in the terminal (see ConsoleHost.hpp).
-#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -10,10 +9,6 @@
 #include "platform/runtime/ServiceContext.hpp"
 
 int main(int argc, char** argv) {
-    // The sample bots are found in the source tree unless the environment names another place.
-    if (!std::getenv("MERROW_RESOURCES_DIR") && !std::getenv("MERROW_SOURCE_DIR")) {
-        setenv("MERROW_RESOURCES_DIR", MERROW_DEFAULT_RESOURCES_DIR, 0);
-    }
     std::string error;
     auto options = console_host::parseArguments(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {

@@ -76,6 +76,7 @@ TEST_F(GIFAnimatorTest, decodesEveryFrameWithItsDelay) {
     EXPECT_DOUBLE_EQ(frames.value()[1].duration, 0.2);
     EXPECT_EQ(frames.value()[1].image.pixelWidth(), 2);
     EXPECT_FALSE(decodeGIFFrames(gifData("GIF89a broken")));
+    EXPECT_FALSE(decodeGIFFrames(Data()));
     EXPECT_FALSE(decodeGIFFrames(gifData("\x89PNG")));
     // A frame above the limit ends the decoding before its pixels are read.
     auto cut = decodeGIFFrames(gifData(kHugeSecondFrame));

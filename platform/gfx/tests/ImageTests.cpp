@@ -1,6 +1,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/gfx/UIImage.hpp"
@@ -234,6 +235,21 @@ TEST(UIImage, variantsAreNewImagesWithTheirOwnSettings) {
     EXPECT_EQ(templ.pixels(), image.pixels());
     EXPECT_EQ(image.withName("x").name(), "x");
     EXPECT_FALSE(image.name().has_value());
+}
+
+TEST(UIImage, resizableImagesKeepTheirCapsThroughVariantsButNotThroughCropping) {
+    UIImage image(gradient(8, 8), 2);
+    EXPECT_FALSE(image.capInsets().has_value());
+    UIImage resizable = image.resizableImage({1, 2, -1, std::nan("")})
+                            .withRenderingMode(UIImageRenderingMode::alwaysTemplate);
+    EXPECT_NE(resizable, image);
+    EXPECT_EQ(resizable.capInsets(), (EdgeInsets{1, 2, 0, 0}));
+    EXPECT_EQ(resizable.renderingMode(), UIImageRenderingMode::alwaysTemplate);
+    EXPECT_EQ(resizable.withName("bubble").capInsets(), resizable.capInsets());
+    EXPECT_EQ(resizable.size(), image.size());
+    auto cropped = resizable.cropping({0, 0, 4, 4});
+    ASSERT_TRUE(cropped.has_value());
+    EXPECT_FALSE(cropped->capInsets().has_value());
 }
 
 }  // namespace

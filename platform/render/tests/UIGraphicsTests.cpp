@@ -69,6 +69,22 @@ TEST(PangoTextMetrics, measuresWhatTheRendererLaysOut) {
     EXPECT_EQ(metrics.glyphCount(text), 11);
 }
 
+TEST(PangoTextMetrics, aTextFitsTheWidthItMeasuredThoughTheSumsOfALayoutRoundIt) {
+    PangoTextMetrics metrics;
+    const UIFont font = UIFont::system(17);
+    for (const char* line : {"Your name", "Hello! I am the sample bot.", "Ada"}) {
+        AttributedString text(line);
+        const Size one = metrics.size(text, font);
+        // A frame computed as an edge minus another lands a hair below the measured width.
+        const CGFloat width = (100 + one.width) - 100 - 1e-9;
+        EXPECT_EQ(metrics.boundingSize(text, font, width).height, one.height) << line;
+        TextLayoutSpec spec = render::layoutSpec(text, font, UIColor::black());
+        spec.width = width;
+        spec.maxLines = 1;
+        EXPECT_EQ(PangoTextLayout(spec).size().width, one.width) << line << " is cut short";
+    }
+}
+
 TEST(PangoTextMetrics, runFontsAndBoldFacesChangeTheMeasure) {
     PangoTextMetrics metrics;
     AttributedString plain("Measure");

@@ -7,9 +7,11 @@
 #include <sstream>
 
 #include "platform/gfx/UIImage.hpp"
+#include "platform/render/StretchedImage.hpp"
 #include "platform/render/UIGraphics.hpp"
 #include "platform/render/ViewRenderer.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/testkit/ui/PixelChecks.hpp"
 #include "platform/ui/controls/UIImageView.hpp"
 #include "platform/ui/controls/UILabel.hpp"
 #include "platform/ui/core/CAShapeLayer.hpp"
@@ -17,24 +19,9 @@
 namespace pf {
 namespace {
 
-using Rgba = std::array<int, 4>;
-
-Rgba pixelAt(const UIImage& image, int x, int y) {
-    const std::uint8_t* p = image.pixels()->pixel(x, y);
-    return {p[0], p[1], p[2], p[3]};
-}
-
-::testing::AssertionResult near(const Rgba& actual, const Rgba& expected, int tolerance = 3) {
-    for (int i = 0; i < 4; ++i) {
-        if (std::abs(actual[i] - expected[i]) > tolerance) {
-            return ::testing::AssertionFailure()
-                   << "(" << actual[0] << "," << actual[1] << "," << actual[2] << "," << actual[3]
-                   << ") is not (" << expected[0] << "," << expected[1] << "," << expected[2] << ","
-                   << expected[3] << ")";
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
+using test::near;
+using test::pixelAt;
+using test::Rgba;
 
 constexpr Rgba kWhite{255, 255, 255, 255};
 constexpr Rgba kRed{255, 0, 0, 255};
@@ -61,7 +48,84 @@ UIImage redBlue() {
     return UIImage(bitmap);
 }
 
+// A square image of `side` pixels at `scale` whose `cap`-pixel corners are `corner`, whose
+// edges between them are `edge` and whose centre is `centre`.
+UIImage ninePatch(int side, int cap, double scale, const Rgba& corner, const Rgba& edge, const Rgba& centre) {
+    auto bitmap = std::make_shared<Bitmap>(side, side);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const bool capX = x < cap || x >= side - cap;
+            const bool capY = y < cap || y >= side - cap;
+            const Rgba& c = capX && capY ? corner : (capX || capY ? edge : centre);
+            std::uint8_t* p = bitmap->pixel(x, y);
+            for (int i = 0; i < 4; ++i) {
+                p[i] = static_cast<std::uint8_t>(c[i]);
+            }
+        }
+    }
+    return UIImage(bitmap, scale);
+}
+
 class ViewRendererTest : public test::VirtualClockTest {};
+
+TEST_F(ViewRendererTest, resizableImagesKeepTheirCornersAndStretchTheirEdgesAndCentre) {
+    // 3×3 points at @2x with caps of one point: 2-pixel corners.
+    const UIImage image = ninePatch(6, 2, 2, kRed, kGreen, kBlue).resizableImage({1, 1, 1, 1});
+    auto stretched = render::stretchedImage(image, {10, 5}, 2);
+    ASSERT_TRUE(stretched);
+    EXPECT_EQ(stretched->pixelWidth(), 20);
+    EXPECT_EQ(stretched->pixelHeight(), 10);
+    EXPECT_EQ(stretched->scale(), 2);
+    EXPECT_FALSE(stretched->capInsets().has_value());
+    struct Probe {
+        int x, y;
+        Rgba expected;
+    };
+    const Probe probes[] = {
+        {0, 0, kRed},   {1, 1, kRed},    {18, 8, kRed},  {19, 0, kRed},   {0, 9, kRed},
+        {2, 0, kGreen}, {17, 1, kGreen}, {0, 5, kGreen}, {19, 2, kGreen}, {10, 9, kGreen},
+        {2, 2, kBlue},  {10, 5, kBlue},  {17, 7, kBlue},
+    };
+    for (const auto& p : probes) {
+        EXPECT_TRUE(near(pixelAt(*stretched, p.x, p.y), p.expected)) << p.x << "," << p.y;
+    }
+
+    // Smaller than its two caps: the caps shrink in proportion and leave no middle.
+    auto shrunk = render::stretchedImage(image, {1.5, 1.5}, 2);
+    ASSERT_TRUE(shrunk);
+    ASSERT_EQ(shrunk->pixelWidth(), 3);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_TRUE(near(pixelAt(*shrunk, x, y), kRed)) << x << "," << y;
+        }
+    }
+
+    EXPECT_FALSE(render::stretchedImage(ninePatch(6, 2, 2, kRed, kGreen, kBlue), {10, 5}, 2));
+    EXPECT_FALSE(render::stretchedImage(image, {0, 5}, 2));
+}
+
+TEST_F(ViewRendererTest, resizableTemplateImagesAreNineSlicedAndPaintedInTheTint) {
+    // 6×6 pixels, opaque but for the four corner pixels: a tiny rounded rectangle.
+    UIImage rounded = ninePatch(6, 1, 1, kClear, kRed, kRed)
+                          .resizableImage({2, 2, 2, 2})
+                          .withRenderingMode(UIImageRenderingMode::alwaysTemplate);
+    auto root = box({0, 0, 40, 30}, UIColor::white());
+    auto view = UIView::make<UIImageView>(Rect{5, 5, 30, 20});
+    view->setImage(rounded);
+    view->setTintColor(UIColor::green());
+    root->addSubview(view);
+    auto image = ViewRenderer::image(*root, 1);
+    ASSERT_TRUE(image);
+    // The corners stay one pixel wide: scaled as a whole they would grow to five by three.
+    for (auto [x, y] : {std::pair{5, 5}, {34, 5}, {5, 24}, {34, 24}}) {
+        EXPECT_TRUE(near(pixelAt(*image, x, y), kWhite)) << x << "," << y;
+    }
+    for (auto [x, y] : {std::pair{6, 5}, {5, 6}, {33, 24}, {34, 23}, {20, 15}, {20, 5}, {5, 15}}) {
+        EXPECT_TRUE(near(pixelAt(*image, x, y), kGreen)) << x << "," << y;
+    }
+    EXPECT_TRUE(near(pixelAt(*image, 4, 15), kWhite));
+    EXPECT_TRUE(near(pixelAt(*image, 35, 15), kWhite));
+}
 
 TEST_F(ViewRendererTest, drawsBackgroundsInOrderAndSkipsHiddenViews) {
     auto root = box({0, 0, 10, 10}, UIColor::white());

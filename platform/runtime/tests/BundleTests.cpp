@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/Locale.hpp"
 #include "platform/runtime/ResourceRegistry.hpp"
 #include "platform/runtime/Sandbox.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 
 namespace pf {
@@ -126,6 +131,69 @@ TEST_F(BundleTest, bundlesAreFoundByNameAndResetWithTheContext) {
     ServiceContext::current().reset();
     EXPECT_EQ(Bundle::named("Merrow"), nullptr);
     EXPECT_EQ(Bundle::main()->name(), "main");
+}
+
+}  // namespace
+}  // namespace pf
+
+namespace pf {
+namespace {
+
+// Sets MERROW_RESOURCES_DIR for one test and puts back what was there.
+class ResourcesDirVariable {
+public:
+    explicit ResourcesDirVariable(const std::optional<std::string>& value) {
+        if (const char* old = std::getenv(kName)) {
+            m_previous = old;
+        }
+        set(value);
+    }
+    ~ResourcesDirVariable() { set(m_previous); }
+
+private:
+    static constexpr const char* kName = "MERROW_RESOURCES_DIR";
+    static void set(const std::optional<std::string>& value) {
+        if (value) {
+            setenv(kName, value->c_str(), 1);
+        } else {
+            unsetenv(kName);
+        }
+    }
+    std::optional<std::string> m_previous;
+};
+
+TEST_F(BundleTest, resourcesAreFoundWithoutTheEnvironmentOrTheCurrentDirectory) {
+    ResourcesDirVariable unset(std::nullopt);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(Sandbox::current()->caches());
+    const auto root = Bundle::resourcesRoot();
+    std::filesystem::current_path(previous);
+
+    EXPECT_TRUE(root.is_absolute()) << root;
+    EXPECT_TRUE(std::filesystem::is_directory(root / "Merrow" / "strings")) << root;
+    EXPECT_TRUE(std::filesystem::is_regular_file(root / "bots" / "survey.json")) << root;
+}
+
+TEST_F(BundleTest, theVariableOverridesEveryOtherPlace) {
+    ResourcesDirVariable set(dir.string());
+    ASSERT_TRUE(FileManager::createDirectories(dir).ok());
+    EXPECT_EQ(Bundle::resourcesCandidates(), std::vector<Bundle::Path>{dir});
+    EXPECT_EQ(Bundle::resourcesRoot(), dir);
+}
+
+TEST_F(BundleTest, resourcesNotFoundAreOneErrorNamingWhereItLooked) {
+    test::LogCapture logs;
+    const auto missing = Sandbox::current()->caches() / "nowhere";
+    ResourcesDirVariable set(missing.string());
+
+    EXPECT_EQ(Bundle::resourcesRoot(), missing);
+    Bundle::resourcesRoot();
+
+    auto entries = logs.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].level, LogLevel::Error);
+    EXPECT_NE(entries[0].message.find(missing.string()), std::string::npos) << entries[0].message;
+    EXPECT_NE(entries[0].message.find("MERROW_RESOURCES_DIR"), std::string::npos) << entries[0].message;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -95,6 +97,45 @@ TEST_F(FileManagerTest, failedChangesReportFileErrors) {
     ASSERT_TRUE(FileManager::createDirectories(root).ok());
     EXPECT_EQ(FileManager::read(root).error().code, EISDIR);
     EXPECT_EQ(FileManager::remove(root / "missing").error().code, ENOENT);
+}
+
+// A FIFO would block a plain read until a writer came; a huge file would be read whole. Both
+// are refused before any byte is read, with an error that names the file and the reason.
+TEST_F(FileManagerTest, readRegularFileRefusesSpecialAndOversizedFilesUnread) {
+    write(root / "small.txt", 10);
+    write(root / "limit.txt", 64);
+    auto small = FileManager::readRegularFile(root / "small.txt", 64);
+    ASSERT_TRUE(small.ok());
+    EXPECT_EQ(small.value(), std::string(10, 'x'));
+    EXPECT_TRUE(FileManager::readRegularFile(root / "limit.txt", 64).ok());
+    fs::create_symlink(root / "small.txt", root / "link.txt");
+    EXPECT_TRUE(FileManager::readRegularFile(root / "link.txt", 64).ok()) << "a link to a file is followed";
+
+    const fs::path fifo = root / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A sparse file: larger than the limit without taking the disk space.
+    const fs::path huge = root / "huge.json";
+    write(huge, 0);
+    fs::resize_file(huge, std::uintmax_t{2} << 30);
+    ASSERT_TRUE(FileManager::createDirectories(root / "sub").ok());
+    const struct {
+        fs::path path;
+        std::size_t limit;
+        const char* reason;
+    } refused[] = {
+        {fifo, 64, "not a regular file"},
+        {"/dev/zero", 64, "not a regular file"},
+        {root / "sub", 64, "not a regular file"},
+        {huge, 64, "larger than 64 bytes"},
+        {root / "limit.txt", 63, "larger than 63 bytes"},
+    };
+    for (const auto& r : refused) {
+        auto read = FileManager::readRegularFile(r.path, r.limit);
+        ASSERT_FALSE(read.ok()) << r.path;
+        EXPECT_EQ(read.error().domain, kFileErrorDomain);
+        EXPECT_EQ(read.error().localizedDescription, "refused to read " + r.path.string() + ": " + r.reason);
+    }
+    EXPECT_EQ(FileManager::readRegularFile(root / "missing", 64).error().code, ENOENT);
 }
 
 TEST_F(FileManagerTest, copyIfAbsentNeverReplacesAnExistingFile) {

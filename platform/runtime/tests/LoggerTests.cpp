@@ -4,6 +4,7 @@
 
 #include "platform/runtime/ConsoleLogSink.hpp"
 #include "platform/runtime/Logger.hpp"
+#include "platform/runtime/Trace.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 
@@ -72,6 +73,86 @@ TEST_F(LoggerTest, resetOfTheServiceContextClosesTheGate) {
     EXPECT_FALSE(Logger::shared().gateOpen());
 }
 
+TEST_F(LoggerTest, entriesBelowTheLevelAreDroppedAndOffDropsEverything) {
+    Logger::shared().setGate([] { return true; });
+    Logger::shared().setLevel(LogLevel::Warning);
+    Logger::shared().log(LogLevel::Debug, "debug");
+    Logger::shared().log(LogLevel::Info, "info");
+    Logger::shared().log(LogLevel::Warning, "warning");
+    Logger::shared().log(LogLevel::Error, "error");
+    EXPECT_EQ(capture.messages(), (std::vector<std::string>{"warning", "error"}));
+
+    capture.clear();
+    Logger::shared().setLevel(std::nullopt);
+    Logger::shared().log(LogLevel::Error, "error");
+    Logger::shared().logUngated(LogEntry{LogLevel::Error, "ungated"});
+    EXPECT_TRUE(capture.entries().empty());
+}
+
+TEST_F(LoggerTest, ungatedEntriesPassAClosedGateButNotTheLevel) {
+    Logger::shared().setLevel(LogLevel::Info);
+    Logger::shared().logUngated(LogEntry{LogLevel::Debug, "below"});
+    Logger::shared().logUngated(LogEntry{LogLevel::Info, "shown"});
+    Logger::shared().log(LogLevel::Info, "gated");
+    EXPECT_EQ(capture.messages(), std::vector<std::string>{"shown"});
+}
+
+TEST(LoggerLevel, namesParseAndUnknownNamesAreRefused) {
+    struct Case {
+        const char* name;
+        std::optional<std::optional<LogLevel>> level;
+    };
+    const Case cases[] = {
+        {"off", std::optional<LogLevel>()},
+        {"error", LogLevel::Error},
+        {"warning", LogLevel::Warning},
+        {"warn", LogLevel::Warning},
+        {"info", LogLevel::Info},
+        {"debug", LogLevel::Debug},
+        {"verbose", LogLevel::Verbose},
+        {"trace", LogLevel::Verbose},
+        {"loud", std::nullopt},
+        {"", std::nullopt},
+        {"DEBUG", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Logger::parseLevel(c.name), c.level) << c.name;
+    }
+}
+
+TEST(LoggerLevel, theEnvironmentNamesTheDefaultLevel) {
+    setenv("MERROW_LOG_LEVEL", "error", 1);
+    EXPECT_EQ(Logger::defaultLevel(), LogLevel::Error);
+    setenv("MERROW_LOG_LEVEL", "off", 1);
+    EXPECT_EQ(Logger::defaultLevel(), std::nullopt);
+    setenv("MERROW_LOG_LEVEL", "unknown", 1);
+    EXPECT_EQ(Logger::levelFromEnvironment(), std::nullopt);
+    unsetenv("MERROW_LOG_LEVEL");
+    EXPECT_EQ(Logger::levelFromEnvironment(), std::nullopt);
+#ifdef NDEBUG
+    EXPECT_EQ(Logger::defaultLevel(), LogLevel::Warning);
+#else
+    EXPECT_EQ(Logger::defaultLevel(), LogLevel::Verbose);
+#endif
+}
+
+TEST_F(LoggerTest, traceLinesGoToTheLoggerAtTheirLevelWhateverTheGateSays) {
+    const auto previous = setTraceRedirect({});
+    const unsigned line = std::source_location::current().line() + 1;
+    trace("updateDirtyData");
+    trace("The answer could not be saved", LogLevel::Error);
+    Logger::shared().setLevel(LogLevel::Info);
+    trace("hidden below the level");
+    setTraceRedirect(previous);
+
+    auto entries = capture.entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].message, "updateDirtyData");
+    EXPECT_EQ(entries[0].level, LogLevel::Debug);
+    EXPECT_EQ(entries[0].location.line(), line);
+    EXPECT_EQ(entries[1].level, LogLevel::Error);
+}
+
 TEST(ConsoleLogSink, describesErrorUserInfoAndLocation) {
     LogEntry entry{LogLevel::Warning, "careful", Error{"d", 2, "why"}, Object{{"k", Value(1)}},
                    std::source_location::current()};
@@ -79,19 +160,19 @@ TEST(ConsoleLogSink, describesErrorUserInfoAndLocation) {
     EXPECT_EQ(text.rfind("careful | error: d 2: why | userInfo: {\"k\":1} (LoggerTests.cpp:", 0), 0u) << text;
 }
 
-TEST(StdoutLine, linesGoToTheCaptureWhileItLives) {
+TEST(Trace, linesGoToTheCaptureWhileItLives) {
     std::vector<std::string> outer;
     {
-        test::StdoutCapture capture;
-        stdoutLine("WorkflowManager migration complete.");
-        stdoutLine("");
+        test::TraceCapture capture;
+        trace("WorkflowManager migration complete.");
+        trace("");
         EXPECT_EQ(capture.lines(), (std::vector<std::string>{"WorkflowManager migration complete.", ""}));
         {
-            test::StdoutCapture inner;
-            stdoutLine("inner");
+            test::TraceCapture inner;
+            trace("inner");
             EXPECT_EQ(inner.lines(), std::vector<std::string>{"inner"});
         }
-        stdoutLine("after");
+        trace("after");
         EXPECT_EQ(capture.lines().back(), "after");
         EXPECT_EQ(capture.lines().size(), 3u);
     }

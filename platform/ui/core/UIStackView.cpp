@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "platform/ui/core/LayoutSolver.hpp"
+#include "platform/ui/core/NSLayoutConstraint.hpp"
 
 namespace pf {
 
@@ -91,26 +92,141 @@ Natural natural(const UIView& v, std::optional<CGFloat> width) {
     return {n.width, n.height};
 }
 
+// What a view's own required size constraints say of its length along one axis: at least
+// `minimum`, and exactly `fixed` when one of them is an equality.
+struct OwnLimits {
+    CGFloat minimum = 0;
+    std::optional<CGFloat> fixed;
+};
+
+OwnLimits ownLimits(const UIView& v, bool vertical) {
+    OwnLimits limits;
+    const NSLayoutAttribute attribute = vertical ? NSLayoutAttribute::height : NSLayoutAttribute::width;
+    for (const auto& c : v.constraints()) {
+        if (!c->isActive() || c->priority() < LayoutPriority::required || !c->firstItem().is(&v) ||
+            !c->secondItem().isNone() || c->firstAttribute() != attribute) {
+            continue;
+        }
+        switch (c->relation()) {
+            case NSLayoutRelation::equal:
+                limits.fixed = c->constant();
+                limits.minimum = std::max(limits.minimum, c->constant());
+                break;
+            case NSLayoutRelation::greaterThanOrEqual:
+                limits.minimum = std::max(limits.minimum, c->constant());
+                break;
+            case NSLayoutRelation::lessThanOrEqual:
+                break;
+        }
+    }
+    return limits;
+}
+
+// The length of a view along one axis when nothing in it asks for one: a view placed by its
+// frame keeps its frame's; a view laid out by constraints takes its least length, so that no
+// earlier frame (of another row, in a reused cell) enters the sizes.
+CGFloat fallbackLength(const UIView& v, bool vertical) {
+    if (v.translatesAutoresizingMaskIntoConstraints()) {
+        return vertical ? v.bounds().size.height : v.bounds().size.width;
+    }
+    return ownLimits(v, vertical).minimum;
+}
+
+// Takes `deficit` points off the compressible lengths, the longest first (they end at one
+// common length, never below their minimum); returns what could not be taken.
+CGFloat compress(std::vector<CGFloat>& lengths, const std::vector<CGFloat>& minimums,
+                 const std::vector<bool>& compressible, CGFloat deficit) {
+    while (deficit > 1e-9) {
+        CGFloat longest = -1;
+        CGFloat next = 0;
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < lengths.size(); ++i) {
+            if (!compressible[i] || lengths[i] <= minimums[i] + 1e-9) {
+                continue;
+            }
+            if (lengths[i] > longest + 1e-9) {
+                next = std::max(next, longest);
+                longest = lengths[i];
+                count = 1;
+            } else if (lengths[i] >= longest - 1e-9) {
+                ++count;
+            } else {
+                next = std::max(next, lengths[i]);
+            }
+        }
+        if (count == 0) {
+            break;
+        }
+        // The longest ones shrink together, down to the next length or their own minimum.
+        CGFloat step = (longest - next) * static_cast<CGFloat>(count);
+        CGFloat floor = next;
+        for (std::size_t i = 0; i < lengths.size(); ++i) {
+            if (compressible[i] && lengths[i] >= longest - 1e-9) {
+                floor = std::max(floor, minimums[i]);
+            }
+        }
+        step = std::min(step, (longest - floor) * static_cast<CGFloat>(count));
+        const CGFloat take = std::min(step, deficit);
+        const CGFloat each = take / static_cast<CGFloat>(count);
+        for (std::size_t i = 0; i < lengths.size(); ++i) {
+            if (compressible[i] && lengths[i] >= longest - 1e-9) {
+                lengths[i] = std::max(minimums[i], lengths[i] - each);
+            }
+        }
+        deficit -= take;
+        if (take <= 1e-9) {
+            break;
+        }
+    }
+    return std::max(0.0, deficit);
+}
+
 }  // namespace
 
-std::vector<CGFloat> UIStackView::distribute(const std::vector<UIView*>& views,
-                                             const std::vector<CGFloat>& lengths,
-                                             const std::vector<bool>& stretchable, CGFloat length) const {
-    const std::size_t n = views.size();
-    std::vector<CGFloat> out = lengths;
+UIStackView::AlongLengths UIStackView::alongLengths(const std::vector<UIView*>& views,
+                                                    std::optional<CGFloat> crossLength) const {
+    const bool vertical = m_axis == UILayoutConstraintAxis::vertical;
+    AlongLengths result;
+    for (UIView* v : views) {
+        std::optional<CGFloat> length;
+        if (vertical) {
+            length = natural(*v, crossWidth(*v, crossLength)).height;
+        } else {
+            length = natural(*v, std::nullopt).width;
+        }
+        const OwnLimits limits = ownLimits(*v, vertical);
+        result.lengths.push_back(length.value_or(fallbackLength(*v, vertical)));
+        result.minimums.push_back(limits.minimum);
+        result.stretchable.push_back(!length);
+        result.compressible.push_back(length.has_value() && !limits.fixed);
+    }
+    return result;
+}
+
+CGFloat UIStackView::crossWidth(const UIView& v, std::optional<CGFloat> crossLength) const {
+    if (m_alignment == UIStackViewAlignment::fill && crossLength) {
+        return *crossLength;
+    }
+    const CGFloat free = natural(v, std::nullopt).width.value_or(fallbackLength(v, false));
+    return crossLength ? std::min(free, *crossLength) : free;
+}
+
+std::vector<CGFloat> UIStackView::distribute(const AlongLengths& along, CGFloat length) const {
+    const std::size_t n = along.lengths.size();
+    std::vector<CGFloat> out = along.lengths;
     if (n == 0) {
         return out;
     }
     const CGFloat gaps = m_spacing * static_cast<CGFloat>(n - 1);
     const CGFloat available = length - gaps;
-    const CGFloat sum = std::accumulate(lengths.begin(), lengths.end(), 0.0);
+    const CGFloat sum = std::accumulate(out.begin(), out.end(), 0.0);
     switch (m_distribution) {
         case UIStackViewDistribution::fillEqually:
             std::fill(out.begin(), out.end(), std::max(0.0, available / static_cast<CGFloat>(n)));
             break;
         case UIStackViewDistribution::fillProportionally:
             for (std::size_t i = 0; i < n; ++i) {
-                out[i] = sum > 0 ? lengths[i] * available / sum : available / static_cast<CGFloat>(n);
+                out[i] = sum > 0 ? along.lengths[i] * available / sum : available / static_cast<CGFloat>(n);
             }
             break;
         case UIStackViewDistribution::equalSpacing:
@@ -119,12 +235,26 @@ std::vector<CGFloat> UIStackView::distribute(const std::vector<UIView*>& views,
         case UIStackViewDistribution::fill: {
             std::size_t target = n - 1;
             for (std::size_t i = 0; i < n; ++i) {
-                if (stretchable[i]) {
+                if (along.stretchable[i]) {
                     target = i;
                     break;
                 }
             }
-            out[target] = std::max(0.0, out[target] + available - sum);
+            CGFloat extra = available - sum;
+            if (extra >= 0) {
+                out[target] += extra;
+                break;
+            }
+            // Too long: the stretchable view gives back down to its minimum, then the views
+            // whose length comes from their content shrink, the longest first (text wraps
+            // to the narrower width); what is still missing comes off the target.
+            if (along.stretchable[target]) {
+                const CGFloat give = std::min(-extra, std::max(0.0, out[target] - along.minimums[target]));
+                out[target] -= give;
+                extra += give;
+            }
+            const CGFloat left = compress(out, along.minimums, along.compressible, -extra);
+            out[target] = std::max(0.0, out[target] - left);
             break;
         }
     }
@@ -140,31 +270,18 @@ Size UIStackView::contentSize(std::optional<CGFloat> width) const {
     std::vector<CGFloat> along;
     CGFloat cross = 0;
     if (vertical) {
+        along = alongLengths(views, width).lengths;
         for (UIView* v : views) {
-            const Natural free = natural(*v, std::nullopt);
-            CGFloat w = free.width.value_or(v->bounds().size.width);
-            if (width && (m_alignment == UIStackViewAlignment::fill || w > *width)) {
-                // An arranged view is never wider than the stack: a long text wraps instead.
-                w = *width;
-            }
-            const Natural atWidth = natural(*v, w);
-            along.push_back(atWidth.height.value_or(v->bounds().size.height));
-            cross = std::max(cross, free.width.value_or(v->bounds().size.width));
+            cross = std::max(cross, natural(*v, std::nullopt).width.value_or(fallbackLength(*v, false)));
         }
     } else {
-        std::vector<CGFloat> widths;
-        std::vector<bool> stretchable;
-        for (UIView* v : views) {
-            const Natural free = natural(*v, std::nullopt);
-            widths.push_back(free.width.value_or(v->bounds().size.width));
-            stretchable.push_back(!free.width);
-        }
-        const auto placed = width ? distribute(views, widths, stretchable, *width) : widths;
+        const AlongLengths free = alongLengths(views, std::nullopt);
+        const auto placed = width ? distribute(free, *width) : free.lengths;
         for (std::size_t i = 0; i < views.size(); ++i) {
             const Natural atWidth = natural(*views[i], placed[i]);
-            cross = std::max(cross, atWidth.height.value_or(views[i]->bounds().size.height));
+            cross = std::max(cross, atWidth.height.value_or(fallbackLength(*views[i], true)));
         }
-        along = widths;
+        along = free.lengths;
     }
     CGFloat total = 0;
     if (m_distribution == UIStackViewDistribution::fillEqually) {
@@ -195,33 +312,16 @@ void UIStackView::layoutSubviews() {
     const CGFloat length = vertical ? bounds.height : bounds.width;
     const CGFloat crossLength = vertical ? bounds.width : bounds.height;
 
-    std::vector<CGFloat> naturalAlong;
+    const auto lengths = distribute(alongLengths(views, crossLength), length);
     std::vector<CGFloat> crossSizes;
-    std::vector<bool> stretchable;
-    for (UIView* v : views) {
+    for (std::size_t i = 0; i < views.size(); ++i) {
         if (vertical) {
-            const Natural free = natural(*v, std::nullopt);
-            // An arranged view is never wider than the stack: a long text wraps instead.
-            const CGFloat w = m_alignment == UIStackViewAlignment::fill
-                                  ? crossLength
-                                  : std::min(free.width.value_or(v->bounds().size.width), crossLength);
-            const Natural atWidth = natural(*v, w);
-            naturalAlong.push_back(atWidth.height.value_or(v->bounds().size.height));
-            stretchable.push_back(!atWidth.height);
-            crossSizes.push_back(w);
+            crossSizes.push_back(crossWidth(*views[i], crossLength));
+        } else if (m_alignment == UIStackViewAlignment::fill) {
+            crossSizes.push_back(crossLength);
         } else {
-            const Natural free = natural(*v, std::nullopt);
-            naturalAlong.push_back(free.width.value_or(v->bounds().size.width));
-            stretchable.push_back(!free.width);
-        }
-    }
-    const auto lengths = distribute(views, naturalAlong, stretchable, length);
-    if (!vertical) {
-        for (std::size_t i = 0; i < views.size(); ++i) {
             const Natural atWidth = natural(*views[i], lengths[i]);
-            crossSizes.push_back(m_alignment == UIStackViewAlignment::fill
-                                     ? crossLength
-                                     : atWidth.height.value_or(views[i]->bounds().size.height));
+            crossSizes.push_back(atWidth.height.value_or(fallbackLength(*views[i], true)));
         }
     }
     CGFloat gap = m_spacing;

@@ -94,9 +94,30 @@ std::optional<std::int64_t> UITextView::characterIndex(Point point) const {
                                                   inLine);
 }
 
+CGFloat UITextView::measuredTextHeight(CGFloat width) const {
+    constexpr std::size_t kWidthsKept = 4;
+    auto metrics = TextMetrics::current();
+    const UIFont currentFont = font();
+    if (!m_measured || m_measured->metrics != metrics || !(m_measured->font == currentFont) ||
+        !(m_measured->text == m_attributed)) {
+        m_measured = MeasuredText{m_attributed, currentFont, metrics, {}};
+    }
+    auto& heights = m_measured->heights;
+    for (const auto& [measuredWidth, height] : heights) {
+        if (measuredWidth == width) {
+            return height;
+        }
+    }
+    const CGFloat height = metrics->boundingSize(m_attributed, currentFont, width).height;
+    if (heights.size() == kWidthsKept) {
+        heights.erase(heights.begin());
+    }
+    heights.emplace_back(width, height);
+    return height;
+}
+
 Size UITextView::sizeThatFits(Size size) const {
-    const auto metrics = TextMetrics::current();
-    CGFloat textHeight = metrics->boundingSize(m_attributed, font(), containerWidth(size.width)).height;
+    CGFloat textHeight = measuredTextHeight(containerWidth(size.width));
     textHeight = std::max(textHeight, font().lineHeight());
     return {size.width, std::ceil(textHeight + m_inset.top + m_inset.bottom)};
 }
@@ -105,9 +126,8 @@ Size UITextView::intrinsicContentSize() const {
     if (isScrollEnabled()) {
         return {noIntrinsicMetric, noIntrinsicMetric};
     }
-    if (bounds().width() > 0) {
-        return {noIntrinsicMetric, sizeThatFits({bounds().width(), greatestFiniteMagnitude}).height};
-    }
+    // The text on unbroken lines: a layout that gives the view a width asks for the height at
+    // that width (intrinsicContentSizeForWidth), so the current frame never narrows the text.
     const Size line = TextMetrics::current()->size(m_attributed, font());
     return {std::ceil(line.width + 2 * m_lineFragmentPadding + m_inset.left + m_inset.right),
             std::ceil(std::max(line.height, font().lineHeight()) + m_inset.top + m_inset.bottom)};

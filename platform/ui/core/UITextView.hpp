@@ -10,10 +10,14 @@
 // the matching notifications. The delegate is weak. Main thread.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/gfx/AttributedString.hpp"
+#include "platform/gfx/TextMetrics.hpp"
 #include "platform/gfx/UIFont.hpp"
 #include "platform/ui/core/UIScrollView.hpp"
 #include "platform/ui/core/UITextInputTraitsMixin.hpp"
@@ -68,8 +72,10 @@ public:
     std::optional<std::int64_t> characterIndex(Point point) const;
     // `size.width` wide and as high as the wrapped text with the insets.
     Size sizeThatFits(Size size) const override;
-    // With scrolling off, the size of the text at the current width; none otherwise.
+    // With scrolling off, the size of the text on unbroken lines (line feeds still break),
+    // with the padding and insets, whatever the current frame; none otherwise.
     Size intrinsicContentSize() const override;
+    // With scrolling off, the height of the text wrapped to `width`; none otherwise.
     Size intrinsicContentSizeForWidth(CGFloat width) const override;
 
     // --- user edits ---
@@ -98,6 +104,9 @@ private:
     bool edit(Range range, const std::u16string& replacement);
     TextAttributes typingAttributes() const;
     CGFloat containerWidth(CGFloat viewWidth) const;
+    // The wrapped text's height at a container width, measured once per text, font, metrics
+    // backend and width: layout asks the same question many times per pass.
+    CGFloat measuredTextHeight(CGFloat width) const;
 
     AttributedString m_attributed;
     std::optional<UIFont> m_font;
@@ -108,6 +117,15 @@ private:
     EdgeInsets m_inset{8, 0, 8, 0};
     CGFloat m_lineFragmentPadding = 5;
     std::weak_ptr<UITextViewDelegate> m_textDelegate;
+    // What measuredTextHeight() measured last: the text, font and backend it measured with,
+    // and the heights at the last few widths.
+    struct MeasuredText {
+        AttributedString text;
+        UIFont font;
+        std::shared_ptr<TextMetrics> metrics;
+        std::vector<std::pair<CGFloat, CGFloat>> heights;
+    };
+    mutable std::optional<MeasuredText> m_measured;
     Range m_selection{0, 0};
     bool m_editing = false;
     std::shared_ptr<UIView> m_inputView;

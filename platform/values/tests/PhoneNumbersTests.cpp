@@ -64,6 +64,17 @@ TEST(PhoneNumbers, parseRefusesWhatIsNotAValidNumberOfAKnownType) {
     }
 }
 
+// A valid number with trailing blanks still reads as that number, up to the longest text a
+// phone number may be written in; beyond it the text is refused before any parsing.
+TEST(PhoneNumbers, textLongerThanAnyPhoneNumberIsRefusedUnread) {
+    const std::string number = "+33 6 12 34 56 78";
+    const std::string longest = number + std::string(PhoneNumbers::kMaxTextLength - number.size(), ' ');
+    ASSERT_EQ(longest.size(), PhoneNumbers::kMaxTextLength);
+    EXPECT_TRUE(PhoneNumbers::isValid(longest, "FR"));
+    EXPECT_FALSE(PhoneNumbers::isValid(longest + " ", "FR"));
+    EXPECT_FALSE(PhoneNumbers::isValid(number + std::string(40'000, ' '), "FR"));
+}
+
 TEST(PartialFormatter, formatsAsTheNumberIsTyped) {
     struct Case {
         std::string typed;
@@ -113,6 +124,18 @@ TEST(PartialFormatter, maxDigitsDropsNationalDigitsFromTheEnd) {
     formatter.setMaxDigits(std::nullopt);
     EXPECT_EQ(formatter.formatPartial("0612345678"), "06 12 34 56 78");
     EXPECT_THROW(formatter.setMaxDigits(-1), ProgrammingError);
+}
+
+TEST(PartialFormatter, textLongerThanAnyPhoneNumberIsNeitherReadNorFormatted) {
+    PartialFormatter formatter("FR");
+    formatter.formatPartial("+1650");
+    ASSERT_EQ(formatter.currentRegion(), "US");
+    const std::string tooLong = "+1 650 253 0000" + std::string(PhoneNumbers::kMaxTextLength, '1');
+    EXPECT_EQ(formatter.formatPartial(tooLong), tooLong);
+    EXPECT_EQ(formatter.currentRegion(), "FR");
+    EXPECT_EQ(formatter.nationalNumber(tooLong), "");
+    const std::string longest(PhoneNumbers::kMaxTextLength, '1');
+    EXPECT_EQ(formatter.nationalNumber(longest), longest) << "still read";
 }
 
 TEST(PartialFormatter, withoutPrefixTakesNoCallingCodeFromTheText) {

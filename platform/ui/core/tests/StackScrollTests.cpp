@@ -6,6 +6,7 @@
 
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/ui/ScrollViewDriver.hpp"
+#include "platform/ui/core/NSLayoutConstraint.hpp"
 #include "platform/ui/core/UIScrollView.hpp"
 #include "platform/ui/core/UIStackView.hpp"
 
@@ -107,6 +108,93 @@ TEST_F(StackTest, arrangedListKeepsItsOwnOrderAndRemovalKeepsTheSubview) {
     b->removeFromSuperview();
     EXPECT_EQ(stack->arrangedSubviews(), (std::vector<std::shared_ptr<UIView>>{c}));
     EXPECT_NE(dynamic_cast<UIStackView*>(c->superview().get()), nullptr);
+}
+
+namespace {
+
+// Text-like content: `length` points on one line of 10 points, wrapping into as many lines
+// as a narrower width needs.
+class Wrapping : public UIView {
+public:
+    explicit Wrapping(CGFloat length) : m_length(length) {}
+    Size intrinsicContentSize() const override { return {m_length, 10}; }
+    Size intrinsicContentSizeForWidth(CGFloat width) const override {
+        return {std::min(width, m_length), 10 * std::ceil(m_length / std::max(width, 1.0))};
+    }
+
+private:
+    CGFloat m_length;
+};
+
+// A view laid out by constraints with only a least width.
+std::shared_ptr<UIView> spacerOfAtLeast(CGFloat width) {
+    auto spacer = UIView::make();
+    spacer->setTranslatesAutoresizingMaskIntoConstraints(false);
+    spacer->widthAnchor().constraintGreaterThanOrEqualToConstant(width)->setActive(true);
+    return spacer;
+}
+
+}  // namespace
+
+TEST(StackFillTest, contentThatIsTooLongWrapsAndTheSpacerKeepsItsLeastWidth) {
+    // A bubble row: text of 300 points beside a spacer of at least 50, in 200 points.
+    auto row = UIView::make<UIStackView>(Rect{0, 0, 200, 100});
+    row->setSpacing(4);
+    row->setAlignment(UIStackViewAlignment::center);
+    auto text = UIView::make<Wrapping>(300);
+    auto spacer = spacerOfAtLeast(50);
+    row->addArrangedSubview(text);
+    row->addArrangedSubview(spacer);
+    EXPECT_EQ(row->intrinsicContentSize(), (Size{300 + 4 + 50, 10}));
+    EXPECT_EQ(row->intrinsicContentSizeForWidth(200).height, 30);  // 146 points: three lines
+    row->layoutIfNeeded();
+    EXPECT_EQ(text->frame(), (Rect{0, 35, 146, 30}));
+    EXPECT_EQ(spacer->frame().minX(), 150);
+    EXPECT_EQ(spacer->frame().width(), 50);
+
+    // Short text keeps its own width; the spacer takes the rest, on either side.
+    auto shortText = UIView::make<Wrapping>(60);
+    row->insertArrangedSubview(shortText, 0);
+    text->removeFromSuperview();
+    row->insertArrangedSubview(spacer, 0);
+    row->layoutIfNeeded();
+    EXPECT_EQ(spacer->frame().width(), 136);
+    EXPECT_EQ(shortText->frame(), (Rect{140, 45, 60, 10}));
+}
+
+TEST(StackFillTest, anEarlierFrameOfAConstrainedViewDoesNotEnterTheSizes) {
+    auto row = UIView::make<UIStackView>(Rect{0, 0, 300, 20});
+    auto text = UIView::make<Wrapping>(80);
+    auto spacer = spacerOfAtLeast(50);
+    row->addArrangedSubview(text);
+    row->addArrangedSubview(spacer);
+    row->layoutIfNeeded();
+    EXPECT_EQ(spacer->frame().width(), 220);
+    // A narrower row (a reused cell): its natural width is the text and the least spacer.
+    EXPECT_EQ(row->intrinsicContentSize().width, 130);
+    auto column = UIView::make<UIStackView>();
+    column->setAxis(UILayoutConstraintAxis::vertical);
+    column->setAlignment(UIStackViewAlignment::leading);
+    column->addArrangedSubview(spacer);
+    EXPECT_EQ(column->intrinsicContentSize().width, 50);
+}
+
+TEST(StackFillTest, theLongestContentShrinksFirst) {
+    auto row = UIView::make<UIStackView>(Rect{0, 0, 200, 40});
+    auto fixed = UIView::make<Wrapping>(30);
+    fixed->setTranslatesAutoresizingMaskIntoConstraints(false);
+    fixed->widthAnchor().constraint(30)->setActive(true);
+    auto longer = UIView::make<Wrapping>(150);
+    auto shorter = UIView::make<Wrapping>(90);
+    for (const auto& v : {std::static_pointer_cast<UIView>(fixed), std::static_pointer_cast<UIView>(longer),
+                          std::static_pointer_cast<UIView>(shorter)}) {
+        row->addArrangedSubview(v);
+    }
+    row->layoutIfNeeded();  // 270 points in 200: the longer gives 60, then both give 5
+    EXPECT_EQ(fixed->frame().width(), 30);
+    EXPECT_EQ(longer->frame().width(), 85);
+    EXPECT_EQ(shorter->frame().width(), 85);
+    EXPECT_EQ(shorter->frame().maxX(), 200);
 }
 
 namespace {

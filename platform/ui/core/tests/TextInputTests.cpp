@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -207,7 +209,70 @@ TEST_F(TextViewTest, sizeThatFitsWrapsTheTextWithTheInsets) {
     EXPECT_EQ(fit.height, 8 + 2 * font.lineHeight() + 8);
     EXPECT_EQ(view->intrinsicContentSize().height, noIntrinsicMetric);  // scrolling on
     view->setScrollEnabled(false);
-    EXPECT_EQ(view->intrinsicContentSize().height, fit.height);
+    EXPECT_EQ(view->intrinsicContentSizeForWidth(110).height, fit.height);
+}
+
+TEST_F(TextViewTest, intrinsicSizeIsTheTextOnOneLineWhateverTheFrame) {
+    const UIFont font = UIFont::system(10);  // fake metrics: 5 points a character, 12 a line
+    view->setFont(font);
+    view->setText("aaaa bbbb cccc dddd eeee");  // 24 characters: 120 points
+    view->setScrollEnabled(false);
+    const Size oneLine{120 + 2 * 5, 8 + font.lineHeight() + 8};
+    EXPECT_EQ(view->intrinsicContentSize(), oneLine);
+    // A narrow frame from an earlier layout changes nothing: a layout that gives the view a
+    // width asks for the height at that width.
+    view->setFrame(Rect{0, 0, 30, 200});
+    EXPECT_EQ(view->intrinsicContentSize(), oneLine);
+    // 60 points of container: "aaaa bbbb", "cccc dddd", "eeee".
+    EXPECT_EQ(view->intrinsicContentSizeForWidth(70).height, 8 + 3 * font.lineHeight() + 8);
+}
+
+// The fake metrics, counting the wrapped measurements asked of them.
+class CountingMetrics : public FakeTextMetrics {
+public:
+    mutable int wrapped = 0;
+    Size boundingSize(const AttributedString& text, const UIFont& font, CGFloat width) const override {
+        ++wrapped;
+        return FakeTextMetrics::boundingSize(text, font, width);
+    }
+};
+
+TEST_F(TextViewTest, fittingMeasuresEachTextFontAndWidthOnceAndFollowsEveryChange) {
+    auto metrics = std::make_shared<CountingMetrics>();
+    TextMetrics::install(metrics);
+    view->setFont(UIFont::system(10));  // fake metrics: 5 points a character, 12 a line
+    view->setText("aaaa bbbb cccc dddd eeee");
+    auto heightAt = [&](CGFloat width) {
+        return view->sizeThatFits({width, greatestFiniteMagnitude}).height;
+    };
+    EXPECT_EQ(heightAt(110), 8 + 24 + 8);
+    EXPECT_EQ(heightAt(110), 8 + 24 + 8);
+    EXPECT_EQ(heightAt(260), 8 + 12 + 8);
+    EXPECT_EQ(heightAt(110), 8 + 24 + 8);
+    EXPECT_EQ(metrics->wrapped, 2) << "one measurement per width";
+
+    // After each change the height is that of a new view showing the same text.
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"longer text", [&] { view->setText("aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii"); }},
+        {"larger font", [&] { view->setFont(UIFont::system(20)); }},
+        {"attributed text", [&] { view->setAttributedText(AttributedString("short")); }},
+        {"typed text", [&] { test::type(*view, " and more words to wrap"); }},
+    };
+    for (const auto& [what, apply] : changes) {
+        const CGFloat before = heightAt(110);
+        apply();
+        auto fresh = UIView::make<UITextView>(Rect{0, 0, 110, 100});
+        fresh->setAttributedText(view->attributedText());
+        fresh->setFont(view->font());
+        const CGFloat expected = fresh->sizeThatFits({110, greatestFiniteMagnitude}).height;
+        EXPECT_NE(expected, before) << what;
+        EXPECT_EQ(heightAt(110), expected) << what;
+    }
+    // Another metrics backend measures again.
+    auto other = std::make_shared<CountingMetrics>();
+    TextMetrics::install(other);
+    heightAt(110);
+    EXPECT_EQ(other->wrapped, 1);
 }
 
 TEST_F(TextViewTest, characterIndexFindsLinkedCharacters) {

@@ -1,0 +1,183 @@
+// The handling of a user's answer cut short: by a restart of the engine at any moment, by the
+// end of the process, or by a store file whose writes fail while the engine saves the answer
+// and moves on. Each bot message is written once, the saved answer is the one used, and the
+// conversation goes on once the fault is gone.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Merrow/botmodel/OVLog.hpp"
+#include "Merrow/engine/tests/ProcessFixture.hpp"
+#include "platform/runtime/Json.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
+#include "platform/testkit/store/FaultInjectingVfs.hpp"
+
+using namespace engine_test;
+
+namespace {
+
+using Fault = pf::test::FaultInjectingVfs::Fault;
+
+// The file system is in place before the engine opens its store, and goes after it.
+struct FaultsFirst {
+    pf::test::FaultInjectingVfs faults;
+};
+
+class AnswerHandlingTest : public FaultsFirst, public ProcessTest {
+protected:
+    void startProcess() {
+        manager()->initialize(delegate, false);
+        registerSampleBots();
+    }
+
+    // Ends the process and removes its store file, so that each case starts on an empty store.
+    void endProcessOnNewStore() {
+        endProcess();
+        const auto file = sandbox->documents() / ov::kWorkflowManagerFileName;
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::filesystem::remove(file.string() + suffix);
+        }
+    }
+
+    // The ways the engine goes on after an interruption: in the same run, after a restart in
+    // the same process, after the end of the process.
+    std::vector<std::pair<std::string, std::function<void()>>> continuations() {
+        return {
+            {"same-run", [] {}},
+            {"stop-start",
+             [&] {
+                 manager()->stop();
+                 manager()->start();
+             }},
+            {"process",
+             [&] {
+                 endProcess();
+                 startProcess();
+             }},
+        };
+    }
+
+    // A new "welcome" conversation played up to its name question, answered "Ada".
+    std::string answerName(const std::string& id) {
+        create("welcome", id);
+        EXPECT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; })) << id;
+        EXPECT_EQ(pendingQuestion(id) ? pendingQuestion(id)->nodeId() : std::nullopt, "name") << id;
+        answer(id, OVMessageContent::text("Ada"));
+        return id;
+    }
+
+    // The texts of the conversation's bot messages asked at `nodeId`.
+    std::vector<std::string> textsAt(const std::string& id, const std::string& nodeId) {
+        std::vector<std::string> texts;
+        if (auto stored = conversation(id)) {
+            for (const auto& message : stored->allMessages()) {
+                if (message->nodeId() == nodeId) {
+                    auto parsed = pf::parseJson(message->content());
+                    const pf::Value* value = parsed.ok() ? parsed->find("value") : nullptr;
+                    texts.push_back(value && value->isString() ? *value->asString() : std::string());
+                }
+            }
+        }
+        return texts;
+    }
+
+    // The conversation went on from the name answer "Ada" to the mood question, each bot
+    // message once.
+    void expectWentOnToTheMoodQuestion(const std::string& id) {
+        ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 60)) << id;
+        clock.advance(30);
+        EXPECT_EQ(nodesOf(id), (std::vector<std::string>{"hello", "name", "mood"})) << id;
+        EXPECT_EQ(textsAt(id, "mood"),
+                  (std::vector<std::string>{"Nice to meet you, Ada. How do you feel today?"}))
+            << id;
+        ASSERT_NE(pendingQuestion(id), nullptr) << id;
+        EXPECT_EQ(pendingQuestion(id)->nodeId(), "mood") << id;
+        const auto context = conversation(id)->botContextValue();
+        ASSERT_EQ(context.count("name"), 1u) << id;
+        EXPECT_EQ(context.at("name").find("value")->asString(), "Ada") << id;
+    }
+};
+
+}  // namespace
+
+// The engine restarted (in the same process, or in a new one) at every tenth of a second of
+// the answer's handling: saving it, the pause before the next message, its typing.
+TEST_F(AnswerHandlingTest, aRestartAnyTimeAfterAnAnswerWritesEachBotMessageOnce) {
+    auto restarts = continuations();
+    restarts.erase(restarts.begin());
+    restarts.emplace_back("initialize", [&] { manager()->initialize(delegate, false); });
+    for (const auto& [name, restart] : restarts) {
+        for (int tenth = 0; tenth <= 25; ++tenth) {
+            const std::string id = name + "-" + std::to_string(tenth);
+            SCOPED_TRACE(id);
+            startProcess();
+            answerName(id);
+            clock.advance(tenth / 10.0);
+            restart();
+            expectWentOnToTheMoodQuestion(id);
+            endProcessOnNewStore();
+        }
+    }
+}
+
+// Every write the engine makes for an answer (the answer's running mark, the saved context and
+// the treated marks, the next message and the end of its typing) fails in turn, once (a
+// device error) or until the disk has room again. The failure is reported, what was
+// committed stays, and once the fault is gone the conversation goes on from the saved answer
+// with each bot message once: in the same run without anything else happening, after a
+// restart of the engine, and in a new process.
+TEST_F(AnswerHandlingTest, aConversationGoesOnFromTheSavedAnswerOnceAFailedWriteCanBeMade) {
+    for (const auto& [name, continuation] : continuations()) {
+        for (const Fault fault : {Fault::ioError, Fault::diskFull}) {
+            for (std::int64_t nth = 1;; ++nth) {
+                const std::string id =
+                    name + (fault == Fault::ioError ? "-io-" : "-full-") + std::to_string(nth);
+                SCOPED_TRACE(id);
+                startProcess();
+                answerName(id);
+                const auto answered = conversation(id)->messages().count();
+                pf::test::LogCapture logs;
+                ov::setLogsEnabled(true);
+                faults.failWrite(nth, fault);
+                clock.advance(5);
+                if (faults.armed()) {
+                    // The engine made fewer writes: every one of them has failed once.
+                    faults.heal();
+                    EXPECT_GT(nth, 3);
+                    endProcessOnNewStore();
+                    break;
+                }
+                faults.heal();
+                ov::setLogsEnabled(false);
+                EXPECT_TRUE(logs.contains("Store write failed")) << "the failed write is reported";
+                EXPECT_GE(conversation(id)->messages().count(), answered) << "nothing committed is lost";
+                continuation();
+                expectWentOnToTheMoodQuestion(id);
+                endProcessOnNewStore();
+            }
+        }
+    }
+}
+
+// While the disk is full every round of taking the conversation up again fails, and the
+// pauses between rounds grow; once the disk has room, the next change of the store (here a
+// new conversation) takes it up at once, without waiting for the next round.
+TEST_F(AnswerHandlingTest, aStoreChangeTakesUpAConversationWhoseWriteFailedAtOnce) {
+    startProcess();
+    answerName("full");
+    faults.failWrite(1, Fault::diskFull);
+    clock.advance(20);
+    const auto failures = faults.failures();
+    EXPECT_GT(failures, 3) << "the conversation is taken up again in rounds";
+    clock.advance(5);
+    EXPECT_LT(faults.failures() - failures, 3) << "the rounds grow further apart";
+    faults.heal();
+    create("welcome", "other");
+    clock.advance(3);
+    ASSERT_NE(pendingQuestion("full"), nullptr);
+    expectWentOnToTheMoodQuestion("full");
+}

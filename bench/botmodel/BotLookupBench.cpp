@@ -1,0 +1,84 @@
+// Look-ups of a bot whose lists come from outside: one node naming N rules, and N text ids.
+// Choosing the next node looks every rule id up, and drawing a text looks its variants and
+// their translations up by such lists; each must cost time in proportion to N (the reported
+// complexity, fitted as N: its RMS shows how well), not N squared.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Merrow/botmodel/OVWMBot.hpp"
+
+namespace {
+
+// A bot of one node listing `count` rules, none of which holds (each tests a context key that
+// is never set), and `count` localized strings.
+std::shared_ptr<OVWMBot> botOf(std::int64_t count) {
+    auto bot = std::make_shared<OVWMBot>();
+    OVWMNode node;
+    node.id = "start";
+    node.defaultNextNodeId = "end";
+    node.messageId = "message";
+    node.ruleIds.emplace();
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        OVWMRule rule;
+        rule.id = "rule-" + n;
+        rule.priority = i % 7;
+        OVWMCondition condition;
+        condition.attribute = "missing-" + n;
+        condition.operator_ = "exists";
+        rule.conditions.push_back(condition);
+        rule.nextNodeId = "end";
+        bot->rules.push_back(std::move(rule));
+        // Listed in reverse, so a scan from the front of the list finds each id late.
+        node.ruleIds->push_back("rule-" + std::to_string(count - 1 - i));
+        OVWMLocalizedString text;
+        text.id = "text-" + n;
+        bot->localizedStrings.push_back(std::move(text));
+    }
+    bot->nodes.push_back(std::move(node));
+    OVWMNode end;
+    end.id = "end";
+    end.messageId = "message";
+    bot->nodes.push_back(std::move(end));
+    return bot;
+}
+
+void BM_NextNodeOfANodeListingNRules(benchmark::State& state) {
+    const auto bot = botOf(state.range(0));
+    const pf::Object context;
+    for (auto _ : state) {
+        bot->nodes.front().getNextNode(*bot, context,
+                                       [](const OVWMNode* next) { benchmark::DoNotOptimize(next); });
+    }
+    state.SetComplexityN(state.range(0));
+}
+// From 625 to 40,000 elements, with the complexity fitted over them.
+void overGrowingLists(benchmark::internal::Benchmark* benchmark) {
+    benchmark->RangeMultiplier(4)
+        ->Range(625, 40'000)
+        ->Unit(benchmark::kMillisecond)
+        ->Complexity(benchmark::oN);
+}
+
+BENCHMARK(BM_NextNodeOfANodeListingNRules)->Apply(overGrowingLists);
+
+void BM_LocalizedStringsOfNIds(benchmark::State& state) {
+    const auto bot = botOf(state.range(0));
+    std::vector<std::string> ids;
+    for (std::int64_t i = state.range(0); i-- > 0;) {
+        ids.push_back("text-" + std::to_string(i));
+    }
+    for (auto _ : state) {
+        auto found = bot->getLocalizedStrings(ids);
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LocalizedStringsOfNIds)->Apply(overGrowingLists);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,167 @@
+// An example host: opens a sandbox in a temporary folder, registers the sample survey bot,
+// plays it to its end with scripted answers on the virtual clock (no screens, no waiting), and
+// prints the stored conversation's export document. Usage: merrow_example_host
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "Merrow/content/OVMessageContent.hpp"
+#include "Merrow/engine/OVManager.hpp"
+#include "Merrow/storemodel/OVChatConversation.hpp"
+#include "Merrow/storemodel/OVChatInputChoice.hpp"
+#include "Merrow/storemodel/OVChatInputNumber.hpp"
+#include "Merrow/storemodel/OVChatInputOption.hpp"
+#include "Merrow/storemodel/OVChatMessage.hpp"
+#include "platform/runtime/Bundle.hpp"
+#include "platform/runtime/MainLoop.hpp"
+#include "platform/runtime/Sandbox.hpp"
+#include "platform/runtime/ServiceContext.hpp"
+#include "platform/runtime/Version.hpp"
+
+namespace {
+
+constexpr const char* kConversationId = "example";
+
+// The scripted answer to a question, by the kind of answer it asks for.
+std::optional<OVMessageContent> answerTo(const OVChatMessage& question) {
+    if (auto choice = question.inputChoice()) {
+        auto options = choice->options().toVector();
+        if (options.empty()) {
+            return std::nullopt;
+        }
+        if (choice->type() == "boolean") {
+            return OVMessageContent::Boolean{true, options.front()->toSimpleObject()};
+        }
+        return OVMessageContent::MultipleObject{{options.front()->toSimpleObject()}};
+    }
+    if (question.inputDate()) {
+        return OVMessageContent::Date{pf::Date(631152000.0), "1990-01-01"};
+    }
+    if (auto number = question.inputNumber()) {
+        const std::string type = number->type();
+        if (type == "distance" || type == "altitude") {
+            return OVMessageContent::Distance{350, "350"};
+        }
+        if (type == "duration") {
+            return OVMessageContent::Duration{1800, "1800"};
+        }
+        return OVMessageContent::Number{4, "4"};
+    }
+    if (question.inputPicture()) {
+        return OVMessageContent::Skip{"No photo"};
+    }
+    if (question.inputCustomController()) {
+        return OVMessageContent::Custom{pf::Object{{"value", "linked"}}, "example"};
+    }
+    return OVMessageContent::text("Ann");
+}
+
+// Appends the user's answer to the conversation, as a conversation screen does.
+bool answer(OVChatConversation& conversation, const OVMessageContent& content) {
+    auto message = std::make_shared<OVChatMessage>();
+    message->setIsFromServer(false);
+    const pf::Date now = pf::Date::now();
+    message->setUpdatedAt(now);
+    message->setSendingDate(now);
+    return OVManager::defaultStore()
+        ->write([&] {
+            message->setContent(content);
+            conversation.messages().append(message);
+            conversation.setUpdatedAt(now);
+        })
+        .ok();
+}
+
+// Runs the main loop until the bot has ended, answering each question once; false when the
+// conversation stops without an end.
+bool play() {
+    auto& loop = pf::MainLoop::shared();
+    std::string answered;
+    for (int idle = 0; idle < 20;) {
+        if (loop.runNextUntil(INT64_MAX)) {
+            idle = 0;
+            continue;
+        }
+        auto conversation = OVManager::shared()->getChatConversation(kConversationId);
+        if (!conversation) {
+            ++idle;
+            loop.waitForPost(0.1);
+            continue;
+        }
+        auto last = conversation->messages().last();
+        if (last && last->nodeId() && last->status() == "sent" && last->doesContainAChatInput() &&
+            last->id() != answered) {
+            answered = last->id();
+            auto content = answerTo(*last);
+            if (!content || !answer(*conversation, *content)) {
+                return false;
+            }
+            continue;
+        }
+        if (!conversation->botRunning()) {
+            return true;
+        }
+        ++idle;
+        loop.waitForPost(0.1);
+    }
+    return false;
+}
+
+}  // namespace
+
+int main() {
+    std::cerr << "Merrow " << pf::frameworkVersion() << '\n';
+    // The host's sandbox: a temporary home with its Documents and Library folders.
+    std::string pattern = (std::filesystem::temp_directory_path() / "merrow-example-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::cerr << "No temporary folder could be made.\n";
+        return 1;
+    }
+    const std::filesystem::path home = pattern;
+    std::filesystem::create_directories(home / "Documents");
+    std::filesystem::create_directories(home / "Library");
+    pf::Sandbox::setCurrent(std::make_shared<pf::Sandbox>(home));
+    pf::MainLoop::shared().reset(pf::MainLoop::Clock::Virtual);
+
+    // The sample bots ship with the framework's resources; a host ships its own bots in its
+    // main bundle the same way.
+    pf::Bundle::setMain(
+        pf::Bundle::fromDirectory("main", "com.example.host", pf::Bundle::resourcesRoot() / "bots"));
+    auto manager = OVManager::shared();
+    manager->initialize({}, false);
+    manager->registerBot("survey", OVBotFetchingStrategy::offline("survey.json"));
+
+    int status = 0;
+    manager->createNewChatConversation(
+        "survey", kConversationId, {}, [&status](std::optional<std::string>, std::optional<pf::Error> error) {
+            if (error) {
+                std::cerr << "No conversation: " << error->localizedDescription << '\n';
+                status = 1;
+            }
+        });
+    if (!play()) {
+        std::cerr << "The conversation stopped without an end.\n";
+        status = 1;
+    }
+    if (status == 0) {
+        auto document = manager->exportChatConversation(kConversationId);
+        if (!document) {
+            std::cerr << "The conversation was not stored.\n";
+            status = 1;
+        } else {
+            std::cout << document->toString() << '\n';
+        }
+    }
+
+    manager->stop();
+    manager.reset();
+    pf::ServiceContext::current().reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    return status;
+}

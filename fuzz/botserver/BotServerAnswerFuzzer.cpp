@@ -1,0 +1,53 @@
+// Feeds arbitrary bytes to the readers of the bot server's answers: the latest-bots list and
+// the "/bot" answer, whose address is then parsed as the download would parse it. A list must
+// hold only objects, sorted by name; a refusal must carry a message no longer than the 1 KB
+// excerpt of the answer it quotes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "Merrow/botlib/OVAPIManager.hpp"
+#include "platform/values/Url.hpp"
+
+namespace {
+
+// An excerpt is cut to 1 KB; the error text may add a few words around it.
+constexpr std::size_t kMaxErrorText = 1024 + 256;
+
+std::string nameOf(const pf::Object& entry) {
+    auto it = entry.find("name");
+    return it != entry.end() ? it->second.asString().value_or("") : std::string();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view body(reinterpret_cast<const char*>(data), size);
+
+    auto bots = OVAPIManager::decodeLatestBotsAnswer(body);
+    if (bots.ok()) {
+        const auto& entries = bots.value();
+        for (std::size_t i = 1; i < entries.size(); ++i) {
+            if (nameOf(entries[i]) < nameOf(entries[i - 1])) {
+                std::abort();
+            }
+        }
+    } else if (bots.error().localizedDescription.size() > kMaxErrorText) {
+        std::abort();
+    }
+
+    auto url = OVAPIManager::decodeBotAnswer(body);
+    if (url.ok()) {
+        if (url.value()) {
+            if (auto parsed = pf::Url::parse(*url.value())) {
+                (void)parsed->isHttpOrHttps();
+                (void)parsed->host();
+            }
+        }
+    } else if (url.error().localizedDescription.size() > kMaxErrorText) {
+        std::abort();
+    }
+    return 0;
+}

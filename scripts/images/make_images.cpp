@@ -1,0 +1,310 @@
+// Draws the images the framework's bundles ship (chat bubbles, input bar images, icons, the
+// chat background and the navigation gradient) with cairo and writes them as PNG files at
+// @2x and @3x, with a side file "<name>.json" for the images that stretch (cap insets, in
+// points) or are drawn in their view's tint colour (template rendering).
+//
+// Usage: make_images <resources directory>. The files are committed; scripts/make-images
+// builds and runs this program when an image must change.
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Insets {
+    double top, left, bottom, right;
+};
+
+struct ImageSpec {
+    std::string name;
+    double width;   // points
+    double height;  // points
+    std::optional<Insets> capInsets;
+    bool isTemplate = false;
+    std::function<void(cairo_t*)> draw;  // draws in points, y down
+};
+
+// Template images are drawn opaque black: only their shape counts, the tint gives the colour.
+void black(cairo_t* cr) {
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+}
+
+void rgb(cairo_t* cr, int hex, double alpha = 1) {
+    cairo_set_source_rgba(cr, ((hex >> 16) & 0xff) / 255.0, ((hex >> 8) & 0xff) / 255.0, (hex & 0xff) / 255.0,
+                          alpha);
+}
+
+struct Stop {
+    double offset;
+    double r, g, b, a;
+};
+
+// Paints the whole picture with a vertical gradient over `height` points.
+void paintVertically(cairo_t* cr, double height, const std::vector<Stop>& stops) {
+    cairo_pattern_t* pattern = cairo_pattern_create_linear(0, 0, 0, height);
+    for (const Stop& stop : stops) {
+        cairo_pattern_add_color_stop_rgba(pattern, stop.offset, stop.r, stop.g, stop.b, stop.a);
+    }
+    cairo_set_source(cr, pattern);
+    cairo_paint(cr);
+    cairo_pattern_destroy(pattern);
+}
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+// Chat bubble geometry, in points. The body is a rounded rectangle that leaves `kTailRoom`
+// on the tail side; the tail leaves the body's bottom corner and ends in a point at the
+// image's bottom corner. Incoming bubbles have the tail on the left; outgoing ones are the
+// mirror image.
+constexpr double kBubbleRadius = 16;
+constexpr double kTailRoom = 6;
+constexpr double kBubbleWidth = kTailRoom + 2 * kBubbleRadius + 2;
+constexpr double kBubbleHeight = 2 * kBubbleRadius + 4;
+
+void bubblePath(cairo_t* cr, bool withTail) {
+    const double w = kBubbleWidth, h = kBubbleHeight, r = kBubbleRadius, x0 = kTailRoom;
+    cairo_new_path(cr);
+    cairo_move_to(cr, x0 + r, 0);
+    cairo_arc(cr, w - r, r, r, -M_PI / 2, 0);
+    cairo_arc(cr, w - r, h - r, r, 0, M_PI / 2);
+    if (!withTail) {
+        cairo_arc(cr, x0 + r, h - r, r, M_PI / 2, M_PI);
+    } else {
+        // The bottom edge runs on under the body's corner to the tip, then the tail's outer
+        // edge curves back up into the body's left side.
+        cairo_line_to(cr, x0 + 9, h);
+        cairo_curve_to(cr, x0 + 4, h, 2.5, h + 0.2, 0, h - 0.4);
+        cairo_curve_to(cr, x0 - 1, h - 2.5, x0, h - 6, x0, h - 12);
+    }
+    cairo_arc(cr, x0 + r, r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+ImageSpec bubble(std::string name, bool outgoing, bool withTail) {
+    ImageSpec spec;
+    spec.name = std::move(name);
+    spec.width = kBubbleWidth;
+    spec.height = kBubbleHeight;
+    const double tailSide = kTailRoom + kBubbleRadius, otherSide = kBubbleRadius;
+    spec.capInsets = outgoing ? Insets{kBubbleRadius, otherSide, kBubbleRadius, tailSide}
+                              : Insets{kBubbleRadius, tailSide, kBubbleRadius, otherSide};
+    spec.isTemplate = true;
+    spec.draw = [outgoing, withTail](cairo_t* cr) {
+        if (outgoing) {
+            cairo_translate(cr, kBubbleWidth, 0);
+            cairo_scale(cr, -1, 1);
+        }
+        bubblePath(cr, withTail);
+        black(cr);
+        cairo_fill(cr);
+    };
+    return spec;
+}
+
+// The white rounded field behind the text of the input bars, with a light grey hairline.
+ImageSpec inputTextContainer() {
+    constexpr double r = 18, side = 2 * r + 4;
+    ImageSpec spec{"default_inputTextContainer", side, side, Insets{r + 1, r + 1, r + 1, r + 1}, false, {}};
+    spec.draw = [](cairo_t* cr) {
+        roundedRect(cr, 0.5, 0.5, side - 1, side - 1, r - 0.5);
+        rgb(cr, 0xffffff);
+        cairo_fill_preserve(cr);
+        rgb(cr, 0xc8c8cd);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    };
+    return spec;
+}
+
+// A paper plane flying to the right.
+ImageSpec sendIcon() {
+    ImageSpec spec{"default_sendIcon", 24, 24, std::nullopt, true, {}};
+    spec.draw = [](cairo_t* cr) {
+        cairo_move_to(cr, 3, 3.5);
+        cairo_line_to(cr, 21.5, 12);
+        cairo_line_to(cr, 3, 20.5);
+        cairo_line_to(cr, 5.5, 13.2);
+        cairo_line_to(cr, 13.5, 12);
+        cairo_line_to(cr, 5.5, 10.8);
+        cairo_close_path(cr);
+        black(cr);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_width(cr, 1.5);
+        cairo_fill_preserve(cr);
+        cairo_stroke(cr);
+    };
+    return spec;
+}
+
+// A ring with a mark inside: a check (positive answer) or a cross (negative answer).
+ImageSpec answerIcon(std::string name, bool positive) {
+    ImageSpec spec{std::move(name), 24, 24, std::nullopt, true, {}};
+    spec.draw = [positive](cairo_t* cr) {
+        black(cr);
+        cairo_set_line_width(cr, 2);
+        cairo_arc(cr, 12, 12, 10, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        if (positive) {
+            cairo_move_to(cr, 7.5, 12.5);
+            cairo_line_to(cr, 10.5, 15.5);
+            cairo_line_to(cr, 16.5, 9);
+        } else {
+            cairo_move_to(cr, 8.5, 8.5);
+            cairo_line_to(cr, 15.5, 15.5);
+            cairo_move_to(cr, 15.5, 8.5);
+            cairo_line_to(cr, 8.5, 15.5);
+        }
+        cairo_stroke(cr);
+    };
+    return spec;
+}
+
+// A magnifying glass.
+ImageSpec searchIcon() {
+    ImageSpec spec{"default_searchIcon", 20, 20, std::nullopt, true, {}};
+    spec.draw = [](cairo_t* cr) {
+        black(cr);
+        cairo_set_line_width(cr, 2);
+        cairo_arc(cr, 8.5, 8.5, 5.75, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_width(cr, 2.5);
+        cairo_move_to(cr, 12.9, 12.9);
+        cairo_line_to(cr, 17.5, 17.5);
+        cairo_stroke(cr);
+    };
+    return spec;
+}
+
+// The background of the end-of-bot button: a pill drawn in the button colour.
+ImageSpec buttonCellBackground() {
+    constexpr double r = 20, side = 2 * r + 4;
+    ImageSpec spec{"ButtonCellBackground", side, side, Insets{r + 1, r + 1, r + 1, r + 1}, true, {}};
+    spec.draw = [](cairo_t* cr) {
+        roundedRect(cr, 0, 0, side, side, r);
+        black(cr);
+        cairo_fill(cr);
+    };
+    return spec;
+}
+
+// A picture painted with a vertical gradient.
+ImageSpec verticalWash(std::string name, double width, double height, std::initializer_list<Stop> stops) {
+    ImageSpec spec{std::move(name), width, height, std::nullopt, false, {}};
+    const std::vector<Stop> kept(stops);
+    spec.draw = [height, kept](cairo_t* cr) { paintVertically(cr, height, kept); };
+    return spec;
+}
+
+// The chat's backdrop: a very light grey, a little lighter at the top, so that white and
+// tinted bubbles both stand out. It is shown scaled to fill the bubble list, so a small
+// picture of a phone screen's shape is enough for a smooth wash.
+ImageSpec background() {
+    return verticalWash("default_background", 75, 162,
+                        {{0, 0.973, 0.973, 0.98, 1}, {1, 0.937, 0.937, 0.949, 1}});
+}
+
+// Behind the drawn navigation bars: dark at the top, fading out at the bottom, so that light
+// bar items stay readable over any screen.
+ImageSpec gradientDown() {
+    return verticalWash("Gradient_Down", 8, 64, {{0, 0, 0, 0, 0.55}, {0.6, 0, 0, 0, 0.2}, {1, 0, 0, 0, 0}});
+}
+
+std::string number(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    return buffer;
+}
+
+bool writeSideFile(const fs::path& dir, const ImageSpec& spec) {
+    const fs::path file = dir / (spec.name + ".json");
+    if (!spec.capInsets && !spec.isTemplate) {
+        fs::remove(file);
+        return true;
+    }
+    std::ofstream out(file, std::ios::trunc);
+    out << "{\n";
+    if (spec.capInsets) {
+        const Insets& c = *spec.capInsets;
+        out << "  \"capInsets\": {\"top\": " << number(c.top) << ", \"left\": " << number(c.left)
+            << ", \"bottom\": " << number(c.bottom) << ", \"right\": " << number(c.right) << "}"
+            << (spec.isTemplate ? ",\n" : "\n");
+    }
+    if (spec.isTemplate) {
+        out << "  \"renderingMode\": \"template\"\n";
+    }
+    out << "}\n";
+    return static_cast<bool>(out);
+}
+
+bool writeImage(const fs::path& dir, const ImageSpec& spec) {
+    fs::create_directories(dir);
+    for (int scale : {2, 3}) {
+        const int pw = static_cast<int>(std::lround(spec.width * scale));
+        const int ph = static_cast<int>(std::lround(spec.height * scale));
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, scale, scale);
+        spec.draw(cr);
+        cairo_destroy(cr);
+        const fs::path file = dir / (spec.name + "@" + std::to_string(scale) + "x.png");
+        const cairo_status_t status = cairo_surface_write_to_png(surface, file.c_str());
+        cairo_surface_destroy(surface);
+        if (status != CAIRO_STATUS_SUCCESS) {
+            std::fprintf(stderr, "make_images: cannot write %s: %s\n", file.c_str(),
+                         cairo_status_to_string(status));
+            return false;
+        }
+    }
+    return writeSideFile(dir, spec);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_images <resources directory>\n");
+        return 2;
+    }
+    const fs::path resources = argv[1];
+    const fs::path merrow = resources / "Merrow" / "images";
+    const fs::path extensions = resources / "NKExtensions" / "images";
+    const ImageSpec merrowImages[] = {
+        background(),
+        bubble("default_incomingBubble", false, true),
+        bubble("default_incomingBubbleNoTail", false, false),
+        bubble("default_outgoingBubble", true, true),
+        bubble("default_outgoingBubbleNoTail", true, false),
+        inputTextContainer(),
+        answerIcon("default_negativeSendIcon", false),
+        answerIcon("default_positiveSendIcon", true),
+        searchIcon(),
+        sendIcon(),
+        buttonCellBackground(),
+    };
+    bool ok = true;
+    for (const auto& spec : merrowImages) {
+        ok = writeImage(merrow, spec) && ok;
+    }
+    ok = writeImage(extensions, gradientDown()) && ok;
+    return ok ? 0 : 1;
+}
