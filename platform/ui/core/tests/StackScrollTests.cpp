@@ -24,7 +24,7 @@ private:
 };
 
 // A text of 300 points on one line that wraps into lines of 20 points at narrower widths.
-class Wrapping : public UIView {
+class WideText : public UIView {
 public:
     Size intrinsicContentSize() const override { return {300, 20}; }
     Size intrinsicContentSizeForWidth(CGFloat width) const override {
@@ -84,7 +84,7 @@ TEST_F(StackTest, fillEquallyAndCentreAlignment) {
 }
 
 TEST_F(StackTest, verticalStackWrapsAnArrangedViewWiderThanItself) {
-    auto text = UIView::make<Wrapping>();
+    auto text = UIView::make<WideText>();
     stack->addArrangedSubview(text);
     stack->setAxis(UILayoutConstraintAxis::vertical);
     for (auto alignment : {UIStackViewAlignment::center, UIStackViewAlignment::leading}) {
