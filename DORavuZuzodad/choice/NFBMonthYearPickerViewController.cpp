@@ -14,6 +14,9 @@ std::shared_ptr<pf::UIViewController> NFBMonthYearPickerViewController::controll
 void NFBMonthYearPickerViewController::viewDidLoad() {
     pf::UIViewController::viewDidLoad();
     pf::precondition(currentValue.has_value(), "the month and year screen loaded without a starting value");
+    // The screen is made without a nib, so its view starts clear; the wheels' dark texts need
+    // a light screen behind them.
+    view()->setBackgroundColor(pf::UIColor::white());
     datePicker = NFBMonthYearPickerView::make();
     nk::addFullScreenView(*view(), datePicker);
     datePicker->setMonth(currentValue->first);

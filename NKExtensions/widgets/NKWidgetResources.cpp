@@ -36,7 +36,8 @@ std::vector<std::shared_ptr<pf::UIView>> makeEmptyView(const std::shared_ptr<pf:
     auto additional = pf::UIView::make<pf::UILabel>();
     additional->setNumberOfLines(0);
     additional->setTextAlignment(pf::NSTextAlignment::center);
-    auto button = pf::UIView::make<pf::UIButton>();
+    // A system button: its title takes the tint, so it shows on the view's plain background.
+    auto button = pf::UIView::make<pf::UIButton>(pf::UIButton::ButtonType::system);
     auto spinner = pf::UIView::make<pf::UIActivityIndicatorView>(pf::UIActivityIndicatorView::Style::gray);
     for (const auto& part :
          std::vector<std::shared_ptr<pf::UIView>>{icon, title, subtitle, additional, button, spinner}) {

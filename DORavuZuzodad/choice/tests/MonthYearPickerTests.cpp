@@ -189,6 +189,8 @@ TEST_F(MonthYearPickerTest, theScreenStartsOnItsValueAndHandsOnEachChoice) {
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->superview(), view);
     EXPECT_EQ(picker->frame(), view->bounds());
+    // The wheels' dark texts need a light screen behind them (a plain view would be clear).
+    EXPECT_EQ(view->backgroundColor(), pf::UIColor::white());
     EXPECT_EQ(picker->month(), 3);
     EXPECT_EQ(picker->year(), 2030);
     EXPECT_EQ(picker->selectedRowInComponent(0), 122);

@@ -37,10 +37,10 @@ void UIAlertController::addAction(const std::shared_ptr<UIAlertAction>& action) 
     m_actions.push_back(action);
     if (m_stack) {
         auto label = std::make_shared<UILabel>();
-        label->setText(action->title());
-        label->setTextAlignment(NSTextAlignment::center);
+        styleActionLabel(*label, *action);
         m_actionLabels.push_back(label);
         m_stack->addArrangedSubview(label);
+        fitToContent();
     }
 }
 
@@ -54,23 +54,34 @@ void UIAlertController::addTextField(const std::function<void(UITextField&)>& co
     m_textFields.push_back(field);
     if (m_stack) {
         m_stack->insertArrangedSubview(field, 2 + m_textFields.size() - 1);
+        fitToContent();
     }
 }
 
 void UIAlertController::loadView() {
     auto root = UIView::make(UIScreen::main().bounds());
+    // The screen behind the alert is dimmed; the alert is a rounded panel as tall as its content,
+    // centred (fitToContent).
+    root->setBackgroundColor(UIColor(0, 0, 0, 0.4));
     m_effectView = std::make_shared<UIVisualEffectView>(UIBlurEffect{UIBlurEffect::Style::extraLight});
     m_effectView->setFrame(Rect{(root->bounds().size.width - kAlertWidth) / 2, root->bounds().size.height / 3,
                                 kAlertWidth, root->bounds().size.height / 3});
+    m_effectView->layer()->setCornerRadius(13);
+    m_effectView->setClipsToBounds(true);
     root->addSubview(m_effectView);
-    m_stack = std::make_shared<UIStackView>(m_effectView->bounds());
+    m_stack = std::make_shared<UIStackView>(
+        m_effectView->bounds().insetBy({kAlertPadding, kAlertPadding, kAlertPadding, kAlertPadding}));
     m_stack->setAxis(UILayoutConstraintAxis::vertical);
+    m_stack->setSpacing(kAlertSpacing);
     m_stack->setAutoresizingMask(UIViewAutoresizing::flexibleWidth | UIViewAutoresizing::flexibleHeight);
     m_effectView->contentView()->addSubview(m_stack);
     m_titleLabel = std::make_shared<UILabel>();
     m_titleLabel->setTextAlignment(NSTextAlignment::center);
+    m_titleLabel->setFont(UIFont::boldSystem(17));
+    m_titleLabel->setNumberOfLines(0);
     m_messageLabel = std::make_shared<UILabel>();
     m_messageLabel->setTextAlignment(NSTextAlignment::center);
+    m_messageLabel->setFont(UIFont::system(13));
     m_messageLabel->setNumberOfLines(0);
     m_stack->addArrangedSubview(m_titleLabel);
     m_stack->addArrangedSubview(m_messageLabel);
@@ -79,13 +90,32 @@ void UIAlertController::loadView() {
     }
     for (const auto& action : m_actions) {
         auto label = std::make_shared<UILabel>();
-        label->setText(action->title());
-        label->setTextAlignment(NSTextAlignment::center);
+        styleActionLabel(*label, *action);
         m_actionLabels.push_back(label);
         m_stack->addArrangedSubview(label);
     }
     setView(root);
     refreshLabels();
+}
+
+void UIAlertController::styleActionLabel(UILabel& label, const UIAlertAction& action) {
+    label.setText(action.title());
+    label.setTextAlignment(NSTextAlignment::center);
+    label.setFont(action.style() == UIAlertActionStyle::cancel ? UIFont::boldSystem(17) : UIFont::system(17));
+    label.setTextColor(action.style() == UIAlertActionStyle::destructive ? UIColor(1, 0.23, 0.19, 1)
+                                                                         : UIColor(0, 122.0 / 255, 1, 1));
+}
+
+void UIAlertController::fitToContent() {
+    if (!m_effectView || !m_stack) {
+        return;
+    }
+    const CGFloat width = kAlertWidth - 2 * kAlertPadding;
+    const CGFloat height = m_stack->intrinsicContentSizeForWidth(width).height + 2 * kAlertPadding;
+    const Rect screen = viewIfLoaded() ? viewIfLoaded()->bounds() : UIScreen::main().bounds();
+    m_effectView->setFrame(
+        Rect{(screen.size.width - kAlertWidth) / 2, (screen.size.height - height) / 2, kAlertWidth, height});
+    m_stack->setFrame(Rect{kAlertPadding, kAlertPadding, width, height - 2 * kAlertPadding});
 }
 
 void UIAlertController::refreshLabels() {
@@ -100,6 +130,7 @@ void UIAlertController::refreshLabels() {
         m_messageLabel->setText(m_message);
     }
     m_messageLabel->setHidden(!m_message && !m_attributedMessage);
+    fitToContent();
 }
 
 }  // namespace pf

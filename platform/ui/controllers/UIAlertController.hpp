@@ -30,6 +30,9 @@ class UIVisualEffectView;
 class UIAlertController : public UIViewController {
 public:
     static constexpr CGFloat kAlertWidth = 270;
+    // Room around the alert's content and between its parts.
+    static constexpr CGFloat kAlertPadding = 16;
+    static constexpr CGFloat kAlertSpacing = 12;
 
     UIAlertController(std::optional<std::string> title, std::optional<std::string> message,
                       UIAlertControllerStyle preferredStyle);
@@ -61,6 +64,11 @@ public:
 
 private:
     void refreshLabels();
+    // An action's label: its title, centred, in the alert's tint (red when destructive, bold
+    // for cancel).
+    static void styleActionLabel(UILabel& label, const UIAlertAction& action);
+    // Sizes the panel to its content and centres it on the screen.
+    void fitToContent();
 
     UIAlertControllerStyle m_style;
     std::optional<std::string> m_message;

@@ -22,6 +22,8 @@ class UINavigationItem;
 class UINavigationBar : public UIView {
 public:
     static constexpr CGFloat kHeight = 44;
+    // The room a navigation item's search field takes below the bar.
+    static constexpr CGFloat kSearchFieldHeight = 52;
 
     // Takes the application-wide default tint of its kind.
     explicit UINavigationBar(const Rect& frame = Rect{0, 0, 375, kHeight}) : UIView(frame) {

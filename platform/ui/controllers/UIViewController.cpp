@@ -6,6 +6,7 @@
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/ResourceRegistry.hpp"
 #include "platform/ui/controllers/UIAlertController.hpp"
+#include "platform/ui/controllers/UINavigationBar.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
 #include "platform/ui/controllers/UIPopoverPresentationController.hpp"
@@ -18,6 +19,7 @@
 #include "platform/ui/controllers/UIViewControllerTransitionCoordinator.hpp"
 #include "platform/ui/controllers/UIViewControllerTransitioningDelegate.hpp"
 #include "platform/ui/core/UIScreen.hpp"
+#include "platform/ui/core/UIScrollView.hpp"
 #include "platform/ui/core/UIWindow.hpp"
 #include "platform/ui/lists/UINib.hpp"
 
@@ -691,7 +693,7 @@ std::shared_ptr<UILayoutGuide> UIViewController::bottomLayoutGuide() {
 }
 
 void UIViewController::updateLayoutGuides() {
-    if (!m_view || !m_topGuide) {
+    if (!m_view) {
         return;
     }
     auto window = m_view->window();
@@ -710,6 +712,21 @@ void UIViewController::updateLayoutGuides() {
         if (!tabs->tabBar()->isHidden()) {
             bottom += tabs->tabBar()->bounds().size.height;
         }
+    }
+    // A screen of a navigation stack whose view scrolls runs under the bars; its content starts
+    // below them. (A screen embedded in another keeps the insets its container gives it.)
+    if (auto scroll = std::dynamic_pointer_cast<UIScrollView>(m_view)) {
+        CGFloat barsTop = 0;
+        CGFloat barsBottom = 0;
+        if (auto navigation = navigationController();
+            navigation && parent() == navigation && !navigation->isNavigationBarHidden()) {
+            barsTop = top + (navigationItem()->searchController ? UINavigationBar::kSearchFieldHeight : 0);
+            barsBottom = navigation->isToolbarHidden() ? 0 : bottom;
+        }
+        scroll->setSystemContentInset({barsTop, 0, barsBottom, 0});
+    }
+    if (!m_topGuide) {
+        return;
     }
     const Rect bounds = m_view->bounds();
     // Setting a guide's frame marks the view for layout, so only a change is set.

@@ -41,15 +41,34 @@ void UIScrollView::setContentOffset(Point offset, bool animated) {
     }
 }
 
+EdgeInsets UIScrollView::adjustedContentInset() const {
+    return {m_contentInset.top + m_systemInset.top, m_contentInset.left + m_systemInset.left,
+            m_contentInset.bottom + m_systemInset.bottom, m_contentInset.right + m_systemInset.right};
+}
+
+void UIScrollView::setSystemContentInset(const EdgeInsets& inset) {
+    if (inset.top == m_systemInset.top && inset.left == m_systemInset.left &&
+        inset.bottom == m_systemInset.bottom && inset.right == m_systemInset.right) {
+        return;
+    }
+    const bool atTop = contentOffset().y == minimumContentOffset().y;
+    m_systemInset = inset;
+    if (atTop) {
+        setContentOffset({contentOffset().x, minimumContentOffset().y});
+    }
+}
+
 Point UIScrollView::minimumContentOffset() const {
-    return {-m_contentInset.left, -m_contentInset.top};
+    const EdgeInsets inset = adjustedContentInset();
+    return {-inset.left, -inset.top};
 }
 
 Point UIScrollView::maximumContentOffset() const {
     const Point min = minimumContentOffset();
     const Size size = bounds().size;
-    return {std::max(min.x, m_contentSize.width - size.width + m_contentInset.right),
-            std::max(min.y, m_contentSize.height - size.height + m_contentInset.bottom)};
+    const EdgeInsets inset = adjustedContentInset();
+    return {std::max(min.x, m_contentSize.width - size.width + inset.right),
+            std::max(min.y, m_contentSize.height - size.height + inset.bottom)};
 }
 
 Point UIScrollView::clampedOffset(Point offset) const {

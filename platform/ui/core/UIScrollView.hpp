@@ -37,8 +37,14 @@ public:
     void setContentSize(Size size) { m_contentSize = size; }
     const EdgeInsets& contentInset() const { return m_contentInset; }
     void setContentInset(const EdgeInsets& inset) { m_contentInset = inset; }
-    // The insets that apply to scrolling (the content inset).
-    const EdgeInsets& adjustedContentInset() const { return m_contentInset; }
+    // The insets that apply to scrolling: the content inset plus the room the system's bars
+    // take over the scroll view (set by its view controller).
+    EdgeInsets adjustedContentInset() const;
+    // The room the bars of the owning controller's container (navigation bar, search field,
+    // toolbar) take over the scroll view. A scroll view resting at its top stays at its top
+    // when this changes.
+    const EdgeInsets& systemContentInset() const { return m_systemInset; }
+    void setSystemContentInset(const EdgeInsets& inset);
     // Offsets between which scrolling stays (the minimum wins when the content is small).
     Point minimumContentOffset() const;
     Point maximumContentOffset() const;
@@ -84,6 +90,7 @@ private:
     std::weak_ptr<UIScrollViewDelegate> m_delegate;
     Size m_contentSize;
     EdgeInsets m_contentInset;
+    EdgeInsets m_systemInset;
     bool m_scrollEnabled = true;
     bool m_dragging = false;
     bool m_decelerating = false;

@@ -6,6 +6,7 @@
 #include "platform/ui/controllers/UINavigationItem.hpp"
 #include "platform/ui/controllers/UITabBarController.hpp"
 #include "platform/ui/controllers/tests/ControllerTestSupport.hpp"
+#include "platform/ui/core/UIScrollView.hpp"
 
 namespace pf::test {
 namespace {
@@ -100,6 +101,28 @@ TEST_F(NavigationTest, barsAndLayoutGuides) {
     EXPECT_EQ(root->topLayoutGuide()->layoutFrame().size.height, 20);
     navigation->setToolbarHidden(false);
     EXPECT_EQ(root->bottomLayoutGuide()->layoutFrame(), (Rect{0, 524, 320, 44}));
+}
+
+TEST_F(NavigationTest, aScrollingScreenOfTheStackRunsUnderTheBarWithItsContentBelowIt) {
+    auto list = std::make_shared<UIViewController>();
+    list->setView(UIView::make<UIScrollView>(Rect{0, 0, 320, 568}));
+    auto navigation = std::make_shared<UINavigationController>(list);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    auto scroll = std::static_pointer_cast<UIScrollView>(list->view());
+    EXPECT_EQ(scroll->frame(), (Rect{0, 0, 320, 568}));
+    EXPECT_EQ(scroll->adjustedContentInset().top, 64);
+    EXPECT_EQ(scroll->contentOffset().y, -64) << "at rest, the content's top shows below the bar";
+    // Hiding the bar gives the room back, and the content follows while it rests at its top.
+    navigation->setNavigationBarHidden(true);
+    window->layoutIfNeeded();
+    EXPECT_EQ(scroll->adjustedContentInset().top, 0);
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+    // A screen's own content inset adds to the bars'.
+    scroll->setContentInset({10, 0, 0, 0});
+    navigation->setNavigationBarHidden(false);
+    window->layoutIfNeeded();
+    EXPECT_EQ(scroll->adjustedContentInset().top, 74);
 }
 
 TEST_F(NavigationTest, popToRootLeavesOnlyTheRoot) {

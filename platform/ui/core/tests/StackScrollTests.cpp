@@ -23,6 +23,15 @@ private:
     Size m_size;
 };
 
+// A text of 300 points on one line that wraps into lines of 20 points at narrower widths.
+class WideText : public UIView {
+public:
+    Size intrinsicContentSize() const override { return {300, 20}; }
+    Size intrinsicContentSizeForWidth(CGFloat width) const override {
+        return width >= 300 ? Size{300, 20} : Size{width, 20 * std::ceil(300 / width)};
+    }
+};
+
 class StackTest : public test::VirtualClockTest {
 protected:
     std::shared_ptr<UIStackView> stack = UIView::make<UIStackView>(Rect{0, 0, 200, 300});
@@ -72,6 +81,21 @@ TEST_F(StackTest, fillEquallyAndCentreAlignment) {
     EXPECT_EQ(a->frame(), (Rect{0, 20, 100, 20}));
     EXPECT_EQ(b->frame(), (Rect{106, 15, 100, 30}));
     EXPECT_EQ(c->frame(), (Rect{212, 10, 100, 40}));
+}
+
+TEST_F(StackTest, verticalStackWrapsAnArrangedViewWiderThanItself) {
+    auto text = UIView::make<WideText>();
+    stack->addArrangedSubview(text);
+    stack->setAxis(UILayoutConstraintAxis::vertical);
+    for (auto alignment : {UIStackViewAlignment::center, UIStackViewAlignment::leading}) {
+        stack->setAlignment(alignment);
+        stack->setFrame(Rect{0, 0, 200, 130});
+        stack->layoutIfNeeded();
+        EXPECT_EQ(text->frame().width(), 200);
+        EXPECT_EQ(text->frame().height(), 40);
+        EXPECT_EQ(text->frame().minX(), 0);
+    }
+    EXPECT_EQ(stack->intrinsicContentSizeForWidth(200).height, 20 + 30 + 40 + 40);
 }
 
 TEST_F(StackTest, arrangedListKeepsItsOwnOrderAndRemovalKeepsTheSubview) {
