@@ -5,6 +5,7 @@
 #include "platform/ui/controls/UIVisualEffectView.hpp"
 #include "platform/ui/core/UIScreen.hpp"
 #include "platform/ui/core/UIStackView.hpp"
+#include "platform/ui/core/UITapGestureRecognizer.hpp"
 #include "platform/ui/core/UITextField.hpp"
 
 namespace pf {
@@ -36,11 +37,7 @@ void UIAlertController::addAction(const std::shared_ptr<UIAlertAction>& action) 
     precondition(action != nullptr, "addAction of no action");
     m_actions.push_back(action);
     if (m_stack) {
-        auto label = std::make_shared<UILabel>();
-        label->setText(action->title());
-        label->setTextAlignment(NSTextAlignment::center);
-        m_actionLabels.push_back(label);
-        m_stack->addArrangedSubview(label);
+        addActionLabel(action);
     }
 }
 
@@ -78,14 +75,48 @@ void UIAlertController::loadView() {
         m_stack->addArrangedSubview(field);
     }
     for (const auto& action : m_actions) {
-        auto label = std::make_shared<UILabel>();
-        label->setText(action->title());
-        label->setTextAlignment(NSTextAlignment::center);
-        m_actionLabels.push_back(label);
-        m_stack->addArrangedSubview(label);
+        addActionLabel(action);
     }
     setView(root);
     refreshLabels();
+}
+
+void UIAlertController::addActionLabel(const std::shared_ptr<UIAlertAction>& action) {
+    auto label = std::make_shared<UILabel>();
+    label->setText(action->title());
+    label->setTextAlignment(NSTextAlignment::center);
+    label->setUserInteractionEnabled(true);
+    const std::size_t index = m_actionLabels.size();
+    label->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(
+        std::static_pointer_cast<NSObject>(shared_from_this()),
+        Selector("alertActionTapped", [index](NSObject& target, NSObject&) {
+            static_cast<UIAlertController&>(target).userTapAction(index);
+        })));
+    m_actionLabels.push_back(label);
+    m_stack->addArrangedSubview(label);
+}
+
+bool UIAlertController::userTapAction(std::size_t index) {
+    precondition(index < m_actions.size(), "userTapAction: no action at that index");
+    auto action = m_actions[index];
+    if (!action->isEnabled()) {
+        return false;
+    }
+    auto keep = shared_from_this();
+    dismiss(true);
+    if (action->handler()) {
+        action->handler()(*action);
+    }
+    return true;
+}
+
+bool UIAlertController::userCancel() {
+    for (std::size_t i = 0; i < m_actions.size(); ++i) {
+        if (m_actions[i]->style() == UIAlertActionStyle::cancel) {
+            return userTapAction(i);
+        }
+    }
+    return false;
 }
 
 void UIAlertController::refreshLabels() {

@@ -117,9 +117,56 @@ void UIViewController::installWindowSupport() {
                 next->endAppearanceTransition();
             }
         });
+        UIWindow::setTouchInterceptor([](UIWindow& window, Point point) {
+            // While a popover shows, a touch outside it is a tap outside the popover.
+            auto top = topPresented(window);
+            if (!top || !top->m_presentation ||
+                top->m_presentation->style != UIModalPresentationStyle::popover || top->m_beingDismissed ||
+                !top->m_popover || !top->isViewLoaded() || top->m_view->window().get() != &window) {
+                return false;
+            }
+            if (top->m_view->pointInside(top->m_view->convertFrom(point, nullptr))) {
+                return false;
+            }
+            top->m_popover->userTapOutside();
+            return true;
+        });
+        UIWindow::setEscapeHandler([](UIWindow& window) {
+            auto top = topPresented(window);
+            auto shown = top ? top : window.rootViewController();
+            if (auto navigation = std::dynamic_pointer_cast<UINavigationController>(shown)) {
+                if (navigation->viewControllers().size() > 1) {
+                    return navigation->popViewController(true) != nullptr;
+                }
+            }
+            if (!top || top->m_beingDismissed) {
+                return false;
+            }
+            if (auto alert = std::dynamic_pointer_cast<UIAlertController>(top)) {
+                return alert->userCancel();
+            }
+            if (top->m_presentation && top->m_presentation->style == UIModalPresentationStyle::popover &&
+                top->m_popover) {
+                return top->m_popover->userTapOutside();
+            }
+            top->dismiss(true);
+            return true;
+        });
         return true;
     }();
     (void)installed;
+}
+
+std::shared_ptr<UIViewController> UIViewController::topPresented(const UIWindow& window) {
+    auto root = window.rootViewController();
+    if (!root) {
+        return nullptr;
+    }
+    std::shared_ptr<UIViewController> top;
+    for (auto c = root->presentedViewController(); c; c = c->presentedViewController()) {
+        top = c;
+    }
+    return top;
 }
 
 // --- view ------------------------------------------------------------------------------------
