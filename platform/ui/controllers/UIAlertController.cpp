@@ -10,6 +10,13 @@
 
 namespace pf {
 
+namespace {
+constexpr CGFloat kDimmingAlpha = 0.4;
+constexpr CGFloat kCornerRadius = 13;
+const UIColor kActionColor{0, 122.0 / 255.0, 1, 1};
+const UIColor kDestructiveColor{1, 59.0 / 255.0, 48.0 / 255.0, 1};
+}  // namespace
+
 UIAlertController::UIAlertController(std::optional<std::string> title, std::optional<std::string> message,
                                      UIAlertControllerStyle preferredStyle)
     : m_style(preferredStyle), m_message(std::move(message)) {
@@ -56,7 +63,11 @@ void UIAlertController::addTextField(const std::function<void(UITextField&)>& co
 
 void UIAlertController::loadView() {
     auto root = UIView::make(UIScreen::main().bounds());
+    // The screen under the alert is dimmed.
+    root->setBackgroundColor(UIColor::withWhite(0, kDimmingAlpha));
     m_effectView = std::make_shared<UIVisualEffectView>(UIBlurEffect{UIBlurEffect::Style::extraLight});
+    m_effectView->layer()->setCornerRadius(kCornerRadius);
+    m_effectView->setClipsToBounds(true);
     m_effectView->setFrame(Rect{(root->bounds().size.width - kAlertWidth) / 2, root->bounds().size.height / 3,
                                 kAlertWidth, root->bounds().size.height / 3});
     root->addSubview(m_effectView);
@@ -85,6 +96,8 @@ void UIAlertController::addActionLabel(const std::shared_ptr<UIAlertAction>& act
     auto label = std::make_shared<UILabel>();
     label->setText(action->title());
     label->setTextAlignment(NSTextAlignment::center);
+    label->setTextColor(action->style() == UIAlertActionStyle::destructive ? kDestructiveColor
+                                                                           : kActionColor);
     label->setUserInteractionEnabled(true);
     const std::size_t index = m_actionLabels.size();
     label->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(

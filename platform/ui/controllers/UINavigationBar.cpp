@@ -108,9 +108,10 @@ std::string UINavigationBar::itemSignature() const {
 
 bool UINavigationBar::syncItemViews() {
     std::string signature = itemSignature();
-    if (signature == m_signature && !(signature.empty() && !m_titleLabel)) {
+    if (m_synced && signature == m_signature) {
         return false;
     }
+    m_synced = true;
     m_signature = std::move(signature);
     for (auto* views : {&m_leftViews, &m_rightViews}) {
         for (const auto& v : *views) {
@@ -125,9 +126,7 @@ bool UINavigationBar::syncItemViews() {
     }
     m_backButton.reset();
     m_titleView.reset();
-    m_titleLabel = std::make_shared<UILabel>();
-    m_titleLabel->setTextAlignment(NSTextAlignment::center);
-    addSubview(m_titleLabel);
+    m_titleLabel.reset();
 
     auto top = topItem();
     auto back = backItem();
@@ -150,7 +149,10 @@ bool UINavigationBar::syncItemViews() {
     if (!top) {
         return true;
     }
+    m_titleLabel = std::make_shared<UILabel>();
+    m_titleLabel->setTextAlignment(NSTextAlignment::center);
     m_titleLabel->setText(top->title);
+    addSubview(m_titleLabel);
     if (top->titleView) {
         m_titleView = top->titleView;
         m_titleLabel->setHidden(true);

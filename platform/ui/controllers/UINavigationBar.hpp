@@ -60,7 +60,7 @@ public:
     // What the back button does (the navigation controller pops).
     std::function<void()> backAction;
 
-    // The views showing the items (current after a layout pass).
+    // The views showing the items (current after a layout pass; none without a top item).
     std::shared_ptr<UIButton> backButton() const { return m_backButton; }
     std::shared_ptr<UILabel> titleLabel() const { return m_titleLabel; }
     const std::vector<std::shared_ptr<UIView>>& leftItemViews() const { return m_leftViews; }
@@ -79,6 +79,7 @@ private:
 
     std::weak_ptr<UINavigationItem> m_backItem;
     std::string m_signature;
+    bool m_synced = false;
     std::shared_ptr<UIButton> m_backButton;
     std::shared_ptr<UILabel> m_titleLabel;
     std::shared_ptr<UIView> m_titleView;
