@@ -26,6 +26,8 @@ namespace pf {
 namespace {
 
 constexpr double kTransitionDuration = 0.3;
+// How far the outline of a popover stands out round its view.
+constexpr CGFloat kPopoverOutline = 1;
 constexpr CGFloat kStatusBarHeight = 20;
 
 // The root view that loadView makes: it tells its controller about its layout passes.
@@ -62,6 +64,8 @@ struct UIViewController::Presentation {
     std::function<void()> completion;
     // The window-sized view of a custom transition, kept in the window while presented.
     std::shared_ptr<UIView> container;
+    // The outline drawn round a popover, just behind its view.
+    std::shared_ptr<UIView> outline;
     std::shared_ptr<UIViewControllerAnimatedTransitioning> animator;
     std::shared_ptr<UIViewControllerContextTransitioning> context;
 };
@@ -526,6 +530,13 @@ void UIViewController::present(const std::shared_ptr<UIViewController>& controll
     }
 
     if (window) {
+        if (presentation->style == UIModalPresentationStyle::popover) {
+            presentation->outline = UIView::make(view->frame().insetBy(-kPopoverOutline, -kPopoverOutline));
+            presentation->outline->setBackgroundColor(UIColor::separator());
+            presentation->outline->layer()->setCornerRadius(kPopoverOutline);
+            presentation->outline->setUserInteractionEnabled(false);
+            window->addSubview(presentation->outline);
+        }
         window->addSubview(view);
     }
     controller->updateLayoutGuides();
@@ -540,9 +551,20 @@ void UIViewController::present(const std::shared_ptr<UIViewController>& controll
     }
     if (controller->modalTransitionStyle == UIModalTransitionStyle::crossDissolve ||
         presentation->style == UIModalPresentationStyle::popover) {
+        auto outline = presentation->outline;
         view->setAlpha(0);
+        if (outline) {
+            outline->setAlpha(0);
+        }
         UIView::animate(
-            kTransitionDuration, [view] { view->setAlpha(1); }, finish);
+            kTransitionDuration,
+            [view, outline] {
+                view->setAlpha(1);
+                if (outline) {
+                    outline->setAlpha(1);
+                }
+            },
+            finish);
     } else {
         const Rect target = view->frame();
         view->setFrame(target.offsetBy(0, target.size.height));
@@ -577,6 +599,9 @@ void UIViewController::finishPresentation(bool completed) {
     }
     if (presentation->container) {
         presentation->container->removeFromSuperview();
+    }
+    if (presentation->outline) {
+        presentation->outline->removeFromSuperview();
     }
     endAppearanceTransition();
     if (presenter) {
@@ -711,6 +736,9 @@ void UIViewController::finishDismissal(bool completed) {
     }
     if (presentation->container) {
         presentation->container->removeFromSuperview();
+    }
+    if (presentation->outline) {
+        presentation->outline->removeFromSuperview();
     }
     endAppearanceTransition();
     if (presenter && presentation->presenterCovered) {

@@ -133,6 +133,13 @@ TEST_F(ControllerWindowTest, aTapOutsideAPopoverDismissesItAndOneInsideDoesNot) 
     root->present(menu, true);
     clock.runAll();
 
+    // The popover is drawn with an outline just behind it.
+    const auto& shown = window->subviews();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown.back(), menu->view());
+    const std::size_t windowViews = shown.size();
+    EXPECT_EQ(shown[windowViews - 2]->frame(), menu->view()->frame().insetBy(-1, -1));
+
     tapAt(*window, centreInWindow(*menu->view()));
     clock.runAll();
     EXPECT_EQ(root->presentedViewController(), menu);
@@ -143,6 +150,7 @@ TEST_F(ControllerWindowTest, aTapOutsideAPopoverDismissesItAndOneInsideDoesNot) 
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_EQ(delegate->dismissals, 1);
     EXPECT_EQ(counter->taps, 0);
+    EXPECT_EQ(window->subviews().size(), windowViews - 2);
     tapAt(*window, {160, 450});
     EXPECT_EQ(counter->taps, 1);
 }
