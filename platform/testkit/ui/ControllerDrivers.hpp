@@ -29,16 +29,7 @@ inline bool tapBarButtonItem(const std::shared_ptr<UIBarButtonItem>& item) {
 // Taps the action: the alert is dismissed (animated), then the handler runs. False (nothing
 // done) for a disabled action. An index outside the actions is a programming error.
 inline bool tapAlertAction(const std::shared_ptr<UIAlertController>& alert, std::size_t index) {
-    precondition(index < alert->actions().size(), "tapAlertAction: no action at that index");
-    auto action = alert->actions()[index];
-    if (!action->isEnabled()) {
-        return false;
-    }
-    alert->dismiss(true);
-    if (action->handler()) {
-        action->handler()(*action);
-    }
-    return true;
+    return alert->userTapAction(index);
 }
 
 // The same for the first action titled `title`; an alert without one is a programming error.
@@ -93,25 +84,7 @@ inline bool pullToRefresh(const std::shared_ptr<UIRefreshControl>& control) {
 // False when the controller is not presented in a popover or the delegate refused.
 inline bool tapOutsidePopover(const std::shared_ptr<UIViewController>& presented) {
     auto popover = presented->popoverPresentationController();
-    if (!popover || !presented->presentingViewController()) {
-        return false;
-    }
-    if (auto delegate = popover->delegate()) {
-        if (delegate->popoverPresentationControllerShouldDismissPopover(*popover) == false) {
-            return false;
-        }
-    }
-    std::weak_ptr<UIPopoverPresentationController> weakPopover = popover;
-    presented->dismiss(true, [weakPopover] {
-        auto popover = weakPopover.lock();
-        if (!popover) {
-            return;
-        }
-        if (auto delegate = popover->delegate()) {
-            delegate->popoverPresentationControllerDidDismissPopover(*popover);
-        }
-    });
-    return true;
+    return popover && popover->userTapOutside();
 }
 
 // The device turns: the window's root controller hears viewWillTransition with the new size

@@ -1,21 +1,15 @@
 #include "platform/testkit/ui/TextInputDriver.hpp"
 
-#include "platform/values/Text.hpp"
+#include "platform/ui/core/KeyInput.hpp"
 
 namespace pf::test {
 
 void type(UITextField& field, const std::string& characters) {
-    const std::int64_t n = text::graphemeCount(characters);
-    for (std::int64_t i = 0; i < n; ++i) {
-        field.insertText(text::graphemeSubstring(characters, i, 1));
-    }
+    keys::type(field, characters);
 }
 
 void type(UITextView& view, const std::string& characters) {
-    const std::int64_t n = text::graphemeCount(characters);
-    for (std::int64_t i = 0; i < n; ++i) {
-        view.insertText(text::graphemeSubstring(characters, i, 1));
-    }
+    keys::type(view, characters);
 }
 
 void paste(UITextField& field, const std::string& text) {
@@ -27,13 +21,13 @@ void paste(UITextView& view, const std::string& text) {
 
 void backspace(UITextField& field, int count) {
     for (int i = 0; i < count; ++i) {
-        field.deleteBackward();
+        keys::backspace(field);
     }
 }
 
 void backspace(UITextView& view, int count) {
     for (int i = 0; i < count; ++i) {
-        view.deleteBackward();
+        keys::backspace(view);
     }
 }
 
@@ -50,10 +44,10 @@ void autofill(UITextField& field, const std::string& text) {
 }
 
 void pressReturn(UITextField& field) {
-    field.userPressReturn();
+    keys::pressReturn(field);
 }
 void pressReturn(UITextView& view) {
-    view.insertText("\n");
+    keys::pressReturn(view);
 }
 
 void tapClearButton(UITextField& field) {

@@ -5,9 +5,17 @@
 #include "platform/ui/controls/UIVisualEffectView.hpp"
 #include "platform/ui/core/UIScreen.hpp"
 #include "platform/ui/core/UIStackView.hpp"
+#include "platform/ui/core/UITapGestureRecognizer.hpp"
 #include "platform/ui/core/UITextField.hpp"
 
 namespace pf {
+
+namespace {
+constexpr CGFloat kDimmingAlpha = 0.4;
+constexpr CGFloat kCornerRadius = 13;
+const UIColor kActionColor{0, 122.0 / 255.0, 1, 1};
+const UIColor kDestructiveColor{1, 59.0 / 255.0, 48.0 / 255.0, 1};
+}  // namespace
 
 UIAlertController::UIAlertController(std::optional<std::string> title, std::optional<std::string> message,
                                      UIAlertControllerStyle preferredStyle)
@@ -36,10 +44,7 @@ void UIAlertController::addAction(const std::shared_ptr<UIAlertAction>& action) 
     precondition(action != nullptr, "addAction of no action");
     m_actions.push_back(action);
     if (m_stack) {
-        auto label = std::make_shared<UILabel>();
-        styleActionLabel(*label, *action);
-        m_actionLabels.push_back(label);
-        m_stack->addArrangedSubview(label);
+        addActionLabel(action);
         fitToContent();
     }
 }
@@ -62,12 +67,12 @@ void UIAlertController::loadView() {
     auto root = UIView::make(UIScreen::main().bounds());
     // The screen behind the alert is dimmed; the alert is a rounded panel as tall as its content,
     // centred (fitToContent).
-    root->setBackgroundColor(UIColor(0, 0, 0, 0.4));
+    root->setBackgroundColor(UIColor::withWhite(0, kDimmingAlpha));
     m_effectView = std::make_shared<UIVisualEffectView>(UIBlurEffect{UIBlurEffect::Style::extraLight});
+    m_effectView->layer()->setCornerRadius(kCornerRadius);
+    m_effectView->setClipsToBounds(true);
     m_effectView->setFrame(Rect{(root->bounds().size.width - kAlertWidth) / 2, root->bounds().size.height / 3,
                                 kAlertWidth, root->bounds().size.height / 3});
-    m_effectView->layer()->setCornerRadius(13);
-    m_effectView->setClipsToBounds(true);
     root->addSubview(m_effectView);
     m_stack = std::make_shared<UIStackView>(
         m_effectView->bounds().insetBy({kAlertPadding, kAlertPadding, kAlertPadding, kAlertPadding}));
@@ -89,10 +94,7 @@ void UIAlertController::loadView() {
         m_stack->addArrangedSubview(field);
     }
     for (const auto& action : m_actions) {
-        auto label = std::make_shared<UILabel>();
-        styleActionLabel(*label, *action);
-        m_actionLabels.push_back(label);
-        m_stack->addArrangedSubview(label);
+        addActionLabel(action);
     }
     setView(root);
     refreshLabels();
@@ -102,8 +104,7 @@ void UIAlertController::styleActionLabel(UILabel& label, const UIAlertAction& ac
     label.setText(action.title());
     label.setTextAlignment(NSTextAlignment::center);
     label.setFont(action.style() == UIAlertActionStyle::cancel ? UIFont::boldSystem(17) : UIFont::system(17));
-    label.setTextColor(action.style() == UIAlertActionStyle::destructive ? UIColor(1, 0.23, 0.19, 1)
-                                                                         : UIColor(0, 122.0 / 255, 1, 1));
+    label.setTextColor(action.style() == UIAlertActionStyle::destructive ? kDestructiveColor : kActionColor);
 }
 
 void UIAlertController::fitToContent() {
@@ -116,6 +117,43 @@ void UIAlertController::fitToContent() {
     m_effectView->setFrame(
         Rect{(screen.size.width - kAlertWidth) / 2, (screen.size.height - height) / 2, kAlertWidth, height});
     m_stack->setFrame(Rect{kAlertPadding, kAlertPadding, width, height - 2 * kAlertPadding});
+}
+
+void UIAlertController::addActionLabel(const std::shared_ptr<UIAlertAction>& action) {
+    auto label = std::make_shared<UILabel>();
+    styleActionLabel(*label, *action);
+    label->setUserInteractionEnabled(true);
+    const std::size_t index = m_actionLabels.size();
+    label->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(
+        std::static_pointer_cast<NSObject>(shared_from_this()),
+        Selector("alertActionTapped", [index](NSObject& target, NSObject&) {
+            static_cast<UIAlertController&>(target).userTapAction(index);
+        })));
+    m_actionLabels.push_back(label);
+    m_stack->addArrangedSubview(label);
+}
+
+bool UIAlertController::userTapAction(std::size_t index) {
+    precondition(index < m_actions.size(), "userTapAction: no action at that index");
+    auto action = m_actions[index];
+    if (!action->isEnabled()) {
+        return false;
+    }
+    auto keep = shared_from_this();
+    dismiss(true);
+    if (action->handler()) {
+        action->handler()(*action);
+    }
+    return true;
+}
+
+bool UIAlertController::userCancel() {
+    for (std::size_t i = 0; i < m_actions.size(); ++i) {
+        if (m_actions[i]->style() == UIAlertActionStyle::cancel) {
+            return userTapAction(i);
+        }
+    }
+    return false;
 }
 
 void UIAlertController::refreshLabels() {

@@ -60,6 +60,14 @@ public:
     std::shared_ptr<UILabel> messageLabel() const { return m_messageLabel; }
     const std::vector<std::shared_ptr<UILabel>>& actionLabels() const { return m_actionLabels; }
 
+    // The user taps the action at `index`: the alert is dismissed (animated), then the handler
+    // runs. False (nothing done) for a disabled action. An index outside the actions is a
+    // programming error. Each action's label takes taps for this.
+    bool userTapAction(std::size_t index);
+    // The user dismisses the alert with the keyboard's Escape: its cancel action when it has
+    // one; false (nothing done) otherwise.
+    bool userCancel();
+
     void loadView() override;
 
 private:
@@ -69,6 +77,7 @@ private:
     static void styleActionLabel(UILabel& label, const UIAlertAction& action);
     // Sizes the panel to its content and centres it on the screen.
     void fitToContent();
+    void addActionLabel(const std::shared_ptr<UIAlertAction>& action);
 
     UIAlertControllerStyle m_style;
     std::optional<std::string> m_message;

@@ -1,6 +1,215 @@
 #include "platform/ui/controllers/UINavigationBar.hpp"
 
+#include <algorithm>
+
+#include "platform/ui/controllers/UIBarButtonItem.hpp"
+#include "platform/ui/controllers/UINavigationItem.hpp"
+#include "platform/ui/controls/UIButton.hpp"
+#include "platform/ui/controls/UILabel.hpp"
+
 namespace pf {
+
+namespace {
+
+constexpr CGFloat kEdgeMargin = 8;
+constexpr CGFloat kItemSpacing = 8;
+constexpr CGFloat kMinimumItemWidth = 44;
+
+// The words a system item shows; none for spaces and items that draw a symbol.
+std::optional<std::string> systemTitle(UIBarButtonSystemItem item) {
+    switch (item) {
+        case UIBarButtonSystemItem::done:
+            return "Done";
+        case UIBarButtonSystemItem::cancel:
+            return "Cancel";
+        case UIBarButtonSystemItem::edit:
+            return "Edit";
+        case UIBarButtonSystemItem::save:
+            return "Save";
+        case UIBarButtonSystemItem::add:
+            return "+";
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<std::string> itemTitle(const UIBarButtonItem& item) {
+    if (item.title()) {
+        return item.title();
+    }
+    return item.systemItem() ? systemTitle(*item.systemItem()) : std::nullopt;
+}
+
+std::string backTitle(const UINavigationItem& item) {
+    if (item.backBarButtonItem && item.backBarButtonItem->title()) {
+        return *item.backBarButtonItem->title();
+    }
+    return item.title.value_or("Back");
+}
+
+Size itemSize(UIView& view) {
+    const Size intrinsic = view.intrinsicContentSize();
+    const CGFloat width = intrinsic.width > 0 ? intrinsic.width : view.bounds().size.width;
+    return {std::max(width, kMinimumItemWidth), UINavigationBar::kHeight};
+}
+
+}  // namespace
+
+void UINavigationBar::setTopItem(const std::shared_ptr<UINavigationItem>& item) {
+    m_topItem = item;
+    setNeedsLayout();
+}
+
+void UINavigationBar::setBackItem(const std::shared_ptr<UINavigationItem>& item) {
+    m_backItem = item;
+    setNeedsLayout();
+}
+
+std::shared_ptr<UIView> UINavigationBar::makeItemView(const std::shared_ptr<UIBarButtonItem>& item) {
+    if (item->customView()) {
+        return item->customView();
+    }
+    auto button = std::make_shared<UIButton>(UIButton::ButtonType::system);
+    button->setTitle(itemTitle(*item), UIControlState::normal);
+    if (item->image()) {
+        button->setImage(item->image(), UIControlState::normal);
+    }
+    button->setEnabled(item->isEnabled());
+    std::weak_ptr<UIBarButtonItem> weakItem = item;
+    button->addTarget(button,
+                      Selector("barButtonItemTapped",
+                               [weakItem](NSObject&, NSObject&) {
+                                   if (auto tapped = weakItem.lock()) {
+                                       tapped->sendAction();
+                                   }
+                               }),
+                      UIControlEvents::touchUpInside);
+    return button;
+}
+
+std::string UINavigationBar::itemSignature() const {
+    std::string signature;
+    auto add = [&signature](const std::shared_ptr<UIBarButtonItem>& item) {
+        signature += std::to_string(reinterpret_cast<std::uintptr_t>(item.get())) + ":" +
+                     itemTitle(*item).value_or("") + (item->isEnabled() ? "+" : "-") + "|";
+    };
+    if (auto back = backItem()) {
+        signature += "back:" + backTitle(*back) + "|";
+    }
+    if (auto top = topItem()) {
+        signature += "title:" + top->title.value_or("") + "|" +
+                     std::to_string(reinterpret_cast<std::uintptr_t>(top->titleView.get())) + "|";
+        std::for_each(top->leftBarButtonItems.begin(), top->leftBarButtonItems.end(), add);
+        signature += "/";
+        std::for_each(top->rightBarButtonItems.begin(), top->rightBarButtonItems.end(), add);
+    }
+    return signature;
+}
+
+bool UINavigationBar::syncItemViews() {
+    std::string signature = itemSignature();
+    if (m_synced && signature == m_signature) {
+        return false;
+    }
+    m_synced = true;
+    m_signature = std::move(signature);
+    for (auto* views : {&m_leftViews, &m_rightViews}) {
+        for (const auto& v : *views) {
+            v->removeFromSuperview();
+        }
+        views->clear();
+    }
+    for (const auto& v : std::vector<std::shared_ptr<UIView>>{m_backButton, m_titleLabel, m_titleView}) {
+        if (v) {
+            v->removeFromSuperview();
+        }
+    }
+    m_backButton.reset();
+    m_titleView.reset();
+    m_titleLabel.reset();
+
+    auto top = topItem();
+    auto back = backItem();
+    if (back && (!top || top->leftBarButtonItems.empty())) {
+        m_backButton = std::make_shared<UIButton>(UIButton::ButtonType::system);
+        m_backButton->setTitle("‹ " + backTitle(*back), UIControlState::normal);
+        std::weak_ptr<UINavigationBar> weakBar =
+            std::static_pointer_cast<UINavigationBar>(shared_from_this());
+        m_backButton->addTarget(m_backButton,
+                                Selector("backTapped",
+                                         [weakBar](NSObject&, NSObject&) {
+                                             auto bar = weakBar.lock();
+                                             if (bar && bar->backAction) {
+                                                 bar->backAction();
+                                             }
+                                         }),
+                                UIControlEvents::touchUpInside);
+        addSubview(m_backButton);
+    }
+    if (!top) {
+        return true;
+    }
+    m_titleLabel = std::make_shared<UILabel>();
+    m_titleLabel->setTextAlignment(NSTextAlignment::center);
+    m_titleLabel->setText(top->title);
+    addSubview(m_titleLabel);
+    if (top->titleView) {
+        m_titleView = top->titleView;
+        m_titleLabel->setHidden(true);
+        addSubview(m_titleView);
+    }
+    for (const auto& item : top->leftBarButtonItems) {
+        m_leftViews.push_back(makeItemView(item));
+        addSubview(m_leftViews.back());
+    }
+    for (const auto& item : top->rightBarButtonItems) {
+        m_rightViews.push_back(makeItemView(item));
+        addSubview(m_rightViews.back());
+    }
+    return true;
+}
+
+void UINavigationBar::layoutSubviews() {
+    UIView::layoutSubviews();
+    syncItemViews();
+    const Rect b = bounds();
+    CGFloat left = kEdgeMargin;
+    auto place = [&](UIView& view, CGFloat x) {
+        const Size size = itemSize(view);
+        view.setFrame(Rect{x, (b.height() - size.height) / 2, size.width, size.height});
+        return size.width;
+    };
+    if (m_backButton) {
+        left += place(*m_backButton, left) + kItemSpacing;
+    }
+    for (const auto& v : m_leftViews) {
+        left += place(*v, left) + kItemSpacing;
+    }
+    CGFloat right = b.width() - kEdgeMargin;
+    for (const auto& v : m_rightViews) {
+        right -= itemSize(*v).width;
+        place(*v, right);
+        right -= kItemSpacing;
+    }
+    // The title stays centred in the bar, as wide as the items on both sides leave it.
+    const CGFloat inset = std::max(left, b.width() - right);
+    const Rect titleFrame{inset, 0, std::max<CGFloat>(0, b.width() - 2 * inset), b.height()};
+    if (m_titleLabel) {
+        m_titleLabel->setFrame(titleFrame);
+    }
+    if (m_titleView) {
+        const Size size = m_titleView->bounds().size;
+        m_titleView->setFrame(
+            Rect{b.midX() - size.width / 2, (b.height() - size.height) / 2, size.width, size.height});
+    }
+}
+
+std::shared_ptr<UIView> UINavigationBar::hitTest(Point point) {
+    if (syncItemViews()) {
+        layoutSubviews();
+    }
+    return UIView::hitTest(point);
+}
 
 std::optional<UIImage> UINavigationBar::backgroundImage(UIBarMetrics metrics) const {
     auto found = m_backgroundImages.find(metrics);

@@ -65,6 +65,12 @@ void UINavigationController::loadView() {
             UIScreen::main().bounds(), std::static_pointer_cast<UINavigationController>(shared_from_this())));
     }
     view()->addSubview(m_navigationBar);
+    std::weak_ptr<UIResponder> weakSelf = weak_from_this();
+    m_navigationBar->backAction = [weakSelf] {
+        if (auto navigation = std::static_pointer_cast<UINavigationController>(weakSelf.lock())) {
+            navigation->popViewController(true);
+        }
+    };
     view()->addSubview(m_toolbar);
     installTopView();
     layoutContents();
@@ -160,6 +166,8 @@ void UINavigationController::changeTop(const std::shared_ptr<UIViewController>& 
         installTopView();
     }
     m_navigationBar->setTopItem(next ? next->navigationItem() : nullptr);
+    m_navigationBar->setBackItem(m_stack.size() > 1 ? m_stack[m_stack.size() - 2]->navigationItem()
+                                                    : nullptr);
     updateTabBarVisibility();
 }
 

@@ -39,4 +39,27 @@ Rect UIPopoverPresentationController::frameInWindow(const Rect& windowBounds) co
     return Rect{x, y, size.width, size.height};
 }
 
+bool UIPopoverPresentationController::userTapOutside() {
+    auto presented = presentedViewController();
+    if (!presented || !presented->presentingViewController()) {
+        return false;
+    }
+    if (auto d = delegate()) {
+        if (d->popoverPresentationControllerShouldDismissPopover(*this) == false) {
+            return false;
+        }
+    }
+    std::weak_ptr<UIPopoverPresentationController> weakPopover = shared_from_this();
+    presented->dismiss(true, [weakPopover] {
+        auto popover = weakPopover.lock();
+        if (!popover) {
+            return;
+        }
+        if (auto d = popover->delegate()) {
+            d->popoverPresentationControllerDidDismissPopover(*popover);
+        }
+    });
+    return true;
+}
+
 }  // namespace pf

@@ -35,6 +35,11 @@ public:
     // window.
     Rect frameInWindow(const Rect& windowBounds) const;
 
+    // The user taps outside the popover: unless the delegate refuses, the presented controller
+    // is dismissed (animated) and, when the dismissal ends, the delegate hears of it. False when
+    // the controller is not presented or the delegate refused.
+    bool userTapOutside();
+
 private:
     std::weak_ptr<UIViewController> m_presented;
     std::weak_ptr<UIView> m_sourceView;

@@ -28,6 +28,8 @@ namespace pf {
 namespace {
 
 constexpr double kTransitionDuration = 0.3;
+// How far the outline of a popover stands out round its view.
+constexpr CGFloat kPopoverOutline = 1;
 constexpr CGFloat kStatusBarHeight = 20;
 
 // The root view that loadView makes: it tells its controller about its layout passes.
@@ -64,6 +66,8 @@ struct UIViewController::Presentation {
     std::function<void()> completion;
     // The window-sized view of a custom transition, kept in the window while presented.
     std::shared_ptr<UIView> container;
+    // The outline drawn round a popover, just behind its view.
+    std::shared_ptr<UIView> outline;
     std::shared_ptr<UIViewControllerAnimatedTransitioning> animator;
     std::shared_ptr<UIViewControllerContextTransitioning> context;
 };
@@ -119,9 +123,56 @@ void UIViewController::installWindowSupport() {
                 next->endAppearanceTransition();
             }
         });
+        UIWindow::setTouchInterceptor([](UIWindow& window, Point point) {
+            // While a popover shows, a touch outside it is a tap outside the popover.
+            auto top = topPresented(window);
+            if (!top || !top->m_presentation ||
+                top->m_presentation->style != UIModalPresentationStyle::popover || top->m_beingDismissed ||
+                !top->m_popover || !top->isViewLoaded() || top->m_view->window().get() != &window) {
+                return false;
+            }
+            if (top->m_view->pointInside(top->m_view->convertFrom(point, nullptr))) {
+                return false;
+            }
+            top->m_popover->userTapOutside();
+            return true;
+        });
+        UIWindow::setEscapeHandler([](UIWindow& window) {
+            auto top = topPresented(window);
+            auto shown = top ? top : window.rootViewController();
+            if (auto navigation = std::dynamic_pointer_cast<UINavigationController>(shown)) {
+                if (navigation->viewControllers().size() > 1) {
+                    return navigation->popViewController(true) != nullptr;
+                }
+            }
+            if (!top || top->m_beingDismissed) {
+                return false;
+            }
+            if (auto alert = std::dynamic_pointer_cast<UIAlertController>(top)) {
+                return alert->userCancel();
+            }
+            if (top->m_presentation && top->m_presentation->style == UIModalPresentationStyle::popover &&
+                top->m_popover) {
+                return top->m_popover->userTapOutside();
+            }
+            top->dismiss(true);
+            return true;
+        });
         return true;
     }();
     (void)installed;
+}
+
+std::shared_ptr<UIViewController> UIViewController::topPresented(const UIWindow& window) {
+    auto root = window.rootViewController();
+    if (!root) {
+        return nullptr;
+    }
+    std::shared_ptr<UIViewController> top;
+    for (auto c = root->presentedViewController(); c; c = c->presentedViewController()) {
+        top = c;
+    }
+    return top;
 }
 
 // --- view ------------------------------------------------------------------------------------
@@ -481,6 +532,13 @@ void UIViewController::present(const std::shared_ptr<UIViewController>& controll
     }
 
     if (window) {
+        if (presentation->style == UIModalPresentationStyle::popover) {
+            presentation->outline = UIView::make(view->frame().insetBy(-kPopoverOutline, -kPopoverOutline));
+            presentation->outline->setBackgroundColor(UIColor::separator());
+            presentation->outline->layer()->setCornerRadius(kPopoverOutline);
+            presentation->outline->setUserInteractionEnabled(false);
+            window->addSubview(presentation->outline);
+        }
         window->addSubview(view);
     }
     controller->updateLayoutGuides();
@@ -495,9 +553,20 @@ void UIViewController::present(const std::shared_ptr<UIViewController>& controll
     }
     if (controller->modalTransitionStyle == UIModalTransitionStyle::crossDissolve ||
         presentation->style == UIModalPresentationStyle::popover) {
+        auto outline = presentation->outline;
         view->setAlpha(0);
+        if (outline) {
+            outline->setAlpha(0);
+        }
         UIView::animate(
-            kTransitionDuration, [view] { view->setAlpha(1); }, finish);
+            kTransitionDuration,
+            [view, outline] {
+                view->setAlpha(1);
+                if (outline) {
+                    outline->setAlpha(1);
+                }
+            },
+            finish);
     } else {
         const Rect target = view->frame();
         view->setFrame(target.offsetBy(0, target.size.height));
@@ -532,6 +601,9 @@ void UIViewController::finishPresentation(bool completed) {
     }
     if (presentation->container) {
         presentation->container->removeFromSuperview();
+    }
+    if (presentation->outline) {
+        presentation->outline->removeFromSuperview();
     }
     endAppearanceTransition();
     if (presenter) {
@@ -666,6 +738,9 @@ void UIViewController::finishDismissal(bool completed) {
     }
     if (presentation->container) {
         presentation->container->removeFromSuperview();
+    }
+    if (presentation->outline) {
+        presentation->outline->removeFromSuperview();
     }
     endAppearanceTransition();
     if (presenter && presentation->presenterCovered) {

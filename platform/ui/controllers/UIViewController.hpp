@@ -198,6 +198,8 @@ public:
     // Puts the controller layer's root installer on UIWindow (done by every controller's
     // constructor; callable again).
     static void installWindowSupport();
+    // The controller presented last over the window's root (none when nothing is presented).
+    static std::shared_ptr<UIViewController> topPresented(const UIWindow& window);
 
     // A child's view that enters the window under a shown parent makes the child appear; one
     // that leaves it makes the child disappear.

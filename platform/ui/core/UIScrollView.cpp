@@ -15,6 +15,7 @@ UIScrollView::UIScrollView(const Rect& frame) : UIView(frame) {
 
 UIScrollView::~UIScrollView() {
     m_scrollAnimation.cancel();
+    m_deceleration.cancel();
 }
 
 void UIScrollView::setContentOffset(Point offset, bool animated) {
@@ -113,10 +114,24 @@ void UIScrollView::setZoomScale(CGFloat scale, bool) {
 }
 
 void UIScrollView::userDrag(Point translation, Point velocity, int steps) {
-    if (!m_scrollEnabled || steps < 1) {
+    if (steps < 1 || !beginUserDrag()) {
         return;
     }
     auto keep = weak_from_this().lock();
+    const Point start = contentOffset();
+    for (int i = 1; i <= steps; ++i) {
+        const double f = static_cast<double>(i) / steps;
+        moveUserDrag(start, {translation.x * f, translation.y * f});
+    }
+    endUserDrag(velocity, false);
+}
+
+bool UIScrollView::beginUserDrag() {
+    if (!m_scrollEnabled) {
+        return false;
+    }
+    auto keep = weak_from_this().lock();
+    stopDecelerating();
     m_dragging = true;
     if (auto d = delegate()) {
         d->scrollViewWillBeginDragging(*this);
@@ -126,15 +141,25 @@ void UIScrollView::userDrag(Point translation, Point velocity, int steps) {
             win->endEditing(true);
         }
     }
-    const Point start = contentOffset();
-    for (int i = 1; i <= steps; ++i) {
-        const double f = static_cast<double>(i) / steps;
-        Point next{start.x - translation.x * f, start.y - translation.y * f};
-        if (!bounces) {
-            next = clampedOffset(next);
-        }
-        setContentOffset(next);
+    return true;
+}
+
+void UIScrollView::moveUserDrag(Point start, Point translation) {
+    if (!m_dragging) {
+        return;
     }
+    Point next{start.x - translation.x, start.y - translation.y};
+    if (!bounces) {
+        next = clampedOffset(next);
+    }
+    setContentOffset(next);
+}
+
+void UIScrollView::endUserDrag(Point velocity, bool decelerateOnClock) {
+    if (!m_dragging) {
+        return;
+    }
+    auto keep = weak_from_this().lock();
     const Point released = contentOffset();
     // Where the content would coast to, on whole pixels of the screen.
     const double projection = decelerationRate / (1 - decelerationRate);
@@ -157,11 +182,61 @@ void UIScrollView::userDrag(Point translation, Point velocity, int steps) {
     if (auto d = delegate()) {
         d->scrollViewWillBeginDecelerating(*this);
     }
-    setContentOffset(target);
+    if (!decelerateOnClock) {
+        setContentOffset(target);
+        finishDecelerating();
+        return;
+    }
+    decelerationStep(released, target, MainLoop::shared().now(), 1.0 / scale);
+}
+
+// One frame of coasting: the offset covers the share 1 − rate^ms of the way, as a velocity that
+// falls by the deceleration rate each millisecond does, and lands on the target once less than
+// half a pixel is left.
+void UIScrollView::decelerationStep(Point from, Point to, double startTime, double pixel) {
+    const double ms = (MainLoop::shared().now() - startTime) * 1000.0;
+    const double left = std::pow(decelerationRate, ms);
+    const Point next{to.x - (to.x - from.x) * left, to.y - (to.y - from.y) * left};
+    if (std::abs(to.x - next.x) < pixel / 2 && std::abs(to.y - next.y) < pixel / 2) {
+        setContentOffset(to);
+        finishDecelerating();
+        return;
+    }
+    setContentOffset(next);
+    std::weak_ptr<UIResponder> weak = weak_from_this();
+    m_deceleration = postAfter(kDecelerationFrame, [weak, from, to, startTime, pixel] {
+        if (auto me = std::static_pointer_cast<UIScrollView>(weak.lock())) {
+            me->decelerationStep(from, to, startTime, pixel);
+        }
+    });
+}
+
+void UIScrollView::stopDecelerating() {
+    if (!m_decelerating) {
+        return;
+    }
+    m_deceleration.cancel();
+    finishDecelerating();
+}
+
+void UIScrollView::finishDecelerating() {
     m_decelerating = false;
     if (auto d = delegate()) {
         d->scrollViewDidEndDecelerating(*this);
     }
+}
+
+bool UIScrollView::userScrollWheel(Point delta) {
+    if (!m_scrollEnabled || m_dragging) {
+        return false;
+    }
+    const Point next = clampedOffset({contentOffset().x + delta.x, contentOffset().y + delta.y});
+    if (next == contentOffset()) {
+        return false;
+    }
+    stopDecelerating();
+    setContentOffset(next);
+    return true;
 }
 
 void UIScrollView::layoutSubviews() {

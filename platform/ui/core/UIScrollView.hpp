@@ -6,7 +6,8 @@
 // main loop; a plain one reports nothing more. The user's drag (userDrag, used by the test
 // driver) runs synchronously: will-begin-dragging, the offsets along the way, will-end-dragging
 // with the velocity and the target the delegate may change, did-end-dragging, then, when the
-// target differs, the deceleration to it with its begin and end calls. Zooming scales the
+// target differs, the deceleration to it with its begin and end calls. The window's touches
+// drive the same drag in steps, and the content then coasts on the main loop's clock. Zooming scales the
 // delegate's zoom view with a transform. Constraints from the content to the scroll view's
 // edges decide the content size. The delegate is weak. Main thread.
 #pragma once
@@ -82,10 +83,27 @@ public:
     // grows).
     void userDrag(Point translation, Point velocity = {}, int steps = 1);
 
+    // The same drag in the steps the window's touches give it. beginUserDrag stops a running
+    // deceleration and tells the delegate (false, nothing done, while scrolling is off);
+    // moveUserDrag puts the offset at `start` less the finger's `translation` since the drag
+    // began; endUserDrag lets go with `velocity`. With `decelerateOnClock` the content coasts
+    // to its target over the main loop's frames, else it lands there at once.
+    bool beginUserDrag();
+    void moveUserDrag(Point start, Point translation);
+    void endUserDrag(Point velocity, bool decelerateOnClock);
+    // A touch on coasting content stops it where it is; the delegate hears the end.
+    void stopDecelerating();
+    // The mouse wheel moves the offset by `delta` within the limits, without drag calls.
+    // False when the offset could not move.
+    bool userScrollWheel(Point delta);
+
     void layoutSubviews() override;
 
 private:
+    static constexpr double kDecelerationFrame = 1.0 / 60.0;
     Point clampedOffset(Point offset) const;
+    void decelerationStep(Point from, Point to, double startTime, double pixel);
+    void finishDecelerating();
 
     std::weak_ptr<UIScrollViewDelegate> m_delegate;
     Size m_contentSize;
@@ -97,6 +115,7 @@ private:
     CGFloat m_zoomScale = 1;
     std::vector<Rect> m_scrollRequests;
     Cancellable m_scrollAnimation;
+    Cancellable m_deceleration;
 };
 
 }  // namespace pf

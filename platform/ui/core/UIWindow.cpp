@@ -1,6 +1,10 @@
 #include "platform/ui/core/UIWindow.hpp"
 
+#include <cmath>
+
+#include "platform/ui/core/KeyInput.hpp"
 #include "platform/ui/core/UIApplication.hpp"
+#include "platform/ui/core/UIScrollView.hpp"
 
 namespace pf {
 
@@ -8,6 +12,34 @@ namespace {
 UIWindow::RootInstaller& rootInstaller() {
     static UIWindow::RootInstaller installer;
     return installer;
+}
+UIWindow::TouchInterceptor& touchInterceptor() {
+    static UIWindow::TouchInterceptor interceptor;
+    return interceptor;
+}
+UIWindow::EscapeHandler& escapeHandler() {
+    static UIWindow::EscapeHandler handler;
+    return handler;
+}
+
+// The innermost scroll view from `view` up whose content can move along the finger's main
+// axis of `translation`.
+std::shared_ptr<UIScrollView> scrollViewFollowing(std::shared_ptr<UIView> view, Point translation) {
+    const bool vertical = std::abs(translation.y) >= std::abs(translation.x);
+    for (; view; view = view->superview()) {
+        auto scroll = std::dynamic_pointer_cast<UIScrollView>(view);
+        if (!scroll || !scroll->isScrollEnabled()) {
+            continue;
+        }
+        const Point min = scroll->minimumContentOffset();
+        const Point max = scroll->maximumContentOffset();
+        const bool canMove = vertical ? (max.y > min.y || scroll->alwaysBounceVertical)
+                                      : (max.x > min.x || scroll->alwaysBounceHorizontal);
+        if (canMove) {
+            return scroll;
+        }
+    }
+    return nullptr;
 }
 }  // namespace
 
@@ -27,6 +59,14 @@ void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controlle
 
 void UIWindow::setRootViewControllerInstaller(RootInstaller installer) {
     rootInstaller() = std::move(installer);
+}
+
+void UIWindow::setTouchInterceptor(TouchInterceptor interceptor) {
+    touchInterceptor() = std::move(interceptor);
+}
+
+void UIWindow::setEscapeHandler(EscapeHandler handler) {
+    escapeHandler() = std::move(handler);
 }
 
 void UIWindow::setSafeAreaInsets(const EdgeInsets& insets) {
@@ -65,6 +105,140 @@ void UIWindow::scheduleLayout() {
             window->layoutIfNeeded();
         }
     });
+}
+
+// --- events from the host ------------------------------------------------------------------
+
+void UIWindow::sendTouch(UITouch::Phase phase, Point point, std::optional<double> time) {
+    const double t = time.value_or(MainLoop::shared().now());
+    auto keep = weak_from_this().lock();
+    switch (phase) {
+        case UITouch::Phase::began: {
+            if (m_touch) {
+                touchEnded(true, m_touch->last, t);
+            }
+            m_touch.emplace();
+            m_touch->start = point;
+            m_touch->last = point;
+            m_touch->lastTime = t;
+            if (touchInterceptor() && touchInterceptor()(*this, point)) {
+                m_touch->consumed = true;
+                return;
+            }
+            auto self = std::static_pointer_cast<UIView>(shared_from_this());
+            // A finger on coasting content stops it.
+            for (auto v = hitTest(point); v; v = v->superview()) {
+                if (auto scroll = std::dynamic_pointer_cast<UIScrollView>(v)) {
+                    scroll->stopDecelerating();
+                }
+            }
+            m_touch->sequence = TouchDelivery::Sequence::begin(self, point, t);
+            return;
+        }
+        case UITouch::Phase::moved:
+        case UITouch::Phase::stationary:
+            touchMoved(point, t);
+            return;
+        case UITouch::Phase::ended:
+        case UITouch::Phase::cancelled:
+            touchEnded(phase == UITouch::Phase::cancelled, point, t);
+            return;
+    }
+}
+
+void UIWindow::touchMoved(Point point, double time) {
+    if (!m_touch || m_touch->consumed) {
+        return;
+    }
+    Touch& touch = *m_touch;
+    const double ms = (time - touch.lastTime) * 1000.0;
+    if (ms > 0) {
+        touch.velocity = {(point.x - touch.last.x) / ms, (point.y - touch.last.y) / ms};
+    }
+    touch.last = point;
+    touch.lastTime = time;
+    if (!touch.scrolling && touch.sequence) {
+        const Point moved{point.x - touch.start.x, point.y - touch.start.y};
+        if (std::hypot(moved.x, moved.y) > kTouchSlop) {
+            auto scroll = scrollViewFollowing(touch.sequence->view(), moved);
+            if (scroll && scroll->beginUserDrag()) {
+                touch.sequence->takeOver(time);
+                touch.scrolling = true;
+                touch.scrollView = scroll;
+                touch.scrollStart = point;
+                touch.scrollStartOffset = scroll->contentOffset();
+                return;
+            }
+        }
+    }
+    if (touch.scrolling) {
+        if (auto scroll = touch.scrollView.lock()) {
+            scroll->moveUserDrag(touch.scrollStartOffset,
+                                 {point.x - touch.scrollStart.x, point.y - touch.scrollStart.y});
+        }
+        return;
+    }
+    if (touch.sequence) {
+        touch.sequence->move(point, time);
+    }
+}
+
+void UIWindow::touchEnded(bool cancelled, Point point, double time) {
+    if (!m_touch) {
+        return;
+    }
+    if (!cancelled && !(point == m_touch->last)) {
+        touchMoved(point, time);
+    }
+    Touch touch = std::move(*m_touch);
+    m_touch.reset();
+    if (touch.consumed) {
+        return;
+    }
+    if (touch.scrolling) {
+        auto scroll = touch.scrollView.lock();
+        if (!scroll) {
+            return;
+        }
+        const bool resting = time - touch.lastTime > kReleaseRest;
+        const Point velocity = cancelled || resting ? Point{} : Point{-touch.velocity.x, -touch.velocity.y};
+        scroll->endUserDrag(velocity, true);
+        return;
+    }
+    if (touch.sequence) {
+        touch.sequence->end(cancelled ? TouchDelivery::End::cancelled : TouchDelivery::End::ended, point,
+                            time);
+    }
+}
+
+bool UIWindow::sendScrollWheel(Point point, Point delta) {
+    for (auto v = hitTest(point); v; v = v->superview()) {
+        if (auto scroll = std::dynamic_pointer_cast<UIScrollView>(v)) {
+            if (scroll->userScrollWheel(delta)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool UIWindow::sendText(const std::string& text) {
+    auto responder = firstResponder();
+    return responder && keys::type(*responder, text);
+}
+
+bool UIWindow::sendKey(UIKey key) {
+    auto keep = weak_from_this().lock();
+    auto responder = firstResponder();
+    switch (key) {
+        case UIKey::returnKey:
+            return responder && keys::pressReturn(*responder);
+        case UIKey::backspace:
+            return responder && keys::backspace(*responder);
+        case UIKey::escape:
+            return escapeHandler() && escapeHandler()(*this);
+    }
+    return false;
 }
 
 }  // namespace pf

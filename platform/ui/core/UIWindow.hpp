@@ -1,6 +1,14 @@
 // The top of a view tree on screen: holds the root view controller, the first responder of
 // its tree, the safe-area insets of the device, and runs layout passes that views ask for.
 //
+// It is also where a host's input arrives. One finger's touches (began, moved, ended or
+// cancelled at a window point) go to the view under the first point and its gesture
+// recognisers; once the finger has moved further than the touch slop inside a scroll view
+// that can scroll, the scroll view takes the touch over, follows the finger and, released
+// with velocity, coasts on the main loop's clock. The mouse wheel scrolls the innermost
+// scroll view under the pointer that can move. Typed text and the Backspace and Return keys
+// go to the first responder; Escape goes to the handler the controller layer registers.
+//
 // The window owns its root controller (strongly) and knows its first responder weakly.
 // Putting the root controller's view into the window belongs to the controller layer, which
 // registers how (setRootViewControllerInstaller). Main thread.
@@ -8,13 +16,20 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/runtime/MainLoop.hpp"
+#include "platform/ui/core/TouchDelivery.hpp"
 #include "platform/ui/core/UIView.hpp"
 
 namespace pf {
 
 class UIViewController;
+class UIScrollView;
+
+// The keys the window handles itself; text keys arrive as text.
+enum class UIKey { returnKey, backspace, escape };
 
 class UIWindow : public UIView {
 public:
@@ -41,6 +56,31 @@ public:
     // Asks for a layout pass of the whole tree on a later main-loop turn (once per turn).
     void scheduleLayout();
 
+    // --- events from the host ---
+    // How far (points) a finger moves before a scroll view under it takes the touch.
+    static constexpr CGFloat kTouchSlop = 10;
+    // A finger resting this long (seconds) after its last move lets go without velocity.
+    static constexpr double kReleaseRest = 0.1;
+    // A touch of the one finger at `point` (window coordinates) at `time` (the main loop's
+    // now when none). A began while a sequence is under way cancels that one first; a move or
+    // end without a began is ignored.
+    void sendTouch(UITouch::Phase phase, Point point, std::optional<double> time = std::nullopt);
+    // The wheel under `point` moves the content by `delta` (points, in the direction the
+    // offset grows). False when no scroll view there could move.
+    bool sendScrollWheel(Point point, Point delta);
+    // Typed text, and the keys: false when nothing took them.
+    bool sendText(const std::string& text);
+    bool sendKey(UIKey key);
+
+    // The controller layer's part of the input (set once at start-up): the interceptor sees
+    // each touch's first point before hit-testing and may consume the whole touch (a tap
+    // outside a popover); the escape handler closes what is on top (back item, presented
+    // controller). Each returns whether it acted.
+    using TouchInterceptor = std::function<bool(UIWindow&, Point)>;
+    static void setTouchInterceptor(TouchInterceptor interceptor);
+    using EscapeHandler = std::function<bool(UIWindow&)>;
+    static void setEscapeHandler(EscapeHandler handler);
+
 private:
     friend class UIResponder;
     void setFirstResponder(const std::shared_ptr<UIResponder>& responder) { m_firstResponder = responder; }
@@ -49,6 +89,23 @@ private:
     EdgeInsets m_safeAreaInsets;
     std::weak_ptr<UIResponder> m_firstResponder;
     Cancellable m_layoutWork;
+
+    // The finger's sequence under way.
+    struct Touch {
+        std::unique_ptr<TouchDelivery::Sequence> sequence;
+        bool consumed = false;  // the interceptor took it
+        Point start;
+        Point last;
+        double lastTime = 0;
+        Point velocity;  // of the finger, points per millisecond
+        std::weak_ptr<UIScrollView> scrollView;
+        bool scrolling = false;
+        Point scrollStart;        // finger point when the scroll view took over
+        Point scrollStartOffset;  // content offset then
+    };
+    std::optional<Touch> m_touch;
+    void touchMoved(Point point, double time);
+    void touchEnded(bool cancelled, Point point, double time);
 };
 
 }  // namespace pf

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/ui/core/UITouch.hpp"
 #include "platform/ui/core/UIView.hpp"
 
 namespace pf::listparts {
@@ -19,5 +20,24 @@ bool attachContentView(UIView& owner, const std::shared_ptr<UIView>& content,
 // `owner` with the frame `frame`; none leaves the slot empty.
 void replaceBackgroundView(UIView& owner, std::shared_ptr<UIView>& slot, std::shared_ptr<UIView> view,
                            const Rect& frame);
+
+// The cell of `list` that a touch ending in the list tapped: the cell holding the touched view,
+// when the finger lifts inside it. None otherwise.
+template <typename Cell>
+std::shared_ptr<Cell> tappedCell(const UIView& list, const TouchSet& touches) {
+    if (touches.empty()) {
+        return nullptr;
+    }
+    const auto& touch = *touches.front();
+    for (auto v = touch.view(); v && v.get() != &list; v = v->superview()) {
+        if (auto cell = std::dynamic_pointer_cast<Cell>(v)) {
+            if (!cell->isDescendant(&list)) {
+                return nullptr;
+            }
+            return cell->pointInside(touch.location(cell.get())) ? cell : nullptr;
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace pf::listparts

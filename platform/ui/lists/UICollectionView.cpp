@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/lists/ListViewParts.hpp"
+
 namespace pf {
 
 namespace {
@@ -529,6 +531,14 @@ void UICollectionView::scrollToItem(const IndexPath& indexPath, UICollectionView
     const Point min = minimumContentOffset();
     const Point max = maximumContentOffset();
     setContentOffset({std::clamp(offset.x, min.x, max.x), std::clamp(offset.y, min.y, max.y)}, animated);
+}
+
+void UICollectionView::touchesEnded(const TouchSet& touches) {
+    auto cell = listparts::tappedCell<UICollectionViewCell>(*this, touches);
+    const auto path = cell ? indexPath(*cell) : std::nullopt;
+    if (path) {
+        userTapItem(*path);
+    }
 }
 
 }  // namespace pf

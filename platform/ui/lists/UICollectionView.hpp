@@ -133,6 +133,8 @@ public:
     bool userTapItem(const IndexPath& indexPath);
 
     void layoutSubviews() override;
+    // A finger lifting inside a cell it touched taps the cell's item, as userTapItem does.
+    void touchesEnded(const TouchSet& touches) override;
 
 private:
     void loadIfNeeded();

@@ -1009,4 +1009,12 @@ void UITableView::layoutSubviews() {
     placeVisible();
 }
 
+void UITableView::touchesEnded(const TouchSet& touches) {
+    auto cell = listparts::tappedCell<UITableViewCell>(*this, touches);
+    const auto path = cell ? indexPath(*cell) : std::nullopt;
+    if (path) {
+        userTapRow(*path);
+    }
+}
+
 }  // namespace pf

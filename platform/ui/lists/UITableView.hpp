@@ -194,6 +194,8 @@ public:
     bool userTapRow(const IndexPath& indexPath);
 
     void layoutSubviews() override;
+    // A finger lifting inside a cell it touched taps the cell's row, as userTapRow does.
+    void touchesEnded(const TouchSet& touches) override;
 
 private:
     struct SectionGeometry {

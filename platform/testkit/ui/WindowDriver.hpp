@@ -1,0 +1,35 @@
+// The user's hand and keyboard at the window, in tests: every driver here goes through the
+// window's event entry (UIWindow::sendTouch, sendScrollWheel, sendText, sendKey), so hit
+// testing, gesture recognisers, control tracking, scroll views taking a drag over and what the
+// controller layer intercepts all happen as they do for a host's real input. Points are in
+// window coordinates. Main thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/geom/Geometry.hpp"
+#include "platform/ui/core/UIWindow.hpp"
+
+namespace pf::test {
+
+// One frame of the finger: the time between two of its moves.
+inline constexpr double kTouchFrame = 1.0 / 60.0;
+
+// A finger down and up at `point`.
+void tapAt(UIWindow& window, Point point);
+// A finger down at points[0], moving through the rest one frame apart, up at the last. With a
+// `releaseVelocity` (the finger's, points per millisecond) it flicks on at that velocity for
+// one more frame before it lifts; without one it rests where it stopped, then lifts. Deceleration that
+// follows runs on the main loop's clock.
+void dragThrough(UIWindow& window, const std::vector<Point>& points, Point releaseVelocity = {});
+// A finger down at points[0] and through the rest, then cancelled by the system.
+void dragCancelled(UIWindow& window, const std::vector<Point>& points);
+// The keyboard types `text`; false when the window has no text input responding.
+bool typeText(UIWindow& window, const std::string& text);
+// A key press; false when nothing took it.
+bool pressKey(UIWindow& window, UIKey key);
+// The mouse wheel under `point` by `delta` (in the direction the content offset grows).
+bool scrollWheel(UIWindow& window, Point point, Point delta);
+
+}  // namespace pf::test

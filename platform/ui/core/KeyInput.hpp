@@ -1,0 +1,31 @@
+// What the keys of a keyboard do to a text input: typed text goes in one edit per
+// user-perceived character at the selection, Backspace deletes backwards, Return takes the
+// field's return path (a text view gets a line feed). Each goes through the input's user-edit
+// path (should-change, edit, change event or delegate call, notification). The window's
+// keyboard entry and the typing drivers of the test kit share these. Main thread.
+#pragma once
+
+#include <string>
+
+namespace pf {
+
+class UIResponder;
+class UITextField;
+class UITextView;
+
+namespace keys {
+
+void type(UITextField& field, const std::string& text);
+void type(UITextView& view, const std::string& text);
+void backspace(UITextField& field);
+void backspace(UITextView& view);
+void pressReturn(UITextField& field);
+void pressReturn(UITextView& view);
+
+// The same for whichever responder has the keyboard; false when it is not a text input.
+bool type(UIResponder& responder, const std::string& text);
+bool backspace(UIResponder& responder);
+bool pressReturn(UIResponder& responder);
+
+}  // namespace keys
+}  // namespace pf

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/testkit/ui/WindowDriver.hpp"
+#include "platform/ui/core/UIControl.hpp"
+#include "platform/ui/core/UIScrollView.hpp"
+#include "platform/ui/core/UITextField.hpp"
+#include "platform/ui/core/UIWindow.hpp"
+
+using namespace pf;
+
+namespace {
+
+// Records the touches it gets, with its name.
+class TouchView : public UIView {
+public:
+    TouchView(const Rect& frame, std::vector<std::string>* log, std::string name)
+        : UIView(frame), m_log(log), m_name(std::move(name)) {}
+    void touchesBegan(const TouchSet&) override { m_log->push_back(m_name + ".began"); }
+    void touchesMoved(const TouchSet&) override { m_log->push_back(m_name + ".moved"); }
+    void touchesEnded(const TouchSet&) override { m_log->push_back(m_name + ".ended"); }
+    void touchesCancelled(const TouchSet&) override { m_log->push_back(m_name + ".cancelled"); }
+
+private:
+    std::vector<std::string>* m_log;
+    std::string m_name;
+};
+
+// Sends its hits to another view.
+class ForwardingView : public TouchView {
+public:
+    using TouchView::TouchView;
+    std::shared_ptr<UIView> target;
+    std::shared_ptr<UIView> hitTest(Point point) override {
+        return UIView::hitTest(point) ? target : nullptr;
+    }
+};
+
+// Takes touches 20 points beyond its bounds on every side.
+class WideView : public TouchView {
+public:
+    using TouchView::TouchView;
+    bool pointInside(Point point) const override { return bounds().insetBy(-20, -20).contains(point); }
+};
+
+// Names the control events it sends and its highlight as each goes out.
+class EventControl : public UIControl {
+public:
+    using UIControl::UIControl;
+    std::vector<std::string> events;
+    void sendActions(UIControlEvents e) override {
+        static const std::vector<std::pair<UIControlEvents, std::string>> names{
+            {UIControlEvents::touchDown, "down"},           {UIControlEvents::touchDragInside, "in"},
+            {UIControlEvents::touchDragOutside, "out"},     {UIControlEvents::touchDragEnter, "enter"},
+            {UIControlEvents::touchDragExit, "exit"},       {UIControlEvents::touchUpInside, "upInside"},
+            {UIControlEvents::touchUpOutside, "upOutside"}, {UIControlEvents::touchCancel, "cancel"}};
+        for (const auto& [event, name] : names) {
+            if (e == event) {
+                events.push_back(name + (isHighlighted() ? "*" : ""));
+            }
+        }
+        UIControl::sendActions(e);
+    }
+};
+
+class ScrollLog : public UIScrollViewDelegate {
+public:
+    std::vector<std::string> calls;
+    void scrollViewWillBeginDragging(UIScrollView&) override { calls.push_back("willBeginDragging"); }
+    void scrollViewDidEndDragging(UIScrollView&, bool decelerate) override {
+        calls.push_back(decelerate ? "didEndDragging decelerate" : "didEndDragging");
+    }
+    void scrollViewWillBeginDecelerating(UIScrollView&) override { calls.push_back("willBeginDecelerating"); }
+    void scrollViewDidEndDecelerating(UIScrollView&) override { calls.push_back("didEndDecelerating"); }
+};
+
+class WindowEventTest : public test::VirtualClockTest {
+protected:
+    std::vector<std::string> log;
+    std::shared_ptr<UIWindow> window = UIView::make<UIWindow>(Rect{0, 0, 320, 480});
+
+    std::shared_ptr<TouchView> add(const std::shared_ptr<UIView>& parent, const Rect& frame,
+                                   const std::string& name) {
+        auto view = UIView::make<TouchView>(frame, &log, name);
+        parent->addSubview(view);
+        return view;
+    }
+
+    // A scroll view filling the window with 2000 points of content and a touch-logging view in it.
+    std::shared_ptr<UIScrollView> scrollWithContent() {
+        auto scroll = UIView::make<UIScrollView>(window->bounds());
+        scroll->setContentSize({320, 2000});
+        window->addSubview(scroll);
+        add(scroll, Rect{0, 0, 320, 2000}, "content");
+        return scroll;
+    }
+};
+
+}  // namespace
+
+TEST_F(WindowEventTest, theTouchGoesToTheFrontmostViewThatTakesTouchesUnderThePoint) {
+    struct Case {
+        std::string name;
+        std::function<void(UIView& front)> change;
+        std::string touched;
+    };
+    const std::vector<Case> cases{
+        {"visible", [](UIView&) {}, "front"},
+        {"hidden", [](UIView& v) { v.setHidden(true); }, "back"},
+        {"transparent", [](UIView& v) { v.setAlpha(0.005); }, "back"},
+        {"faint but visible", [](UIView& v) { v.setAlpha(0.05); }, "front"},
+        {"interaction off", [](UIView& v) { v.setUserInteractionEnabled(false); }, "back"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        for (const auto& v : std::vector<std::shared_ptr<UIView>>(window->subviews())) {
+            v->removeFromSuperview();
+        }
+        add(window, Rect{0, 0, 200, 200}, "back");
+        auto front = add(window, Rect{50, 50, 100, 100}, "front");
+        c.change(*front);
+        test::tapAt(*window, {100, 100});
+        EXPECT_EQ(log, (std::vector<std::string>{c.touched + ".began", c.touched + ".ended"}));
+    }
+}
+
+TEST_F(WindowEventTest, overriddenHitTestAndPointInsideDecideTheTouchedView) {
+    auto target = add(window, Rect{0, 300, 50, 50}, "target");
+    auto forwarding = UIView::make<ForwardingView>(Rect{0, 0, 100, 100}, &log, "forwarding");
+    forwarding->target = target;
+    window->addSubview(forwarding);
+    auto wide = UIView::make<WideView>(Rect{200, 0, 50, 50}, &log, "wide");
+    window->addSubview(wide);
+
+    test::tapAt(*window, {10, 10});
+    test::tapAt(*window, {260, 60});  // outside wide's bounds, inside its reach
+    test::tapAt(*window, {290, 90});  // beyond it
+    EXPECT_EQ(log, (std::vector<std::string>{"target.began", "target.ended", "wide.began", "wide.ended"}));
+}
+
+TEST_F(WindowEventTest, aControlTracksTheFingerOutAndBackInAndFiresTouchUpInside) {
+    auto control = UIView::make<EventControl>(Rect{100, 100, 100, 40});
+    window->addSubview(control);
+    test::dragThrough(*window, {{150, 120}, {150, 200}, {150, 125}});
+    EXPECT_EQ(control->events,
+              (std::vector<std::string>{"down*", "exit", "out", "enter*", "in*", "upInside"}));
+    EXPECT_FALSE(control->isHighlighted());
+
+    control->events.clear();
+    test::dragThrough(*window, {{150, 120}, {150, 200}});
+    EXPECT_EQ(control->events, (std::vector<std::string>{"down*", "exit", "out", "upOutside"}));
+
+    control->events.clear();
+    test::dragCancelled(*window, {{150, 120}, {152, 121}});
+    EXPECT_EQ(control->events, (std::vector<std::string>{"down*", "in*", "cancel"}));
+    EXPECT_FALSE(control->isHighlighted());
+}
+
+TEST_F(WindowEventTest, aDragPastTheSlopMovesTheScrollViewAndCancelsTheTouchedView) {
+    auto scroll = scrollWithContent();
+    auto delegate = std::make_shared<ScrollLog>();
+    scroll->setDelegate(delegate);
+
+    test::dragThrough(*window, {{100, 400}, {100, 395}, {100, 380}, {100, 300}});
+    // The content follows the finger from where the scroll view took over (at y 380).
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 80}));
+    EXPECT_EQ(log, (std::vector<std::string>{"content.began", "content.moved", "content.cancelled"}));
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"willBeginDragging", "didEndDragging"}));
+    EXPECT_FALSE(scroll->isDecelerating());
+
+    // A small wobble stays a touch of the content.
+    log.clear();
+    test::dragThrough(*window, {{100, 400}, {104, 396}});
+    EXPECT_EQ(log, (std::vector<std::string>{"content.began", "content.moved", "content.ended"}));
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 80}));
+}
+
+TEST_F(WindowEventTest, aReleaseWithVelocityCoastsOnTheClockAndATouchStopsIt) {
+    auto scroll = scrollWithContent();
+    auto delegate = std::make_shared<ScrollLog>();
+    scroll->setDelegate(delegate);
+
+    test::dragThrough(*window, {{100, 400}, {100, 370}, {100, 340}}, {0, -1});  // 1 pt/ms upwards
+    const Point released = scroll->contentOffset();
+    EXPECT_TRUE(scroll->isDecelerating());
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"willBeginDragging", "didEndDragging decelerate",
+                                                         "willBeginDecelerating"}));
+    clock.advance(0.1);
+    const Point early = scroll->contentOffset();
+    EXPECT_GT(early.y, released.y);
+    clock.advance(0.1);
+    EXPECT_GT(scroll->contentOffset().y, early.y);
+    // It slows down: the second tenth covers less than the first.
+    EXPECT_LT(scroll->contentOffset().y - early.y, early.y - released.y);
+
+    // A finger on the coasting content stops it where it is, and that touch goes to the content.
+    log.clear();
+    test::tapAt(*window, {100, 200});
+    const Point stopped = scroll->contentOffset();
+    EXPECT_FALSE(scroll->isDecelerating());
+    EXPECT_EQ(delegate->calls.back(), "didEndDecelerating");
+    EXPECT_EQ(log, (std::vector<std::string>{"content.began", "content.ended"}));
+    clock.advance(1);
+    EXPECT_EQ(scroll->contentOffset(), stopped);
+
+    // Left alone, it comes to rest at the target of the release, within the content.
+    delegate->calls.clear();
+    test::dragThrough(*window, {{100, 400}, {100, 370}, {100, 340}}, {0, -20});
+    clock.advance(10);
+    EXPECT_FALSE(scroll->isDecelerating());
+    EXPECT_EQ(scroll->contentOffset(), scroll->maximumContentOffset());
+    EXPECT_EQ(delegate->calls.back(), "didEndDecelerating");
+}
+
+TEST_F(WindowEventTest, aFingerThatRestsBeforeLiftingLetsGoWithoutVelocity) {
+    auto scroll = scrollWithContent();
+    window->sendTouch(UITouch::Phase::began, {100, 400}, 0.0);
+    window->sendTouch(UITouch::Phase::moved, {100, 350}, 0.016);
+    window->sendTouch(UITouch::Phase::moved, {100, 300}, 0.033);
+    window->sendTouch(UITouch::Phase::ended, {100, 300}, 0.5);
+    EXPECT_FALSE(scroll->isDecelerating());
+}
+
+TEST_F(WindowEventTest, theWheelScrollsTheInnermostScrollViewUnderThePointerThatCanMove) {
+    auto outer = scrollWithContent();
+    auto inner = UIView::make<UIScrollView>(Rect{0, 0, 320, 100});
+    inner->setContentSize({320, 150});
+    outer->addSubview(inner);
+
+    EXPECT_TRUE(test::scrollWheel(*window, {10, 50}, {0, 40}));
+    EXPECT_EQ(inner->contentOffset(), (Point{0, 40}));
+    EXPECT_TRUE(test::scrollWheel(*window, {10, 50}, {0, 40}));  // inner stops at its end
+    EXPECT_EQ(inner->contentOffset(), (Point{0, 50}));
+    EXPECT_EQ(outer->contentOffset(), (Point{0, 0}));
+    EXPECT_TRUE(test::scrollWheel(*window, {10, 50}, {0, 40}));  // then the outer one moves
+    EXPECT_EQ(outer->contentOffset(), (Point{0, 40}));
+    EXPECT_TRUE(test::scrollWheel(*window, {10, 300}, {0, -100}));  // outside the inner one
+    EXPECT_EQ(outer->contentOffset(), (Point{0, 0}));
+    EXPECT_FALSE(test::scrollWheel(*window, {10, 300}, {0, -10}));
+}
+
+TEST_F(WindowEventTest, typedTextAndEditingKeysGoToTheFirstResponder) {
+    auto field = UIView::make<UITextField>(Rect{10, 10, 200, 30});
+    window->addSubview(field);
+    window->makeKeyAndVisible();
+    EXPECT_FALSE(test::typeText(*window, "ignored"));
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_TRUE(test::typeText(*window, "héllo 👋🏽"));
+    EXPECT_EQ(field->text(), "héllo 👋🏽");
+    EXPECT_TRUE(test::pressKey(*window, UIKey::backspace));
+    EXPECT_EQ(field->text(), "héllo ");
+    EXPECT_TRUE(test::pressKey(*window, UIKey::returnKey));
+    EXPECT_FALSE(test::pressKey(*window, UIKey::escape));  // no controller layer here
+}
