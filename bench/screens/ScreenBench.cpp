@@ -49,7 +49,7 @@
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
-#include "platform/runtime/StandardOutput.hpp"
+#include "platform/runtime/Trace.hpp"
 #include "platform/store/StoreProvider.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/core/UIApplication.hpp"
@@ -221,7 +221,7 @@ private:
         pf::ServiceContext::current().reset();
         pf::MainLoop::shared().reset(pf::MainLoop::Clock::Virtual);
         // The list's offset lines and the analytics notices are not part of the output.
-        pf::setStdoutRedirect([](std::string_view) {});
+        pf::setTraceRedirect([](std::string_view) {});
         const fs::path home = benchDirectory() / "home";
         pf::Sandbox::setHome(home);
         const fs::path documents = pf::Sandbox::current()->documents();

@@ -56,9 +56,6 @@ private:
     TraceRedirect m_previous;
 };
 
-// The former name of TraceCapture, kept for tests written before it.
-using StdoutCapture = TraceCapture;
-
 // Records failed debug assertions instead of printing them.
 class DebugAssertionCapture {
 public:

@@ -164,7 +164,7 @@ protected:
     std::shared_ptr<OVBubbleViewController> list = OVBubbleViewController::controller(delegate);
     std::shared_ptr<OVChatUser> bot = std::make_shared<OVChatUser>("bot", "Bot", false);
     std::shared_ptr<OVChatUser> me = std::make_shared<OVChatUser>("me", "Me", true);
-    pf::test::StdoutCapture output;
+    pf::test::TraceCapture output;
 };
 
 }  // namespace

@@ -50,7 +50,7 @@ protected:
         return std::dynamic_pointer_cast<FakeKeyboard>(screen->currentKeyboardInput);
     }
 
-    pf::test::StdoutCapture output;
+    pf::test::TraceCapture output;
 };
 
 // The user's answer cannot be saved: the question is offered again, and answering once the
