@@ -23,13 +23,9 @@ namespace {
 // the checks whose faults are tolerated on it. Keep this list short and visible; remove an
 // entry as soon as its screen is mended.
 //
-// The photo keyboard's white controls on its white background (the chat inputs' images are
-// being mended). The alert's panel, sized from its stack's content, comes out too short since
-// the stack view's rewrite: its texts are clipped (being mended).
+// The photo keyboard's white controls on its white background.
 const std::map<std::string, std::set<std::string>> kKnownFaults = {
     {"input_photo", {"textStandsOut"}},
-    {"alert", {"textFits"}},
-    {"alert_textfield", {"textFits"}},
 };
 
 std::filesystem::path sourceDir() {

@@ -45,7 +45,6 @@ void UIAlertController::addAction(const std::shared_ptr<UIAlertAction>& action) 
     m_actions.push_back(action);
     if (m_stack) {
         addActionLabel(action);
-        fitToContent();
     }
 }
 
@@ -59,14 +58,12 @@ void UIAlertController::addTextField(const std::function<void(UITextField&)>& co
     m_textFields.push_back(field);
     if (m_stack) {
         m_stack->insertArrangedSubview(field, 2 + m_textFields.size() - 1);
-        fitToContent();
     }
 }
 
 void UIAlertController::loadView() {
     auto root = UIView::make(UIScreen::main().bounds());
-    // The screen behind the alert is dimmed; the alert is a rounded panel as tall as its content,
-    // centred (fitToContent).
+    // The screen behind the alert is dimmed; the alert is a rounded panel.
     root->setBackgroundColor(UIColor::withWhite(0, kDimmingAlpha));
     m_effectView = std::make_shared<UIVisualEffectView>(UIBlurEffect{UIBlurEffect::Style::extraLight});
     m_effectView->layer()->setCornerRadius(kCornerRadius);
@@ -105,18 +102,6 @@ void UIAlertController::styleActionLabel(UILabel& label, const UIAlertAction& ac
     label.setTextAlignment(NSTextAlignment::center);
     label.setFont(action.style() == UIAlertActionStyle::cancel ? UIFont::boldSystem(17) : UIFont::system(17));
     label.setTextColor(action.style() == UIAlertActionStyle::destructive ? kDestructiveColor : kActionColor);
-}
-
-void UIAlertController::fitToContent() {
-    if (!m_effectView || !m_stack) {
-        return;
-    }
-    const CGFloat width = kAlertWidth - 2 * kAlertPadding;
-    const CGFloat height = m_stack->intrinsicContentSizeForWidth(width).height + 2 * kAlertPadding;
-    const Rect screen = viewIfLoaded() ? viewIfLoaded()->bounds() : UIScreen::main().bounds();
-    m_effectView->setFrame(
-        Rect{(screen.size.width - kAlertWidth) / 2, (screen.size.height - height) / 2, kAlertWidth, height});
-    m_stack->setFrame(Rect{kAlertPadding, kAlertPadding, width, height - 2 * kAlertPadding});
 }
 
 void UIAlertController::addActionLabel(const std::shared_ptr<UIAlertAction>& action) {
@@ -168,7 +153,6 @@ void UIAlertController::refreshLabels() {
         m_messageLabel->setText(m_message);
     }
     m_messageLabel->setHidden(!m_message && !m_attributedMessage);
-    fitToContent();
 }
 
 }  // namespace pf

@@ -75,8 +75,6 @@ private:
     // An action's label: its title, centred, in the alert's tint (red when destructive, bold
     // for cancel).
     static void styleActionLabel(UILabel& label, const UIAlertAction& action);
-    // Sizes the panel to its content and centres it on the screen.
-    void fitToContent();
     void addActionLabel(const std::shared_ptr<UIAlertAction>& action);
 
     UIAlertControllerStyle m_style;

@@ -191,11 +191,16 @@ void UINavigationBar::layoutSubviews() {
         place(*v, right);
         right -= kItemSpacing;
     }
-    // The title stays centred in the bar, as wide as the items on both sides leave it.
-    const CGFloat inset = std::max(left, b.width() - right);
-    const Rect titleFrame{inset, 0, std::max<CGFloat>(0, b.width() - 2 * inset), b.height()};
+    // The title stays centred in the bar when it fits between the items on both sides at equal
+    // distances; otherwise it takes all the room between the items.
     if (m_titleLabel) {
-        m_titleLabel->setFrame(titleFrame);
+        const CGFloat inset = std::max(left, b.width() - right);
+        const CGFloat centred = std::max<CGFloat>(0, b.width() - 2 * inset);
+        if (m_titleLabel->intrinsicContentSize().width <= centred) {
+            m_titleLabel->setFrame(Rect{inset, 0, centred, b.height()});
+        } else {
+            m_titleLabel->setFrame(Rect{left, 0, std::max<CGFloat>(0, right - left), b.height()});
+        }
     }
     if (m_titleView) {
         const Size size = m_titleView->bounds().size;
