@@ -271,6 +271,9 @@ TEST_F(EditableFormTest, aSaveOrACreationAskedTwiceRunsOnceAtATime) {
     screen->createButtonHasBeenPressed();
     screen->returnKeyOnLastFieldHasBeenPressed();
     EXPECT_EQ(screen->events, std::vector<std::string>{"create"});
+    // The running creation keeps the screen alive until it completes.
+    auto created = std::move(screen->pendingCreate);
+    created(std::nullopt);
 }
 
 TEST_F(EditableFormTest, aSaveGateAnsweredTwiceSavesOnce) {

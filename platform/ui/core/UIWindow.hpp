@@ -92,6 +92,9 @@ private:
 
     // The finger's sequence under way.
     struct Touch {
+        // Declared so that the member initialisers below are not needed while UIWindow is
+        // still incomplete (clang checks std::optional::emplace's constructibility early).
+        Touch() {}
         std::unique_ptr<TouchDelivery::Sequence> sequence;
         bool consumed = false;  // the interceptor took it
         Point start;
