@@ -29,7 +29,7 @@ public:
     // in bytes, or none) when there is none.
     template <class Make>
     const Value* find(const std::shared_ptr<const Bitmap>& bitmap, const Key& key, Make&& make) {
-        const Id id{bitmap.get(), key};
+        const Id id{reinterpret_cast<std::uintptr_t>(bitmap.get()), key};
         if (auto it = m_entries.find(id); it != m_entries.end()) {
             if (it->second.bitmap.lock() == bitmap) {
                 it->second.used = ++m_clock;
@@ -57,7 +57,8 @@ public:
     std::size_t bytes() const { return m_bytes; }
 
 private:
-    using Id = std::pair<const Bitmap*, Key>;
+    // The bitmap's address as a number (so that ids order well) and the caller's key.
+    using Id = std::pair<std::uintptr_t, Key>;
     struct Entry {
         std::weak_ptr<const Bitmap> bitmap;
         Value value;
