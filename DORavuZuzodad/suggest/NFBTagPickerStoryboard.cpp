@@ -28,7 +28,7 @@ std::shared_ptr<pf::UIView> makePickerView(pf::UIViewController& owner) {
     root->addConstraints({
         scroll->leadingAnchor().constraint(root->leadingAnchor()),
         root->trailingAnchor().constraint(scroll->trailingAnchor()),
-        scroll->topAnchor().constraint(root->topAnchor()),
+        scroll->topAnchor().constraint(owner.topLayoutGuide()->bottomAnchor()),
     });
     scroll->addConstraint(scrollHeight);
 
