@@ -138,9 +138,24 @@ void collection(Stage& stage) {
         factory().basicInputPickerController(items, false, OVBasicInputLayoutMode::collection()));
 }
 
+void collectionClosed(Stage& stage) {
+    collection(stage);
+    moveDrawer(stage, OVDrawerPosition::closed);
+}
+
 void tags(Stage& stage) {
     ask(stage, "Pick the sports you like",
         factory().customTagPickerViewController(sports(), true, std::string("Add a sport")));
+}
+
+void tagsOpen(Stage& stage) {
+    tags(stage);
+    moveDrawer(stage, OVDrawerPosition::open);
+}
+
+void tagsCollapsed(Stage& stage) {
+    tags(stage);
+    moveDrawer(stage, OVDrawerPosition::collapsed);
 }
 
 void photo(Stage& stage) {
@@ -163,7 +178,14 @@ void addInputEntries(std::vector<Entry>& entries) {
     entries.push_back({"input_list_open", "The list drawer picker, open", listOpen, {}});
     entries.push_back({"input_list_collapsed", "The list drawer picker, collapsed", listCollapsed, {}});
     entries.push_back({"input_collection", "The collection drawer picker", collection, {}});
+    entries.push_back(
+        {"input_collection_closed", "The collection drawer picker, closed", collectionClosed, {}});
     entries.push_back({"input_tags", "The tag drawer picker", tags, {}});
+    entries.push_back({"input_tags_open", "The tag drawer picker, open", tagsOpen, {}});
+    entries.push_back({"input_tags_collapsed",
+                       "The tag drawer picker after a move to collapsed, back at partly revealed",
+                       tagsCollapsed,
+                       {}});
     entries.push_back({"input_photo", "The photo keyboard", photo, {}});
 }
 
