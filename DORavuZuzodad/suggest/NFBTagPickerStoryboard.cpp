@@ -35,7 +35,8 @@ std::shared_ptr<pf::UIView> makePickerView(pf::UIViewController& owner) {
     auto content = pf::UIView::make();
     content->setTranslatesAutoresizingMaskIntoConstraints(false);
     scroll->addSubview(content);
-    root->addConstraints({
+    // Held by the scroll view, as activating them would do: they lay out its content area.
+    scroll->addConstraints({
         content->leadingAnchor().constraint(scroll->leadingAnchor()),
         content->topAnchor().constraint(scroll->topAnchor()),
         scroll->bottomAnchor().constraint(content->bottomAnchor()),

@@ -309,6 +309,15 @@ TEST_F(TagPickerTest, theVisibleTokenAreaGrowsUpToAThirdOfTheScreen) {
     EXPECT_EQ(picker->tokenScrollView->scrollRectToVisibleRequests().back(), (pf::Rect{0, 299, 1, 1}));
 }
 
+TEST_F(TagPickerTest, theTokenAreaSitsUnderTheBarsWithTheTagsRightUnderIt) {
+    auto picker = show(Tags{content[0]});
+    const auto& area = *picker->tokenScrollView;
+    const pf::Rect inWindow = area.convert(area.bounds(), nullptr);
+    EXPECT_EQ(inWindow.minY(), 64) << "under the status and navigation bars";
+    EXPECT_EQ(inWindow.height(), 45) << "one line of tokens";
+    EXPECT_EQ(picker->collectionView->frame().minY(), area.frame().maxY());
+}
+
 TEST_F(TagPickerTest, eachLayoutPassGivesTheTokenScrollViewTheSizeOfItsContent) {
     auto picker = show();
     for (const pf::CGFloat width : {320.0, 280.0}) {
