@@ -74,12 +74,14 @@ void growingBar(Stage& stage) {
         ask(stage, "Anything else you want to tell me?",
             factory().textInputKeyboard(OVTextFieldType::textView(), OVTextFieldModeChoice::standardText(),
                                         std::string("Write a message")));
-    auto view = findView<pf::UITextView>(stage.window());
-    if (!view) {
+    // The bar's own text view (the bubbles' texts are text views too).
+    auto bar = findView<OVTextInputView>(stage.window());
+    if (!bar || !bar->textInput) {
         pf::fatal("the growing bar shows no text view");
     }
-    view->becomeFirstResponder();
-    pf::test::type(*view, "I ran 5 km this morning,\nthen swam for half an hour.\nTomorrow: rest.");
+    auto& view = *bar->textInput;
+    view.becomeFirstResponder();
+    pf::test::type(view, "I ran 5 km this morning,\nthen swam for half an hour.\nTomorrow: rest.");
     stage.settle(1);
 }
 
