@@ -32,30 +32,6 @@ constexpr double kTransitionDuration = 0.3;
 constexpr CGFloat kPopoverOutline = 1;
 constexpr CGFloat kStatusBarHeight = 20;
 
-// The root view that loadView makes: it tells its controller about its layout passes.
-class ControllerRootView : public UIView {
-public:
-    ControllerRootView(const Rect& frame, const std::shared_ptr<UIViewController>& controller)
-        : UIView(frame), m_controller(controller) {}
-
-    std::string className() const override { return "UIView"; }
-
-    void layoutSubviews() override {
-        auto controller = m_controller.lock();
-        if (controller) {
-            controller->viewWillLayoutSubviews();
-            controller->updateLayoutGuides();
-        }
-        UIView::layoutSubviews();
-        if (controller) {
-            controller->viewDidLayoutSubviews();
-        }
-    }
-
-private:
-    std::weak_ptr<UIViewController> m_controller;
-};
-
 }  // namespace
 
 // What a presented controller knows about its presentation.
@@ -186,9 +162,21 @@ void UIViewController::setView(std::shared_ptr<UIView> view) {
     if (m_view && m_view != view) {
         m_view->setViewController(nullptr);
     }
+    const auto previous = m_view;
     m_view = std::move(view);
     if (m_view) {
         m_view->setViewController(shared_from_this());
+    }
+    // The guides belong to the view, whichever it is.
+    if (m_topGuide && previous != m_view) {
+        for (const auto& guide : {m_topGuide, m_bottomGuide}) {
+            if (previous) {
+                previous->removeLayoutGuide(guide);
+            }
+            if (m_view) {
+                m_view->addLayoutGuide(guide);
+            }
+        }
     }
 }
 
@@ -207,10 +195,7 @@ void UIViewController::loadViewIfNeeded() {
     m_loadingView = false;
     precondition(m_view != nullptr, "loadView did not set a view");
     m_view->setViewController(shared_from_this());
-    m_topGuide = std::make_shared<UILayoutGuide>();
-    m_topGuide->identifier = "UIViewControllerTopLayoutGuide";
-    m_bottomGuide = std::make_shared<UILayoutGuide>();
-    m_bottomGuide->identifier = "UIViewControllerBottomLayoutGuide";
+    makeLayoutGuides();
     m_view->addLayoutGuide(m_topGuide);
     m_view->addLayoutGuide(m_bottomGuide);
     updateLayoutGuides();
@@ -238,7 +223,7 @@ void UIViewController::loadView() {
         }
         fatal("Could not load NIB in bundle \"" + bundle->name() + "\" with name '" + *m_nibName + "'");
     }
-    setView(std::make_shared<ControllerRootView>(UIScreen::main().bounds(), self()));
+    setView(UIView::make(UIScreen::main().bounds()));
 }
 
 void UIViewController::registerNib(const std::string& bundleName, const std::string& name,
@@ -311,6 +296,15 @@ void UIViewController::ownViewWillMoveToWindow(bool inWindow) {
     }
     beginAppearanceTransition(inWindow, false);
     m_appearanceFollowsWindowMove = true;
+}
+
+void UIViewController::ownViewWillLayoutSubviews() {
+    viewWillLayoutSubviews();
+    updateLayoutGuides();
+}
+
+void UIViewController::ownViewDidLayoutSubviews() {
+    viewDidLayoutSubviews();
 }
 
 void UIViewController::ownViewDidMoveToWindow(bool) {
@@ -755,15 +749,28 @@ void UIViewController::finishDismissal(bool completed) {
 
 // --- layout guides ---------------------------------------------------------------------------
 
+void UIViewController::makeLayoutGuides() {
+    if (m_topGuide) {
+        return;
+    }
+    m_topGuide = std::make_shared<UILayoutGuide>();
+    m_topGuide->identifier = "UIViewControllerTopLayoutGuide";
+    m_bottomGuide = std::make_shared<UILayoutGuide>();
+    m_bottomGuide->identifier = "UIViewControllerBottomLayoutGuide";
+}
+
 std::shared_ptr<UILayoutGuide> UIViewController::topLayoutGuide() {
-    loadViewIfNeeded();
+    // While the view loads, a nib may tie its views to the guides; they join the view it makes.
+    if (!m_loadingView) {
+        loadViewIfNeeded();
+    }
+    makeLayoutGuides();
     updateLayoutGuides();
     return m_topGuide;
 }
 
 std::shared_ptr<UILayoutGuide> UIViewController::bottomLayoutGuide() {
-    loadViewIfNeeded();
-    updateLayoutGuides();
+    topLayoutGuide();
     return m_bottomGuide;
 }
 

@@ -4,8 +4,10 @@
 //
 // View. `view()` loads the view on first access: `loadView` (the nib's view when the
 // controller was made with a nib name, else a plain view of the screen's size), the
-// storyboard's embed segues, then `viewDidLoad` once. The default root view reports its
-// layout passes as viewWillLayoutSubviews / viewDidLayoutSubviews.
+// storyboard's embed segues, then `viewDidLoad` once. Whatever made it (loadView, a nib, a
+// storyboard scene, a container), the root view reports each of its layout passes as
+// viewWillLayoutSubviews (after which the layout guides follow the bars) and
+// viewDidLayoutSubviews.
 //
 // Appearance. Each controller walks disappeared → appearing → appeared → disappearing →
 // disappeared; viewWillAppear/viewWillDisappear start a step and viewDidAppear/
@@ -179,7 +181,8 @@ public:
     bool modalPresentationCapturesStatusBarAppearance = false;
     bool hidesBottomBarWhenPushed = false;
     // Below the status bar and a visible navigation bar; above a visible tab bar and toolbar.
-    // Made with the view; their frames follow the bars whenever the view lays out.
+    // Made with the view; their frames follow the bars whenever the view lays out. A nib may
+    // ask for them while it makes the view, to tie its views to them.
     std::shared_ptr<UILayoutGuide> topLayoutGuide();
     std::shared_ptr<UILayoutGuide> bottomLayoutGuide();
     void updateLayoutGuides();
@@ -205,6 +208,8 @@ public:
     // that leaves it makes the child disappear.
     void ownViewWillMoveToWindow(bool inWindow) override;
     void ownViewDidMoveToWindow(bool inWindow) override;
+    void ownViewWillLayoutSubviews() override;
+    void ownViewDidLayoutSubviews() override;
 
 protected:
     // The controllers whose appearance follows this one's (default: the children whose views
@@ -233,6 +238,7 @@ private:
         return std::static_pointer_cast<UIViewController>(shared_from_this());
     }
     void runEmbedSegues();
+    void makeLayoutGuides();
     void finishPresentation(bool completed);
     void finishDismissal(bool completed);
     std::shared_ptr<UIViewController> presentationSource(UIModalPresentationStyle style);
