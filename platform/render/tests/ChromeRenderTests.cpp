@@ -49,7 +49,8 @@ protected:
     // Whether any pixel of the window's `rect` differs from `colour` by more than a little.
     bool marked(const Rect& rect, const Rgba& colour) {
         at(rect.origin);
-        for (int y = static_cast<int>(rect.minY() * kScale); y < static_cast<int>(rect.maxY() * kScale); ++y) {
+        for (int y = static_cast<int>(rect.minY() * kScale); y < static_cast<int>(rect.maxY() * kScale);
+             ++y) {
             for (int x = static_cast<int>(rect.minX() * kScale); x < static_cast<int>(rect.maxX() * kScale);
                  ++x) {
                 if (!near(pixelAt(*picture, x, y), colour, 24)) {
@@ -72,9 +73,9 @@ TEST_F(ChromeRenderTest, aToolbarDrawsItsBackgroundHairlineAndItems) {
     toolbar->barTintColor = UIColor::red();
     auto item = std::make_shared<UIBarButtonItem>("Done", UIBarButtonItemStyle::done, nullptr, std::nullopt);
     item->tintColor = UIColor::blue();
-    toolbar->setItems({std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::flexibleSpace, nullptr,
-                                                         std::nullopt),
-                       item});
+    toolbar->setItems(
+        {std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::flexibleSpace, nullptr, std::nullopt),
+         item});
     root->view()->addSubview(toolbar);
     EXPECT_TRUE(near(at({20, 460}), test::rgba(UIColor::red())));
     EXPECT_TRUE(near(at({20, 436.2}), test::rgba(UIColor::withWhite(0.7)), 24)) << "the hairline on top";
@@ -103,9 +104,9 @@ TEST_F(ChromeRenderTest, theKeyboardPanelIsDrawnOverTheScreenWithAPhysicalKeyboa
 TEST_F(ChromeRenderTest, anActionSheetDrawsItsPanelsRowsAndHairlinesAtTheBottom) {
     auto sheet =
         std::make_shared<UIAlertController>(std::nullopt, std::nullopt, UIAlertControllerStyle::actionSheet);
-    for (const auto& [title, style] : {std::pair{"First", UIAlertActionStyle::default_},
-                                       std::pair{"Second", UIAlertActionStyle::default_},
-                                       std::pair{"Cancel", UIAlertActionStyle::cancel}}) {
+    for (const auto& [title, style] :
+         {std::pair{"First", UIAlertActionStyle::default_}, std::pair{"Second", UIAlertActionStyle::default_},
+          std::pair{"Cancel", UIAlertActionStyle::cancel}}) {
         sheet->addAction(std::make_shared<UIAlertAction>(title, style));
     }
     root->present(sheet, false);
@@ -134,7 +135,8 @@ TEST_F(ChromeRenderTest, aPopoversArrowIsDrawnBetweenItAndItsAnchor) {
     menu->setModalPresentationStyle(UIModalPresentationStyle::popover);
     menu->preferredContentSize = Size{200, 100};
     struct Stays : UIPopoverPresentationControllerDelegate {
-        std::optional<UIModalPresentationStyle> adaptivePresentationStyle(UIPopoverPresentationController&) override {
+        std::optional<UIModalPresentationStyle> adaptivePresentationStyle(
+            UIPopoverPresentationController&) override {
             return UIModalPresentationStyle::none;
         }
     };

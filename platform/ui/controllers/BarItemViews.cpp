@@ -95,7 +95,8 @@ std::string itemSignature(const UIBarButtonItem& item) {
 }
 
 Size itemSize(UIView& view, CGFloat height) {
-    if (auto* button = dynamic_cast<UIButton*>(&view); button && !button->currentTitle() && button->currentImage()) {
+    if (auto* button = dynamic_cast<UIButton*>(&view);
+        button && !button->currentTitle() && button->currentImage()) {
         return {std::max(kImageSide, kMinimumItemWidth), height};
     }
     const Size intrinsic = view.intrinsicContentSize();

@@ -234,7 +234,7 @@ void UIAlertController::styleActionLabel(UILabel& label, const UIAlertAction& ac
     label.setText(action.title());
     label.setTextAlignment(NSTextAlignment::center);
     label.setFont(action.style() == UIAlertActionStyle::cancel ? UIFont::boldSystem(fontSize)
-                                                                : UIFont::system(fontSize));
+                                                               : UIFont::system(fontSize));
     label.setTextColor(action.style() == UIAlertActionStyle::destructive ? kDestructiveColor : kActionColor);
 }
 

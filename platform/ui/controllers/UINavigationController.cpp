@@ -167,7 +167,8 @@ void UINavigationController::changeTop(const std::shared_ptr<UIViewController>& 
         installTopView();
     }
     m_navigationBar->setTopItem(next ? next->navigationItem() : nullptr);
-    m_toolbar->setItems(next ? next->toolbarItems() : std::vector<std::shared_ptr<UIBarButtonItem>>{}, animated);
+    m_toolbar->setItems(next ? next->toolbarItems() : std::vector<std::shared_ptr<UIBarButtonItem>>{},
+                        animated);
     m_navigationBar->setBackItem(m_stack.size() > 1 ? m_stack[m_stack.size() - 2]->navigationItem()
                                                     : nullptr);
     updateTabBarVisibility();

@@ -41,8 +41,8 @@ Rect UIPopoverPresentationController::anchorInWindow() const {
 Rect UIPopoverPresentationController::frameInWindow(const Rect& windowBounds) const {
     const Size size = popoverSize(windowBounds);
     const Rect anchor = anchorInWindow();
-    const CGFloat x = std::clamp(anchor.midX() - size.width / 2, windowBounds.minX(),
-                                 windowBounds.maxX() - size.width);
+    const CGFloat x =
+        std::clamp(anchor.midX() - size.width / 2, windowBounds.minX(), windowBounds.maxX() - size.width);
     CGFloat y = anchor.maxY() + kArrowHeight;
     if (y + size.height > windowBounds.maxY()) {
         const CGFloat above = anchor.minY() - kArrowHeight - size.height;
@@ -58,9 +58,9 @@ auto UIPopoverPresentationController::arrowInWindow(const Rect& windowBounds) co
     const Rect anchor = anchorInWindow();
     // The tip stays over the popover, far enough from its corners for the arrow's base.
     const CGFloat margin = kArrowWidth / 2 + 2;
-    const CGFloat x = frame.width() > 2 * margin ? std::clamp(anchor.midX(), frame.minX() + margin,
-                                                              frame.maxX() - margin)
-                                                 : frame.midX();
+    const CGFloat x = frame.width() > 2 * margin
+                          ? std::clamp(anchor.midX(), frame.minX() + margin, frame.maxX() - margin)
+                          : frame.midX();
     constexpr CGFloat kSlack = 0.001;
     if (frame.minY() + kSlack >= anchor.maxY() + kArrowHeight) {
         return Arrow{Point{x, anchor.maxY()}, true};

@@ -67,8 +67,8 @@ void UIToolbar::layoutSubviews() {
     const CGFloat flexibleWidth = flexible > 0 ? std::max<CGFloat>(0, room / flexible) : 0;
     CGFloat x = bars::kEdgeMargin;
     for (std::size_t i = 0; i < m_items.size(); ++i) {
-        const bool isFlexible = m_items[i] && !m_itemViews[i] &&
-                                m_items[i]->systemItem() != UIBarButtonSystemItem::fixedSpace;
+        const bool isFlexible =
+            m_items[i] && !m_itemViews[i] && m_items[i]->systemItem() != UIBarButtonSystemItem::fixedSpace;
         const CGFloat width = isFlexible ? flexibleWidth : widths[i];
         if (m_itemViews[i]) {
             m_itemViews[i]->setFrame(Rect{x, 0, width, b.height()});

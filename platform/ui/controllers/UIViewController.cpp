@@ -36,7 +36,8 @@ constexpr CGFloat kStatusBarHeight = 20;
 // The popover's arrow, drawn by its outline view (whose frame stands kPopoverOutline round
 // the popover): a triangle from the popover's edge to the tip, filled like the popover, with
 // its two slanted sides in the outline's colour.
-void addPopoverArrow(UIView& outline, const UIPopoverPresentationController::Arrow& arrow, const UIColor& fill) {
+void addPopoverArrow(UIView& outline, const UIPopoverPresentationController::Arrow& arrow,
+                     const UIColor& fill) {
     const Rect frame = outline.frame();
     const CGFloat tipX = arrow.tip.x - frame.minX();
     const CGFloat tipY = arrow.tip.y - frame.minY();
@@ -375,7 +376,8 @@ std::shared_ptr<UINavigationItem> UIViewController::navigationItem() {
 
 void UIViewController::setToolbarItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bool animated) {
     m_toolbarItems = std::move(items);
-    if (auto navigation = navigationController(); navigation && navigation->topViewController().get() == this) {
+    if (auto navigation = navigationController();
+        navigation && navigation->topViewController().get() == this) {
         navigation->toolbar()->setItems(m_toolbarItems, animated);
     }
 }
@@ -569,7 +571,8 @@ void UIViewController::present(const std::shared_ptr<UIViewController>& controll
             presentation->outline->layer()->setCornerRadius(kPopoverOutline);
             presentation->outline->setUserInteractionEnabled(false);
             if (auto arrow = controller->m_popover->arrowInWindow(window->bounds())) {
-                addPopoverArrow(*presentation->outline, *arrow, view->backgroundColor().value_or(UIColor::white()));
+                addPopoverArrow(*presentation->outline, *arrow,
+                                view->backgroundColor().value_or(UIColor::white()));
             }
             window->addSubview(presentation->outline);
         }

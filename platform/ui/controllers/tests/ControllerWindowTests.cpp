@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ControllerTestSupport.hpp"
+#include "platform/runtime/NotificationCenter.hpp"
 #include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/controllers/UIAlertController.hpp"
 #include "platform/ui/controllers/UIBarButtonItem.hpp"
@@ -15,7 +16,6 @@
 #include "platform/ui/controls/UIButton.hpp"
 #include "platform/ui/controls/UILabel.hpp"
 #include "platform/ui/controls/UIVisualEffectView.hpp"
-#include "platform/runtime/NotificationCenter.hpp"
 #include "platform/ui/core/CAShapeLayer.hpp"
 #include "platform/ui/core/SystemKeyboard.hpp"
 #include "platform/ui/core/UIScreen.hpp"
@@ -30,7 +30,8 @@ public:
     void tapped() { ++taps; }
 };
 
-std::shared_ptr<UIBarButtonItem> titledItem(const std::string& title, const std::shared_ptr<Counter>& counter) {
+std::shared_ptr<UIBarButtonItem> titledItem(const std::string& title,
+                                            const std::shared_ptr<Counter>& counter) {
     return std::make_shared<UIBarButtonItem>(title, UIBarButtonItemStyle::plain, counter,
                                              PF_SELECTOR(Counter, tapped));
 }
@@ -176,7 +177,8 @@ TEST_F(ControllerWindowTest, anActionSheetSitsAtTheBottomWithItsCancelActionApar
 TEST_F(ControllerWindowTest, anActionSheetWithoutTitleOrCancelHasOnlyItsRows) {
     auto root = controller("root");
     window->setRootViewController(root);
-    auto sheet = std::make_shared<UIAlertController>(std::nullopt, std::nullopt, UIAlertControllerStyle::actionSheet);
+    auto sheet =
+        std::make_shared<UIAlertController>(std::nullopt, std::nullopt, UIAlertControllerStyle::actionSheet);
     sheet->addAction(std::make_shared<UIAlertAction>("One", UIAlertActionStyle::default_));
     sheet->addAction(std::make_shared<UIAlertAction>("Two", UIAlertActionStyle::default_));
     root->present(sheet, false);
@@ -197,7 +199,8 @@ TEST_F(ControllerWindowTest, anActionSheetWithoutTitleOrCancelHasOnlyItsRows) {
 TEST_F(ControllerWindowTest, anAlertDrawsAHairlineAboveEachOfItsActions) {
     auto root = controller("root");
     window->setRootViewController(root);
-    auto alert = std::make_shared<UIAlertController>("Sure?", "It cannot be undone.", UIAlertControllerStyle::alert);
+    auto alert =
+        std::make_shared<UIAlertController>("Sure?", "It cannot be undone.", UIAlertControllerStyle::alert);
     for (const char* title : {"Keep", "Delete", "Cancel"}) {
         alert->addAction(std::make_shared<UIAlertAction>(title, UIAlertActionStyle::default_));
     }
@@ -215,7 +218,8 @@ TEST_F(ControllerWindowTest, anAlertDrawsAHairlineAboveEachOfItsActions) {
     // Each hairline spans the panel in the gap just above its action, under what comes before.
     std::shared_ptr<UIView> above = alert->messageLabel();
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Rect label = alert->actionLabels()[i]->convert(alert->actionLabels()[i]->bounds(), content.get());
+        const Rect label =
+            alert->actionLabels()[i]->convert(alert->actionLabels()[i]->bounds(), content.get());
         const Rect before = above->convert(above->bounds(), content.get());
         EXPECT_EQ(lines[i]->frame().width(), content->bounds().width());
         EXPECT_GE(lines[i]->frame().minY(), before.maxY());
@@ -286,8 +290,8 @@ TEST_F(ControllerWindowTest, aPhysicalKeyboardShowsAsAPanelWithTheAccessoryAndTa
     std::vector<Rect> frames;
     auto center = NotificationCenter::defaultCenter();
     std::vector<ObservationToken> tokens;
-    for (const char* name : {kUIKeyboardWillShowNotification, kUIKeyboardDidShowNotification,
-                             kUIKeyboardWillHideNotification}) {
+    for (const char* name :
+         {kUIKeyboardWillShowNotification, kUIKeyboardDidShowNotification, kUIKeyboardWillHideNotification}) {
         tokens.push_back(center->addObserver({}, name, [&, this](const Notification& n) {
             heard.emplace_back(n.name, window->keyboardPanel());
             frames.push_back(std::any_cast<Rect>(n.userInfo.at(kUIKeyboardFrameEndUserInfoKey)));
