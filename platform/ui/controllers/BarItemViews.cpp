@@ -7,6 +7,7 @@
 #include "platform/ui/controls/UIButton.hpp"
 #include "platform/ui/controls/UIImageView.hpp"
 #include "platform/ui/controls/UILabel.hpp"
+#include "platform/ui/core/CALayer.hpp"
 
 namespace pf::bars {
 
@@ -106,29 +107,35 @@ Size itemSize(UIView& view, CGFloat height) {
 
 void Background::update(UIView& bar, const Look& look) {
     if (!m_fill) {
-        m_fill = std::make_shared<UIImageView>();
-        m_fill->setUserInteractionEnabled(false);
-        m_fill->setContentMode(UIViewContentMode::scaleToFill);
-        m_hairline = UIView::make();
-        m_hairline->setUserInteractionEnabled(false);
+        m_fill = std::make_shared<CALayer>();
+        m_hairline = std::make_shared<CALayer>();
         m_hairline->setBackgroundColor(kHairlineGrey);
-    }
-    if (m_fill->superview().get() != &bar) {
-        bar.insertSubview(m_fill, 0);
-        bar.insertSubview(m_hairline, 1);
+        bar.layer()->insertSublayer(m_fill, 0);
+        bar.layer()->insertSublayer(m_hairline, 1);
     }
     const Rect b = bar.bounds();
-    m_fill->setFrame(Rect{0, -look.above, b.width(), look.above + b.height() + look.below});
-    // Setting an image asks the bar for another layout pass: only a new one is set.
-    if (m_fill->image() != look.image) {
-        m_fill->setImage(look.image);
-    }
-    if (look.image) {
-        m_fill->setBackgroundColor(std::nullopt);
-        m_fill->setHidden(look.image->isEmpty());
-    } else {
-        m_fill->setBackgroundColor(look.tint.value_or(kBarGrey));
-        m_fill->setHidden(false);
+    const Rect area{0, -look.above, b.width(), look.above + b.height() + look.below};
+    const bool showsImage = look.image && !look.image->isEmpty();
+    m_fill->setFrame(area);
+    m_fill->setBackgroundColor(look.tint.value_or(kBarGrey));
+    m_fill->setHidden(look.image.has_value());
+    if (showsImage) {
+        if (!m_imageView) {
+            m_imageView = std::make_shared<UIImageView>();
+            m_imageView->setUserInteractionEnabled(false);
+            m_imageView->setContentMode(UIViewContentMode::scaleToFill);
+        }
+        // Setting an image asks the bar for another layout pass: only a new one is set.
+        if (m_imageView->image() != look.image) {
+            m_imageView->setImage(look.image);
+        }
+        if (m_imageView->superview().get() != &bar) {
+            bar.insertSubview(m_imageView, 0);
+        }
+        m_imageView->setFrame(area);
+    } else if (m_imageView) {
+        m_imageView->removeFromSuperview();
+        m_imageView.reset();
     }
     m_hairline->setHidden(!look.hairline);
     const CGFloat y = look.hairlineOnTop ? 0 : b.height() + look.below - 0.5;

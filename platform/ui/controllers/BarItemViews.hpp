@@ -15,6 +15,7 @@ namespace pf {
 
 class UIBarButtonItem;
 class UIImageView;
+class CALayer;
 
 namespace bars {
 
@@ -45,12 +46,14 @@ std::string itemSignature(const UIBarButtonItem& item);
 // tap width) and the whole height.
 Size itemSize(UIView& view, CGFloat height);
 
-// The bar's background, below every other view of the bar and taking no touches: the bar's
+// The bar's background, drawn below the bar's views and taking no touches: the bar's
 // background image when it has one (an empty image shows nothing), else a fill in the bar
 // tint or the bar grey, reaching `above` points over the bar's top (under the status bar) and
 // `below` points under its bottom; and a hairline along the edge facing the content (the
 // bottom edge, or the top one for bars at the bottom of a screen) unless `hairline` is off.
-// Made on the first update, then moved into place by each.
+// The fill and the hairline are layers of the bar's own, so the bar's subviews stay its items;
+// an image takes a view, first among the subviews, only while the bar has one. Made on the
+// first update, then moved into place by each.
 class Background {
 public:
     struct Look {
@@ -62,12 +65,14 @@ public:
         bool hairlineOnTop = false;
     };
     void update(UIView& bar, const Look& look);
-    const std::shared_ptr<UIImageView>& fill() const { return m_fill; }
-    const std::shared_ptr<UIView>& hairline() const { return m_hairline; }
+    const std::shared_ptr<CALayer>& fill() const { return m_fill; }
+    const std::shared_ptr<CALayer>& hairline() const { return m_hairline; }
+    const std::shared_ptr<UIImageView>& imageView() const { return m_imageView; }
 
 private:
-    std::shared_ptr<UIImageView> m_fill;
-    std::shared_ptr<UIView> m_hairline;
+    std::shared_ptr<CALayer> m_fill;
+    std::shared_ptr<CALayer> m_hairline;
+    std::shared_ptr<UIImageView> m_imageView;
 };
 
 }  // namespace bars

@@ -22,9 +22,7 @@ const UIColor kSeparatorColor = UIColor::withWhite(0.75);
 constexpr CGFloat kHairline = 0.5;
 constexpr CGFloat kSheetTitleGap = 4;
 constexpr CGFloat kSheetActionFontSize = 20;
-}  // namespace
 
-namespace {
 // A rounded panel of the alert, on the light veil.
 std::shared_ptr<UIVisualEffectView> makePanel() {
     auto panel = std::make_shared<UIVisualEffectView>(UIBlurEffect{UIBlurEffect::Style::extraLight});

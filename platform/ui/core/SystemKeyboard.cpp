@@ -96,6 +96,7 @@ void SystemKeyboard::reload(const std::shared_ptr<UIResponder>& responder) {
     m_accessoryView = responder->inputAccessoryView();
     const Rect end = shownFrame();
     if (end == m_frame) {
+        updatePanel();  // the same frame may hold other views
         return;
     }
     auto center = NotificationCenter::defaultCenter();

@@ -88,6 +88,11 @@ public:
 
     void addFrameTracker(const std::weak_ptr<KeyboardFrameTracker>& tracker);
 
+    // Shows the keyboard's frame in the owner's window when that has a physical keyboard;
+    // hides the panel of the window that showed it before otherwise (called again when a
+    // window's setting changes).
+    void updatePanel();
+
     // The keyboard click: counted always; played only while the visible input view or
     // accessory enables input clicks.
     void playInputClick();
@@ -99,9 +104,6 @@ private:
     Rect hiddenFrame() const;
     UserInfo userInfo(const Rect& endFrame) const;
     void notifyTrackers();
-    // Shows the frame in the owner's window when it has a physical keyboard; hides the panel
-    // of the window that showed it before otherwise.
-    void updatePanel();
 
     bool m_visible = false;
     Rect m_frame;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/ui/core/KeyInput.hpp"
+#include "platform/ui/core/SystemKeyboard.hpp"
 #include "platform/ui/core/UIApplication.hpp"
 #include "platform/ui/core/UIScrollView.hpp"
 
@@ -95,6 +96,7 @@ void UIWindow::setHasPhysicalKeyboard(bool physical) {
     if (!physical) {
         hideKeyboardPanel();
     }
+    SystemKeyboard::shared().updatePanel();
 }
 
 std::shared_ptr<UIView> UIWindow::keyboardPanel() const {

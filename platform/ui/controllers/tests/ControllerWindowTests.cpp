@@ -347,15 +347,25 @@ TEST_F(ControllerWindowTest, withoutAPhysicalKeyboardTheKeyboardIsOnlyModelled) 
     EXPECT_TRUE(SystemKeyboard::shared().isVisible());
     EXPECT_EQ(window->keyboardPanel(), nullptr);
     EXPECT_EQ(window->subviews().size(), before);
-    // Turned on while the keyboard shows, it appears with the next change of the keyboard.
+    // Turned on while the keyboard shows, the panel appears at once, and goes when turned off.
     window->setHasPhysicalKeyboard(true);
-    field->reloadInputViews();
-    EXPECT_EQ(window->keyboardPanel(), nullptr) << "the keyboard did not change";
-    field->resignFirstResponder();
-    ASSERT_TRUE(field->becomeFirstResponder());
-    EXPECT_NE(window->keyboardPanel(), nullptr);
+    ASSERT_NE(window->keyboardPanel(), nullptr);
+    EXPECT_EQ(window->keyboardPanel()->frame(), SystemKeyboard::shared().frame());
     window->setHasPhysicalKeyboard(false);
     EXPECT_EQ(window->keyboardPanel(), nullptr);
+    EXPECT_TRUE(SystemKeyboard::shared().isVisible());
+
+    // A new input view of the keyboard's height takes the old one's place on the panel.
+    window->setHasPhysicalKeyboard(true);
+    auto first = UIView::make(Rect{0, 0, 320, 216});
+    auto second = UIView::make(Rect{0, 0, 320, 216});
+    field->setInputView(first);
+    field->reloadInputViews();
+    EXPECT_EQ(first->superview(), window->keyboardPanel());
+    field->setInputView(second);
+    field->reloadInputViews();
+    EXPECT_EQ(first->superview(), nullptr);
+    EXPECT_EQ(second->superview(), window->keyboardPanel());
 }
 
 TEST_F(ControllerWindowTest, theNavigationBarShowsItsItemsAndTheirButtonsTakeTaps) {
