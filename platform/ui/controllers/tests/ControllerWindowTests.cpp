@@ -59,6 +59,22 @@ protected:
         const Rect b = view.bounds();
         return view.convert(Point{b.midX(), b.midY()}, nullptr);
     }
+    // A 200 × 100 controller presented by `presenter` as a popover at `source`, which
+    // `delegate` keeps a popover.
+    std::shared_ptr<UIViewController> presentPopover(UIViewController& presenter,
+                                                     const std::shared_ptr<UIView>& source,
+                                                     const std::shared_ptr<DismissCounter>& delegate,
+                                                     bool animated) {
+        auto menu = controller("menu");
+        menu->setModalPresentationStyle(UIModalPresentationStyle::popover);
+        menu->preferredContentSize = Size{200, 100};
+        menu->popoverPresentationController()->setDelegate(delegate);
+        menu->popoverPresentationController()->setSourceView(source);
+        menu->popoverPresentationController()->sourceRect = source->bounds();
+        presenter.present(menu, animated);
+        clock.runAll();
+        return menu;
+    }
     std::shared_ptr<UINavigationController> showNavigation() {
         auto navigation = std::make_shared<UINavigationController>(controller("first"));
         window->setRootViewController(navigation);
@@ -244,15 +260,8 @@ TEST_F(ControllerWindowTest, aPopoverPointsAtItsAnchorWithAnArrow) {
         window->setRootViewController(root);
         auto source = UIView::make(c.source);
         root->view()->addSubview(source);
-        auto menu = controller("menu");
-        menu->setModalPresentationStyle(UIModalPresentationStyle::popover);
-        menu->preferredContentSize = Size{200, 100};
         auto delegate = std::make_shared<DismissCounter>();
-        menu->popoverPresentationController()->setDelegate(delegate);
-        menu->popoverPresentationController()->setSourceView(source);
-        menu->popoverPresentationController()->sourceRect = source->bounds();
-        root->present(menu, false);
-        clock.runAll();
+        auto menu = presentPopover(*root, source, delegate, false);
 
         const Rect popover = menu->view()->frame();
         const CGFloat gap = UIPopoverPresentationController::kArrowHeight;
@@ -441,15 +450,8 @@ TEST_F(ControllerWindowTest, aTapOutsideAPopoverDismissesItAndOneInsideDoesNot) 
     auto counter = std::make_shared<Counter>();
     under->addTarget(counter, PF_SELECTOR(Counter, tapped), UIControlEvents::touchUpInside);
 
-    auto menu = controller("menu");
-    menu->setModalPresentationStyle(UIModalPresentationStyle::popover);
-    menu->preferredContentSize = Size{200, 100};
     auto delegate = std::make_shared<DismissCounter>();
-    menu->popoverPresentationController()->setDelegate(delegate);
-    menu->popoverPresentationController()->setSourceView(source);
-    menu->popoverPresentationController()->sourceRect = source->bounds();
-    root->present(menu, true);
-    clock.runAll();
+    auto menu = presentPopover(*root, source, delegate, true);
 
     // The popover is drawn with an outline just behind it.
     const auto& shown = window->subviews();
