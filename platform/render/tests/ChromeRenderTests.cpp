@@ -84,6 +84,13 @@ TEST_F(ChromeRenderTest, aToolbarDrawsItsBackgroundHairlineAndItems) {
     const Rect done = toolbar->itemViews()[1]->frame().offsetBy(0, 436);
     EXPECT_TRUE(marked(done, test::rgba(UIColor::red()))) << "the item's title is drawn";
     EXPECT_FALSE(marked(Rect{10, 440, 100, 36}, test::rgba(UIColor::red()))) << "nothing where the space is";
+
+    // Resting on the window's bottom safe area, the toolbar's background fills that too.
+    window->setSafeAreaInsets({0, 0, 20, 0});
+    toolbar->setFrame(Rect{0, 416, 320, 44});
+    toolbar->setNeedsLayout();
+    redraw();
+    EXPECT_TRUE(near(at({20, 470}), test::rgba(UIColor::red())));
 }
 
 TEST_F(ChromeRenderTest, theKeyboardPanelIsDrawnOverTheScreenWithAPhysicalKeyboard) {

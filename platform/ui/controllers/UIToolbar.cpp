@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/controllers/UIBarButtonItem.hpp"
+#include "platform/ui/core/UIWindow.hpp"
 
 namespace pf {
 
@@ -45,6 +46,13 @@ void UIToolbar::layoutSubviews() {
     bars::Background::Look look;
     look.tint = barTintColor;
     look.hairlineOnTop = true;
+    // A toolbar resting on the window's bottom safe area fills it too (the home indicator's strip).
+    if (auto w = window()) {
+        const CGFloat gap = w->bounds().height() - convert(Point{0, b.height()}, w.get()).y;
+        if (gap > 0 && gap <= w->windowSafeAreaInsets().bottom) {
+            look.below = gap;
+        }
+    }
     m_background.update(*this, look);
 
     // The room the items and fixed spaces take decides how wide the flexible spaces are.

@@ -4,7 +4,8 @@
 // The bar shows its items as views of its own, from the leading edge on: a button per item
 // (or the item's custom view), a fixed space taking its item's width, and the flexible spaces
 // sharing the room the others leave, over a background in the bar tint (else the bar grey)
-// with a hairline along its top. Items are shared values that their owners may change
+// with a hairline along its top, reaching down over the window's bottom safe area when the
+// toolbar rests on it. Items are shared values that their owners may change
 // directly, so the bar reads them again whenever it is laid out or touched.
 #pragma once
 

@@ -409,6 +409,21 @@ TEST_F(ControllerWindowTest, theNavigationBarShowsItsItemsAndTheirButtonsTakeTap
     EXPECT_TRUE(bar->rightItemViews().empty());
 }
 
+TEST_F(ControllerWindowTest, anItemThatHidesTheBackButtonShowsNone) {
+    auto navigation = showNavigation();
+    auto second = controller("second");
+    second->navigationItem()->hidesBackButton = true;
+    navigation->pushViewController(second, false);
+    window->layoutIfNeeded();
+    auto bar = navigation->navigationBar();
+    EXPECT_EQ(bar->backButton(), nullptr);
+    // Shown again once the item lets it, without a push.
+    second->navigationItem()->hidesBackButton = false;
+    tapAt(*window, {20, bar->frame().midY()});
+    clock.runAll();
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
 TEST_F(ControllerWindowTest, anItemAddedAfterLayoutIsThereWhenTheFingerComes) {
     auto navigation = showNavigation();
     auto counter = std::make_shared<Counter>();
