@@ -18,6 +18,7 @@
 #include "platform/ui/controllers/UIViewControllerInteractiveTransitioning.hpp"
 #include "platform/ui/controllers/UIViewControllerTransitionCoordinator.hpp"
 #include "platform/ui/controllers/UIViewControllerTransitioningDelegate.hpp"
+#include "platform/ui/core/CAShapeLayer.hpp"
 #include "platform/ui/core/UIScreen.hpp"
 #include "platform/ui/core/UIScrollView.hpp"
 #include "platform/ui/core/UIWindow.hpp"
@@ -31,6 +32,30 @@ constexpr double kTransitionDuration = 0.3;
 // How far the outline of a popover stands out round its view.
 constexpr CGFloat kPopoverOutline = 1;
 constexpr CGFloat kStatusBarHeight = 20;
+
+// The popover's arrow, drawn by its outline view (whose frame stands kPopoverOutline round
+// the popover): a triangle from the popover's edge to the tip, filled like the popover, with
+// its two slanted sides in the outline's colour.
+void addPopoverArrow(UIView& outline, const UIPopoverPresentationController::Arrow& arrow,
+                     const UIColor& fill) {
+    const Rect frame = outline.frame();
+    const CGFloat tipX = arrow.tip.x - frame.minX();
+    const CGFloat tipY = arrow.tip.y - frame.minY();
+    const CGFloat half = UIPopoverPresentationController::kArrowWidth / 2;
+    // The base lies on the popover's edge, just inside the outline.
+    const CGFloat baseY = arrow.pointsUp ? kPopoverOutline : frame.height() - kPopoverOutline;
+    UIBezierPath path;
+    path.moveTo({tipX - half, baseY});
+    path.addLineTo({tipX, tipY});
+    path.addLineTo({tipX + half, baseY});
+    auto layer = std::make_shared<CAShapeLayer>();
+    layer->setFrame(outline.bounds());
+    layer->setPath(path);
+    layer->setFillColor(fill);
+    layer->setStrokeColor(UIColor::separator());
+    layer->setLineWidth(kPopoverOutline);
+    outline.layer()->addSublayer(layer);
+}
 
 }  // namespace
 
@@ -343,6 +368,14 @@ std::shared_ptr<UINavigationItem> UIViewController::navigationItem() {
     return m_navigationItem;
 }
 
+void UIViewController::setToolbarItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bool animated) {
+    m_toolbarItems = std::move(items);
+    if (auto navigation = navigationController();
+        navigation && navigation->topViewController().get() == this) {
+        navigation->toolbar()->setItems(m_toolbarItems, animated);
+    }
+}
+
 std::shared_ptr<UINavigationController> UIViewController::navigationController() const {
     for (auto ancestor = parent(); ancestor; ancestor = ancestor->parent()) {
         if (auto navigation = std::dynamic_pointer_cast<UINavigationController>(ancestor)) {
@@ -531,6 +564,10 @@ void UIViewController::present(const std::shared_ptr<UIViewController>& controll
             presentation->outline->setBackgroundColor(UIColor::separator());
             presentation->outline->layer()->setCornerRadius(kPopoverOutline);
             presentation->outline->setUserInteractionEnabled(false);
+            if (auto arrow = controller->m_popover->arrowInWindow(window->bounds())) {
+                addPopoverArrow(*presentation->outline, *arrow,
+                                view->backgroundColor().value_or(UIColor::white()));
+            }
             window->addSubview(presentation->outline);
         }
         window->addSubview(view);

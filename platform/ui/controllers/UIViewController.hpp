@@ -43,6 +43,7 @@ namespace pf {
 
 class UINavigationController;
 class UINavigationItem;
+class UIBarButtonItem;
 class UITabBarController;
 class UIStoryboard;
 class UIStoryboardSegue;
@@ -120,6 +121,9 @@ public:
     virtual void setTitle(std::optional<std::string> title);
     // Made on first use.
     std::shared_ptr<UINavigationItem> navigationItem();
+    // The items the navigation controller's toolbar shows while this controller is on top.
+    const std::vector<std::shared_ptr<UIBarButtonItem>>& toolbarItems() const { return m_toolbarItems; }
+    void setToolbarItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bool animated = false);
     // The nearest ancestor that is a navigation controller (tab bar controller).
     std::shared_ptr<UINavigationController> navigationController() const;
     std::shared_ptr<UITabBarController> tabBarController() const;
@@ -259,6 +263,7 @@ private:
     bool m_appearanceFollowsWindowMove = false;
     bool m_appearanceAnimated = false;
     std::optional<std::string> m_title;
+    std::vector<std::shared_ptr<UIBarButtonItem>> m_toolbarItems;
     std::shared_ptr<UINavigationItem> m_navigationItem;
     // Cleared by the parent when it goes away or lets the child go.
     UIViewController* m_parent = nullptr;
