@@ -1,0 +1,330 @@
+#include "platform/ui/core/PresentationSnapshot.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <type_traits>
+
+#include "platform/ui/core/AnimationRecorder.hpp"
+#include "platform/ui/core/CALayer.hpp"
+#include "platform/ui/core/CAShapeLayer.hpp"
+#include "platform/ui/core/UIView.hpp"
+
+namespace pf {
+
+namespace {
+
+// The values that interpolate component by component, as arrays of their components.
+template <class T>
+constexpr bool kHasParts =
+    std::is_same_v<T, double> || std::is_same_v<T, Point> || std::is_same_v<T, Size> ||
+    std::is_same_v<T, Rect> || std::is_same_v<T, EdgeInsets> || std::is_same_v<T, AffineTransform>;
+
+std::array<double, 1> parts(double v) {
+    return {v};
+}
+std::array<double, 2> parts(const Point& p) {
+    return {p.x, p.y};
+}
+std::array<double, 2> parts(const Size& s) {
+    return {s.width, s.height};
+}
+std::array<double, 4> parts(const Rect& r) {
+    return {r.origin.x, r.origin.y, r.size.width, r.size.height};
+}
+std::array<double, 4> parts(const EdgeInsets& e) {
+    return {e.top, e.left, e.bottom, e.right};
+}
+std::array<double, 6> parts(const AffineTransform& t) {
+    return {t.a, t.b, t.c, t.d, t.tx, t.ty};
+}
+
+template <class T, std::size_t N>
+T fromParts(const std::array<double, N>& p) {
+    if constexpr (std::is_same_v<T, double>) {
+        return p[0];
+    } else if constexpr (std::is_same_v<T, Point>) {
+        return Point{p[0], p[1]};
+    } else if constexpr (std::is_same_v<T, Size>) {
+        return Size{p[0], p[1]};
+    } else if constexpr (std::is_same_v<T, Rect>) {
+        return Rect{p[0], p[1], p[2], p[3]};
+    } else if constexpr (std::is_same_v<T, EdgeInsets>) {
+        return EdgeInsets{p[0], p[1], p[2], p[3]};
+    } else {
+        return AffineTransform{p[0], p[1], p[2], p[3], p[4], p[5]};
+    }
+}
+
+// model + (from − to)·(1 − fraction), component by component.
+template <class T>
+T offsetBy(const T& model, const T& from, const T& to, double fraction) {
+    auto m = parts(model);
+    const auto f = parts(from);
+    const auto t = parts(to);
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        m[i] += (f[i] - t[i]) * (1 - fraction);
+    }
+    return fromParts<T>(m);
+}
+
+UIColor mix(const UIColor& from, const UIColor& to, double f) {
+    return {from.r() + (to.r() - from.r()) * f, from.g() + (to.g() - from.g()) * f,
+            from.b() + (to.b() - from.b()) * f, from.a() + (to.a() - from.a()) * f};
+}
+
+Point mix(Point from, Point to, double f) {
+    return {from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f};
+}
+
+std::optional<UIBezierPath> mixPaths(const UIBezierPath& from, const UIBezierPath& to, double f) {
+    const auto& a = from.segments();
+    const auto& b = to.segments();
+    if (a.size() != b.size()) {
+        return std::nullopt;
+    }
+    UIBezierPath path;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].kind != b[i].kind) {
+            return std::nullopt;
+        }
+        using Kind = UIBezierPath::Segment::Kind;
+        switch (a[i].kind) {
+            case Kind::move:
+                path.moveTo(mix(a[i].to, b[i].to, f));
+                break;
+            case Kind::line:
+                path.addLineTo(mix(a[i].to, b[i].to, f));
+                break;
+            case Kind::curve:
+                path.addCurveTo(mix(a[i].to, b[i].to, f), mix(a[i].control1, b[i].control1, f),
+                                mix(a[i].control2, b[i].control2, f));
+                break;
+            case Kind::close:
+                path.close();
+                break;
+        }
+    }
+    return path;
+}
+
+// How far an animation of `duration` that moves from `begin` is at `time`, eased on `curve`;
+// none when it is over (or never moves).
+std::optional<double> easedFraction(double begin, double duration, double time, const AnimationCurve& curve) {
+    if (time < begin) {
+        return 0.0;
+    }
+    if (!(duration > 0) || time >= begin + duration) {
+        return std::nullopt;
+    }
+    return curve((time - begin) / duration);
+}
+
+AnimationCurve curveOf(const AnimationRecord& record) {
+    if (record.kind == AnimationRecord::Kind::spring) {
+        return AnimationCurve::spring(record.damping, record.velocity, record.duration);
+    }
+    return AnimationCurve::forViewOptions(record.options);
+}
+
+// The size a frame of `size` gives the bounds under `transform` (as CALayer::setFrame).
+Size boundsSizeForFrame(Size size, const AffineTransform& t) {
+    if (!t.isIdentity() && t.b == 0 && t.c == 0 && t.a != 0 && t.d != 0) {
+        return {size.width / std::abs(t.a), size.height / std::abs(t.d)};
+    }
+    return size;
+}
+
+Rect frameOf(const LayerPresentation& shown) {
+    const Size s = shown.bounds.size;
+    return Rect{-s.width / 2, -s.height / 2, s.width, s.height}
+        .applying(shown.transform)
+        .offsetBy(shown.position.x, shown.position.y);
+}
+
+// `value` as a T when it holds one; the model value when it holds nothing.
+template <class T>
+std::optional<T> valueOr(const AnimatableValue& value, const T& model) {
+    if (std::holds_alternative<std::monostate>(value)) {
+        return model;
+    }
+    if (const T* v = std::get_if<T>(&value)) {
+        return *v;
+    }
+    return std::nullopt;
+}
+
+// Sets `target` to the interpolated value of a layer animation between `from` and `to` (either
+// missing: the model value `target` holds).
+template <class T>
+void presentLayerValue(T& target, const AnimatableValue& from, const AnimatableValue& to, double f) {
+    const auto a = valueOr(from, target);
+    const auto b = valueOr(to, target);
+    if (!a || !b) {
+        return;
+    }
+    const AnimatableValue value = interpolate(*a, *b, f);
+    if (const T* v = std::get_if<T>(&value)) {
+        target = *v;
+    }
+}
+
+}  // namespace
+
+AnimatableValue interpolate(const AnimatableValue& from, const AnimatableValue& to, double fraction) {
+    const AnimatableValue& nearer = fraction < 0.5 ? from : to;
+    // A colour from or to nothing fades from or to its own clear form.
+    if (const auto* colour = std::get_if<UIColor>(&to);
+        colour && std::holds_alternative<std::monostate>(from)) {
+        return mix(colour->withAlphaComponent(0), *colour, fraction);
+    }
+    if (const auto* colour = std::get_if<UIColor>(&from);
+        colour && std::holds_alternative<std::monostate>(to)) {
+        return mix(*colour, colour->withAlphaComponent(0), fraction);
+    }
+    if (from.index() != to.index()) {
+        return nearer;
+    }
+    return std::visit(
+        [&](const auto& a) -> AnimatableValue {
+            using T = std::decay_t<decltype(a)>;
+            const T& b = std::get<T>(to);
+            if constexpr (kHasParts<T>) {
+                return offsetBy(a, a, b, 1 - fraction);
+            } else if constexpr (std::is_same_v<T, UIColor>) {
+                if (!a.hasRGB() || !b.hasRGB()) {
+                    return nearer;
+                }
+                return mix(a, b, fraction);
+            } else if constexpr (std::is_same_v<T, UIBezierPath>) {
+                if (auto path = mixPaths(a, b, fraction)) {
+                    return *path;
+                }
+                return nearer;
+            } else {
+                return nearer;
+            }
+        },
+        from);
+}
+
+PresentationSnapshot::PresentationSnapshot()
+    : PresentationSnapshot(AnimationRecorder::shared(), CACurrentMediaTime()) {}
+
+PresentationSnapshot::PresentationSnapshot(const AnimationRecorder& recorder, double time) : m_time(time) {
+    for (const auto& record : recorder.records()) {
+        if (record.state != AnimationRecord::State::running || record.changes.empty()) {
+            continue;
+        }
+        const auto fraction =
+            easedFraction(record.startTime + record.delay, record.duration, time, curveOf(record));
+        if (!fraction) {
+            continue;
+        }
+        for (const auto& change : record.changes) {
+            m_changes[change.object].push_back({change.property, change.from, change.to, *fraction});
+        }
+    }
+}
+
+void PresentationSnapshot::applyViewChange(LayerPresentation& shown, const Change& change) const {
+    const double f = change.fraction;
+    auto numeric = [&](auto& target) {
+        using T = std::decay_t<decltype(target)>;
+        const T* from = std::get_if<T>(&change.from);
+        const T* to = std::get_if<T>(&change.to);
+        if (from && to) {
+            target = offsetBy(target, *from, *to, f);
+        }
+    };
+    if (change.property == "frame") {
+        Rect frame = frameOf(shown);
+        numeric(frame);
+        shown.position = frame.mid();
+        shown.bounds.size = boundsSizeForFrame(frame.standardized().size, shown.transform);
+    } else if (change.property == "bounds") {
+        numeric(shown.bounds);
+    } else if (change.property == "center") {
+        numeric(shown.position);
+    } else if (change.property == "transform") {
+        numeric(shown.transform);
+    } else if (change.property == "alpha") {
+        numeric(shown.opacity);
+        shown.opacity = std::clamp(shown.opacity, 0.0, 1.0);
+    } else if (change.property == "backgroundColor") {
+        const AnimatableValue value = interpolate(change.from, change.to, f);
+        if (const auto* colour = std::get_if<UIColor>(&value)) {
+            shown.backgroundColor = *colour;
+        } else {
+            shown.backgroundColor.reset();
+        }
+    }
+}
+
+LayerPresentation PresentationSnapshot::present(const CALayer& layer) const {
+    LayerPresentation shown;
+    shown.position = layer.position();
+    shown.bounds = layer.bounds();
+    shown.transform = layer.affineTransform();
+    shown.backgroundColor = layer.backgroundColor();
+    const auto* shape = dynamic_cast<const CAShapeLayer*>(&layer);
+    if (shape != nullptr) {
+        shown.path = shape->path();
+    }
+    if (const UIView* view = layer.owningView()) {
+        shown.opacity = view->alpha();
+        if (!m_changes.empty()) {
+            if (auto it = m_changes.find(dynamic_cast<const void*>(view)); it != m_changes.end()) {
+                for (const auto& change : it->second) {
+                    applyViewChange(shown, change);
+                }
+            }
+        }
+    } else {
+        shown.opacity = layer.opacity();
+    }
+
+    for (const auto& added : layer.addedAnimations()) {
+        const CABasicAnimation& a = added.animation;
+        const double begin = a.beginTime > 0 ? a.beginTime : added.addedAt;
+        const std::string& fill = a.fillMode;
+        const bool fillsBackwards =
+            fill == CAMediaTimingFillMode::backwards || fill == CAMediaTimingFillMode::both;
+        const bool fillsForwards = !a.isRemovedOnCompletion && (fill == CAMediaTimingFillMode::forwards ||
+                                                                fill == CAMediaTimingFillMode::both);
+        double f = 0;
+        if (m_time < begin) {
+            if (!fillsBackwards) {
+                continue;
+            }
+        } else if (m_time >= begin + a.duration) {
+            if (!fillsForwards) {
+                continue;
+            }
+            f = 1;
+        } else {
+            f = AnimationCurve::named(a.timingFunction)((m_time - begin) / a.duration);
+        }
+        const std::string& key = a.keyPath;
+        if (key == "opacity") {
+            presentLayerValue(shown.opacity, a.fromValue, a.toValue, f);
+        } else if (key == "position") {
+            presentLayerValue(shown.position, a.fromValue, a.toValue, f);
+        } else if (key == "bounds") {
+            presentLayerValue(shown.bounds, a.fromValue, a.toValue, f);
+        } else if (key == "transform") {
+            presentLayerValue(shown.transform, a.fromValue, a.toValue, f);
+        } else if (key == "backgroundColor") {
+            UIColor colour = shown.backgroundColor.value_or(UIColor::clear());
+            presentLayerValue(colour, a.fromValue, a.toValue, f);
+            shown.backgroundColor = colour;
+        } else if (key == "path" && shape != nullptr) {
+            UIBezierPath path = shown.path.value_or(UIBezierPath());
+            presentLayerValue(path, a.fromValue, a.toValue, f);
+            shown.path = path;
+        }
+    }
+    return shown;
+}
+
+}  // namespace pf
