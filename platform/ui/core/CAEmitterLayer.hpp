@@ -61,6 +61,7 @@ public:
         Point position;
         double angle = 0;  // radians turned since birth
         double scale = 1;  // never below 0
+        friend bool operator==(const Particle&, const Particle&) = default;
     };
     // The particles alive at `time`, cell by cell, oldest first.
     std::vector<Particle> particles(double time) const;

@@ -135,13 +135,6 @@ Size boundsSizeForFrame(Size size, const AffineTransform& t) {
     return size;
 }
 
-Rect frameOf(const LayerPresentation& shown) {
-    const Size s = shown.bounds.size;
-    return Rect{-s.width / 2, -s.height / 2, s.width, s.height}
-        .applying(shown.transform)
-        .offsetBy(shown.position.x, shown.position.y);
-}
-
 // `value` as a T when it holds one; the model value when it holds nothing.
 template <class T>
 std::optional<T> valueOr(const AnimatableValue& value, const T& model) {
@@ -190,7 +183,7 @@ AnimatableValue interpolate(const AnimatableValue& from, const AnimatableValue& 
             using T = std::decay_t<decltype(a)>;
             const T& b = std::get<T>(to);
             if constexpr (kHasParts<T>) {
-                return offsetBy(a, a, b, 1 - fraction);
+                return offsetBy(b, a, b, fraction);
             } else if constexpr (std::is_same_v<T, UIColor>) {
                 if (!a.hasRGB() || !b.hasRGB()) {
                     return nearer;
@@ -238,10 +231,20 @@ void PresentationSnapshot::applyViewChange(LayerPresentation& shown, const Chang
         }
     };
     if (change.property == "frame") {
-        Rect frame = frameOf(shown);
-        numeric(frame);
-        shown.position = frame.mid();
-        shown.bounds.size = boundsSizeForFrame(frame.standardized().size, shown.transform);
+        // The centre moves with the frame's middle and the size with its size (through a
+        // scaling transform, as setting the frame does).
+        const Rect* from = std::get_if<Rect>(&change.from);
+        const Rect* to = std::get_if<Rect>(&change.to);
+        if (from && to) {
+            const Rect a = from->standardized(), b = to->standardized();
+            shown.position.x += (a.midX() - b.midX()) * (1 - f);
+            shown.position.y += (a.midY() - b.midY()) * (1 - f);
+            const Size grown = boundsSizeForFrame(
+                {(a.size.width - b.size.width) * (1 - f), (a.size.height - b.size.height) * (1 - f)},
+                shown.transform);
+            shown.bounds.size.width += grown.width;
+            shown.bounds.size.height += grown.height;
+        }
     } else if (change.property == "bounds") {
         numeric(shown.bounds);
     } else if (change.property == "center") {
