@@ -607,15 +607,15 @@ void renderSublayer(DrawingContext& ctx, const CALayer& layer, const Presentatio
         drawLayerBody(
             ctx, layer, shown, now, [] {},
             [&] {
-                if (const auto* shape = dynamic_cast<const CAShapeLayer*>(&layer); shape && shown.path) {
+                if (const auto* shape = dynamic_cast<const CAShapeLayer*>(&layer); shape && shape->path()) {
                     if (shape->fillColor()) {
                         ctx.setFillColor(*shape->fillColor());
-                        ctx.fillPath(*shown.path);
+                        ctx.fillPath(*shape->path());
                     }
                     if (shape->strokeColor() && shape->lineWidth() > 0) {
                         ctx.setStrokeColor(*shape->strokeColor());
                         ctx.setLineWidth(shape->lineWidth());
-                        ctx.strokePath(*shown.path);
+                        ctx.strokePath(*shape->path());
                     }
                 } else if (const auto* emitter = dynamic_cast<const CAEmitterLayer*>(&layer)) {
                     drawParticles(ctx, *emitter, now.time());

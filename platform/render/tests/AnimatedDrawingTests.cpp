@@ -8,7 +8,6 @@
 #include "platform/testkit/ui/PixelChecks.hpp"
 #include "platform/ui/core/AnimationRecorder.hpp"
 #include "platform/ui/core/CAEmitterLayer.hpp"
-#include "platform/ui/core/CAShapeLayer.hpp"
 #include "platform/ui/core/UIView.hpp"
 
 namespace pf {
@@ -118,34 +117,17 @@ TEST_F(AnimatedDrawingTest, aPropertySetAgainWithoutAnimationMovesTheDrawingByTh
     EXPECT_TRUE(near(at(45, 5), kRed));
 }
 
-TEST_F(AnimatedDrawingTest, backgroundColoursAndLayerAnimationsAreDrawnBetweenTheirValues) {
-    UIView::animate(1, 0, UIViewAnimationOptions::curveLinear,
-                    [&] { square->setBackgroundColor(UIColor::blue()); });
-    auto shape = std::make_shared<CAShapeLayer>();
-    UIBezierPath dot;
-    dot.moveTo({50, 0});
-    dot.addLineTo({60, 0});
-    dot.addLineTo({60, 10});
-    dot.addLineTo({50, 10});
-    dot.close();
-    shape->setPath(dot);
-    shape->setFillColor(UIColor::red());
-    CABasicAnimation fade("opacity");
-    fade.fromValue = 0.0;
-    fade.toValue = 1.0;
-    fade.duration = 2;
-    fade.beginTime = CACurrentMediaTime() + 1;
-    fade.fillMode = CAMediaTimingFillMode::backwards;
-    fade.timingFunction = CAMediaTimingFunctionName::linear;
-    shape->add(fade, "fade");
-    stage->layer()->addSublayer(shape);
-
-    EXPECT_TRUE(near(at(55, 5), kWhite)) << "filled backwards: the from value before it begins";
+TEST_F(AnimatedDrawingTest, backgroundColoursAreDrawnBetweenTheirValuesAndFromNoColourAsAFade) {
+    auto clearBox = UIView::make(Rect{50, 0, 10, 10});
+    stage->addSubview(clearBox);
+    UIView::animate(1, 0, UIViewAnimationOptions::curveLinear, [&] {
+        square->setBackgroundColor(UIColor::blue());
+        clearBox->setBackgroundColor(UIColor::red());
+    });
     clock.advance(0.5);
     EXPECT_TRUE(near(at(5, 5), (Rgba{128, 0, 128, 255})));
-    clock.advance(1);
-    EXPECT_TRUE(near(at(55, 5), redOverWhite(0.25)));
-    clock.advance(2);
+    EXPECT_TRUE(near(at(55, 5), redOverWhite(0.5)));
+    clock.advance(0.5);
     EXPECT_TRUE(near(at(5, 5), (Rgba{0, 0, 255, 255})));
     EXPECT_TRUE(near(at(55, 5), kRed));
 }

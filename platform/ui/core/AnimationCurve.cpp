@@ -58,22 +58,6 @@ AnimationCurve AnimationCurve::forViewOptions(std::uint64_t options) {
     return easeInEaseOut();
 }
 
-AnimationCurve AnimationCurve::named(std::string_view name) {
-    if (name == "linear") {
-        return linear();
-    }
-    if (name == "easeIn") {
-        return easeIn();
-    }
-    if (name == "easeOut") {
-        return easeOut();
-    }
-    if (name == "easeInEaseOut") {
-        return easeInEaseOut();
-    }
-    return layerDefault();
-}
-
 double AnimationCurve::operator()(double progress) const {
     const double x = std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : 0;
     if (x <= 0 || x >= 1) {

@@ -2,13 +2,12 @@
 // from the start value to the end value out.
 //
 // A cubic Bézier curve from (0, 0) to (1, 1) with two control points gives the platform's named
-// curves (linear, ease in, ease out, ease in-out and the layers' default); a spring with a
+// curves (linear, ease in, ease out, ease in-out); a spring with a
 // damping ratio and an initial velocity settles on 1 by the end of its duration, overshooting
 // on the way when it is damped below 1. Plain values; any thread.
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 namespace pf {
 
@@ -25,13 +24,9 @@ public:
     static AnimationCurve easeIn() { return cubic(0.42, 0, 1, 1); }
     static AnimationCurve easeOut() { return cubic(0, 0, 0.58, 1); }
     static AnimationCurve easeInEaseOut() { return cubic(0.42, 0, 0.58, 1); }
-    // The curve of a layer animation without a timing function of its own.
-    static AnimationCurve layerDefault() { return cubic(0.25, 0.1, 0.25, 1); }
 
     // The curve a view animation's options choose (ease in-out unless they say otherwise).
     static AnimationCurve forViewOptions(std::uint64_t options);
-    // The curve of a layer animation's timing function name; an unknown name is the default.
-    static AnimationCurve named(std::string_view name);
 
     // The eased fraction at `progress` (clamped to [0, 1]); 0 at 0 and 1 at 1.
     double operator()(double progress) const;

@@ -13,8 +13,8 @@
 //
 // Setting the birth rate to 0 stops the emission; whoever does so sets `emissionEndTime` to
 // the media time of the stop, so that the particles already out fly on (born, until then, at
-// the cells' own rates); without it, a layer of birth rate 0 shows none. At most `kMaximumParticlesPerCell`
-// particles of a cell are alive at once, the youngest. Main thread.
+// the cells' own rates); without it, a layer of birth rate 0 shows none. At most
+// `kMaximumParticlesPerCell` particles of a cell are alive at once, the youngest. Main thread.
 #pragma once
 
 #include <cstddef>

@@ -66,23 +66,21 @@ void CALayer::removeFromSuperlayer() {
 }
 
 void CALayer::add(const CABasicAnimation& animation, const std::string& key) {
-    const double now = CACurrentMediaTime();
     if (!key.empty()) {
-        for (auto& entry : m_animations) {
-            if (entry.key == key) {
-                entry.animation = animation;
-                entry.addedAt = now;
+        for (auto& [k, a] : m_animations) {
+            if (k == key) {
+                a = animation;
                 return;
             }
         }
     }
-    m_animations.push_back({key, animation, now});
+    m_animations.emplace_back(key, animation);
 }
 
 std::optional<CABasicAnimation> CALayer::animation(const std::string& key) const {
-    for (const auto& entry : m_animations) {
-        if (entry.key == key && !key.empty()) {
-            return entry.animation;
+    for (const auto& [k, a] : m_animations) {
+        if (k == key && !key.empty()) {
+            return a;
         }
     }
     return std::nullopt;
@@ -91,17 +89,17 @@ std::optional<CABasicAnimation> CALayer::animation(const std::string& key) const
 std::vector<std::string> CALayer::animationKeys() const {
     std::vector<std::string> keys;
     for (const auto& entry : m_animations) {
-        if (!entry.key.empty()) {
-            keys.push_back(entry.key);
+        if (!entry.first.empty()) {
+            keys.push_back(entry.first);
         }
     }
     return keys;
 }
 
 void CALayer::removeAnimation(const std::string& key) {
-    m_animations.erase(
-        std::remove_if(m_animations.begin(), m_animations.end(), [&](const auto& e) { return e.key == key; }),
-        m_animations.end());
+    m_animations.erase(std::remove_if(m_animations.begin(), m_animations.end(),
+                                      [&](const auto& e) { return e.first == key; }),
+                       m_animations.end());
 }
 
 void CALayer::removeAllAnimations() {

@@ -1,5 +1,5 @@
 // A layer: the geometry and the look (corners, border, shadow, mask, depth) that the renderer
-// draws, and the animations asked of it (kept; the renderer draws them on the way).
+// draws, and the animations asked of it (kept, never run).
 //
 // Every view owns one backing layer; the view's frame, bounds, centre, transform, alpha,
 // hidden state and background colour are the layer's. A view's layer lists only the layers
@@ -90,14 +90,6 @@ public:
     std::vector<std::string> animationKeys() const;
     void removeAnimation(const std::string& key);
     void removeAllAnimations();
-    // Every animation kept, in the order added, with the media time it was added at (where a
-    // begin time of 0 starts it).
-    struct AddedAnimation {
-        std::string key;
-        CABasicAnimation animation;
-        double addedAt = 0;
-    };
-    const std::vector<AddedAnimation>& addedAnimations() const { return m_animations; }
 
     // --- display ---
     // For layers that do not back a view; a view is always its own layer's delegate.
@@ -137,7 +129,7 @@ private:
     std::shared_ptr<CALayer> m_mask;
     std::vector<std::shared_ptr<CALayer>> m_sublayers;
     std::weak_ptr<CALayer> m_superlayer;
-    std::vector<AddedAnimation> m_animations;
+    std::vector<std::pair<std::string, CABasicAnimation>> m_animations;
     std::weak_ptr<CALayerDelegate> m_delegate;
     UIView* m_owningView = nullptr;  // set and cleared by the owning view
     bool m_needsDisplay = false;

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <type_traits>
 
+#include "platform/ui/core/AnimationCurve.hpp"
 #include "platform/ui/core/AnimationRecorder.hpp"
 #include "platform/ui/core/CALayer.hpp"
-#include "platform/ui/core/CAShapeLayer.hpp"
 #include "platform/ui/core/UIView.hpp"
 
 namespace pf {
@@ -73,41 +73,6 @@ UIColor mix(const UIColor& from, const UIColor& to, double f) {
             from.b() + (to.b() - from.b()) * f, from.a() + (to.a() - from.a()) * f};
 }
 
-Point mix(Point from, Point to, double f) {
-    return {from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f};
-}
-
-std::optional<UIBezierPath> mixPaths(const UIBezierPath& from, const UIBezierPath& to, double f) {
-    const auto& a = from.segments();
-    const auto& b = to.segments();
-    if (a.size() != b.size()) {
-        return std::nullopt;
-    }
-    UIBezierPath path;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].kind != b[i].kind) {
-            return std::nullopt;
-        }
-        using Kind = UIBezierPath::Segment::Kind;
-        switch (a[i].kind) {
-            case Kind::move:
-                path.moveTo(mix(a[i].to, b[i].to, f));
-                break;
-            case Kind::line:
-                path.addLineTo(mix(a[i].to, b[i].to, f));
-                break;
-            case Kind::curve:
-                path.addCurveTo(mix(a[i].to, b[i].to, f), mix(a[i].control1, b[i].control1, f),
-                                mix(a[i].control2, b[i].control2, f));
-                break;
-            case Kind::close:
-                path.close();
-                break;
-        }
-    }
-    return path;
-}
-
 // How far an animation of `duration` that moves from `begin` is at `time`, eased on `curve`;
 // none when it is over (or never moves).
 std::optional<double> easedFraction(double begin, double duration, double time, const AnimationCurve& curve) {
@@ -133,33 +98,6 @@ Size boundsSizeForFrame(Size size, const AffineTransform& t) {
         return {size.width / std::abs(t.a), size.height / std::abs(t.d)};
     }
     return size;
-}
-
-// `value` as a T when it holds one; the model value when it holds nothing.
-template <class T>
-std::optional<T> valueOr(const AnimatableValue& value, const T& model) {
-    if (std::holds_alternative<std::monostate>(value)) {
-        return model;
-    }
-    if (const T* v = std::get_if<T>(&value)) {
-        return *v;
-    }
-    return std::nullopt;
-}
-
-// Sets `target` to the interpolated value of a layer animation between `from` and `to` (either
-// missing: the model value `target` holds).
-template <class T>
-void presentLayerValue(T& target, const AnimatableValue& from, const AnimatableValue& to, double f) {
-    const auto a = valueOr(from, target);
-    const auto b = valueOr(to, target);
-    if (!a || !b) {
-        return;
-    }
-    const AnimatableValue value = interpolate(*a, *b, f);
-    if (const T* v = std::get_if<T>(&value)) {
-        target = *v;
-    }
 }
 
 }  // namespace
@@ -189,11 +127,6 @@ AnimatableValue interpolate(const AnimatableValue& from, const AnimatableValue& 
                     return nearer;
                 }
                 return mix(a, b, fraction);
-            } else if constexpr (std::is_same_v<T, UIBezierPath>) {
-                if (auto path = mixPaths(a, b, fraction)) {
-                    return *path;
-                }
-                return nearer;
             } else {
                 return nearer;
             }
@@ -270,10 +203,6 @@ LayerPresentation PresentationSnapshot::present(const CALayer& layer) const {
     shown.bounds = layer.bounds();
     shown.transform = layer.affineTransform();
     shown.backgroundColor = layer.backgroundColor();
-    const auto* shape = dynamic_cast<const CAShapeLayer*>(&layer);
-    if (shape != nullptr) {
-        shown.path = shape->path();
-    }
     if (const UIView* view = layer.owningView()) {
         shown.opacity = view->alpha();
         if (!m_changes.empty()) {
@@ -287,46 +216,6 @@ LayerPresentation PresentationSnapshot::present(const CALayer& layer) const {
         shown.opacity = layer.opacity();
     }
 
-    for (const auto& added : layer.addedAnimations()) {
-        const CABasicAnimation& a = added.animation;
-        const double begin = a.beginTime > 0 ? a.beginTime : added.addedAt;
-        const std::string& fill = a.fillMode;
-        const bool fillsBackwards =
-            fill == CAMediaTimingFillMode::backwards || fill == CAMediaTimingFillMode::both;
-        const bool fillsForwards = !a.isRemovedOnCompletion && (fill == CAMediaTimingFillMode::forwards ||
-                                                                fill == CAMediaTimingFillMode::both);
-        double f = 0;
-        if (m_time < begin) {
-            if (!fillsBackwards) {
-                continue;
-            }
-        } else if (m_time >= begin + a.duration) {
-            if (!fillsForwards) {
-                continue;
-            }
-            f = 1;
-        } else {
-            f = AnimationCurve::named(a.timingFunction)((m_time - begin) / a.duration);
-        }
-        const std::string& key = a.keyPath;
-        if (key == "opacity") {
-            presentLayerValue(shown.opacity, a.fromValue, a.toValue, f);
-        } else if (key == "position") {
-            presentLayerValue(shown.position, a.fromValue, a.toValue, f);
-        } else if (key == "bounds") {
-            presentLayerValue(shown.bounds, a.fromValue, a.toValue, f);
-        } else if (key == "transform") {
-            presentLayerValue(shown.transform, a.fromValue, a.toValue, f);
-        } else if (key == "backgroundColor") {
-            UIColor colour = shown.backgroundColor.value_or(UIColor::clear());
-            presentLayerValue(colour, a.fromValue, a.toValue, f);
-            shown.backgroundColor = colour;
-        } else if (key == "path" && shape != nullptr) {
-            UIBezierPath path = shown.path.value_or(UIBezierPath());
-            presentLayerValue(path, a.fromValue, a.toValue, f);
-            shown.path = path;
-        }
-    }
     return shown;
 }
 

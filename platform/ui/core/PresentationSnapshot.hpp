@@ -8,13 +8,8 @@
 // lands on its model value when the last of them ends; a property set again without animation
 // moves at once by the difference. Colours, which do not add, show the colour between from and
 // to. A frame change moves the centre and the size; bounds, centre, transform, alpha and the
-// background colour move themselves.
-//
-// A layer's own property animations (opacity, position, bounds, transform, backgroundColor and
-// a shape layer's path) show from → to on their timing function between their begin time and
-// end; before it, the from value when they fill backwards; after it, the to value when they fill
-// forwards and are kept on completion; else the model value. A missing from or to value is the
-// model value.
+// background colour move themselves. A layer that backs no view shows its model values: the
+// property animations added to layers are descriptions only.
 //
 // A snapshot reads the recorder once, at its time: make one per picture. Main thread.
 #pragma once
@@ -25,10 +20,8 @@
 #include <vector>
 
 #include "platform/geom/Geometry.hpp"
-#include "platform/gfx/UIBezierPath.hpp"
 #include "platform/gfx/UIColor.hpp"
 #include "platform/ui/core/AnimatableValue.hpp"
-#include "platform/ui/core/AnimationCurve.hpp"
 
 namespace pf {
 
@@ -43,8 +36,6 @@ struct LayerPresentation {
     // A view's alpha, kept exact, or the layer's opacity.
     double opacity = 1;
     std::optional<UIColor> backgroundColor;
-    // A shape layer's path.
-    std::optional<UIBezierPath> path;
 };
 
 class PresentationSnapshot {
@@ -73,8 +64,8 @@ private:
 };
 
 // `from` + (`to` − `from`)·`fraction` for values that interpolate (numbers, points, sizes,
-// rectangles, insets, transforms component by component, colours channel by channel, paths
-// of the same shape point by point); other pairs show `from` before the middle and `to` after.
+// rectangles, insets and transforms component by component, colours channel by channel);
+// other pairs (paths among them) show `from` before the middle and `to` after.
 AnimatableValue interpolate(const AnimatableValue& from, const AnimatableValue& to, double fraction);
 
 }  // namespace pf

@@ -33,7 +33,6 @@ TEST(AnimationCurveTest, namedCurvesRunFromZeroToOneThroughTheirKnownMiddles) {
         {"easeIn", AnimationCurve::easeIn(), 0.3153},
         {"easeOut", AnimationCurve::easeOut(), 0.6847},
         {"easeInEaseOut", AnimationCurve::easeInEaseOut(), 0.5},
-        {"default", AnimationCurve::layerDefault(), 0.8024},
         {"critical spring", AnimationCurve::spring(1, 0, 1), 0.8587},
     };
     for (const auto& c : cases) {
@@ -111,14 +110,10 @@ TEST(InterpolationTest, valuesMixComponentWiseAndUnlikePairsSwitchAtTheMiddle) {
               (Rect{5, 10, 20, 25}));
     const auto fade = std::get<UIColor>(interpolate(AnimatableValue(), UIColor::red(), 0.25));
     EXPECT_TRUE(fade.isClose(UIColor(1, 0, 0, 0.25)));
-    UIBezierPath from, to, other;
+    UIBezierPath from, other;
     from.moveTo({0, 0});
     from.addLineTo({10, 0});
-    to.moveTo({0, 10});
-    to.addLineTo({20, 10});
     other.moveTo({5, 5});
-    const auto mid = std::get<UIBezierPath>(interpolate(from, to, 0.5));
-    EXPECT_EQ(mid.segments()[1].to, (Point{15, 5}));
     EXPECT_EQ(std::get<UIBezierPath>(interpolate(from, other, 0.4)), from);
     EXPECT_EQ(std::get<UIBezierPath>(interpolate(from, other, 0.6)), other);
     EXPECT_EQ(std::get<double>(interpolate(1.0, Point{1, 1}, 0.2)), 1.0);
