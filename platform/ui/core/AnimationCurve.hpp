@@ -2,9 +2,9 @@
 // from the start value to the end value out.
 //
 // A cubic Bézier curve from (0, 0) to (1, 1) with two control points gives the platform's named
-// curves (linear, ease in, ease out, ease in-out); a spring with a
-// damping ratio and an initial velocity settles on 1 by the end of its duration, overshooting
-// on the way when it is damped below 1. Plain values; any thread.
+// curves (linear, ease in, ease out, ease in-out); a spring with a damping ratio and an initial
+// velocity settles on 1 by the end of its duration, overshooting on the way when it is damped
+// below 1. Plain values; any thread.
 #pragma once
 
 #include <cstdint>

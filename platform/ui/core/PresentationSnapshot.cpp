@@ -215,7 +215,6 @@ LayerPresentation PresentationSnapshot::present(const CALayer& layer) const {
     } else {
         shown.opacity = layer.opacity();
     }
-
     return shown;
 }
 
