@@ -10,24 +10,19 @@
 #include "platform/ui/core/CAEmitterLayer.hpp"
 #include "platform/ui/core/UIView.hpp"
 
-namespace pf {
+namespace pf::test {
 namespace {
 
-using test::near;
-using test::pixelAt;
-using test::Rgba;
-
-constexpr Rgba kWhite{255, 255, 255, 255};
-constexpr Rgba kRed{255, 0, 0, 255};
+const Rgba kWhite = rgba(UIColor::white());
+const Rgba kRed = rgba(UIColor::red());
 
 // Red over white at `alpha`.
 Rgba redOverWhite(double alpha) {
-    const int other = static_cast<int>(std::lround(255 * (1 - alpha)));
-    return {255, other, other, 255};
+    return rgba(UIColor(1, 1 - alpha, 1 - alpha));
 }
 
 // A white 60 × 20 stage holding a red 10 × 10 square at the left, drawn at scale 1.
-class AnimatedDrawingTest : public test::VirtualClockTest {
+class AnimatedDrawingTest : public VirtualClockTest {
 protected:
     AnimatedDrawingTest() {
         stage->setBackgroundColor(UIColor::white());
@@ -133,7 +128,7 @@ TEST_F(AnimatedDrawingTest, backgroundColoursAreDrawnBetweenTheirValuesAndFromNo
 }
 
 // A 40 × 100 emitter of white 2 × 2-point squares tinted red, shot down from the top.
-class ConfettiDrawingTest : public test::VirtualClockTest {
+class ConfettiDrawingTest : public VirtualClockTest {
 protected:
     ConfettiDrawingTest() {
         auto bitmap = std::make_shared<Bitmap>(4, 4);
@@ -200,4 +195,4 @@ TEST_F(ConfettiDrawingTest, theSeedDecidesTheParticlesAndStoppedOnesFlyOutOfThei
 }
 
 }  // namespace
-}  // namespace pf
+}  // namespace pf::test
