@@ -4,6 +4,7 @@
 
 #include "Merrow/botmodel/MerrowBundle.hpp"
 #include "platform/runtime/Error.hpp"
+#include "platform/runtime/RandomSource.hpp"
 #include "platform/ui/core/CALayer.hpp"
 
 std::vector<pf::UIColor> OVConfettiView::defaultColors() {
@@ -42,13 +43,15 @@ void OVConfettiView::startConfetti() {
         cells.push_back(confettiWithColor(color));
     }
     emitter->emitterCells = std::move(cells);
+    emitter->seed = pf::RandomSource::current()->next32();
     layer()->addSublayer(emitter);
     m_active = true;
 }
 
 void OVConfettiView::stopConfetti() {
-    if (emitter) {
+    if (emitter && emitter->birthRate > 0) {
         emitter->birthRate = 0;
+        emitter->emissionEndTime = pf::CACurrentMediaTime();
     }
     m_active = false;
 }

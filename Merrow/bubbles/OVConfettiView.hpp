@@ -3,7 +3,8 @@
 // `colors`, every particle parameter scaled by `intensity`, and whose stopConfetti() stops the
 // emission (particles already emitted live out their lifetime; nothing is removed). The fields
 // are read only when a shower starts: changing them later leaves a running emitter as it is.
-// The emitter and its cells are descriptions only; nothing simulates the particles.
+// The particles' random parts are seeded from the random source when a shower starts; the
+// renderer draws them where they are at the clock's time.
 //
 // The view owns its emitter layer (through `emitter` and its own layer). Main thread.
 #pragma once

@@ -189,3 +189,12 @@ const std::shared_ptr<pf::GIFAnimator>& OVAnimatedImageView::animator() {
 void OVAnimatedImageView::displayGifFrame(const std::optional<pf::UIImage>& frame) {
     m_gifFrame = frame;
 }
+
+std::optional<pf::UIImage> OVAnimatedImageView::drawnImage() const {
+    if (m_animator) {
+        if (auto frame = m_animator->activeFrame()) {
+            return frame;
+        }
+    }
+    return pf::UIImageView::drawnImage();
+}

@@ -69,6 +69,8 @@ public:
     void displayGifFrame(const std::optional<pf::UIImage>& frame) override;
     // The GIF frame on show, in place of the view's image; none when no GIF plays.
     const std::optional<pf::UIImage>& gifFrame() const { return m_gifFrame; }
+    // The GIF's frame due on the clock while one is loaded, else the view's image.
+    std::optional<pf::UIImage> drawnImage() const override;
 
 private:
     void setIsLoading(bool loading);

@@ -76,7 +76,12 @@ CGFloat VectorAnimationView::animationProgress() const {
         return m_progress;
     }
     const double elapsed = MainLoop::shared().now() - m_playStartTime;
-    return std::min<CGFloat>(1, m_progress + elapsed / duration());
+    const CGFloat progress = m_progress + elapsed / duration();
+    if (m_loop && progress >= 1) {
+        // Past the end before the loop's restart ran: already on the next round.
+        return std::fmod(progress, 1.0);
+    }
+    return std::min<CGFloat>(1, progress);
 }
 
 void VectorAnimationView::setAnimationProgress(CGFloat progress) {
@@ -176,8 +181,9 @@ void VectorAnimationView::stop() {
 
 void VectorAnimationView::finishPlaying() {
     if (m_loop) {
+        // The next round starts where this one was due to end, however late the loop ran.
+        m_playStartTime += (1 - m_progress) * duration();
         m_progress = 0;
-        m_playStartTime = MainLoop::shared().now();
         scheduleEnd();
         setNeedsDisplay();
         return;

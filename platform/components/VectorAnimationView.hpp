@@ -7,6 +7,7 @@
 // fraction from 0 to 1; the frame shown is the animation's frame at that position. Playing
 // runs on the main loop's clock from the current progress (from the start when at the end) to
 // the end, where it stops with progress 1; setting the progress or `stop` ends playing there.
+// Drawn at any moment, the view shows the frame due at the main loop's time then.
 //
 // `withJSON` reads the animation from its JSON text instead of a file; text that is not an
 // animation gives a view without one, like a missing name. With `loopAnimation` on, a play

@@ -20,7 +20,9 @@
 #include "platform/ui/controls/UIStepper.hpp"
 #include "platform/ui/controls/UISwitch.hpp"
 #include "platform/ui/controls/UIVisualEffectView.hpp"
+#include "platform/ui/core/CAEmitterLayer.hpp"
 #include "platform/ui/core/CAShapeLayer.hpp"
+#include "platform/ui/core/PresentationSnapshot.hpp"
 #include "platform/ui/core/UITextField.hpp"
 #include "platform/ui/core/UITextView.hpp"
 #include "platform/values/Calendar.hpp"
@@ -439,13 +441,13 @@ void drawBlurVeil(DrawingContext& ctx, const UIVisualEffectView& view) {
     ctx.fill(view.bounds());
 }
 
-// Moves from the superlayer's bounds coordinates into `layer`'s.
-void enterLayer(DrawingContext& ctx, const CALayer& layer) {
-    const Point position = layer.position();
-    const Rect& bounds = layer.bounds();
+// Moves from the superlayer's bounds coordinates into those of a layer drawn as `shown`.
+void enterLayer(DrawingContext& ctx, const LayerPresentation& shown) {
+    const Point position = shown.position;
+    const Rect& bounds = shown.bounds;
     ctx.translateBy(position.x, position.y);
-    if (!layer.affineTransform().isIdentity()) {
-        ctx.concatenate(layer.affineTransform());
+    if (!shown.transform.isIdentity()) {
+        ctx.concatenate(shown.transform);
     }
     ctx.translateBy(-bounds.size.width / 2 - bounds.origin.x, -bounds.size.height / 2 - bounds.origin.y);
 }
@@ -506,19 +508,20 @@ void clipToLayerMask(DrawingContext& ctx, const CALayer& layer) {
     ctx.clip(mapped);
 }
 
-void renderSublayer(DrawingContext& ctx, const CALayer& layer);
+void renderSublayer(DrawingContext& ctx, const CALayer& layer, const PresentationSnapshot& now);
 
 // The part every layer draws: the masks (over everything the layer shows), the background,
 // the clip to the bounds, `content`, the sublayers, `children` (a view's subviews) and, last,
-// the border. `masks` adds the clips of a view's mask view.
+// the border. `masks` adds the clips of a view's mask view. `shown` holds the values the
+// layer's animations give it now.
 template <class Masks, class Content, class Children>
-void drawLayerBody(DrawingContext& ctx, const CALayer& layer, Masks&& masks, Content&& content,
-                   Children&& children) {
-    const Rect bounds = layer.bounds();
+void drawLayerBody(DrawingContext& ctx, const CALayer& layer, const LayerPresentation& shown,
+                   const PresentationSnapshot& now, Masks&& masks, Content&& content, Children&& children) {
+    const Rect bounds = shown.bounds;
     const CGFloat radius = layer.cornerRadius();
     clipToLayerMask(ctx, layer);
     masks();
-    if (const auto& background = layer.backgroundColor(); background && background->a() > 0) {
+    if (const auto& background = shown.backgroundColor; background && background->a() > 0) {
         ctx.setFillColor(*background);
         ctx.fillPath(roundedRect(bounds, radius));
     }
@@ -527,7 +530,7 @@ void drawLayerBody(DrawingContext& ctx, const CALayer& layer, Masks&& masks, Con
     }
     content();
     for (const auto& sublayer : byDepth(layer.sublayers(), &layerDepth)) {
-        renderSublayer(ctx, *sublayer);
+        renderSublayer(ctx, *sublayer, now);
     }
     children();
     if (layer.borderWidth() > 0 && layer.borderColor()) {
@@ -551,15 +554,58 @@ void withOpacity(DrawingContext& ctx, CGFloat opacity, Body&& body) {
     ctx.endTransparencyLayer();
 }
 
-void renderSublayer(DrawingContext& ctx, const CALayer& layer) {
-    if (layer.isHidden() || layer.opacity() < kMinimumAlpha) {
+// `image` with every pixel multiplied by `colour`, as a particle's contents take its cell's
+// colour.
+UIImage multiplied(const UIImage& image, const UIColor& colour) {
+    const auto& source = image.pixels();
+    if (!source || (colour.r() == 1 && colour.g() == 1 && colour.b() == 1 && colour.a() == 1)) {
+        return image;
+    }
+    auto bitmap = std::make_shared<Bitmap>(*source);
+    const double factors[4] = {colour.r(), colour.g(), colour.b(), colour.a()};
+    for (std::size_t i = 0; i < bitmap->rgba.size(); ++i) {
+        const double scaled = bitmap->rgba[i] * std::clamp(factors[i % 4], 0.0, 1.0);
+        bitmap->rgba[i] = static_cast<std::uint8_t>(std::lround(scaled));
+    }
+    return UIImage(bitmap, image.scale());
+}
+
+// The emitter's particles alive now: each cell's contents, tinted by its colour, centred on
+// the particle, turned and scaled with it. Cells without contents draw nothing.
+void drawParticles(DrawingContext& ctx, const CAEmitterLayer& emitter, double time) {
+    std::vector<std::optional<UIImage>> looks;
+    looks.reserve(emitter.emitterCells.size());
+    for (const auto& cell : emitter.emitterCells) {
+        if (!cell.contents || cell.contents->isEmpty()) {
+            looks.emplace_back();
+            continue;
+        }
+        looks.emplace_back(cell.color ? multiplied(*cell.contents, *cell.color) : *cell.contents);
+    }
+    for (const auto& particle : emitter.particles(time)) {
+        const auto& look = looks[particle.cell];
+        if (!look || particle.scale <= 0) {
+            continue;
+        }
+        const Size size = look->size();
+        ctx.saveGState();
+        ctx.translateBy(particle.position.x, particle.position.y);
+        ctx.concatenate(AffineTransform::rotation(particle.angle).scaledBy(particle.scale, particle.scale));
+        ctx.drawImage(*look, Rect{-size.width / 2, -size.height / 2, size.width, size.height});
+        ctx.restoreGState();
+    }
+}
+
+void renderSublayer(DrawingContext& ctx, const CALayer& layer, const PresentationSnapshot& now) {
+    const LayerPresentation shown = now.present(layer);
+    if (layer.isHidden() || shown.opacity < kMinimumAlpha) {
         return;
     }
     ctx.saveGState();
-    enterLayer(ctx, layer);
-    withOpacity(ctx, layer.opacity(), [&] {
+    enterLayer(ctx, shown);
+    withOpacity(ctx, shown.opacity, [&] {
         drawLayerBody(
-            ctx, layer, [] {},
+            ctx, layer, shown, now, [] {},
             [&] {
                 if (const auto* shape = dynamic_cast<const CAShapeLayer*>(&layer); shape && shape->path()) {
                     if (shape->fillColor()) {
@@ -571,6 +617,8 @@ void renderSublayer(DrawingContext& ctx, const CALayer& layer) {
                         ctx.setLineWidth(shape->lineWidth());
                         ctx.strokePath(*shape->path());
                     }
+                } else if (const auto* emitter = dynamic_cast<const CAEmitterLayer*>(&layer)) {
+                    drawParticles(ctx, *emitter, now.time());
                 }
             },
             [] {});
@@ -580,7 +628,7 @@ void renderSublayer(DrawingContext& ctx, const CALayer& layer) {
 
 void drawOwnContent(DrawingContext& ctx, UIView& view) {
     if (auto* imageView = dynamic_cast<UIImageView*>(&view)) {
-        const auto& image = imageView->displayedImage();
+        const auto image = imageView->drawnImage();
         if (image && !image->isEmpty()) {
             drawImage(ctx, *image, placeImage(view.contentMode(), view.bounds(), image->size()),
                       view.tintColor());
@@ -614,9 +662,9 @@ void drawOwnContent(DrawingContext& ctx, UIView& view) {
     ctx.restoreGState();
 }
 
-void renderView(DrawingContext& ctx, UIView& view, bool isRoot);
+void renderView(DrawingContext& ctx, UIView& view, bool isRoot, const PresentationSnapshot& now);
 
-void clipToMaskView(DrawingContext& ctx, UIView& view) {
+void clipToMaskView(DrawingContext& ctx, UIView& view, const PresentationSnapshot& now) {
     const auto& mask = view.mask();
     if (!mask) {
         return;
@@ -629,30 +677,32 @@ void clipToMaskView(DrawingContext& ctx, UIView& view) {
     }
     offscreen->translateBy(-bounds.origin.x, -bounds.origin.y);
     UIGraphicsPushContext(*offscreen);
-    renderView(*offscreen, *mask, false);
+    renderView(*offscreen, *mask, false, now);
     UIGraphicsPopContext();
     if (auto image = offscreen->makeImage()) {
         ctx.clipToImage(bounds, *image);
     }
 }
 
-void renderView(DrawingContext& ctx, UIView& view, bool isRoot) {
-    if (view.isHidden() || view.alpha() < kMinimumAlpha) {
+void renderView(DrawingContext& ctx, UIView& view, bool isRoot, const PresentationSnapshot& now) {
+    const auto& layer = *view.layer();
+    const LayerPresentation shown = now.present(layer);
+    if (view.isHidden() || shown.opacity < kMinimumAlpha) {
         return;
     }
-    const auto& layer = *view.layer();
     ctx.saveGState();
     if (isRoot) {
-        ctx.translateBy(-view.bounds().origin.x, -view.bounds().origin.y);
+        ctx.translateBy(-shown.bounds.origin.x, -shown.bounds.origin.y);
     } else {
-        enterLayer(ctx, layer);
+        enterLayer(ctx, shown);
     }
-    withOpacity(ctx, view.alpha(), [&] {
+    withOpacity(ctx, shown.opacity, [&] {
         drawLayerBody(
-            ctx, layer, [&] { clipToMaskView(ctx, view); }, [&] { drawOwnContent(ctx, view); },
+            ctx, layer, shown, now, [&] { clipToMaskView(ctx, view, now); },
+            [&] { drawOwnContent(ctx, view); },
             [&] {
                 for (const auto& child : byDepth(view.subviews(), &viewDepth)) {
-                    renderView(ctx, *child, false);
+                    renderView(ctx, *child, false, now);
                 }
             });
     });
@@ -663,7 +713,8 @@ void renderView(DrawingContext& ctx, UIView& view, bool isRoot) {
 
 void ViewRenderer::render(UIView& view, DrawingContext& context) {
     UIGraphicsPushContext(context);
-    renderView(context, view, true);
+    const PresentationSnapshot now;
+    renderView(context, view, true, now);
     UIGraphicsPopContext();
 }
 

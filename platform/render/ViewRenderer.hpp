@@ -11,6 +11,11 @@
 // Hidden views and views with alpha near 0 are skipped; a view with alpha below 1 is
 // composited as one group. Text is laid out with pango whatever TextMetrics backend is in use.
 //
+// Everything is drawn as it is at the main loop's time: geometry, alpha and background
+// colours that an animation moves are drawn on their way (PresentationSnapshot), an image
+// view draws the image it says is drawn now (a GIF's frame due), and an emitter layer draws
+// its particles alive then. The same tree at the same time gives the same picture.
+//
 // The view's draw(rect) runs with its drawing context current (UIGraphicsGetCurrentContext),
 // so custom drawing lands in the picture. Stateless; main thread.
 #pragma once

@@ -9,8 +9,11 @@
 #include "Merrow/botmodel/MerrowBundle.hpp"
 #include "Merrow/bubbles/OVConfettiView.hpp"
 #include "platform/gfx/Bitmap.hpp"
+#include "platform/render/ViewRenderer.hpp"
 #include "platform/runtime/Bundle.hpp"
+#include "platform/runtime/RandomSource.hpp"
 #include "platform/runtime/ResourceRegistry.hpp"
+#include "platform/testkit/SeededRandomSource.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/ui/TouchDriver.hpp"
 #include "platform/ui/controls/UIButton.hpp"
@@ -90,6 +93,43 @@ TEST_F(ConfettiViewTest, aShowerEmitsAlongTheTopEdgeWithOneCellPerColourUntilSto
     idle->stopConfetti();
     EXPECT_FALSE(idle->isActive()) << "stopping before any shower does nothing else";
     EXPECT_EQ(idle->emitter, nullptr);
+}
+
+// The pixels of the view drawn now, and how many of them are not clear.
+std::vector<std::uint8_t> drawn(pf::UIView& view) {
+    auto picture = pf::ViewRenderer::image(view, 1);
+    return picture ? picture->pixels()->rgba : std::vector<std::uint8_t>{};
+}
+std::size_t painted(const std::vector<std::uint8_t>& rgba) {
+    std::size_t count = 0;
+    for (std::size_t i = 3; i < rgba.size(); i += 4) {
+        count += rgba[i] > 0 ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(ConfettiViewTest, aShowerDrawsParticlesSeededFromTheRandomSourceThatLiveOutTheirLifetime) {
+    pf::RandomSource::setCurrent(std::make_shared<pf::test::SeededRandomSource>(3));
+    confetti->startConfetti();
+    clock.advance(1.5);
+    const auto first = drawn(*confetti);
+    EXPECT_GT(painted(first), 100u);
+    EXPECT_EQ(drawn(*confetti), first) << "the same time, the same particles";
+
+    // Another view whose shower starts with the source seeded the same way falls the same way.
+    pf::RandomSource::setCurrent(std::make_shared<pf::test::SeededRandomSource>(3));
+    auto twin = pf::UIView::make<OVConfettiView>(pf::Rect{0, 0, 320, 480});
+    twin->startConfetti();
+    twin->emitter->beginTime = confetti->emitter->beginTime;
+    EXPECT_EQ(drawn(*twin), first);
+
+    confetti->stopConfetti();
+    clock.advance(0.5);
+    const auto falling = drawn(*confetti);
+    EXPECT_NE(falling, first);
+    EXPECT_GT(painted(falling), 100u) << "stopped: the particles out keep falling";
+    clock.advance(7);  // past the lifetime of 7 s at intensity 0.5
+    EXPECT_EQ(painted(drawn(*confetti)), 0u);
 }
 
 TEST_F(ConfettiViewTest, everyParticleParameterScalesWithTheIntensity) {

@@ -10,10 +10,12 @@
 #include "platform/components/HttpImageFetcher.hpp"
 #include "platform/components/ImagePipeline.hpp"
 #include "platform/net/HttpClient.hpp"
+#include "platform/render/ViewRenderer.hpp"
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
+#include "platform/testkit/ui/PixelChecks.hpp"
 #include "platform/testkit/ui/TouchDriver.hpp"
 #include "platform/ui/core/UIApplication.hpp"
 #include "platform/ui/core/UIWindow.hpp"
@@ -193,6 +195,29 @@ TEST_F(AnimatedImageViewTest, aLoadedGifPlaysOnTheClockInsteadOfBecomingTheImage
     EXPECT_FALSE(view->animator()->isAnimating());
     EXPECT_FALSE(view->gifFrame());
     EXPECT_EQ(view->image()->pixelWidth(), 8);
+}
+
+TEST_F(AnimatedImageViewTest, theRendererDrawsTheGifFrameDueAtTheClocksTime) {
+    // As the pipeline hands over a loaded GIF.
+    view->setImage(placeholder);
+    view->displayLoadedImage(pf::UIImage::decode(kGif).value());
+    ASSERT_TRUE(view->animator()->isAnimating());
+    auto centre = [&] {
+        auto picture = pf::ViewRenderer::image(*view, 1);
+        EXPECT_TRUE(picture);
+        return picture ? pf::test::pixelAt(*picture, 60, 40) : pf::test::Rgba{};
+    };
+    const auto red = pf::test::rgba(pf::UIColor::red());
+    const auto blue = pf::test::rgba(pf::UIColor::blue());
+    EXPECT_TRUE(pf::test::near(centre(), red));
+    EXPECT_EQ(centre(), centre());
+    clock.advance(0.15);
+    EXPECT_TRUE(pf::test::near(centre(), blue));
+    clock.advance(0.2);  // round again
+    EXPECT_TRUE(pf::test::near(centre(), red));
+
+    view->animator()->reset();
+    EXPECT_EQ(centre()[3], 0) << "the placeholder image again: a clear pixel";
 }
 
 TEST_F(AnimatedImageViewTest, inMemoryImagesAndNilAreShownAtOnceWithoutIndicatorOrGif) {

@@ -25,6 +25,18 @@ std::string animationJson(int frames) {
            std::to_string(frames) + R"(,"st":0,"bm":0}]})";
 }
 
+// A 10 × 10 animation of 20 frames at 10 frames a second: a 4 × 4 red box that moves from the
+// left edge (x 0…4) to the right edge (x 6…10) over the first 10 frames and stays there.
+std::string movingBoxJson() {
+    return R"({"v":"5.5.2","fr":10,"ip":0,"op":20,"w":10,"h":10,"nm":"move","ddd":0,"assets":[],)"
+           R"("layers":[{"ddd":0,"ind":1,"ty":4,"nm":"box","sr":1,"ks":{"o":{"a":0,"k":100},)"
+           R"("r":{"a":0,"k":0},"p":{"a":1,"k":[{"t":0,"s":[2,5,0],"e":[8,5,0],"i":{"x":[1],"y":[1]},)"
+           R"("o":{"x":[0],"y":[0]}},{"t":10,"s":[8,5,0]}]},"a":{"a":0,"k":[0,0,0]},)"
+           R"("s":{"a":0,"k":[100,100,100]}},"ao":0,"shapes":[{"ty":"rc","d":1,"s":{"a":0,"k":[4,4]},)"
+           R"("p":{"a":0,"k":[0,0]},"r":{"a":0,"k":0},"nm":"r"},{"ty":"fl","c":{"a":0,"k":[1,0,0,1]},)"
+           R"("o":{"a":0,"k":100},"r":1,"nm":"f"}],"ip":0,"op":20,"st":0,"bm":0}]})";
+}
+
 class VectorAnimationViewTest : public pf::test::VirtualClockTest {
 protected:
     VectorAnimationViewTest() {
@@ -159,6 +171,34 @@ TEST_F(VectorAnimationViewTest, loopingPlayStartsAgainAtTheEndUntilStopped) {
     clock.advance(5);
     EXPECT_FALSE(view->isAnimationPlaying());
     EXPECT_DOUBLE_EQ(view->animationProgress(), 1);
+}
+
+// Drawn while it plays, the view shows the frame due at the clock's time: the box on its way
+// at a quarter of the play, at the end of its move at half, and the same box for the same time.
+TEST_F(VectorAnimationViewTest, aPlayingAnimationIsDrawnAtTheFrameDueAtTheClocksTime) {
+    auto view = VectorAnimationView::withJSON(movingBoxJson());
+    ASSERT_TRUE(view->hasAnimation());
+    view->setFrame(pf::Rect{0, 0, 10, 10});
+    view->setLoopAnimation(true);
+    auto alphaAt = [&](int x) {
+        auto picture = pf::ViewRenderer::image(*view, 1);
+        EXPECT_TRUE(picture);
+        return picture ? pf::test::pixelAt(*picture, x, 5)[3] : -1;
+    };
+    view->play();
+    EXPECT_GT(alphaAt(1), 200);
+    EXPECT_EQ(alphaAt(9), 0);
+    clock.advance(0.5);  // frame 5: x 3…7
+    EXPECT_EQ(alphaAt(1), 0);
+    EXPECT_GT(alphaAt(5), 200);
+    EXPECT_EQ(alphaAt(9), 0);
+    EXPECT_EQ(alphaAt(5), alphaAt(5));
+    clock.advance(1);  // frame 15: at the right edge
+    EXPECT_EQ(alphaAt(1), 0);
+    EXPECT_GT(alphaAt(9), 200);
+    clock.advance(0.6);  // round again, frame 1
+    EXPECT_GT(alphaAt(2), 200);
+    EXPECT_EQ(alphaAt(9), 0);
 }
 
 // The view draws its frame fitted into its bounds: the animation's 4×4 red box in the middle

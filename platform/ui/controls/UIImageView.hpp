@@ -28,6 +28,9 @@ public:
     void setHighlighted(bool highlighted);
     // The image on screen: the highlighted image while highlighted (when there is one).
     const std::optional<UIImage>& displayedImage() const;
+    // The image the renderer draws: the displayed image, unless a subclass shows another in
+    // its place (the frame of a playing GIF).
+    virtual std::optional<UIImage> drawnImage() const { return displayedImage(); }
 
     // The image pipeline's way in: shows what a load produced.
     virtual void displayLoadedImage(std::optional<UIImage> image);

@@ -47,6 +47,7 @@ std::size_t AnimationRecorder::run(AnimationRecord request, const std::function<
     const std::size_t id = m_nextId++;
     request.id = id;
     request.state = AnimationRecord::State::running;
+    request.startTime = MainLoop::shared().now();
     request.changes.clear();
     m_records.push_back(std::move(request));
     if (m_records.size() > kMaxRecords) {

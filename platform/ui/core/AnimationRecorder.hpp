@@ -5,7 +5,8 @@
 // the property changes made inside the block, and schedules the completion with
 // finished = true at delay + duration. A test may cut an animation short: its completion then
 // runs at once with false and the scheduled one is dropped. Nested blocks are recorded
-// separately; a change belongs to the innermost running block.
+// separately; a change belongs to the innermost running block. Each record keeps the main
+// loop's time it started at, so that a renderer can draw its properties on the way.
 //
 // One recorder per service context (reset between tests). Main thread.
 #pragma once
@@ -41,6 +42,8 @@ struct AnimationRecord {
     double damping = 0;
     double velocity = 0;
     std::uint64_t options = 0;
+    // The main loop's time when the block ran; the animation moves from startTime + delay.
+    double startTime = 0;
     std::vector<AnimationChange> changes;
     State state = State::running;
 
