@@ -6,10 +6,15 @@
 // on that record sees every write. When an unmanaged record is added to a store that already
 // holds its id, its values go into the stored state and `forward` points there, so that
 // the handles of the unmanaged record follow. Used on the store's thread only.
+//
+// A record opened from the file starts hollow when it links nothing and has no list: only
+// its identity (type, id, seq) is in memory, and its values are read from the file the
+// first time anything reads or changes them (`loadRecordValues`).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/store/FieldValue.hpp"
@@ -41,9 +46,20 @@ struct RecordData : std::enable_shared_from_this<RecordData> {
     std::shared_ptr<RecordData> forward;  // the stored state this one was merged into
     std::vector<RecordBackref> owners;    // one entry per link or list slot that holds it
     std::int32_t txIndex = -1;            // its entry in the open write transaction
+    bool hollow = false;                  // values not read from the file yet (`values` empty)
+    std::string hollowId;                 // the primary key while hollow
 
     bool isManaged() const { return state == State::Managed; }
 };
+
+// Reads a hollow record's values from its store's file (no-op for any other record).
+void fillHollowRecord(RecordData& data);
+inline RecordData& loadRecordValues(RecordData& data) {
+    if (data.hollow) {
+        fillHollowRecord(data);
+    }
+    return data;
+}
 
 // Hands a record state to a record class's handle constructor.
 struct RecordHandle {

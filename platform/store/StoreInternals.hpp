@@ -117,6 +117,7 @@ struct Store::TypeTable {
     std::string updateSql;
     std::string deleteSql;
     std::string selectSql;
+    std::string selectOneSql;  // one record's columns, by seq
     std::vector<std::string> listCreateSql;
     std::vector<std::string> listInsertSql;
     std::vector<std::string> listTrimSql;
@@ -125,8 +126,12 @@ struct Store::TypeTable {
     std::optional<SqliteStatement> insert;
     std::optional<SqliteStatement> update;
     std::optional<SqliteStatement> remove;
+    std::optional<SqliteStatement> selectOne;
     std::vector<std::optional<SqliteStatement>> listInsert;
     std::vector<std::optional<SqliteStatement>> listTrim;
+
+    // Records of a type without lists open hollow unless they link something.
+    bool opensHollow() const { return listFields.empty(); }
 
     // Lists whose rows in the file did not match the loaded elements one to one (a row
     // naming a missing record, or a gap in the positions): their next write rewrites them.

@@ -161,6 +161,7 @@ Store::Store(StoreConfiguration configuration, PrivateTag)
         table->updateSql = "UPDATE " + name + " SET " + sets + " WHERE \"_seq\" = ?1";
         table->deleteSql = "DELETE FROM " + name + " WHERE \"_seq\" = ?1";
         table->selectSql = "SELECT " + names + " FROM " + name + " ORDER BY \"_seq\"";
+        table->selectOneSql = "SELECT " + names + " FROM " + name + " WHERE \"_seq\" = ?1";
         for (std::size_t f : table->listFields) {
             const std::string listTable = type.name() + "_" + type.field(f).name();
             const std::string q = quoted(listTable);
@@ -182,6 +183,16 @@ Store::Store(StoreConfiguration configuration, PrivateTag)
 }
 
 Store::~Store() {
+    // A closed store's record keeps its last values: a hollow one that something besides the
+    // store's tables and relations holds is read before anything lets go of it.
+    for (auto& table : m_tables) {
+        for (const auto& data : table->bySeq) {
+            const auto heldByStore = static_cast<long>(2 + data->owners.size());
+            if (data->hollow && data.use_count() > heldByStore) {
+                fillHollow(*data);
+            }
+        }
+    }
     for (auto& table : m_tables) {
         for (const auto& data : table->bySeq) {
             data->state = RecordData::State::Detached;
@@ -336,6 +347,47 @@ void bindDefault(SqliteStatement& stmt, int index, const StoredValue& value) {
         stmt.bindText(index, *s);
     } else {
         stmt.bindNull(index);
+    }
+}
+
+// Reads a row of a type's select (seq first, then the stored fields in declaration order)
+// into `data`'s values; links stay as the target's id.
+void readColumns(SqliteStatement& stmt, const std::vector<std::size_t>& columnFields,
+                 const std::vector<std::size_t>& listFields, RecordData& data) {
+    const RecordType& type = *data.type;
+    int column = 1;
+    for (std::size_t f : columnFields) {
+        const Field& field = type.field(f);
+        StoredValue& slot = data.values[f];
+        if (stmt.columnIsNull(column)) {
+            if (field.kind() != FieldKind::OptionalString && field.kind() != FieldKind::Link) {
+                slot = field.makeDefault();
+            }
+        } else {
+            switch (field.kind()) {
+                case FieldKind::String:
+                case FieldKind::OptionalString:
+                case FieldKind::Link:
+                    slot.emplace<std::string>(stmt.columnText(column));
+                    break;
+                case FieldKind::Bool:
+                    slot = stmt.columnInt64(column) != 0;
+                    break;
+                case FieldKind::Int64:
+                    slot = stmt.columnInt64(column);
+                    break;
+                case FieldKind::Double:
+                case FieldKind::Date:
+                    slot = stmt.columnDouble(column);
+                    break;
+                case FieldKind::List:
+                    break;
+            }
+        }
+        ++column;
+    }
+    for (std::size_t f : listFields) {
+        data.values[f] = RecordList{};
     }
 }
 
@@ -563,49 +615,36 @@ Result<void> Store::load() {
             }
         }
         const std::size_t fieldCount = type.fields().size();
+        const std::size_t pk = type.primaryKeyIndex();
+        int pkColumn = 1;
+        std::vector<int> linkColumns;
+        for (std::size_t i = 0; i < table->columnFields.size(); ++i) {
+            const std::size_t f = table->columnFields[i];
+            if (f == pk) {
+                pkColumn = static_cast<int>(i) + 1;
+            }
+            if (type.field(f).kind() == FieldKind::Link) {
+                linkColumns.push_back(static_cast<int>(i) + 1);
+            }
+        }
         int rc;
         while ((rc = stmt->step()) == SQLITE_ROW) {
             auto data = std::make_shared<RecordData>();
             data->type = &type;
-            data->values.resize(fieldCount);
             data->seq = stmt->columnInt64(0);
-            int column = 1;
-            for (std::size_t f : table->columnFields) {
-                const Field& field = type.field(f);
-                StoredValue& slot = data->values[f];
-                if (stmt->columnIsNull(column)) {
-                    if (field.kind() != FieldKind::OptionalString && field.kind() != FieldKind::Link) {
-                        slot = field.makeDefault();
-                    }
-                } else {
-                    switch (field.kind()) {
-                        case FieldKind::String:
-                        case FieldKind::OptionalString:
-                        case FieldKind::Link:
-                            slot.emplace<std::string>(stmt->columnText(column));
-                            break;
-                        case FieldKind::Bool:
-                            slot = stmt->columnInt64(column) != 0;
-                            break;
-                        case FieldKind::Int64:
-                            slot = stmt->columnInt64(column);
-                            break;
-                        case FieldKind::Double:
-                        case FieldKind::Date:
-                            slot = stmt->columnDouble(column);
-                            break;
-                        case FieldKind::List:
-                            break;
-                    }
-                }
-                ++column;
-            }
-            for (std::size_t f : table->listFields) {
-                data->values[f] = RecordList{};
+            const bool hollow =
+                table->opensHollow() && std::all_of(linkColumns.begin(), linkColumns.end(),
+                                                    [&](int column) { return stmt->columnIsNull(column); });
+            if (hollow) {
+                data->hollow = true;
+                data->hollowId.assign(stmt->columnText(pkColumn));
+            } else {
+                data->values.resize(fieldCount);
+                readColumns(*stmt, table->columnFields, table->listFields, *data);
             }
             data->state = RecordData::State::Managed;
             data->store = this;
-            const std::string& id = std::get<std::string>(data->values[type.primaryKeyIndex()]);
+            const std::string& id = data->hollow ? data->hollowId : std::get<std::string>(data->values[pk]);
             table->byId.emplace(id, data);
             table->nextSeq = std::max(table->nextSeq, data->seq + 1);
             table->bySeq.insert(std::move(data));
@@ -628,6 +667,9 @@ Result<void> Store::load() {
             continue;
         }
         for (const auto& data : table->bySeq) {
+            if (data->hollow) {
+                continue;  // links nothing
+            }
             for (auto& [f, target] : links) {
                 auto* id = std::get_if<std::string>(&data->values[f]);
                 if (id == nullptr) {
@@ -693,6 +735,77 @@ Result<void> Store::load() {
                                                     " links of the store file name missing records");
     }
     return Result<void>::success();
+}
+
+void fillHollowRecord(RecordData& data) {
+    if (!data.hollow) {
+        return;
+    }
+    if (data.store != nullptr) {
+        data.store->fillHollow(data);
+        return;
+    }
+    // Not reachable through a closed store's records (they are read before it closes); kept
+    // safe all the same: the record has its id and its defaults.
+    const RecordType& type = *data.type;
+    data.values.clear();
+    for (std::size_t f = 0; f < type.fields().size(); ++f) {
+        data.values.push_back(type.field(f).makeDefault());
+    }
+    data.values[type.primaryKeyIndex()] = std::move(data.hollowId);
+    data.hollowId = std::string();
+    data.hollow = false;
+}
+
+void Store::fillHollow(RecordData& data) {
+    TypeTable& t = table(*data.type);
+    const RecordType& type = *data.type;
+    std::string id = std::move(data.hollowId);
+    data.hollowId = std::string();
+    data.hollow = false;
+    data.values.resize(type.fields().size());
+    if (!t.selectOne) {
+        auto stmt = m_db.prepare(t.selectOneSql);
+        if (stmt) {
+            t.selectOne.emplace(std::move(stmt.value()));
+        }
+    }
+    bool read = false;
+    if (t.selectOne) {
+        SqliteStatement& stmt = *t.selectOne;
+        stmt.bindInt64(1, data.seq);
+        if (stmt.step() == SQLITE_ROW) {
+            readColumns(stmt, t.columnFields, t.listFields, data);
+            read = true;
+        }
+        stmt.reset();
+    }
+    if (!read) {
+        // The row went away or cannot be read: the record keeps its id and its defaults.
+        Logger::shared().log(LogLevel::Error,
+                             "Store: the values of a " + type.name() + " cannot be read from the store file");
+        for (std::size_t f = 0; f < type.fields().size(); ++f) {
+            data.values[f] = type.field(f).makeDefault();
+        }
+    }
+    data.values[type.primaryKeyIndex()] = std::move(id);
+    for (std::size_t f : t.columnFields) {
+        if (type.field(f).kind() != FieldKind::Link) {
+            continue;
+        }
+        auto* targetId = std::get_if<std::string>(&data.values[f]);
+        if (targetId == nullptr) {
+            continue;
+        }
+        const TypeTable& target = *m_tables[*schema().indexOf(type.field(f).targetType())];
+        auto it = target.byId.find(*targetId);
+        if (it == target.byId.end()) {
+            data.values[f] = std::monostate{};
+            continue;
+        }
+        data.values[f] = it->second;
+        addBackref(*it->second, data, f);
+    }
 }
 
 }  // namespace pf

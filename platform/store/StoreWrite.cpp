@@ -15,6 +15,10 @@ Error commitError(std::string text) {
     return Error{kStoreErrorDomain, static_cast<std::int64_t>(StoreErrorCode::CommitFailed), std::move(text)};
 }
 
+const std::string& idOf(const RecordData& data) {
+    return data.hollow ? data.hollowId : std::get<std::string>(data.values[data.type->primaryKeyIndex()]);
+}
+
 void bindValue(SqliteStatement& stmt, int index, const Field& field, const StoredValue& value) {
     switch (field.kind()) {
         case FieldKind::String:
@@ -37,8 +41,7 @@ void bindValue(SqliteStatement& stmt, int index, const Field& field, const Store
             return;
         case FieldKind::Link:
             if (auto target = std::get_if<std::shared_ptr<RecordData>>(&value); target && *target) {
-                stmt.bindText(index,
-                              std::get<std::string>((*target)->values[(*target)->type->primaryKeyIndex()]));
+                stmt.bindText(index, idOf(**target));
             } else {
                 stmt.bindNull(index);
             }
@@ -46,10 +49,6 @@ void bindValue(SqliteStatement& stmt, int index, const Field& field, const Store
         case FieldKind::List:
             break;
     }
-}
-
-const std::string& idOf(const RecordData& data) {
-    return std::get<std::string>(data.values[data.type->primaryKeyIndex()]);
 }
 
 }  // namespace
@@ -99,6 +98,9 @@ void Store::removeBackref(RecordData& target, const RecordData& owner, std::size
 }
 
 void Store::attachOutgoing(RecordData& data) {
+    if (data.hollow) {
+        return;  // links nothing
+    }
     const RecordType& type = *data.type;
     for (std::size_t f = 0; f < type.fields().size(); ++f) {
         const FieldKind kind = type.field(f).kind();
@@ -115,6 +117,9 @@ void Store::attachOutgoing(RecordData& data) {
 }
 
 void Store::detachOutgoing(RecordData& data) {
+    if (data.hollow) {
+        return;  // links nothing
+    }
     const RecordType& type = *data.type;
     for (std::size_t f = 0; f < type.fields().size(); ++f) {
         const FieldKind kind = type.field(f).kind();
@@ -224,6 +229,7 @@ Store::TxEntry& Store::touch(const std::shared_ptr<RecordData>& data) {
     if (data->txIndex >= 0) {
         return m_tx[static_cast<std::size_t>(data->txIndex)];
     }
+    loadRecordValues(*data);
     const RecordType& type = *data->type;
     TxEntry entry;
     entry.record = data;
