@@ -2,8 +2,8 @@
 // SQLite file.
 //
 // Opening a store reads every record's identity into an identity map (one live state per
-// type and id), with its links and lists; the other values of a record that links nothing are
-// read from the file when first used, and stay in memory from then on. Writes happen inside a write
+// type and id), with its links and lists; the other values of a record whose type has no list
+// are read from the file when first used, and stay in memory from then on. Writes happen inside a write
 // transaction: records change in memory at once and the transaction keeps what each touched record was;
 // commitWrite() writes the changes in one SQLite transaction, and when that fails the file is rolled back and
 // every touched record gets its values back. The file has one table per record type (column per stored field,
@@ -134,7 +134,9 @@ private:
     Result<void> checkColumns();
     Result<void> migrate(std::uint64_t oldVersion);
     Result<void> load();
-    void fillHollow(RecordData& data);
+    // Reads a hollow record's values. Its links' backrefs are in place already unless
+    // `addBackrefs`.
+    void fillHollow(RecordData& data, bool addBackrefs = false);
     Result<std::vector<std::pair<std::string, std::string>>> tableColumns(const std::string& table);
     Result<bool> tableExists(const std::string& table);
 

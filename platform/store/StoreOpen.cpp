@@ -583,6 +583,14 @@ Result<void> Store::load() {
     auto loadFailed = [this](int rc) {
         return m_db.error(rc, "cannot load the store", StoreErrorCode::LoadFailed);
     };
+    // The links of hollow records, as target ids, until every record is in.
+    struct HollowLink {
+        RecordData* owner;
+        std::size_t field;
+        TypeTable* target;
+        std::string id;
+    };
+    std::vector<HollowLink> hollowLinks;
     // Pass 1: the records, with links still as target ids.
     for (auto& table : m_tables) {
         const RecordType& type = *table->type;
@@ -617,14 +625,21 @@ Result<void> Store::load() {
         const std::size_t fieldCount = type.fields().size();
         const std::size_t pk = type.primaryKeyIndex();
         int pkColumn = 1;
-        std::vector<int> linkColumns;
+        struct LinkColumn {
+            int column;
+            std::size_t field;
+            TypeTable* target;
+        };
+        std::vector<LinkColumn> linkColumns;
         for (std::size_t i = 0; i < table->columnFields.size(); ++i) {
             const std::size_t f = table->columnFields[i];
             if (f == pk) {
                 pkColumn = static_cast<int>(i) + 1;
             }
             if (type.field(f).kind() == FieldKind::Link) {
-                linkColumns.push_back(static_cast<int>(i) + 1);
+                linkColumns.push_back(
+                    LinkColumn{static_cast<int>(i) + 1, f,
+                               m_tables[*schema().indexOf(type.field(f).targetType())].get()});
             }
         }
         int rc;
@@ -632,20 +647,22 @@ Result<void> Store::load() {
             auto data = std::make_shared<RecordData>();
             data->type = &type;
             data->seq = stmt->columnInt64(0);
-            const bool hollow =
-                table->opensHollow() && std::all_of(linkColumns.begin(), linkColumns.end(),
-                                                    [&](int column) { return stmt->columnIsNull(column); });
-            if (hollow) {
+            if (table->opensHollow()) {
                 data->hollow = true;
                 data->hollowId.assign(stmt->columnText(pkColumn));
+                for (const LinkColumn& link : linkColumns) {
+                    if (!stmt->columnIsNull(link.column)) {
+                        hollowLinks.push_back(HollowLink{data.get(), link.field, link.target,
+                                                         std::string(stmt->columnText(link.column))});
+                    }
+                }
             } else {
                 data->values.resize(fieldCount);
                 readColumns(*stmt, table->columnFields, table->listFields, *data);
             }
             data->state = RecordData::State::Managed;
             data->store = this;
-            const std::string& id = data->hollow ? data->hollowId : std::get<std::string>(data->values[pk]);
-            table->byId.emplace(id, data);
+            table->byId.put(data);
             table->nextSeq = std::max(table->nextSeq, data->seq + 1);
             table->bySeq.insert(std::move(data));
         }
@@ -653,8 +670,31 @@ Result<void> Store::load() {
             return loadFailed(rc);
         }
     }
-    // Pass 2: links from ids to records.
+    // Pass 2: links from ids to records. A hollow record's links only leave their backrefs in
+    // the targets (its values read them again); one with a link to a missing record is read
+    // whole now, so that the link is none from the start.
     std::size_t dangling = 0;
+    for (std::size_t i = 0; i < hollowLinks.size();) {
+        std::size_t end = i;
+        bool allFound = true;
+        for (; end < hollowLinks.size() && hollowLinks[end].owner == hollowLinks[i].owner; ++end) {
+            if (hollowLinks[end].target->byId.find(hollowLinks[end].id) == nullptr) {
+                allFound = false;
+                ++dangling;
+            }
+        }
+        RecordData& owner = *hollowLinks[i].owner;
+        if (!allFound) {
+            fillHollow(owner, true);
+        } else {
+            for (std::size_t k = i; k < end; ++k) {
+                addBackref(**hollowLinks[k].target->byId.find(hollowLinks[k].id), owner,
+                           hollowLinks[k].field);
+            }
+        }
+        i = end;
+    }
+    hollowLinks = {};
     for (auto& table : m_tables) {
         const RecordType& type = *table->type;
         std::vector<std::pair<std::size_t, TypeTable*>> links;
@@ -668,21 +708,21 @@ Result<void> Store::load() {
         }
         for (const auto& data : table->bySeq) {
             if (data->hollow) {
-                continue;  // links nothing
+                continue;
             }
             for (auto& [f, target] : links) {
                 auto* id = std::get_if<std::string>(&data->values[f]);
                 if (id == nullptr) {
                     continue;
                 }
-                auto it = target->byId.find(*id);
-                if (it == target->byId.end()) {
+                const std::shared_ptr<RecordData>* found = target->byId.find(*id);
+                if (found == nullptr) {
                     data->values[f] = std::monostate{};
                     ++dangling;
                     continue;
                 }
-                data->values[f] = it->second;
-                addBackref(*it->second, *data, f);
+                data->values[f] = (*found);
+                addBackref(*(*found), *data, f);
             }
         }
     }
@@ -704,13 +744,13 @@ Result<void> Store::load() {
                 const std::string_view rowOwner = stmt->columnText(0);
                 if (ownerId.empty() || rowOwner != ownerId) {
                     ownerId.assign(rowOwner);
-                    auto it = table->byId.find(ownerId);
-                    owner = it == table->byId.end() ? nullptr : it->second;
+                    const std::shared_ptr<RecordData>* found = table->byId.find(ownerId);
+                    owner = found == nullptr ? nullptr : *found;
                     expected = 0;
                 }
                 const std::int64_t position = stmt->columnInt64(1);
-                auto it = target.byId.find(stmt->columnText(2));
-                if (!owner || it == target.byId.end()) {
+                const std::shared_ptr<RecordData>* found = target.byId.find(stmt->columnText(2));
+                if (!owner || found == nullptr) {
                     ++dangling;
                     if (owner) {
                         table->irregularLists.emplace(owner.get(), f);
@@ -722,8 +762,8 @@ Result<void> Store::load() {
                     table->irregularLists.emplace(owner.get(), f);
                 }
                 ++expected;
-                elements.push_back(it->second);
-                addBackref(*it->second, *owner, f);
+                elements.push_back((*found));
+                addBackref(*(*found), *owner, f);
             }
             if (rc != SQLITE_DONE) {
                 return loadFailed(rc);
@@ -757,7 +797,7 @@ void fillHollowRecord(RecordData& data) {
     data.hollow = false;
 }
 
-void Store::fillHollow(RecordData& data) {
+void Store::fillHollow(RecordData& data, bool addBackrefs) {
     TypeTable& t = table(*data.type);
     const RecordType& type = *data.type;
     std::string id = std::move(data.hollowId);
@@ -798,13 +838,15 @@ void Store::fillHollow(RecordData& data) {
             continue;
         }
         const TypeTable& target = *m_tables[*schema().indexOf(type.field(f).targetType())];
-        auto it = target.byId.find(*targetId);
-        if (it == target.byId.end()) {
+        const std::shared_ptr<RecordData>* found = target.byId.find(*targetId);
+        if (found == nullptr) {
             data.values[f] = std::monostate{};
             continue;
         }
-        data.values[f] = it->second;
-        addBackref(*it->second, data, f);
+        data.values[f] = *found;
+        if (addBackrefs) {
+            addBackref(**found, data, f);
+        }
     }
 }
 

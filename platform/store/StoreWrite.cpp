@@ -16,7 +16,7 @@ Error commitError(std::string text) {
 }
 
 const std::string& idOf(const RecordData& data) {
-    return data.hollow ? data.hollowId : std::get<std::string>(data.values[data.type->primaryKeyIndex()]);
+    return storeRecordId(data);
 }
 
 void bindValue(SqliteStatement& stmt, int index, const Field& field, const StoredValue& value) {
@@ -69,16 +69,13 @@ Store::TypeTable& Store::table(const RecordType& type) const {
 
 void Store::insertIntoTable(const std::shared_ptr<RecordData>& data) {
     TypeTable& t = table(*data->type);
-    t.byId[idOf(*data)] = data;
+    t.byId.put(data);
     t.bySeq.insert(data);
 }
 
 void Store::eraseFromTable(const RecordData& data) {
     TypeTable& t = table(*data.type);
-    auto it = t.byId.find(idOf(data));
-    if (it != t.byId.end() && it->second.get() == &data) {
-        t.byId.erase(it);
-    }
+    t.byId.erase(data);
     t.bySeq.erase(data);
 }
 
@@ -98,9 +95,7 @@ void Store::removeBackref(RecordData& target, const RecordData& owner, std::size
 }
 
 void Store::attachOutgoing(RecordData& data) {
-    if (data.hollow) {
-        return;  // links nothing
-    }
+    precondition(!data.hollow, "Store: the backrefs of a hollow record are in place already");
     const RecordType& type = *data.type;
     for (std::size_t f = 0; f < type.fields().size(); ++f) {
         const FieldKind kind = type.field(f).kind();
@@ -117,9 +112,7 @@ void Store::attachOutgoing(RecordData& data) {
 }
 
 void Store::detachOutgoing(RecordData& data) {
-    if (data.hollow) {
-        return;  // links nothing
-    }
+    loadRecordValues(data);
     const RecordType& type = *data.type;
     for (std::size_t f = 0; f < type.fields().size(); ++f) {
         const FieldKind kind = type.field(f).kind();
@@ -139,11 +132,11 @@ void Store::detachOutgoing(RecordData& data) {
 
 std::shared_ptr<Record> Store::object(const RecordType& type, std::string_view id) const {
     const TypeTable& t = table(type);
-    auto it = t.byId.find(id);
-    if (it == t.byId.end()) {
+    const std::shared_ptr<RecordData>* found = t.byId.find(id);
+    if (found == nullptr) {
         return nullptr;
     }
-    return type.makeHandle(it->second);
+    return type.makeHandle(*found);
 }
 
 AnyResults Store::objects(const RecordType& type) {
@@ -321,12 +314,12 @@ std::shared_ptr<RecordData> Store::addData(const std::shared_ptr<RecordData>& in
     TypeTable& t = table(type);
     ++m_changeCounter;
 
-    auto existingIt = t.byId.find(idOf(*data));
-    if (existingIt != t.byId.end()) {
+    const std::shared_ptr<RecordData>* existingIt = t.byId.find(idOf(*data));
+    if (existingIt != nullptr) {
         if (!update) {
             fatal("Store::add: a " + type.name() + " with id " + idOf(*data) + " is stored already");
         }
-        std::shared_ptr<RecordData> existing = existingIt->second;
+        std::shared_ptr<RecordData> existing = *existingIt;
         // The incoming state now stands for the stored one; its handles follow.
         touch(data);
         data->forward = existing;
@@ -456,9 +449,10 @@ void Store::deleteData(const std::shared_ptr<RecordData>& data) {
     touch(data);
     ++m_changeCounter;
     // Everything that links or lists it lets go of it.
-    const std::vector<RecordBackref> owners = data->owners;
+    const std::vector<RecordBackref> owners = data->owners.toVector();
     for (const RecordBackref& ref : owners) {
         const std::shared_ptr<RecordData> owner = ref.owner->shared_from_this();
+        loadRecordValues(*owner);
         if (owner->type->field(ref.field).kind() == FieldKind::Link) {
             auto link = std::get_if<std::shared_ptr<RecordData>>(&owner->values[ref.field]);
             if (link != nullptr && link->get() == data.get()) {
@@ -755,7 +749,8 @@ void Store::recordCommit() {
     while (!queue.empty()) {
         RecordData* changed = queue.front();
         queue.pop_front();
-        for (const RecordBackref& ref : changed->owners) {
+        for (std::size_t i = 0; i < changed->owners.size(); ++i) {
+            const RecordBackref ref = changed->owners[i];
             RecordData* owner = ref.owner;
             if (!owner->type->field(ref.field).isDeep() || commit->inserted.count(owner) != 0 ||
                 commit->deleted.count(owner) != 0) {
