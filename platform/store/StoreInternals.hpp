@@ -169,7 +169,8 @@ struct Store::TypeTable {
     std::string updateSql;
     std::string deleteSql;
     std::string selectSql;
-    std::string selectOneSql;  // one record's columns, by seq
+    std::string selectOneSql;       // one record's columns, by seq
+    std::string selectIdentitySql;  // seq, id and links of every record
     std::vector<std::string> listCreateSql;
     std::vector<std::string> listInsertSql;
     std::vector<std::string> listTrimSql;

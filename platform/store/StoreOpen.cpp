@@ -162,6 +162,13 @@ Store::Store(StoreConfiguration configuration, PrivateTag)
         table->deleteSql = "DELETE FROM " + name + " WHERE \"_seq\" = ?1";
         table->selectSql = "SELECT " + names + " FROM " + name + " ORDER BY \"_seq\"";
         table->selectOneSql = "SELECT " + names + " FROM " + name + " WHERE \"_seq\" = ?1";
+        std::string identityNames = quoted("_seq") + ", " + quoted(type.field(type.primaryKeyIndex()).name());
+        for (std::size_t f : table->columnFields) {
+            if (type.field(f).kind() == FieldKind::Link) {
+                identityNames += ", " + quoted(type.field(f).name());
+            }
+        }
+        table->selectIdentitySql = "SELECT " + identityNames + " FROM " + name + " ORDER BY \"_seq\"";
         for (std::size_t f : table->listFields) {
             const std::string listTable = type.name() + "_" + type.field(f).name();
             const std::string q = quoted(listTable);
@@ -594,7 +601,8 @@ Result<void> Store::load() {
     // Pass 1: the records, with links still as target ids.
     for (auto& table : m_tables) {
         const RecordType& type = *table->type;
-        auto stmt = m_db.prepare(table->selectSql);
+        // Hollow records need their seq, id and links only.
+        auto stmt = m_db.prepare(table->opensHollow() ? table->selectIdentitySql : table->selectSql);
         if (!stmt) {
             return stmt.error();
         }
@@ -623,22 +631,16 @@ Result<void> Store::load() {
             }
         }
         const std::size_t fieldCount = type.fields().size();
-        const std::size_t pk = type.primaryKeyIndex();
-        int pkColumn = 1;
         struct LinkColumn {
             int column;
             std::size_t field;
             TypeTable* target;
         };
-        std::vector<LinkColumn> linkColumns;
-        for (std::size_t i = 0; i < table->columnFields.size(); ++i) {
-            const std::size_t f = table->columnFields[i];
-            if (f == pk) {
-                pkColumn = static_cast<int>(i) + 1;
-            }
+        std::vector<LinkColumn> linkColumns;  // in the identity select
+        for (std::size_t f : table->columnFields) {
             if (type.field(f).kind() == FieldKind::Link) {
                 linkColumns.push_back(
-                    LinkColumn{static_cast<int>(i) + 1, f,
+                    LinkColumn{static_cast<int>(linkColumns.size()) + 2, f,
                                m_tables[*schema().indexOf(type.field(f).targetType())].get()});
             }
         }
@@ -649,7 +651,7 @@ Result<void> Store::load() {
             data->seq = stmt->columnInt64(0);
             if (table->opensHollow()) {
                 data->hollow = true;
-                data->hollowId.assign(stmt->columnText(pkColumn));
+                data->hollowId.assign(stmt->columnText(1));
                 for (const LinkColumn& link : linkColumns) {
                     if (!stmt->columnIsNull(link.column)) {
                         hollowLinks.push_back(HollowLink{data.get(), link.field, link.target,
