@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -184,7 +185,7 @@ private:
     std::unordered_map<const RecordType*, std::size_t> m_typeIndex;
 
     bool m_inWrite = false;
-    std::vector<TxEntry> m_tx;
+    std::deque<TxEntry> m_tx;
     std::vector<std::int64_t> m_nextSeqBefore;
     std::uint64_t m_changeCounter = 0;
 

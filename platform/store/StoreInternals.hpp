@@ -216,10 +216,21 @@ struct Store::TxEntry {
     Store* storeBefore = nullptr;
     std::int64_t seqBefore = 0;
     std::shared_ptr<RecordData> forwardBefore;
-    std::vector<StoredValue> valuesBefore;  // list fields hold none; see `lists`
+    // The values of the fields the transaction changed, as they were before their first
+    // change (empty until a field changes; list fields hold none, see `lists`).
+    std::vector<std::optional<StoredValue>> valuesBefore;
     std::vector<StoreListSnapshot> lists;
     std::vector<bool> changed;  // per field
 
+    // Keeps the field's value unless an earlier change of it kept one; call before changing it.
+    void saveBefore(const RecordData& data, std::size_t field) {
+        if (valuesBefore.empty()) {
+            valuesBefore.resize(data.values.size());
+        }
+        if (!valuesBefore[field]) {
+            valuesBefore[field] = data.values[field];
+        }
+    }
     StoreListSnapshot& listSnapshot(std::size_t field) {
         for (auto& snapshot : lists) {
             if (snapshot.field == field) {

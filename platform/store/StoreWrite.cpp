@@ -231,16 +231,12 @@ Store::TxEntry& Store::touch(const std::shared_ptr<RecordData>& data) {
     entry.seqBefore = data->seq;
     entry.forwardBefore = data->forward;
     entry.changed.assign(type.fields().size(), false);
-    entry.valuesBefore.reserve(type.fields().size());
     for (std::size_t f = 0; f < type.fields().size(); ++f) {
         if (type.field(f).kind() == FieldKind::List) {
-            entry.valuesBefore.emplace_back();
             StoreListSnapshot snapshot;
             snapshot.field = f;
             snapshot.oldSize = std::get<RecordList>(data->values[f]).size();
             entry.lists.push_back(std::move(snapshot));
-        } else {
-            entry.valuesBefore.push_back(data->values[f]);
         }
     }
     data->txIndex = static_cast<std::int32_t>(m_tx.size());
@@ -250,7 +246,9 @@ Store::TxEntry& Store::touch(const std::shared_ptr<RecordData>& data) {
 
 void Store::willChangeField(const std::shared_ptr<RecordData>& data, std::size_t field) {
     requireWrite("changing a stored record");
-    touch(data).changed[field] = true;
+    TxEntry& entry = touch(data);
+    entry.saveBefore(*data, field);
+    entry.changed[field] = true;
     ++m_changeCounter;
 }
 
@@ -364,6 +362,7 @@ std::shared_ptr<RecordData> Store::addData(const std::shared_ptr<RecordData>& in
             }
             std::shared_ptr<RecordData> target = adopt(*link);
             if (target != *link) {
+                m_tx[static_cast<std::size_t>(data->txIndex)].saveBefore(*data, f);
                 data->values[f] = target;
             }
             addBackref(*target, *data, f);
@@ -564,7 +563,7 @@ Result<void> Store::writeChangesToFile() {
         if (const int rc = remove->run(); rc != SQLITE_DONE) {
             return fail(rc, "cannot delete a record");
         }
-        const std::string& id = std::get<std::string>(entry.valuesBefore[data.type->primaryKeyIndex()]);
+        const std::string& id = idOf(data);
         for (std::size_t slot = 0; slot < t.listFields.size(); ++slot) {
             SqliteStatement* trim = prepared(t.listTrim[slot], t.listTrimSql[slot]);
             if (trim == nullptr) {
@@ -689,8 +688,8 @@ void Store::rollbackMemory() {
                 } else {
                     elements = snapshot.full;
                 }
-            } else {
-                data.values[f] = std::move(entry.valuesBefore[f]);
+            } else if (!entry.valuesBefore.empty() && entry.valuesBefore[f]) {
+                data.values[f] = std::move(*entry.valuesBefore[f]);
             }
         }
         data.state = entry.stateBefore;
@@ -737,7 +736,12 @@ void Store::recordCommit() {
             change.record = data;
             change.fields = entry.changed;
             change.written = entry.changed;
-            change.before = std::move(entry.valuesBefore);
+            change.before.resize(entry.changed.size());
+            for (std::size_t f = 0; f < entry.valuesBefore.size(); ++f) {
+                if (entry.valuesBefore[f]) {
+                    change.before[f] = std::move(*entry.valuesBefore[f]);
+                }
+            }
             commit->modified.emplace(data.get(), std::move(change));
             queue.push_back(data.get());
         } else {
