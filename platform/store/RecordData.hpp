@@ -89,7 +89,9 @@ struct RecordData : std::enable_shared_from_this<RecordData> {
     RecordOwners owners;                  // one entry per link or list slot that holds it
     std::int32_t txIndex = -1;            // its entry in the open write transaction
     bool hollow = false;                  // values not read from the file yet (`values` empty)
-    std::string hollowId;                 // the primary key while hollow
+    // The primary key of a record opened hollow; kept once its values are read, so that a
+    // reference to the id handed out before stays good.
+    std::string hollowId;
 
     bool isManaged() const { return state == State::Managed; }
 };

@@ -723,8 +723,8 @@ Result<void> Store::load() {
                     ++dangling;
                     continue;
                 }
-                data->values[f] = (*found);
-                addBackref(*(*found), *data, f);
+                data->values[f] = *found;
+                addBackref(**found, *data, f);
             }
         }
     }
@@ -764,8 +764,8 @@ Result<void> Store::load() {
                     table->irregularLists.emplace(owner.get(), f);
                 }
                 ++expected;
-                elements.push_back((*found));
-                addBackref(*(*found), *owner, f);
+                elements.push_back(*found);
+                addBackref(**found, *owner, f);
             }
             if (rc != SQLITE_DONE) {
                 return loadFailed(rc);
@@ -794,16 +794,13 @@ void fillHollowRecord(RecordData& data) {
     for (std::size_t f = 0; f < type.fields().size(); ++f) {
         data.values.push_back(type.field(f).makeDefault());
     }
-    data.values[type.primaryKeyIndex()] = std::move(data.hollowId);
-    data.hollowId = std::string();
+    data.values[type.primaryKeyIndex()] = data.hollowId;
     data.hollow = false;
 }
 
 void Store::fillHollow(RecordData& data, bool addBackrefs) {
     TypeTable& t = table(*data.type);
     const RecordType& type = *data.type;
-    std::string id = std::move(data.hollowId);
-    data.hollowId = std::string();
     data.hollow = false;
     data.values.resize(type.fields().size());
     if (!t.selectOne) {
@@ -830,7 +827,7 @@ void Store::fillHollow(RecordData& data, bool addBackrefs) {
             data.values[f] = type.field(f).makeDefault();
         }
     }
-    data.values[type.primaryKeyIndex()] = std::move(id);
+    data.values[type.primaryKeyIndex()] = data.hollowId;
     for (std::size_t f : t.columnFields) {
         if (type.field(f).kind() != FieldKind::Link) {
             continue;
