@@ -56,12 +56,16 @@ const Field& Record::checkedField(std::size_t field, FieldKind kind) const {
 
 const std::string& Record::stringField(std::size_t field) const {
     checkedField(field, FieldKind::String);
-    return std::get<std::string>(data()->values[field]);
+    const RecordData& d = *data();
+    if (d.hollow && field == d.type->primaryKeyIndex()) {
+        return d.hollowId;
+    }
+    return std::get<std::string>(loadedValues()[field]);
 }
 
 std::optional<std::string> Record::optionalStringField(std::size_t field) const {
     checkedField(field, FieldKind::OptionalString);
-    if (auto s = std::get_if<std::string>(&data()->values[field])) {
+    if (auto s = std::get_if<std::string>(&loadedValues()[field])) {
         return *s;
     }
     return std::nullopt;
@@ -69,27 +73,27 @@ std::optional<std::string> Record::optionalStringField(std::size_t field) const 
 
 bool Record::boolField(std::size_t field) const {
     checkedField(field, FieldKind::Bool);
-    return std::get<bool>(data()->values[field]);
+    return std::get<bool>(loadedValues()[field]);
 }
 
 std::int64_t Record::int64Field(std::size_t field) const {
     checkedField(field, FieldKind::Int64);
-    return std::get<std::int64_t>(data()->values[field]);
+    return std::get<std::int64_t>(loadedValues()[field]);
 }
 
 double Record::doubleField(std::size_t field) const {
     checkedField(field, FieldKind::Double);
-    return std::get<double>(data()->values[field]);
+    return std::get<double>(loadedValues()[field]);
 }
 
 double Record::dateField(std::size_t field) const {
     checkedField(field, FieldKind::Date);
-    return std::get<double>(data()->values[field]);
+    return std::get<double>(loadedValues()[field]);
 }
 
 std::shared_ptr<Record> Record::linkField(std::size_t field) const {
     checkedField(field, FieldKind::Link);
-    auto link = std::get_if<std::shared_ptr<RecordData>>(&data()->values[field]);
+    auto link = std::get_if<std::shared_ptr<RecordData>>(&loadedValues()[field]);
     if (link == nullptr || !*link) {
         return nullptr;
     }
@@ -102,9 +106,14 @@ AnyList Record::listField(std::size_t field) const {
     return AnyList(m_data, field);
 }
 
+const std::vector<StoredValue>& Record::loadedValues() const {
+    return loadRecordValues(*data()).values;
+}
+
 void Record::writeScalar(std::size_t field, StoredValue value) {
     const std::shared_ptr<RecordData>& d = data();
     requireWritable(*d);
+    loadRecordValues(*d);
     if (d->state == RecordData::State::Managed) {
         if (field == d->type->primaryKeyIndex()) {
             fatal("Record: the primary key of a stored record cannot change");
@@ -175,7 +184,7 @@ void Record::setValue(std::string_view name, const FieldValue& value) {
 FieldValue Record::valueAt(std::size_t field) const {
     const RecordType& type = recordType();
     precondition(field < type.fields().size(), "Record::valueAt: no such field");
-    return toFieldValue(type.field(field), data()->values[field]);
+    return toFieldValue(type.field(field), loadedValues()[field]);
 }
 
 void Record::setValueAt(std::size_t field, const FieldValue& value) {
@@ -324,7 +333,7 @@ StoredValue copiedSlot(const Field& field, const StoredValue& value) {
 
 std::shared_ptr<RecordData> Record::copyFromRecord(const RecordType& type, const Record& source) {
     auto data = type.makeDefaultData();
-    const RecordData& src = *source.data();
+    const RecordData& src = loadRecordValues(*source.data());
     for (std::size_t f = 0; f < type.fields().size(); ++f) {
         const Field& field = type.field(f);
         std::size_t from = f;

@@ -119,6 +119,8 @@ private:
                                                     const std::vector<FieldValue>& values);
 
     const Field& checkedField(std::size_t field, FieldKind kind) const;
+    // The record's values, read from its store's file first when it is hollow.
+    const std::vector<StoredValue>& loadedValues() const;
     void writeScalar(std::size_t field, StoredValue value);
 
     std::shared_ptr<RecordData> m_data;

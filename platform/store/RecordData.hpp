@@ -6,10 +6,16 @@
 // on that record sees every write. When an unmanaged record is added to a store that already
 // holds its id, its values go into the stored state and `forward` points there, so that
 // the handles of the unmanaged record follow. Used on the store's thread only.
+//
+// A record opened from the file starts hollow when its type has no list: only its identity
+// (type, id, seq) is in memory, with the backrefs of its links in their targets, and its
+// values are read from the file the first time anything reads or changes them
+// (`loadRecordValues`).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/store/FieldValue.hpp"
@@ -23,6 +29,47 @@ class Store;
 struct RecordBackref {
     RecordData* owner;
     std::uint32_t field;
+};
+
+// The backrefs of one record. Most records are held by one list or link, so the first one is
+// kept in place and only the others take an allocation.
+class RecordOwners {
+public:
+    std::size_t size() const { return m_size; }
+    RecordBackref& operator[](std::size_t i) { return i == 0 ? m_first : m_more[i - 1]; }
+    const RecordBackref& operator[](std::size_t i) const { return i == 0 ? m_first : m_more[i - 1]; }
+    RecordBackref& back() { return (*this)[m_size - 1]; }
+    void push_back(RecordBackref ref) {
+        if (m_size == 0) {
+            m_first = ref;
+        } else {
+            m_more.push_back(ref);
+        }
+        ++m_size;
+    }
+    void pop_back() {
+        if (m_size > 1) {
+            m_more.pop_back();
+        }
+        --m_size;
+    }
+    void clear() {
+        m_more.clear();
+        m_size = 0;
+    }
+    std::vector<RecordBackref> toVector() const {
+        std::vector<RecordBackref> all;
+        all.reserve(m_size);
+        for (std::size_t i = 0; i < m_size; ++i) {
+            all.push_back((*this)[i]);
+        }
+        return all;
+    }
+
+private:
+    RecordBackref m_first{nullptr, 0};
+    std::size_t m_size = 0;
+    std::vector<RecordBackref> m_more;
 };
 
 struct RecordData : std::enable_shared_from_this<RecordData> {
@@ -39,11 +86,24 @@ struct RecordData : std::enable_shared_from_this<RecordData> {
     Store* store = nullptr;               // set while managed
     std::int64_t seq = 0;                 // insertion order within its type, while managed
     std::shared_ptr<RecordData> forward;  // the stored state this one was merged into
-    std::vector<RecordBackref> owners;    // one entry per link or list slot that holds it
+    RecordOwners owners;                  // one entry per link or list slot that holds it
     std::int32_t txIndex = -1;            // its entry in the open write transaction
+    bool hollow = false;                  // values not read from the file yet (`values` empty)
+    // The primary key of a record opened hollow; kept once its values are read, so that a
+    // reference to the id handed out before stays good.
+    std::string hollowId;
 
     bool isManaged() const { return state == State::Managed; }
 };
+
+// Reads a hollow record's values from its store's file (no-op for any other record).
+void fillHollowRecord(RecordData& data);
+inline RecordData& loadRecordValues(RecordData& data) {
+    if (data.hollow) {
+        fillHollowRecord(data);
+    }
+    return data;
+}
 
 // Hands a record state to a record class's handle constructor.
 struct RecordHandle {

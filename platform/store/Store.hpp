@@ -1,16 +1,16 @@
 // The object store: records of a fixed list of types, kept in memory and persisted to one
 // SQLite file.
 //
-// Opening a store loads every record into an identity map (one live state per type and
-// id); reads never touch the file. Writes happen inside a write transaction: records change
-// in memory at once and the transaction keeps what each touched record was; commitWrite()
-// writes the changes in one SQLite transaction, and when that fails the file is rolled back
-// and every touched record gets its values back. The file has one table per record type
-// (column per stored field, links as the target's id, "_seq" for insertion order), one
-// table per list field (owner id, position, target id), `user_version` for the schema
-// version, WAL journal, mode 0600. The store never deletes or rewrites the user's file to
-// resolve a problem: a damaged file, a newer schema version or a schema change it cannot
-// bring over fail the open with an error.
+// Opening a store reads every record's identity into an identity map (one live state per
+// type and id), with its links and lists; the other values of a record whose type has no list
+// are read from the file when first used, and stay in memory from then on. Writes happen inside a write
+// transaction: records change in memory at once and the transaction keeps what each touched record was;
+// commitWrite() writes the changes in one SQLite transaction, and when that fails the file is rolled back and
+// every touched record gets its values back. The file has one table per record type (column per stored field,
+// links as the target's id, "_seq" for insertion order), one table per list field (owner id, position, target
+// id), `user_version` for the schema version, WAL journal, mode 0600. The store never deletes or rewrites the
+// user's file to resolve a problem: a damaged file, a newer schema version or a schema change it cannot bring
+// over fail the open with an error.
 //
 // Change notifications arrive on a later main-loop turn after the commit, never inside a
 // write; all commits made before that turn reach each observer as one change set. A record
@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -120,6 +121,7 @@ private:
     friend class AnyList;
     friend class AnyResults;
     friend class NotificationToken;
+    friend void fillHollowRecord(RecordData& data);
 
     struct TypeTable;
     struct TxEntry;
@@ -133,6 +135,9 @@ private:
     Result<void> checkColumns();
     Result<void> migrate(std::uint64_t oldVersion);
     Result<void> load();
+    // Reads a hollow record's values. Its links' backrefs are in place already unless
+    // `addBackrefs`.
+    void fillHollow(RecordData& data, bool addBackrefs = false);
     Result<std::vector<std::pair<std::string, std::string>>> tableColumns(const std::string& table);
     Result<bool> tableExists(const std::string& table);
 
@@ -180,7 +185,7 @@ private:
     std::unordered_map<const RecordType*, std::size_t> m_typeIndex;
 
     bool m_inWrite = false;
-    std::vector<TxEntry> m_tx;
+    std::deque<TxEntry> m_tx;
     std::vector<std::int64_t> m_nextSeqBefore;
     std::uint64_t m_changeCounter = 0;
 

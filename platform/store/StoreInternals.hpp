@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/store/Store.hpp"
@@ -20,6 +21,57 @@ namespace pf {
 struct StoreStringHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// The primary key of a record (hollow or not).
+inline const std::string& storeRecordId(const RecordData& data) {
+    return data.hollow ? data.hollowId : std::get<std::string>(data.values[data.type->primaryKeyIndex()]);
+}
+
+// The records of one type by primary key. The records themselves are the keys, so that no id
+// is held twice; a record's id never changes while it is in the index.
+class StoreIdIndex {
+public:
+    const std::shared_ptr<RecordData>* find(std::string_view id) const {
+        auto it = m_records.find(id);
+        return it == m_records.end() ? nullptr : &*it;
+    }
+    // Puts `data` in, in place of any record with its id.
+    void put(const std::shared_ptr<RecordData>& data) {
+        auto [it, inserted] = m_records.insert(data);
+        if (!inserted && *it != data) {
+            m_records.erase(it);
+            m_records.insert(data);
+        }
+    }
+    // Takes `data` out, when it is the record its id stands for.
+    void erase(const RecordData& data) {
+        auto it = m_records.find(std::string_view(storeRecordId(data)));
+        if (it != m_records.end() && it->get() == &data) {
+            m_records.erase(it);
+        }
+    }
+    std::size_t size() const { return m_records.size(); }
+    void reserve(std::size_t n) { m_records.reserve(n); }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+        std::size_t operator()(const std::shared_ptr<RecordData>& data) const {
+            return (*this)(std::string_view(storeRecordId(*data)));
+        }
+    };
+    struct Equal {
+        using is_transparent = void;
+        static std::string_view idOf(std::string_view id) { return id; }
+        static std::string_view idOf(const std::shared_ptr<RecordData>& data) { return storeRecordId(*data); }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return idOf(a) == idOf(b);
+        }
+    };
+    std::unordered_set<std::shared_ptr<RecordData>, Hash, Equal> m_records;
 };
 
 // The records of one type in insertion order (by `seq`). New records have the highest seq
@@ -103,7 +155,7 @@ private:
 struct Store::TypeTable {
     const RecordType* type = nullptr;
     std::size_t index = 0;
-    std::unordered_map<std::string, std::shared_ptr<RecordData>, StoreStringHash, std::equal_to<>> byId;
+    StoreIdIndex byId;
     StoreOrderedRecords bySeq;  // insertion order
     std::int64_t nextSeq = 1;
 
@@ -117,6 +169,8 @@ struct Store::TypeTable {
     std::string updateSql;
     std::string deleteSql;
     std::string selectSql;
+    std::string selectOneSql;       // one record's columns, by seq
+    std::string selectIdentitySql;  // seq, id and links of every record
     std::vector<std::string> listCreateSql;
     std::vector<std::string> listInsertSql;
     std::vector<std::string> listTrimSql;
@@ -125,8 +179,12 @@ struct Store::TypeTable {
     std::optional<SqliteStatement> insert;
     std::optional<SqliteStatement> update;
     std::optional<SqliteStatement> remove;
+    std::optional<SqliteStatement> selectOne;
     std::vector<std::optional<SqliteStatement>> listInsert;
     std::vector<std::optional<SqliteStatement>> listTrim;
+
+    // Records of a type without lists open hollow.
+    bool opensHollow() const { return listFields.empty(); }
 
     // Lists whose rows in the file did not match the loaded elements one to one (a row
     // naming a missing record, or a gap in the positions): their next write rewrites them.
@@ -158,10 +216,21 @@ struct Store::TxEntry {
     Store* storeBefore = nullptr;
     std::int64_t seqBefore = 0;
     std::shared_ptr<RecordData> forwardBefore;
-    std::vector<StoredValue> valuesBefore;  // list fields hold none; see `lists`
+    // The values of the fields the transaction changed, as they were before their first
+    // change (empty until a field changes; list fields hold none, see `lists`).
+    std::vector<std::optional<StoredValue>> valuesBefore;
     std::vector<StoreListSnapshot> lists;
     std::vector<bool> changed;  // per field
 
+    // Keeps the field's value unless an earlier change of it kept one; call before changing it.
+    void saveBefore(const RecordData& data, std::size_t field) {
+        if (valuesBefore.empty()) {
+            valuesBefore.resize(data.values.size());
+        }
+        if (!valuesBefore[field]) {
+            valuesBefore[field] = data.values[field];
+        }
+    }
     StoreListSnapshot& listSnapshot(std::size_t field) {
         for (auto& snapshot : lists) {
             if (snapshot.field == field) {

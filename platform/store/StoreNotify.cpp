@@ -196,6 +196,7 @@ void Store::deliverTo(Observer& observer, std::uint64_t upTo) {
             observer.objectHandler(change);
             return;
         }
+        loadRecordValues(*data);
         const RecordType& type = *data->type;
         std::vector<bool> fields(type.fields().size(), false);
         std::vector<const StoredValue*> before(type.fields().size(), nullptr);

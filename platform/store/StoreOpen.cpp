@@ -161,6 +161,14 @@ Store::Store(StoreConfiguration configuration, PrivateTag)
         table->updateSql = "UPDATE " + name + " SET " + sets + " WHERE \"_seq\" = ?1";
         table->deleteSql = "DELETE FROM " + name + " WHERE \"_seq\" = ?1";
         table->selectSql = "SELECT " + names + " FROM " + name + " ORDER BY \"_seq\"";
+        table->selectOneSql = "SELECT " + names + " FROM " + name + " WHERE \"_seq\" = ?1";
+        std::string identityNames = quoted("_seq") + ", " + quoted(type.field(type.primaryKeyIndex()).name());
+        for (std::size_t f : table->columnFields) {
+            if (type.field(f).kind() == FieldKind::Link) {
+                identityNames += ", " + quoted(type.field(f).name());
+            }
+        }
+        table->selectIdentitySql = "SELECT " + identityNames + " FROM " + name + " ORDER BY \"_seq\"";
         for (std::size_t f : table->listFields) {
             const std::string listTable = type.name() + "_" + type.field(f).name();
             const std::string q = quoted(listTable);
@@ -182,6 +190,16 @@ Store::Store(StoreConfiguration configuration, PrivateTag)
 }
 
 Store::~Store() {
+    // A closed store's record keeps its last values: a hollow one that something besides the
+    // store's tables and relations holds is read before anything lets go of it.
+    for (auto& table : m_tables) {
+        for (const auto& data : table->bySeq) {
+            const auto heldByStore = static_cast<long>(2 + data->owners.size());
+            if (data->hollow && data.use_count() > heldByStore) {
+                fillHollow(*data);
+            }
+        }
+    }
     for (auto& table : m_tables) {
         for (const auto& data : table->bySeq) {
             data->state = RecordData::State::Detached;
@@ -336,6 +354,47 @@ void bindDefault(SqliteStatement& stmt, int index, const StoredValue& value) {
         stmt.bindText(index, *s);
     } else {
         stmt.bindNull(index);
+    }
+}
+
+// Reads a row of a type's select (seq first, then the stored fields in declaration order)
+// into `data`'s values; links stay as the target's id.
+void readColumns(SqliteStatement& stmt, const std::vector<std::size_t>& columnFields,
+                 const std::vector<std::size_t>& listFields, RecordData& data) {
+    const RecordType& type = *data.type;
+    int column = 1;
+    for (std::size_t f : columnFields) {
+        const Field& field = type.field(f);
+        StoredValue& slot = data.values[f];
+        if (stmt.columnIsNull(column)) {
+            if (field.kind() != FieldKind::OptionalString && field.kind() != FieldKind::Link) {
+                slot = field.makeDefault();
+            }
+        } else {
+            switch (field.kind()) {
+                case FieldKind::String:
+                case FieldKind::OptionalString:
+                case FieldKind::Link:
+                    slot.emplace<std::string>(stmt.columnText(column));
+                    break;
+                case FieldKind::Bool:
+                    slot = stmt.columnInt64(column) != 0;
+                    break;
+                case FieldKind::Int64:
+                    slot = stmt.columnInt64(column);
+                    break;
+                case FieldKind::Double:
+                case FieldKind::Date:
+                    slot = stmt.columnDouble(column);
+                    break;
+                case FieldKind::List:
+                    break;
+            }
+        }
+        ++column;
+    }
+    for (std::size_t f : listFields) {
+        data.values[f] = RecordList{};
     }
 }
 
@@ -531,10 +590,19 @@ Result<void> Store::load() {
     auto loadFailed = [this](int rc) {
         return m_db.error(rc, "cannot load the store", StoreErrorCode::LoadFailed);
     };
+    // The links of hollow records, as target ids, until every record is in.
+    struct HollowLink {
+        RecordData* owner;
+        std::size_t field;
+        TypeTable* target;
+        std::string id;
+    };
+    std::vector<HollowLink> hollowLinks;
     // Pass 1: the records, with links still as target ids.
     for (auto& table : m_tables) {
         const RecordType& type = *table->type;
-        auto stmt = m_db.prepare(table->selectSql);
+        // Hollow records need their seq, id and links only.
+        auto stmt = m_db.prepare(table->opensHollow() ? table->selectIdentitySql : table->selectSql);
         if (!stmt) {
             return stmt.error();
         }
@@ -563,50 +631,40 @@ Result<void> Store::load() {
             }
         }
         const std::size_t fieldCount = type.fields().size();
+        struct LinkColumn {
+            int column;
+            std::size_t field;
+            TypeTable* target;
+        };
+        std::vector<LinkColumn> linkColumns;  // in the identity select
+        for (std::size_t f : table->columnFields) {
+            if (type.field(f).kind() == FieldKind::Link) {
+                linkColumns.push_back(
+                    LinkColumn{static_cast<int>(linkColumns.size()) + 2, f,
+                               m_tables[*schema().indexOf(type.field(f).targetType())].get()});
+            }
+        }
         int rc;
         while ((rc = stmt->step()) == SQLITE_ROW) {
             auto data = std::make_shared<RecordData>();
             data->type = &type;
-            data->values.resize(fieldCount);
             data->seq = stmt->columnInt64(0);
-            int column = 1;
-            for (std::size_t f : table->columnFields) {
-                const Field& field = type.field(f);
-                StoredValue& slot = data->values[f];
-                if (stmt->columnIsNull(column)) {
-                    if (field.kind() != FieldKind::OptionalString && field.kind() != FieldKind::Link) {
-                        slot = field.makeDefault();
-                    }
-                } else {
-                    switch (field.kind()) {
-                        case FieldKind::String:
-                        case FieldKind::OptionalString:
-                        case FieldKind::Link:
-                            slot.emplace<std::string>(stmt->columnText(column));
-                            break;
-                        case FieldKind::Bool:
-                            slot = stmt->columnInt64(column) != 0;
-                            break;
-                        case FieldKind::Int64:
-                            slot = stmt->columnInt64(column);
-                            break;
-                        case FieldKind::Double:
-                        case FieldKind::Date:
-                            slot = stmt->columnDouble(column);
-                            break;
-                        case FieldKind::List:
-                            break;
+            if (table->opensHollow()) {
+                data->hollow = true;
+                data->hollowId.assign(stmt->columnText(1));
+                for (const LinkColumn& link : linkColumns) {
+                    if (!stmt->columnIsNull(link.column)) {
+                        hollowLinks.push_back(HollowLink{data.get(), link.field, link.target,
+                                                         std::string(stmt->columnText(link.column))});
                     }
                 }
-                ++column;
-            }
-            for (std::size_t f : table->listFields) {
-                data->values[f] = RecordList{};
+            } else {
+                data->values.resize(fieldCount);
+                readColumns(*stmt, table->columnFields, table->listFields, *data);
             }
             data->state = RecordData::State::Managed;
             data->store = this;
-            const std::string& id = std::get<std::string>(data->values[type.primaryKeyIndex()]);
-            table->byId.emplace(id, data);
+            table->byId.put(data);
             table->nextSeq = std::max(table->nextSeq, data->seq + 1);
             table->bySeq.insert(std::move(data));
         }
@@ -614,8 +672,31 @@ Result<void> Store::load() {
             return loadFailed(rc);
         }
     }
-    // Pass 2: links from ids to records.
+    // Pass 2: links from ids to records. A hollow record's links only leave their backrefs in
+    // the targets (its values read them again); one with a link to a missing record is read
+    // whole now, so that the link is none from the start.
     std::size_t dangling = 0;
+    for (std::size_t i = 0; i < hollowLinks.size();) {
+        std::size_t end = i;
+        bool allFound = true;
+        for (; end < hollowLinks.size() && hollowLinks[end].owner == hollowLinks[i].owner; ++end) {
+            if (hollowLinks[end].target->byId.find(hollowLinks[end].id) == nullptr) {
+                allFound = false;
+                ++dangling;
+            }
+        }
+        RecordData& owner = *hollowLinks[i].owner;
+        if (!allFound) {
+            fillHollow(owner, true);
+        } else {
+            for (std::size_t k = i; k < end; ++k) {
+                addBackref(**hollowLinks[k].target->byId.find(hollowLinks[k].id), owner,
+                           hollowLinks[k].field);
+            }
+        }
+        i = end;
+    }
+    hollowLinks = {};
     for (auto& table : m_tables) {
         const RecordType& type = *table->type;
         std::vector<std::pair<std::size_t, TypeTable*>> links;
@@ -628,19 +709,22 @@ Result<void> Store::load() {
             continue;
         }
         for (const auto& data : table->bySeq) {
+            if (data->hollow) {
+                continue;
+            }
             for (auto& [f, target] : links) {
                 auto* id = std::get_if<std::string>(&data->values[f]);
                 if (id == nullptr) {
                     continue;
                 }
-                auto it = target->byId.find(*id);
-                if (it == target->byId.end()) {
+                const std::shared_ptr<RecordData>* found = target->byId.find(*id);
+                if (found == nullptr) {
                     data->values[f] = std::monostate{};
                     ++dangling;
                     continue;
                 }
-                data->values[f] = it->second;
-                addBackref(*it->second, *data, f);
+                data->values[f] = *found;
+                addBackref(**found, *data, f);
             }
         }
     }
@@ -662,13 +746,13 @@ Result<void> Store::load() {
                 const std::string_view rowOwner = stmt->columnText(0);
                 if (ownerId.empty() || rowOwner != ownerId) {
                     ownerId.assign(rowOwner);
-                    auto it = table->byId.find(ownerId);
-                    owner = it == table->byId.end() ? nullptr : it->second;
+                    const std::shared_ptr<RecordData>* found = table->byId.find(ownerId);
+                    owner = found == nullptr ? nullptr : *found;
                     expected = 0;
                 }
                 const std::int64_t position = stmt->columnInt64(1);
-                auto it = target.byId.find(stmt->columnText(2));
-                if (!owner || it == target.byId.end()) {
+                const std::shared_ptr<RecordData>* found = target.byId.find(stmt->columnText(2));
+                if (!owner || found == nullptr) {
                     ++dangling;
                     if (owner) {
                         table->irregularLists.emplace(owner.get(), f);
@@ -680,8 +764,8 @@ Result<void> Store::load() {
                     table->irregularLists.emplace(owner.get(), f);
                 }
                 ++expected;
-                elements.push_back(it->second);
-                addBackref(*it->second, *owner, f);
+                elements.push_back(*found);
+                addBackref(**found, *owner, f);
             }
             if (rc != SQLITE_DONE) {
                 return loadFailed(rc);
@@ -693,6 +777,76 @@ Result<void> Store::load() {
                                                     " links of the store file name missing records");
     }
     return Result<void>::success();
+}
+
+void fillHollowRecord(RecordData& data) {
+    if (!data.hollow) {
+        return;
+    }
+    if (data.store != nullptr) {
+        data.store->fillHollow(data);
+        return;
+    }
+    // Not reachable through a closed store's records (they are read before it closes); kept
+    // safe all the same: the record has its id and its defaults.
+    const RecordType& type = *data.type;
+    data.values.clear();
+    for (std::size_t f = 0; f < type.fields().size(); ++f) {
+        data.values.push_back(type.field(f).makeDefault());
+    }
+    data.values[type.primaryKeyIndex()] = data.hollowId;
+    data.hollow = false;
+}
+
+void Store::fillHollow(RecordData& data, bool addBackrefs) {
+    TypeTable& t = table(*data.type);
+    const RecordType& type = *data.type;
+    data.hollow = false;
+    data.values.resize(type.fields().size());
+    if (!t.selectOne) {
+        auto stmt = m_db.prepare(t.selectOneSql);
+        if (stmt) {
+            t.selectOne.emplace(std::move(stmt.value()));
+        }
+    }
+    bool read = false;
+    if (t.selectOne) {
+        SqliteStatement& stmt = *t.selectOne;
+        stmt.bindInt64(1, data.seq);
+        if (stmt.step() == SQLITE_ROW) {
+            readColumns(stmt, t.columnFields, t.listFields, data);
+            read = true;
+        }
+        stmt.reset();
+    }
+    if (!read) {
+        // The row went away or cannot be read: the record keeps its id and its defaults.
+        Logger::shared().log(LogLevel::Error,
+                             "Store: the values of a " + type.name() + " cannot be read from the store file");
+        for (std::size_t f = 0; f < type.fields().size(); ++f) {
+            data.values[f] = type.field(f).makeDefault();
+        }
+    }
+    data.values[type.primaryKeyIndex()] = data.hollowId;
+    for (std::size_t f : t.columnFields) {
+        if (type.field(f).kind() != FieldKind::Link) {
+            continue;
+        }
+        auto* targetId = std::get_if<std::string>(&data.values[f]);
+        if (targetId == nullptr) {
+            continue;
+        }
+        const TypeTable& target = *m_tables[*schema().indexOf(type.field(f).targetType())];
+        const std::shared_ptr<RecordData>* found = target.byId.find(*targetId);
+        if (found == nullptr) {
+            data.values[f] = std::monostate{};
+            continue;
+        }
+        data.values[f] = *found;
+        if (addBackrefs) {
+            addBackref(**found, data, f);
+        }
+    }
 }
 
 }  // namespace pf

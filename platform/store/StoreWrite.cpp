@@ -15,6 +15,10 @@ Error commitError(std::string text) {
     return Error{kStoreErrorDomain, static_cast<std::int64_t>(StoreErrorCode::CommitFailed), std::move(text)};
 }
 
+const std::string& idOf(const RecordData& data) {
+    return storeRecordId(data);
+}
+
 void bindValue(SqliteStatement& stmt, int index, const Field& field, const StoredValue& value) {
     switch (field.kind()) {
         case FieldKind::String:
@@ -37,8 +41,7 @@ void bindValue(SqliteStatement& stmt, int index, const Field& field, const Store
             return;
         case FieldKind::Link:
             if (auto target = std::get_if<std::shared_ptr<RecordData>>(&value); target && *target) {
-                stmt.bindText(index,
-                              std::get<std::string>((*target)->values[(*target)->type->primaryKeyIndex()]));
+                stmt.bindText(index, idOf(**target));
             } else {
                 stmt.bindNull(index);
             }
@@ -46,10 +49,6 @@ void bindValue(SqliteStatement& stmt, int index, const Field& field, const Store
         case FieldKind::List:
             break;
     }
-}
-
-const std::string& idOf(const RecordData& data) {
-    return std::get<std::string>(data.values[data.type->primaryKeyIndex()]);
 }
 
 }  // namespace
@@ -70,16 +69,13 @@ Store::TypeTable& Store::table(const RecordType& type) const {
 
 void Store::insertIntoTable(const std::shared_ptr<RecordData>& data) {
     TypeTable& t = table(*data->type);
-    t.byId[idOf(*data)] = data;
+    t.byId.put(data);
     t.bySeq.insert(data);
 }
 
 void Store::eraseFromTable(const RecordData& data) {
     TypeTable& t = table(*data.type);
-    auto it = t.byId.find(idOf(data));
-    if (it != t.byId.end() && it->second.get() == &data) {
-        t.byId.erase(it);
-    }
+    t.byId.erase(data);
     t.bySeq.erase(data);
 }
 
@@ -99,6 +95,7 @@ void Store::removeBackref(RecordData& target, const RecordData& owner, std::size
 }
 
 void Store::attachOutgoing(RecordData& data) {
+    precondition(!data.hollow, "Store: the backrefs of a hollow record are in place already");
     const RecordType& type = *data.type;
     for (std::size_t f = 0; f < type.fields().size(); ++f) {
         const FieldKind kind = type.field(f).kind();
@@ -115,6 +112,7 @@ void Store::attachOutgoing(RecordData& data) {
 }
 
 void Store::detachOutgoing(RecordData& data) {
+    loadRecordValues(data);
     const RecordType& type = *data.type;
     for (std::size_t f = 0; f < type.fields().size(); ++f) {
         const FieldKind kind = type.field(f).kind();
@@ -134,11 +132,11 @@ void Store::detachOutgoing(RecordData& data) {
 
 std::shared_ptr<Record> Store::object(const RecordType& type, std::string_view id) const {
     const TypeTable& t = table(type);
-    auto it = t.byId.find(id);
-    if (it == t.byId.end()) {
+    const std::shared_ptr<RecordData>* found = t.byId.find(id);
+    if (found == nullptr) {
         return nullptr;
     }
-    return type.makeHandle(it->second);
+    return type.makeHandle(*found);
 }
 
 AnyResults Store::objects(const RecordType& type) {
@@ -224,6 +222,7 @@ Store::TxEntry& Store::touch(const std::shared_ptr<RecordData>& data) {
     if (data->txIndex >= 0) {
         return m_tx[static_cast<std::size_t>(data->txIndex)];
     }
+    loadRecordValues(*data);
     const RecordType& type = *data->type;
     TxEntry entry;
     entry.record = data;
@@ -232,16 +231,12 @@ Store::TxEntry& Store::touch(const std::shared_ptr<RecordData>& data) {
     entry.seqBefore = data->seq;
     entry.forwardBefore = data->forward;
     entry.changed.assign(type.fields().size(), false);
-    entry.valuesBefore.reserve(type.fields().size());
     for (std::size_t f = 0; f < type.fields().size(); ++f) {
         if (type.field(f).kind() == FieldKind::List) {
-            entry.valuesBefore.emplace_back();
             StoreListSnapshot snapshot;
             snapshot.field = f;
             snapshot.oldSize = std::get<RecordList>(data->values[f]).size();
             entry.lists.push_back(std::move(snapshot));
-        } else {
-            entry.valuesBefore.push_back(data->values[f]);
         }
     }
     data->txIndex = static_cast<std::int32_t>(m_tx.size());
@@ -251,7 +246,9 @@ Store::TxEntry& Store::touch(const std::shared_ptr<RecordData>& data) {
 
 void Store::willChangeField(const std::shared_ptr<RecordData>& data, std::size_t field) {
     requireWrite("changing a stored record");
-    touch(data).changed[field] = true;
+    TxEntry& entry = touch(data);
+    entry.saveBefore(*data, field);
+    entry.changed[field] = true;
     ++m_changeCounter;
 }
 
@@ -315,12 +312,12 @@ std::shared_ptr<RecordData> Store::addData(const std::shared_ptr<RecordData>& in
     TypeTable& t = table(type);
     ++m_changeCounter;
 
-    auto existingIt = t.byId.find(idOf(*data));
-    if (existingIt != t.byId.end()) {
+    const std::shared_ptr<RecordData>* existingIt = t.byId.find(idOf(*data));
+    if (existingIt != nullptr) {
         if (!update) {
             fatal("Store::add: a " + type.name() + " with id " + idOf(*data) + " is stored already");
         }
-        std::shared_ptr<RecordData> existing = existingIt->second;
+        std::shared_ptr<RecordData> existing = *existingIt;
         // The incoming state now stands for the stored one; its handles follow.
         touch(data);
         data->forward = existing;
@@ -365,6 +362,7 @@ std::shared_ptr<RecordData> Store::addData(const std::shared_ptr<RecordData>& in
             }
             std::shared_ptr<RecordData> target = adopt(*link);
             if (target != *link) {
+                m_tx[static_cast<std::size_t>(data->txIndex)].saveBefore(*data, f);
                 data->values[f] = target;
             }
             addBackref(*target, *data, f);
@@ -450,9 +448,10 @@ void Store::deleteData(const std::shared_ptr<RecordData>& data) {
     touch(data);
     ++m_changeCounter;
     // Everything that links or lists it lets go of it.
-    const std::vector<RecordBackref> owners = data->owners;
+    const std::vector<RecordBackref> owners = data->owners.toVector();
     for (const RecordBackref& ref : owners) {
         const std::shared_ptr<RecordData> owner = ref.owner->shared_from_this();
+        loadRecordValues(*owner);
         if (owner->type->field(ref.field).kind() == FieldKind::Link) {
             auto link = std::get_if<std::shared_ptr<RecordData>>(&owner->values[ref.field]);
             if (link != nullptr && link->get() == data.get()) {
@@ -564,7 +563,7 @@ Result<void> Store::writeChangesToFile() {
         if (const int rc = remove->run(); rc != SQLITE_DONE) {
             return fail(rc, "cannot delete a record");
         }
-        const std::string& id = std::get<std::string>(entry.valuesBefore[data.type->primaryKeyIndex()]);
+        const std::string& id = idOf(data);
         for (std::size_t slot = 0; slot < t.listFields.size(); ++slot) {
             SqliteStatement* trim = prepared(t.listTrim[slot], t.listTrimSql[slot]);
             if (trim == nullptr) {
@@ -689,8 +688,8 @@ void Store::rollbackMemory() {
                 } else {
                     elements = snapshot.full;
                 }
-            } else {
-                data.values[f] = std::move(entry.valuesBefore[f]);
+            } else if (!entry.valuesBefore.empty() && entry.valuesBefore[f]) {
+                data.values[f] = std::move(*entry.valuesBefore[f]);
             }
         }
         data.state = entry.stateBefore;
@@ -737,7 +736,12 @@ void Store::recordCommit() {
             change.record = data;
             change.fields = entry.changed;
             change.written = entry.changed;
-            change.before = std::move(entry.valuesBefore);
+            change.before.resize(entry.changed.size());
+            for (std::size_t f = 0; f < entry.valuesBefore.size(); ++f) {
+                if (entry.valuesBefore[f]) {
+                    change.before[f] = std::move(*entry.valuesBefore[f]);
+                }
+            }
             commit->modified.emplace(data.get(), std::move(change));
             queue.push_back(data.get());
         } else {
@@ -749,7 +753,8 @@ void Store::recordCommit() {
     while (!queue.empty()) {
         RecordData* changed = queue.front();
         queue.pop_front();
-        for (const RecordBackref& ref : changed->owners) {
+        for (std::size_t i = 0; i < changed->owners.size(); ++i) {
+            const RecordBackref ref = changed->owners[i];
             RecordData* owner = ref.owner;
             if (!owner->type->field(ref.field).isDeep() || commit->inserted.count(owner) != 0 ||
                 commit->deleted.count(owner) != 0) {

@@ -37,13 +37,6 @@ std::string querySql(const std::string& path, const char* sql) {
     return out;
 }
 
-void execSql(const std::string& path, const char* sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
-}
-
 TEST_F(StoreFile, aNewFileIsPrivateVersionedAndInWalMode) {
     auto store = openFile(16);
     ASSERT_NE(store, nullptr);

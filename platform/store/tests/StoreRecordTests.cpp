@@ -327,6 +327,42 @@ TEST_F(StoreRecords, cancelWritePutsEveryTouchedRecordBack) {
     EXPECT_EQ(parent->children().at(0)->id(), "B");
 }
 
+TEST_F(StoreRecords, cancelWriteGivesAnAddedRecordTheValuesItHadBeforeItWasAdded) {
+    auto store = openMemory();
+    commit(store, [&] { store->add(makeRecord<TTag>("T")); });
+
+    auto child = makeRecord<TChild>("C");
+    child->setTitle("before");
+    auto unstoredTag = makeRecord<TTag>("T");
+    child->setTag(unstoredTag);
+    store->beginWrite();
+    store->add(child);
+    EXPECT_TRUE(child->tag()->isSameObject(*store->object<TTag>("T")));
+    child->setTitle("after");
+    child->setTitle("later");
+    store->cancelWrite();
+
+    EXPECT_FALSE(child->isManaged());
+    EXPECT_EQ(child->title(), "before");
+    ASSERT_NE(child->tag(), nullptr);
+    EXPECT_TRUE(child->tag()->isSameObject(*unstoredTag));
+    EXPECT_EQ(store->object<TChild>("C"), nullptr);
+
+    // A change of a stored record reports the value from before the first change.
+    commit(store, [&] { store->add(child); });
+    std::vector<ObjectChange> changes;
+    auto token = store->observe(*child, [&](const ObjectChange& c) { changes.push_back(c); });
+    commit(store, [&] {
+        child->setTitle("one");
+        child->setTitle("two");
+    });
+    clock.runUntilIdle();
+    ASSERT_EQ(changes.size(), 1u);
+    ASSERT_EQ(changes[0].properties.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(changes[0].properties[0].oldValue), "before");
+    EXPECT_EQ(std::get<std::string>(changes[0].properties[0].newValue), "two");
+}
+
 // A trigger put into the file by another connection makes SQLite refuse one row in the
 // middle of a commit.
 void installFailingTrigger(const std::string& path) {

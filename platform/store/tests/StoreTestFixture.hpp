@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,14 @@
 #include "platform/testkit/VirtualClockTest.hpp"
 
 namespace pf::test {
+
+// Runs SQL on the file with a plain connection of its own, as another program would.
+inline void execSql(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
 
 class StoreTest : public VirtualClockTest {
 protected:
