@@ -304,7 +304,9 @@ private:
         checkContrast(view, onScreen, *drawn, needed, clip, alpha);
     }
 
-    // The colour behind the text: the most frequent pixel of the picture where the text lies.
+    // The colour behind the text: the most frequent colour of the picture where the text lies,
+    // counted in coarse steps so that a blurred or shaded backdrop, whose pixels all differ a
+    // little, still outnumbers the glyphs; the mean of the pixels in that step.
     std::optional<std::array<double, 3>> background(const pf::Rect& area) const {
         const auto& bitmap = m_picture.pixels();
         const double scale = m_picture.scale();
@@ -312,20 +314,30 @@ private:
         const int y0 = std::max(0, static_cast<int>(std::floor(area.minY() * scale)));
         const int x1 = std::min(bitmap->width, static_cast<int>(std::ceil(area.maxX() * scale)));
         const int y1 = std::min(bitmap->height, static_cast<int>(std::ceil(area.maxY() * scale)));
-        std::map<std::uint32_t, int> counts;
+        struct Step {
+            int count = 0;
+            std::array<double, 3> sum{0, 0, 0};
+        };
+        std::map<std::uint32_t, Step> steps;
         for (int y = y0; y < y1; ++y) {
             for (int x = x0; x < x1; ++x) {
                 const std::uint8_t* p = bitmap->pixel(x, y);
-                ++counts[(std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2]];
+                Step& step =
+                    steps[(std::uint32_t(p[0] >> 4) << 8) | (std::uint32_t(p[1] >> 4) << 4) | (p[2] >> 4)];
+                ++step.count;
+                for (int c = 0; c < 3; ++c) {
+                    step.sum[c] += p[c];
+                }
             }
         }
-        if (counts.empty()) {
+        if (steps.empty()) {
             return std::nullopt;
         }
-        auto best = std::max_element(counts.begin(), counts.end(),
-                                     [](const auto& a, const auto& b) { return a.second < b.second; });
-        return std::array<double, 3>{((best->first >> 16) & 0xFF) / 255.0,
-                                     ((best->first >> 8) & 0xFF) / 255.0, (best->first & 0xFF) / 255.0};
+        const Step& best = std::max_element(steps.begin(), steps.end(), [](const auto& a, const auto& b) {
+                               return a.second.count < b.second.count;
+                           })->second;
+        return std::array<double, 3>{best.sum[0] / best.count / 255.0, best.sum[1] / best.count / 255.0,
+                                     best.sum[2] / best.count / 255.0};
     }
 
     void checkContrast(const pf::UIView& view, const pf::Rect& onScreen, const DrawnText& drawn,

@@ -52,6 +52,8 @@ public:
     void drawLinearGradient(const CGGradient& gradient, Point start, Point end, CGFloat alpha) override;
     void drawText(const TextLayoutSpec& text, Point origin) override;
 
+    void blurBehind(const Rect& rect, CGFloat radius) override;
+
     void beginTransparencyLayer() override;
     void endTransparencyLayer(CGFloat alpha) override;
 

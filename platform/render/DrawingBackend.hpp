@@ -50,6 +50,13 @@ public:
     // Draws the laid-out text with its top-left corner at `origin`.
     virtual void drawText(const TextLayoutSpec& text, Point origin) = 0;
 
+    // Blurs what is already drawn inside `rect` (within the clip), as frosted glass does, by
+    // about `radius` points. A backend that keeps no pixels does nothing.
+    virtual void blurBehind(const Rect& rect, CGFloat radius) {
+        (void)rect;
+        (void)radius;
+    }
+
     // Drawing between the two calls is composited as one group with `alpha` at the end.
     virtual void beginTransparencyLayer() = 0;
     virtual void endTransparencyLayer(CGFloat alpha) = 0;

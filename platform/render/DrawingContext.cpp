@@ -181,6 +181,10 @@ void DrawingContext::drawText(const TextLayoutSpec& text, Point origin) {
     m_backend->drawText(faded, origin);
 }
 
+void DrawingContext::blurBehind(const Rect& rect, CGFloat radius) {
+    m_backend->blurBehind(rect, radius);
+}
+
 void DrawingContext::beginTransparencyLayer() {
     const CGFloat outer = alpha();
     // The backend brackets the layer with its own save; the context only keeps its state.

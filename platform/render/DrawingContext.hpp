@@ -92,6 +92,10 @@ public:
     // Draws laid-out text with its top-left corner at `origin`.
     void drawText(const TextLayoutSpec& text, Point origin);
 
+    // Blurs what is already drawn inside `rect` by about `radius` points (nothing in a
+    // recording).
+    void blurBehind(const Rect& rect, CGFloat radius);
+
     // Drawing up to the matching end is composited as one group with the alpha in effect at
     // the begin; inside, the alpha starts at 1.
     void beginTransparencyLayer();

@@ -423,10 +423,15 @@ void drawSpinner(DrawingContext& ctx, const UIActivityIndicatorView& spinner) {
     ctx.strokePath(spokes);
 }
 
+// How far a blur effect spreads what lies behind it.
+constexpr CGFloat kBlurRadius = 12;
+
+// A blur effect: what lies behind the view blurred, under a veil of the style's tint.
 void drawBlurVeil(DrawingContext& ctx, const UIVisualEffectView& view) {
     if (!view.effect()) {
         return;
     }
+    ctx.blurBehind(view.bounds(), kBlurRadius);
     switch (view.effect()->style) {
         case UIBlurEffect::Style::dark:
             ctx.setFillColor(UIColor::withWhite(0.11, 0.73));

@@ -15,6 +15,7 @@
 #include "platform/ui/controls/UIDatePicker.hpp"
 #include "platform/ui/controls/UIImageView.hpp"
 #include "platform/ui/controls/UILabel.hpp"
+#include "platform/ui/controls/UIVisualEffectView.hpp"
 #include "platform/ui/core/CAShapeLayer.hpp"
 
 namespace pf {
@@ -155,6 +156,31 @@ TEST_F(ViewRendererTest, alphaCompositesTheWholeSubtreeOnce) {
     // Red over red inside the group is still one layer of 50 % red over white.
     EXPECT_TRUE(near(pixelAt(*image, 2, 5), {255, 127, 127, 255}));
     EXPECT_TRUE(near(pixelAt(*image, 7, 5), {255, 127, 127, 255}));
+}
+
+TEST_F(ViewRendererTest, aBlurEffectFrostsWhatLiesBehindItAndNothingElse) {
+    // Red and blue stripes 4 points wide; the blur effect covers the right half.
+    auto root = box({0, 0, 80, 40}, UIColor::white());
+    for (int x = 0; x < 80; x += 8) {
+        root->addSubview(box({static_cast<CGFloat>(x), 0, 4, 40}, UIColor::red()));
+        root->addSubview(box({static_cast<CGFloat>(x + 4), 0, 4, 40}, UIColor::blue()));
+    }
+    auto frosted = std::make_shared<UIVisualEffectView>(UIBlurEffect{UIBlurEffect::Style::light});
+    frosted->setFrame({40, 0, 40, 40});
+    root->addSubview(frosted);
+    auto image = ViewRenderer::image(*root, 2);
+    ASSERT_TRUE(image);
+    // Left of the effect the stripes stay sharp.
+    EXPECT_TRUE(near(pixelAt(*image, 4, 40), kRed));
+    EXPECT_TRUE(near(pixelAt(*image, 12, 40), kBlue));
+    // Under it, a red and a blue stripe come out nearly alike: both purple, under the veil.
+    const Rgba overRed = pixelAt(*image, 2 * 60 + 4, 40);
+    const Rgba overBlue = pixelAt(*image, 2 * 60 + 12, 40);
+    EXPECT_TRUE(near(overRed, overBlue, 40));
+    EXPECT_GT(overRed[0], 100);
+    EXPECT_GT(overRed[2], 100);
+    // The same tree drawn again gives the same pixels.
+    EXPECT_EQ(pixelAt(*ViewRenderer::image(*root, 2), 2 * 60 + 4, 40), overRed);
 }
 
 TEST_F(ViewRendererTest, roundedClippingCutsTheCornersOfSubviews) {
