@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -10,16 +11,16 @@
 
 #include "apps/demo_host/DemoHost.hpp"
 #include "apps/demo_host/ScriptRunner.hpp"
+#include "platform/components/VectorAnimationView.hpp"
 #include "platform/gfx/Bitmap.hpp"
 #include "platform/runtime/MainLoop.hpp"
+#include "platform/ui/core/AnimationRecorder.hpp"
 
 namespace demo_host {
 
 namespace {
 
 constexpr double kFrameInterval = 1.0 / 60.0;
-// Work due within this time counts as something animating: frames keep coming.
-constexpr double kAnimationHorizon = 1.0;
 // Points the content moves per notch of the wheel.
 constexpr double kWheelStep = 40;
 
@@ -105,6 +106,46 @@ private:
     SDL_Texture* m_texture = nullptr;
     double m_pointScale = 1;
     double m_pixelScale = 1;
+};
+
+// A shown vector animation (the typing dots) that plays.
+bool playsVectorAnimation(const pf::UIView& view) {
+    if (view.isHidden() || view.alpha() <= 0.01) {
+        return false;
+    }
+    if (auto animation = dynamic_cast<const pf::VectorAnimationView*>(&view);
+        animation && animation->isAnimationPlaying()) {
+        return true;
+    }
+    for (const auto& child : view.subviews()) {
+        if (playsVectorAnimation(*child)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a frame is worth drawing: the view tree changed since the last one, an event came
+// in, or something animates (a recorded view animation runs, a vector animation plays).
+class FrameRule {
+public:
+    bool due(const DemoHost& host, bool eventCame) {
+        const auto& records = pf::AnimationRecorder::shared().records();
+        m_animating = std::any_of(records.begin(), records.end(), [](const pf::AnimationRecord& record) {
+            return record.state == pf::AnimationRecord::State::running && !record.changes.empty();
+        });
+        m_animating = m_animating || (host.window() && playsVectorAnimation(*host.window()));
+        std::string dump = host.treeDump();
+        const bool changed = dump != m_shown;
+        m_shown = std::move(dump);
+        return changed || eventCame || m_animating || m_first++ == 0;
+    }
+    bool animating() const { return m_animating; }
+
+private:
+    std::string m_shown;
+    bool m_animating = false;
+    int m_first = 0;
 };
 
 // The display's scale: 2 on a dense display, else 1.
@@ -274,17 +315,23 @@ int runWindow(const Options& options, std::ostream& log) {
         auto& loop = pf::MainLoop::shared();
 
         if (options.virtualClock) {
-            // One step of the stepped clock per frame; without a script, paced to real time.
+            // One step of the stepped clock per turn; without a script, paced to real time.
+            FrameRule frames;
+            bool eventCame = true;
             while (open) {
                 const auto frameStart = std::chrono::steady_clock::now();
                 SDL_Event event;
                 while (open && SDL_PollEvent(&event)) {
+                    eventCame = true;
                     open = router.handle(event);
                 }
                 if (runner && runner->tick() != ScriptRunner::State::running) {
                     break;
                 }
-                screen.present(*host, false);
+                if (frames.due(*host, eventCame)) {
+                    screen.present(*host, false);
+                }
+                eventCame = false;
                 host->advance(DemoHost::kStep);
                 if (!runner) {
                     std::this_thread::sleep_until(frameStart +
@@ -293,7 +340,7 @@ int runWindow(const Options& options, std::ostream& log) {
             }
         } else {
             Waker waker;
-            std::string shownDump;
+            FrameRule frames;
             double lastFrame = -1;
             bool eventCame = true;
             while (open) {
@@ -305,23 +352,16 @@ int runWindow(const Options& options, std::ostream& log) {
                 }
                 const double now = loop.now();
                 const auto next = loop.nextDeadline();
-                const double untilNext = next ? static_cast<double>(*next) / 1e9 - now : -1;
-                const bool animating = next && untilNext < kAnimationHorizon;
-                std::string dump = host->treeDump();
-                const bool changed = dump != shownDump;
-                bool frameDue = changed || eventCame || animating || runner.has_value();
-                double wait = next ? std::max(0.0, untilNext) : 1.0;
-                if (frameDue) {
-                    if (now - lastFrame >= kFrameInterval) {
+                double wait = next ? std::max(0.0, static_cast<double>(*next) / 1e9 - now) : 1.0;
+                if (now - lastFrame >= kFrameInterval) {
+                    if (frames.due(*host, eventCame)) {
                         screen.present(*host, false);
-                        shownDump = std::move(dump);
                         lastFrame = now;
-                        eventCame = false;
-                        frameDue = animating || runner.has_value();
                     }
-                    if (frameDue) {
-                        wait = std::min(wait, std::max(0.0, lastFrame + kFrameInterval - now));
-                    }
+                    eventCame = false;
+                }
+                if (frames.animating() || runner) {
+                    wait = std::min(wait, std::max(0.0, lastFrame + kFrameInterval - now));
                 }
                 SDL_Event event;
                 if (SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(wait * 1000)))) {
