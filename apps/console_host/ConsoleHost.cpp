@@ -126,7 +126,8 @@ std::string usage() {
            "Options:\n"
            "  --answers FILE   read the answers from FILE, one a line, without waiting: time is\n"
            "                   virtual and the transcript is the same at every run\n"
-           "  --bot UUID       the bot to start with (default: welcome)\n"
+           "  --bot UUID       the bot to start with: welcome (the default), survey, or tour,\n"
+           "                   which asks for every kind of answer in turn\n"
            "  --sandbox DIR    keep the store and the bots directory in DIR, so that a later run\n"
            "                   resumes the conversation (default: a new temporary folder)\n"
            "  --logs           write the framework's logs and trace lines to standard error\n"
@@ -238,6 +239,7 @@ int ConsoleHost::run(const Options& options) {
     manager->initialize(weak_from_this(), options.logs);
     manager->registerBot("welcome", OVBotFetchingStrategy::offline("welcome.json"));
     manager->registerBot("survey", OVBotFetchingStrategy::offline("survey.json"));
+    manager->registerBot("tour", OVBotFetchingStrategy::offline("tour.json"));
 
     std::weak_ptr<ConsoleHost> weakSelf = weak_from_this();
     m_token = OVManager::defaultStore()->objects<OVChatConversation>().observe(

@@ -1,7 +1,8 @@
 // Draws the images the framework's bundles ship (chat bubbles, input bar images, icons, the
 // chat background and the navigation gradient) with cairo and writes them as PNG files at
 // @2x and @3x, with a side file "<name>.json" for the images that stretch (cap insets, in
-// points) or are drawn in their view's tint colour (template rendering).
+// points) or are drawn in their view's tint colour (template rendering). It also draws the
+// pictures the sample bot "tour" shows (resources/bots/tour), at one size each.
 //
 // Usage: make_images <resources directory>. The files are committed; scripts/make-images
 // builds and runs this program when an image must change.
@@ -229,6 +230,130 @@ ImageSpec gradientDown() {
     return verticalWash("Gradient_Down", 8, 64, {{0, 0, 0, 0, 0.55}, {0.6, 0, 0, 0, 0.2}, {1, 0, 0, 0, 0}});
 }
 
+// ---- The tour bot's pictures: plain scenes in pixels, written once each ----
+
+struct Picture {
+    std::string name;
+    int width;
+    int height;
+    std::function<void(cairo_t*, double w, double h)> draw;
+};
+
+void disc(cairo_t* cr, double x, double y, double r, int hex) {
+    rgb(cr, hex);
+    cairo_arc(cr, x, y, r, 0, 2 * M_PI);
+    cairo_fill(cr);
+}
+
+// A closed outline through the points, filled.
+void polygon(cairo_t* cr, std::initializer_list<std::pair<double, double>> points, int hex) {
+    rgb(cr, hex);
+    bool first = true;
+    for (const auto& [x, y] : points) {
+        first ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
+        first = false;
+    }
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+// Hills against an evening sky over a lake: the photo the bot sends.
+Picture tourPhoto() {
+    return {
+        "photo", 480, 320, [](cairo_t* cr, double w, double h) {
+            paintVertically(cr, h,
+                            {{0, 0.16, 0.27, 0.55, 1},
+                             {0.55, 0.96, 0.62, 0.42, 1},
+                             {0.56, 0.2, 0.33, 0.5, 1},
+                             {1, 0.08, 0.16, 0.3, 1}});
+            disc(cr, w * 0.68, h * 0.42, h * 0.09, 0xffd27a);
+            polygon(cr, {{0, h * 0.56}, {w * 0.22, h * 0.3}, {w * 0.42, h * 0.56}}, 0x3b4d6b);
+            polygon(cr, {{w * 0.3, h * 0.56}, {w * 0.55, h * 0.36}, {w * 0.8, h * 0.56}}, 0x2c3b57);
+            polygon(cr, {{w * 0.62, h * 0.56}, {w * 0.85, h * 0.27}, {w, h * 0.45}, {w, h * 0.56}}, 0x34476a);
+            rgb(cr, 0xffd27a, 0.45);
+            for (int i = 0; i < 5; ++i) {
+                const double y = h * (0.6 + 0.06 * i);
+                const double half = w * (0.08 - 0.012 * i);
+                cairo_rectangle(cr, w * 0.68 - half, y, 2 * half, 3);
+            }
+            cairo_fill(cr);
+        }};
+}
+
+// The choices of the bot's picture question.
+Picture tourSea() {
+    return {"sea", 200, 200, [](cairo_t* cr, double w, double h) {
+                paintVertically(cr, h,
+                                {{0, 0.55, 0.8, 0.95, 1},
+                                 {0.5, 0.8, 0.92, 1, 1},
+                                 {0.51, 0.1, 0.45, 0.7, 1},
+                                 {1, 0.05, 0.25, 0.45, 1}});
+                cairo_set_line_width(cr, 4);
+                rgb(cr, 0xffffff, 0.7);
+                for (int row = 0; row < 4; ++row) {
+                    const double y = h * (0.6 + 0.1 * row);
+                    cairo_move_to(cr, 0, y);
+                    for (double x = 0; x < w; x += 40) {
+                        cairo_curve_to(cr, x + 10, y - 8, x + 30, y + 8, x + 40, y);
+                    }
+                    cairo_stroke(cr);
+                }
+            }};
+}
+
+Picture tourForest() {
+    return {"forest", 200, 200, [](cairo_t* cr, double w, double h) {
+                paintVertically(cr, h, {{0, 0.75, 0.9, 0.8, 1}, {1, 0.45, 0.65, 0.4, 1}});
+                const int greens[] = {0x1f5f3a, 0x2e7d4a, 0x18492d};
+                for (int i = 0; i < 7; ++i) {
+                    const double x = w * (0.07 + 0.14 * i);
+                    const double top = h * (0.2 + 0.08 * (i % 3));
+                    polygon(cr, {{x, top}, {x + 26, h * 0.85}, {x - 26, h * 0.85}}, greens[i % 3]);
+                    rgb(cr, 0x5a3a22);
+                    cairo_rectangle(cr, x - 4, h * 0.85, 8, h * 0.15);
+                    cairo_fill(cr);
+                }
+            }};
+}
+
+Picture tourDesert() {
+    return {"desert", 200, 200, [](cairo_t* cr, double w, double h) {
+                paintVertically(cr, h, {{0, 0.98, 0.85, 0.55, 1}, {1, 0.99, 0.95, 0.8, 1}});
+                disc(cr, w * 0.72, h * 0.25, 22, 0xfff3c4);
+                rgb(cr, 0xe0a45a);
+                cairo_move_to(cr, 0, h * 0.65);
+                cairo_curve_to(cr, w * 0.3, h * 0.45, w * 0.5, h * 0.7, w, h * 0.55);
+                cairo_line_to(cr, w, h);
+                cairo_line_to(cr, 0, h);
+                cairo_close_path(cr);
+                cairo_fill(cr);
+                rgb(cr, 0xc9873f);
+                cairo_move_to(cr, 0, h * 0.85);
+                cairo_curve_to(cr, w * 0.4, h * 0.7, w * 0.7, h * 0.95, w, h * 0.8);
+                cairo_line_to(cr, w, h);
+                cairo_line_to(cr, 0, h);
+                cairo_close_path(cr);
+                cairo_fill(cr);
+            }};
+}
+
+bool writePicture(const fs::path& dir, const Picture& picture) {
+    fs::create_directories(dir);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, picture.width, picture.height);
+    cairo_t* cr = cairo_create(surface);
+    picture.draw(cr, picture.width, picture.height);
+    cairo_destroy(cr);
+    const fs::path file = dir / (picture.name + ".png");
+    const cairo_status_t status = cairo_surface_write_to_png(surface, file.c_str());
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        std::fprintf(stderr, "make_images: cannot write %s: %s\n", file.c_str(),
+                     cairo_status_to_string(status));
+        return false;
+    }
+    return true;
+}
+
 std::string number(double value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%g", value);
@@ -306,5 +431,8 @@ int main(int argc, char** argv) {
         ok = writeImage(merrow, spec) && ok;
     }
     ok = writeImage(extensions, gradientDown()) && ok;
+    for (const auto& picture : {tourPhoto(), tourSea(), tourForest(), tourDesert()}) {
+        ok = writePicture(resources / "bots" / "tour", picture) && ok;
+    }
     return ok ? 0 : 1;
 }

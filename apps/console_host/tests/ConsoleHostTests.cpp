@@ -61,6 +61,30 @@ TEST_F(ConsoleHostTest, playsTheWelcomeBotAndTheSurveyOnAnAnswersFile) {
         << transcript;
 }
 
+TEST_F(ConsoleHostTest, playsTheTourBotToItsEnd) {
+    std::string transcript;
+    EXPECT_EQ(
+        play("1\n2\nann@example.com\nA quiet day.\n1990-01-01\n2026-12-24\n4\n12.5\n350\n1800\n1,2\n2\n1,"
+             "3\nskip\nlinked\n",
+             transcript, "tour"),
+        0)
+        << transcript;
+    for (const char* part : {
+             "bot: Shall we begin?",
+             "you: Summer",
+             "asks: a text (email)",
+             "[host] supplies the options of \"topics\"",
+             "you: https://bots.example.com/tour/forest.png",
+             "you: Music, Reading",
+             "[host] runs the task \"findPhoto\"",
+             "bot: https://bots.example.com/tour/photo.png",
+             "bot: That was the whole tour. Thank you!",
+             "(the conversation is over)",
+         }) {
+        EXPECT_TRUE(contains(transcript, part)) << part << "\n---\n" << transcript;
+    }
+}
+
 TEST_F(ConsoleHostTest, asksAgainAfterAnAnswerItCannotUseAndStopsWhenTheAnswersRunOut) {
     std::string transcript;
     EXPECT_EQ(play("Ann\n7\n", transcript), 2);
