@@ -111,6 +111,7 @@ void buildBubble(OVStandardBubbleCell& cell) {
     auto badge = constrainedView(pf::UIView::make());
     auto badgeButton = pf::UIView::make<OVTintedButton>();
     badgeButton->setTranslatesAutoresizingMaskIntoConstraints(false);
+    badgeButton->accessibilityIdentifier = "privacy";
     badge->addSubview(badgeButton);
     pinEdges(badgeButton, badge);
     pf::NSLayoutConstraint::activate(

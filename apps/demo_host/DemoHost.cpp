@@ -163,8 +163,9 @@ pf::Result<void> DemoHost::start(const Settings& settings) {
     pf::Bundle::setMain(
         pf::Bundle::fromDirectory("main", "com.example.demo-host", pf::Bundle::resourcesRoot() / "bots"));
 
-    // Nothing leaves the machine: the bot server is ours, on 127.0.0.1, spoken to in plain http.
-    m_transport = std::make_shared<LocalTransport>();
+    // Nothing leaves the machine: the bot server is ours, on 127.0.0.1, spoken to in plain http,
+    // and the sample bots' pictures are the files beside them.
+    m_transport = std::make_shared<LocalTransport>(pf::Bundle::resourcesRoot() / "bots");
     pf::HttpClient::shared()->setTransport(m_transport);
     auto policy = pf::HttpClient::shared()->policy();
     policy.allowInsecureLoopback = true;

@@ -36,19 +36,40 @@ pf::Rect clip(const pf::Rect& a, const pf::Rect& b) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// The part of `view` that `root` shows, in root coordinates (empty when none).
-pf::Rect visibleRect(const pf::UIView& view, const pf::UIView& root) {
+// The part of `view` that `root` shows, in root coordinates (empty when none). With
+// `touchable`, only the part inside every ancestor's bounds, where hit-testing finds it.
+pf::Rect visibleRect(const pf::UIView& view, const pf::UIView& root, bool touchable) {
     pf::Rect rect = clip(view.convert(view.bounds(), &root), root.bounds());
     for (auto ancestor = view.superview(); ancestor && ancestor.get() != &root;
          ancestor = ancestor->superview()) {
         if (!shown(*ancestor)) {
             return pf::Rect::zero();
         }
-        if (ancestor->clipsToBounds()) {
+        if (touchable || ancestor->clipsToBounds()) {
             rect = clip(rect, ancestor->convert(ancestor->bounds(), &root));
         }
     }
     return rect;
+}
+
+// Whether a touch that lands on `hit` reaches `view`: the hit view is the view, inside it or
+// around it, or a close neighbour that stands over it (a clear button over a bar's label: the
+// two share the view's parent or grandparent). A view covered by another part of the screen
+// or by another screen is not reached.
+bool reaches(const pf::UIView& view, const std::shared_ptr<pf::UIView>& hit) {
+    if (!hit) {
+        return false;
+    }
+    if (isWithin(hit.get(), &view) || isWithin(&view, hit.get())) {
+        return true;
+    }
+    auto parent = view.superview();
+    for (int level = 0; parent && level < 2; ++level, parent = parent->superview()) {
+        if (isWithin(hit.get(), parent.get())) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::shared_ptr<pf::UIView> search(const std::shared_ptr<pf::UIView>& view, pf::UIView& root,
@@ -65,15 +86,12 @@ std::shared_ptr<pf::UIView> search(const std::shared_ptr<pf::UIView>& view, pf::
     if (!matches(*view)) {
         return nullptr;
     }
-    const pf::Rect rect = visibleRect(*view, root);
+    const pf::Rect rect = visibleRect(*view, root, reachable);
     if (rect.isEmpty()) {
         return nullptr;
     }
-    if (reachable) {
-        auto hit = root.hitTest({rect.midX(), rect.midY()});
-        if (!hit || !(isWithin(hit.get(), view.get()) || isWithin(view.get(), hit.get()))) {
-            return nullptr;
-        }
+    if (reachable && !reaches(*view, root.hitTest({rect.midX(), rect.midY()}))) {
+        return nullptr;
     }
     return view;
 }
@@ -101,7 +119,7 @@ std::optional<pf::Point> ScriptRunner::locate(const DemoHost& host, const std::s
     }
     for (const auto& root : roots) {
         if (auto found = search(root, *root, matches, reachable)) {
-            const pf::Rect rect = visibleRect(*found, *root);
+            const pf::Rect rect = visibleRect(*found, *root, reachable);
             const pf::Point origin = root == host.window() ? pf::Point{0, 0} : root->frame().origin;
             return pf::Point{origin.x + rect.midX(), origin.y + rect.midY()};
         }
