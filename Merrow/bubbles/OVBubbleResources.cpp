@@ -99,6 +99,7 @@ void buildBubble(OVStandardBubbleCell& cell) {
 
     auto image = pf::UIView::make<OVAnimatedImageView>();
     image->setTranslatesAutoresizingMaskIntoConstraints(false);
+    image->accessibilityIdentifier = "bubble.image";
     image->setContentMode(pf::UIViewContentMode::scaleAspectFill);
     image->setClipsToBounds(true);
     cell.imageWidthConstraint = image->widthAnchor().constraint(kImageWidth);

@@ -15,12 +15,14 @@
 #include "apps/demo_host/HostInputScreen.hpp"
 #include "apps/demo_host/LocalTransport.hpp"
 #include "platform/gfx/TextMetrics.hpp"
+#include "platform/media/CaptureHardware.hpp"
 #include "platform/net/HttpClient.hpp"
 #include "platform/render/DrawingContext.hpp"
 #include "platform/render/PangoTextMetrics.hpp"
 #include "platform/render/ViewRenderer.hpp"
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/Clock.hpp"
+#include "platform/runtime/DispatchQueue.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/runtime/Locale.hpp"
 #include "platform/runtime/Logger.hpp"
@@ -137,6 +139,10 @@ pf::Result<void> DemoHost::start(const Settings& settings) {
     pf::ServiceContext::current().reset();
     pf::MainLoop::shared().reset(settings.virtualClock ? pf::MainLoop::Clock::Virtual
                                                        : pf::MainLoop::Clock::Real);
+    // Background queues run on threads in real time; on the stepped clock they run at each
+    // step, on the main thread, so that a run is the same every time.
+    pf::DispatchQueue::setMode(settings.virtualClock ? pf::DispatchQueue::Mode::Manual
+                                                     : pf::DispatchQueue::Mode::Threads);
     if (settings.virtualClock) {
         // A run on the stepped clock is the same at every run: its dates, language, time
         // zone and random draws are fixed.
@@ -179,6 +185,8 @@ pf::Result<void> DemoHost::start(const Settings& settings) {
     report("bot server at " + m_botServer->baseUrl() + " with " + std::to_string(m_botServer->bots().size()) +
            " bots");
 
+    // No camera here: the photo input shows and takes a fixed picture.
+    pf::CaptureHardware::shared()->setFakeCapture(true);
     ov::installScreens();
     // Every conversation screen the launcher opens reports to the host.
     std::weak_ptr<DemoHost> weakSelf = weak_from_this();
@@ -277,6 +285,9 @@ void DemoHost::advance(double seconds) {
     const std::int64_t end = loop.nowNanos() + pf::MainLoop::delayNanos(seconds);
     while (loop.nowNanos() < end) {
         awaitNetwork();
+        if (pf::DispatchQueue::mode() == pf::DispatchQueue::Mode::Manual) {
+            pf::DispatchQueue::drainManualQueues();
+        }
         const std::int64_t target = std::min(end, loop.nowNanos() + pf::MainLoop::delayNanos(kStep));
         std::size_t steps = 0;
         while (loop.runNextUntil(target)) {

@@ -5,7 +5,8 @@
 //   tap #identifier       the centre of the first visible view with that accessibility identifier
 //   type "text"           types the text into the first responder
 //   key return|backspace|escape
-//   scroll DX DY          the mouse wheel at the window's centre, by DX, DY points
+//   scroll DX DY          the mouse wheel where the pointer rests (the last tap, at first
+//                         the window's centre), by DX, DY points
 //   wait SECONDS          lets the clock run
 //   wait-until input|idle|end-of-bot [TIMEOUT]
 //   wait-until text "…" [TIMEOUT]

@@ -99,7 +99,10 @@ std::shared_ptr<pf::UIView> search(const std::shared_ptr<pf::UIView>& view, pf::
 }  // namespace
 
 ScriptRunner::ScriptRunner(DemoHost& host, std::vector<Step> steps, Shooter shooter)
-    : m_host(host), m_steps(std::move(steps)), m_shooter(std::move(shooter)) {}
+    : m_host(host),
+      m_steps(std::move(steps)),
+      m_shooter(std::move(shooter)),
+      m_pointer{DemoHost::kWidth / 2, DemoHost::kHeight / 2} {}
 
 std::optional<pf::Point> ScriptRunner::locate(const DemoHost& host, const std::string& text, bool identifier,
                                               bool reachable) {
@@ -175,7 +178,7 @@ void ScriptRunner::perform(const Step& step) {
                                                           : pf::UIKey::escape);
             break;
         case Step::Kind::scroll:
-            m_host.wheel({DemoHost::kWidth / 2, DemoHost::kHeight / 2}, {step.dx, step.dy});
+            m_host.wheel(m_pointer, {step.dx, step.dy});
             break;
         default:
             break;
@@ -220,6 +223,7 @@ ScriptRunner::State ScriptRunner::tick() {
                 if (!point) {
                     return fail(step, "no view that a touch reaches shows it");
                 }
+                m_pointer = *point;
                 m_host.touch(pf::UITouch::Phase::began, *point);
                 m_host.touch(pf::UITouch::Phase::ended, *point);
                 ++m_index;

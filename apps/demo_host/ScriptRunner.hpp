@@ -1,6 +1,7 @@
 // Plays a script's steps against the demo host, one frame at a time, on whatever clock drives
 // the host: tick() runs after each frame's work and layout and does at most one action (tap,
-// type, key, scroll, shot); waits are measured on the main loop's clock.
+// type, key, scroll, shot); waits are measured on the main loop's clock. The wheel scrolls
+// where the pointer rests: at the last tap, at first the window's centre.
 //
 // "idle" holds once the windows' view trees have not changed for kIdleTime and no request to
 // the bot server is under way; "input" once, idle, the conversation screen on top shows a
@@ -59,6 +60,9 @@ private:
     DemoHost& m_host;
     std::vector<Step> m_steps;
     Shooter m_shooter;
+    // Where the mouse pointer rests: the last tap, at first the window's centre. The wheel
+    // scrolls there.
+    pf::Point m_pointer;
     std::size_t m_index = 0;
     std::optional<double> m_stepStart;
     std::string m_lastDump;
