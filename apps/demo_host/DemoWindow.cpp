@@ -21,6 +21,9 @@ namespace demo_host {
 namespace {
 
 constexpr double kFrameInterval = 1.0 / 60.0;
+// On the stepped clock, how often (clock seconds) a frame that only an animation asks for is
+// drawn: a script runs faster than real time, and drawing every step would slow it down.
+constexpr double kVirtualAnimationFrame = 0.1;
 // Points the content moves per notch of the wheel.
 constexpr double kWheelStep = 40;
 
@@ -126,10 +129,24 @@ bool playsVectorAnimation(const pf::UIView& view) {
 }
 
 // Whether a frame is worth drawing: the view tree changed since the last one, an event came
-// in, or something animates (a recorded view animation runs, a vector animation plays).
+// in, or something animates (a recorded view animation runs, a vector animation plays). With
+// `animationStep`, frames that only an animation asks for come at most that often (seconds of
+// the main loop's clock).
 class FrameRule {
 public:
+    explicit FrameRule(double animationStep = 0) : m_animationStep(animationStep) {}
+
     bool due(const DemoHost& host, bool eventCame) {
+        const bool due = decide(host, eventCame);
+        if (due) {
+            m_lastFrame = pf::MainLoop::shared().now();
+        }
+        return due;
+    }
+    bool animating() const { return m_animating; }
+
+private:
+    bool decide(const DemoHost& host, bool eventCame) {
         const auto& records = pf::AnimationRecorder::shared().records();
         m_animating = std::any_of(records.begin(), records.end(), [](const pf::AnimationRecord& record) {
             return record.state == pf::AnimationRecord::State::running && !record.changes.empty();
@@ -138,11 +155,14 @@ public:
         std::string dump = host.treeDump();
         const bool changed = dump != m_shown;
         m_shown = std::move(dump);
-        return changed || eventCame || m_animating || m_first++ == 0;
+        if (changed || eventCame || m_first++ == 0) {
+            return true;
+        }
+        return m_animating && pf::MainLoop::shared().now() - m_lastFrame >= m_animationStep;
     }
-    bool animating() const { return m_animating; }
 
-private:
+    double m_animationStep;
+    double m_lastFrame = 0;
     std::string m_shown;
     bool m_animating = false;
     int m_first = 0;
@@ -315,8 +335,9 @@ int runWindow(const Options& options, std::ostream& log) {
         auto& loop = pf::MainLoop::shared();
 
         if (options.virtualClock) {
-            // One step of the stepped clock per turn; without a script, paced to real time.
-            FrameRule frames;
+            // One step of the stepped clock per turn; without a script, paced to real time. A
+            // frame that only an animation asks for comes at most every kVirtualAnimationFrame.
+            FrameRule frames(kVirtualAnimationFrame);
             bool eventCame = true;
             while (open) {
                 const auto frameStart = std::chrono::steady_clock::now();

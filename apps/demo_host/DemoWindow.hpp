@@ -2,7 +2,8 @@
 //
 // In real time the loop waits for the earlier of its next deadline and the next event; work
 // posted from other threads wakes it through an SDL user event. With --virtual-clock the
-// clock moves by one step (1/30 s) per frame instead, as headless. Mouse buttons become
+// clock moves by one step (1/30 s) per turn instead, as headless, and a frame that only an
+// animation asks for is drawn at most every 0.1 s of that clock. Mouse buttons become
 // touches, the wheel scrolls what is under the pointer, typed text and the Return, Backspace
 // and Escape keys go to the window. A frame is drawn only when the view tree changed, an
 // event came in or work is due soon (something animates), at most 60 a second, at the
