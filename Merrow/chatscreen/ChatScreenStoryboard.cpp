@@ -5,6 +5,8 @@
 #include "Merrow/theme/MerrowBundle.hpp"
 #include "platform/gfx/UIColor.hpp"
 #include "platform/runtime/ResourceRegistry.hpp"
+#include "platform/ui/controllers/UIBarButtonItem.hpp"
+#include "platform/ui/controllers/UINavigationItem.hpp"
 #include "platform/ui/controllers/UIStoryboard.hpp"
 
 namespace ov {
@@ -52,6 +54,16 @@ std::shared_ptr<pf::UIView> makeChatMessageSceneView(pf::UIViewController& owner
     }
     if (auto* screen = dynamic_cast<OVChatMessageViewController*>(&owner)) {
         screen->visualEffect = backdrop;
+        // The scene's navigation items: the Test menu of the input catalogue and a restart of
+        // the bot, on the right, reading "Test  Restart".
+        auto target = std::static_pointer_cast<pf::NSObject>(screen->shared_from_this());
+        auto restart = std::make_shared<pf::UIBarButtonItem>(
+            std::optional<std::string>(kRestartItemTitle), pf::UIBarButtonItemStyle::plain, target,
+            PF_SELECTOR(OVChatMessageViewController, restartBot));
+        auto test = std::make_shared<pf::UIBarButtonItem>(
+            std::optional<std::string>(kTestItemTitle), pf::UIBarButtonItemStyle::plain, target,
+            PF_SELECTOR(OVChatMessageViewController, showInputKeyboardOption));
+        screen->navigationItem()->rightBarButtonItems = {restart, test};
     }
     return root;
 }

@@ -7,6 +7,9 @@
 // over its bottom the input slot (outlet `keyboardInputView`, its `container` pinned to its
 // edges) held along the bottom edge by the keyboard-following constraint (outlet
 // `bottomKeyboardInputViewConstraint`, constant 0); the slot is as tall as what it holds.
+// The scene's navigation item has two right bar-button items: "Test" opens the Test menu of
+// the input catalogue (showInputKeyboardOption) and "Restart" runs the bot again from its start
+// (restartBot).
 // Registrations live in the service context's resource registry. Main thread.
 #pragma once
 
@@ -19,12 +22,15 @@ namespace ov {
 
 inline constexpr const char* kChatMessageStoryboardName = kChatControllerStoryboardName;
 inline constexpr const char* kChatMessageSceneId = "NKChatMessageViewController";
+inline constexpr const char* kTestItemTitle = "Test";
+inline constexpr const char* kRestartItemTitle = "Restart";
 
 // Adds the scene (and the nib of its view) to "ChatController" beside the scenes already
 // there, unless it holds it already.
 void registerChatMessageScene();
 
-// The scene's view, with the outlets of `owner` connected when it is a conversation screen.
+// The scene's view, with the outlets and bar items of `owner` connected when it is a
+// conversation screen.
 std::shared_ptr<pf::UIView> makeChatMessageSceneView(pf::UIViewController& owner);
 
 // Registers the scene and makes the entry point's screen factory build conversation screens

@@ -6,6 +6,10 @@
 #include "Merrow/engine/OVManager.hpp"
 #include "apps/gallery/GalleryChat.hpp"
 #include "apps/gallery/GalleryEntries.hpp"
+#include "apps/gallery/GallerySupport.hpp"
+#include "platform/testkit/ui/WindowDriver.hpp"
+#include "platform/ui/controls/UIButton.hpp"
+#include "platform/ui/controls/UILabel.hpp"
 
 namespace gallery {
 
@@ -15,6 +19,36 @@ void launcher(Stage& stage) {
     installSampleBots();
     OVManager::shared()->initialize({}, false);
     stage.showInNavigation(OVMainConversationController::controller());
+    stage.settle(2);
+}
+
+// A finger on the middle of the first view of type T that `match` finds in the window.
+template <class T>
+void tapFirst(Stage& stage, const std::function<bool(const T&)>& match, const std::string& what) {
+    auto view = findView<T>(stage.window(), match);
+    if (!view) {
+        pf::fatal("the screen shows no " + what);
+    }
+    const pf::Rect bounds = view->bounds();
+    pf::test::tapAt(*stage.window(), view->convert(pf::Point{bounds.midX(), bounds.midY()}, nullptr));
+}
+
+// The launcher's row of "Survey" tapped: the bot's conversation screen is pushed, with the
+// back item, the bot's name and the Test and Restart items in its bar.
+void conversationFromLauncher(Stage& stage) {
+    launcher(stage);
+    OVManager::shared()->registerBot("survey", OVBotFetchingStrategy::offline("survey.json"));
+    tapFirst<pf::UILabel>(
+        stage, [](const pf::UILabel& label) { return label.text() == "Survey"; }, "row of the survey bot");
+    stage.settle(4);
+}
+
+// The Test item of the conversation screen tapped: the list of the input catalogue.
+void testMenu(Stage& stage) {
+    conversationFromLauncher(stage);
+    tapFirst<pf::UIButton>(
+        stage, [](const pf::UIButton& button) { return button.title(pf::UIControlState::normal) == "Test"; },
+        "Test item");
     stage.settle(2);
 }
 
@@ -48,6 +82,11 @@ void storeEmpty(Stage& stage) {
 
 void addDemoEntries(std::vector<Entry>& entries) {
     entries.push_back({"demo_launcher", "The demo launcher with the sample bots", launcher, {}});
+    entries.push_back({"demo_conversation",
+                       "A conversation opened from the launcher: back item, title, Test and Restart",
+                       conversationFromLauncher,
+                       {}});
+    entries.push_back({"demo_test_menu", "The Test menu of the conversation screen", testMenu, {}});
     entries.push_back({"bot_store", "The bot store with three bots to download", store, {}});
     entries.push_back(
         {"bot_store_empty", "The bot store with nothing new: its empty-state view", storeEmpty, {}});

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
+#include "platform/render/BitmapKeyedCache.hpp"
 #include "platform/render/PangoTextLayout.hpp"
 
 namespace pf {
@@ -48,6 +50,36 @@ struct SurfaceHolder {
     cairo_surface_t* surface;
     ~SurfaceHolder() { cairo_surface_destroy(surface); }
 };
+
+// A cairo surface owned by a cache entry.
+struct OwnedSurface {
+    cairo_surface_t* surface = nullptr;
+    explicit OwnedSurface(cairo_surface_t* s) : surface(s) {}
+    OwnedSurface(OwnedSurface&& other) noexcept : surface(std::exchange(other.surface, nullptr)) {}
+    OwnedSurface& operator=(OwnedSurface&& other) noexcept {
+        std::swap(surface, other.surface);
+        return *this;
+    }
+    ~OwnedSurface() {
+        if (surface) {
+            cairo_surface_destroy(surface);
+        }
+    }
+};
+
+// The premultiplied surfaces of the bitmaps drawn lately, at most this many bytes.
+constexpr std::size_t kSurfaceCacheBytes = 64u << 20;
+
+// surfaceFromBitmap() of `bitmap`, made once while the bitmap lives and its surface stays in
+// the cache: images drawn in every frame are converted once. The caller destroys the returned
+// reference.
+cairo_surface_t* cachedSurface(const std::shared_ptr<const Bitmap>& bitmap) {
+    thread_local render::BitmapKeyedCache<int, OwnedSurface> cache(kSurfaceCacheBytes);
+    const OwnedSurface* found = cache.find(bitmap, 0, [&] {
+        return std::optional(std::make_pair(OwnedSurface(surfaceFromBitmap(*bitmap)), bitmap->byteCount()));
+    });
+    return cairo_surface_reference(found->surface);
+}
 
 // Places the image's pixel grid on `rect` in the current user space.
 void placeImage(cairo_t* cr, const Rect& rect, int pixelWidth, int pixelHeight, ImagePlacement placement) {
@@ -234,7 +266,7 @@ void CairoBackend::setSource(const UIColor& color) {
         cairo_set_source_rgba(m_cr, 0, 0, 0, 0);
         return;
     }
-    SurfaceHolder tile{surfaceFromBitmap(*image->uprightPixels())};
+    SurfaceHolder tile{cachedSurface(image->uprightPixels())};
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile.surface);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
     cairo_matrix_t m;
@@ -331,7 +363,7 @@ void CairoBackend::clipToMask(const Rect& rect, const UIImage& mask, ImagePlacem
     addRectPath(r);
     cairo_clip(m_cr);
 
-    SurfaceHolder surface{surfaceFromBitmap(*bitmap)};
+    SurfaceHolder surface{cachedSurface(bitmap)};
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface.surface);
     // The pattern's matrix maps device space to the mask's pixels.
     cairo_save(m_cr);
@@ -400,7 +432,7 @@ void CairoBackend::drawImage(const UIImage& image, const Rect& rect, ImagePlacem
     if (!bitmap || bitmap->width == 0 || bitmap->height == 0 || !finiteRect(rect) || rect.isEmpty()) {
         return;
     }
-    SurfaceHolder surface{surfaceFromBitmap(*bitmap)};
+    SurfaceHolder surface{cachedSurface(bitmap)};
     paintMasked([&] {
         cairo_save(m_cr);
         placeImage(m_cr, rect, bitmap->width, bitmap->height, placement);

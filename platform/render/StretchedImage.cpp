@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
+#include "platform/render/BitmapKeyedCache.hpp"
 #include "platform/render/DrawingContext.hpp"
 
 namespace pf::render {
@@ -54,16 +56,9 @@ void spans(const Cuts& cuts, Span out[3]) {
     }
 }
 
-}  // namespace
-
-std::optional<UIImage> stretchedImage(const UIImage& image, Size size, CGFloat scale) {
-    const auto& caps = image.capInsets();
-    if (!caps || image.isEmpty() || !std::isfinite(size.width) || !std::isfinite(size.height) ||
-        !std::isfinite(scale) || size.width <= 0 || size.height <= 0 || scale <= 0) {
-        return std::nullopt;
-    }
-    const int width = std::max(1, static_cast<int>(std::lround(size.width * scale)));
-    const int height = std::max(1, static_cast<int>(std::lround(size.height * scale)));
+// The resizable image drawn nine-sliced into a new bitmap of `width` × `height` pixels.
+std::optional<UIImage> drawStretched(const UIImage& image, const EdgeInsets& caps, int width, int height,
+                                     CGFloat scale) {
     // Pixel units throughout: the target context has one unit per pixel.
     auto context = DrawingContext::makeImageContext(
         Size{static_cast<CGFloat>(width), static_cast<CGFloat>(height)}, false, 1);
@@ -73,10 +68,10 @@ std::optional<UIImage> stretchedImage(const UIImage& image, Size size, CGFloat s
     const UIImage upright(image.uprightPixels(), 1);
     const CGFloat sourceScale = image.scale();
     Span sourceX[3], sourceY[3];
-    spans(sourceCuts(upright.pixelWidth(), caps->left, caps->right, sourceScale), sourceX);
-    spans(sourceCuts(upright.pixelHeight(), caps->top, caps->bottom, sourceScale), sourceY);
-    const Cuts targetX = targetCuts(width, caps->left, caps->right, scale);
-    const Cuts targetY = targetCuts(height, caps->top, caps->bottom, scale);
+    spans(sourceCuts(upright.pixelWidth(), caps.left, caps.right, sourceScale), sourceX);
+    spans(sourceCuts(upright.pixelHeight(), caps.top, caps.bottom, sourceScale), sourceY);
+    const Cuts targetX = targetCuts(width, caps.left, caps.right, scale);
+    const Cuts targetY = targetCuts(height, caps.top, caps.bottom, scale);
     const int targetXs[4] = {0, targetX.low, targetX.high, width};
     const int targetYs[4] = {0, targetY.low, targetY.high, height};
     for (int row = 0; row < 3; ++row) {
@@ -101,6 +96,38 @@ std::optional<UIImage> stretchedImage(const UIImage& image, Size size, CGFloat s
         return std::nullopt;
     }
     return UIImage(drawn->pixels(), scale).withRenderingMode(image.renderingMode());
+}
+
+// What a stretched picture depends on besides the source pixels: the caps, the source's scale
+// and orientation, the target's pixel size and scale, and the rendering mode.
+using StretchKey = std::tuple<CGFloat, CGFloat, CGFloat, CGFloat, double, int, int, int, CGFloat, int>;
+
+// The stretched pictures drawn lately, at most this many bytes.
+constexpr std::size_t kStretchCacheBytes = 32u << 20;
+
+}  // namespace
+
+std::optional<UIImage> stretchedImage(const UIImage& image, Size size, CGFloat scale) {
+    const auto& caps = image.capInsets();
+    if (!caps || image.isEmpty() || !std::isfinite(size.width) || !std::isfinite(size.height) ||
+        !std::isfinite(scale) || size.width <= 0 || size.height <= 0 || scale <= 0) {
+        return std::nullopt;
+    }
+    const int width = std::max(1, static_cast<int>(std::lround(size.width * scale)));
+    const int height = std::max(1, static_cast<int>(std::lround(size.height * scale)));
+    // A bubble or a field drawn at the same size in every frame is stretched once.
+    thread_local BitmapKeyedCache<StretchKey, UIImage> cache(kStretchCacheBytes);
+    const StretchKey key{caps->top,     caps->left,
+                         caps->bottom,  caps->right,
+                         image.scale(), static_cast<int>(image.imageOrientation()),
+                         width,         height,
+                         scale,         static_cast<int>(image.renderingMode())};
+    const UIImage* found = cache.find(image.pixels(), key, [&] {
+        auto drawn = drawStretched(image, *caps, width, height, scale);
+        return drawn ? std::optional(std::make_pair(*drawn, static_cast<std::size_t>(width) * height * 4))
+                     : std::nullopt;
+    });
+    return found ? std::optional<UIImage>(*found) : std::nullopt;
 }
 
 }  // namespace pf::render

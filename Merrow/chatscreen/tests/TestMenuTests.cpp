@@ -4,6 +4,9 @@
 #include "Merrow/chatscreen/OVTestInputManager.hpp"
 #include "Merrow/chatscreen/tests/ChatScreenFixture.hpp"
 #include "platform/testkit/ui/ListDrivers.hpp"
+#include "platform/testkit/ui/WindowDriver.hpp"
+#include "platform/ui/controllers/UINavigationBar.hpp"
+#include "platform/ui/controls/UIButton.hpp"
 
 using namespace chatscreen_test;
 
@@ -85,6 +88,23 @@ TEST_F(TestCatalogueTest, aGroupBecomesAChoiceGroupOfItsEntries) {
     EXPECT_FALSE(group->content[0]->imageUrl.has_value());
 }
 
+// The view of the navigation bar's right item titled `title`, or null.
+std::shared_ptr<pf::UIView> rightBarItem(pf::UINavigationController& navigation, const std::string& title) {
+    for (const auto& view : navigation.navigationBar()->rightItemViews()) {
+        auto button = std::dynamic_pointer_cast<pf::UIButton>(view);
+        if (button && button->title(pf::UIControlState::normal) == title) {
+            return view;
+        }
+    }
+    return nullptr;
+}
+
+// A finger on the middle of `view`, through the window's event entry.
+void tapInWindow(pf::UIWindow& window, const pf::UIView& view) {
+    const pf::Rect bounds = view.bounds();
+    pf::test::tapAt(window, view.convert(pf::Point{bounds.midX(), bounds.midY()}, nullptr));
+}
+
 class TestMenuTest : public ChatScreenTest {
 protected:
     std::shared_ptr<OVChatConversation> conversation = storedConversation();
@@ -115,6 +135,28 @@ TEST_F(TestMenuTest, theMenuListsTheCatalogueGroups) {
     EXPECT_EQ(list->possibleValueSection->size(), OVTestInputManager::share()->groupModel.size());
     EXPECT_FALSE(list->searchAvailable);
     EXPECT_FALSE(list->selectionCanBeEmpty);
+}
+
+TEST_F(TestMenuTest, theBarOffersTestAndRestartOnTheRightAndATapOnTestOpensTheMenu) {
+    auto test = rightBarItem(*navigation, "Test");
+    auto restart = rightBarItem(*navigation, "Restart");
+    ASSERT_NE(test, nullptr);
+    ASSERT_NE(restart, nullptr);
+    const pf::Rect testFrame = test->convert(test->bounds(), nullptr);
+    const pf::Rect restartFrame = restart->convert(restart->bounds(), nullptr);
+    EXPECT_GT(testFrame.minX(), window->bounds().width() / 2);
+    EXPECT_LT(testFrame.maxX(), restartFrame.minX());
+    EXPECT_FALSE(test->isHidden());
+    EXPECT_FALSE(restart->isHidden());
+
+    tapInWindow(*window, *test);
+    settle();
+    auto presented = std::dynamic_pointer_cast<pf::UINavigationController>(screen->presentedViewController());
+    ASSERT_NE(presented, nullptr);
+    auto list = std::dynamic_pointer_cast<NFBChoiceController>(presented->viewControllers().front());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->pickerTitle, std::optional<std::string>("Test"));
+    EXPECT_EQ(window->rootViewController()->presentedViewController(), presented);
 }
 
 TEST_F(TestMenuTest, pickingAnEntryClosesTheListAndShowsItsInputWhoseAnswerIsSaved) {
@@ -157,6 +199,30 @@ TEST_F(TestMenuTest, aDrawerEntryGoesToTheDrawer) {
               std::dynamic_pointer_cast<pf::UIViewController>(
                   OVTestInputManager::share()->testObject(std::string("3 buttons only"))->inputType));
     EXPECT_EQ(screen->pulleyController->drawerPosition(), OVDrawerPosition::partiallyRevealed);
+}
+
+class RestartItemTest : public EngineChatScreenTest {};
+
+TEST_F(RestartItemTest, aTapOnRestartRunsTheBotAgainFromItsStart) {
+    auto screen = openWelcome("restart");
+    ASSERT_NE(screen, nullptr);
+    auto conversation = screen->conversation;
+    ASSERT_TRUE(playUntil([&] { return screen->currentKeyboardInput != nullptr; }));
+    ASSERT_EQ(conversation->messages().count(), 2u);
+    const std::string greeting = conversation->messages()[0]->id();
+
+    auto restart = rightBarItem(*navigation, "Restart");
+    ASSERT_NE(restart, nullptr);
+    tapInWindow(*window, *restart);
+    // The list is emptied, then the bot greets and asks again, in new messages.
+    ASSERT_TRUE(playUntil([&] { return conversation->messages().count() == 0; }, 5));
+    ASSERT_TRUE(playUntil([&] {
+        return conversation->messages().count() == 2 && conversation->messages().last()->status() == "sent";
+    }));
+    EXPECT_NE(conversation->messages()[0]->id(), greeting);
+    EXPECT_EQ(conversation->messages()[0]->nodeId(), std::optional<std::string>("hello"));
+    EXPECT_EQ(navigation->topViewController(), screen);
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
 }
 
 }  // namespace
