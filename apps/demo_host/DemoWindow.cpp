@@ -60,11 +60,21 @@ public:
             error = SDL_GetError();
             return false;
         }
-        // A display that doubles its pixels gives a drawable larger than the window.
+        // A display that scales windows itself (HiDPI) gives a drawable larger than the window:
+        // the window then takes the phone's size in its own units, and the pixels follow the
+        // display.
         int drawableWidth = width;
         int drawableHeight = height;
         SDL_GetRendererOutputSize(m_renderer, &drawableWidth, &drawableHeight);
-        m_pixelScale = pointScale * static_cast<double>(drawableWidth) / width;
+        const double displayRatio = static_cast<double>(drawableWidth) / width;
+        if (displayRatio > 1.01) {
+            m_pointScale = 1;
+            SDL_SetWindowSize(m_window, static_cast<int>(DemoHost::kWidth),
+                              static_cast<int>(DemoHost::kHeight));
+            m_pixelScale = displayRatio;
+        } else {
+            m_pixelScale = pointScale;
+        }
         m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
                                       static_cast<int>(std::lround(DemoHost::kWidth * m_pixelScale)),
                                       static_cast<int>(std::lround(DemoHost::kHeight * m_pixelScale)));
