@@ -2,8 +2,8 @@
 // phone-sized window (375 × 667 points) whose root is the demo launcher in a navigation
 // controller.
 //
-// start() makes the world: a sandbox home (kept between runs, so that a conversation left
-// half-way goes on), the sample bots of the resources registered from the application's
+// start() makes the world: a sandbox home (kept between runs, with the stored conversations
+// and downloaded bots), the sample bots of the resources registered from the application's
 // bundle, the default theme, ov::installScreens(), and the bot server on 127.0.0.1 whose
 // bots the store lists and downloads. The host is the delegate of the entry point (it logs
 // the context changes, supplies the options of dynamic questions and runs the sample

@@ -309,14 +309,13 @@ int runWindow(const Options& options, std::ostream& log) {
         log << "demo_host: no window can be opened (" << SDL_GetError() << ")\n";
         return 2;
     }
-    int status = 0;
-    {
+    // Everything SDL made is gone before SDL_Quit.
+    const int status = [&]() -> int {
         Screen screen;
         std::string error;
         const double scale = options.scale.value_or(displayScale());
         if (!screen.open(scale, error)) {
             log << "demo_host: no window can be opened (" << error << ")\n";
-            SDL_Quit();
             return 2;
         }
         const std::filesystem::path home =
@@ -325,7 +324,6 @@ int runWindow(const Options& options, std::ostream& log) {
         auto started = host->start({home, options.virtualClock, scale, options.logs});
         if (!started.ok()) {
             log << "demo_host: " << started.error().localizedDescription << '\n';
-            SDL_Quit();
             return 2;
         }
         const std::filesystem::path out = options.out.value_or(".");
@@ -406,9 +404,10 @@ int runWindow(const Options& options, std::ostream& log) {
             }
         }
         SDL_StopTextInput();
-        status = finish(runner, log);
+        const int result = finish(runner, log);
         host->stop();
-    }
+        return result;
+    }();
     SDL_Quit();
     return status;
 }
