@@ -28,14 +28,15 @@ std::shared_ptr<pf::UIView> makePickerView(pf::UIViewController& owner) {
     root->addConstraints({
         scroll->leadingAnchor().constraint(root->leadingAnchor()),
         root->trailingAnchor().constraint(scroll->trailingAnchor()),
-        scroll->topAnchor().constraint(root->topAnchor()),
+        scroll->topAnchor().constraint(owner.topLayoutGuide()->bottomAnchor()),
     });
     scroll->addConstraint(scrollHeight);
 
     auto content = pf::UIView::make();
     content->setTranslatesAutoresizingMaskIntoConstraints(false);
     scroll->addSubview(content);
-    root->addConstraints({
+    // Held by the scroll view, as activating them would do: they lay out its content area.
+    scroll->addConstraints({
         content->leadingAnchor().constraint(scroll->leadingAnchor()),
         content->topAnchor().constraint(scroll->topAnchor()),
         scroll->bottomAnchor().constraint(content->bottomAnchor()),

@@ -24,7 +24,9 @@ std::shared_ptr<pf::UIView> makeChatMessageSceneView(pf::UIViewController& owner
     auto chatContainer = pf::UIView::make();
     chatContainer->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(chatContainer);
-    root->addConstraints({chatContainer->topAnchor().constraint(root->topAnchor()),
+    // The conversation starts under what covers the top of the screen (the status bar and a
+    // navigation bar), so that neither its first bubble nor the open drawer hides under a bar.
+    root->addConstraints({chatContainer->topAnchor().constraint(owner.topLayoutGuide()->bottomAnchor()),
                           root->bottomAnchor().constraint(chatContainer->bottomAnchor()),
                           chatContainer->leadingAnchor().constraint(root->leadingAnchor()),
                           root->trailingAnchor().constraint(chatContainer->trailingAnchor())});

@@ -67,25 +67,30 @@ std::shared_ptr<pf::UIView> makeImageViewerView(pf::UIViewController& owner) {
 // The view of the image picker's scene, kept inside its storyboard.
 constexpr const char* kImagePickerSceneViewNib = "ImagePicker.ImagePickerViewController.view";
 
-// The picker's view: the camera area over the top, then a bar with the photo-library button
-// and its label on the left, the take-picture button in the middle and the flip button on
-// the right, and the skip button under the bar.
+// The picker's view, dark as a camera is: the camera area over the top, then a bar with the
+// photo-library button and its label on the left, the take-picture button in the middle and
+// the flip button on the right, and the skip button under the bar, all drawn in white.
 std::shared_ptr<pf::UIView> makeImagePickerView(pf::UIViewController& owner) {
     auto root = pf::UIView::make(pf::Rect{0, 0, 375, 300});
-    root->setBackgroundColor(pf::UIColor::white());
+    root->setBackgroundColor(pf::UIColor::black());
     auto camera = pf::UIView::make(pf::Rect{0, 0, 375, 200});
     camera->setBackgroundColor(pf::UIColor::black());
     camera->setAutoresizingMask(pf::UIViewAutoresizing::flexibleWidth);
     root->addSubview(camera);
 
     auto library = pf::UIView::make<pf::UIButton>(pf::Rect{16, 212, 44, 44});
+    library->setTitle(std::string("▦"), pf::UIControlState::normal);
     auto libraryLabel = pf::UIView::make<pf::UILabel>(pf::Rect{8, 258, 120, 18});
     libraryLabel->setFont(pf::UIFont::system(12));
+    libraryLabel->setTextColor(pf::UIColor::white());
     auto shutter = pf::UIView::make<pf::UIButton>(pf::Rect{157, 206, 60, 60});
     shutter->setTitle(std::string("●"), pf::UIControlState::normal);
     auto flip = pf::UIView::make<pf::UIButton>(pf::Rect{315, 212, 44, 44});
     flip->setTitle(std::string("⟲"), pf::UIControlState::normal);
     auto skip = pf::UIView::make<pf::UIButton>(pf::Rect{137, 270, 100, 28});
+    for (const auto& button : {library, shutter, flip, skip}) {
+        button->setTitleColor(pf::UIColor::white(), pf::UIControlState::normal);
+    }
     for (const auto& part :
          std::vector<std::shared_ptr<pf::UIView>>{library, libraryLabel, shutter, flip, skip}) {
         root->addSubview(part);

@@ -243,6 +243,11 @@ void OVCustomTagPickerViewController::fitTokenArea() {
         std::min(tokenInputViewHeightConstraint->constant(), view()->bounds().height() / 3.0);
     if (std::abs(scrollViewHeightConstraint->constant() - wanted) > 1e-9) {
         scrollViewHeightConstraint->setConstant(wanted);
+        // A low drawer scrolls the token field to its last line; once the whole field fits
+        // again, it shows from its top instead of staying scrolled past its end.
+        if (!canAdjustScroll() && tokenScrollView) {
+            tokenScrollView->setContentOffset({0, 0});
+        }
     }
 }
 

@@ -8,35 +8,6 @@
 #include "platform/ui/core/UIScreen.hpp"
 #include "platform/ui/lists/UICollectionViewFlowLayout.hpp"
 
-namespace {
-
-// The carousel's own collection view: each layout pass first lets the controller lay out its
-// pages (viewWillLayoutSubviews), then places the cells. The controller is held weakly.
-class CarouselCollectionView : public pf::UICollectionView {
-public:
-    CarouselCollectionView(const pf::Rect& frame, std::shared_ptr<pf::UICollectionViewLayout> layout,
-                           const std::shared_ptr<pf::UIViewController>& controller)
-        : pf::UICollectionView(frame, std::move(layout)), m_controller(controller) {}
-
-    std::string className() const override { return "UICollectionView"; }
-
-    void layoutSubviews() override {
-        auto controller = m_controller.lock();
-        if (controller) {
-            controller->viewWillLayoutSubviews();
-        }
-        pf::UICollectionView::layoutSubviews();
-        if (controller) {
-            controller->viewDidLayoutSubviews();
-        }
-    }
-
-private:
-    std::weak_ptr<pf::UIViewController> m_controller;
-};
-
-}  // namespace
-
 std::shared_ptr<pf::UICollectionView> NKCarousselCollectionViewController::loadedCollectionView() const {
     return std::dynamic_pointer_cast<pf::UICollectionView>(viewIfLoaded());
 }
@@ -47,19 +18,6 @@ std::optional<long> NKCarousselCollectionViewController::itemCount() {
         return std::nullopt;
     }
     return numberOfItemsInSection(*collection, 0);
-}
-
-void NKCarousselCollectionViewController::loadView() {
-    if (nibName()) {
-        pf::UICollectionViewController::loadView();
-        return;
-    }
-    auto self = std::static_pointer_cast<pf::UIViewController>(shared_from_this());
-    auto collection =
-        std::make_shared<CarouselCollectionView>(pf::UIScreen::main().bounds(), collectionViewLayout(), self);
-    collection->setAutoresizingMask(pf::UIViewAutoresizing::flexibleWidth |
-                                    pf::UIViewAutoresizing::flexibleHeight);
-    setCollectionView(collection);
 }
 
 void NKCarousselCollectionViewController::viewDidLoad() {

@@ -11,9 +11,9 @@
 // displayed and cellDidDisappear as soon as they leave.
 //
 // The carousel supplies no content: a subclass answers numberOfItemsInSection and
-// cellForItemAt for section 0, and every page count is asked of that answer. Made in code, the
-// controller's collection view reports its layout passes as viewWillLayoutSubviews; a
-// collection view from a nib is used as it is. Owns its collection view and page control.
+// cellForItemAt for section 0, and every page count is asked of that answer. Its collection
+// view, made in code or from a nib, reports its layout passes as viewWillLayoutSubviews. Owns
+// its collection view and page control.
 // Main thread.
 #pragma once
 
@@ -63,7 +63,6 @@ public:
     // Records the page a movement ended on and moves the page control to it.
     virtual void didPageChange(long page);
 
-    void loadView() override;
     void viewDidLoad() override;
     void viewWillLayoutSubviews() override;
 

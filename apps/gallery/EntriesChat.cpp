@@ -110,7 +110,8 @@ void errorAndEnd(Stage& stage) {
     auto conversation = storedConversation("ending");
     const double start = kConversationStart;
     append(conversation, OVMessageContent::text("Which topic shall we talk about?"), true, start);
-    append(conversation, OVMessageContent::error("The answer could not be sent."), false, start + 10);
+    markFailed(append(conversation, OVMessageContent::text("History"), false, start + 10),
+               "The answer could not be sent.");
     append(conversation, OVMessageContent::text("Thanks for chatting with me. See you soon!"), true,
            start + 20);
     append(conversation,

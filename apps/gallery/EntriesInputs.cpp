@@ -74,12 +74,14 @@ void growingBar(Stage& stage) {
         ask(stage, "Anything else you want to tell me?",
             factory().textInputKeyboard(OVTextFieldType::textView(), OVTextFieldModeChoice::standardText(),
                                         std::string("Write a message")));
-    auto view = findView<pf::UITextView>(stage.window());
-    if (!view) {
+    // The bar's own text view (the bubbles' texts are text views too).
+    auto bar = findView<OVTextInputView>(stage.window());
+    if (!bar || !bar->textInput) {
         pf::fatal("the growing bar shows no text view");
     }
-    view->becomeFirstResponder();
-    pf::test::type(*view, "I ran 5 km this morning,\nthen swam for half an hour.\nTomorrow: rest.");
+    auto& view = *bar->textInput;
+    view.becomeFirstResponder();
+    pf::test::type(view, "I ran 5 km this morning,\nthen swam for half an hour.\nTomorrow: rest.");
     stage.settle(1);
 }
 
@@ -138,9 +140,24 @@ void collection(Stage& stage) {
         factory().basicInputPickerController(items, false, OVBasicInputLayoutMode::collection()));
 }
 
+void collectionClosed(Stage& stage) {
+    collection(stage);
+    moveDrawer(stage, OVDrawerPosition::closed);
+}
+
 void tags(Stage& stage) {
     ask(stage, "Pick the sports you like",
         factory().customTagPickerViewController(sports(), true, std::string("Add a sport")));
+}
+
+void tagsOpen(Stage& stage) {
+    tags(stage);
+    moveDrawer(stage, OVDrawerPosition::open);
+}
+
+void tagsCollapsed(Stage& stage) {
+    tags(stage);
+    moveDrawer(stage, OVDrawerPosition::collapsed);
 }
 
 void photo(Stage& stage) {
@@ -163,7 +180,14 @@ void addInputEntries(std::vector<Entry>& entries) {
     entries.push_back({"input_list_open", "The list drawer picker, open", listOpen, {}});
     entries.push_back({"input_list_collapsed", "The list drawer picker, collapsed", listCollapsed, {}});
     entries.push_back({"input_collection", "The collection drawer picker", collection, {}});
+    entries.push_back(
+        {"input_collection_closed", "The collection drawer picker, closed", collectionClosed, {}});
     entries.push_back({"input_tags", "The tag drawer picker", tags, {}});
+    entries.push_back({"input_tags_open", "The tag drawer picker, open", tagsOpen, {}});
+    entries.push_back({"input_tags_collapsed",
+                       "The tag drawer picker after a move to collapsed, back at partly revealed",
+                       tagsCollapsed,
+                       {}});
     entries.push_back({"input_photo", "The photo keyboard", photo, {}});
 }
 

@@ -122,7 +122,9 @@ void registerHostImages() {
     const std::string bundle = pf::Bundle::main()->name();
     auto registry = pf::ResourceRegistry::shared();
     registry->add(pf::kImageKind, bundle, "onboarding_welcome", landscape(240, 180));
-    registry->add(pf::kImageKind, bundle, "rating", star(24));
+    // A host ships its rating star as a template image, so that the view tints it.
+    registry->add(pf::kImageKind, bundle, "rating",
+                  star(24).withRenderingMode(pf::UIImageRenderingMode::alwaysTemplate));
 }
 
 }  // namespace gallery::art

@@ -85,8 +85,9 @@ std::shared_ptr<OVChatConversation> storedConversation(const std::string& id) {
     return store->object<OVChatConversation>(id);
 }
 
-void append(const std::shared_ptr<OVChatConversation>& conversation, const OVMessageContent& content,
-            bool fromBot, double at, std::optional<std::string> backgroundAnimation) {
+std::shared_ptr<OVChatMessage> append(const std::shared_ptr<OVChatConversation>& conversation,
+                                      const OVMessageContent& content, bool fromBot, double at,
+                                      std::optional<std::string> backgroundAnimation) {
     auto store = ov::WorkflowManager();
     auto message = std::make_shared<OVChatMessage>();
     check(store->write([&] {
@@ -99,6 +100,16 @@ void append(const std::shared_ptr<OVChatConversation>& conversation, const OVMes
         conversation->messages().append(message);
     }),
           "the message could not be stored");
+    return message;
+}
+
+void markFailed(const std::shared_ptr<OVChatMessage>& message, const std::string& errorMessage) {
+    auto store = ov::WorkflowManager();
+    check(store->write([&] {
+        message->setStatus("error");
+        message->setErrorMessage(errorMessage);
+    }),
+          "the message could not be marked as failed");
 }
 
 std::shared_ptr<OVChatMessageViewController> showConversation(

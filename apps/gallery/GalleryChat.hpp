@@ -11,6 +11,7 @@
 #include "Merrow/content/OVMessageContent.hpp"
 #include "Merrow/inputcontract/OVInputType.hpp"
 #include "Merrow/storemodel/OVChatConversation.hpp"
+#include "Merrow/storemodel/OVChatMessage.hpp"
 #include "apps/gallery/GalleryStage.hpp"
 #include "platform/runtime/Clock.hpp"
 
@@ -31,9 +32,13 @@ std::shared_ptr<OVChatMessageViewController> openWelcome(Stage& stage);
 // A stored conversation of "welcome" with the bot's avatar.
 std::shared_ptr<OVChatConversation> storedConversation(const std::string& id);
 // Appends a sent message to the conversation, dated `at` (seconds since 1970), with the
-// given background effect ("confetti") when there is one.
-void append(const std::shared_ptr<OVChatConversation>& conversation, const OVMessageContent& content,
-            bool fromBot, double at, std::optional<std::string> backgroundAnimation = std::nullopt);
+// given background effect ("confetti") when there is one; gives the stored message.
+std::shared_ptr<OVChatMessage> append(const std::shared_ptr<OVChatConversation>& conversation,
+                                      const OVMessageContent& content, bool fromBot, double at,
+                                      std::optional<std::string> backgroundAnimation = std::nullopt);
+// Marks a stored message as failed with `errorMessage`, as the engine does when it cannot
+// process an answer.
+void markFailed(const std::shared_ptr<OVChatMessage>& message, const std::string& errorMessage);
 
 // The conversation screen of a stored conversation, shown in a navigation controller; with
 // `input`, the screen shows it for the last message.

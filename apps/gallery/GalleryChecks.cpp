@@ -9,10 +9,10 @@
 #include <optional>
 #include <sstream>
 
-#include "apps/gallery/GalleryChrome.hpp"
 #include "platform/gfx/Bitmap.hpp"
 #include "platform/render/PangoTextLayout.hpp"
 #include "platform/render/TextSpecs.hpp"
+#include "platform/ui/controllers/UINavigationBar.hpp"
 #include "platform/ui/controls/UILabel.hpp"
 #include "platform/ui/core/UIScrollView.hpp"
 #include "platform/ui/core/UITextField.hpp"
@@ -244,6 +244,12 @@ private:
         faults.push_back(std::string(check) + ": " + describe(view, onScreen) + " " + what);
     }
 
+    // A navigation bar's title, which the system cuts short with an ellipsis when it is too long.
+    static bool isBarTitle(const pf::UIView& view) {
+        auto bar = std::dynamic_pointer_cast<pf::UINavigationBar>(view.superview());
+        return bar && bar->titleLabel().get() == &view;
+    }
+
     bool mayTruncate(const pf::TextLayoutSpec& spec) const {
         const std::string text = pf::AttributedString::fromUtf16(spec.text).string();
         return std::find(m_options.mayTruncate.begin(), m_options.mayTruncate.end(), text) !=
@@ -264,8 +270,7 @@ private:
         const pf::Size needed = full.size();
         const int lines = full.lineCount();
 
-        if (!mayTruncate(drawn->spec) && !drawn->scrolls &&
-            view.accessibilityIdentifier != kTruncatingChromeIdentifier) {
+        if (!mayTruncate(drawn->spec) && !drawn->scrolls && !isBarTitle(view)) {
             if (drawn->kind == DrawnText::Kind::field) {
                 if (needed.width > drawn->box.width() + kSlack) {
                     fault("textFits", view, onScreen,

@@ -6,15 +6,15 @@
 
 #include "platform/render/PangoTextLayout.hpp"
 #include "platform/render/TextSpecs.hpp"
-#include "platform/ui/controllers/UIBarButtonItem.hpp"
 #include "platform/ui/controllers/UINavigationBar.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
 #include "platform/ui/controllers/UIPageControl.hpp"
 #include "platform/ui/controllers/UISearchBar.hpp"
 #include "platform/ui/controllers/UISearchController.hpp"
-#include "platform/ui/controls/UIImageView.hpp"
 #include "platform/ui/controls/UILabel.hpp"
+#include "platform/ui/core/SystemKeyboard.hpp"
+#include "platform/ui/core/UIWindow.hpp"
 #include "platform/ui/lists/UITableViewCell.hpp"
 
 namespace gallery {
@@ -22,12 +22,10 @@ namespace gallery {
 namespace {
 
 constexpr pf::CGFloat kBarMargin = 8;
-constexpr pf::CGFloat kItemGap = 12;
 
 void removeChrome(pf::UIView& view) {
     for (const auto& child : std::vector(view.subviews())) {
-        if (child->accessibilityIdentifier == kChromeIdentifier ||
-            child->accessibilityIdentifier == kTruncatingChromeIdentifier) {
+        if (child->accessibilityIdentifier == kChromeIdentifier) {
             child->removeFromSuperview();
         }
     }
@@ -56,136 +54,52 @@ std::shared_ptr<pf::UILabel> chromeLabel(pf::UIView& parent, const std::string& 
     return label;
 }
 
-std::string systemItemTitle(pf::UIBarButtonSystemItem item) {
-    switch (item) {
-        case pf::UIBarButtonSystemItem::done:
-            return "Done";
-        case pf::UIBarButtonSystemItem::cancel:
-            return "Cancel";
-        case pf::UIBarButtonSystemItem::edit:
-            return "Edit";
-        case pf::UIBarButtonSystemItem::save:
-            return "Save";
-        case pf::UIBarButtonSystemItem::add:
-            return "+";
-        case pf::UIBarButtonSystemItem::stop:
-            return "\u2715";
-        case pf::UIBarButtonSystemItem::flexibleSpace:
-        case pf::UIBarButtonSystemItem::fixedSpace:
-            return "";
-    }
-    return "";
-}
-
-// Lays the items out from one side of the bar; the room they take.
-pf::CGFloat addItems(pf::UINavigationBar& bar, const std::vector<std::shared_ptr<pf::UIBarButtonItem>>& items,
-                     bool fromRight, pf::CGFloat start) {
-    const pf::CGFloat height = bar.bounds().height();
-    pf::CGFloat used = start;
-    for (const auto& item : items) {
-        if (!item) {
-            continue;
-        }
-        const pf::UIColor tint = item->tintColor.value_or(bar.tintColor());
-        const pf::UIColor colour = item->isEnabled() ? tint : pf::UIColor::withWhite(0.7);
-        if (item->image()) {
-            const pf::CGFloat side = 24;
-            const pf::CGFloat x = fromRight ? bar.bounds().width() - used - side : used;
-            auto view = chromeView<pf::UIImageView>(bar, {x, (height - side) / 2, side, side});
-            // Bar button images draw as templates in the item's colour.
-            const auto& image = *item->image();
-            view->setImage(image.renderingMode() == pf::UIImageRenderingMode::alwaysOriginal
-                               ? image
-                               : image.withRenderingMode(pf::UIImageRenderingMode::alwaysTemplate));
-            view->setTintColor(colour);
-            view->setContentMode(pf::UIViewContentMode::scaleAspectFit);
-            used += side + kItemGap;
-            continue;
-        }
-        std::string text = item->title().value_or("");
-        pf::UIFont font = item->style() == pf::UIBarButtonItemStyle::done ? pf::UIFont::boldSystem(17)
-                                                                          : pf::UIFont::system(17);
-        if (item->systemItem()) {
-            text = systemItemTitle(*item->systemItem());
-            if (*item->systemItem() == pf::UIBarButtonSystemItem::add) {
-                font = pf::UIFont::system(26);
-            } else if (*item->systemItem() == pf::UIBarButtonSystemItem::done) {
-                font = pf::UIFont::boldSystem(17);
-            }
-        }
-        if (text.empty()) {
-            continue;
-        }
-        const pf::CGFloat width = textWidth(text, font);
-        const pf::CGFloat x = fromRight ? bar.bounds().width() - used - width : used;
-        chromeLabel(bar, text, font, colour, {x, 0, width, height});
-        used += width + kItemGap;
-    }
-    return used;
-}
-
+// The search field a navigation item's search controller shows under the bar.
 void addBarChrome(pf::UINavigationController& navigation) {
     auto& bar = *navigation.navigationBar();
     removeChrome(bar);
-    if (bar.isHidden()) {
+    auto item = bar.topItem();
+    if (bar.isHidden() || !item || !item->searchController) {
         return;
     }
     const pf::Rect bounds = bar.bounds();
-    // The bar's background reaches up under the status bar.
-    const pf::CGFloat above = std::max<pf::CGFloat>(0, bar.frame().minY());
-    auto item = bar.topItem();
-    const pf::CGFloat below = item && item->searchController ? pf::UINavigationBar::kSearchFieldHeight : 0;
-    const auto image = bar.backgroundImage(pf::UIBarMetrics::default_);
-    if (!image) {
-        auto background = chromeView(bar, {0, -above, bounds.width(), bounds.height() + above + below});
-        background->setBackgroundColor(bar.barTintColor.value_or(pf::UIColor::withWhite(0.97)));
-    } else if (!image->isEmpty()) {
-        auto background =
-            chromeView<pf::UIImageView>(bar, {0, -above, bounds.width(), bounds.height() + above});
-        background->setImage(image);
-        background->setContentMode(pf::UIViewContentMode::scaleToFill);
-    }
-    if (!bar.shadowImage) {
-        chromeView(bar, {0, bounds.height() + below - 0.5, bounds.width(), 0.5})
-            ->setBackgroundColor(pf::UIColor::withWhite(0.7));
-    }
+    const auto& search = item->searchController->searchBar();
+    auto field = chromeView(bar, {kBarMargin, bounds.height() + 6, bounds.width() - 2 * kBarMargin, 36});
+    field->setBackgroundColor(pf::UIColor::withWhite(0.9));
+    field->layer()->setCornerRadius(10);
+    const std::string text = search->text().empty() ? search->placeholder.value_or("Search") : search->text();
+    chromeLabel(*field, "\u2315 " + text, pf::UIFont::system(17),
+                search->text().empty() ? pf::UIColor::withWhite(0.45) : pf::UIColor::black(),
+                {10, 0, bounds.width() - 2 * kBarMargin - 20, 36});
+}
 
-    if (!item) {
+// Rows of blank keys on the keyboard's panel where the system keys show (no input view), as
+// the system keyboard shows its letters; the accessory keeps the panel's top.
+void addKeyboardChrome(pf::UIWindow& window) {
+    auto panel = window.keyboardPanel();
+    if (!panel) {
         return;
     }
-    std::vector<std::shared_ptr<pf::UIBarButtonItem>> left = item->leftBarButtonItems;
-    const auto& stack = navigation.viewControllers();
-    if (left.empty() && stack.size() > 1 && !item->hidesBackButton) {
-        const auto& previous = stack[stack.size() - 2]->navigationItem();
-        std::string back = previous->backBarButtonItem && previous->backBarButtonItem->title()
-                               ? *previous->backBarButtonItem->title()
-                               : previous->title.value_or("Back");
-        if (!back.empty()) {
-            left.push_back(std::make_shared<pf::UIBarButtonItem>(
-                "\u2039 " + back, pf::UIBarButtonItemStyle::plain, nullptr, std::nullopt));
+    removeChrome(*panel);
+    const auto& keyboard = pf::SystemKeyboard::shared();
+    if (keyboard.shownInputView()) {
+        return;
+    }
+    const auto& accessory = keyboard.shownAccessoryView();
+    const pf::CGFloat top = accessory ? accessory->frame().maxY() : 0;
+    const pf::Rect keys{0, top, panel->bounds().width(), panel->bounds().height() - top};
+    const int keysPerRow[] = {10, 9, 7, 3};
+    const pf::CGFloat rowHeight = (keys.height() - 8) / 4;
+    const pf::CGFloat keyWidth = (keys.width() - 6) / 10;
+    for (int row = 0; row < 4; ++row) {
+        const int count = keysPerRow[row];
+        const pf::CGFloat width = row == 3 ? keyWidth * 10 / 3 : keyWidth;
+        const pf::CGFloat start = keys.minX() + (keys.width() - width * count) / 2;
+        for (int key = 0; key < count; ++key) {
+            chromeView(*panel, {start + width * key + 3, keys.minY() + 8 + rowHeight * row + 3, width - 6,
+                                rowHeight - 10})
+                ->setBackgroundColor(pf::UIColor::white());
         }
-    }
-    const pf::CGFloat leftRoom = addItems(bar, left, false, kBarMargin);
-    const pf::CGFloat rightRoom = addItems(bar, item->rightBarButtonItems, true, kBarMargin);
-    if (item->title && !item->title->empty() && !item->titleView) {
-        const pf::CGFloat side = std::max(leftRoom, rightRoom);
-        const pf::UIColor colour = bar.titleTextAttributes.foregroundColor.value_or(pf::UIColor::black());
-        auto title =
-            chromeLabel(bar, *item->title, pf::UIFont::boldSystem(17), colour,
-                        {side, 0, std::max<pf::CGFloat>(0, bounds.width() - 2 * side), bounds.height()});
-        title->setTextAlignment(pf::NSTextAlignment::center);
-        title->accessibilityIdentifier = kTruncatingChromeIdentifier;
-    }
-    if (item->searchController) {
-        const auto& search = item->searchController->searchBar();
-        auto field = chromeView(bar, {kBarMargin, bounds.height() + 6, bounds.width() - 2 * kBarMargin, 36});
-        field->setBackgroundColor(pf::UIColor::withWhite(0.9));
-        field->layer()->setCornerRadius(10);
-        const std::string text =
-            search->text().empty() ? search->placeholder.value_or("Search") : search->text();
-        chromeLabel(*field, "\u2315 " + text, pf::UIFont::system(17),
-                    search->text().empty() ? pf::UIColor::withWhite(0.45) : pf::UIColor::black(),
-                    {10, 0, bounds.width() - 2 * kBarMargin - 20, 36});
     }
 }
 
@@ -270,6 +184,9 @@ void addChrome(const std::shared_ptr<pf::UIViewController>& root, const std::sha
     addNavigationChrome(root);
     if (view) {
         addCellsChrome(view);
+    }
+    if (auto window = std::dynamic_pointer_cast<pf::UIWindow>(view)) {
+        addKeyboardChrome(*window);
     }
 }
 

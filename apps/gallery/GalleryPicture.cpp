@@ -11,62 +11,11 @@
 #include "platform/render/DrawingContext.hpp"
 #include "platform/render/UIGraphics.hpp"
 #include "platform/render/ViewRenderer.hpp"
-#include "platform/ui/core/SystemKeyboard.hpp"
 
 namespace gallery {
 
-namespace {
-
-const pf::UIColor kKeyboardPanel{0.82, 0.83, 0.85, 1};
-const pf::UIColor kKey = pf::UIColor::white();
-
-// Rows of blank keys, as the system keyboard shows its letters.
-void drawSystemKeys(pf::DrawingContext& ctx, const pf::Rect& frame) {
-    ctx.setFillColor(kKeyboardPanel);
-    ctx.fill(frame);
-    const int keysPerRow[] = {10, 9, 7, 3};
-    const pf::CGFloat rowHeight = (frame.height() - 8) / 4;
-    const pf::CGFloat keyWidth = (frame.width() - 6) / 10;
-    ctx.setFillColor(kKey);
-    for (int row = 0; row < 4; ++row) {
-        const int keys = keysPerRow[row];
-        const pf::CGFloat width = row == 3 ? keyWidth * 10 / 3 : keyWidth;
-        const pf::CGFloat start = frame.minX() + (frame.width() - width * keys) / 2;
-        for (int key = 0; key < keys; ++key) {
-            const pf::Rect rect{start + width * key + 3, frame.minY() + 8 + rowHeight * row + 3, width - 6,
-                                rowHeight - 10};
-            ctx.fill(rect);
-        }
-    }
-}
-
-}  // namespace
-
 std::vector<Surface> surfaces(Stage& stage) {
-    std::vector<Surface> result;
-    result.push_back({stage.window(), {0, 0}, false, stage.window()->bounds().size});
-    auto& keyboard = pf::SystemKeyboard::shared();
-    if (!keyboard.isVisible()) {
-        return result;
-    }
-    const pf::Rect frame = keyboard.frame();
-    const auto& accessory = keyboard.shownAccessoryView();
-    const pf::CGFloat accessoryHeight = accessory ? std::max<pf::CGFloat>(accessory->frame().height(), 0) : 0;
-    const pf::CGFloat keysHeight = frame.height() - accessoryHeight;
-    if (accessory && accessoryHeight > 0) {
-        accessory->setFrame({0, 0, frame.width(), accessoryHeight});
-        accessory->layoutIfNeeded();
-        result.push_back({accessory, frame.origin, false, {frame.width(), accessoryHeight}});
-    }
-    const pf::Point keysOrigin{frame.minX(), frame.minY() + accessoryHeight};
-    if (const auto& input = keyboard.shownInputView()) {
-        input->setFrame({0, 0, frame.width(), keysHeight});
-        input->layoutIfNeeded();
-        result.push_back({input, keysOrigin, false, {frame.width(), keysHeight}});
-    } else {
-        result.push_back({nullptr, keysOrigin, true, {frame.width(), keysHeight}});
-    }
-    return result;
+    return {{stage.window(), {0, 0}, stage.window()->bounds().size}};
 }
 
 std::optional<pf::UIImage> picture(Stage& stage) {
@@ -75,10 +24,6 @@ std::optional<pf::UIImage> picture(Stage& stage) {
         return std::nullopt;
     }
     for (const auto& surface : surfaces(stage)) {
-        if (surface.systemKeys) {
-            drawSystemKeys(*ctx, {surface.origin, surface.size});
-            continue;
-        }
         ctx->saveGState();
         ctx->translateBy(surface.origin.x, surface.origin.y);
         pf::ViewRenderer::render(*surface.view, *ctx);

@@ -1,8 +1,8 @@
 // What a person sees of a gallery entry, and how two pictures of it are compared.
 //
-// The picture is the stage's window drawn at scale 2, with the on-screen keyboard over its
-// bottom while one is shown: the custom input view and accessory of the responder that shows
-// them, or a plain panel of keys for the system keyboard. Stateless helpers; main thread.
+// The picture is the stage's window drawn at scale 2; the window has a physical keyboard, so
+// a keyboard that shows is its panel there, holding the responder's input view and accessory.
+// Stateless helpers; main thread.
 #pragma once
 
 #include <filesystem>
@@ -25,12 +25,10 @@ inline constexpr double kPictureScale = 2;
 struct Surface {
     std::shared_ptr<pf::UIView> view;
     pf::Point origin;
-    // The system keys: drawn as a panel, with no view.
-    bool systemKeys = false;
     pf::Size size;
 };
 
-// The window first, then what the keyboard shows, back to front.
+// What the picture draws, back to front (the window).
 std::vector<Surface> surfaces(Stage& stage);
 
 // The stage drawn at kPictureScale.

@@ -92,6 +92,16 @@ TEST_F(NoteEditorTest, anEditableNoteOpensWithItsTextTitleAndKeyboard) {
     EXPECT_EQ(editor->navigationItem()->largeTitleDisplayMode, pf::UILargeTitleDisplayMode::never);
 }
 
+TEST_F(NoteEditorTest, theTextStartsUnderTheBarsAndReachesTheBottom) {
+    auto editor = push("Buy milk");
+    window->layoutIfNeeded();
+    const auto& text = *editor->textView;
+    const pf::Rect inWindow = text.convert(text.bounds(), nullptr);
+    EXPECT_EQ(inWindow.minY(), 64) << "the first line is not hidden under the navigation bar";
+    EXPECT_EQ(inWindow.maxY(), 667);
+    EXPECT_EQ(inWindow.width(), 375);
+}
+
 TEST_F(NoteEditorTest, beforeSystemElevenLargeTitlesAreLeftAlone) {
     pf::PlatformInfo::current().osMajor = 10;
     auto editor = push("x");

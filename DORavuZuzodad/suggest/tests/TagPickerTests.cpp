@@ -309,6 +309,32 @@ TEST_F(TagPickerTest, theVisibleTokenAreaGrowsUpToAThirdOfTheScreen) {
     EXPECT_EQ(picker->tokenScrollView->scrollRectToVisibleRequests().back(), (pf::Rect{0, 299, 1, 1}));
 }
 
+TEST_F(TagPickerTest, theTokenAreaSitsUnderTheBarsWithTheTagsRightUnderIt) {
+    auto picker = show(Tags{content[0]});
+    const auto& area = *picker->tokenScrollView;
+    const pf::Rect inWindow = area.convert(area.bounds(), nullptr);
+    EXPECT_EQ(inWindow.minY(), 64) << "under the status and navigation bars";
+    EXPECT_EQ(inWindow.height(), 45) << "one line of tokens";
+    EXPECT_EQ(picker->collectionView->frame().minY(), area.frame().maxY());
+}
+
+TEST_F(TagPickerTest, eachLayoutPassGivesTheTokenScrollViewTheSizeOfItsContent) {
+    auto picker = show();
+    for (const pf::CGFloat width : {320.0, 280.0}) {
+        SCOPED_TRACE(width);
+        picker->view()->setFrame({0, 0, width, 500});
+        picker->view()->layoutIfNeeded();
+        // The content view inside the token scroll view takes its new width in the scroll
+        // view's own pass, after the controller heard of the root's; the next pass follows it.
+        picker->view()->setNeedsLayout();
+        picker->view()->layoutIfNeeded();
+        const auto content = picker->tokenScrollViewContentView->frame().size;
+        EXPECT_GT(content.width, 0);
+        EXPECT_GT(content.height, 0);
+        EXPECT_EQ(picker->tokenScrollView->contentSize(), content);
+    }
+}
+
 TEST_F(TagPickerTest, manyTokensWrapAndReportTheirHeight) {
     for (int i = 0; i < 12; ++i) {
         content.push_back(tag("a long tag number " + std::to_string(i)));

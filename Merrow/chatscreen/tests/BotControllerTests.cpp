@@ -79,6 +79,29 @@ TEST_F(BotControllerTest, loadingBuildsTheBubbleListInAClosedDrawerWithAOnePoint
     EXPECT_FALSE(screen->isKeyboardVisible());
 }
 
+TEST_F(BotControllerTest, onANavigationStackTheListAndTheDrawerStartUnderTheBars) {
+    auto pushed = std::make_shared<TestBotScreen>(std::string(ov::kChatMessageSceneId), ov::MerrowBundle());
+    auto navigation = std::make_shared<pf::UINavigationController>(pushed);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    struct Case {
+        bool barHidden;
+        pf::CGFloat top;  // the status bar, and the navigation bar under it when shown
+    };
+    for (const Case& c : {Case{false, 64}, Case{true, 20}}) {
+        SCOPED_TRACE(c.barHidden ? "bar hidden" : "bar shown");
+        navigation->setNavigationBarHidden(c.barHidden);
+        window->layoutIfNeeded();
+        const auto& list = *pushed->bubbleController->tableView;
+        const pf::Rect inWindow = list.convert(list.bounds(), nullptr);
+        EXPECT_EQ(inWindow.minY(), c.top) << "the first bubble shows whole under the bars";
+        EXPECT_EQ(inWindow.maxY(), 667);
+        const auto drawer = pushed->pulleyController->view();
+        EXPECT_EQ(drawer->convert(drawer->bounds(), nullptr).minY(), c.top)
+            << "an open drawer stops under the bars";
+    }
+}
+
 TEST_F(BotControllerTest, theDrawerTakesTheThemeTimingAndAFlatLook) {
     auto drawer = screen->pulleyController;
     EXPECT_EQ(drawer->initialDrawerPosition, OVDrawerPosition::closed);

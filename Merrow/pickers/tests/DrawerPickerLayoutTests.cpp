@@ -76,7 +76,7 @@ TEST_F(DrawerPickerLayoutTest, theTagPickersTokenFieldIsAsTallAsItsLineAndShowsI
     EXPECT_GE(input->tokenScrollView->bounds().height() + 0.01, field.bounds().height())
         << pf::ViewTreeDump::dump(*input->view());
     EXPECT_GT(field.bounds().height(), 0);
-    EXPECT_TRUE(liesInside(field, *input->view()));
+    EXPECT_TRUE(liesInside(field, *input->view())) << pf::ViewTreeDump::dump(*input->view());
     EXPECT_TRUE(liesInside(*input->sendButton, *input->view()));
     expectNothingCut(*input->view());
 }

@@ -118,6 +118,14 @@ TEST_F(SampleConversationPictureTest, bubblesAreTheThemesRoundedImagesInItsColou
         return pf::test::pixelAt(*picture, static_cast<int>(x * 2), static_cast<int>(y * 2));
     };
     const auto& bubbles = *theme->bubbleAppearance;
+    // What shows: the window below the navigation bar, which covers what scrolls under it.
+    pf::Rect shown = window->bounds();
+    if (auto navigation = screen->navigationController();
+        navigation && !navigation->isNavigationBarHidden()) {
+        const auto& bar = navigation->navigationBar();
+        const pf::CGFloat top = bar->convert(pf::Point{0, bar->bounds().height()}, window.get()).y;
+        shown = pf::Rect{0, top, shown.width(), shown.height() - top};
+    }
     int incoming = 0;
     int outgoing = 0;
     for (const auto& visible : screen->bubbleController->tableView->visibleCells()) {
@@ -128,9 +136,8 @@ TEST_F(SampleConversationPictureTest, bubblesAreTheThemesRoundedImagesInItsColou
         const auto& view = cell->bubbleImageView;
         const pf::Point topLeft = view->convert(pf::Point{0, 0}, window.get());
         const pf::Rect box{topLeft.x, topLeft.y, view->bounds().size.width, view->bounds().size.height};
-        const pf::Rect shown = window->bounds();
-        if (box.minY() < 0 || box.maxY() > shown.maxY() || box.minX() < 0 || box.maxX() > shown.maxX() ||
-            box.size.height < 20) {
+        if (box.minY() < shown.minY() || box.maxY() > shown.maxY() || box.minX() < 0 ||
+            box.maxX() > shown.maxX() || box.size.height < 20) {
             continue;
         }
         const auto& image = *view->image();

@@ -37,7 +37,7 @@ protected:
         root->layoutIfNeeded();
         auto picture = pf::ViewRenderer::image(*root, kPictureScale, true);
         EXPECT_TRUE(picture);
-        return checkScreen({{root, {0, 0}, false, root->bounds().size}}, *picture, options);
+        return checkScreen({{root, {0, 0}, root->bounds().size}}, *picture, options);
     }
 
     static std::vector<std::string> checksOf(const std::vector<std::string>& found) {

@@ -22,11 +22,7 @@ namespace {
 // Faults the gallery's checks find that are known and being mended elsewhere: entry name →
 // the checks whose faults are tolerated on it. Keep this list short and visible; remove an
 // entry as soon as its screen is mended.
-//
-// The photo keyboard's white controls on its white background.
-const std::map<std::string, std::set<std::string>> kKnownFaults = {
-    {"input_photo", {"textStandsOut"}},
-};
+const std::map<std::string, std::set<std::string>> kKnownFaults = {};
 
 std::filesystem::path sourceDir() {
     if (const char* source = std::getenv("MERROW_SOURCE_DIR"); source && *source) {

@@ -1,12 +1,14 @@
 #include "platform/ui/controllers/UIAlertController.hpp"
 
 #include "platform/runtime/Error.hpp"
+#include "platform/ui/controllers/OwnerLayoutView.hpp"
 #include "platform/ui/controls/UILabel.hpp"
 #include "platform/ui/controls/UIVisualEffectView.hpp"
 #include "platform/ui/core/UIScreen.hpp"
 #include "platform/ui/core/UIStackView.hpp"
 #include "platform/ui/core/UITapGestureRecognizer.hpp"
 #include "platform/ui/core/UITextField.hpp"
+#include "platform/ui/core/UIWindow.hpp"
 
 namespace pf {
 
@@ -15,7 +17,29 @@ constexpr CGFloat kDimmingAlpha = 0.4;
 constexpr CGFloat kCornerRadius = 13;
 const UIColor kActionColor{0, 122.0 / 255.0, 1, 1};
 const UIColor kDestructiveColor{1, 59.0 / 255.0, 48.0 / 255.0, 1};
+const UIColor kSheetTextColor = UIColor::withWhite(0.45);
+const UIColor kSeparatorColor = UIColor::withWhite(0.75);
+constexpr CGFloat kHairline = 0.5;
+constexpr CGFloat kSheetTitleGap = 4;
+constexpr CGFloat kSheetActionFontSize = 20;
+
+// A rounded panel of the alert, on the light veil.
+std::shared_ptr<UIVisualEffectView> makePanel() {
+    auto panel = std::make_shared<UIVisualEffectView>(UIBlurEffect{UIBlurEffect::Style::extraLight});
+    panel->layer()->setCornerRadius(kCornerRadius);
+    panel->setClipsToBounds(true);
+    return panel;
+}
 }  // namespace
+
+// The alert's own view: each layout pass places the panels and hairlines first.
+class UIAlertRootView final : public OwnerLayoutView<UIAlertController> {
+public:
+    using OwnerLayoutView::OwnerLayoutView;
+
+private:
+    void layoutOwner(UIAlertController& owner) override { owner.layoutPanels(); }
+};
 
 UIAlertController::UIAlertController(std::optional<std::string> title, std::optional<std::string> message,
                                      UIAlertControllerStyle preferredStyle)
@@ -43,7 +67,7 @@ void UIAlertController::setAttributedMessage(std::optional<AttributedString> mes
 void UIAlertController::addAction(const std::shared_ptr<UIAlertAction>& action) {
     precondition(action != nullptr, "addAction of no action");
     m_actions.push_back(action);
-    if (m_stack) {
+    if (m_loaded) {
         addActionLabel(action);
     }
 }
@@ -62,51 +86,160 @@ void UIAlertController::addTextField(const std::function<void(UITextField&)>& co
 }
 
 void UIAlertController::loadView() {
-    auto root = UIView::make(UIScreen::main().bounds());
+    auto root = std::make_shared<UIAlertRootView>(
+        UIScreen::main().bounds(), std::static_pointer_cast<UIAlertController>(shared_from_this()));
     // The screen behind the alert is dimmed; the alert is a rounded panel.
     root->setBackgroundColor(UIColor::withWhite(0, kDimmingAlpha));
-    m_effectView = std::make_shared<UIVisualEffectView>(UIBlurEffect{UIBlurEffect::Style::extraLight});
-    m_effectView->layer()->setCornerRadius(kCornerRadius);
-    m_effectView->setClipsToBounds(true);
-    m_effectView->setFrame(Rect{(root->bounds().size.width - kAlertWidth) / 2, root->bounds().size.height / 3,
-                                kAlertWidth, root->bounds().size.height / 3});
+    const bool sheet = m_style == UIAlertControllerStyle::actionSheet;
+    m_effectView = makePanel();
     root->addSubview(m_effectView);
-    m_stack = std::make_shared<UIStackView>(
-        m_effectView->bounds().insetBy({kAlertPadding, kAlertPadding, kAlertPadding, kAlertPadding}));
-    m_stack->setAxis(UILayoutConstraintAxis::vertical);
-    m_stack->setSpacing(kAlertSpacing);
-    m_stack->setAutoresizingMask(UIViewAutoresizing::flexibleWidth | UIViewAutoresizing::flexibleHeight);
-    m_effectView->contentView()->addSubview(m_stack);
     m_titleLabel = std::make_shared<UILabel>();
     m_titleLabel->setTextAlignment(NSTextAlignment::center);
-    m_titleLabel->setFont(UIFont::boldSystem(17));
+    m_titleLabel->setFont(sheet ? UIFont::boldSystem(13) : UIFont::boldSystem(17));
     m_titleLabel->setNumberOfLines(0);
     m_messageLabel = std::make_shared<UILabel>();
     m_messageLabel->setTextAlignment(NSTextAlignment::center);
     m_messageLabel->setFont(UIFont::system(13));
     m_messageLabel->setNumberOfLines(0);
-    m_stack->addArrangedSubview(m_titleLabel);
-    m_stack->addArrangedSubview(m_messageLabel);
-    for (const auto& field : m_textFields) {
-        m_stack->addArrangedSubview(field);
+    if (sheet) {
+        m_titleLabel->setTextColor(kSheetTextColor);
+        m_messageLabel->setTextColor(kSheetTextColor);
+        m_effectView->contentView()->addSubview(m_titleLabel);
+        m_effectView->contentView()->addSubview(m_messageLabel);
+    } else {
+        m_effectView->setFrame(Rect{(root->bounds().size.width - kAlertWidth) / 2,
+                                    root->bounds().size.height / 3, kAlertWidth,
+                                    root->bounds().size.height / 3});
+        m_stack = std::make_shared<UIStackView>(
+            m_effectView->bounds().insetBy({kAlertPadding, kAlertPadding, kAlertPadding, kAlertPadding}));
+        m_stack->setAxis(UILayoutConstraintAxis::vertical);
+        m_stack->setSpacing(kAlertSpacing);
+        m_stack->setAutoresizingMask(UIViewAutoresizing::flexibleWidth | UIViewAutoresizing::flexibleHeight);
+        m_effectView->contentView()->addSubview(m_stack);
+        m_stack->addArrangedSubview(m_titleLabel);
+        m_stack->addArrangedSubview(m_messageLabel);
+        for (const auto& field : m_textFields) {
+            m_stack->addArrangedSubview(field);
+        }
     }
+    setView(root);
+    m_loaded = true;
     for (const auto& action : m_actions) {
         addActionLabel(action);
     }
-    setView(root);
     refreshLabels();
 }
 
-void UIAlertController::styleActionLabel(UILabel& label, const UIAlertAction& action) {
+void UIAlertController::layoutPanels() {
+    if (m_style == UIAlertControllerStyle::actionSheet) {
+        layoutSheet();
+    } else {
+        placeSeparators();
+    }
+}
+
+std::shared_ptr<UIView> UIAlertController::separator(std::size_t index, UIView& parent) {
+    while (m_separators.size() <= index) {
+        auto line = UIView::make();
+        line->setBackgroundColor(kSeparatorColor);
+        line->setUserInteractionEnabled(false);
+        m_separators.push_back(line);
+    }
+    auto line = m_separators[index];
+    if (line->superview().get() != &parent) {
+        parent.addSubview(line);
+    }
+    line->setHidden(false);
+    return line;
+}
+
+void UIAlertController::placeSeparators() {
+    if (!m_stack) {
+        return;
+    }
+    m_stack->layoutIfNeeded();
+    auto content = m_effectView->contentView();
+    const CGFloat width = content->bounds().width();
+    std::size_t used = 0;
+    for (const auto& label : m_actionLabels) {
+        if (label->isHidden()) {
+            continue;
+        }
+        // Half way through the gap above each action, across the whole panel.
+        const Point top = label->convert(Point{0, -kAlertSpacing / 2}, content.get());
+        separator(used++, *content)->setFrame(Rect{0, top.y - kHairline / 2, width, kHairline});
+    }
+    for (std::size_t i = used; i < m_separators.size(); ++i) {
+        m_separators[i]->setHidden(true);
+    }
+}
+
+void UIAlertController::layoutSheet() {
+    auto root = viewIfLoaded();
+    if (!root) {
+        return;
+    }
+    const Rect b = root->bounds();
+    auto window = root->window();
+    const CGFloat bottomInset = window ? window->windowSafeAreaInsets().bottom : 0;
+    const CGFloat width = std::max<CGFloat>(0, b.width() - 2 * kSheetMargin);
+    const CGFloat textWidth = std::max<CGFloat>(0, width - 2 * kAlertPadding);
+    CGFloat bottom = b.height() - kSheetMargin - bottomInset;
+    if (m_cancelView) {
+        m_cancelView->setFrame(Rect{kSheetMargin, bottom - kSheetRowHeight, width, kSheetRowHeight});
+        bottom -= kSheetRowHeight + kSheetMargin;
+    }
+
+    // The title and message on top, then a row per action (the cancel one apart).
+    CGFloat header = 0;
+    for (const auto& label : {m_titleLabel, m_messageLabel}) {
+        if (label->isHidden()) {
+            continue;
+        }
+        const CGFloat height = label->sizeThatFits(Size{textWidth, b.height()}).height;
+        header += (header > 0 ? kSheetTitleGap : kAlertPadding);
+        label->setFrame(Rect{kAlertPadding, header, textWidth, height});
+        header += height;
+    }
+    if (header > 0) {
+        header += kAlertPadding;
+    }
+    std::size_t rows = 0;
+    std::size_t used = 0;
+    auto content = m_effectView->contentView();
+    for (std::size_t i = 0; i < m_actions.size(); ++i) {
+        const auto& label = m_actionLabels[i];
+        if (m_actions[i]->style() == UIAlertActionStyle::cancel && m_cancelView) {
+            label->setFrame(Rect{0, 0, width, kSheetRowHeight});
+            continue;
+        }
+        const CGFloat y = header + static_cast<CGFloat>(rows) * kSheetRowHeight;
+        label->setFrame(Rect{0, y, width, kSheetRowHeight});
+        if (y > 0) {
+            separator(used++, *content)->setFrame(Rect{0, y - kHairline / 2, width, kHairline});
+        }
+        ++rows;
+    }
+    for (std::size_t i = used; i < m_separators.size(); ++i) {
+        m_separators[i]->setHidden(true);
+    }
+    const CGFloat height = header + static_cast<CGFloat>(rows) * kSheetRowHeight;
+    m_effectView->setFrame(Rect{kSheetMargin, bottom - height, width, height});
+    m_effectView->setHidden(height <= 0);
+}
+
+void UIAlertController::styleActionLabel(UILabel& label, const UIAlertAction& action, CGFloat fontSize) {
     label.setText(action.title());
     label.setTextAlignment(NSTextAlignment::center);
-    label.setFont(action.style() == UIAlertActionStyle::cancel ? UIFont::boldSystem(17) : UIFont::system(17));
+    label.setFont(action.style() == UIAlertActionStyle::cancel ? UIFont::boldSystem(fontSize)
+                                                               : UIFont::system(fontSize));
     label.setTextColor(action.style() == UIAlertActionStyle::destructive ? kDestructiveColor : kActionColor);
 }
 
 void UIAlertController::addActionLabel(const std::shared_ptr<UIAlertAction>& action) {
     auto label = std::make_shared<UILabel>();
-    styleActionLabel(*label, *action);
+    const bool sheet = m_style == UIAlertControllerStyle::actionSheet;
+    styleActionLabel(*label, *action, sheet ? kSheetActionFontSize : 17);
     label->setUserInteractionEnabled(true);
     const std::size_t index = m_actionLabels.size();
     label->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(
@@ -115,7 +248,20 @@ void UIAlertController::addActionLabel(const std::shared_ptr<UIAlertAction>& act
             static_cast<UIAlertController&>(target).userTapAction(index);
         })));
     m_actionLabels.push_back(label);
-    m_stack->addArrangedSubview(label);
+    if (!sheet) {
+        m_stack->addArrangedSubview(label);
+        return;
+    }
+    if (action->style() == UIAlertActionStyle::cancel) {
+        if (!m_cancelView) {
+            m_cancelView = makePanel();
+            view()->addSubview(m_cancelView);
+        }
+        m_cancelView->contentView()->addSubview(label);
+    } else {
+        m_effectView->contentView()->addSubview(label);
+    }
+    view()->setNeedsLayout();
 }
 
 bool UIAlertController::userTapAction(std::size_t index) {

@@ -1,9 +1,12 @@
 // An alert or action sheet: a title, a message (plain or attributed), its actions in the order
 // they were added and, for alerts, text fields.
 //
-// Its view is a representative tree that restyling code can walk: a full-screen root holding
-// a visual-effect view whose content is a vertical stack of the title label, the message label,
-// the text fields and one label per action, in that order. The labels follow later changes of
+// Its view is a representative tree that restyling code can walk: a full-screen dimmed root
+// holding a rounded visual-effect panel. An alert's panel sits in the middle and holds a
+// vertical stack of the title label, the message label, the text fields and one label per
+// action, in that order, with hairlines between the actions. An action sheet's panel sits at
+// the bottom and holds the title and message, then one row per action under a hairline; its
+// cancel action stands apart in a panel of its own below. The labels follow later changes of
 // the title and message. An alert is presented over its presenter (the presenter does not
 // disappear) with a cross-dissolve; presenting records it on the presenter. Tapping an action
 // (the test driver) dismisses the alert, then runs the handler. Owns its actions and fields.
@@ -33,6 +36,10 @@ public:
     // Room around the alert's content and between its parts.
     static constexpr CGFloat kAlertPadding = 16;
     static constexpr CGFloat kAlertSpacing = 12;
+    // An action sheet: its distance from the screen's sides and bottom, the height of an
+    // action's row and the gap above the cancel panel.
+    static constexpr CGFloat kSheetMargin = 8;
+    static constexpr CGFloat kSheetRowHeight = 57;
 
     UIAlertController(std::optional<std::string> title, std::optional<std::string> message,
                       UIAlertControllerStyle preferredStyle);
@@ -59,6 +66,10 @@ public:
     std::shared_ptr<UILabel> titleLabel() const { return m_titleLabel; }
     std::shared_ptr<UILabel> messageLabel() const { return m_messageLabel; }
     const std::vector<std::shared_ptr<UILabel>>& actionLabels() const { return m_actionLabels; }
+    // The action sheet's panel of its cancel action (none for alerts and sheets without one).
+    std::shared_ptr<UIVisualEffectView> cancelView() const { return m_cancelView; }
+    // The hairlines between the actions (current after a layout pass).
+    const std::vector<std::shared_ptr<UIView>>& separators() const { return m_separators; }
 
     // The user taps the action at `index`: the alert is dismissed (animated), then the handler
     // runs. False (nothing done) for a disabled action. An index outside the actions is a
@@ -71,10 +82,16 @@ public:
     void loadView() override;
 
 private:
+    friend class UIAlertRootView;
     void refreshLabels();
+    // Places the panels, the sheet's rows and the hairlines (each layout pass of the view).
+    void layoutPanels();
+    void layoutSheet();
+    void placeSeparators();
+    std::shared_ptr<UIView> separator(std::size_t index, UIView& parent);
     // An action's label: its title, centred, in the alert's tint (red when destructive, bold
     // for cancel).
-    static void styleActionLabel(UILabel& label, const UIAlertAction& action);
+    static void styleActionLabel(UILabel& label, const UIAlertAction& action, CGFloat fontSize);
     void addActionLabel(const std::shared_ptr<UIAlertAction>& action);
 
     UIAlertControllerStyle m_style;
@@ -87,6 +104,9 @@ private:
     std::shared_ptr<UILabel> m_titleLabel;
     std::shared_ptr<UILabel> m_messageLabel;
     std::vector<std::shared_ptr<UILabel>> m_actionLabels;
+    std::shared_ptr<UIVisualEffectView> m_cancelView;
+    std::vector<std::shared_ptr<UIView>> m_separators;
+    bool m_loaded = false;
 };
 
 }  // namespace pf

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/controllers/BarItemViews.hpp"
 #include "platform/ui/controllers/UIBarButtonItem.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
 #include "platform/ui/controls/UIButton.hpp"
@@ -11,34 +12,9 @@ namespace pf {
 
 namespace {
 
-constexpr CGFloat kEdgeMargin = 8;
-constexpr CGFloat kItemSpacing = 8;
-constexpr CGFloat kMinimumItemWidth = 44;
-
-// The words a system item shows; none for spaces and items that draw a symbol.
-std::optional<std::string> systemTitle(UIBarButtonSystemItem item) {
-    switch (item) {
-        case UIBarButtonSystemItem::done:
-            return "Done";
-        case UIBarButtonSystemItem::cancel:
-            return "Cancel";
-        case UIBarButtonSystemItem::edit:
-            return "Edit";
-        case UIBarButtonSystemItem::save:
-            return "Save";
-        case UIBarButtonSystemItem::add:
-            return "+";
-        default:
-            return std::nullopt;
-    }
-}
-
-std::optional<std::string> itemTitle(const UIBarButtonItem& item) {
-    if (item.title()) {
-        return item.title();
-    }
-    return item.systemItem() ? systemTitle(*item.systemItem()) : std::nullopt;
-}
+using bars::itemTitle;
+using bars::kEdgeMargin;
+using bars::kItemSpacing;
 
 std::string backTitle(const UINavigationItem& item) {
     if (item.backBarButtonItem && item.backBarButtonItem->title()) {
@@ -48,9 +24,7 @@ std::string backTitle(const UINavigationItem& item) {
 }
 
 Size itemSize(UIView& view) {
-    const Size intrinsic = view.intrinsicContentSize();
-    const CGFloat width = intrinsic.width > 0 ? intrinsic.width : view.bounds().size.width;
-    return {std::max(width, kMinimumItemWidth), UINavigationBar::kHeight};
+    return bars::itemSize(view, UINavigationBar::kHeight);
 }
 
 }  // namespace
@@ -66,34 +40,15 @@ void UINavigationBar::setBackItem(const std::shared_ptr<UINavigationItem>& item)
 }
 
 std::shared_ptr<UIView> UINavigationBar::makeItemView(const std::shared_ptr<UIBarButtonItem>& item) {
-    if (item->customView()) {
-        return item->customView();
-    }
-    auto button = std::make_shared<UIButton>(UIButton::ButtonType::system);
-    button->setTitle(itemTitle(*item), UIControlState::normal);
-    if (item->image()) {
-        button->setImage(item->image(), UIControlState::normal);
-    }
-    button->setEnabled(item->isEnabled());
-    std::weak_ptr<UIBarButtonItem> weakItem = item;
-    button->addTarget(button,
-                      Selector("barButtonItemTapped",
-                               [weakItem](NSObject&, NSObject&) {
-                                   if (auto tapped = weakItem.lock()) {
-                                       tapped->sendAction();
-                                   }
-                               }),
-                      UIControlEvents::touchUpInside);
-    return button;
+    return bars::makeItemView(item);
 }
 
 std::string UINavigationBar::itemSignature() const {
     std::string signature;
     auto add = [&signature](const std::shared_ptr<UIBarButtonItem>& item) {
-        signature += std::to_string(reinterpret_cast<std::uintptr_t>(item.get())) + ":" +
-                     itemTitle(*item).value_or("") + (item->isEnabled() ? "+" : "-") + "|";
+        signature += bars::itemSignature(*item);
     };
-    if (auto back = backItem()) {
+    if (auto back = backItem(); back && !(topItem() && topItem()->hidesBackButton)) {
         signature += "back:" + backTitle(*back) + "|";
     }
     if (auto top = topItem()) {
@@ -130,8 +85,9 @@ bool UINavigationBar::syncItemViews() {
 
     auto top = topItem();
     auto back = backItem();
-    if (back && (!top || top->leftBarButtonItems.empty())) {
+    if (back && (!top || (top->leftBarButtonItems.empty() && !top->hidesBackButton))) {
         m_backButton = std::make_shared<UIButton>(UIButton::ButtonType::system);
+        m_backButton->titleLabel()->setFont(UIFont::system(17));
         m_backButton->setTitle("‹ " + backTitle(*back), UIControlState::normal);
         std::weak_ptr<UINavigationBar> weakBar =
             std::static_pointer_cast<UINavigationBar>(shared_from_this());
@@ -173,6 +129,14 @@ void UINavigationBar::layoutSubviews() {
     UIView::layoutSubviews();
     syncItemViews();
     const Rect b = bounds();
+    auto top = topItem();
+    bars::Background::Look look;
+    look.tint = barTintColor;
+    look.image = backgroundImage(UIBarMetrics::default_);
+    look.above = std::max<CGFloat>(0, frame().minY());
+    look.below = top && top->searchController ? kSearchFieldHeight : 0;
+    look.hairline = !shadowImage.has_value();
+    m_background.update(*this, look);
     CGFloat left = kEdgeMargin;
     auto place = [&](UIView& view, CGFloat x) {
         const Size size = itemSize(view);
@@ -194,6 +158,15 @@ void UINavigationBar::layoutSubviews() {
     // The title stays centred in the bar when it fits between the items on both sides at equal
     // distances; otherwise it takes all the room between the items.
     if (m_titleLabel) {
+        // Restyling the label asks for another pass: only a changed look is set.
+        const UIFont font = titleTextAttributes.font.value_or(UIFont::boldSystem(17));
+        const UIColor colour = titleTextAttributes.foregroundColor.value_or(UIColor::black());
+        if (!(m_titleLabel->font() == font)) {
+            m_titleLabel->setFont(font);
+        }
+        if (!(m_titleLabel->textColor() == colour)) {
+            m_titleLabel->setTextColor(colour);
+        }
         const CGFloat inset = std::max(left, b.width() - right);
         const CGFloat centred = std::max<CGFloat>(0, b.width() - 2 * inset);
         if (m_titleLabel->intrinsicContentSize().width <= centred) {

@@ -6,7 +6,9 @@
 // The bar shows what its items hold as views of its own: the back button (titled with the back
 // item's back-button title, else its title, else "Back") at the leading edge unless the top
 // item has left buttons, the left buttons after it, the right buttons from the trailing edge
-// in, and the title (or title view) in the middle. Items are plain values that controllers
+// in, and the title (or title view) in the middle, in bold over the bar's background (its
+// background image, else its bar tint or the bar grey, reaching up under the status bar) with a
+// hairline under it unless a shadow image is set. Items are plain values that controllers
 // change directly, so the bar reads them again whenever it is laid out or touched. Main
 // thread.
 #pragma once
@@ -22,6 +24,7 @@
 #include "platform/gfx/TextAttributes.hpp"
 #include "platform/gfx/UIColor.hpp"
 #include "platform/gfx/UIImage.hpp"
+#include "platform/ui/controllers/BarItemViews.hpp"
 #include "platform/ui/controllers/ControllerEnums.hpp"
 #include "platform/ui/core/UIView.hpp"
 
@@ -79,6 +82,7 @@ private:
     bool syncItemViews();
     std::string itemSignature() const;
 
+    bars::Background m_background;
     std::weak_ptr<UINavigationItem> m_backItem;
     std::string m_signature;
     bool m_synced = false;

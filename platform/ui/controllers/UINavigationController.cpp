@@ -29,6 +29,7 @@ UINavigationController::UINavigationController(const std::shared_ptr<UIViewContr
     adoptChildDuringConstruction(rootViewController);
     m_stack.push_back(rootViewController);
     m_navigationBar->setTopItem(rootViewController->navigationItem());
+    m_toolbar->setItems(rootViewController->toolbarItems());
 }
 
 UINavigationController::UINavigationController(std::optional<std::string> nibName,
@@ -166,6 +167,8 @@ void UINavigationController::changeTop(const std::shared_ptr<UIViewController>& 
         installTopView();
     }
     m_navigationBar->setTopItem(next ? next->navigationItem() : nullptr);
+    m_toolbar->setItems(next ? next->toolbarItems() : std::vector<std::shared_ptr<UIBarButtonItem>>{},
+                        animated);
     m_navigationBar->setBackItem(m_stack.size() > 1 ? m_stack[m_stack.size() - 2]->navigationItem()
                                                     : nullptr);
     updateTabBarVisibility();

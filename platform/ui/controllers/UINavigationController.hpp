@@ -1,6 +1,6 @@
 // A stack of controllers with a navigation bar on top and a toolbar (hidden by default) at
 // the bottom. The top controller's view fills the navigation controller's view, under the
-// bars.
+// bars; the bar shows its navigation item and the toolbar its toolbar items.
 //
 // Push and pop change the stack, the children and the views at once; while the navigation
 // controller is on screen they also run the appearance callbacks (will, then did) of the two

@@ -19,7 +19,7 @@ UIModalPresentationStyle UIPopoverPresentationController::adaptivePresentationSt
     return UIModalPresentationStyle::fullScreen;
 }
 
-Rect UIPopoverPresentationController::frameInWindow(const Rect& windowBounds) const {
+Size UIPopoverPresentationController::popoverSize(const Rect& windowBounds) const {
     Size size{320, 320};
     if (auto presented = m_presented.lock()) {
         if (presented->preferredContentSize.width > 0 && presented->preferredContentSize.height > 0) {
@@ -28,15 +28,47 @@ Rect UIPopoverPresentationController::frameInWindow(const Rect& windowBounds) co
     }
     size.width = std::min(size.width, windowBounds.size.width);
     size.height = std::min(size.height, windowBounds.size.height);
-    Rect anchor = sourceRect;
+    return size;
+}
+
+Rect UIPopoverPresentationController::anchorInWindow() const {
     if (auto source = m_sourceView.lock()) {
-        anchor = source->convert(sourceRect, static_cast<const UIView*>(nullptr));
+        return source->convert(sourceRect, static_cast<const UIView*>(nullptr));
     }
-    CGFloat x = anchor.midX() - size.width / 2;
-    CGFloat y = anchor.maxY();
-    x = std::clamp(x, windowBounds.minX(), windowBounds.maxX() - size.width);
-    y = std::clamp(y, windowBounds.minY(), windowBounds.maxY() - size.height);
+    return sourceRect;
+}
+
+Rect UIPopoverPresentationController::frameInWindow(const Rect& windowBounds) const {
+    const Size size = popoverSize(windowBounds);
+    const Rect anchor = anchorInWindow();
+    const CGFloat x =
+        std::clamp(anchor.midX() - size.width / 2, windowBounds.minX(), windowBounds.maxX() - size.width);
+    CGFloat y = anchor.maxY() + kArrowHeight;
+    if (y + size.height > windowBounds.maxY()) {
+        const CGFloat above = anchor.minY() - kArrowHeight - size.height;
+        y = above >= windowBounds.minY()
+                ? above
+                : std::clamp(anchor.maxY(), windowBounds.minY(), windowBounds.maxY() - size.height);
+    }
     return Rect{x, y, size.width, size.height};
+}
+
+auto UIPopoverPresentationController::arrowInWindow(const Rect& windowBounds) const -> std::optional<Arrow> {
+    const Rect frame = frameInWindow(windowBounds);
+    const Rect anchor = anchorInWindow();
+    // The tip stays over the popover, far enough from its corners for the arrow's base.
+    const CGFloat margin = kArrowWidth / 2 + 2;
+    const CGFloat x = frame.width() > 2 * margin
+                          ? std::clamp(anchor.midX(), frame.minX() + margin, frame.maxX() - margin)
+                          : frame.midX();
+    constexpr CGFloat kSlack = 0.001;
+    if (frame.minY() + kSlack >= anchor.maxY() + kArrowHeight) {
+        return Arrow{Point{x, anchor.maxY()}, true};
+    }
+    if (frame.maxY() - kSlack <= anchor.minY() - kArrowHeight) {
+        return Arrow{Point{x, anchor.minY()}, false};
+    }
+    return std::nullopt;
 }
 
 bool UIPopoverPresentationController::userTapOutside() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/geom/Geometry.hpp"
 #include "platform/ui/controllers/ControllerEnums.hpp"
@@ -30,10 +31,23 @@ public:
     // The style the presentation takes: popover when the delegate answers none, else the
     // delegate's answer, else full screen.
     UIModalPresentationStyle adaptivePresentationStyle();
+    // The arrow between the popover and its anchor.
+    static constexpr CGFloat kArrowHeight = 10;
+    static constexpr CGFloat kArrowWidth = 22;
+
     // The popover's frame in a window of `windowBounds`: the presented controller's preferred
-    // content size (320 × 320 when empty), below the source rectangle and kept inside the
-    // window.
+    // content size (320 × 320 when empty), kept inside the window, below the source rectangle
+    // with room for the arrow, else above it when it fits there, else at the source's bottom
+    // edge as far down as the window allows.
     Rect frameInWindow(const Rect& windowBounds) const;
+    // Where the arrow points: its tip on the anchor's edge (window coordinates) and whether it
+    // points up (the popover is below the anchor). None when the popover could be placed
+    // neither below nor above its anchor.
+    struct Arrow {
+        Point tip;
+        bool pointsUp = true;
+    };
+    std::optional<Arrow> arrowInWindow(const Rect& windowBounds) const;
 
     // The user taps outside the popover: unless the delegate refuses, the presented controller
     // is dismissed (animated) and, when the dismissal ends, the delegate hears of it. False when
@@ -41,6 +55,9 @@ public:
     bool userTapOutside();
 
 private:
+    Rect anchorInWindow() const;
+    Size popoverSize(const Rect& windowBounds) const;
+
     std::weak_ptr<UIViewController> m_presented;
     std::weak_ptr<UIView> m_sourceView;
     std::weak_ptr<UIPopoverPresentationControllerDelegate> m_delegate;

@@ -18,6 +18,7 @@
 #include "platform/ui/controllers/UIViewControllerInteractiveTransitioning.hpp"
 #include "platform/ui/controllers/UIViewControllerTransitionCoordinator.hpp"
 #include "platform/ui/controllers/UIViewControllerTransitioningDelegate.hpp"
+#include "platform/ui/core/CAShapeLayer.hpp"
 #include "platform/ui/core/UIScreen.hpp"
 #include "platform/ui/core/UIScrollView.hpp"
 #include "platform/ui/core/UIWindow.hpp"
@@ -32,29 +33,29 @@ constexpr double kTransitionDuration = 0.3;
 constexpr CGFloat kPopoverOutline = 1;
 constexpr CGFloat kStatusBarHeight = 20;
 
-// The root view that loadView makes: it tells its controller about its layout passes.
-class ControllerRootView : public UIView {
-public:
-    ControllerRootView(const Rect& frame, const std::shared_ptr<UIViewController>& controller)
-        : UIView(frame), m_controller(controller) {}
-
-    std::string className() const override { return "UIView"; }
-
-    void layoutSubviews() override {
-        auto controller = m_controller.lock();
-        if (controller) {
-            controller->viewWillLayoutSubviews();
-            controller->updateLayoutGuides();
-        }
-        UIView::layoutSubviews();
-        if (controller) {
-            controller->viewDidLayoutSubviews();
-        }
-    }
-
-private:
-    std::weak_ptr<UIViewController> m_controller;
-};
+// The popover's arrow, drawn by its outline view (whose frame stands kPopoverOutline round
+// the popover): a triangle from the popover's edge to the tip, filled like the popover, with
+// its two slanted sides in the outline's colour.
+void addPopoverArrow(UIView& outline, const UIPopoverPresentationController::Arrow& arrow,
+                     const UIColor& fill) {
+    const Rect frame = outline.frame();
+    const CGFloat tipX = arrow.tip.x - frame.minX();
+    const CGFloat tipY = arrow.tip.y - frame.minY();
+    const CGFloat half = UIPopoverPresentationController::kArrowWidth / 2;
+    // The base lies on the popover's edge, just inside the outline.
+    const CGFloat baseY = arrow.pointsUp ? kPopoverOutline : frame.height() - kPopoverOutline;
+    UIBezierPath path;
+    path.moveTo({tipX - half, baseY});
+    path.addLineTo({tipX, tipY});
+    path.addLineTo({tipX + half, baseY});
+    auto layer = std::make_shared<CAShapeLayer>();
+    layer->setFrame(outline.bounds());
+    layer->setPath(path);
+    layer->setFillColor(fill);
+    layer->setStrokeColor(UIColor::separator());
+    layer->setLineWidth(kPopoverOutline);
+    outline.layer()->addSublayer(layer);
+}
 
 }  // namespace
 
@@ -186,9 +187,21 @@ void UIViewController::setView(std::shared_ptr<UIView> view) {
     if (m_view && m_view != view) {
         m_view->setViewController(nullptr);
     }
+    const auto previous = m_view;
     m_view = std::move(view);
     if (m_view) {
         m_view->setViewController(shared_from_this());
+    }
+    // The guides belong to the view, whichever it is.
+    if (m_topGuide && previous != m_view) {
+        for (const auto& guide : {m_topGuide, m_bottomGuide}) {
+            if (previous) {
+                previous->removeLayoutGuide(guide);
+            }
+            if (m_view) {
+                m_view->addLayoutGuide(guide);
+            }
+        }
     }
 }
 
@@ -207,10 +220,7 @@ void UIViewController::loadViewIfNeeded() {
     m_loadingView = false;
     precondition(m_view != nullptr, "loadView did not set a view");
     m_view->setViewController(shared_from_this());
-    m_topGuide = std::make_shared<UILayoutGuide>();
-    m_topGuide->identifier = "UIViewControllerTopLayoutGuide";
-    m_bottomGuide = std::make_shared<UILayoutGuide>();
-    m_bottomGuide->identifier = "UIViewControllerBottomLayoutGuide";
+    makeLayoutGuides();
     m_view->addLayoutGuide(m_topGuide);
     m_view->addLayoutGuide(m_bottomGuide);
     updateLayoutGuides();
@@ -238,7 +248,7 @@ void UIViewController::loadView() {
         }
         fatal("Could not load NIB in bundle \"" + bundle->name() + "\" with name '" + *m_nibName + "'");
     }
-    setView(std::make_shared<ControllerRootView>(UIScreen::main().bounds(), self()));
+    setView(UIView::make(UIScreen::main().bounds()));
 }
 
 void UIViewController::registerNib(const std::string& bundleName, const std::string& name,
@@ -313,6 +323,15 @@ void UIViewController::ownViewWillMoveToWindow(bool inWindow) {
     m_appearanceFollowsWindowMove = true;
 }
 
+void UIViewController::ownViewWillLayoutSubviews() {
+    viewWillLayoutSubviews();
+    updateLayoutGuides();
+}
+
+void UIViewController::ownViewDidLayoutSubviews() {
+    viewDidLayoutSubviews();
+}
+
 void UIViewController::ownViewDidMoveToWindow(bool) {
     if (m_appearanceFollowsWindowMove) {
         m_appearanceFollowsWindowMove = false;
@@ -347,6 +366,14 @@ std::shared_ptr<UINavigationItem> UIViewController::navigationItem() {
         m_navigationItem = std::make_shared<UINavigationItem>(m_title);
     }
     return m_navigationItem;
+}
+
+void UIViewController::setToolbarItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bool animated) {
+    m_toolbarItems = std::move(items);
+    if (auto navigation = navigationController();
+        navigation && navigation->topViewController().get() == this) {
+        navigation->toolbar()->setItems(m_toolbarItems, animated);
+    }
 }
 
 std::shared_ptr<UINavigationController> UIViewController::navigationController() const {
@@ -537,6 +564,10 @@ void UIViewController::present(const std::shared_ptr<UIViewController>& controll
             presentation->outline->setBackgroundColor(UIColor::separator());
             presentation->outline->layer()->setCornerRadius(kPopoverOutline);
             presentation->outline->setUserInteractionEnabled(false);
+            if (auto arrow = controller->m_popover->arrowInWindow(window->bounds())) {
+                addPopoverArrow(*presentation->outline, *arrow,
+                                view->backgroundColor().value_or(UIColor::white()));
+            }
             window->addSubview(presentation->outline);
         }
         window->addSubview(view);
@@ -755,15 +786,28 @@ void UIViewController::finishDismissal(bool completed) {
 
 // --- layout guides ---------------------------------------------------------------------------
 
+void UIViewController::makeLayoutGuides() {
+    if (m_topGuide) {
+        return;
+    }
+    m_topGuide = std::make_shared<UILayoutGuide>();
+    m_topGuide->identifier = "UIViewControllerTopLayoutGuide";
+    m_bottomGuide = std::make_shared<UILayoutGuide>();
+    m_bottomGuide->identifier = "UIViewControllerBottomLayoutGuide";
+}
+
 std::shared_ptr<UILayoutGuide> UIViewController::topLayoutGuide() {
-    loadViewIfNeeded();
+    // While the view loads, a nib may tie its views to the guides; they join the view it makes.
+    if (!m_loadingView) {
+        loadViewIfNeeded();
+    }
+    makeLayoutGuides();
     updateLayoutGuides();
     return m_topGuide;
 }
 
 std::shared_ptr<UILayoutGuide> UIViewController::bottomLayoutGuide() {
-    loadViewIfNeeded();
-    updateLayoutGuides();
+    topLayoutGuide();
     return m_bottomGuide;
 }
 

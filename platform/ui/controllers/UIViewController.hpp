@@ -4,8 +4,10 @@
 //
 // View. `view()` loads the view on first access: `loadView` (the nib's view when the
 // controller was made with a nib name, else a plain view of the screen's size), the
-// storyboard's embed segues, then `viewDidLoad` once. The default root view reports its
-// layout passes as viewWillLayoutSubviews / viewDidLayoutSubviews.
+// storyboard's embed segues, then `viewDidLoad` once. Whatever made it (loadView, a nib, a
+// storyboard scene, a container), the root view reports each of its layout passes as
+// viewWillLayoutSubviews (after which the layout guides follow the bars) and
+// viewDidLayoutSubviews.
 //
 // Appearance. Each controller walks disappeared → appearing → appeared → disappearing →
 // disappeared; viewWillAppear/viewWillDisappear start a step and viewDidAppear/
@@ -41,6 +43,7 @@ namespace pf {
 
 class UINavigationController;
 class UINavigationItem;
+class UIBarButtonItem;
 class UITabBarController;
 class UIStoryboard;
 class UIStoryboardSegue;
@@ -118,6 +121,9 @@ public:
     virtual void setTitle(std::optional<std::string> title);
     // Made on first use.
     std::shared_ptr<UINavigationItem> navigationItem();
+    // The items the navigation controller's toolbar shows while this controller is on top.
+    const std::vector<std::shared_ptr<UIBarButtonItem>>& toolbarItems() const { return m_toolbarItems; }
+    void setToolbarItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bool animated = false);
     // The nearest ancestor that is a navigation controller (tab bar controller).
     std::shared_ptr<UINavigationController> navigationController() const;
     std::shared_ptr<UITabBarController> tabBarController() const;
@@ -179,7 +185,8 @@ public:
     bool modalPresentationCapturesStatusBarAppearance = false;
     bool hidesBottomBarWhenPushed = false;
     // Below the status bar and a visible navigation bar; above a visible tab bar and toolbar.
-    // Made with the view; their frames follow the bars whenever the view lays out.
+    // Made with the view; their frames follow the bars whenever the view lays out. A nib may
+    // ask for them while it makes the view, to tie its views to them.
     std::shared_ptr<UILayoutGuide> topLayoutGuide();
     std::shared_ptr<UILayoutGuide> bottomLayoutGuide();
     void updateLayoutGuides();
@@ -205,6 +212,8 @@ public:
     // that leaves it makes the child disappear.
     void ownViewWillMoveToWindow(bool inWindow) override;
     void ownViewDidMoveToWindow(bool inWindow) override;
+    void ownViewWillLayoutSubviews() override;
+    void ownViewDidLayoutSubviews() override;
 
 protected:
     // The controllers whose appearance follows this one's (default: the children whose views
@@ -233,6 +242,7 @@ private:
         return std::static_pointer_cast<UIViewController>(shared_from_this());
     }
     void runEmbedSegues();
+    void makeLayoutGuides();
     void finishPresentation(bool completed);
     void finishDismissal(bool completed);
     std::shared_ptr<UIViewController> presentationSource(UIModalPresentationStyle style);
@@ -253,6 +263,7 @@ private:
     bool m_appearanceFollowsWindowMove = false;
     bool m_appearanceAnimated = false;
     std::optional<std::string> m_title;
+    std::vector<std::shared_ptr<UIBarButtonItem>> m_toolbarItems;
     std::shared_ptr<UINavigationItem> m_navigationItem;
     // Cleared by the parent when it goes away or lets the child go.
     UIViewController* m_parent = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/ui/core/UIResponder.hpp"
 #include "platform/ui/core/UIScreen.hpp"
 #include "platform/ui/core/UIView.hpp"
+#include "platform/ui/core/UIWindow.hpp"
 
 namespace pf {
 
@@ -82,6 +83,7 @@ void SystemKeyboard::present(const std::shared_ptr<UIResponder>& responder) {
     center->post(kUIKeyboardWillShowNotification, {}, userInfo(end));
     m_visible = true;
     m_frame = end;
+    updatePanel();
     notifyTrackers();
     center->post(kUIKeyboardDidShowNotification, {}, userInfo(end));
 }
@@ -94,11 +96,13 @@ void SystemKeyboard::reload(const std::shared_ptr<UIResponder>& responder) {
     m_accessoryView = responder->inputAccessoryView();
     const Rect end = shownFrame();
     if (end == m_frame) {
+        updatePanel();  // the same frame may hold other views
         return;
     }
     auto center = NotificationCenter::defaultCenter();
     center->post(kUIKeyboardWillShowNotification, {}, userInfo(end));
     m_frame = end;
+    updatePanel();
     notifyTrackers();
     center->post(kUIKeyboardDidShowNotification, {}, userInfo(end));
 }
@@ -115,6 +119,7 @@ void SystemKeyboard::dismiss(const std::shared_ptr<UIResponder>& responder) {
     m_inputView.reset();
     m_accessoryView.reset();
     m_owner.reset();
+    updatePanel();
     notifyTrackers();
     center->post(kUIKeyboardDidHideNotification, {}, userInfo(end));
 }
@@ -124,7 +129,21 @@ void SystemKeyboard::moveFrame(const Rect& frame) {
         return;
     }
     m_frame = frame;
+    updatePanel();
     notifyTrackers();
+}
+
+void SystemKeyboard::updatePanel() {
+    auto owner = m_owner.lock();
+    auto window = m_visible && owner ? owner->responderWindow() : nullptr;
+    if (auto previous = m_panelWindow.lock(); previous && previous != window) {
+        previous->hideKeyboardPanel();
+    }
+    m_panelWindow.reset();
+    if (window && window->hasPhysicalKeyboard()) {
+        window->showKeyboardPanel(m_frame, m_inputView, m_accessoryView);
+        m_panelWindow = window;
+    }
 }
 
 void SystemKeyboard::addFrameTracker(const std::weak_ptr<KeyboardFrameTracker>& tracker) {

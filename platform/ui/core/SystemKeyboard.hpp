@@ -13,6 +13,10 @@
 // included. The keyboard remembers which input view and accessory it shows; they change only
 // when a responder becomes first or reloads its input views.
 //
+// In a window with a physical keyboard (UIWindow::hasPhysicalKeyboard) the keyboard's frame
+// is also shown as the window's keyboard panel, holding the input and accessory views, from
+// the will-show notification until the will-hide one.
+//
 // One keyboard per service context; main thread. Trackers are held weakly; the input views
 // shown are held strongly while shown.
 #pragma once
@@ -29,6 +33,7 @@ namespace pf {
 
 class UIResponder;
 class UIView;
+class UIWindow;
 
 inline constexpr const char* kUIKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
 inline constexpr const char* kUIKeyboardDidShowNotification = "UIKeyboardDidShowNotification";
@@ -83,6 +88,11 @@ public:
 
     void addFrameTracker(const std::weak_ptr<KeyboardFrameTracker>& tracker);
 
+    // Shows the keyboard's frame in the owner's window when that has a physical keyboard;
+    // hides the panel of the window that showed it before otherwise (called again when a
+    // window's setting changes).
+    void updatePanel();
+
     // The keyboard click: counted always; played only while the visible input view or
     // accessory enables input clicks.
     void playInputClick();
@@ -100,6 +110,7 @@ private:
     std::shared_ptr<UIView> m_inputView;
     std::shared_ptr<UIView> m_accessoryView;
     std::weak_ptr<UIResponder> m_owner;
+    std::weak_ptr<UIWindow> m_panelWindow;
     CGFloat m_systemKeysHeight = 216;
     UserInfoSettings m_settings;
     std::vector<std::weak_ptr<KeyboardFrameTracker>> m_trackers;

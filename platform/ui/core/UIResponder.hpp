@@ -31,6 +31,10 @@ public:
     // a window (`inWindow` true) or out of one.
     virtual void ownViewWillMoveToWindow(bool /*inWindow*/) {}
     virtual void ownViewDidMoveToWindow(bool /*inWindow*/) {}
+    // Told by a view whose controller this responder is, before and after that view lays out
+    // its subviews in a layout pass.
+    virtual void ownViewWillLayoutSubviews() {}
+    virtual void ownViewDidLayoutSubviews() {}
     virtual std::shared_ptr<UIResponder> nextResponder() const { return nullptr; }
 
     virtual bool canBecomeFirstResponder() const { return false; }

@@ -541,7 +541,14 @@ void UIView::runLayoutPass() {
     if (m_needsLayout) {
         m_needsLayout = false;
         ++m_counters.layoutSubviews;
+        auto controller = m_viewController.lock();
+        if (controller) {
+            controller->ownViewWillLayoutSubviews();
+        }
         layoutSubviews();
+        if (controller) {
+            controller->ownViewDidLayoutSubviews();
+        }
     }
     const auto children = m_subviews;
     for (const auto& child : children) {

@@ -1,8 +1,10 @@
 #include "platform/ui/core/UIWindow.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ui/core/KeyInput.hpp"
+#include "platform/ui/core/SystemKeyboard.hpp"
 #include "platform/ui/core/UIApplication.hpp"
 #include "platform/ui/core/UIScrollView.hpp"
 
@@ -81,6 +83,85 @@ void UIWindow::setSafeAreaInsets(const EdgeInsets& insets) {
         }
     };
     Walk::notify(*this);
+}
+
+// --- the physical keyboard's panel ----------------------------------------------------------
+
+UIColor UIWindow::keyboardPanelColor() {
+    return UIColor{0.82, 0.83, 0.85, 1};
+}
+
+void UIWindow::setHasPhysicalKeyboard(bool physical) {
+    m_physicalKeyboard = physical;
+    if (!physical) {
+        hideKeyboardPanel();
+    }
+    SystemKeyboard::shared().updatePanel();
+}
+
+std::shared_ptr<UIView> UIWindow::keyboardPanel() const {
+    return m_keyboardPanel && !m_keyboardPanel->isHidden() && m_keyboardPanel->superview().get() == this
+               ? m_keyboardPanel
+               : nullptr;
+}
+
+void UIWindow::showKeyboardPanel(const Rect& frame, const std::shared_ptr<UIView>& inputView,
+                                 const std::shared_ptr<UIView>& accessoryView) {
+    if (!m_physicalKeyboard) {
+        return;
+    }
+    if (!m_keyboardPanel) {
+        // The panel takes the touches that land on it, as a keyboard would.
+        m_keyboardPanel = UIView::make();
+        m_keyboardPanel->setBackgroundColor(keyboardPanelColor());
+    }
+    auto& panel = *m_keyboardPanel;
+    for (auto* held : {&m_panelInput, &m_panelAccessory}) {
+        const auto& shown = held == &m_panelInput ? inputView : accessoryView;
+        if (*held && *held != shown && (*held)->superview().get() == &panel) {
+            (*held)->removeFromSuperview();
+        }
+        *held = shown;
+    }
+    const Rect local = frame.offsetBy(-this->frame().minX(), -this->frame().minY());
+    panel.setFrame(local);
+    panel.setHidden(false);
+    CGFloat accessoryHeight = 0;
+    if (accessoryView) {
+        accessoryHeight = std::min(std::max<CGFloat>(accessoryView->frame().height(), 0), local.height());
+        accessoryView->setFrame(Rect{0, 0, local.width(), accessoryHeight});
+        panel.addSubview(accessoryView);
+    }
+    if (inputView) {
+        inputView->setFrame(Rect{0, accessoryHeight, local.width(), local.height() - accessoryHeight});
+        panel.addSubview(inputView);
+    }
+    if (panel.superview().get() != this) {
+        addSubview(m_keyboardPanel);
+    } else {
+        bringSubviewToFront(m_keyboardPanel);
+    }
+    panel.layoutIfNeeded();
+}
+
+void UIWindow::hideKeyboardPanel() {
+    if (!m_keyboardPanel) {
+        return;
+    }
+    for (auto* held : {&m_panelInput, &m_panelAccessory}) {
+        if (*held && (*held)->superview() == m_keyboardPanel) {
+            (*held)->removeFromSuperview();
+        }
+        held->reset();
+    }
+    m_keyboardPanel->removeFromSuperview();
+}
+
+void UIWindow::didAddSubview(const std::shared_ptr<UIView>& view) {
+    // The keyboard stays in front of what is shown after it (a presented controller).
+    if (auto panel = keyboardPanel(); panel && view != panel) {
+        bringSubviewToFront(panel);
+    }
 }
 
 void UIWindow::makeKeyAndVisible() {

@@ -9,6 +9,13 @@
 // scroll view under the pointer that can move. Typed text and the Backspace and Return keys
 // go to the first responder; Escape goes to the handler the controller layer registers.
 //
+// A window may have a physical keyboard (hosts with a real keyboard turn it on). The screens
+// are told of the keyboard as ever (SystemKeyboard's notifications); the window then also
+// shows the keyboard's frame as a plain panel in front of everything else it holds, with the
+// first responder's input accessory view along its top and its input view under that, so
+// what is laid out around the keyboard can be seen and touched. Without one, the keyboard is
+// only modelled, as tests expect.
+//
 // The window owns its root controller (strongly) and knows its first responder weakly.
 // Putting the root controller's view into the window belongs to the controller layer, which
 // registers how (setRootViewControllerInstaller). Main thread.
@@ -53,6 +60,20 @@ public:
 
     std::shared_ptr<UIResponder> firstResponder() const { return m_firstResponder.lock(); }
 
+    bool hasPhysicalKeyboard() const { return m_physicalKeyboard; }
+    void setHasPhysicalKeyboard(bool physical);
+    // The panel standing for the keyboard while it shows in this window; none otherwise.
+    std::shared_ptr<UIView> keyboardPanel() const;
+    // Shows the panel at `frame` (screen coordinates) holding the accessory and input views
+    // (the system keeps calling it as the keyboard changes), or hides it.
+    void showKeyboardPanel(const Rect& frame, const std::shared_ptr<UIView>& inputView,
+                           const std::shared_ptr<UIView>& accessoryView);
+    void hideKeyboardPanel();
+    // The panel's colour where no input view covers it.
+    static UIColor keyboardPanelColor();
+
+    void didAddSubview(const std::shared_ptr<UIView>& view) override;
+
     // Asks for a layout pass of the whole tree on a later main-loop turn (once per turn).
     void scheduleLayout();
 
@@ -89,6 +110,11 @@ private:
     EdgeInsets m_safeAreaInsets;
     std::weak_ptr<UIResponder> m_firstResponder;
     Cancellable m_layoutWork;
+    bool m_physicalKeyboard = false;
+    std::shared_ptr<UIView> m_keyboardPanel;
+    // The views the panel holds, which it lets go of when it hides or they change.
+    std::shared_ptr<UIView> m_panelInput;
+    std::shared_ptr<UIView> m_panelAccessory;
 
     // The finger's sequence under way.
     struct Touch {

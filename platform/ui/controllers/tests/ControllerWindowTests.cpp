@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ControllerTestSupport.hpp"
+#include "platform/runtime/NotificationCenter.hpp"
 #include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/controllers/UIAlertController.hpp"
 #include "platform/ui/controllers/UIBarButtonItem.hpp"
@@ -11,8 +12,14 @@
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
 #include "platform/ui/controllers/UIPopoverPresentationController.hpp"
+#include "platform/ui/controllers/UIToolbar.hpp"
 #include "platform/ui/controls/UIButton.hpp"
 #include "platform/ui/controls/UILabel.hpp"
+#include "platform/ui/controls/UIVisualEffectView.hpp"
+#include "platform/ui/core/CAShapeLayer.hpp"
+#include "platform/ui/core/SystemKeyboard.hpp"
+#include "platform/ui/core/UIScreen.hpp"
+#include "platform/ui/core/UITextField.hpp"
 
 namespace pf::test {
 namespace {
@@ -22,6 +29,18 @@ public:
     int taps = 0;
     void tapped() { ++taps; }
 };
+
+std::shared_ptr<UIBarButtonItem> titledItem(const std::string& title,
+                                            const std::shared_ptr<Counter>& counter) {
+    return std::make_shared<UIBarButtonItem>(title, UIBarButtonItemStyle::plain, counter,
+                                             PF_SELECTOR(Counter, tapped));
+}
+
+std::shared_ptr<UIBarButtonItem> space(UIBarButtonSystemItem kind, CGFloat width = 0) {
+    auto item = std::make_shared<UIBarButtonItem>(kind, nullptr, std::nullopt);
+    item->width = width;
+    return item;
+}
 
 struct DismissCounter : UIPopoverPresentationControllerDelegate {
     int dismissals = 0;
@@ -40,6 +59,22 @@ protected:
         const Rect b = view.bounds();
         return view.convert(Point{b.midX(), b.midY()}, nullptr);
     }
+    // A 200 × 100 controller presented by `presenter` as a popover at `source`, which
+    // `delegate` keeps a popover.
+    std::shared_ptr<UIViewController> presentPopover(UIViewController& presenter,
+                                                     const std::shared_ptr<UIView>& source,
+                                                     const std::shared_ptr<DismissCounter>& delegate,
+                                                     bool animated) {
+        auto menu = controller("menu");
+        menu->setModalPresentationStyle(UIModalPresentationStyle::popover);
+        menu->preferredContentSize = Size{200, 100};
+        menu->popoverPresentationController()->setDelegate(delegate);
+        menu->popoverPresentationController()->setSourceView(source);
+        menu->popoverPresentationController()->sourceRect = source->bounds();
+        presenter.present(menu, animated);
+        clock.runAll();
+        return menu;
+    }
     std::shared_ptr<UINavigationController> showNavigation() {
         auto navigation = std::make_shared<UINavigationController>(controller("first"));
         window->setRootViewController(navigation);
@@ -49,6 +84,298 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(ControllerWindowTest, theToolbarShowsTheTopControllersItemsAndTheyTakeTapsAtTheWindow) {
+    auto navigation = showNavigation();
+    navigation->setToolbarHidden(false);
+    auto share = std::make_shared<Counter>();
+    auto done = std::make_shared<Counter>();
+    auto first = navigation->topViewController();
+    first->setToolbarItems({titledItem("Share", share), space(UIBarButtonSystemItem::flexibleSpace),
+                            space(UIBarButtonSystemItem::fixedSpace, 30), titledItem("Done", done)});
+    window->layoutIfNeeded();
+
+    auto toolbar = navigation->toolbar();
+    ASSERT_EQ(toolbar->superview(), navigation->view());
+    EXPECT_EQ(toolbar->frame().maxY(), window->bounds().height());
+    const auto& views = toolbar->itemViews();
+    ASSERT_EQ(views.size(), 4u);
+    EXPECT_EQ(views[1], nullptr);
+    EXPECT_EQ(views[2], nullptr);
+    // The first item at the leading edge; the flexible space pushes the last to the trailing
+    // edge, the fixed space keeping its width before it.
+    EXPECT_EQ(views[0]->frame().minX(), 8);
+    EXPECT_EQ(views[3]->frame().maxX(), toolbar->bounds().width() - 8);
+
+    tapAt(*window, centreInWindow(*views[3]));
+    tapAt(*window, centreInWindow(*views[3]));
+    tapAt(*window, centreInWindow(*views[0]));
+    EXPECT_EQ(done->taps, 2);
+    EXPECT_EQ(share->taps, 1);
+
+    // A pushed controller brings its own items; a disabled one takes no tap.
+    auto second = controller("second");
+    auto other = std::make_shared<Counter>();
+    auto disabled = titledItem("Later", other);
+    disabled->setEnabled(false);
+    second->setToolbarItems({disabled});
+    navigation->pushViewController(second, false);
+    window->layoutIfNeeded();
+    ASSERT_EQ(toolbar->itemViews().size(), 1u);
+    tapAt(*window, centreInWindow(*toolbar->itemViews()[0]));
+    EXPECT_EQ(other->taps, 0);
+    // Enabled later, without a layout pass: the toolbar reads its items again when touched.
+    disabled->setEnabled(true);
+    tapAt(*window, centreInWindow(*toolbar->itemViews()[0]));
+    EXPECT_EQ(other->taps, 1);
+
+    // Items set while on top show at once; popping brings the first controller's back.
+    second->setToolbarItems({titledItem("Again", other)});
+    EXPECT_EQ(toolbar->items(), second->toolbarItems());
+    navigation->popViewController(false);
+    EXPECT_EQ(toolbar->items(), first->toolbarItems());
+}
+
+TEST_F(ControllerWindowTest, anActionSheetSitsAtTheBottomWithItsCancelActionApart) {
+    auto root = controller("root");
+    window->setRootViewController(root);
+    std::vector<std::string> handled;
+    auto record = [&](UIAlertAction& a) { handled.push_back(*a.title()); };
+    // Each action tapped at the window runs its handler and closes the sheet.
+    for (const std::string tapped : {"Share", "Delete", "Cancel"}) {
+        SCOPED_TRACE(tapped);
+        handled.clear();
+        auto sheet = std::make_shared<UIAlertController>("Photo", "What should happen to it?",
+                                                         UIAlertControllerStyle::actionSheet);
+        sheet->addAction(std::make_shared<UIAlertAction>("Share", UIAlertActionStyle::default_, record));
+        sheet->addAction(std::make_shared<UIAlertAction>("Cancel", UIAlertActionStyle::cancel, record));
+        sheet->addAction(std::make_shared<UIAlertAction>("Delete", UIAlertActionStyle::destructive, record));
+        root->present(sheet, true);
+        clock.runAll();
+        window->layoutIfNeeded();
+
+        const Rect window_ = window->bounds();
+        auto panel = sheet->effectView();
+        auto cancel = sheet->cancelView();
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->frame().maxY(), window_.height() - UIAlertController::kSheetMargin);
+        EXPECT_NEAR(panel->frame().maxY(), cancel->frame().minY() - UIAlertController::kSheetMargin, 1e-9);
+        EXPECT_EQ(panel->frame().width(), window_.width() - 2 * UIAlertController::kSheetMargin);
+        // The title and message on top, then Share and Delete in the order added, a hairline
+        // above each; Cancel alone in its own panel.
+        const auto& labels = sheet->actionLabels();
+        ASSERT_EQ(labels.size(), 3u);
+        EXPECT_TRUE(labels[1]->isDescendant(cancel.get()));
+        EXPECT_FALSE(labels[0]->isDescendant(cancel.get()));
+        EXPECT_LT(sheet->messageLabel()->frame().maxY(), labels[0]->frame().minY());
+        EXPECT_NEAR(labels[2]->frame().minY(), labels[0]->frame().maxY(), 1e-9);
+        EXPECT_EQ(labels[0]->frame().height(), UIAlertController::kSheetRowHeight);
+        std::vector<CGFloat> lines;
+        for (const auto& line : sheet->separators()) {
+            if (!line->isHidden()) {
+                lines.push_back(line->frame().midY());
+            }
+        }
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_NEAR(lines[0], labels[0]->frame().minY(), 1e-9);
+        EXPECT_NEAR(lines[1], labels[2]->frame().minY(), 1e-9);
+        EXPECT_NEAR(panel->frame().height(), labels[2]->frame().maxY(), 1e-9);
+
+        const std::size_t index = tapped == "Share" ? 0 : tapped == "Cancel" ? 1 : 2;
+        tapAt(*window, centreInWindow(*labels[index]));
+        EXPECT_EQ(handled, (std::vector<std::string>{tapped}));
+        clock.runAll();
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+        EXPECT_EQ(sheet->view()->superview(), nullptr);
+    }
+}
+
+TEST_F(ControllerWindowTest, anActionSheetWithoutTitleOrCancelHasOnlyItsRows) {
+    auto root = controller("root");
+    window->setRootViewController(root);
+    auto sheet =
+        std::make_shared<UIAlertController>(std::nullopt, std::nullopt, UIAlertControllerStyle::actionSheet);
+    sheet->addAction(std::make_shared<UIAlertAction>("One", UIAlertActionStyle::default_));
+    sheet->addAction(std::make_shared<UIAlertAction>("Two", UIAlertActionStyle::default_));
+    root->present(sheet, false);
+    clock.runAll();
+    window->layoutIfNeeded();
+    EXPECT_EQ(sheet->cancelView(), nullptr);
+    EXPECT_EQ(sheet->effectView()->frame(),
+              (Rect{8, window->bounds().height() - 8 - 2 * UIAlertController::kSheetRowHeight,
+                    window->bounds().width() - 16, 2 * UIAlertController::kSheetRowHeight}));
+    // One hairline, between the rows.
+    std::size_t lines = 0;
+    for (const auto& line : sheet->separators()) {
+        lines += line->isHidden() ? 0 : 1;
+    }
+    EXPECT_EQ(lines, 1u);
+}
+
+TEST_F(ControllerWindowTest, anAlertDrawsAHairlineAboveEachOfItsActions) {
+    auto root = controller("root");
+    window->setRootViewController(root);
+    auto alert =
+        std::make_shared<UIAlertController>("Sure?", "It cannot be undone.", UIAlertControllerStyle::alert);
+    for (const char* title : {"Keep", "Delete", "Cancel"}) {
+        alert->addAction(std::make_shared<UIAlertAction>(title, UIAlertActionStyle::default_));
+    }
+    root->present(alert, false);
+    clock.runAll();
+    window->layoutIfNeeded();
+    auto content = alert->effectView()->contentView();
+    std::vector<std::shared_ptr<UIView>> lines;
+    for (const auto& line : alert->separators()) {
+        if (!line->isHidden()) {
+            lines.push_back(line);
+        }
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    // Each hairline spans the panel in the gap just above its action, under what comes before.
+    std::shared_ptr<UIView> above = alert->messageLabel();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Rect label =
+            alert->actionLabels()[i]->convert(alert->actionLabels()[i]->bounds(), content.get());
+        const Rect before = above->convert(above->bounds(), content.get());
+        EXPECT_EQ(lines[i]->frame().width(), content->bounds().width());
+        EXPECT_GE(lines[i]->frame().minY(), before.maxY());
+        EXPECT_LE(lines[i]->frame().maxY(), label.minY());
+        above = alert->actionLabels()[i];
+    }
+}
+
+TEST_F(ControllerWindowTest, aPopoverPointsAtItsAnchorWithAnArrow) {
+    struct Case {
+        const char* what;
+        Rect source;
+        bool pointsUp;
+    };
+    const Case cases[] = {
+        {"room below the anchor", {100, 200, 40, 20}, true},
+        {"no room below: above the anchor", {60, 500, 40, 20}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto root = controller("root");
+        window->setRootViewController(root);
+        auto source = UIView::make(c.source);
+        root->view()->addSubview(source);
+        auto delegate = std::make_shared<DismissCounter>();
+        auto menu = presentPopover(*root, source, delegate, false);
+
+        const Rect popover = menu->view()->frame();
+        const CGFloat gap = UIPopoverPresentationController::kArrowHeight;
+        EXPECT_EQ(c.pointsUp ? popover.minY() - c.source.maxY() : c.source.minY() - popover.maxY(), gap);
+        // The outline behind the popover carries the arrow: its tip on the anchor's edge,
+        // below the anchor's middle.
+        const auto& shown = window->subviews();
+        auto outline = shown[shown.size() - 2];
+        ASSERT_EQ(outline->layer()->sublayers().size(), 1u);
+        auto arrow = std::dynamic_pointer_cast<CAShapeLayer>(outline->layer()->sublayers()[0]);
+        ASSERT_TRUE(arrow && arrow->path());
+        const auto& segments = arrow->path()->segments();
+        ASSERT_EQ(segments.size(), 3u);
+        const Point tip = outline->convert(segments[1].to, nullptr);
+        EXPECT_EQ(tip, (Point{c.source.midX(), c.pointsUp ? c.source.maxY() : c.source.minY()}));
+        const Point base = outline->convert(segments[0].to, nullptr);
+        EXPECT_EQ(base.y, c.pointsUp ? popover.minY() : popover.maxY());
+        root->dismiss(false);
+        clock.runAll();
+    }
+}
+
+TEST_F(ControllerWindowTest, aPhysicalKeyboardShowsAsAPanelWithTheAccessoryAndTakesTheTyping) {
+    UIScreen::main().setBounds(window->bounds());
+    window->setHasPhysicalKeyboard(true);
+    auto root = controller("root");
+    window->setRootViewController(root);
+    auto field = UIView::make<UITextField>(Rect{10, 100, 200, 30});
+    root->view()->addSubview(field);
+    auto done = std::make_shared<Counter>();
+    auto accessory = UIView::make<UIToolbar>(Rect{0, 0, 300, 44});
+    accessory->setItems({space(UIBarButtonSystemItem::flexibleSpace), titledItem("Done", done)});
+    field->setInputAccessoryView(accessory);
+    std::vector<std::pair<std::string, std::shared_ptr<UIView>>> heard;
+    std::vector<Rect> frames;
+    auto center = NotificationCenter::defaultCenter();
+    std::vector<ObservationToken> tokens;
+    for (const char* name :
+         {kUIKeyboardWillShowNotification, kUIKeyboardDidShowNotification, kUIKeyboardWillHideNotification}) {
+        tokens.push_back(center->addObserver({}, name, [&, this](const Notification& n) {
+            heard.emplace_back(n.name, window->keyboardPanel());
+            frames.push_back(std::any_cast<Rect>(n.userInfo.at(kUIKeyboardFrameEndUserInfoKey)));
+        }));
+    }
+
+    EXPECT_EQ(window->keyboardPanel(), nullptr);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    auto panel = window->keyboardPanel();
+    ASSERT_NE(panel, nullptr);
+    // The screens hear of the keyboard's frame, which the panel then shows, in front of all.
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].second, nullptr);
+    EXPECT_EQ(heard[1].second, panel);
+    const Rect expected{0, window->bounds().height() - 216 - 44, window->bounds().width(), 216 + 44};
+    EXPECT_EQ(frames[0], expected);
+    EXPECT_EQ(panel->frame(), expected);
+    EXPECT_EQ(window->subviews().back(), panel);
+    EXPECT_EQ(accessory->superview(), panel);
+    EXPECT_EQ(accessory->frame(), (Rect{0, 0, expected.width(), 44}));
+
+    // The accessory's items take taps and the text arrives at the field.
+    window->layoutIfNeeded();
+    tapAt(*window, centreInWindow(*accessory->itemViews()[1]));
+    EXPECT_EQ(done->taps, 1);
+    EXPECT_TRUE(typeText(*window, "hi"));
+    EXPECT_EQ(field->text(), "hi");
+    // A tap on the panel's keys reaches nothing under it.
+    EXPECT_EQ(window->hitTest({100, expected.maxY() - 20}), panel);
+
+    // What is presented later still shows behind the keyboard.
+    auto sheet = controller("sheet");
+    sheet->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
+    root->present(sheet, false);
+    EXPECT_EQ(window->subviews().back(), panel);
+
+    // The panel goes with the keyboard, letting the accessory go.
+    field->resignFirstResponder();
+    EXPECT_EQ(window->keyboardPanel(), nullptr);
+    EXPECT_EQ(panel->superview(), nullptr);
+    EXPECT_EQ(accessory->superview(), nullptr);
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[2].second, panel) << "still shown while the screens hear the keyboard will hide";
+}
+
+TEST_F(ControllerWindowTest, withoutAPhysicalKeyboardTheKeyboardIsOnlyModelled) {
+    auto root = controller("root");
+    window->setRootViewController(root);
+    auto field = UIView::make<UITextField>(Rect{10, 100, 200, 30});
+    root->view()->addSubview(field);
+    const std::size_t before = window->subviews().size();
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_TRUE(SystemKeyboard::shared().isVisible());
+    EXPECT_EQ(window->keyboardPanel(), nullptr);
+    EXPECT_EQ(window->subviews().size(), before);
+    // Turned on while the keyboard shows, the panel appears at once, and goes when turned off.
+    window->setHasPhysicalKeyboard(true);
+    ASSERT_NE(window->keyboardPanel(), nullptr);
+    EXPECT_EQ(window->keyboardPanel()->frame(), SystemKeyboard::shared().frame());
+    window->setHasPhysicalKeyboard(false);
+    EXPECT_EQ(window->keyboardPanel(), nullptr);
+    EXPECT_TRUE(SystemKeyboard::shared().isVisible());
+
+    // A new input view of the keyboard's height takes the old one's place on the panel.
+    window->setHasPhysicalKeyboard(true);
+    auto first = UIView::make(Rect{0, 0, 320, 216});
+    auto second = UIView::make(Rect{0, 0, 320, 216});
+    field->setInputView(first);
+    field->reloadInputViews();
+    EXPECT_EQ(first->superview(), window->keyboardPanel());
+    field->setInputView(second);
+    field->reloadInputViews();
+    EXPECT_EQ(first->superview(), nullptr);
+    EXPECT_EQ(second->superview(), window->keyboardPanel());
+}
 
 TEST_F(ControllerWindowTest, theNavigationBarShowsItsItemsAndTheirButtonsTakeTaps) {
     auto navigation = showNavigation();
@@ -80,6 +407,21 @@ TEST_F(ControllerWindowTest, theNavigationBarShowsItsItemsAndTheirButtonsTakeTap
     EXPECT_EQ(bar->backButton(), nullptr);
     EXPECT_EQ(bar->titleLabel()->text(), "First");
     EXPECT_TRUE(bar->rightItemViews().empty());
+}
+
+TEST_F(ControllerWindowTest, anItemThatHidesTheBackButtonShowsNone) {
+    auto navigation = showNavigation();
+    auto second = controller("second");
+    second->navigationItem()->hidesBackButton = true;
+    navigation->pushViewController(second, false);
+    window->layoutIfNeeded();
+    auto bar = navigation->navigationBar();
+    EXPECT_EQ(bar->backButton(), nullptr);
+    // Shown again once the item lets it, without a push.
+    second->navigationItem()->hidesBackButton = false;
+    tapAt(*window, {20, bar->frame().midY()});
+    clock.runAll();
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
 TEST_F(ControllerWindowTest, anItemAddedAfterLayoutIsThereWhenTheFingerComes) {
@@ -123,15 +465,8 @@ TEST_F(ControllerWindowTest, aTapOutsideAPopoverDismissesItAndOneInsideDoesNot) 
     auto counter = std::make_shared<Counter>();
     under->addTarget(counter, PF_SELECTOR(Counter, tapped), UIControlEvents::touchUpInside);
 
-    auto menu = controller("menu");
-    menu->setModalPresentationStyle(UIModalPresentationStyle::popover);
-    menu->preferredContentSize = Size{200, 100};
     auto delegate = std::make_shared<DismissCounter>();
-    menu->popoverPresentationController()->setDelegate(delegate);
-    menu->popoverPresentationController()->setSourceView(source);
-    menu->popoverPresentationController()->sourceRect = source->bounds();
-    root->present(menu, true);
-    clock.runAll();
+    auto menu = presentPopover(*root, source, delegate, true);
 
     // The popover is drawn with an outline just behind it.
     const auto& shown = window->subviews();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/runtime/Bundle.hpp"
 #include "platform/testkit/ui/ControllerDrivers.hpp"
 #include "platform/ui/controllers/UIBarButtonItem.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
@@ -123,6 +124,32 @@ TEST_F(NavigationTest, aScrollingScreenOfTheStackRunsUnderTheBarWithItsContentBe
     navigation->setNavigationBarHidden(false);
     window->layoutIfNeeded();
     EXPECT_EQ(scroll->adjustedContentInset().top, 74);
+}
+
+TEST_F(NavigationTest, aNibTiesItsViewsToTheTopLayoutGuideWhileItMakesTheView) {
+    auto bundle = Bundle::inMemory("Guides", "com.example.guides");
+    Bundle::registerBundle(bundle);
+    std::shared_ptr<UIView> content;
+    UIViewController::registerNib("Guides", "Screen", [&content](UIViewController& owner) {
+        auto root = UIView::make(Rect{0, 0, 320, 568});
+        content = UIView::make();
+        content->setTranslatesAutoresizingMaskIntoConstraints(false);
+        root->addSubview(content);
+        root->addConstraints({content->topAnchor().constraint(owner.topLayoutGuide()->bottomAnchor()),
+                              root->bottomAnchor().constraint(content->bottomAnchor()),
+                              content->leadingAnchor().constraint(root->leadingAnchor()),
+                              root->trailingAnchor().constraint(content->trailingAnchor())});
+        return root;
+    });
+    auto screen = std::make_shared<UIViewController>("Screen", bundle);
+    auto navigation = std::make_shared<UINavigationController>(screen);
+    window->setRootViewController(navigation);
+    window->layoutIfNeeded();
+    EXPECT_EQ(screen->topLayoutGuide()->owningView(), screen->view());
+    EXPECT_EQ(content->frame(), (Rect{0, 64, 320, 504})) << "below the status and navigation bars";
+    navigation->setNavigationBarHidden(true);
+    window->layoutIfNeeded();
+    EXPECT_EQ(content->frame(), (Rect{0, 20, 320, 548})) << "below the status bar only";
 }
 
 TEST_F(NavigationTest, popToRootLeavesOnlyTheRoot) {

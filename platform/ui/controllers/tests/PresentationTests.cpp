@@ -274,7 +274,9 @@ TEST_F(PresentationTest, popoverStaysAPopoverAnchoredBelowItsSourceAndOutsideTap
     popover->sourceRect = source->bounds();
     root->present(menu, true);
     clock.runAll();
-    EXPECT_EQ(menu->view()->frame(), (Rect{20, 220, 200, 100}));
+    // Below the source, with room for the arrow between them.
+    EXPECT_EQ(menu->view()->frame(),
+              (Rect{20, 220 + UIPopoverPresentationController::kArrowHeight, 200, 100}));
     // The presenter stays on screen under a popover.
     EXPECT_EQ(root->appearanceState(), UIViewController::AppearanceState::appeared);
 

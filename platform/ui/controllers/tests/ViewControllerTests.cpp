@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "platform/runtime/Bundle.hpp"
 #include "platform/testkit/ui/ControllerDrivers.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
@@ -145,6 +148,57 @@ TEST_F(ViewControllerTest, nibMakesTheViewAndWakesIt) {
 
     auto missing = std::make_shared<UIViewController>("Absent", bundle);
     EXPECT_THROW(missing->view(), ProgrammingError);
+}
+
+TEST_F(ViewControllerTest, everyKindOfRootViewReportsItsLayoutPassesToItsController) {
+    // Notes the layout callbacks with the width of the one subview at that moment: the will
+    // comes before the subviews are placed, the did after.
+    struct Noting : UIViewController {
+        using UIViewController::UIViewController;
+        std::vector<std::string> events;
+        std::shared_ptr<UIView> inner;
+        void viewWillLayoutSubviews() override { note("will"); }
+        void viewDidLayoutSubviews() override { note("did"); }
+        void note(const std::string& what) {
+            events.push_back(what + " " + std::to_string(int(inner ? inner->frame().width() : -1)));
+        }
+    };
+    auto bundle = Bundle::inMemory("Scenes", "com.example.scenes");
+    Bundle::registerBundle(bundle);
+    UIViewController::registerNib("Scenes", "Plain", [](UIViewController&) { return UIView::make(); });
+    UIStoryboard::Definition definition;
+    definition.scenes["scene"] = {[bundle] { return std::make_shared<Noting>("Plain", bundle); }, {}, {}};
+    UIStoryboard::registerStoryboard("Scenes", "Main", definition);
+    const std::vector<std::pair<std::string, std::function<std::shared_ptr<Noting>()>>> cases = {
+        {"made in code", [] { return std::make_shared<Noting>(); }},
+        {"from a nib", [bundle] { return std::make_shared<Noting>("Plain", bundle); }},
+        {"from a storyboard scene",
+         [bundle] {
+             return std::dynamic_pointer_cast<Noting>(
+                 UIStoryboard::open("Main", bundle)->instantiateViewController("scene"));
+         }},
+    };
+    for (const auto& [kind, make] : cases) {
+        SCOPED_TRACE(kind);
+        auto screen = make();
+        ASSERT_NE(screen, nullptr);
+        auto root = screen->view();
+        screen->inner = UIView::make();
+        screen->inner->setTranslatesAutoresizingMaskIntoConstraints(false);
+        root->addSubview(screen->inner);
+        std::map<std::string, NSLayoutItem> views{{"inner", screen->inner}};
+        root->addConstraints(NSLayoutConstraint::constraints("H:|[inner]|", 0, {}, views));
+        root->addConstraints(NSLayoutConstraint::constraints("V:|[inner]|", 0, {}, views));
+        window->setRootViewController(screen);
+        window->layoutIfNeeded();
+        EXPECT_EQ(screen->inner->frame().width(), 320);
+        screen->events.clear();
+
+        root->setFrame(Rect{0, 0, 200, 100});
+        window->layoutIfNeeded();
+        EXPECT_EQ(screen->events, (Strings{"will 320", "did 200"}));
+        window->setRootViewController(nullptr);
+    }
 }
 
 TEST_F(ViewControllerTest, storyboardMakesScenesAndRunsEmbedSeguesWhenTheViewLoads) {
