@@ -32,7 +32,6 @@
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/runtime/TimeZone.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
-#include "platform/ui/core/SystemKeyboard.hpp"
 #include "platform/ui/core/UIApplication.hpp"
 #include "platform/ui/core/UIScreen.hpp"
 #include "platform/ui/core/ViewTreeDump.hpp"
@@ -40,10 +39,6 @@
 namespace demo_host {
 
 namespace {
-
-// The plain system keys' panel and keys.
-const pf::UIColor kKeyboardPanel{0.82, 0.83, 0.85, 1};
-const pf::UIColor kKey = pf::UIColor::white();
 
 // A fixed sequence (xorshift), so that what the screens draw at random is the same at every
 // run on the stepped clock.
@@ -59,25 +54,6 @@ public:
 private:
     std::uint64_t m_state = 0x9E3779B97F4A7C15ull;
 };
-
-// Rows of blank keys, as the system keyboard shows its letters.
-void drawSystemKeys(pf::DrawingContext& ctx, const pf::Rect& frame) {
-    ctx.setFillColor(kKeyboardPanel);
-    ctx.fill(frame);
-    const int keysPerRow[] = {10, 9, 7, 3};
-    const pf::CGFloat rowHeight = (frame.height() - 8) / 4;
-    const pf::CGFloat keyWidth = (frame.width() - 6) / 10;
-    ctx.setFillColor(kKey);
-    for (int row = 0; row < 4; ++row) {
-        const int keys = keysPerRow[row];
-        const pf::CGFloat width = row == 3 ? keyWidth * 10 / 3 : keyWidth;
-        const pf::CGFloat start = frame.minX() + (frame.width() - width * keys) / 2;
-        for (int key = 0; key < keys; ++key) {
-            ctx.fill(
-                {start + width * key + 3, frame.minY() + 8 + rowHeight * row + 3, width - 6, rowHeight - 10});
-        }
-    }
-}
 
 std::optional<std::string> readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -204,8 +180,7 @@ pf::Result<void> DemoHost::start(const Settings& settings) {
     m_window = pf::UIView::make<pf::UIWindow>(pf::Rect{0, 0, kWidth, kHeight});
     pf::UIApplication::shared().setDelegateWindow(m_window);
     m_window->makeKeyAndVisible();
-    m_keyboardWindow = pf::UIView::make<pf::UIWindow>(pf::Rect{0, kHeight, kWidth, 0});
-    m_keyboardWindow->setBackgroundColor(pf::UIColor::clear());
+    m_window->setHasPhysicalKeyboard(true);
     m_window->setRootViewController(
         std::make_shared<pf::UINavigationController>(OVMainConversationController::controller()));
     m_started = true;
@@ -254,13 +229,8 @@ void DemoHost::stop() {
         }
         m_window->setRootViewController(nullptr);
     }
-    for (const auto& child : std::vector(m_keyboardWindow->subviews())) {
-        child->removeFromSuperview();
-    }
-    m_touchWindow.reset();
     OVManager::shared()->stop();
     m_window.reset();
-    m_keyboardWindow.reset();
     if (m_botServer) {
         m_botServer->stop();
     }
@@ -301,47 +271,9 @@ void DemoHost::advance(double seconds) {
 }
 
 void DemoHost::settle() {
-    if (!m_window) {
-        return;
+    if (m_window) {
+        m_window->layoutIfNeeded();
     }
-    m_window->layoutIfNeeded();
-    syncKeyboard();
-}
-
-void DemoHost::syncKeyboard() {
-    auto& keyboard = pf::SystemKeyboard::shared();
-    std::vector<std::shared_ptr<pf::UIView>> shown;
-    m_systemKeys = false;
-    if (keyboard.isVisible()) {
-        const pf::Rect frame = keyboard.frame();
-        m_keyboardWindow->setFrame(frame);
-        const auto& accessory = keyboard.shownAccessoryView();
-        const pf::CGFloat accessoryHeight =
-            accessory ? std::max<pf::CGFloat>(accessory->frame().height(), 0) : 0;
-        const pf::CGFloat keysHeight = frame.height() - accessoryHeight;
-        if (accessory && accessoryHeight > 0) {
-            accessory->setFrame({0, 0, frame.width(), accessoryHeight});
-            shown.push_back(accessory);
-        }
-        if (const auto& input = keyboard.shownInputView()) {
-            input->setFrame({0, accessoryHeight, frame.width(), keysHeight});
-            shown.push_back(input);
-        } else {
-            m_systemKeys = true;
-            m_systemKeysFrame = {frame.minX(), frame.minY() + accessoryHeight, frame.width(), keysHeight};
-        }
-    }
-    for (const auto& child : std::vector(m_keyboardWindow->subviews())) {
-        if (std::find(shown.begin(), shown.end(), child) == shown.end()) {
-            child->removeFromSuperview();
-        }
-    }
-    for (const auto& view : shown) {
-        if (view->superview().get() != m_keyboardWindow.get()) {
-            m_keyboardWindow->addSubview(view);
-        }
-    }
-    m_keyboardWindow->layoutIfNeeded();
 }
 
 bool DemoHost::networkIdle() const {
@@ -350,35 +282,14 @@ bool DemoHost::networkIdle() const {
 
 // ---- input ----
 
-bool DemoHost::keyboardTakes(pf::Point point) const {
-    return pf::SystemKeyboard::shared().isVisible() && !m_keyboardWindow->subviews().empty() &&
-           m_keyboardWindow->frame().contains(point);
-}
-
 void DemoHost::touch(pf::UITouch::Phase phase, pf::Point point) {
-    if (!m_window) {
-        return;
-    }
-    if (phase == pf::UITouch::Phase::began || !m_touchWindow) {
-        m_touchWindow = keyboardTakes(point) ? m_keyboardWindow : m_window;
-    }
-    auto target = m_touchWindow;
-    const pf::Point origin = target->frame().origin;
-    target->sendTouch(phase, {point.x - origin.x, point.y - origin.y});
-    if (phase == pf::UITouch::Phase::ended || phase == pf::UITouch::Phase::cancelled) {
-        m_touchWindow.reset();
+    if (m_window) {
+        m_window->sendTouch(phase, point);
     }
 }
 
 bool DemoHost::wheel(pf::Point point, pf::Point delta) {
-    if (!m_window) {
-        return false;
-    }
-    if (keyboardTakes(point)) {
-        const pf::Point origin = m_keyboardWindow->frame().origin;
-        return m_keyboardWindow->sendScrollWheel({point.x - origin.x, point.y - origin.y}, delta);
-    }
-    return m_window->sendScrollWheel(point, delta);
+    return m_window && m_window->sendScrollWheel(point, delta);
 }
 
 bool DemoHost::text(const std::string& text) {
@@ -400,17 +311,6 @@ std::optional<pf::UIImage> DemoHost::picture(double scale) const {
         return std::nullopt;
     }
     pf::ViewRenderer::render(*m_window, *ctx);
-    if (pf::SystemKeyboard::shared().isVisible()) {
-        if (!m_keyboardWindow->subviews().empty()) {
-            ctx->saveGState();
-            ctx->translateBy(m_keyboardWindow->frame().minX(), m_keyboardWindow->frame().minY());
-            pf::ViewRenderer::render(*m_keyboardWindow, *ctx);
-            ctx->restoreGState();
-        }
-        if (m_systemKeys) {
-            drawSystemKeys(*ctx, m_systemKeysFrame);
-        }
-    }
     return ctx->makeImage();
 }
 
@@ -420,13 +320,6 @@ std::string DemoHost::treeDump() const {
     }
     std::string out;
     dumpTree(*m_window, 0, out);
-    if (pf::SystemKeyboard::shared().isVisible()) {
-        out += "keyboard " + pf::ViewTreeDump::line(*m_keyboardWindow) +
-               (m_systemKeys ? " system keys" : "") + "\n";
-        for (const auto& child : m_keyboardWindow->subviews()) {
-            dumpTree(*child, 1, out);
-        }
-    }
     return out;
 }
 

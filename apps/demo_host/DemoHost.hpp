@@ -10,10 +10,10 @@
 // asynchronous task) and of every conversation screen it shows (it logs their reports and
 // supplies its host-controller input screen).
 //
-// Input arrives as a person gives it, through the windows' event entries: touches at window
-// points, the wheel, typed text and keys. What the system keyboard shows (an input view, an
-// accessory) lives in a second window over the keyboard's frame, so it is drawn and touched
-// as well; the plain system keys are drawn as a panel.
+// Input arrives as a person gives it, through the window's event entry: touches at window
+// points, the wheel, typed text and keys. The window has a physical keyboard: the screens hear
+// of the system keyboard as ever, and the window shows its frame as a panel that holds the
+// input view and accessory of the first responder, drawn and touched with the rest.
 //
 // Time is the main loop's: real (the window mode drives it) or virtual, moved by advance()
 // in steps of kStep, each step waiting for the bot server's answers first so that a run is
@@ -67,13 +67,11 @@ public:
     void stop();
 
     const std::shared_ptr<pf::UIWindow>& window() const { return m_window; }
-    // The window over the keyboard's frame that holds the shown input view and accessory.
-    const std::shared_ptr<pf::UIWindow>& keyboardWindow() const { return m_keyboardWindow; }
     const BotServer& botServer() const { return *m_botServer; }
 
     // Virtual time: lets `seconds` run in steps of kStep (see above).
     void advance(double seconds);
-    // After work ran: lays the windows out and puts the keyboard's views in place.
+    // After work ran: lays the window out.
     void settle();
 
     // ---- input, in window points ----
@@ -83,9 +81,9 @@ public:
     bool key(pf::UIKey key);
 
     // ---- what is shown ----
-    // The windows drawn at `scale`, the keyboard's over the main one.
+    // The window drawn at `scale`.
     std::optional<pf::UIImage> picture(double scale) const;
-    // The view-tree dumps of the window and, while one shows, the keyboard's.
+    // The window's view-tree dump, with the views' accessibility identifiers.
     std::string treeDump() const;
     // The conversation screen on top of the navigation stack, if one is.
     std::shared_ptr<OVChatMessageViewController> conversationScreen() const;
@@ -125,8 +123,6 @@ public:
 private:
     void report(const std::string& text);
     void registerBots();
-    void syncKeyboard();
-    bool keyboardTakes(pf::Point point) const;
     // Waits (in real time, briefly) for the bot server's answers under way.
     void awaitNetwork();
 
@@ -136,12 +132,6 @@ private:
     std::shared_ptr<LocalTransport> m_transport;
     std::unique_ptr<BotServer> m_botServer;
     std::shared_ptr<pf::UIWindow> m_window;
-    std::shared_ptr<pf::UIWindow> m_keyboardWindow;
-    // The plain system keys are shown (no input view).
-    bool m_systemKeys = false;
-    pf::Rect m_systemKeysFrame;
-    // Where the touch under way began.
-    std::shared_ptr<pf::UIWindow> m_touchWindow;
 };
 
 // The default home: "merrow-demo" in the user's cache folder ($XDG_CACHE_HOME, else

@@ -8,7 +8,6 @@
 #include "Merrow/storemodel/OVChatMessage.hpp"
 #include "apps/demo_host/DemoHost.hpp"
 #include "platform/runtime/MainLoop.hpp"
-#include "platform/ui/core/SystemKeyboard.hpp"
 
 namespace demo_host {
 
@@ -113,19 +112,13 @@ std::optional<pf::Point> ScriptRunner::locate(const DemoHost& host, const std::s
         auto shownText = view.dumpText();
         return shownText && *shownText == text;
     };
-    std::vector<std::shared_ptr<pf::UIWindow>> roots;
-    if (pf::SystemKeyboard::shared().isVisible() && host.keyboardWindow()) {
-        roots.push_back(host.keyboardWindow());
+    const auto& root = host.window();
+    if (!root) {
+        return std::nullopt;
     }
-    if (host.window()) {
-        roots.push_back(host.window());
-    }
-    for (const auto& root : roots) {
-        if (auto found = search(root, *root, matches, reachable)) {
-            const pf::Rect rect = visibleRect(*found, *root, reachable);
-            const pf::Point origin = root == host.window() ? pf::Point{0, 0} : root->frame().origin;
-            return pf::Point{origin.x + rect.midX(), origin.y + rect.midY()};
-        }
+    if (auto found = search(root, *root, matches, reachable)) {
+        const pf::Rect rect = visibleRect(*found, *root, reachable);
+        return pf::Point{rect.midX(), rect.midY()};
     }
     return std::nullopt;
 }

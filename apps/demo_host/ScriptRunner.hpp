@@ -3,11 +3,11 @@
 // type, key, scroll, shot); waits are measured on the main loop's clock. The wheel scrolls
 // where the pointer rests: at the last tap, at first the window's centre.
 //
-// "idle" holds once the windows' view trees have not changed for kIdleTime and no request to
+// "idle" holds once the window's view tree has not changed for kIdleTime and no request to
 // the bot server is under way; "input" once, idle, the conversation screen on top shows a
 // question of the bot still to be answered; "end-of-bot" once, idle, that conversation's bot
-// no longer runs. Taps find their view front to back (the keyboard's window first) among
-// views that are shown and that a touch at their centre reaches.
+// no longer runs. Taps find their view front to back among views that are shown and that a
+// touch at their centre reaches.
 //
 // Main thread; the runner keeps a reference to the host, which outlives it.
 #pragma once
