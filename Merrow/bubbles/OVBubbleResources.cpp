@@ -99,6 +99,7 @@ void buildBubble(OVStandardBubbleCell& cell) {
 
     auto image = pf::UIView::make<OVAnimatedImageView>();
     image->setTranslatesAutoresizingMaskIntoConstraints(false);
+    image->accessibilityIdentifier = "bubble.image";
     image->setContentMode(pf::UIViewContentMode::scaleAspectFill);
     image->setClipsToBounds(true);
     cell.imageWidthConstraint = image->widthAnchor().constraint(kImageWidth);
@@ -111,6 +112,7 @@ void buildBubble(OVStandardBubbleCell& cell) {
     auto badge = constrainedView(pf::UIView::make());
     auto badgeButton = pf::UIView::make<OVTintedButton>();
     badgeButton->setTranslatesAutoresizingMaskIntoConstraints(false);
+    badgeButton->accessibilityIdentifier = "privacy";
     badge->addSubview(badgeButton);
     pinEdges(badgeButton, badge);
     pf::NSLayoutConstraint::activate(

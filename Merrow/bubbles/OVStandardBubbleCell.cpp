@@ -437,6 +437,11 @@ void OVStandardBubbleCell::awakeFromNib() {
     setBackgroundColor(pf::UIColor::clear());
     contentView()->setBackgroundColor(pf::UIColor::clear());
     if (contentImageView) {
+        // The picture is one of the nib's views but enters the tree only with picture content,
+        // so the nib's loading did not wake it: it wakes with the cell, which gives it its tap.
+        if (!contentImageView->superview()) {
+            contentImageView->awakeFromNib();
+        }
         contentImageView->possibleAction = {OVImageViewAction::openFullScreen(),
                                             OVImageViewAction::reloadWhenTapInError()};
         contentImageView->loadingType = OVImageLoadingType::progressIndicator(nk::main());

@@ -97,6 +97,7 @@ std::vector<std::shared_ptr<pf::UIView>> makeTextInputView(const std::shared_ptr
     placeholder->setTextColor(pf::UIColor::lightGray());
     placeholder->setUserInteractionEnabled(false);
     auto send = pf::UIView::make<pf::UIButton>(pf::Rect{224, 8, 36, 36});
+    send->accessibilityIdentifier = "send";
     send->setTranslatesAutoresizingMaskIntoConstraints(false);
     send->addConstraints({send->widthAnchor().constraint(36.0), send->heightAnchor().constraint(36.0)});
     send->addTarget(bar, pf::Selector("sendButton:", &OVTextInputView::sendButtonAction),

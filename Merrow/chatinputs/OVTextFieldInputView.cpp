@@ -72,6 +72,7 @@ std::vector<std::shared_ptr<pf::UIView>> makeTextFieldInputView(const std::share
 
     bar->textInput = field;
     bar->errorLabel = label;
+    send->accessibilityIdentifier = "send";
     bar->sendButton = send;
     bar->inputContainer = background;
     bar->errorLabelContainer = errorRow;

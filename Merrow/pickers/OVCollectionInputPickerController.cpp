@@ -113,6 +113,8 @@ std::shared_ptr<pf::UICollectionViewCell> OVCollectionInputPickerController::cel
     }
     const auto& item = content.at(static_cast<std::size_t>(indexPath.item()));
     const std::string title = item->title.value_or("");
+    // The option's title names the cell for UI scripts, also when it is a picture's address.
+    cell->accessibilityIdentifier = title;
     switch (ov::textType(title)) {
         case OVStringType::plain: {
             const auto highlight = [&](const std::optional<std::string>& text,

@@ -164,6 +164,7 @@ std::shared_ptr<pf::UIView> makeTagPickerSceneView(pf::UIViewController& owner) 
         picker->collectionViewBottomConstraint = collectionBottom;
         picker->inputContainer = background;
         picker->searchIcon = icon;
+        send->accessibilityIdentifier = "send";
         picker->sendButton = send;
         picker->visualEffect = blur;
         picker->TokenToHeaderBottomConstraint = headerBottom;

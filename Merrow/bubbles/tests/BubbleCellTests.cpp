@@ -6,6 +6,7 @@
 
 #include "Merrow/bubbles/OVBubbleResources.hpp"
 #include "Merrow/bubbles/OVStandardBubbleCell.hpp"
+#include "Merrow/photo/OVImageViewerController.hpp"
 #include "Merrow/theme/MerrowBundle.hpp"
 #include "Merrow/theme/OVAppearance.hpp"
 #include "Merrow/theme/OVAppearanceManager.hpp"
@@ -16,7 +17,9 @@
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/ui/ControlDrivers.hpp"
 #include "platform/testkit/ui/PixelChecks.hpp"
+#include "platform/testkit/ui/TouchDriver.hpp"
 #include "platform/ui/controllers/UIViewController.hpp"
+#include "platform/ui/core/UIWindow.hpp"
 #include "platform/ui/lists/UINib.hpp"
 
 namespace {
@@ -273,6 +276,21 @@ TEST_F(BubbleCellTest, picturesAreMaskedAndOnlyStillImagesOpenFromTheList) {
     setup(OVMessageContent::Gif{url("https://example.com/a.gif")}, true, false, std::nullopt, "m", screen);
     EXPECT_EQ(cell->contentImageView->fromController.lock(), nullptr);
     EXPECT_EQ(cell->messageContentStackView->arrangedSubviews()[0], cell->contentImageView);
+}
+
+TEST_F(BubbleCellTest, aTappedPictureOpensTheFullScreenViewer) {
+    auto screen = pf::UIViewController::make<ListScreen>();
+    auto window = pf::UIView::make<pf::UIWindow>(pf::Rect{0, 0, 375, 667});
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    screen->view()->addSubview(cell);
+    cell->setFrame({0, 0, 375, 200});
+    setup(OVMessageContent::image(OVImage::image(picture(4, 3))), true, false, std::nullopt, "m", screen);
+    // The picture enters the tree only now, after the cell woke; it still takes taps.
+    ASSERT_TRUE(cell->contentImageView->isUserInteractionEnabled());
+    ASSERT_EQ(pf::test::tap(cell->contentImageView), cell->contentImageView);
+    clock.advance(1);
+    EXPECT_NE(std::dynamic_pointer_cast<OVImageViewerController>(screen->presentedViewController()), nullptr);
 }
 
 TEST_F(BubbleCellTest, aPictureTakesTheShapeOfTheStretchedBubble) {

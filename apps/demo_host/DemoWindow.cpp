@@ -1,0 +1,415 @@
+#include "apps/demo_host/DemoWindow.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "apps/demo_host/DemoHost.hpp"
+#include "apps/demo_host/ScriptRunner.hpp"
+#include "platform/components/VectorAnimationView.hpp"
+#include "platform/gfx/Bitmap.hpp"
+#include "platform/runtime/MainLoop.hpp"
+#include "platform/ui/core/AnimationRecorder.hpp"
+
+namespace demo_host {
+
+namespace {
+
+constexpr double kFrameInterval = 1.0 / 60.0;
+// On the stepped clock, how often (clock seconds) a frame that only an animation asks for is
+// drawn: a script runs faster than real time, and drawing every step would slow it down.
+constexpr double kVirtualAnimationFrame = 0.1;
+// Points the content moves per notch of the wheel.
+constexpr double kWheelStep = 40;
+
+// The window, its renderer and the texture each frame is copied into.
+class Screen {
+public:
+    ~Screen() {
+        if (m_texture) {
+            SDL_DestroyTexture(m_texture);
+        }
+        if (m_renderer) {
+            SDL_DestroyRenderer(m_renderer);
+        }
+        if (m_window) {
+            SDL_DestroyWindow(m_window);
+        }
+    }
+
+    bool open(double pointScale, std::string& error) {
+        m_pointScale = pointScale;
+        const int width = static_cast<int>(std::lround(DemoHost::kWidth * pointScale));
+        const int height = static_cast<int>(std::lround(DemoHost::kHeight * pointScale));
+        m_window = SDL_CreateWindow("Merrow demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                    height, SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!m_window) {
+            error = SDL_GetError();
+            return false;
+        }
+        m_renderer = SDL_CreateRenderer(m_window, -1, 0);
+        if (!m_renderer) {
+            m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+        }
+        if (!m_renderer) {
+            error = SDL_GetError();
+            return false;
+        }
+        // A display that scales windows itself (HiDPI) gives a drawable larger than the window:
+        // the window then takes the phone's size in its own units, and the pixels follow the
+        // display.
+        int drawableWidth = width;
+        int drawableHeight = height;
+        SDL_GetRendererOutputSize(m_renderer, &drawableWidth, &drawableHeight);
+        const double displayRatio = static_cast<double>(drawableWidth) / width;
+        if (displayRatio > 1.01) {
+            m_pointScale = 1;
+            SDL_SetWindowSize(m_window, static_cast<int>(DemoHost::kWidth),
+                              static_cast<int>(DemoHost::kHeight));
+            m_pixelScale = displayRatio;
+        } else {
+            m_pixelScale = pointScale;
+        }
+        m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                      static_cast<int>(std::lround(DemoHost::kWidth * m_pixelScale)),
+                                      static_cast<int>(std::lround(DemoHost::kHeight * m_pixelScale)));
+        if (!m_texture) {
+            error = SDL_GetError();
+            return false;
+        }
+        return true;
+    }
+
+    // Window coordinates to points.
+    pf::Point point(double x, double y) const { return {x / m_pointScale, y / m_pointScale}; }
+
+    // Draws the host's windows and presents them; with `capture`, the presented pixels.
+    std::optional<pf::UIImage> present(const DemoHost& host, bool capture) {
+        auto image = host.picture(m_pixelScale);
+        if (!image || !image->pixels()) {
+            return std::nullopt;
+        }
+        const auto& bitmap = *image->pixels();
+        SDL_UpdateTexture(m_texture, nullptr, bitmap.rgba.data(), bitmap.width * 4);
+        SDL_RenderClear(m_renderer);
+        SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
+        std::optional<pf::UIImage> shown;
+        if (capture) {
+            int width = 0;
+            int height = 0;
+            SDL_GetRendererOutputSize(m_renderer, &width, &height);
+            auto read = std::make_shared<pf::Bitmap>(width, height);
+            if (SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, read->rgba.data(),
+                                     width * 4) == 0) {
+                shown = pf::UIImage(read, m_pixelScale);
+            }
+        }
+        SDL_RenderPresent(m_renderer);
+        return shown;
+    }
+
+private:
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    SDL_Texture* m_texture = nullptr;
+    double m_pointScale = 1;
+    double m_pixelScale = 1;
+};
+
+// A shown vector animation (the typing dots) that plays.
+bool playsVectorAnimation(const pf::UIView& view) {
+    if (view.isHidden() || view.alpha() <= 0.01) {
+        return false;
+    }
+    if (auto animation = dynamic_cast<const pf::VectorAnimationView*>(&view);
+        animation && animation->isAnimationPlaying()) {
+        return true;
+    }
+    for (const auto& child : view.subviews()) {
+        if (playsVectorAnimation(*child)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether a frame is worth drawing: the view tree changed since the last one, an event came
+// in, or something animates (a recorded view animation runs, a vector animation plays). With
+// `animationStep`, frames that only an animation asks for come at most that often (seconds of
+// the main loop's clock).
+class FrameRule {
+public:
+    explicit FrameRule(double animationStep = 0) : m_animationStep(animationStep) {}
+
+    bool due(const DemoHost& host, bool eventCame) {
+        const bool due = decide(host, eventCame);
+        if (due) {
+            m_lastFrame = pf::MainLoop::shared().now();
+        }
+        return due;
+    }
+    bool animating() const { return m_animating; }
+
+private:
+    bool decide(const DemoHost& host, bool eventCame) {
+        const auto& records = pf::AnimationRecorder::shared().records();
+        m_animating = std::any_of(records.begin(), records.end(), [](const pf::AnimationRecord& record) {
+            return record.state == pf::AnimationRecord::State::running && !record.changes.empty();
+        });
+        m_animating = m_animating || (host.window() && playsVectorAnimation(*host.window()));
+        std::string dump = host.treeDump();
+        const bool changed = dump != m_shown;
+        m_shown = std::move(dump);
+        if (changed || eventCame || m_first++ == 0) {
+            return true;
+        }
+        return m_animating && pf::MainLoop::shared().now() - m_lastFrame >= m_animationStep;
+    }
+
+    double m_animationStep;
+    double m_lastFrame = 0;
+    std::string m_shown;
+    bool m_animating = false;
+    int m_first = 0;
+};
+
+// The display's scale: 2 on a dense display, else 1.
+double displayScale() {
+    float dpi = 0;
+    if (SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) == 0 && dpi >= 144) {
+        return 2;
+    }
+    return 1;
+}
+
+// Posts made by other threads wake the event wait: a watcher thread waits for them on the main
+// loop and pushes one SDL user event at a time.
+class Waker {
+public:
+    Waker() : m_event(SDL_RegisterEvents(1)) {
+        m_thread = std::thread([this] {
+            while (!m_stop.load()) {
+                if (pf::MainLoop::shared().waitForPost(0.25) && !m_pending.exchange(true)) {
+                    SDL_Event event{};
+                    event.type = m_event;
+                    SDL_PushEvent(&event);
+                }
+            }
+        });
+    }
+    ~Waker() {
+        m_stop = true;
+        pf::MainLoop::shared().wake();
+        m_thread.join();
+    }
+    bool isWake(const SDL_Event& event) {
+        if (event.type != m_event) {
+            return false;
+        }
+        m_pending = false;
+        return true;
+    }
+
+private:
+    std::uint32_t m_event;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_pending{false};
+    std::thread m_thread;
+};
+
+// Hands one SDL event to the host; false when the window closes.
+struct EventRouter {
+    DemoHost& host;
+    Screen& screen;
+    bool buttonDown = false;
+
+    bool handle(const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_QUIT:
+                return false;
+            case SDL_MOUSEBUTTONDOWN:
+                if (event.button.button == SDL_BUTTON_LEFT) {
+                    buttonDown = true;
+                    host.touch(pf::UITouch::Phase::began, screen.point(event.button.x, event.button.y));
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (buttonDown) {
+                    host.touch(pf::UITouch::Phase::moved, screen.point(event.motion.x, event.motion.y));
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (event.button.button == SDL_BUTTON_LEFT && buttonDown) {
+                    buttonDown = false;
+                    host.touch(pf::UITouch::Phase::ended, screen.point(event.button.x, event.button.y));
+                }
+                break;
+            case SDL_MOUSEWHEEL: {
+                int x = 0;
+                int y = 0;
+                SDL_GetMouseState(&x, &y);
+                const double flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+                // The wheel turned up shows what is above: the offset shrinks.
+                host.wheel(screen.point(x, y), {flip * event.wheel.preciseX * kWheelStep,
+                                                -flip * event.wheel.preciseY * kWheelStep});
+                break;
+            }
+            case SDL_TEXTINPUT:
+                host.text(event.text.text);
+                break;
+            case SDL_KEYDOWN:
+                switch (event.key.keysym.sym) {
+                    case SDLK_RETURN:
+                    case SDLK_KP_ENTER:
+                        host.key(pf::UIKey::returnKey);
+                        break;
+                    case SDLK_BACKSPACE:
+                        host.key(pf::UIKey::backspace);
+                        break;
+                    case SDLK_ESCAPE:
+                        host.key(pf::UIKey::escape);
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            default:
+                break;
+        }
+        return true;
+    }
+};
+
+int finish(const std::optional<ScriptRunner>& runner, std::ostream& log) {
+    if (runner && runner->state() == ScriptRunner::State::failed) {
+        log << "demo_host: " << runner->failure() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int runWindow(const Options& options, std::ostream& log) {
+    std::optional<std::vector<Step>> steps;
+    if (options.script) {
+        auto loaded = loadSteps(options);
+        if (!loaded.ok()) {
+            log << "demo_host: " << loaded.error().localizedDescription << '\n';
+            return 1;
+        }
+        steps = std::move(*loaded);
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        log << "demo_host: no window can be opened (" << SDL_GetError() << ")\n";
+        return 2;
+    }
+    // Everything SDL made is gone before SDL_Quit.
+    const int status = [&]() -> int {
+        Screen screen;
+        std::string error;
+        const double scale = options.scale.value_or(displayScale());
+        if (!screen.open(scale, error)) {
+            log << "demo_host: no window can be opened (" << error << ")\n";
+            return 2;
+        }
+        const std::filesystem::path home =
+            options.home ? std::filesystem::path(*options.home) : defaultHome();
+        auto host = std::make_shared<DemoHost>(log);
+        auto started = host->start({home, options.virtualClock, scale, options.logs});
+        if (!started.ok()) {
+            log << "demo_host: " << started.error().localizedDescription << '\n';
+            return 2;
+        }
+        const std::filesystem::path out = options.out.value_or(".");
+        std::optional<ScriptRunner> runner;
+        if (steps) {
+            runner.emplace(*host, std::move(*steps), [&](const std::string& name) -> pf::Result<void> {
+                auto shown = screen.present(*host, true);
+                if (!shown) {
+                    return pf::Error{"demo_host", 6, "the window's pixels could not be read"};
+                }
+                return writeShot(out, name, *shown, host->treeDump());
+            });
+        }
+        SDL_StartTextInput();
+        EventRouter router{*host, screen};
+        bool open = true;
+        auto& loop = pf::MainLoop::shared();
+
+        if (options.virtualClock) {
+            // One step of the stepped clock per turn; without a script, paced to real time. A
+            // frame that only an animation asks for comes at most every kVirtualAnimationFrame.
+            FrameRule frames(kVirtualAnimationFrame);
+            bool eventCame = true;
+            while (open) {
+                const auto frameStart = std::chrono::steady_clock::now();
+                SDL_Event event;
+                while (open && SDL_PollEvent(&event)) {
+                    eventCame = true;
+                    open = router.handle(event);
+                }
+                if (runner && runner->tick() != ScriptRunner::State::running) {
+                    break;
+                }
+                if (frames.due(*host, eventCame)) {
+                    screen.present(*host, false);
+                }
+                eventCame = false;
+                host->advance(DemoHost::kStep);
+                if (!runner) {
+                    std::this_thread::sleep_until(frameStart +
+                                                  std::chrono::duration<double>(DemoHost::kStep));
+                }
+            }
+        } else {
+            Waker waker;
+            FrameRule frames;
+            double lastFrame = -1;
+            bool eventCame = true;
+            while (open) {
+                while (loop.runNextUntil(loop.nowNanos())) {
+                }
+                host->settle();
+                if (runner && runner->tick() != ScriptRunner::State::running) {
+                    break;
+                }
+                const double now = loop.now();
+                const auto next = loop.nextDeadline();
+                double wait = next ? std::max(0.0, static_cast<double>(*next) / 1e9 - now) : 1.0;
+                if (now - lastFrame >= kFrameInterval) {
+                    if (frames.due(*host, eventCame)) {
+                        screen.present(*host, false);
+                        lastFrame = now;
+                    }
+                    eventCame = false;
+                }
+                if (frames.animating() || runner) {
+                    wait = std::min(wait, std::max(0.0, lastFrame + kFrameInterval - now));
+                }
+                SDL_Event event;
+                if (SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(wait * 1000)))) {
+                    do {
+                        if (!waker.isWake(event)) {
+                            eventCame = true;
+                            open = router.handle(event);
+                        }
+                    } while (open && SDL_PollEvent(&event));
+                }
+            }
+        }
+        SDL_StopTextInput();
+        const int result = finish(runner, log);
+        host->stop();
+        return result;
+    }();
+    SDL_Quit();
+    return status;
+}
+
+}  // namespace demo_host

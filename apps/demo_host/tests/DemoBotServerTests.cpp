@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <fstream>
+
+#include "apps/demo_host/BotServer.hpp"
+#include "apps/demo_host/tests/DemoHostFixture.hpp"
+#include "platform/runtime/Json.hpp"
+
+namespace demo_host::test {
+namespace {
+
+// The store lists the bot server's bots; a download adds the bot to the launcher, where it
+// plays to its end.
+constexpr const char* kDownload = R"(wait-until idle
+tap "+"
+wait-until text "Weather"
+wait-until idle
+shot store
+tap "Recipes"
+wait-until text "Merrow Demo"
+wait-until idle
+shot launcher
+tap "Recipes"
+wait-until input
+tap "Pasta"
+wait-until end-of-bot
+shot end
+)";
+
+TEST_F(HeadlessTest, theStoreListsTheServersBotsAndADownloadAddsOneToTheLauncher) {
+    ASSERT_EQ(run(kDownload, "out"), 0) << log.str();
+    const std::string store = read(dir / "out" / "store.txt");
+    EXPECT_NE(store.find("\"Recipes\""), std::string::npos) << store;
+    EXPECT_NE(store.find("\"Weather\""), std::string::npos) << store;
+    EXPECT_NE(store.find("\"Ideas for tonight's dinner, from what is in your fridge\\nVersion: 3\""),
+              std::string::npos)
+        << store;
+    const std::string launcher = read(dir / "out" / "launcher.txt");
+    EXPECT_NE(launcher.find("\"Recipes\""), std::string::npos) << launcher;
+    EXPECT_EQ(launcher.find("\"Weather\""), std::string::npos) << launcher;
+    const std::string end = read(dir / "out" / "end.txt");
+    EXPECT_NE(end.find("\"Good choice: I will keep it in mind for tomorrow.\""), std::string::npos) << end;
+}
+
+class BotServerTest : public HeadlessTest {
+protected:
+    pf::Value get(BotServer& server, const std::string& path, int expectedStatus = 200) {
+        httplib::Client client(server.baseUrl());
+        auto answer = client.Get(path);
+        EXPECT_TRUE(answer);
+        if (!answer) {
+            return {};
+        }
+        EXPECT_EQ(answer->status, expectedStatus) << path;
+        auto parsed = pf::parseJson(answer->body);
+        return parsed.ok() ? *parsed : pf::Value(answer->body);
+    }
+};
+
+TEST_F(BotServerTest, offersANewerBuildOnlyAndLeavesOutWhatIsNoBot) {
+    std::ofstream(dir / "news.json") << R"({"id": "news-4", "uuid": "news", "name": "News", "build": 4})";
+    std::ofstream(dir / "broken.json") << R"({"uuid": "broken", "name": "Broken"})";
+    std::ofstream(dir / "notes.txt") << "not a bot";
+    BotServer server(dir);
+    ASSERT_TRUE(server.start());
+    ASSERT_EQ(server.bots().size(), 1u);
+
+    const pf::Value list = get(server, "/allLatestBots");
+    const pf::Value* bots = list.find("bots");
+    ASSERT_TRUE(bots && bots->isArray());
+    ASSERT_EQ(bots->asArray()->size(), 1u);
+    EXPECT_EQ(bots->asArray()->front().find("uuid")->asString(), "news");
+    EXPECT_EQ(bots->asArray()->front().find("build")->asIntegral(), 4);
+
+    struct Case {
+        std::string query;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"botUuid=news&currentLatestBotBuild=0", true},   {"botUuid=news&currentLatestBotBuild=3", true},
+        {"botUuid=news&currentLatestBotBuild=4", false},  {"botUuid=news&currentLatestBotBuild=x", true},
+        {"botUuid=other&currentLatestBotBuild=0", false}, {"botUuid=broken&currentLatestBotBuild=0", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        const pf::Value answer = get(server, "/bot?" + c.query);
+        const pf::Value* url = answer.find("url");
+        EXPECT_EQ(url != nullptr, c.offered);
+        if (url) {
+            EXPECT_EQ(url->asString(), server.baseUrl() + "/files/news.json");
+        }
+    }
+    EXPECT_EQ(get(server, "/files/news.json").find("build")->asIntegral(), 4);
+    get(server, "/files/broken.json", 404);
+    get(server, "/files/..%2Fnews.json", 404);
+}
+
+}  // namespace
+}  // namespace demo_host::test

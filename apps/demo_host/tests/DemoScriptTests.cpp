@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "apps/demo_host/DemoScript.hpp"
+
+namespace demo_host {
+namespace {
+
+TEST(DemoScript, readsEveryKindOfStep) {
+    struct Case {
+        std::string line;
+        Step::Kind kind;
+        std::string text;
+        double dx;
+        double dy;
+    };
+    const Case cases[] = {
+        {"tap \"Welcome\"", Step::Kind::tapText, "Welcome", 0, 0},
+        {"tap \"say \\\"hi\\\" \\\\ bye\"", Step::Kind::tapText, "say \"hi\" \\ bye", 0, 0},
+        {"tap #send", Step::Kind::tapIdentifier, "send", 0, 0},
+        {"type \"Ada Lovelace\"", Step::Kind::type, "Ada Lovelace", 0, 0},
+        {"scroll 0 -120.5", Step::Kind::scroll, "", 0, -120.5},
+        {"wait 1.5", Step::Kind::wait, "", 1.5, 0},
+        {"wait-until input", Step::Kind::waitUntil, "", Step::kDefaultTimeout, 0},
+        {"wait-until idle 4", Step::Kind::waitUntil, "", 4, 0},
+        {"wait-until text \"It's over\" 12", Step::Kind::waitUntil, "It's over", 12, 0},
+        {"  shot launcher-1.b  ", Step::Kind::shot, "launcher-1.b", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto steps = parseScript(c.line);
+        ASSERT_TRUE(steps.ok()) << steps.error().localizedDescription;
+        ASSERT_EQ(steps->size(), 1u);
+        const Step& step = steps->front();
+        EXPECT_EQ(step.kind, c.kind);
+        EXPECT_EQ(step.text, c.text);
+        EXPECT_DOUBLE_EQ(step.dx, c.dx);
+        EXPECT_DOUBLE_EQ(step.dy, c.dy);
+        EXPECT_EQ(step.line, 1);
+    }
+}
+
+TEST(DemoScript, readsKeysAndConditions) {
+    auto steps = parseScript(
+        "# answers\n\nkey return\nkey backspace\nkey escape\nwait-until end-of-bot 60\nwait-until input 3\n");
+    ASSERT_TRUE(steps.ok()) << steps.error().localizedDescription;
+    ASSERT_EQ(steps->size(), 5u);
+    EXPECT_EQ((*steps)[0].key, Step::Key::returnKey);
+    EXPECT_EQ((*steps)[0].line, 3);
+    EXPECT_EQ((*steps)[1].key, Step::Key::backspace);
+    EXPECT_EQ((*steps)[2].key, Step::Key::escape);
+    EXPECT_EQ((*steps)[3].condition, Step::Condition::endOfBot);
+    EXPECT_DOUBLE_EQ((*steps)[3].dx, 60);
+    EXPECT_EQ((*steps)[4].condition, Step::Condition::input);
+    EXPECT_EQ(describe((*steps)[3]), "wait-until end-of-bot");
+}
+
+TEST(DemoScript, namesTheLineOfTheFirstFault) {
+    struct Case {
+        std::string script;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"tap \"a\"\nswipe left\n", "line 2: unknown step \"swipe\""},
+        {"tap Welcome", "line 1: tap takes a quoted text or #identifier"},
+        {"tap #", "line 1: tap takes a quoted text or #identifier"},
+        {"type \"open", "line 1: a quoted text is not closed"},
+        {"key tab", "line 1: key takes return, backspace or escape"},
+        {"scroll 10", "line 1: scroll takes two numbers, DX DY"},
+        {"wait soon", "line 1: wait takes a number of seconds from 0 to 3600"},
+        {"wait -1", "line 1: wait takes a number of seconds from 0 to 3600"},
+        {"wait-until dawn", "line 1: wait-until takes input, idle, end-of-bot or text"},
+        {"wait-until text", "line 1: wait-until takes input, idle, end-of-bot or text"},
+        {"wait-until idle 0", "line 1: wait-until ends with a timeout"},
+        {"wait-until idle 5 6", "line 1: wait-until ends with a timeout"},
+        {"\n\nshot ../escape", "line 3: shot takes a plain file name"},
+        {"shot a/b", "line 1: shot takes a plain file name"},
+        {"shot .hidden", "line 1: shot takes a plain file name"},
+        {"\"tap\" x", "line 1: a step starts with a word"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto steps = parseScript(c.script);
+        ASSERT_FALSE(steps.ok());
+        EXPECT_EQ(steps.error().localizedDescription.rfind(c.error, 0), 0u)
+            << steps.error().localizedDescription;
+    }
+}
+
+}  // namespace
+}  // namespace demo_host
