@@ -84,6 +84,26 @@ auto completionFor(pf::TaskCompletionSource<OVMessageManager::TaskValue> source,
     return [source, map](Response response) mutable { map(source, std::move(response)); };
 }
 
+// The messages at the end of the conversation that are not yet treated, newest first. The
+// engine handles a conversation's messages in order and an answer marks every message before
+// it, so the messages before the newest treated one are treated too: the scan stops there
+// and costs what the answer added, not the length of the conversation.
+std::vector<std::shared_ptr<OVChatMessage>> untreatedTail(const pf::Store& store,
+                                                          const pf::List<OVChatMessage>& messages) {
+    std::vector<std::shared_ptr<OVChatMessage>> untreated;
+    for (std::size_t i = messages.count(); i-- > 0;) {
+        auto message = messages.at(i);
+        if (message->isInvalidated()) {
+            continue;
+        }
+        if (message->isTreatedByServer(store)) {
+            break;
+        }
+        untreated.push_back(std::move(message));
+    }
+    return untreated;
+}
+
 }  // namespace
 
 // ---- generation ----
@@ -426,25 +446,27 @@ void OVMessageManager::processChatMessageUpdateComingFromTheUser(const std::stri
     if (!conversation) {
         return;
     }
-    const auto messages = conversation->allMessages();
-    if (messages.empty()) {
+    // Only the end of the conversation is read: the question is the newest bot message, and
+    // the messages still to be marked treated come after the newest treated one.
+    const auto list = conversation->messages();
+    const std::size_t count = list.count();
+    if (count == 0) {
         return;
     }
-    std::ptrdiff_t questionIndex = -1;
-    for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(messages.size()) - 1; i >= 0; --i) {
-        if (messages[static_cast<std::size_t>(i)]->nodeId()) {
+    std::size_t questionIndex = count;
+    for (std::size_t i = count; i-- > 0;) {
+        if (list.at(i)->nodeId()) {
             questionIndex = i;
             break;
         }
     }
-    if (questionIndex < 0) {
-        writeSucceeded(messages.back()->setTreatedByServer(true), "treated", chatConversationId);
+    if (questionIndex == count) {
+        writeSucceeded(list.last()->setTreatedByServer(true), "treated", chatConversationId);
         return;
     }
-    const auto question = messages[static_cast<std::size_t>(questionIndex)];
-    const auto answer = static_cast<std::size_t>(questionIndex) + 1 < messages.size()
-                            ? messages[static_cast<std::size_t>(questionIndex) + 1]
-                            : nullptr;
+    const auto question = list.at(questionIndex);
+    const auto answer = questionIndex + 1 < count ? list.at(questionIndex + 1) : nullptr;
+    const auto untreated = untreatedTail(*store, list);
     bool askAgain = false;
     // The answer's entry, when one is saved: the new context and the entries to report.
     std::optional<pf::Object> savedContext;
@@ -532,9 +554,9 @@ void OVMessageManager::processChatMessageUpdateComingFromTheUser(const std::stri
         if (savedContext && !conversation->isInvalidated()) {
             conversation->setBotContext(ov::stringify(*savedContext).value_or(""));
         }
-        for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
-            if (!(*it)->isInvalidated() && !(*it)->isTreatedByServer(*store)) {
-                ov::engine::setTreatedByServer(*store, **it, true);
+        for (const auto& message : untreated) {
+            if (!message->isInvalidated() && !message->isTreatedByServer(*store)) {
+                ov::engine::setTreatedByServer(*store, *message, true);
             }
         }
         if (copy && !conversation->isInvalidated()) {

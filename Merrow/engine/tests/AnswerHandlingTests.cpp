@@ -181,3 +181,28 @@ TEST_F(AnswerHandlingTest, aStoreChangeTakesUpAConversationWhoseWriteFailedAtOnc
     ASSERT_NE(pendingQuestion("full"), nullptr);
     expectWentOnToTheMoodQuestion("full");
 }
+
+// An answer leaves every message before the next question treated: the question, every
+// answer written since it and the messages of the earlier steps; only the new question waits.
+// Two answers written before the engine's turn (the first without its running mark) have the
+// question asked again; a third answer then moves on to the next question.
+TEST_F(AnswerHandlingTest, anAnswerLeavesEveryMessageBeforeTheNextQuestionTreated) {
+    startProcess();
+    const std::string id = "two-answers";
+    create("welcome", id);
+    ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }));
+    answer(id, OVMessageContent::text("Ada"));
+    answer(id, OVMessageContent::text("Ada, again"));
+    const auto expectAllTreatedButTheQuestion = [&](const std::vector<std::string>& nodes) {
+        ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }));
+        EXPECT_EQ(nodesOf(id), nodes);
+        const auto messages = conversation(id)->allMessages();
+        for (std::size_t i = 0; i + 1 < messages.size(); ++i) {
+            EXPECT_TRUE(messages[i]->isTreatedByServer()) << "message " << i << " of " << messages.size();
+        }
+        EXPECT_FALSE(messages.back()->isTreatedByServer()) << "the new question waits";
+    };
+    expectAllTreatedButTheQuestion({"hello", "name", "name"});
+    answer(id, OVMessageContent::text("Ada"));
+    expectAllTreatedButTheQuestion({"hello", "name", "name", "mood"});
+}
