@@ -685,7 +685,6 @@ void UIViewController::dismiss(bool animated, std::function<void()> completion) 
         presenter->beginAppearanceTransition(true, animated);
     }
 
-    std::weak_ptr<UIViewController> weakDismissed = dismissed;
     auto delegate = presentation->style == UIModalPresentationStyle::popover
                         ? nullptr
                         : dismissed->transitioningDelegate();
@@ -704,11 +703,10 @@ void UIViewController::dismiss(bool animated, std::function<void()> completion) 
         presentation->animator = animator;
         presentation->context = std::make_shared<UIViewControllerContextTransitioning>(
             container, dismissed, presenter, animated, interaction != nullptr,
-            [weakDismissed](bool completed) {
-                if (auto d = weakDismissed.lock()) {
-                    d->finishDismissal(completed);
-                }
-            });
+            // The transition holds the dismissed controller until it ends, so that its view and
+            // the container leave the window even when nothing else holds it any more; ending
+            // the transition drops the context, and this hold with it.
+            [dismissed](bool completed) { dismissed->finishDismissal(completed); });
         auto context = presentation->context;
         if (interaction) {
             interaction->startInteractiveTransition(context);

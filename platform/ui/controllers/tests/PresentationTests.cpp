@@ -224,6 +224,27 @@ TEST_F(CustomTransitionTest, interactiveDismissalMustFinishBeforeItCompletes) {
     EXPECT_EQ(viewer->view()->superview(), nullptr);
 }
 
+TEST_F(CustomTransitionTest, aViewerHeldByNothingElseLeavesTheWindowWithItsContainer) {
+    root->present(viewer, true);
+    transitions->presenter->context->completeTransition(true);
+    clock.runAll();
+
+    bool dismissed = false;
+    viewer->dismiss(true, [&] { dismissed = true; });
+    std::weak_ptr<UIViewController> weakViewer = viewer;
+    viewer.reset();
+    auto context = transitions->dismisser->context;
+    ASSERT_NE(context, nullptr);
+    transitions->dismisser->context.reset();
+    context->completeTransition(true);
+    clock.runAll();
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(context->containerView()->superview(), nullptr)
+        << "the transition's container leaves the window";
+    context.reset();
+    EXPECT_TRUE(weakViewer.expired());
+}
+
 TEST_F(CustomTransitionTest, cancelledDismissalLeavesTheViewerPresented) {
     transitions->interaction = std::make_shared<ManualInteraction>();
     root->present(viewer, true);
