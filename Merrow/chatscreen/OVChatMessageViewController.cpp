@@ -108,10 +108,10 @@ public:
             m_made = screen ? screen->toNKMessage(*m_stored) : nullptr;
             if (!m_made) {
                 m_made = std::make_shared<StoredContentMessage>(
-                    m_stored, std::make_shared<OVChatUser>(
-                                  m_stored->isFromServer() ? OVChatMessageViewController::kServerSenderId
-                                                           : OVChatMessageViewController::kLocalSenderId,
-                                  "", !m_stored->isFromServer()));
+                    m_stored, std::make_shared<OVChatUser>(m_stored->isFromServer()
+                                                               ? OVChatMessageViewController::kServerSenderId
+                                                               : OVChatMessageViewController::kLocalSenderId,
+                                                           "", !m_stored->isFromServer()));
             }
             m_stored.reset();
             m_screen.reset();
