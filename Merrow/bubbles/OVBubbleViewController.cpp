@@ -298,7 +298,7 @@ std::string OVBubbleViewController::cellIdentifier(const OVMessage& message) {
         if (!drawsCustomContent(custom->cellIdentifier)) {
             ov::logWarning("The custom cell \"" + custom->cellIdentifier +
                            "\" is not registered by the host; its content is shown as plain text");
-            return message.cellIdentifier();
+            return registeredCellIdentifier(message);
         }
         registerMerrowNib(*tableView, custom->cellIdentifier);
         return custom->cellIdentifier;
@@ -307,7 +307,20 @@ std::string OVBubbleViewController::cellIdentifier(const OVMessage& message) {
         registerMerrowNib(*tableView, kButtonCellIdentifier);
         return kButtonCellIdentifier;
     }
-    return message.cellIdentifier();
+    return registeredCellIdentifier(message);
+}
+
+void OVBubbleViewController::registerCells() {
+    table();
+    m_registeredCells.clear();
+}
+
+std::string OVBubbleViewController::registeredCellIdentifier(const OVMessage& message) {
+    auto identifier = message.cellIdentifier();
+    if (m_registeredCells.insert(identifier).second) {
+        registerCellNib(identifier);
+    }
+    return identifier;
 }
 
 OVMessageContent OVBubbleViewController::displayableMessageContent(const OVMessageContent& content) {

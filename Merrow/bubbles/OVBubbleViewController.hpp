@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,10 @@ public:
 
     // --- sectioned table ---
     std::vector<std::shared_ptr<OVMessagesSection>> buildModel() override;
+    // Registration waits for the rows: cellIdentifier registers a message's nib the first time
+    // after an update that a cell of it is asked for, so that an update reads nothing of the
+    // messages it does not show.
+    void registerCells() override;
     std::shared_ptr<pf::UITableViewCell> cellForRowAt(pf::UITableView& tableView,
                                                       const pf::IndexPath& indexPath) override;
     std::optional<pf::CGFloat> heightForHeaderInSection(pf::UITableView& tableView, long section) override;
@@ -177,6 +182,11 @@ private:
     void scrollToLastRow(bool animated);
     std::optional<pf::IndexPath> lastIndexPath() const;
     std::shared_ptr<pf::UIView> effectsContainer();
+    // The message's own cell identifier, its nib registered once per update.
+    std::string registeredCellIdentifier(const OVMessage& message);
+
+    // The cell identifiers registered since the last update.
+    std::set<std::string> m_registeredCells;
 };
 
 namespace ov {

@@ -29,11 +29,18 @@ void OVSectionsMessagesTableViewController::registerCells() {
         }
     }
     for (const auto& identifier : identifiers) {
-        // The host application's nib of that name wins over the framework's. A nib found in
-        // neither is left unregistered: dequeuing its cell is then the programming error.
-        if (auto nib = pf::UINib::named(identifier, ov::MerrowBundle(), pf::LookupPolicy::hostFirst)) {
-            tableView->registerNib(*nib, identifier);
-        }
+        registerCellNib(identifier);
+    }
+}
+
+void OVSectionsMessagesTableViewController::registerCellNib(const std::string& identifier) {
+    if (!tableView) {
+        pf::fatal("OVSectionsMessagesTableViewController: registerCellNib before the view loaded");
+    }
+    // The host application's nib of that name wins over the framework's. A nib found in
+    // neither is left unregistered: dequeuing its cell is then the programming error.
+    if (auto nib = pf::UINib::named(identifier, ov::MerrowBundle(), pf::LookupPolicy::hostFirst)) {
+        tableView->registerNib(*nib, identifier);
     }
 }
 

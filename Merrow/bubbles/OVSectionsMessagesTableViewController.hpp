@@ -47,6 +47,9 @@ public:
     // Registers once, under its own name, the nib of each distinct cell identifier of the
     // model's messages (the host application's nib first, then the framework's).
     virtual void registerCells();
+    // Registers the nib of one cell identifier under its own name (the host application's nib
+    // first, then the framework's); nothing when neither has it.
+    void registerCellNib(const std::string& identifier);
     // model[section].messages[row]; the index path must lie inside the model.
     virtual std::shared_ptr<OVMessage> msg(const pf::IndexPath& indexPath) const;
     // The table's content height less its bounds' height; negative for short content.

@@ -419,7 +419,9 @@ void OVStandardBubbleCell::setGprd(const std::optional<std::string>& gprd, const
     bool visible = false;
     if (kind != OVMessageContent::Kind::waiting && kind != OVMessageContent::Kind::error) {
         visible = gprd.has_value();
-        if (gprdButton) {
+        // The badge has a fixed size, so a hidden badge needs no image: looking the image up
+        // (the host's bundle first) is left to the rows that show one.
+        if (gprdButton && visible) {
             gprdButton->setImage(ov::MerrowImage(kPrivacyImageName), pf::UIControlState::normal);
         }
     }

@@ -76,6 +76,56 @@ private:
     mutable std::optional<OVMessageContent> m_content;
 };
 
+// The list's entry for a stored message: it answers the id and the date (what the list reads
+// of every message, to make its hour sections and find rows) from the stored message, and
+// makes the displayed form (the screen's toNKMessage) the first time anything else is asked
+// or set. The list asks the rest only of the rows it shows and their neighbours, so a long
+// conversation holds one small entry per message and a displayed form per row seen.
+class DeferredMessage : public OVMessage {
+public:
+    DeferredMessage(std::shared_ptr<OVChatMessage> stored, std::weak_ptr<OVChatMessageViewController> screen)
+        : m_stored(std::move(stored)), m_createdAt(m_stored->sendingDate()), m_screen(std::move(screen)) {}
+
+    std::string messageId() const override { return m_made ? m_made->messageId() : m_stored->id(); }
+    void setMessageId(std::string messageId) override { made().setMessageId(std::move(messageId)); }
+    pf::Date createdAt() const override { return m_made ? m_made->createdAt() : m_createdAt; }
+    void setCreatedAt(pf::Date createdAt) override { made().setCreatedAt(createdAt); }
+    const OVMessageContent& content() const override { return made().content(); }
+    void setContent(OVMessageContent content) override { made().setContent(std::move(content)); }
+    std::shared_ptr<OVChatUser> sender() const override { return made().sender(); }
+    void setSender(std::shared_ptr<OVChatUser> sender) override { made().setSender(std::move(sender)); }
+    std::optional<std::string> gprd() const override { return made().gprd(); }
+    void setGprd(std::optional<std::string> gprd) override { made().setGprd(std::move(gprd)); }
+    bool isStrong() const override { return made().isStrong(); }
+    void setIsStrong(bool isStrong) override { made().setIsStrong(isStrong); }
+    std::string cellIdentifier() const override { return made().cellIdentifier(); }
+
+    // The displayed form, made by the screen (or, once the screen is gone, without the bot's
+    // avatar). The stored message is let go then: the displayed form holds what it needs.
+    OVMessage& made() const {
+        if (!m_made) {
+            auto screen = m_screen.lock();
+            m_made = screen ? screen->toNKMessage(*m_stored) : nullptr;
+            if (!m_made) {
+                m_made = std::make_shared<StoredContentMessage>(
+                    m_stored, std::make_shared<OVChatUser>(m_stored->isFromServer()
+                                                               ? OVChatMessageViewController::kServerSenderId
+                                                               : OVChatMessageViewController::kLocalSenderId,
+                                                           "", !m_stored->isFromServer()));
+            }
+            m_stored.reset();
+            m_screen.reset();
+        }
+        return *m_made;
+    }
+
+private:
+    mutable std::shared_ptr<OVChatMessage> m_stored;
+    pf::Date m_createdAt;
+    mutable std::weak_ptr<OVChatMessageViewController> m_screen;
+    mutable std::shared_ptr<OVMessage> m_made;
+};
+
 // A changed property's value as a context dictionary: a text that holds a JSON object.
 std::optional<pf::Object> contextOf(const pf::FieldValue& value) {
     if (const auto* text = std::get_if<std::string>(&value)) {
@@ -194,6 +244,7 @@ std::vector<std::shared_ptr<OVMessage>> OVChatMessageViewController::displayedMe
     }
     const std::size_t count = messages->count();
     shown.reserve(count);
+    const std::weak_ptr<OVChatMessageViewController> weakScreen = sharedScreen();
     // The bot's avatar is part of every displayed bot message: a new one makes them anew.
     const std::string avatarUrl = conversation ? conversation->avatarUrl() : std::string();
     if (change != nullptr && !m_displayed.empty() && avatarUrl == m_displayedAvatarUrl) {
@@ -224,12 +275,15 @@ std::vector<std::shared_ptr<OVMessage>> OVChatMessageViewController::displayedMe
                 reused.reset();
             }
             auto message = messages->at(i);
-            shown.push_back(reused && reused->messageId() == message->id() ? std::move(reused)
-                                                                           : toNKMessage(*message));
+            if (reused && reused->messageId() == message->id()) {
+                shown.push_back(std::move(reused));
+            } else {
+                shown.push_back(std::make_shared<DeferredMessage>(std::move(message), weakScreen));
+            }
         }
     } else {
         for (const auto& message : *messages) {
-            shown.push_back(toNKMessage(*message));
+            shown.push_back(std::make_shared<DeferredMessage>(message, weakScreen));
         }
     }
     m_displayed = shown;

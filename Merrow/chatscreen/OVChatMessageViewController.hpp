@@ -121,8 +121,9 @@ public:
 
 private:
     std::shared_ptr<OVChatMessageViewController> sharedScreen();
-    // The displayed form of every stored message, in list order. After a change of the list,
-    // the messages it left alone keep the form they had.
+    // One displayed message per stored message, in list order; each makes its displayed form
+    // (toNKMessage) when the list first asks it for more than its id and date. After a change
+    // of the list, the messages it left alone keep the form they had.
     std::vector<std::shared_ptr<OVMessage>> displayedMessages(const pf::CollectionChange* change = nullptr);
     void messagesDidChange(const pf::CollectionChange& change);
     void conversationDidChange(const pf::ObjectChange& change);

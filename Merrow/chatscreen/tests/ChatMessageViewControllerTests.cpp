@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "Merrow/bubbles/OVStandardBubbleCell.hpp"
 #include "Merrow/chatscreen/ChatScreenConstants.hpp"
 #include "Merrow/chatscreen/tests/ChatScreenFixture.hpp"
 #include "Merrow/engine/OVManager.hpp"
@@ -10,6 +13,7 @@
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
 #include "platform/ui/core/AnimationRecorder.hpp"
+#include "platform/values/Calendar.hpp"
 
 using namespace chatscreen_test;
 
@@ -618,3 +622,70 @@ TEST_F(ChatMessageScreenTest, aScreenThatIsReleasedStopsFollowingTheStore) {
 }
 
 }  // namespace
+
+// Counts the displayed forms the screen makes of its stored messages.
+class CountingChatScreen : public TestChatScreen {
+public:
+    using TestChatScreen::TestChatScreen;
+    std::size_t made = 0;
+
+    std::shared_ptr<OVMessage> toNKMessage(const OVChatMessage& message) override {
+        ++made;
+        return TestChatScreen::toNKMessage(message);
+    }
+};
+
+TEST_F(ChatMessageScreenTest, aLongConversationMakesTheDisplayedFormsOfTheRowsItShowsOnly) {
+    constexpr int kMessages = 400;
+    // Four minutes apart: a little over 26 hours, so the list has one section per hour.
+    const double start = pf::Date::now().timeIntervalSince1970() - 240.0 * kMessages;
+    ASSERT_TRUE(store()
+                    ->write([&] {
+                        for (int i = 0; i < kMessages; ++i) {
+                            auto message = std::make_shared<OVChatMessage>();
+                            message->setSendingDate(pf::Date(start + 240.0 * i));
+                            message->setIsFromServer(i % 3 != 0);
+                            message->setStatus("sent");
+                            message->setContent(OVMessageContent::text("message " + std::to_string(i)));
+                            conversation->messages().append(message);
+                        }
+                    })
+                    .ok());
+    std::map<double, long> rowsPerHour;
+    for (int i = 0; i < kMessages; ++i) {
+        ++rowsPerHour
+            [pf::Calendar::current().startOfHour(pf::Date(start + 240.0 * i)).timeIntervalSince1970()];
+    }
+    auto screen =
+        std::make_shared<CountingChatScreen>(std::string(ov::kChatMessageSceneId), ov::MerrowBundle());
+    screen->delegate = host;
+    screen->conversation = conversation;
+    show(screen);
+
+    // Every message has its row, in its hour's section.
+    auto& table = *screen->bubbleController->tableView;
+    ASSERT_EQ(table.numberOfSections(), static_cast<long>(rowsPerHour.size()));
+    long section = 0;
+    for (const auto& [hour, rows] : rowsPerHour) {
+        EXPECT_EQ(table.numberOfRows(section++), rows) << "hour " << hour;
+    }
+    // Only the rows at the bottom (and their neighbours) were made.
+    const auto cellText = [&](const pf::IndexPath& path) {
+        auto cell = std::dynamic_pointer_cast<OVStandardBubbleCell>(table.cellForRow(path));
+        return cell && cell->content ? cell->content->logDescription() : std::string("no cell");
+    };
+    const long lastSection = table.numberOfSections() - 1;
+    const auto last = pf::IndexPath::forItem(table.numberOfRows(lastSection) - 1, lastSection);
+    EXPECT_EQ(cellText(last), text("message " + std::to_string(kMessages - 1)));
+    EXPECT_LT(screen->made, 60u);
+    const std::size_t madeAtOpen = screen->made;
+
+    // Scrolling makes the rows that come into view, at the top as in the middle.
+    table.setContentOffset({0, table.contentSize().height / 2}, false);
+    window->layoutIfNeeded();
+    EXPECT_GT(screen->made, madeAtOpen);
+    table.setContentOffset({0, 0}, false);
+    window->layoutIfNeeded();
+    EXPECT_EQ(cellText(pf::IndexPath::forItem(0, 0)), text("message 0"));
+    EXPECT_LT(screen->made, 120u);
+}
