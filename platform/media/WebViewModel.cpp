@@ -37,7 +37,21 @@ bool WebViewModel::load(const URLRequest& request) {
     }
     m_requests.push_back(request);
     m_loading = true;
+    showAddress(request.url);
     return true;
+}
+
+void WebViewModel::showAddress(const Url& url) {
+    if (!m_addressPanel) {
+        m_addressPanel = std::make_shared<UILabel>(Rect{{0, 0}, bounds().size});
+        m_addressPanel->setFont(UIFont::system(13));
+        m_addressPanel->setTextColor(UIColor::withWhite(0.3));
+        m_addressPanel->setBackgroundColor(UIColor::withWhite(0.94));
+        m_addressPanel->setTextAlignment(NSTextAlignment::center);
+        m_addressPanel->setNumberOfLines(0);
+        scrollView()->addSubview(m_addressPanel);
+    }
+    m_addressPanel->setText(url.absoluteString());
 }
 
 void WebViewModel::finishLoad() {
@@ -58,6 +72,9 @@ void WebViewModel::layoutSubviews() {
     attachScrollView();
     UIView::layoutSubviews();
     m_scrollView->setFrame(Rect{{0, 0}, bounds().size});
+    if (m_addressPanel) {
+        m_addressPanel->setFrame(Rect{{0, 0}, bounds().size});
+    }
 }
 
 }  // namespace pf

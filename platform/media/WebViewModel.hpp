@@ -1,5 +1,6 @@
 // The web view of the chat bubbles and of the extension library's web page screen: what it
-// was asked to load and what its delegate hears. It never renders and never fetches.
+// was asked to load and what its delegate hears. It never renders and never fetches: in the
+// page's place, a panel inside its scroll view names the address last loaded.
 //
 // It is made with a frame and a configuration (AirPlay, inline playback, picture in
 // picture), holds a scroll view that fills it, and records every request it loads
@@ -15,6 +16,7 @@
 
 #include "platform/net/HttpTypes.hpp"
 #include "platform/runtime/Error.hpp"
+#include "platform/ui/controls/UILabel.hpp"
 #include "platform/ui/core/UIScrollView.hpp"
 #include "platform/ui/core/UIView.hpp"
 #include "platform/values/Url.hpp"
@@ -63,6 +65,8 @@ public:
     // Records the request and starts loading when it is http(s); false when refused.
     bool load(const URLRequest& request);
     const std::vector<URLRequest>& loadedRequests() const { return m_requests; }
+    // The panel shown in the page's place once an address is loaded; null before.
+    const std::shared_ptr<UILabel>& addressPanel() const { return m_addressPanel; }
     bool isLoading() const { return m_loading; }
 
     // --- drivers: the page finished or failed loading ---
@@ -74,11 +78,13 @@ public:
 
 private:
     void attachScrollView();
+    void showAddress(const Url& url);
 
     WKWebViewConfiguration m_configuration;
     std::shared_ptr<UIScrollView> m_scrollView;
     std::weak_ptr<UIWebViewDelegate> m_delegate;
     std::vector<URLRequest> m_requests;
+    std::shared_ptr<UILabel> m_addressPanel;
     bool m_loading = false;
 };
 

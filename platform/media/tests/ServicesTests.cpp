@@ -124,5 +124,22 @@ TEST_F(ServicesTest, webViewScrollViewFillsItAndItsLookIsSettable) {
     EXPECT_FALSE(web->isOpaque());
 }
 
+TEST_F(ServicesTest, aPanelNamingTheLastAddressLoadedStandsInThePagesPlace) {
+    auto web = std::make_shared<WebViewModel>(Rect{0, 0, 200, 100});
+    EXPECT_EQ(web->addressPanel(), nullptr);
+    EXPECT_FALSE(web->load(URLRequest(url("javascript:alert(1)"))));
+    EXPECT_EQ(web->addressPanel(), nullptr) << "a refused address shows nothing";
+
+    web->load(URLRequest(url("https://example.org/page")));
+    web->load(URLRequest(url("https://example.org/other")));
+    const auto panel = web->addressPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->text(), "https://example.org/other");
+    EXPECT_EQ(panel->superview().get(), web->scrollView().get());
+    web->setFrame(Rect{0, 0, 300, 120});
+    web->layoutIfNeeded();
+    EXPECT_EQ(panel->frame(), (Rect{0, 0, 300, 120}));
+}
+
 }  // namespace
 }  // namespace pf
