@@ -385,7 +385,8 @@ TEST_F(ImageViewerTest, aBetterImageFromAnotherThreadIsShownOnALaterTurn) {
     std::weak_ptr<OVImageViewerController> weak = viewer;
     viewer->dismiss(false);
     viewer.reset();
-    clock.runUntilIdle();
+    // The dismissal's transition holds the viewer until it has run.
+    clock.advance(1);
     EXPECT_TRUE(weak.expired());
     deliver(imageOfSize(5, 5));
     clock.runUntilIdle();
