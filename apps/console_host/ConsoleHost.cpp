@@ -19,6 +19,7 @@
 #include "Merrow/storemodel/OVChatInputOption.hpp"
 #include "Merrow/storemodel/OVChatInputPicture.hpp"
 #include "Merrow/storemodel/OVChatMessage.hpp"
+#include "apps/console_host/SampleHostAnswers.hpp"
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/runtime/Logger.hpp"
@@ -510,10 +511,7 @@ bool ConsoleHost::writeAnswer(const OVChatMessage& question, const std::string& 
 void ConsoleHost::managerFetchExternalInputOptions(const std::string& contextKey, const std::string&,
                                                    OptionsCompletion completion) {
     line("[host] supplies the options of \"" + contextKey + "\"");
-    completion(OVWorkflowManagerDataSourceResponse::customInputOptions(
-        {OVInputOption("Travel", std::nullopt, std::nullopt, OVInputOptionItemValueType::string("travel")),
-         OVInputOption("Food", std::nullopt, std::nullopt, OVInputOptionItemValueType::string("food")),
-         OVInputOption("Music", std::nullopt, std::nullopt, OVInputOptionItemValueType::string("music"))}));
+    completion(sampleInputOptions());
 }
 
 void ConsoleHost::managerChatConversationDidReceiveMessage(const std::string&) {}
@@ -532,7 +530,7 @@ void ConsoleHost::managerChatConversationContextDidChange(const std::string&,
 
 void ConsoleHost::managerRunAsyncTask(const std::string& asyncTaskId, AsyncTaskCompletion completion) {
     line("[host] runs the task \"" + asyncTaskId + "\"");
-    completion(OVWorkflowManagerAsyncTaskResponse::default_(std::vector{OVContextObject("level", "gold")}));
+    completion(sampleTaskResponse());
 }
 
 }  // namespace console_host

@@ -12,6 +12,7 @@
 #include "Merrow/sdk/MerrowSDK.hpp"
 #include "Merrow/storemodel/OVChatConversation.hpp"
 #include "Merrow/storemodel/OVChatMessage.hpp"
+#include "apps/console_host/SampleHostAnswers.hpp"
 #include "apps/demo_host/HostInputScreen.hpp"
 #include "apps/demo_host/LocalTransport.hpp"
 #include "platform/gfx/TextMetrics.hpp"
@@ -339,10 +340,7 @@ std::shared_ptr<OVChatMessageViewController> DemoHost::conversationScreen() cons
 void DemoHost::managerFetchExternalInputOptions(const std::string& contextKey, const std::string& botUuid,
                                                 OptionsCompletion completion) {
     report("supplies the options of \"" + contextKey + "\" for the bot " + botUuid);
-    completion(OVWorkflowManagerDataSourceResponse::customInputOptions(
-        {OVInputOption("Travel", std::nullopt, std::nullopt, OVInputOptionItemValueType::string("travel")),
-         OVInputOption("Food", std::nullopt, std::nullopt, OVInputOptionItemValueType::string("food")),
-         OVInputOption("Music", std::nullopt, std::nullopt, OVInputOptionItemValueType::string("music"))}));
+    completion(console_host::sampleInputOptions());
 }
 
 void DemoHost::managerChatConversationDidReceiveMessage(const std::string& chatConversationId) {
@@ -359,7 +357,7 @@ void DemoHost::managerChatConversationContextDidChange(const std::string& chatCo
 
 void DemoHost::managerRunAsyncTask(const std::string& asyncTaskId, AsyncTaskCompletion completion) {
     report("runs the task \"" + asyncTaskId + "\"");
-    completion(OVWorkflowManagerAsyncTaskResponse::default_(std::vector{OVContextObject("level", "gold")}));
+    completion(console_host::sampleTaskResponse());
 }
 
 // ---- the conversation screens' delegate ----
