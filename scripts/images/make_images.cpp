@@ -257,6 +257,19 @@ void polygon(cairo_t* cr, std::initializer_list<std::pair<double, double>> point
     cairo_fill(cr);
 }
 
+// Everything below a curve across the picture, from (0, y0) to (w, y3) through the control
+// points (x1, y1) and (x2, y2), filled: a dune or a bank.
+void fillBelowCurve(cairo_t* cr, double w, double h, double y0, double x1, double y1, double x2, double y2,
+                    double y3, int hex) {
+    rgb(cr, hex);
+    cairo_move_to(cr, 0, y0);
+    cairo_curve_to(cr, x1, y1, x2, y2, w, y3);
+    cairo_line_to(cr, w, h);
+    cairo_line_to(cr, 0, h);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
 // Hills against an evening sky over a lake: the photo the bot sends.
 Picture tourPhoto() {
     return {
@@ -320,20 +333,8 @@ Picture tourDesert() {
     return {"desert", 200, 200, [](cairo_t* cr, double w, double h) {
                 paintVertically(cr, h, {{0, 0.98, 0.85, 0.55, 1}, {1, 0.99, 0.95, 0.8, 1}});
                 disc(cr, w * 0.72, h * 0.25, 22, 0xfff3c4);
-                rgb(cr, 0xe0a45a);
-                cairo_move_to(cr, 0, h * 0.65);
-                cairo_curve_to(cr, w * 0.3, h * 0.45, w * 0.5, h * 0.7, w, h * 0.55);
-                cairo_line_to(cr, w, h);
-                cairo_line_to(cr, 0, h);
-                cairo_close_path(cr);
-                cairo_fill(cr);
-                rgb(cr, 0xc9873f);
-                cairo_move_to(cr, 0, h * 0.85);
-                cairo_curve_to(cr, w * 0.4, h * 0.7, w * 0.7, h * 0.95, w, h * 0.8);
-                cairo_line_to(cr, w, h);
-                cairo_line_to(cr, 0, h);
-                cairo_close_path(cr);
-                cairo_fill(cr);
+                fillBelowCurve(cr, w, h, h * 0.65, w * 0.3, h * 0.45, w * 0.5, h * 0.7, h * 0.55, 0xe0a45a);
+                fillBelowCurve(cr, w, h, h * 0.85, w * 0.4, h * 0.7, w * 0.7, h * 0.95, h * 0.8, 0xc9873f);
             }};
 }
 
