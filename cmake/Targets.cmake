@@ -9,6 +9,11 @@ function(merrow_warnings target)
     # g++ 12 at -O2 also reports -Wdangling-pointer for plain value copies of a local into a
     # member (a point copied in a gesture recogniser); the warning has no true positive here.
     target_compile_options(${target} PRIVATE -Wno-dangling-pointer)
+    if(CMAKE_UNITY_BUILD)
+      # A unity batch includes each source file, so a test fixture in an anonymous namespace
+      # becomes a type with internal linkage from an included file, which g++ reports.
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   if(MERROW_WERROR)
     target_compile_options(${target} PRIVATE -Werror)

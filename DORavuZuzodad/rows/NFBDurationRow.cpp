@@ -23,8 +23,8 @@ std::int64_t readInteger(const std::string& text) {
 // The unit word that the duration formatter writes beside `text` units of `unit` (whose
 // length is `seconds` seconds): the formatted count with every occurrence of the count and
 // every blank removed ("hours" for 5 hours, "hour" for 1, in English).
-std::string unitLabel(const std::string& text, pf::DurationFormatter::Unit unit, double seconds,
-                      UnitsStyle style) {
+std::string durationRowUnitLabel(const std::string& text, pf::DurationFormatter::Unit unit, double seconds,
+                                 UnitsStyle style) {
     pf::DurationFormatter formatter;
     formatter.setAllowedUnits(unit);
     formatter.setUnitsStyle(style);
@@ -44,7 +44,7 @@ NKPickerColumn::LabelClosure labelClosure(pf::DurationFormatter::Unit unit, doub
         if (!item || !item->title) {
             return std::nullopt;
         }
-        return unitLabel(*item->title, unit, seconds, style);
+        return durationRowUnitLabel(*item->title, unit, seconds, style);
     };
 }
 

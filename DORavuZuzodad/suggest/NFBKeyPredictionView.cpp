@@ -2,7 +2,7 @@
 
 namespace {
 
-const pf::UIColor kRest = pf::UIColor::white();
+const pf::UIColor kKeyPredictionViewRest = pf::UIColor::white();
 
 }  // namespace
 
@@ -16,7 +16,7 @@ void NFBKeyPredictionView::awakeFromNib() {
 }
 
 void NFBKeyPredictionView::configureUI() {
-    setBackgroundColor(kRest);
+    setBackgroundColor(kKeyPredictionViewRest);
     layer()->setCornerRadius(4.0);
     layer()->setShadowColor(pf::UIColor::black());
     layer()->setShadowOpacity(0.35f);
@@ -29,13 +29,13 @@ void NFBKeyPredictionView::touchesBegan(const pf::TouchSet&) {
 }
 
 void NFBKeyPredictionView::touchesMoved(const pf::TouchSet& touches) {
-    trackMoved(touches, kRest);
+    trackMoved(touches, kKeyPredictionViewRest);
 }
 
 void NFBKeyPredictionView::touchesEnded(const pf::TouchSet& touches) {
-    trackEnded(touches, kRest);
+    trackEnded(touches, kKeyPredictionViewRest);
 }
 
 void NFBKeyPredictionView::touchesCancelled(const pf::TouchSet&) {
-    trackCancelled(kRest);
+    trackCancelled(kKeyPredictionViewRest);
 }

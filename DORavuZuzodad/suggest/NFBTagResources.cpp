@@ -11,7 +11,7 @@ namespace nfb {
 
 namespace {
 
-void pin(pf::UIView& container, const std::shared_ptr<pf::UIView>& view, pf::EdgeInsets insets) {
+void tagResourcesPin(pf::UIView& container, const std::shared_ptr<pf::UIView>& view, pf::EdgeInsets insets) {
     view->setTranslatesAutoresizingMaskIntoConstraints(false);
     container.addConstraints({
         view->leadingAnchor().constraint(container.leadingAnchor(), insets.left),
@@ -26,7 +26,7 @@ std::vector<std::shared_ptr<pf::UIView>> makeTagCell(const std::shared_ptr<pf::U
     auto content = cell->contentView();
     auto highlight = pf::UIView::make();
     content->addSubview(highlight);
-    pin(*content, highlight, {0, 0, 0, 0});
+    tagResourcesPin(*content, highlight, {0, 0, 0, 0});
 
     auto plus = pf::UIView::make<pf::UILabel>();
     plus->setText("+");
@@ -41,7 +41,7 @@ std::vector<std::shared_ptr<pf::UIView>> makeTagCell(const std::shared_ptr<pf::U
     row->addArrangedSubview(plus);
     row->addArrangedSubview(name);
     content->addSubview(row);
-    pin(*content, row, {6, 8, 6, 8});
+    tagResourcesPin(*content, row, {6, 8, 6, 8});
 
     cell->plusLabel = plus;
     cell->nameLabel = name;

@@ -5,7 +5,7 @@
 
 namespace {
 
-std::shared_ptr<OVAppearance> installedAppearance() {
+std::shared_ptr<OVAppearance> buttonCellInstalledAppearance() {
     auto appearance = OVAppearanceManager::shared()->appearance;
     if (!appearance) {
         pf::fatal("OVButtonCell: no chat theme is installed");
@@ -37,7 +37,7 @@ void OVButtonCell::awakeFromNib() {
             self->setHighlight(self->customButton->isHighlighted());
         }
     }));
-    const auto appearance = installedAppearance();
+    const auto appearance = buttonCellInstalledAppearance();
     backgroundImageView->setTintColor(appearance->endBotButtonColor);
     customText->setTextColor(appearance->endBotButtonTextColor);
 }
@@ -53,7 +53,7 @@ void OVButtonCell::setup(const std::string& messageId, const OVBubbleLayoutConte
     if (!customText) {
         pf::fatal("OVButtonCell: the nib connects no text");
     }
-    customText->setFont(installedAppearance()->strongFont(17));
+    customText->setFont(buttonCellInstalledAppearance()->strongFont(17));
     customText->setBackgroundColor(pf::UIColor::clear());
     const auto* endBot = content.as<OVMessageContent::EndBot>();
     if (!endBot) {

@@ -39,7 +39,7 @@ void addOrderedViews(pf::UIStackView& stack, const std::vector<std::shared_ptr<p
 
 namespace {
 
-std::shared_ptr<OVAppearance> installedAppearance() {
+std::shared_ptr<OVAppearance> standardBubbleCellInstalledAppearance() {
     auto appearance = OVAppearanceManager::shared()->appearance;
     if (!appearance) {
         pf::fatal("OVStandardBubbleCell: no chat theme is installed");
@@ -174,7 +174,7 @@ pf::CGFloat OVStandardBubbleCell::sizeForFont(bool isStrong) const {
 }
 
 pf::UIFont OVStandardBubbleCell::font(bool isStrong) const {
-    const auto appearance = installedAppearance();
+    const auto appearance = standardBubbleCellInstalledAppearance();
     const auto size = sizeForFont(isStrong);
     return isStrong ? appearance->strongFont(size) : appearance->regularFont(size);
 }
@@ -315,7 +315,7 @@ void OVStandardBubbleCell::setupText(const std::string& text, const OVBubbleLayo
     if (!typingWidthConstraint || !typingHeightConstraint) {
         pf::fatal("OVStandardBubbleCell: the nib connects no typing animation constraints");
     }
-    const auto appearance = installedAppearance();
+    const auto appearance = standardBubbleCellInstalledAppearance();
     const auto typing =
         appearance->bubbleAppearance ? appearance->bubbleAppearance->typingAnimation : nullptr;
     if (!typing || !typing->size || typing->size->height <= 0) {

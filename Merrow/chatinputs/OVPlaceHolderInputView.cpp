@@ -19,7 +19,7 @@ namespace {
 constexpr double kHeightAnnouncementDelay = 0.05;
 
 // The installed theme, whose spring parameters time the slides.
-std::shared_ptr<OVAppearance> installedTheme() {
+std::shared_ptr<OVAppearance> placeHolderInputViewInstalledTheme() {
     auto appearance = OVAppearanceManager::shared()->appearance;
     if (!appearance) {
         pf::fatal("OVPlaceHolderInputView: no chat theme is installed");
@@ -89,7 +89,7 @@ void OVPlaceHolderInputView::addControllerAndAnimation(
     layOutWithNewContent();
     pf::UIView::performWithoutAnimation([this] { setTransform(hiddenTransform()); });
 
-    const auto theme = installedTheme();
+    const auto theme = placeHolderInputViewInstalledTheme();
     pf::UIView::animate(theme->animationDuration, 0, theme->animationSpringDamping,
                         theme->animationSpringInitialVelocity, pf::UIViewAnimationOptions{},
                         [this] { setTransform(pf::AffineTransform::identity()); });
@@ -104,7 +104,7 @@ void OVPlaceHolderInputView::addControllerAndAnimation(
 
 void OVPlaceHolderInputView::removeSubviewWithAnimation() {
     const std::vector<std::shared_ptr<pf::UIView>> leaving = requiredContainer().subviews();
-    const auto theme = installedTheme();
+    const auto theme = placeHolderInputViewInstalledTheme();
     std::weak_ptr<pf::UIResponder> weakSelf = weak_from_this();
     pf::UIView::animate(
         theme->animationDuration, 0, theme->animationSpringDamping, theme->animationSpringInitialVelocity,

@@ -15,18 +15,18 @@ namespace {
 
 // The height of the picker; the bar's container below it is as high as the bar.
 constexpr pf::CGFloat kPickerHeight = pf::UIDatePicker::kHeight;
-constexpr pf::CGFloat kBarHeight = 56;
+constexpr pf::CGFloat kDateInputViewControllerBarHeight = 56;
 
 // The scene's view: the date picker across the top and the bar's container under it, both as
 // wide as the view.
 std::shared_ptr<pf::UIView> makeDateScreenView(pf::UIViewController& owner) {
     const pf::CGFloat width = pf::UIScreen::main().bounds().size.width;
-    auto root = pf::UIView::make(pf::Rect{0, 0, width, kPickerHeight + kBarHeight});
+    auto root = pf::UIView::make(pf::Rect{0, 0, width, kPickerHeight + kDateInputViewControllerBarHeight});
     root->setBackgroundColor(pf::UIColor::white());
 
     auto picker = pf::UIView::make<pf::UIDatePicker>(pf::Rect{0, 0, width, kPickerHeight});
     picker->setTranslatesAutoresizingMaskIntoConstraints(false);
-    auto barArea = pf::UIView::make(pf::Rect{0, kPickerHeight, width, kBarHeight});
+    auto barArea = pf::UIView::make(pf::Rect{0, kPickerHeight, width, kDateInputViewControllerBarHeight});
     barArea->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(picker);
     root->addSubview(barArea);
@@ -40,7 +40,7 @@ std::shared_ptr<pf::UIView> makeDateScreenView(pf::UIViewController& owner) {
         root->bottomAnchor().constraint(barArea->bottomAnchor()),
     });
     picker->addConstraint(picker->heightAnchor().constraint(kPickerHeight));
-    barArea->addConstraint(barArea->heightAnchor().constraint(kBarHeight));
+    barArea->addConstraint(barArea->heightAnchor().constraint(kDateInputViewControllerBarHeight));
 
     if (auto* screen = dynamic_cast<OVDateInputViewController*>(&owner)) {
         screen->datePicker = picker;

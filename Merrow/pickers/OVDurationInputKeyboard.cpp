@@ -17,7 +17,7 @@ namespace {
 using UnitsStyle = pf::DurationFormatter::UnitsStyle;
 using Unit = pf::DurationFormatter::Unit;
 
-constexpr pf::CGFloat kColumnWidth = 95;
+constexpr pf::CGFloat kDurationInputKeyboardColumnWidth = 95;
 
 // The unit word the duration formatter writes beside `text` units of `unit` (each `seconds`
 // long): the formatted count with every occurrence of `text` and every space removed.
@@ -133,14 +133,15 @@ std::vector<std::shared_ptr<NKPickerColumn>> OVDurationInputKeyboard::pickerMode
     }
     const auto start = component(*duration);
     std::vector<std::shared_ptr<NKPickerColumn>> columns{
-        std::make_shared<NKPickerColumn>(labelOf(hourLabel), kColumnWidth,
+        std::make_shared<NKPickerColumn>(labelOf(hourLabel), kDurationInputKeyboardColumnWidth,
                                          NKPickerColumn::numberItems(std::max<std::int64_t>(*maxHours, 1)),
                                          start[0], false),
-        std::make_shared<NKPickerColumn>(labelOf(minuteLabel), kColumnWidth, NKPickerColumn::numberItems(60),
-                                         start[1], true),
+        std::make_shared<NKPickerColumn>(labelOf(minuteLabel), kDurationInputKeyboardColumnWidth,
+                                         NKPickerColumn::numberItems(60), start[1], true),
     };
     if (showSeconds) {
-        columns.push_back(std::make_shared<NKPickerColumn>(labelOf(secondLabel), kColumnWidth,
+        columns.push_back(std::make_shared<NKPickerColumn>(labelOf(secondLabel),
+                                                           kDurationInputKeyboardColumnWidth,
                                                            NKPickerColumn::numberItems(60), start[2], true));
     }
     return columns;

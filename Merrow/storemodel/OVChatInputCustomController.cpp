@@ -25,7 +25,7 @@ namespace {
 
 // The first option whose value is the boolean `wanted`; none when a value met before it is
 // missing or no boolean, which makes the record malformed.
-std::optional<std::shared_ptr<OVChatInputOption>> firstValued(
+std::optional<std::shared_ptr<OVChatInputOption>> chatInputCustomControllerFirstValued(
     const std::vector<std::shared_ptr<OVChatInputOption>>& options, bool wanted) {
     for (const auto& option : options) {
         auto value = option->associatedValueValue();
@@ -47,10 +47,10 @@ std::optional<OVCustomPickerTriggerType> OVChatInputCustomController::triggerOpt
         return OVCustomPickerTriggerType::automatically(displayAfter());
     }
     auto live = liveOptions();
-    auto open = firstValued(live, true);
+    auto open = chatInputCustomControllerFirstValued(live, true);
     std::optional<std::shared_ptr<OVChatInputOption>> skip;
     if (canSkip()) {
-        skip = live.size() == 2 ? firstValued(live, false) : std::nullopt;
+        skip = live.size() == 2 ? chatInputCustomControllerFirstValued(live, false) : std::nullopt;
     }
     if (!open || (canSkip() && !skip)) {
         ov::logWarning("ChatInput CustomController \"" + controllerId() +

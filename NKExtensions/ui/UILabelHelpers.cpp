@@ -6,7 +6,7 @@ namespace nk {
 
 namespace {
 
-bool inStackView(const pf::UILabel& label) {
+bool labelHelpersInStackView(const pf::UILabel& label) {
     auto superview = label.superview();
     return superview && dynamic_cast<pf::UIStackView*>(superview.get()) != nullptr;
 }
@@ -18,7 +18,7 @@ std::optional<std::string> nkText(const pf::UILabel& label) {
 }
 
 void setNkText(pf::UILabel& label, std::optional<std::string> text) {
-    if (!inStackView(label)) {
+    if (!labelHelpersInStackView(label)) {
         label.setText(std::move(text));
     } else if (text) {
         label.setText(std::move(text));
@@ -34,7 +34,7 @@ const std::optional<pf::AttributedString>& nkAttributedText(const pf::UILabel& l
 }
 
 void setNkAttributedText(pf::UILabel& label, std::optional<pf::AttributedString> text) {
-    if (!inStackView(label)) {
+    if (!labelHelpersInStackView(label)) {
         label.setAttributedText(std::move(text));
     } else if (text) {
         label.setAttributedText(std::move(text));

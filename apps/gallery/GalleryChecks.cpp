@@ -58,7 +58,7 @@ std::string describe(const pf::UIView& view, const pf::Rect& screen) {
     return out.str();
 }
 
-std::string number(double value) {
+std::string galleryChecksNumber(double value) {
     std::ostringstream out;
     out << std::round(value * 10) / 10;
     return out.str();
@@ -170,7 +170,7 @@ std::optional<DrawnText> drawnText(const pf::UIView& view) {
     return std::nullopt;
 }
 
-std::vector<std::u16string> words(const std::u16string& text) {
+std::vector<std::u16string> galleryChecksWords(const std::u16string& text) {
     std::vector<std::u16string> result;
     std::u16string word;
     for (char16_t c : text) {
@@ -192,7 +192,7 @@ std::vector<std::u16string> words(const std::u16string& text) {
 // Width of the widest word of the text in its default font.
 pf::CGFloat longestWordWidth(const pf::TextLayoutSpec& spec) {
     pf::CGFloat widest = 0;
-    for (const auto& word : words(spec.text)) {
+    for (const auto& word : galleryChecksWords(spec.text)) {
         pf::TextLayoutSpec one;
         one.text = word;
         one.font = spec.font;
@@ -274,8 +274,8 @@ private:
             if (drawn->kind == DrawnText::Kind::field) {
                 if (needed.width > drawn->box.width() + kSlack) {
                     fault("textFits", view, onScreen,
-                          "is cut short: its text needs " + number(needed.width) +
-                              " points of width, it has " + number(drawn->box.width()));
+                          "is cut short: its text needs " + galleryChecksNumber(needed.width) +
+                              " points of width, it has " + galleryChecksNumber(drawn->box.width()));
                 }
             } else if (drawn->maxLines > 0 && lines > drawn->maxLines) {
                 fault("textFits", view, onScreen,
@@ -287,8 +287,8 @@ private:
             const pf::CGFloat height = pf::PangoTextLayout(shown).size().height;
             if (height > drawn->box.height() + kSlack) {
                 fault("textFits", view, onScreen,
-                      "clips its text: it needs " + number(height) + " points of height, it has " +
-                          number(drawn->box.height()));
+                      "clips its text: it needs " + galleryChecksNumber(height) +
+                          " points of height, it has " + galleryChecksNumber(drawn->box.height()));
             }
         }
 
@@ -296,8 +296,8 @@ private:
             const pf::CGFloat word = std::min(longestWordWidth(drawn->spec), m_screen.width() / 2);
             if (drawn->box.width() + kSlack < word) {
                 fault("wordsFit", view, onScreen,
-                      "is narrower (" + number(drawn->box.width()) + " points) than its longest word (" +
-                          number(word) + ")");
+                      "is narrower (" + galleryChecksNumber(drawn->box.width()) +
+                          " points) than its longest word (" + galleryChecksNumber(word) + ")");
             }
         }
 
@@ -388,7 +388,8 @@ private:
             const double ratio = contrast(lt, lb);
             if (ratio < kMinimumContrast) {
                 fault("textStandsOut", view, onScreen,
-                      "draws its text in nearly the colour behind it (contrast " + number(ratio) + ":1)");
+                      "draws its text in nearly the colour behind it (contrast " +
+                          galleryChecksNumber(ratio) + ":1)");
                 return;
             }
         }

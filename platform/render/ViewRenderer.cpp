@@ -71,7 +71,7 @@ UIBezierPath roundedRect(const Rect& rect, CGFloat radius) {
 }
 
 // Where an image of `size` lands in `bounds` under a content mode.
-Rect placeImage(UIViewContentMode mode, const Rect& bounds, Size size) {
+Rect viewRendererPlaceImage(UIViewContentMode mode, const Rect& bounds, Size size) {
     const CGFloat bw = bounds.size.width, bh = bounds.size.height;
     const CGFloat x = bounds.origin.x, y = bounds.origin.y;
     switch (mode) {
@@ -635,7 +635,7 @@ void drawOwnContent(DrawingContext& ctx, UIView& view) {
     if (auto* imageView = dynamic_cast<UIImageView*>(&view)) {
         const auto image = imageView->drawnImage();
         if (image && !image->isEmpty()) {
-            drawImage(ctx, *image, placeImage(view.contentMode(), view.bounds(), image->size()),
+            drawImage(ctx, *image, viewRendererPlaceImage(view.contentMode(), view.bounds(), image->size()),
                       view.tintColor());
         }
     } else if (auto* label = dynamic_cast<UILabel*>(&view)) {

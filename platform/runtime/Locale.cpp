@@ -62,7 +62,7 @@ struct LocaleSlot {
     std::vector<std::string> preferred;
 };
 
-std::shared_ptr<LocaleSlot> slot() {
+std::shared_ptr<LocaleSlot> localeSlot() {
     return ServiceContext::current().get<LocaleSlot>();
 }
 
@@ -103,19 +103,19 @@ std::optional<std::string> Locale::regionCode() const {
 }
 
 Locale Locale::current() {
-    auto s = slot();
+    auto s = localeSlot();
     std::lock_guard lock(s->mutex);
     return s->current;
 }
 
 void Locale::setCurrent(Locale locale) {
-    auto s = slot();
+    auto s = localeSlot();
     std::lock_guard lock(s->mutex);
     s->current = std::move(locale);
 }
 
 std::vector<std::string> Locale::preferredLanguages() {
-    auto s = slot();
+    auto s = localeSlot();
     std::lock_guard lock(s->mutex);
     if (!s->preferred.empty()) {
         return s->preferred;
@@ -124,7 +124,7 @@ std::vector<std::string> Locale::preferredLanguages() {
 }
 
 void Locale::setPreferredLanguages(std::vector<std::string> languages) {
-    auto s = slot();
+    auto s = localeSlot();
     std::lock_guard lock(s->mutex);
     s->preferred = std::move(languages);
 }

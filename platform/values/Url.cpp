@@ -11,20 +11,20 @@ namespace {
 bool isAlpha(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-bool isDigit(char c) {
+bool urlIsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 bool isHex(char c) {
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return urlIsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 int hexValue(char c) {
-    if (isDigit(c)) {
+    if (urlIsDigit(c)) {
         return c - '0';
     }
     return (c | 0x20) - 'a' + 10;
 }
 bool isUnreserved(char c) {
-    return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+    return isAlpha(c) || urlIsDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 bool isSubDelim(char c) {
     switch (c) {
@@ -71,7 +71,7 @@ bool isDecOctet(std::string_view s) {
         return false;
     }
     for (char c : s) {
-        if (!isDigit(c)) {
+        if (!urlIsDigit(c)) {
             return false;
         }
     }
@@ -228,7 +228,7 @@ std::optional<Url> Url::parse(std::string_view text) {
             return std::nullopt;
         }
         for (char c : scheme) {
-            if (!isAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') {
+            if (!isAlpha(c) && !urlIsDigit(c) && c != '+' && c != '-' && c != '.') {
                 return std::nullopt;
             }
         }
@@ -300,7 +300,7 @@ std::optional<Url> Url::parse(std::string_view text) {
             }
         }
         for (char c : port) {
-            if (!isDigit(c)) {
+            if (!urlIsDigit(c)) {
                 return std::nullopt;
             }
         }

@@ -8,19 +8,19 @@
 namespace nfbtest {
 namespace {
 
-using Items = std::vector<std::shared_ptr<NFBSimpleObject>>;
+using MultipleValuePickerRowItems = std::vector<std::shared_ptr<NFBSimpleObject>>;
 using Columns = NFBMultipleValuePickerRow::Columns;
 
-// Items titled first … last with the ids "id<n>".
-Items numbered(int first, int last) {
-    Items items;
+// MultipleValuePickerRowItems titled first … last with the ids "id<n>".
+MultipleValuePickerRowItems numbered(int first, int last) {
+    MultipleValuePickerRowItems items;
     for (int n = first; n <= last; ++n) {
         items.push_back(std::make_shared<NFBSimpleObject>("id" + std::to_string(n), std::to_string(n)));
     }
     return items;
 }
 
-std::shared_ptr<NKPickerColumn> column(Items items, std::optional<std::string> selected,
+std::shared_ptr<NKPickerColumn> column(MultipleValuePickerRowItems items, std::optional<std::string> selected,
                                        std::optional<std::string> unit = std::nullopt) {
     NKPickerColumn::LabelClosure label;
     if (unit) {
@@ -31,16 +31,16 @@ std::shared_ptr<NKPickerColumn> column(Items items, std::optional<std::string> s
 
 class MultipleValuePickerRowTest : public PickerRowTest {
 protected:
-    std::vector<Items> reports;
+    std::vector<MultipleValuePickerRowItems> reports;
 
     std::shared_ptr<NFBMultipleValuePickerRow> pickerRow(
         Columns columns, NFBMultipleValuePickerRow::TitleFormatter formatter = nullptr) {
         return std::make_shared<NFBMultipleValuePickerRow>(
             std::move(columns), std::move(formatter), "Choose", "Weight",
-            [this](const std::any& v) { reports.push_back(std::any_cast<Items>(v)); });
+            [this](const std::any& v) { reports.push_back(std::any_cast<MultipleValuePickerRowItems>(v)); });
     }
     Wheels wheelsOf(long row) { return Wheels{cell<NFBMultipleValuePickerCell>(row)->overlayPickerView}; }
-    static std::vector<std::string> ids(const Items& items) {
+    static std::vector<std::string> ids(const MultipleValuePickerRowItems& items) {
         std::vector<std::string> out;
         for (const auto& item : items) {
             out.push_back(item->id.value_or(""));

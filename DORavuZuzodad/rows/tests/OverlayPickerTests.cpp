@@ -12,11 +12,11 @@
 namespace {
 
 using Item = std::shared_ptr<NFBSimpleObject>;
-using Items = std::vector<Item>;
+using OverlayPickerItems = std::vector<Item>;
 
 // n items titled "0" … "n-1" with the ids "id0" … .
-Items numbered(int n) {
-    Items items;
+OverlayPickerItems overlayPickerNumbered(int n) {
+    OverlayPickerItems items;
     for (int i = 0; i < n; ++i) {
         items.push_back(std::make_shared<NFBSimpleObject>("id" + std::to_string(i), std::to_string(i)));
     }
@@ -44,7 +44,7 @@ class OverlayPickerTest : public pf::test::VirtualClockTest {
 protected:
     std::shared_ptr<NKOverlayPicker> overlay = NKOverlayPicker::view();
     std::shared_ptr<pf::UIPickerView> wheel = overlay->picker.lock();
-    std::vector<Items> calls;
+    std::vector<OverlayPickerItems> calls;
 
     void SetUp() override {
         pf::UIScreen::main().setBounds({0, 0, 375, 667});
@@ -52,7 +52,8 @@ protected:
     }
 
     void setup(NKOverlayPicker::Columns columns) {
-        overlay->setup(std::move(columns), [this](const Items& items) { calls.push_back(items); });
+        overlay->setup(std::move(columns),
+                       [this](const OverlayPickerItems& items) { calls.push_back(items); });
     }
 
     std::vector<std::shared_ptr<NKOverlayCell>> fixedCells() {
@@ -85,15 +86,15 @@ TEST_F(OverlayPickerTest, viewComesFromItsFileWithoutColumnsAndIsTheWheelsDataSo
 }
 
 TEST_F(OverlayPickerTest, preselectsFiniteAndWrapAroundColumnsByIdWithoutCallingTheClosure) {
-    auto five = numbered(5);
-    auto ten = numbered(10);
-    auto sixty = numbered(60);
+    auto five = overlayPickerNumbered(5);
+    auto ten = overlayPickerNumbered(10);
+    auto sixty = overlayPickerNumbered(60);
     setup({
         std::make_shared<NKPickerColumn>(five, "id2"),
         std::make_shared<NKPickerColumn>(ten, "id3", true),
         std::make_shared<NKPickerColumn>(sixty, "id15", true),
-        std::make_shared<NKPickerColumn>(numbered(4), std::nullopt),
-        std::make_shared<NKPickerColumn>(numbered(4), "unknown"),
+        std::make_shared<NKPickerColumn>(overlayPickerNumbered(4), std::nullopt),
+        std::make_shared<NKPickerColumn>(overlayPickerNumbered(4), "unknown"),
     });
     EXPECT_EQ(wheel->delegate().get(), static_cast<pf::UIPickerViewDelegate*>(overlay.get()));
     ASSERT_EQ(wheel->numberOfComponents(), 5);
@@ -118,8 +119,8 @@ TEST_F(OverlayPickerTest, preselectsFiniteAndWrapAroundColumnsByIdWithoutCalling
 }
 
 TEST_F(OverlayPickerTest, wheelRowsMapBackToItemsByRemainder) {
-    auto sixty = numbered(60);
-    auto three = numbered(3);
+    auto sixty = overlayPickerNumbered(60);
+    auto three = overlayPickerNumbered(3);
     setup({std::make_shared<NKPickerColumn>(sixty, std::nullopt, true),
            std::make_shared<NKPickerColumn>(three, std::nullopt)});
     struct Case {
@@ -153,7 +154,8 @@ TEST_F(OverlayPickerTest, columnsTakeTheirWidthOrAShareOfTheScreensSmallerSide) 
         pf::UIScreen::main().setBounds(c.screen);
         NKOverlayPicker::Columns columns;
         for (auto width : c.widths) {
-            columns.push_back(std::make_shared<NKPickerColumn>(unit("u", "us"), width, numbered(3), "id1"));
+            columns.push_back(
+                std::make_shared<NKPickerColumn>(unit("u", "us"), width, overlayPickerNumbered(3), "id1"));
         }
         setup(columns);
         overlay->layoutIfNeeded();
@@ -172,10 +174,11 @@ TEST_F(OverlayPickerTest, columnsTakeTheirWidthOrAShareOfTheScreensSmallerSide) 
 }
 
 TEST_F(OverlayPickerTest, fixedLabelsFollowTheItemUnderTheSelectionAndHoldAnUnseenPlace) {
-    setup(
-        {std::make_shared<NKPickerColumn>(unit("hour", "hours"), std::nullopt, numbered(24), "id1"),
-         std::make_shared<NKPickerColumn>(unit("minute", "minutes"), std::nullopt, numbered(60), "id5", true),
-         std::make_shared<NKPickerColumn>(numbered(3), "id0")});
+    setup({std::make_shared<NKPickerColumn>(unit("hour", "hours"), std::nullopt, overlayPickerNumbered(24),
+                                            "id1"),
+           std::make_shared<NKPickerColumn>(unit("minute", "minutes"), std::nullopt,
+                                            overlayPickerNumbered(60), "id5", true),
+           std::make_shared<NKPickerColumn>(overlayPickerNumbered(3), "id0")});
     auto cells = fixedCells();
     ASSERT_EQ(cells.size(), 3u);
     EXPECT_EQ(fixedLabel(0), "hour");
@@ -201,9 +204,10 @@ TEST_F(OverlayPickerTest, fixedLabelsFollowTheItemUnderTheSelectionAndHoldAnUnse
 }
 
 TEST_F(OverlayPickerTest, rowViewsShowTheItemTitleInTheColumnsAlignmentAtTheColumnsSize) {
-    auto hours = std::make_shared<NKPickerColumn>(unit("hour", "hours"), 100.0, numbered(24), "id4");
+    auto hours =
+        std::make_shared<NKPickerColumn>(unit("hour", "hours"), 100.0, overlayPickerNumbered(24), "id4");
     hours->textAlignement = pf::NSTextAlignment::center;
-    auto plain = std::make_shared<NKPickerColumn>(numbered(60), "id59", true);
+    auto plain = std::make_shared<NKPickerColumn>(overlayPickerNumbered(60), "id59", true);
     setup({hours, plain});
     overlay->layoutIfNeeded();
 
@@ -227,7 +231,8 @@ TEST_F(OverlayPickerTest, rowViewsShowTheItemTitleInTheColumnsAlignmentAtTheColu
 }
 
 TEST_F(OverlayPickerTest, reusedRowViewsKeepOneSizeConstraintEach) {
-    setup({std::make_shared<NKPickerColumn>(unit("u", "us"), std::nullopt, numbered(60), "id0", true)});
+    setup({std::make_shared<NKPickerColumn>(unit("u", "us"), std::nullopt, overlayPickerNumbered(60), "id0",
+                                            true)});
     overlay->layoutIfNeeded();
     const long start = wheel->selectedRowInComponent(0);
     for (long step = 1; step <= 30; ++step) {
@@ -246,8 +251,8 @@ TEST_F(OverlayPickerTest, reusedRowViewsKeepOneSizeConstraintEach) {
 }
 
 TEST_F(OverlayPickerTest, aUserTurnCallsTheClosureOnceWithEveryColumnsItemInOrder) {
-    auto hours = numbered(24);
-    auto minutes = numbered(60);
+    auto hours = overlayPickerNumbered(24);
+    auto minutes = overlayPickerNumbered(60);
     setup({std::make_shared<NKPickerColumn>(hours, "id1"),
            std::make_shared<NKPickerColumn>(minutes, "id30", true)});
     wheel->selectRow(3, 0, false);
@@ -255,11 +260,11 @@ TEST_F(OverlayPickerTest, aUserTurnCallsTheClosureOnceWithEveryColumnsItemInOrde
 
     pf::test::simulateUserSelect(wheel, wheel->selectedRowInComponent(1) + 5, 1);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0], (Items{hours[3], minutes[35]}));
+    EXPECT_EQ(calls[0], (OverlayPickerItems{hours[3], minutes[35]}));
 
     pf::test::simulateUserSelect(wheel, 10, 0);
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[1], (Items{hours[10], minutes[35]}));
+    EXPECT_EQ(calls[1], (OverlayPickerItems{hours[10], minutes[35]}));
     EXPECT_EQ(overlay->selectedRows(), calls[1]);
     EXPECT_EQ(overlay->columns->front()->currentSelectionId, "id1")
         << "the picker never moves the column's id";
@@ -267,11 +272,12 @@ TEST_F(OverlayPickerTest, aUserTurnCallsTheClosureOnceWithEveryColumnsItemInOrde
 
 TEST_F(OverlayPickerTest, setupAgainReplacesTheColumnsAndTheClosure) {
     int first = 0;
-    overlay->setup({std::make_shared<NKPickerColumn>(numbered(5), "id1")}, [&](const Items&) { ++first; });
-    auto letters =
-        Items{std::make_shared<NFBSimpleObject>("a", "A"), std::make_shared<NFBSimpleObject>("b", "B")};
+    overlay->setup({std::make_shared<NKPickerColumn>(overlayPickerNumbered(5), "id1")},
+                   [&](const OverlayPickerItems&) { ++first; });
+    auto letters = OverlayPickerItems{std::make_shared<NFBSimpleObject>("a", "A"),
+                                      std::make_shared<NFBSimpleObject>("b", "B")};
     setup({std::make_shared<NKPickerColumn>(unit("u", "us"), std::nullopt, letters, "b"),
-           std::make_shared<NKPickerColumn>(numbered(3), std::nullopt)});
+           std::make_shared<NKPickerColumn>(overlayPickerNumbered(3), std::nullopt)});
     EXPECT_EQ(wheel->numberOfComponents(), 2);
     EXPECT_EQ(fixedCells().size(), 2u);
     EXPECT_EQ(fixedLabel(0), "us");
@@ -282,11 +288,12 @@ TEST_F(OverlayPickerTest, setupAgainReplacesTheColumnsAndTheClosure) {
 }
 
 TEST_F(OverlayPickerTest, theClosureMaySetThePickerUpAgain) {
-    auto items = numbered(4);
-    overlay->setup({std::make_shared<NKPickerColumn>(items, std::nullopt)}, [&](const Items& chosen) {
-        calls.push_back(chosen);
-        overlay->setup({std::make_shared<NKPickerColumn>(items, chosen.front()->id)}, nullptr);
-    });
+    auto items = overlayPickerNumbered(4);
+    overlay->setup({std::make_shared<NKPickerColumn>(items, std::nullopt)},
+                   [&](const OverlayPickerItems& chosen) {
+                       calls.push_back(chosen);
+                       overlay->setup({std::make_shared<NKPickerColumn>(items, chosen.front()->id)}, nullptr);
+                   });
     pf::test::simulateUserSelect(wheel, 2, 0);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(overlay->columns->front()->currentSelectionId, "id2");
@@ -295,19 +302,20 @@ TEST_F(OverlayPickerTest, theClosureMaySetThePickerUpAgain) {
 }
 
 TEST_F(OverlayPickerTest, aColumnWithoutItemsShowsNothingAndAddsNothing) {
-    auto items = numbered(2);
-    setup({std::make_shared<NKPickerColumn>(unit("u", "us"), std::nullopt, Items{}, "id0", true),
+    auto items = overlayPickerNumbered(2);
+    setup({std::make_shared<NKPickerColumn>(unit("u", "us"), std::nullopt, OverlayPickerItems{}, "id0", true),
            std::make_shared<NKPickerColumn>(items, "id1")});
     EXPECT_EQ(wheel->numberOfRowsInComponent(0), 0);
     overlay->layoutIfNeeded();
     EXPECT_TRUE(wheel->visibleRows(0).empty());
     EXPECT_FALSE(fixedLabel(0));
-    EXPECT_EQ(overlay->selectedRows(), Items{items[1]});
+    EXPECT_EQ(overlay->selectedRows(), OverlayPickerItems{items[1]});
 }
 
 TEST_F(OverlayPickerTest, fixedLabelsLieOverTheSelectionBandSideBySide) {
-    setup({std::make_shared<NKPickerColumn>(unit("km", "km"), std::nullopt, numbered(100), "id5"),
-           std::make_shared<NKPickerColumn>(unit("m", "m"), std::nullopt, numbered(10), "id0")});
+    setup(
+        {std::make_shared<NKPickerColumn>(unit("km", "km"), std::nullopt, overlayPickerNumbered(100), "id5"),
+         std::make_shared<NKPickerColumn>(unit("m", "m"), std::nullopt, overlayPickerNumbered(10), "id0")});
     overlay->layoutIfNeeded();
     auto stack = overlay->overlayStackView.lock();
     // The wheel is 216 points high: its selection band of 40 points lies at 88 … 128.
@@ -325,8 +333,8 @@ TEST_F(OverlayPickerTest, fixedLabelsLieOverTheSelectionBandSideBySide) {
     EXPECT_EQ(pf::ViewTreeDump::line(*five->subviews().front()), "UILabel (0 0 83.75 40) \"5\"");
 
     // A unit word takes the width it needs beside the value, past its column when it is long.
-    setup({std::make_shared<NKPickerColumn>(unit("kilometres", "kilometres"), pf::CGFloat(60), numbered(100),
-                                            "id5")});
+    setup({std::make_shared<NKPickerColumn>(unit("kilometres", "kilometres"), pf::CGFloat(60),
+                                            overlayPickerNumbered(100), "id5")});
     overlay->layoutIfNeeded();
     const auto longUnit = fixedCells().front()->overlayLabel.lock();
     ASSERT_NE(longUnit, nullptr);

@@ -4,16 +4,16 @@
 
 namespace {
 
-using Item = std::shared_ptr<NFBSimpleObject>;
+using PickerColumnItem = std::shared_ptr<NFBSimpleObject>;
 
-Item item(std::string id, std::optional<std::string> title) {
+PickerColumnItem item(std::string id, std::optional<std::string> title) {
     return std::make_shared<NFBSimpleObject>(std::move(id), std::move(title));
 }
 
 TEST(PickerColumn, initialiserKeepsItsArgumentsAndAlignsRight) {
-    std::vector<Item> items{item("a", "A")};
-    NKPickerColumn column([](const Item&) { return std::optional<std::string>("u"); }, 80.0, items, "a",
-                          true);
+    std::vector<PickerColumnItem> items{item("a", "A")};
+    NKPickerColumn column([](const PickerColumnItem&) { return std::optional<std::string>("u"); }, 80.0,
+                          items, "a", true);
     ASSERT_TRUE(column.rows);
     EXPECT_EQ(column.rows->front(), items.front());
     EXPECT_EQ(column.width, 80.0);
@@ -49,8 +49,8 @@ TEST(PickerColumn, findsTheFirstItemOfAnIdAndNothingForAnUnknownOne) {
 
 TEST(PickerColumn, defaultDescriptionJoinsTitleAndLabelWithOneSpace) {
     using Closure = NKPickerColumn::LabelClosure;
-    const Closure km = [](const Item&) { return std::optional<std::string>("km"); };
-    const Closure none = [](const Item&) { return std::optional<std::string>(); };
+    const Closure km = [](const PickerColumnItem&) { return std::optional<std::string>("km"); };
+    const Closure none = [](const PickerColumnItem&) { return std::optional<std::string>(); };
     struct Case {
         std::optional<std::string> title;
         Closure closure;
@@ -74,7 +74,9 @@ TEST(PickerColumn, defaultDescriptionJoinsTitleAndLabelWithOneSpace) {
 TEST(PickerColumn, labelClosureSeesTheDescribedItem) {
     auto hour = item("1", "1");
     NKPickerColumn column(
-        [](const Item& i) { return std::optional<std::string>(i->title == "1" ? "hour" : "hours"); },
+        [](const PickerColumnItem& i) {
+            return std::optional<std::string>(i->title == "1" ? "hour" : "hours");
+        },
         std::nullopt, {item("0", "0"), hour, item("2", "2")}, "1");
     EXPECT_EQ(column.defaultDescription(), "1 hour");
     column.currentSelectionId = "2";

@@ -22,7 +22,7 @@ using Look = NFBPredictableTextFieldAppearence;
 using Predictions = NFBPredictableTextField::Predictions;
 using Cell = NFBPredictableTextFieldCell;
 
-Predictions predictions(std::initializer_list<std::string> strings) {
+Predictions rowPredictions(std::initializer_list<std::string> strings) {
     Predictions list;
     for (const auto& s : strings) {
         list.push_back(std::make_shared<NFBPrediction>(s));
@@ -110,7 +110,7 @@ TEST_F(PredictableTextFieldRowTest, setupHandsTheFieldTheRowsTextTraitsHandlersA
 }
 
 TEST_F(PredictableTextFieldRowTest, typingShowsTheSuggestionsAndReportsEachChangeAndTheEnd) {
-    auto r = row(std::nullopt, predictions({"Paris", "Pau"}));
+    auto r = row(std::nullopt, rowPredictions({"Paris", "Pau"}));
     show(screen, {section({r})});
     edit(0);
     auto c = predictableCell(0);
@@ -128,7 +128,7 @@ TEST_F(PredictableTextFieldRowTest, typingShowsTheSuggestionsAndReportsEachChang
 }
 
 TEST_F(PredictableTextFieldRowTest, aChosenSuggestionReachesTheRowWhenTheEditEnds) {
-    auto r = row(std::nullopt, predictions({"Paris"}));
+    auto r = row(std::nullopt, rowPredictions({"Paris"}));
     show(screen, {section({r})});
     edit(0);
     auto& field = predictableCell(0)->predictableTextField();
@@ -145,7 +145,7 @@ TEST_F(PredictableTextFieldRowTest, aChosenSuggestionReachesTheRowWhenTheEditEnd
 
 TEST_F(PredictableTextFieldRowTest, aHostSelectionHandlerDecidesItself) {
     std::vector<std::string> chosen;
-    auto r = row(std::nullopt, predictions({"Lyon"}));
+    auto r = row(std::nullopt, rowPredictions({"Lyon"}));
     r->onSelectHandler = [&](const std::shared_ptr<NFBPrediction>& p, NFBPredictableTextField&) {
         chosen.push_back(p->string.value_or(""));
     };
@@ -161,7 +161,7 @@ TEST_F(PredictableTextFieldRowTest, aHostSelectionHandlerDecidesItself) {
 }
 
 TEST_F(PredictableTextFieldRowTest, aReusedCellKeepsTheSuggestionsOfAnEarlierRowWithoutHandler) {
-    auto first = row("a", predictions({"kept"}));
+    auto first = row("a", rowPredictions({"kept"}));
     show(screen, {section({first})});
     auto c = predictableCell(0);
     auto second = row("b", {});

@@ -18,11 +18,11 @@
 
 namespace {
 
-using Look = NFBPredictableTextFieldAppearence;
-using Predictions = NFBPredictableTextField::Predictions;
+using PredictableTextFieldLook = NFBPredictableTextFieldAppearence;
+using PredictableTextFieldPredictions = NFBPredictableTextField::Predictions;
 
-Predictions predictions(std::initializer_list<std::string> strings) {
-    Predictions list;
+PredictableTextFieldPredictions predictions(std::initializer_list<std::string> strings) {
+    PredictableTextFieldPredictions list;
     for (const auto& s : strings) {
         list.push_back(std::make_shared<NFBPrediction>(s, s + "-payload"));
     }
@@ -48,7 +48,7 @@ protected:
     }
 
     // The handler answers `answer` and records each text it is asked about.
-    void answer(Predictions list) {
+    void answer(PredictableTextFieldPredictions list) {
         field->predictions([this, list](const std::string& text, NFBPredictableTextField&) {
             asked.push_back(text);
             return list;
@@ -97,7 +97,7 @@ TEST_F(PredictableTextFieldTest, awakingLoadsTheBarTurnsAutocorrectionOffAndRefr
 
 TEST_F(PredictableTextFieldTest, suggestionsShowAboveTheKeyboardAsTheUserTypes) {
     field->predictions([](const std::string& text, NFBPredictableTextField&) {
-        Predictions list;
+        PredictableTextFieldPredictions list;
         for (const std::string city : {"Paris", "Pau", "Perpignan", "Lyon", "Pessac"}) {
             if (city.rfind(text, 0) == 0) {
                 list.push_back(std::make_shared<NFBPrediction>(city));
@@ -105,7 +105,7 @@ TEST_F(PredictableTextFieldTest, suggestionsShowAboveTheKeyboardAsTheUserTypes) 
         }
         return list;
     });
-    field->setPredictionAppearence(Look::keyStyle);
+    field->setPredictionAppearence(PredictableTextFieldLook::keyStyle);
     ASSERT_TRUE(field->becomeFirstResponder());
     EXPECT_EQ(shownBar(), field->predictableAccessoryView());
     EXPECT_EQ(shownTexts(), (std::vector<std::string>{"Paris", "Pau", "Perpignan"}));
@@ -121,7 +121,7 @@ TEST_F(PredictableTextFieldTest, suggestionsShowAboveTheKeyboardAsTheUserTypes) 
 
 TEST_F(PredictableTextFieldTest, anEmptyListWithEmptyTextRemovesTheBar) {
     answer({});
-    field->setPredictionAppearence(Look::extensionStyle);
+    field->setPredictionAppearence(PredictableTextFieldLook::extensionStyle);
     ASSERT_TRUE(field->becomeFirstResponder());
     EXPECT_FALSE(shownBar());
     pf::test::type(*field, "ab");
@@ -135,7 +135,7 @@ TEST_F(PredictableTextFieldTest, anEmptyListWithEmptyTextRemovesTheBar) {
 
 TEST_F(PredictableTextFieldTest, choosingWithoutHandlerWritesTheSuggestionWithoutAnotherRefresh) {
     answer(predictions({"Paris"}));
-    field->setPredictionAppearence(Look::extensionStyle);
+    field->setPredictionAppearence(PredictableTextFieldLook::extensionStyle);
     ASSERT_TRUE(field->becomeFirstResponder());
     pf::test::type(*field, "P");
     const auto askedBefore = asked.size();
@@ -154,7 +154,7 @@ TEST_F(PredictableTextFieldTest, choosingWithAHandlerHandsItTheSuggestionAndLeav
         chosen.push_back(*p->string + "/" + std::any_cast<std::string>(p->context));
         EXPECT_EQ(&f, field.get());
     });
-    field->setPredictionAppearence(Look::keyStyle);
+    field->setPredictionAppearence(PredictableTextFieldLook::keyStyle);
     ASSERT_TRUE(field->becomeFirstResponder());
     pf::test::type(*field, "P");
     field->predictableAccessoryView()->layoutIfNeeded();
@@ -168,7 +168,7 @@ TEST_F(PredictableTextFieldTest, choosingWithAHandlerHandsItTheSuggestionAndLeav
 TEST_F(PredictableTextFieldTest, hiddenPredictionsStillAskTheHandlerButNeverInstallTheBar) {
     answer(predictions({"a"}));
     field->setDisplayPredictions(false);
-    field->setPredictionAppearence(Look::extensionStyle);
+    field->setPredictionAppearence(PredictableTextFieldLook::extensionStyle);
     ASSERT_TRUE(field->becomeFirstResponder());
     pf::test::type(*field, "x");
     EXPECT_EQ(asked, (std::vector<std::string>{"", "", "x"}));
@@ -188,11 +188,11 @@ TEST_F(PredictableTextFieldTest, withoutHandlerNoBarIsEverInstalled) {
 
 TEST_F(PredictableTextFieldTest, assigningTheLookRefreshesEvenWithTheSameText) {
     answer(predictions({"a"}));
-    field->setPredictionAppearence(Look::keyStyle);
-    field->setPredictionAppearence(Look::keyStyle);
+    field->setPredictionAppearence(PredictableTextFieldLook::keyStyle);
+    field->setPredictionAppearence(PredictableTextFieldLook::keyStyle);
     EXPECT_EQ(asked.size(), 2u);
     field->predictableAccessoryView()->setSpacing(10);
-    field->setPredictionAppearence(Look::extensionStyle);
+    field->setPredictionAppearence(PredictableTextFieldLook::extensionStyle);
     EXPECT_EQ(field->predictableAccessoryView()->stackView.lock()->spacing(), 0.0);
 }
 
@@ -215,7 +215,7 @@ TEST_F(PredictableTextFieldTest, aFieldMadeInCodeHasNoBar) {
         texts.push_back(text);
         return predictions({"a"});
     });
-    plain->setPredictionAppearence(Look::keyStyle);
+    plain->setPredictionAppearence(PredictableTextFieldLook::keyStyle);
     EXPECT_EQ(texts.size(), 1u);
     ASSERT_TRUE(plain->becomeFirstResponder());
     pf::test::type(*plain, "x");

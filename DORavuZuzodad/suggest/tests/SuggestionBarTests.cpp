@@ -15,19 +15,19 @@
 
 namespace {
 
-using Look = NFBPredictableTextFieldAppearence;
-using Predictions = NFBPredictableAccessoryView::Predictions;
+using SuggestionBarLook = NFBPredictableTextFieldAppearence;
+using SuggestionBarPredictions = NFBPredictableAccessoryView::Predictions;
 
 // A field as the bar sees it: a limit, a look, an optional selection handler and a text.
 struct FakeField : NFBPredictionBarField {
     long max = 3;
-    Look look = Look::extensionStyle;
+    SuggestionBarLook look = SuggestionBarLook::extensionStyle;
     std::function<void(const std::shared_ptr<NFBPrediction>&)> onSelect;
     std::optional<std::string> text = "typed";
     int textWrites = 0;
 
     long maxPredictions() const override { return max; }
-    Look predictionAppearence() const override { return look; }
+    SuggestionBarLook predictionAppearence() const override { return look; }
     bool runOnSelectHandler(const std::shared_ptr<NFBPrediction>& prediction) override {
         if (!onSelect) {
             return false;
@@ -41,8 +41,8 @@ struct FakeField : NFBPredictionBarField {
     }
 };
 
-Predictions predictions(std::initializer_list<std::optional<std::string>> strings) {
-    Predictions list;
+SuggestionBarPredictions suggestionBarPredictions(std::initializer_list<std::optional<std::string>> strings) {
+    SuggestionBarPredictions list;
     for (const auto& s : strings) {
         list.push_back(std::make_shared<NFBPrediction>(s));
     }
@@ -52,10 +52,10 @@ Predictions predictions(std::initializer_list<std::optional<std::string>> string
 TEST(SuggestionModel, appearenceComesFromRawValuesZeroAndOneOnly) {
     struct Case {
         long raw;
-        std::optional<Look> look;
+        std::optional<SuggestionBarLook> look;
     };
-    for (const auto& c : {Case{-1, std::nullopt}, Case{0, Look::extensionStyle}, Case{1, Look::keyStyle},
-                          Case{2, std::nullopt}}) {
+    for (const auto& c : {Case{-1, std::nullopt}, Case{0, SuggestionBarLook::extensionStyle},
+                          Case{1, SuggestionBarLook::keyStyle}, Case{2, std::nullopt}}) {
         EXPECT_EQ(nfb::predictableTextFieldAppearence(c.raw), c.look) << c.raw;
         if (c.look) {
             EXPECT_EQ(nfb::rawValue(*c.look), c.raw);
@@ -119,18 +119,24 @@ TEST_F(SuggestionBarTest, barComesFromItsFileSelfSizingWithItsStackAndDefaultSpa
 TEST_F(SuggestionBarTest, rowShowsTheFirstSuggestionsUpToTheFieldsLimitInListOrder) {
     struct Case {
         long max;
-        Look look;
-        Predictions list;
+        SuggestionBarLook look;
+        SuggestionBarPredictions list;
         std::vector<std::optional<std::string>> expected;
     };
     const Case cases[] = {
-        {3, Look::extensionStyle, predictions({"a", "b", "c", "d", "e"}), {"a", "b", "c"}},
-        {3, Look::keyStyle, predictions({"a", "b", "c", "d", "e"}), {"a", "b", "c"}},
-        {5, Look::keyStyle, predictions({"a", "b"}), {"a", "b"}},
-        {0, Look::extensionStyle, predictions({"a", "b"}), {}},
-        {-2, Look::keyStyle, predictions({"a"}), {}},
-        {3, Look::extensionStyle, {}, {}},
-        {3, Look::keyStyle, predictions({std::nullopt, "x"}), {std::nullopt, "x"}},
+        {3,
+         SuggestionBarLook::extensionStyle,
+         suggestionBarPredictions({"a", "b", "c", "d", "e"}),
+         {"a", "b", "c"}},
+        {3,
+         SuggestionBarLook::keyStyle,
+         suggestionBarPredictions({"a", "b", "c", "d", "e"}),
+         {"a", "b", "c"}},
+        {5, SuggestionBarLook::keyStyle, suggestionBarPredictions({"a", "b"}), {"a", "b"}},
+        {0, SuggestionBarLook::extensionStyle, suggestionBarPredictions({"a", "b"}), {}},
+        {-2, SuggestionBarLook::keyStyle, suggestionBarPredictions({"a"}), {}},
+        {3, SuggestionBarLook::extensionStyle, {}, {}},
+        {3, SuggestionBarLook::keyStyle, suggestionBarPredictions({std::nullopt, "x"}), {std::nullopt, "x"}},
     };
     for (const auto& c : cases) {
         field->max = c.max;
@@ -141,7 +147,7 @@ TEST_F(SuggestionBarTest, rowShowsTheFirstSuggestionsUpToTheFieldsLimitInListOrd
         for (std::size_t i = 0; i < views.size(); ++i) {
             EXPECT_EQ(views[i]->prediction, c.list[i]) << "the view shares the suggestion";
             EXPECT_EQ(views[i]->delegate.lock().get(), static_cast<NFBPredictionViewDelegate*>(bar.get()));
-            if (c.look == Look::keyStyle) {
+            if (c.look == SuggestionBarLook::keyStyle) {
                 EXPECT_TRUE(std::dynamic_pointer_cast<NFBKeyPredictionView>(views[i]));
             } else {
                 auto flat = std::dynamic_pointer_cast<NFBExtensionPredictionView>(views[i]);
@@ -155,11 +161,11 @@ TEST_F(SuggestionBarTest, rowShowsTheFirstSuggestionsUpToTheFieldsLimitInListOrd
 TEST_F(SuggestionBarTest, everyRebuildEmptiesTheRowAndMakesFreshViews) {
     auto leftover = pf::UIView::make<pf::UIView>();
     stack()->addArrangedSubview(leftover);
-    bar->shouldUpdate(predictions({"a", "b"}));
+    bar->shouldUpdate(suggestionBarPredictions({"a", "b"}));
     EXPECT_EQ(shownTexts(), (std::vector<std::optional<std::string>>{"a", "b"}));
     EXPECT_FALSE(leftover->superview()) << "what the file put in the row goes too";
     auto first = shown();
-    bar->shouldUpdate(predictions({"a", "b"}));
+    bar->shouldUpdate(suggestionBarPredictions({"a", "b"}));
     auto second = shown();
     ASSERT_EQ(second.size(), 2u);
     EXPECT_NE(first[0], second[0]);
@@ -169,7 +175,7 @@ TEST_F(SuggestionBarTest, everyRebuildEmptiesTheRowAndMakesFreshViews) {
 
 TEST_F(SuggestionBarTest, barWithoutFieldShowsNothing) {
     bar->textField.reset();
-    bar->shouldUpdate(predictions({"a"}));
+    bar->shouldUpdate(suggestionBarPredictions({"a"}));
     EXPECT_TRUE(shown().empty());
 }
 
@@ -193,13 +199,13 @@ TEST_F(SuggestionBarTest, aSuggestionWhoseFileYieldsNoViewIsSkippedWithoutCounti
     pf::UINib::registerNib(
         nfb::kNFBExtensionPredictionViewNibName,
         [](const std::shared_ptr<pf::UIResponder>&) { return std::vector<std::shared_ptr<pf::UIView>>{}; });
-    field->look = Look::keyStyle;
+    field->look = SuggestionBarLook::keyStyle;
     field->max = 2;
-    bar->shouldUpdate(predictions({"a", "b", "c", "d", "e"}));
+    bar->shouldUpdate(suggestionBarPredictions({"a", "b", "c", "d", "e"}));
     EXPECT_EQ(shownTexts(), (std::vector<std::optional<std::string>>{"b", "d"}));
 
-    field->look = Look::extensionStyle;
-    bar->shouldUpdate(predictions({"a", "b"}));
+    field->look = SuggestionBarLook::extensionStyle;
+    bar->shouldUpdate(suggestionBarPredictions({"a", "b"}));
     EXPECT_EQ(shownTexts(), (std::vector<std::optional<std::string>>{"a", "b"}));
 }
 
@@ -209,7 +215,7 @@ TEST_F(SuggestionBarTest, choosingWithoutHandlerWritesTheStringIntoTheField) {
     };
     for (const auto& c : {Case{"ab"}, Case{std::nullopt}}) {
         field->text = "typed";
-        bar->shouldUpdate(Predictions{std::make_shared<NFBPrediction>(c.string)});
+        bar->shouldUpdate(SuggestionBarPredictions{std::make_shared<NFBPrediction>(c.string)});
         bar->didSelect(*shown().front());
         EXPECT_EQ(field->text, c.string) << "an absent string empties the field";
         EXPECT_EQ(shown().size(), 1u) << "the row stays";
@@ -239,8 +245,8 @@ TEST_F(SuggestionBarTest, choosingWithHandlerHandsItTheSuggestionAndLeavesTheTex
 }
 
 TEST_F(SuggestionBarTest, suggestionViewsHaveTheirFixedLook) {
-    field->look = Look::keyStyle;
-    bar->shouldUpdate(predictions({"a"}));
+    field->look = SuggestionBarLook::keyStyle;
+    bar->shouldUpdate(suggestionBarPredictions({"a"}));
     auto key = shown().front();
     EXPECT_TRUE(key->allowsSelfSizing());
     EXPECT_TRUE(key->enableInputClicksWhenVisible());
@@ -252,8 +258,8 @@ TEST_F(SuggestionBarTest, suggestionViewsHaveTheirFixedLook) {
     EXPECT_EQ(key->layer()->shadowOffset(), (pf::Size{0, 1}));
     EXPECT_EQ(key->layer()->shadowRadius(), 0.0);
 
-    field->look = Look::extensionStyle;
-    bar->shouldUpdate(predictions({"a"}));
+    field->look = SuggestionBarLook::extensionStyle;
+    bar->shouldUpdate(suggestionBarPredictions({"a"}));
     auto flat = shown().front();
     EXPECT_TRUE(flat->allowsSelfSizing());
     EXPECT_EQ(flat->backgroundColor(), pf::UIColor::clear());
@@ -262,7 +268,7 @@ TEST_F(SuggestionBarTest, suggestionViewsHaveTheirFixedLook) {
 }
 
 TEST_F(SuggestionBarTest, flatItemsDrawALightGreyLineOnTheirLeftButTheFirst) {
-    bar->shouldUpdate(predictions({"a", "b"}));
+    bar->shouldUpdate(suggestionBarPredictions({"a", "b"}));
     bar->layoutIfNeeded();
     auto views = shown();
     ASSERT_EQ(views.size(), 2u);
@@ -288,7 +294,7 @@ TEST_F(SuggestionBarTest, flatItemsDrawALightGreyLineOnTheirLeftButTheFirst) {
 }
 
 TEST_F(SuggestionBarTest, rowLaysTheSuggestionsSideBySide) {
-    bar->shouldUpdate(predictions({"Paris", "Lyon"}));
+    bar->shouldUpdate(suggestionBarPredictions({"Paris", "Lyon"}));
     bar->layoutIfNeeded();
     EXPECT_EQ(pf::ViewTreeDump::dump(*bar),
               "NFBPredictableAccessoryView (0 0 375 44)\n"
@@ -319,12 +325,12 @@ const TouchCase kTouchCases[] = {
 };
 
 TEST_F(SuggestionBarTest, aTouchChoosesOnlyWhenItEndsInsideAndAlwaysLeavesTheViewAtRest) {
-    for (Look look : {Look::extensionStyle, Look::keyStyle}) {
+    for (SuggestionBarLook look : {SuggestionBarLook::extensionStyle, SuggestionBarLook::keyStyle}) {
         field->look = look;
         for (const auto& c : kTouchCases) {
             std::vector<std::shared_ptr<NFBPrediction>> chosen;
             field->onSelect = [&](const std::shared_ptr<NFBPrediction>& p) { chosen.push_back(p); };
-            auto list = predictions({"a", "b"});
+            auto list = suggestionBarPredictions({"a", "b"});
             bar->shouldUpdate(list);
             bar->layoutIfNeeded();
             auto view = shown().front();
@@ -344,13 +350,13 @@ TEST_F(SuggestionBarTest, aTouchChoosesOnlyWhenItEndsInsideAndAlwaysLeavesTheVie
 
 TEST_F(SuggestionBarTest, aHeldTouchPressesTheViewWhileItStaysInside) {
     struct Case {
-        Look look;
+        SuggestionBarLook look;
         pf::UIColor rest;
     };
-    for (const auto& c :
-         {Case{Look::extensionStyle, pf::UIColor::clear()}, Case{Look::keyStyle, pf::UIColor::white()}}) {
+    for (const auto& c : {Case{SuggestionBarLook::extensionStyle, pf::UIColor::clear()},
+                          Case{SuggestionBarLook::keyStyle, pf::UIColor::white()}}) {
         field->look = c.look;
-        bar->shouldUpdate(predictions({"a"}));
+        bar->shouldUpdate(suggestionBarPredictions({"a"}));
         auto view = shown().front();
         view->removeFromSuperview();
         view->setFrame({0, 0, 100, 36});
@@ -374,9 +380,9 @@ TEST_F(SuggestionBarTest, aHeldTouchPressesTheViewWhileItStaysInside) {
 
 TEST_F(SuggestionBarTest, aHandlerMayRebuildTheBarWhileItsViewIsBeingTouched) {
     field->onSelect = [&](const std::shared_ptr<NFBPrediction>&) {
-        bar->shouldUpdate(predictions({"next"}));
+        bar->shouldUpdate(suggestionBarPredictions({"next"}));
     };
-    bar->shouldUpdate(predictions({"a"}));
+    bar->shouldUpdate(suggestionBarPredictions({"a"}));
     bar->layoutIfNeeded();
     auto view = shown().front();
     std::weak_ptr<NFBPredictionView> weak = view;

@@ -33,14 +33,14 @@
 namespace {
 
 using Picker = NFBTagPickerViewController;
-using Tags = Picker::Tags;
+using TagPickerTags = Picker::Tags;
 using pf::IndexPath;
 
 std::shared_ptr<NFBSimpleObject> tag(const std::string& title) {
     return std::make_shared<NFBSimpleObject>("id-" + title, title);
 }
 
-std::vector<std::string> titles(const Tags& tags) {
+std::vector<std::string> titles(const TagPickerTags& tags) {
     std::vector<std::string> result;
     for (const auto& t : tags) {
         result.push_back(t->title.value_or("<none>"));
@@ -57,10 +57,10 @@ protected:
     }
 
     // The picker pushed on a navigation controller over a plain root screen, shown and laid out.
-    std::shared_ptr<Picker> show(const std::optional<Tags>& selected = std::nullopt,
+    std::shared_ptr<Picker> show(const std::optional<TagPickerTags>& selected = std::nullopt,
                                  const std::function<void(Picker&)>& configure = nullptr) {
         auto picker = Picker::controller(selected, content, "Tags", std::string("Search"),
-                                         [this](const Tags& result) { results.push_back(result); });
+                                         [this](const TagPickerTags& result) { results.push_back(result); });
         if (configure) {
             configure(*picker);
         }
@@ -111,8 +111,8 @@ protected:
     std::shared_ptr<pf::UIWindow> window = pf::UIView::make<pf::UIWindow>(pf::UIScreen::main().bounds());
     std::shared_ptr<NKNoBackButtonTitleNavigationController> navigation =
         std::make_shared<NKNoBackButtonTitleNavigationController>(std::make_shared<pf::UIViewController>());
-    Tags content = {tag("Été"), tag("banana"), tag("Apple"), tag("apple pie")};
-    std::vector<Tags> results;
+    TagPickerTags content = {tag("Été"), tag("banana"), tag("Apple"), tag("apple pie")};
+    std::vector<TagPickerTags> results;
 };
 
 TEST_F(TagPickerTest, showsTheUnchosenTagsSortedWithoutHeaderAndTheCellsTitles) {
@@ -177,7 +177,7 @@ TEST_F(TagPickerTest, tappingATagAddsItsTokenAndTakesItOutOfTheCollection) {
 TEST_F(TagPickerTest, aTagIsHiddenWhileAnyChosenTagHasItsTitle) {
     auto twin = tag("Apple");
     content.push_back(twin);
-    auto picker = show(Tags{twin});
+    auto picker = show(TagPickerTags{twin});
     EXPECT_EQ(shownSections(*picker),
               (std::vector<std::vector<std::string>>{{"apple pie", "banana", "Été"}}));
 }
@@ -245,7 +245,7 @@ TEST_F(TagPickerTest, choosingTheCreateItemAddsTheCreatedTagToContentAndResult) 
 }
 
 TEST_F(TagPickerTest, backspaceInTheEmptySearchSelectsThenRemovesTheLastToken) {
-    auto picker = show(Tags{content[1], content[2]});
+    auto picker = show(TagPickerTags{content[1], content[2]});
     auto field = picker->tokenInputView->textField();
     picker->tokenInputView->beginEditing();
     pf::test::backspace(*field);
@@ -258,14 +258,14 @@ TEST_F(TagPickerTest, backspaceInTheEmptySearchSelectsThenRemovesTheLastToken) {
 }
 
 TEST_F(TagPickerTest, theSameItemChosenTwiceGivesOneToken) {
-    auto picker = show(Tags{content[0], content[0]});
+    auto picker = show(TagPickerTags{content[0], content[0]});
     EXPECT_EQ(tokens(*picker), (std::vector<std::string>{"#Été"}));
     EXPECT_EQ(picker->selectedContent.size(), 1u);
     EXPECT_EQ(picker->preSelectedContent.size(), 2u);
 }
 
 TEST_F(TagPickerTest, doneAndCancelReportTheNewAndTheOpeningSelection) {
-    auto picker = show(Tags{content[3]}, [](Picker& p) { p.showDoneCancelButton = true; });
+    auto picker = show(TagPickerTags{content[3]}, [](Picker& p) { p.showDoneCancelButton = true; });
     auto item = picker->navigationItem();
     ASSERT_TRUE(item->leftBarButtonItem());
     ASSERT_TRUE(item->rightBarButtonItem());
@@ -310,7 +310,7 @@ TEST_F(TagPickerTest, theVisibleTokenAreaGrowsUpToAThirdOfTheScreen) {
 }
 
 TEST_F(TagPickerTest, theTokenAreaSitsUnderTheBarsWithTheTagsRightUnderIt) {
-    auto picker = show(Tags{content[0]});
+    auto picker = show(TagPickerTags{content[0]});
     const auto& area = *picker->tokenScrollView;
     const pf::Rect inWindow = area.convert(area.bounds(), nullptr);
     EXPECT_EQ(inWindow.minY(), 64) << "under the status and navigation bars";

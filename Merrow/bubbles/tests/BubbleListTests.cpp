@@ -57,7 +57,7 @@ public:
 
 constexpr double kTenOClock = 1'780'000'000 - (1'780'000'000 % 3600) + 10 * 3600;
 
-pf::Url url(const char* text) {
+pf::Url listUrl(const char* text) {
     return *pf::Url::parse(text);
 }
 
@@ -237,7 +237,7 @@ TEST_F(BubbleListTest, aKeptTypingBubbleTurnsIntoTheContentItWasTyping) {
     auto cell = cellAt(1);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->content->kind(), OVMessageContent::Kind::waiting);
-    sent->setContent(OVMessageContent::Gif{url("https://example.com/a.gif")});
+    sent->setContent(OVMessageContent::Gif{listUrl("https://example.com/a.gif")});
     show({message("a", kTenOClock, bot), sent, message("b", kTenOClock + 120, me)},
          OVCellAnimation::insertion);
     EXPECT_EQ(list->specialCell.at("g"), cell) << "still the one kept cell";
@@ -252,8 +252,8 @@ TEST_F(BubbleListTest, aKeptTypingBubbleTurnsIntoTheContentItWasTyping) {
 }
 
 TEST_F(BubbleListTest, webAndGifMessagesKeepOneCellSetUpOnce) {
-    show({message("w", kTenOClock, bot, OVMessageContent::Web{url("https://example.com/page")}),
-          message("g", kTenOClock + 60, bot, OVMessageContent::Gif{url("https://example.com/a.gif")})});
+    show({message("w", kTenOClock, bot, OVMessageContent::Web{listUrl("https://example.com/page")}),
+          message("g", kTenOClock + 60, bot, OVMessageContent::Gif{listUrl("https://example.com/a.gif")})});
     const auto path = pf::IndexPath::forItem(0, 0);
     auto first = list->cellForRowAt(*list->tableView, path);
     auto second = list->cellForRowAt(*list->tableView, path);
@@ -348,7 +348,7 @@ TEST_F(BubbleListTest, withoutOwnerTheForwardedTapsDoNothing) {
 }
 
 TEST_F(BubbleListTest, releaseWritesItsLineAndKeptCellsGoWithTheList) {
-    show({message("w", kTenOClock, bot, OVMessageContent::Web{url("https://example.com/page")})});
+    show({message("w", kTenOClock, bot, OVMessageContent::Web{listUrl("https://example.com/page")})});
     std::weak_ptr<pf::UITableViewCell> kept = list->specialCell.at("w");
     window->setRootViewController(nullptr);
     std::weak_ptr<OVBubbleViewController> gone = list;

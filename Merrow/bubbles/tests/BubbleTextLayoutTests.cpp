@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr double kTenOClock = 1'780'000'000 - (1'780'000'000 % 3600) + 10 * 3600;
+constexpr double kBubbleTextLayoutTenOClock = 1'780'000'000 - (1'780'000'000 % 3600) + 10 * 3600;
 
 const char* const kShort = "Hello!";
 const char* const kLong =
@@ -170,9 +170,11 @@ protected:
 }  // namespace
 
 TEST_F(BubbleTextLayoutTest, eachBubbleIsAsWideAsItsTextUpToTheRowLessTheSpaceOnItsSendersSide) {
-    show({message("a", kTenOClock, true, kShort), message("b", kTenOClock + 10, true, kLong),
-          message("c", kTenOClock + 20, false, "Ada"), message("d", kTenOClock + 30, false, kLongAnswer),
-          message("e", kTenOClock + 40, true, kLong)});
+    show({message("a", kBubbleTextLayoutTenOClock, true, kShort),
+          message("b", kBubbleTextLayoutTenOClock + 10, true, kLong),
+          message("c", kBubbleTextLayoutTenOClock + 20, false, "Ada"),
+          message("d", kBubbleTextLayoutTenOClock + 30, false, kLongAnswer),
+          message("e", kBubbleTextLayoutTenOClock + 40, true, kLong)});
     ASSERT_EQ(list->tableView->indexPathsForVisibleRows().size(), 5U);
     expectEveryVisibleRowLaidOut();
 
@@ -187,23 +189,25 @@ TEST_F(BubbleTextLayoutTest, eachBubbleIsAsWideAsItsTextUpToTheRowLessTheSpaceOn
 }
 
 TEST_F(BubbleTextLayoutTest, aWordLongerThanALineBreaksInsideItAndNothingIsCut) {
-    show({message("a", kTenOClock, true, kLongWord), message("b", kTenOClock + 10, false, kLongWord)});
+    show({message("a", kBubbleTextLayoutTenOClock, true, kLongWord),
+          message("b", kBubbleTextLayoutTenOClock + 10, false, kLongWord)});
     expectEveryVisibleRowLaidOut();
     EXPECT_GE(lineCount(*cellAt(0)->contentTextView, cellAt(0)->contentTextView->bounds().width() - 10), 2);
 }
 
 TEST_F(BubbleTextLayoutTest, insertionsUpdatesReloadsAndReuseKeepEachRowsOwnWidth) {
     // The first bot text, then the typing bubble replaced in place, then the user's answer.
-    std::vector<std::shared_ptr<OVMessage>> messages{message("a", kTenOClock, true, kLong)};
+    std::vector<std::shared_ptr<OVMessage>> messages{message("a", kBubbleTextLayoutTenOClock, true, kLong)};
     show(messages);
     expectEveryVisibleRowLaidOut();
-    messages.push_back(message("b", kTenOClock + 10, true, "What is your name?"));
+    messages.push_back(message("b", kBubbleTextLayoutTenOClock + 10, true, "What is your name?"));
     show(messages, OVCellAnimation::insertion);
     expectEveryVisibleRowLaidOut();
-    messages.back() = message("b", kTenOClock + 10, true, "What is your name? Take your time to answer it.");
+    messages.back() = message("b", kBubbleTextLayoutTenOClock + 10, true,
+                              "What is your name? Take your time to answer it.");
     show(messages, OVCellAnimation::update);
     expectEveryVisibleRowLaidOut();
-    messages.push_back(message("c", kTenOClock + 20, false, "Ada"));
+    messages.push_back(message("c", kBubbleTextLayoutTenOClock + 20, false, "Ada"));
     show(messages, OVCellAnimation::insertion);
     expectEveryVisibleRowLaidOut();
     show(messages, OVCellAnimation::none);
@@ -213,7 +217,8 @@ TEST_F(BubbleTextLayoutTest, insertionsUpdatesReloadsAndReuseKeepEachRowsOwnWidt
     for (int index = 0; index < 24; ++index) {
         const bool fromBot = index % 2 == 0;
         const char* text = index % 3 == 0 ? kLong : index % 3 == 1 ? kShort : kLongAnswer;
-        messages.push_back(message("m" + std::to_string(index), kTenOClock + 30 + index, fromBot, text));
+        messages.push_back(
+            message("m" + std::to_string(index), kBubbleTextLayoutTenOClock + 30 + index, fromBot, text));
     }
     show(messages, OVCellAnimation::insertion);
     expectEveryVisibleRowLaidOut();
@@ -229,7 +234,8 @@ TEST_F(BubbleTextLayoutTest, insertionsUpdatesReloadsAndReuseKeepEachRowsOwnWidt
 }
 
 TEST_F(BubbleTextLayoutTest, hourHeadersAreCentred) {
-    show({message("a", kTenOClock, true, kShort), message("b", kTenOClock + 3600, false, kShort)});
+    show({message("a", kBubbleTextLayoutTenOClock, true, kShort),
+          message("b", kBubbleTextLayoutTenOClock + 3600, false, kShort)});
     for (long section = 0; section < 2; ++section) {
         auto header = std::dynamic_pointer_cast<NFBHeaderSection>(list->tableView->headerView(section));
         ASSERT_NE(header, nullptr);

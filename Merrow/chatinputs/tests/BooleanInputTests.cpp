@@ -16,7 +16,7 @@ namespace {
 
 using ov::test::InputSlotTest;
 
-std::shared_ptr<OVSimpleObject> item(const std::string& id, std::optional<std::string> title) {
+std::shared_ptr<OVSimpleObject> booleanItem(const std::string& id, std::optional<std::string> title) {
     auto object = std::make_shared<OVSimpleObject>();
     object->id = id;
     object->title = std::move(title);
@@ -44,8 +44,8 @@ TEST_F(BooleanInputTest, theBarsShowTheChoicesTitlesOrYesAndNo) {
     for (const auto& c : {Case{"Of course", "Not at all", "Of course", "Not at all"},
                           Case{std::nullopt, std::nullopt, "Yes", "No"}, Case{"", std::nullopt, "", "No"}}) {
         SCOPED_TRACE(c.positiveShown + "/" + c.negativeShown);
-        auto keyboard =
-            std::make_shared<OVBooleanInputKeyboard>(item("y", c.positive), item("n", c.negative));
+        auto keyboard = std::make_shared<OVBooleanInputKeyboard>(booleanItem("y", c.positive),
+                                                                 booleanItem("n", c.negative));
         placeAndSettle(keyboard);
         const auto shown = bars(keyboard->mainController);
         ASSERT_EQ(shown.size(), 2u);
@@ -64,8 +64,8 @@ TEST_F(BooleanInputTest, aTapOnABarAnswersWithTheValueAndItsItem) {
     for (const bool positive : {true, false}) {
         SCOPED_TRACE(positive);
         answers.clear();
-        auto yes = item("y", "Yes please");
-        auto no = item("n", "No thanks");
+        auto yes = booleanItem("y", "Yes please");
+        auto no = booleanItem("n", "No thanks");
         auto keyboard = std::make_shared<OVBooleanInputKeyboard>(yes, no);
         placeAndSettle(keyboard);
         EXPECT_EQ(keyboard->layoutMode(), OVInputLayoutMode::fixeSizeKeyboard);
@@ -81,11 +81,11 @@ TEST_F(BooleanInputTest, aTapOnABarAnswersWithTheValueAndItsItem) {
 }
 
 TEST_F(BooleanInputTest, withoutASendClosureOrKeyboardATapSendsNothing) {
-    OVBooleanInputKeyboard keyboard(item("y", "Yes"), item("n", "No"));
+    OVBooleanInputKeyboard keyboard(booleanItem("y", "Yes"), booleanItem("n", "No"));
     keyboard.handleObject(true);
     EXPECT_TRUE(answers.empty());
 
-    auto shown = std::make_shared<OVBooleanInputKeyboard>(item("y", "Yes"), item("n", "No"));
+    auto shown = std::make_shared<OVBooleanInputKeyboard>(booleanItem("y", "Yes"), booleanItem("n", "No"));
     placeAndSettle(shown);
     auto screenOfKeyboard = shown->mainController;
     currentKeyboard = nullptr;
@@ -114,7 +114,7 @@ TEST_F(BooleanInputTest, aScreenWithOneTitleShowsOneBar) {
 }
 
 TEST_F(BooleanInputTest, hidingSlidesTheScreenOutAndTakesItFromItsParent) {
-    auto keyboard = std::make_shared<OVBooleanInputKeyboard>(item("y", "Yes"), item("n", "No"));
+    auto keyboard = std::make_shared<OVBooleanInputKeyboard>(booleanItem("y", "Yes"), booleanItem("n", "No"));
     placeAndSettle(keyboard);
     keyboard->hide();
     EXPECT_EQ(keyboard->mainController->parent(), nullptr);

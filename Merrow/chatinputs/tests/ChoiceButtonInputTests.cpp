@@ -16,14 +16,15 @@ namespace {
 
 using Items = std::vector<std::shared_ptr<OVSimpleObject>>;
 
-std::shared_ptr<OVSimpleObject> item(const std::string& id, std::optional<std::string> title) {
+std::shared_ptr<OVSimpleObject> choiceItem(const std::string& id, std::optional<std::string> title) {
     auto object = std::make_shared<OVSimpleObject>();
     object->id = id;
     object->title = std::move(title);
     return object;
 }
 
-std::vector<std::shared_ptr<OVButtonInputView>> bars(const std::shared_ptr<pf::UIViewController>& screen) {
+std::vector<std::shared_ptr<OVButtonInputView>> choiceButtonInputBars(
+    const std::shared_ptr<pf::UIViewController>& screen) {
     std::vector<std::shared_ptr<OVButtonInputView>> result;
     auto stack = std::dynamic_pointer_cast<OVButtonInputViewController>(screen)->stackView.lock();
     for (const auto& view : stack->arrangedSubviews()) {
@@ -35,11 +36,11 @@ std::vector<std::shared_ptr<OVButtonInputView>> bars(const std::shared_ptr<pf::U
 using ChoiceButtonInputTest = ov::test::InputSlotTest;
 
 TEST_F(ChoiceButtonInputTest, oneBarPerChoiceInOrderAndATapAnswersWithThatChoiceAlone) {
-    const Items choices{item("a", "Alpha"), item("b", std::nullopt), item("c", "Gamma")};
+    const Items choices{choiceItem("a", "Alpha"), choiceItem("b", std::nullopt), choiceItem("c", "Gamma")};
     auto keyboard = std::make_shared<OVButtonInputKeyboard>(choices);
     EXPECT_EQ(keyboard->layoutMode(), OVInputLayoutMode::fixeSizeKeyboard);
     placeAndSettle(keyboard);
-    const auto shown = bars(keyboard->mainController);
+    const auto shown = choiceButtonInputBars(keyboard->mainController);
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0]->label->text(), "Alpha");
     EXPECT_EQ(shown[1]->label->text(), "") << "a choice without title";
@@ -65,29 +66,29 @@ TEST_F(ChoiceButtonInputTest, oneBarPerChoiceInOrderAndATapAnswersWithThatChoice
 TEST_F(ChoiceButtonInputTest, noChoicesGiveAScreenWithoutBars) {
     auto keyboard = std::make_shared<OVButtonInputKeyboard>(Items{});
     placeAndSettle(keyboard);
-    EXPECT_TRUE(bars(keyboard->mainController).empty());
+    EXPECT_TRUE(choiceButtonInputBars(keyboard->mainController).empty());
 }
 
 TEST_F(ChoiceButtonInputTest, aTapAfterTheKeyboardIsGoneSendsNothing) {
-    auto keyboard = std::make_shared<OVButtonInputKeyboard>(Items{item("a", "Alpha")});
+    auto keyboard = std::make_shared<OVButtonInputKeyboard>(Items{choiceItem("a", "Alpha")});
     placeAndSettle(keyboard);
     auto shownScreen = keyboard->mainController;
     place(nullptr);
     keyboard.reset();
-    pf::test::tapButton(bars(shownScreen)[0]->fakeButton);
+    pf::test::tapButton(choiceButtonInputBars(shownScreen)[0]->fakeButton);
     EXPECT_TRUE(answers.empty());
     EXPECT_EQ(shownScreen->parent(), nullptr);
 }
 
 TEST_F(ChoiceButtonInputTest, theScreenHandsTheChosenItemToItsClosure) {
-    const Items choices{item("a", "Alpha"), item("b", "Beta")};
+    const Items choices{choiceItem("a", "Alpha"), choiceItem("b", "Beta")};
     std::vector<std::shared_ptr<OVSimpleObject>> picked;
     auto screenOfChoices = OVButtonInputViewController::controller(
         choices, [&](const std::shared_ptr<OVSimpleObject>& chosen) { picked.push_back(chosen); });
     screenOfChoices->view()->setFrame(pf::Rect{0, 0, 375, 112});
     screenOfChoices->view()->layoutIfNeeded();
-    pf::test::tapButton(bars(screenOfChoices)[1]->fakeButton);
-    pf::test::tapButton(bars(screenOfChoices)[0]->fakeButton);
+    pf::test::tapButton(choiceButtonInputBars(screenOfChoices)[1]->fakeButton);
+    pf::test::tapButton(choiceButtonInputBars(screenOfChoices)[0]->fakeButton);
     EXPECT_EQ(picked, (Items{choices[1], choices[0]}));
 }
 

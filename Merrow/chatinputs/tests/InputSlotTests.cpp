@@ -21,7 +21,7 @@ namespace {
 
 using ov::test::InputSlotTest;
 
-std::shared_ptr<OVSimpleObject> item(const std::string& id, std::optional<std::string> title) {
+std::shared_ptr<OVSimpleObject> slotItem(const std::string& id, std::optional<std::string> title) {
     auto object = std::make_shared<OVSimpleObject>();
     object->id = id;
     object->title = std::move(title);
@@ -29,12 +29,12 @@ std::shared_ptr<OVSimpleObject> item(const std::string& id, std::optional<std::s
 }
 
 std::shared_ptr<OVBooleanInputKeyboard> yesNo() {
-    return std::make_shared<OVBooleanInputKeyboard>(item("y", "Sure"), item("n", "Never"));
+    return std::make_shared<OVBooleanInputKeyboard>(slotItem("y", "Sure"), slotItem("n", "Never"));
 }
 
 std::shared_ptr<OVButtonInputKeyboard> threeChoices() {
     return std::make_shared<OVButtonInputKeyboard>(std::vector<std::shared_ptr<OVSimpleObject>>{
-        item("a", "Alpha"), item("b", "Beta"), item("c", "Gamma")});
+        slotItem("a", "Alpha"), slotItem("b", "Beta"), slotItem("c", "Gamma")});
 }
 
 // A host input: fixed-size by its base, but no keyboard.

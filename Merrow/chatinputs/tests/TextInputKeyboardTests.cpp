@@ -22,7 +22,7 @@
 
 namespace {
 
-using Condition = OVValidationCondition;
+using TextInputKeyboardCondition = OVValidationCondition;
 
 // A keyboard of each kind, as the input descriptions make them.
 struct Kind {
@@ -39,16 +39,21 @@ std::shared_ptr<NFBTextFieldMode> decimalPadMode() {
 
 std::vector<Kind> kinds() {
     return {
-        {"givenName", OVTextFieldType::textField({Condition::isNotEmpty()}),
+        {"givenName", OVTextFieldType::textField({TextInputKeyboardCondition::isNotEmpty()}),
          NFBTextFieldMode::givenName(true)},
-        {"familyName", OVTextFieldType::textField({Condition::isNotEmpty()}),
+        {"familyName", OVTextFieldType::textField({TextInputKeyboardCondition::isNotEmpty()}),
          NFBTextFieldMode::familyName(false)},
-        {"phoneNumber", OVTextFieldType::textField({Condition::isNotEmpty(), Condition::isPhone()}),
+        {"phoneNumber",
+         OVTextFieldType::textField(
+             {TextInputKeyboardCondition::isNotEmpty(), TextInputKeyboardCondition::isPhone()}),
          NFBTextFieldMode::phone(true)},
-        {"email", OVTextFieldType::textField({Condition::isEmail(), Condition::isNotEmpty()}),
+        {"email",
+         OVTextFieldType::textField(
+             {TextInputKeyboardCondition::isEmail(), TextInputKeyboardCondition::isNotEmpty()}),
          NFBTextFieldMode::email(true)},
-        {"password", OVTextFieldType::textField({Condition::isNotEmpty()}), NFBTextFieldMode::password(true)},
-        {"number", OVTextFieldType::textField({Condition::isNotEmpty()}), decimalPadMode()},
+        {"password", OVTextFieldType::textField({TextInputKeyboardCondition::isNotEmpty()}),
+         NFBTextFieldMode::password(true)},
+        {"number", OVTextFieldType::textField({TextInputKeyboardCondition::isNotEmpty()}), decimalPadMode()},
         {"text", OVTextFieldType::textView(), NFBTextFieldMode::standardText()},
     };
 }

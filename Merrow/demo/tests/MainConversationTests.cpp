@@ -45,7 +45,7 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-struct Bot {
+struct LibraryBot {
     std::optional<std::string> uuid;
     std::int64_t build;
     std::string name;
@@ -58,7 +58,7 @@ std::string quoted(const std::string& text) {
 }
 
 // A bot document with empty element lists.
-std::string botDocument(const Bot& bot) {
+std::string mainConversationBotDocument(const LibraryBot& bot) {
     std::string document = R"({"nodes": [], "messages": [], "abTestingStrings": [], "rules": [], "inputs": [],
         "localizedStrings": [], "stringTranslations": [], "apiVersion": 3, "id": ")" +
                            bot.uuid.value_or("none") + "-" + std::to_string(bot.build) + R"(", "build": )" +
@@ -88,10 +88,10 @@ protected:
         window->makeKeyAndVisible();
     }
 
-    void addLocalBot(const Bot& bot) {
+    void addLocalBot(const LibraryBot& bot) {
         const auto path = OVBotImportManager::shared()->botsDirectory() /
                           (bot.uuid.value_or("none") + "-" + std::to_string(bot.build) + ".json");
-        ASSERT_TRUE(pf::FileManager::writeAtomic(path, botDocument(bot)).ok());
+        ASSERT_TRUE(pf::FileManager::writeAtomic(path, mainConversationBotDocument(bot)).ok());
         OVBotImportManager::shared()->reloadCache();
     }
 
@@ -196,7 +196,7 @@ TEST_F(MainConversationTest, theLauncherListsTheNewestBuildOfEachBotInTheOrderOf
 
 TEST_F(MainConversationTest, theHistoryButtonSwitchesToEveryBuildGroupedByBotAndBack) {
     struct Case {
-        std::vector<Bot> library;
+        std::vector<LibraryBot> library;
         std::vector<Rows> newest;
         std::vector<Rows> history;
     };

@@ -23,7 +23,7 @@ using pf::Point;
 using pf::Rect;
 using pf::UIViewContentMode;
 
-pf::UIImage imageOfSize(int w, int h) {
+pf::UIImage viewerImageOfSize(int w, int h) {
     return pf::UIImage(std::make_shared<pf::Bitmap>(w, h));
 }
 
@@ -90,13 +90,13 @@ protected:
     static constexpr double OVImageViewerPresentationTransition_duration = 0.5;
     std::shared_ptr<pf::UIWindow> window = pf::UIView::make<pf::UIWindow>(Rect{0, 0, 375, 667});
     std::shared_ptr<pf::UIViewController> screen = std::make_shared<pf::UIViewController>();
-    pf::UIImage thumbnailImage = imageOfSize(400, 200);
+    pf::UIImage thumbnailImage = viewerImageOfSize(400, 200);
     std::shared_ptr<pf::UIImageView> thumbnail = pf::UIView::make<pf::UIImageView>(Rect{20, 100, 100, 80});
     const Rect thumbnailOnScreen{20, 150, 100, 80};
 };
 
 TEST_F(ImageViewerTest, theShownImageComesFromTheThumbnailElseTheConfiguration) {
-    const auto other = imageOfSize(10, 10);
+    const auto other = viewerImageOfSize(10, 10);
     auto emptyThumbnail = pf::UIView::make<pf::UIImageView>(Rect{0, 0, 10, 10});
     struct Case {
         const char* name;
@@ -373,7 +373,7 @@ TEST_F(ImageViewerTest, aBetterImageFromAnotherThreadIsShownOnALaterTurn) {
     EXPECT_TRUE(viewer->activityIndicator->isAnimating());
     EXPECT_EQ(viewer->imageView->image(), thumbnailImage);
 
-    const auto better = imageOfSize(800, 400);
+    const auto better = viewerImageOfSize(800, 400);
     std::thread worker([&] { deliver(better); });
     worker.join();
     EXPECT_EQ(viewer->imageView->image(), thumbnailImage);
@@ -388,7 +388,7 @@ TEST_F(ImageViewerTest, aBetterImageFromAnotherThreadIsShownOnALaterTurn) {
     // The dismissal's transition holds the viewer until it has run.
     clock.advance(1);
     EXPECT_TRUE(weak.expired());
-    deliver(imageOfSize(5, 5));
+    deliver(viewerImageOfSize(5, 5));
     clock.runUntilIdle();
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-using Kind = pf::SystemPermissions::Kind;
+using PhotoInputKeyboardKind = pf::SystemPermissions::Kind;
 using ov::test::Answer;
 
 pf::UIImage picture(int width, int height) {
@@ -65,8 +65,8 @@ protected:
     // `grants`.
     void pressLibrary(OVPhotoInputKeyboard& keyboard, int status, bool grants) {
         auto permissions = pf::SystemPermissions::shared();
-        permissions->setStatus(Kind::photoLibrary, status);
-        permissions->setPromptAnswer(Kind::photoLibrary, grants);
+        permissions->setStatus(PhotoInputKeyboardKind::photoLibrary, status);
+        permissions->setPromptAnswer(PhotoInputKeyboardKind::photoLibrary, grants);
         ASSERT_TRUE(pf::test::tapButton(keyboard.pickerController->photoLibraryButton.lock()));
         settle();
     }
@@ -319,7 +319,7 @@ TEST_F(PhotoInputKeyboardTest, withoutShowNothingIsSentOrPresented) {
     keyboard->imagePickerView(*keyboard->pickerController, picture(10, 10));
     keyboard->imagePickerView(*keyboard->pickerController, std::nullopt);
     // Refused at the prompt: the text answer has nowhere to go.
-    pf::SystemPermissions::shared()->setPromptAnswer(Kind::photoLibrary, false);
+    pf::SystemPermissions::shared()->setPromptAnswer(PhotoInputKeyboardKind::photoLibrary, false);
     keyboard->imagePickerViewDidPressedPhotoLibrary(*keyboard->pickerController);
     settle();
     // Granted: there is no screen to present the library from.
@@ -340,7 +340,7 @@ TEST_F(PhotoInputKeyboardTest, theLibraryIsNotPresentedOnceTheShowingScreenIsGon
     settle();
     other.reset();
     ASSERT_TRUE(keyboard->fromController.expired());
-    pf::SystemPermissions::shared()->setStatus(Kind::photoLibrary, 3);
+    pf::SystemPermissions::shared()->setStatus(PhotoInputKeyboardKind::photoLibrary, 3);
     keyboard->imagePickerViewDidPressedPhotoLibrary(*keyboard->pickerController);
     settle();
     EXPECT_TRUE(answers.empty());

@@ -18,7 +18,7 @@
 
 namespace {
 
-using Screen = OVDateInputViewController;
+using DateScreen = OVDateInputViewController;
 
 // Tuesday 3 March 2026, 15:07 UTC, and Friday 25 December 2026, 09:30 UTC.
 constexpr pf::Date kMarch3(1772550420);
@@ -41,8 +41,8 @@ protected:
         return keyboard;
     }
 
-    static std::shared_ptr<Screen> screenOf(const OVDateInputKeyboard& keyboard) {
-        return std::dynamic_pointer_cast<Screen>(keyboard.mainController);
+    static std::shared_ptr<DateScreen> screenOf(const OVDateInputKeyboard& keyboard) {
+        return std::dynamic_pointer_cast<DateScreen>(keyboard.mainController);
     }
     static std::shared_ptr<pf::UIDatePicker> pickerOf(const OVDateInputKeyboard& keyboard) {
         return screenOf(keyboard)->datePicker.lock();
@@ -169,8 +169,8 @@ TEST_F(DateInputTest, showingAgainAfterHidingStartsFromTheStartDate) {
 }
 
 TEST_F(DateInputTest, theScreenStoresItsArgumentsAndIgnoresATapWithoutClosure) {
-    auto dateScreen =
-        Screen::controller(OVDateInputMode::time, kMarch3, kMarch3, kChristmas, "Pick a time", std::nullopt);
+    auto dateScreen = DateScreen::controller(OVDateInputMode::time, kMarch3, kMarch3, kChristmas,
+                                             "Pick a time", std::nullopt);
     EXPECT_FALSE(dateScreen->isViewLoaded());
     EXPECT_EQ(dateScreen->storyboard()->name(), "InputPicker");
     EXPECT_EQ(dateScreen->mode, OVDateInputMode::time);
@@ -195,11 +195,11 @@ TEST_F(DateInputTest, theScreenStoresItsArgumentsAndIgnoresATapWithoutClosure) {
 TEST_F(DateInputTest, theBarAndThePickerDoNothingOnceTheScreenIsGone) {
     std::vector<pf::Date> sent;
     auto dateScreen =
-        Screen::controller(OVDateInputMode::date, kMarch3, std::nullopt, std::nullopt, "",
-                           [&](const OVMessageContent& content, const std::vector<OVContextObject>&,
-                               const std::shared_ptr<OVMessageSendingOption>&) {
-                               sent.push_back(content.as<OVMessageContent::Date>()->date);
-                           });
+        DateScreen::controller(OVDateInputMode::date, kMarch3, std::nullopt, std::nullopt, "",
+                               [&](const OVMessageContent& content, const std::vector<OVContextObject>&,
+                                   const std::shared_ptr<OVMessageSendingOption>&) {
+                                   sent.push_back(content.as<OVMessageContent::Date>()->date);
+                               });
     dateScreen->view();
     auto bar = dateScreen->button;
     auto picker = dateScreen->datePicker.lock();

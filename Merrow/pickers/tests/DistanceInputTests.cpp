@@ -12,9 +12,9 @@
 
 namespace {
 
-using Keyboard = OVDistanceInputKeyboard;
+using DistanceInputKeyboard = OVDistanceInputKeyboard;
 using Mode = ov::DistanceMode;
-using Ids = std::vector<std::string>;
+using DistanceInputIds = std::vector<std::string>;
 
 // A whole number below a million as the English decimal style writes it ("9,900").
 std::string grouped(long n) {
@@ -26,8 +26,8 @@ std::string grouped(long n) {
 }
 
 // 0, step, … up to `last`, as the wheels write them.
-Ids numbers(long step, long last) {
-    Ids ids;
+DistanceInputIds numbers(long step, long last) {
+    DistanceInputIds ids;
     for (long n = 0; n <= last; n += step) {
         ids.push_back(grouped(n));
     }
@@ -36,8 +36,8 @@ Ids numbers(long step, long last) {
 
 class DistanceInputTest : public ov::test::WheelKeyboardTest {
 protected:
-    std::shared_ptr<Keyboard> shown(Mode mode, double distance) {
-        auto keyboard = std::make_shared<Keyboard>(mode, distance);
+    std::shared_ptr<DistanceInputKeyboard> shown(Mode mode, double distance) {
+        auto keyboard = std::make_shared<DistanceInputKeyboard>(mode, distance);
         placeAndSettle(keyboard);
         return keyboard;
     }
@@ -48,7 +48,7 @@ protected:
 };
 
 TEST_F(DistanceInputTest, theColumnsOfEachMode) {
-    Keyboard kmMeter(Mode::kmMeter(1000, 100), 0);
+    DistanceInputKeyboard kmMeter(Mode::kmMeter(1000, 100), 0);
     auto columns = kmMeter.pickerModel();
     ASSERT_EQ(columns.size(), 2u);
     EXPECT_EQ(rowIds(*columns[0]), numbers(1, 999)) << "whole kilometres, the bound itself left out";
@@ -60,7 +60,7 @@ TEST_F(DistanceInputTest, theColumnsOfEachMode) {
     EXPECT_EQ(unitBeside(*columns[0], "999"), "km");
     EXPECT_EQ(unitBeside(*columns[1], "900"), "m");
 
-    Keyboard meter(Mode::meter(10000, 100), 1000);
+    DistanceInputKeyboard meter(Mode::meter(10000, 100), 1000);
     columns = meter.pickerModel();
     ASSERT_EQ(columns.size(), 1u);
     EXPECT_EQ(rowIds(*columns[0]), numbers(100, 9900));
@@ -73,7 +73,7 @@ TEST_F(DistanceInputTest, theColumnsOfEachMode) {
 TEST_F(DistanceInputTest, aSelectionReadsAsMetresAndIsWrittenInKilometresFromOneKilometreOn) {
     struct Case {
         Mode mode;
-        Ids selection;
+        DistanceInputIds selection;
         double metres;
         std::string text;
     };
@@ -90,12 +90,12 @@ TEST_F(DistanceInputTest, aSelectionReadsAsMetresAndIsWrittenInKilometresFromOne
              Case{Mode::meter(10000, 100), {"9,900"}, 9900, "9,900 m"},
          }) {
         SCOPED_TRACE(c.text);
-        Keyboard keyboard(c.mode, 0);
+        DistanceInputKeyboard keyboard(c.mode, 0);
         EXPECT_EQ(keyboard.distanceFromComponent(c.selection), c.metres);
         EXPECT_EQ(keyboard.formattedStr(c.selection), c.text);
         EXPECT_EQ(keyboard.distance, c.metres) << "the formatted selection is kept";
     }
-    Keyboard longNames(km, 0);
+    DistanceInputKeyboard longNames(km, 0);
     longNames.titleFormaterStyle = pf::LengthFormatter::UnitStyle::Long;
     EXPECT_EQ(longNames.formattedStr({"1", "500"}), "1.5 kilometers");
     EXPECT_EQ(longNames.formattedStr({"0", "10"}), "10 meters");
@@ -105,7 +105,7 @@ TEST_F(DistanceInputTest, theWheelsStartOnTheStartDistanceAndEachTurnIsShownAndS
     auto keyboard = shown(Mode::kmMeter(100, 10), 1000);
     EXPECT_EQ(keyboard->layoutMode(), OVInputLayoutMode::fixeSizeKeyboard);
     EXPECT_EQ(wheelScreen(keyboard->mainController)->parent(), screen);
-    EXPECT_EQ(selectedIds(keyboard->mainController), (Ids{"1", "0"}));
+    EXPECT_EQ(selectedIds(keyboard->mainController), (DistanceInputIds{"1", "0"}));
     EXPECT_EQ(barText(keyboard->mainController), "1 km");
 
     turnTo(keyboard->mainController, 1, "500");
@@ -118,7 +118,7 @@ TEST_F(DistanceInputTest, theWheelsStartOnTheStartDistanceAndEachTurnIsShownAndS
 
 TEST_F(DistanceInputTest, theMetreModeWritesMetresWhateverTheDistance) {
     auto keyboard = shown(Mode::meter(10000, 100), 1000);
-    EXPECT_EQ(selectedIds(keyboard->mainController), (Ids{"1,000"}));
+    EXPECT_EQ(selectedIds(keyboard->mainController), (DistanceInputIds{"1,000"}));
     EXPECT_EQ(barText(keyboard->mainController), "1,000 m");
     turnTo(keyboard->mainController, 0, "2,500");
     ASSERT_TRUE(tapBar(keyboard->mainController));
@@ -129,7 +129,7 @@ TEST_F(DistanceInputTest, aStartDistanceOffTheWheelsIsShownAndSentUntilTheWheels
     struct Case {
         Mode mode;
         double start;
-        Ids underTheWheels;
+        DistanceInputIds underTheWheels;
         double sent;
         std::string text;
     };
@@ -164,12 +164,12 @@ TEST_F(DistanceInputTest, aKeyboardShownAgainStartsFromTheLastSelectionItFormatt
 
     placeAndSettle(keyboard);
     EXPECT_NE(keyboard->mainController, first);
-    EXPECT_EQ(selectedIds(keyboard->mainController), (Ids{"3", "20"}));
+    EXPECT_EQ(selectedIds(keyboard->mainController), (DistanceInputIds{"3", "20"}));
     EXPECT_EQ(barText(keyboard->mainController), "3.02 km");
 }
 
 TEST_F(DistanceInputTest, withoutKeyboardOrClosureNothingIsSentAndTheBarIsCleared) {
-    Keyboard alone(Mode::meter(1000, 10), 0);
+    DistanceInputKeyboard alone(Mode::meter(1000, 10), 0);
     alone.send({"10"});
     EXPECT_TRUE(answers.empty());
 
@@ -186,15 +186,16 @@ TEST_F(DistanceInputTest, withoutKeyboardOrClosureNothingIsSentAndTheBarIsCleare
 TEST_F(DistanceInputTest, aModeWithoutValuesForAWheelOrAnEndlessDistanceStopsTheProgram) {
     for (const auto& mode : {Mode::kmMeter(0, 100), Mode::kmMeter(10, 0), Mode::kmMeter(10, 1001),
                              Mode::meter(100, 0), Mode::meter(100, 101), Mode::meter(0, 1)}) {
-        auto keyboard = std::make_shared<Keyboard>(mode, 0);
+        auto keyboard = std::make_shared<DistanceInputKeyboard>(mode, 0);
         keyboard->setInputView(slot);
         EXPECT_THROW(keyboard->show(screen, answerClosure()), pf::ProgrammingError);
     }
-    auto endless = std::make_shared<Keyboard>(Mode::meter(100, 10), std::numeric_limits<double>::infinity());
+    auto endless = std::make_shared<DistanceInputKeyboard>(Mode::meter(100, 10),
+                                                           std::numeric_limits<double>::infinity());
     endless->setInputView(slot);
     EXPECT_THROW(endless->show(screen, answerClosure()), pf::ProgrammingError);
 
-    auto noSlot = std::make_shared<Keyboard>(Mode::meter(100, 10), 0);
+    auto noSlot = std::make_shared<DistanceInputKeyboard>(Mode::meter(100, 10), 0);
     EXPECT_THROW(noSlot->show(screen, answerClosure()), pf::ProgrammingError);
     EXPECT_THROW(noSlot->hide(), pf::ProgrammingError);
 }

@@ -11,11 +11,11 @@
 
 namespace {
 
-using Keyboard = OVDurationInputKeyboard;
-using Ids = std::vector<std::string>;
+using DurationInputKeyboard = OVDurationInputKeyboard;
+using DurationInputIds = std::vector<std::string>;
 
-Ids upTo(int end) {
-    Ids ids;
+DurationInputIds upTo(int end) {
+    DurationInputIds ids;
     for (int n = 0; n < end; ++n) {
         ids.push_back(std::to_string(n));
     }
@@ -24,8 +24,8 @@ Ids upTo(int end) {
 
 class DurationInputTest : public ov::test::WheelKeyboardTest {
 protected:
-    std::shared_ptr<Keyboard> shown(double duration, std::int64_t maxHours, bool showSeconds) {
-        auto keyboard = std::make_shared<Keyboard>(duration, maxHours, showSeconds);
+    std::shared_ptr<DurationInputKeyboard> shown(double duration, std::int64_t maxHours, bool showSeconds) {
+        auto keyboard = std::make_shared<DurationInputKeyboard>(duration, maxHours, showSeconds);
         placeAndSettle(keyboard);
         return keyboard;
     }
@@ -36,7 +36,7 @@ protected:
 };
 
 TEST_F(DurationInputTest, theColumnsAreHoursMinutesAndSecondsWhenAsked) {
-    Keyboard withSeconds(3725, 72, true);
+    DurationInputKeyboard withSeconds(3725, 72, true);
     auto columns = withSeconds.pickerModel();
     ASSERT_EQ(columns.size(), 3u);
     EXPECT_EQ(rowIds(*columns[0]), upTo(72));
@@ -44,25 +44,26 @@ TEST_F(DurationInputTest, theColumnsAreHoursMinutesAndSecondsWhenAsked) {
     EXPECT_EQ(rowIds(*columns[2]), upTo(60));
     EXPECT_EQ((std::vector<bool>{columns[0]->infinite, columns[1]->infinite, columns[2]->infinite}),
               (std::vector<bool>{false, true, true}));
-    EXPECT_EQ((Ids{*columns[0]->currentSelectionId, *columns[1]->currentSelectionId,
-                   *columns[2]->currentSelectionId}),
-              (Ids{"1", "2", "5"}));
+    EXPECT_EQ((DurationInputIds{*columns[0]->currentSelectionId, *columns[1]->currentSelectionId,
+                                *columns[2]->currentSelectionId}),
+              (DurationInputIds{"1", "2", "5"}));
     for (const auto& column : columns) {
         EXPECT_EQ(column->width, 95);
         EXPECT_EQ(column->textAlignement, pf::NSTextAlignment::right) << "the column's default";
     }
-    EXPECT_EQ(withSeconds.component(3725), (Ids{"1", "2", "5"}));
-    EXPECT_EQ(withSeconds.component(100 * 3600), (Ids{"100", "0", "0"})) << "hours are not limited to 24";
+    EXPECT_EQ(withSeconds.component(3725), (DurationInputIds{"1", "2", "5"}));
+    EXPECT_EQ(withSeconds.component(100 * 3600), (DurationInputIds{"100", "0", "0"}))
+        << "hours are not limited to 24";
 
-    Keyboard withoutSeconds(3725, 5, false);
+    DurationInputKeyboard withoutSeconds(3725, 5, false);
     columns = withoutSeconds.pickerModel();
     ASSERT_EQ(columns.size(), 2u);
     EXPECT_EQ(rowIds(*columns[0]), upTo(5));
-    EXPECT_EQ(withoutSeconds.component(3725), (Ids{"1", "2"}));
+    EXPECT_EQ(withoutSeconds.component(3725), (DurationInputIds{"1", "2"}));
 }
 
 TEST_F(DurationInputTest, theUnitWordBesideEachWheelFollowsTheSelectedNumber) {
-    Keyboard keyboard(0, 1001, true);
+    DurationInputKeyboard keyboard(0, 1001, true);
     const auto columns = keyboard.pickerModel();
     struct Case {
         std::size_t column;
@@ -81,7 +82,7 @@ TEST_F(DurationInputTest, theUnitWordBesideEachWheelFollowsTheSelectedNumber) {
 TEST_F(DurationInputTest, aSelectionReadsAsWholeSecondsAndIsWrittenInShortUnits) {
     struct Case {
         bool showSeconds;
-        Ids selection;
+        DurationInputIds selection;
         double seconds;
         std::string text;
     };
@@ -95,7 +96,7 @@ TEST_F(DurationInputTest, aSelectionReadsAsWholeSecondsAndIsWrittenInShortUnits)
          }) {
         SCOPED_TRACE(c.text);
         answers.clear();
-        auto keyboard = std::make_shared<Keyboard>(0, 72, c.showSeconds);
+        auto keyboard = std::make_shared<DurationInputKeyboard>(0, 72, c.showSeconds);
         EXPECT_EQ(keyboard->formattedStr(c.selection), c.text);
         keyboard->setSendClosure(answerClosure());
         keyboard->send(c.selection);
@@ -128,7 +129,7 @@ TEST_F(DurationInputTest, eachTurnIsShownAndSentAndTheMinuteWheelWrapsAround) {
     turnTo(keyboard->mainController, 1, "59");
     EXPECT_EQ(barText(keyboard->mainController), "59 min");
     pf::test::simulateUserSelect(picker, picker->selectedRowInComponent(1) + 1, 1);
-    EXPECT_EQ(selectedIds(keyboard->mainController), (Ids{"0", "0"})) << "59 is followed by 0";
+    EXPECT_EQ(selectedIds(keyboard->mainController), (DurationInputIds{"0", "0"})) << "59 is followed by 0";
     turnTo(keyboard->mainController, 0, "2");
     turnTo(keyboard->mainController, 1, "15");
     EXPECT_EQ(barText(keyboard->mainController), "2 hr, 15 min");
@@ -156,9 +157,9 @@ TEST_F(DurationInputTest, aNumberOfHoursBelowOneStillOffersTheHourZero) {
         SCOPED_TRACE(maxHours);
         answers.clear();
         auto keyboard = shown(0, maxHours, false);
-        EXPECT_EQ(rowIds(*wheelScreen(keyboard->mainController)->pickerModel.at(0)), (Ids{"0"}));
+        EXPECT_EQ(rowIds(*wheelScreen(keyboard->mainController)->pickerModel.at(0)), (DurationInputIds{"0"}));
         turnTo(keyboard->mainController, 1, "20");
-        EXPECT_EQ(selectedIds(keyboard->mainController), (Ids{"0", "20"}));
+        EXPECT_EQ(selectedIds(keyboard->mainController), (DurationInputIds{"0", "20"}));
         ASSERT_TRUE(tapBar(keyboard->mainController));
         expectOneAnswer(1200, "20 min");
     }
@@ -175,12 +176,12 @@ TEST_F(DurationInputTest, showingAgainAfterHidingStartsFromTheStartDuration) {
 
     placeAndSettle(keyboard);
     EXPECT_NE(keyboard->mainController, first);
-    EXPECT_EQ(selectedIds(keyboard->mainController), (Ids{"1", "2"}));
+    EXPECT_EQ(selectedIds(keyboard->mainController), (DurationInputIds{"1", "2"}));
     EXPECT_EQ(barText(keyboard->mainController), "1 hr, 2 min");
 }
 
 TEST_F(DurationInputTest, withoutKeyboardOrClosureNothingIsSentAndTheBarIsCleared) {
-    Keyboard alone(0, 5, false);
+    DurationInputKeyboard alone(0, 5, false);
     alone.send({"1", "0"});
     EXPECT_TRUE(answers.empty());
 
@@ -195,12 +196,12 @@ TEST_F(DurationInputTest, withoutKeyboardOrClosureNothingIsSentAndTheBarIsCleare
 }
 
 TEST_F(DurationInputTest, aKeyboardWithoutItsValuesOrSlotStopsTheProgram) {
-    auto unset = std::make_shared<Keyboard>();
+    auto unset = std::make_shared<DurationInputKeyboard>();
     unset->setInputView(slot);
     EXPECT_THROW(unset->show(screen, answerClosure()), pf::ProgrammingError);
     EXPECT_FALSE(unset->sendClosure());
 
-    auto noSlot = std::make_shared<Keyboard>(0, 5, false);
+    auto noSlot = std::make_shared<DurationInputKeyboard>(0, 5, false);
     EXPECT_THROW(noSlot->show(screen, answerClosure()), pf::ProgrammingError);
     EXPECT_THROW(noSlot->hide(), pf::ProgrammingError);
 }

@@ -22,7 +22,7 @@ namespace {
 using pf::CGFloat;
 using pf::Rect;
 using pf::UIViewController;
-using Container = NKAdjustableCustomNavBarContainerController;
+using AdjustableTableContainer = NKAdjustableCustomNavBarContainerController;
 
 constexpr CGFloat kHeaderHeight = 300;
 
@@ -62,11 +62,11 @@ protected:
     }
 
     // `table` pushed on an adjustable navigation controller shown in the window.
-    std::shared_ptr<Container> push(const std::shared_ptr<UIViewController>& table) {
+    std::shared_ptr<AdjustableTableContainer> push(const std::shared_ptr<UIViewController>& table) {
         navigation = std::make_shared<NKAdjustableNavigationController>(std::make_shared<UIViewController>());
         window->setRootViewController(navigation);
         navigation->pushViewController(table, false);
-        auto container = std::dynamic_pointer_cast<Container>(navigation->topViewController());
+        auto container = std::dynamic_pointer_cast<AdjustableTableContainer>(navigation->topViewController());
         if (container) {
             container->view()->layoutIfNeeded();
         }

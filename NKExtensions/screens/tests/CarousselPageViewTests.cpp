@@ -16,19 +16,19 @@ namespace {
 using pf::Rect;
 using pf::UIPageViewControllerNavigationDirection;
 using pf::UIViewController;
-using Pages = std::vector<std::shared_ptr<UIViewController>>;
+using PageList = std::vector<std::shared_ptr<UIViewController>>;
 
 constexpr long kContainerTag = 1;
 
 // A carousel whose pages and first position the test chooses.
 struct TestCarousel : NKCarousselPageViewController {
     using NKCarousselPageViewController::NKCarousselPageViewController;
-    Pages pages;
+    PageList pages;
     long start = 0;
     int initDataCalls = 0;
 
     void initData() override { ++initDataCalls; }
-    Pages getViewControllers() override { return pages; }
+    PageList getViewControllers() override { return pages; }
     long initialPosition() override { return start; }
 };
 
@@ -70,7 +70,7 @@ protected:
     }
 
     // The carousel on screen with `shown` as its pages.
-    std::shared_ptr<TestCarousel> show(const Pages& shown, long start = 0) {
+    std::shared_ptr<TestCarousel> show(const PageList& shown, long start = 0) {
         registerCarouselStoryboard([shown, start](TestCarousel& carousel) {
             carousel.pages = shown;
             carousel.start = start;
@@ -100,7 +100,7 @@ protected:
     // Moves the clock to the absolute time `seconds`.
     void at(double seconds) { clock.runUntil(seconds); }
 
-    Pages pages;
+    PageList pages;
     std::shared_ptr<pf::UIWindow> window = std::make_shared<pf::UIWindow>(Rect{0, 0, 320, 568});
 };
 
@@ -140,7 +140,7 @@ TEST_F(CarousselTest, pageCountDecidesTouchesDotsAndTheFirstPage) {
     };
     for (const Case& c : {Case{0, 0, false, false, -1}, Case{1, 0, true, false, 0}, Case{3, 2, true, true, 2},
                           Case{3, 3, true, true, -1}, Case{2, 5, true, true, -1}}) {
-        Pages some(pages.begin(), pages.begin() + static_cast<long>(c.count));
+        PageList some(pages.begin(), pages.begin() + static_cast<long>(c.count));
         auto carousel = show(some, c.start);
         EXPECT_EQ(carousel->view()->isUserInteractionEnabled(), c.touches) << c.count << " " << c.start;
         EXPECT_EQ(carousel->pageControl->numberOfPages(), static_cast<long>(c.count));

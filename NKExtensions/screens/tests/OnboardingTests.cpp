@@ -22,7 +22,7 @@ using pf::CGFloat;
 using pf::Rect;
 using pf::UIPageViewControllerNavigationDirection;
 using Page = NKOnboardingPageDetailViewController;
-using PageList = std::vector<std::shared_ptr<Page>>;
+using OnboardingPageList = std::vector<std::shared_ptr<Page>>;
 
 class OnboardingTest : public pf::test::VirtualClockTest {
 protected:
@@ -36,7 +36,7 @@ protected:
     }
 
     // The carousel on screen with `pages`; `tint` is set before the view loads when given.
-    std::shared_ptr<NKOnboardingCarrousel> show(const PageList& pages,
+    std::shared_ptr<NKOnboardingCarrousel> show(const OnboardingPageList& pages,
                                                 std::optional<pf::UIColor> tint = std::nullopt) {
         auto carousel = NKOnboardingCarrousel::controller(pages);
         if (tint) {
@@ -126,7 +126,7 @@ TEST_F(OnboardingTest, animationCoversTheImageAndShowsItsFirstFrame) {
 }
 
 TEST_F(OnboardingTest, carouselColoursItsDotsAndFollowsThePageScroll) {
-    auto pages = PageList{Page::controller("A", "a"), Page::controller("B", "b")};
+    auto pages = OnboardingPageList{Page::controller("A", "a"), Page::controller("B", "b")};
     auto carousel = show(pages);
     EXPECT_EQ(carousel->pageControl->currentPageIndicatorTintColor, pf::UIColor::red());
     EXPECT_EQ(carousel->pageControl->pageIndicatorTintColor, pf::UIColor::red().withAlphaComponent(0.3));
@@ -145,8 +145,8 @@ TEST_F(OnboardingTest, carouselColoursItsDotsAndFollowsThePageScroll) {
 }
 
 TEST_F(OnboardingTest, appearedPagePlaysAndFadesInThenHidesOnceItDisappears) {
-    auto pages =
-        PageList{Page::controller("A", "a", "welcome"), Page::controller("B", "b", std::nullopt, "walk")};
+    auto pages = OnboardingPageList{Page::controller("A", "a", "welcome"),
+                                    Page::controller("B", "b", std::nullopt, "walk")};
     auto& recorder = pf::AnimationRecorder::shared();
     auto carousel = show(pages);
     const auto& first = *pages[0];
@@ -187,7 +187,7 @@ TEST_F(OnboardingTest, dragSetsTheLeavingAndArrivingPagesProgress) {
     const Case cases[] = {{0.25, 0.5, 0}, {0.5, 0, 0},     {0.75, 0, 0.25}, {1.0, 0, 0.5},
                           {0.1, 0.8, 0},  {-0.25, 0.5, 0}, {-1.0, 0, 0.5},  {0, 1, 0}};
     // The arriving page has neither image nor animation: its empty image view follows all the same.
-    auto pages = PageList{Page::controller("A", "a", "welcome"), Page::controller("B", "b")};
+    auto pages = OnboardingPageList{Page::controller("A", "a", "welcome"), Page::controller("B", "b")};
     auto carousel = show(pages);
     openTransition(carousel, pages[1]);
     EXPECT_FALSE(pages[1]->imageView->image().has_value());
@@ -207,8 +207,8 @@ TEST_F(OnboardingTest, dragSetsTheLeavingAndArrivingPagesProgress) {
 }
 
 TEST_F(OnboardingTest, dragMovesAnAnimationFrameByFrameAndLeavesItsImageAlone) {
-    auto pages =
-        PageList{Page::controller("A", "a", "welcome", "walk"), Page::controller("B", "b", "welcome")};
+    auto pages = OnboardingPageList{Page::controller("A", "a", "welcome", "walk"),
+                                    Page::controller("B", "b", "welcome")};
     auto carousel = show(pages);
     openTransition(carousel, pages[1]);
     const auto& animated = *pages[0];
@@ -223,7 +223,7 @@ TEST_F(OnboardingTest, dragMovesAnAnimationFrameByFrameAndLeavesItsImageAlone) {
 }
 
 TEST_F(OnboardingTest, scrollWithoutAnOpenTransitionOfTwoOnboardingPagesIsIgnored) {
-    auto pages = PageList{Page::controller("A", "a"), Page::controller("B", "b")};
+    auto pages = OnboardingPageList{Page::controller("A", "a"), Page::controller("B", "b")};
     auto carousel = show(pages);
     drag(carousel, 0.25);
     EXPECT_EQ(pages[0]->myTitleLabel->alpha(), 1);
@@ -242,7 +242,7 @@ TEST_F(OnboardingTest, scrollWithoutAnOpenTransitionOfTwoOnboardingPagesIsIgnore
 }
 
 TEST_F(OnboardingTest, swipeThatSpringsBackClearsTheTransition) {
-    auto pages = PageList{Page::controller("A", "a"), Page::controller("B", "b")};
+    auto pages = OnboardingPageList{Page::controller("A", "a"), Page::controller("B", "b")};
     auto carousel = show(pages);
     ASSERT_TRUE(pf::test::swipePage(carousel->pageController,
                                     UIPageViewControllerNavigationDirection::forward, false));
@@ -260,7 +260,7 @@ TEST_F(OnboardingTest, emptyOrSinglePageCarouselFollowsTheBase) {
     EXPECT_EQ(empty->pageControl->numberOfPages(), 0);
     EXPECT_TRUE(empty->pageController->viewControllers().empty());
 
-    auto single = PageList{Page::controller("A", "a")};
+    auto single = OnboardingPageList{Page::controller("A", "a")};
     auto one = show(single);
     EXPECT_FALSE(one->pageControl->showsIndicators());
     EXPECT_FALSE(pf::test::swipePage(one->pageController, UIPageViewControllerNavigationDirection::forward));

@@ -18,9 +18,9 @@ constexpr CGFloat kQuarter = std::numbers::pi / 2;
 
 // The owner's side: a scroll view whose refresh control sits above the content at the pulled
 // offset, told of every scroll.
-class Owner : public pf::UIScrollViewDelegate {
+class RefreshControlOwner : public pf::UIScrollViewDelegate {
 public:
-    Owner() {
+    RefreshControlOwner() {
         scrollView->setContentSize({320, 2000});
         scrollView->addSubview(control);
     }
@@ -40,7 +40,7 @@ public:
 class RefreshControlTest : public pf::test::VirtualClockTest {
 protected:
     RefreshControlTest() { owner->scrollView->setDelegate(owner); }
-    std::shared_ptr<Owner> owner = std::make_shared<Owner>();
+    std::shared_ptr<RefreshControlOwner> owner = std::make_shared<RefreshControlOwner>();
     NKRefreshControl& control = *owner->control;
 };
 

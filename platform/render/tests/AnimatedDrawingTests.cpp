@@ -14,7 +14,7 @@ namespace pf::test {
 namespace {
 
 const Rgba kWhite = rgba(UIColor::white());
-const Rgba kRed = rgba(UIColor::red());
+const Rgba kAnimatedDrawingRed = rgba(UIColor::red());
 
 // Red over white at `alpha`.
 Rgba redOverWhite(double alpha) {
@@ -63,7 +63,7 @@ TEST_F(AnimatedDrawingTest, aFadeIsDrawnAtTheAlphaItsCurveGivesAtTheClocksTime) 
         clock.runUntil(start + c.time);
         EXPECT_TRUE(near(at(5, 5), redOverWhite(c.alpha)));
         clock.runUntil(start + 1);
-        EXPECT_TRUE(near(at(5, 5), kRed));
+        EXPECT_TRUE(near(at(5, 5), kAnimatedDrawingRed));
     }
 }
 
@@ -72,25 +72,25 @@ TEST_F(AnimatedDrawingTest, aMovedFrameIsDrawnOnTheWayThenAtItsModelValue) {
         square->setFrame(Rect{40, 0, 10, 10});
     });
     EXPECT_EQ(square->frame(), (Rect{40, 0, 10, 10}));
-    EXPECT_TRUE(near(at(5, 5), kRed)) << "at the start, where it was";
+    EXPECT_TRUE(near(at(5, 5), kAnimatedDrawingRed)) << "at the start, where it was";
     EXPECT_TRUE(near(at(45, 5), kWhite));
 
     clock.advance(0.5);
     EXPECT_TRUE(near(at(5, 5), kWhite));
-    EXPECT_TRUE(near(at(25, 5), kRed)) << "half way: from x 20 to 30";
+    EXPECT_TRUE(near(at(25, 5), kAnimatedDrawingRed)) << "half way: from x 20 to 30";
     EXPECT_TRUE(near(at(45, 5), kWhite));
 
     clock.advance(0.5);
     EXPECT_TRUE(near(at(25, 5), kWhite));
-    EXPECT_TRUE(near(at(45, 5), kRed));
+    EXPECT_TRUE(near(at(45, 5), kAnimatedDrawingRed));
 }
 
 TEST_F(AnimatedDrawingTest, aDelayHoldsTheFromValueUntilTheAnimationMoves) {
     UIView::animate(1, 1, UIViewAnimationOptions::curveLinear, [&] { square->setCenter({45, 5}); });
     clock.advance(0.9);
-    EXPECT_TRUE(near(at(5, 5), kRed));
+    EXPECT_TRUE(near(at(5, 5), kAnimatedDrawingRed));
     clock.advance(0.6);  // half way through the move
-    EXPECT_TRUE(near(at(25, 5), kRed));
+    EXPECT_TRUE(near(at(25, 5), kAnimatedDrawingRed));
     EXPECT_TRUE(near(at(5, 5), kWhite));
 }
 
@@ -98,7 +98,7 @@ TEST_F(AnimatedDrawingTest, anAnimationCutShortIsDrawnAtTheModelValueAtOnce) {
     UIView::animate(1, [&] { square->setCenter({45, 5}); });
     clock.advance(0.5);
     AnimationRecorder::shared().cutAllShort();
-    EXPECT_TRUE(near(at(45, 5), kRed));
+    EXPECT_TRUE(near(at(45, 5), kAnimatedDrawingRed));
     EXPECT_TRUE(near(at(25, 5), kWhite));
 }
 
@@ -106,10 +106,10 @@ TEST_F(AnimatedDrawingTest, aPropertySetAgainWithoutAnimationMovesTheDrawingByTh
     UIView::animate(1, 0, UIViewAnimationOptions::curveLinear, [&] { square->setCenter({25, 5}); });
     clock.advance(0.5);  // drawn at x 10…20
     UIView::performWithoutAnimation([&] { square->setCenter({45, 5}); });
-    EXPECT_TRUE(near(at(35, 5), kRed)) << "x 30…40: the model moved by 20";
+    EXPECT_TRUE(near(at(35, 5), kAnimatedDrawingRed)) << "x 30…40: the model moved by 20";
     EXPECT_TRUE(near(at(15, 5), kWhite));
     clock.advance(0.5);
-    EXPECT_TRUE(near(at(45, 5), kRed));
+    EXPECT_TRUE(near(at(45, 5), kAnimatedDrawingRed));
 }
 
 TEST_F(AnimatedDrawingTest, backgroundColoursAreDrawnBetweenTheirValuesAndFromNoColourAsAFade) {
@@ -124,7 +124,7 @@ TEST_F(AnimatedDrawingTest, backgroundColoursAreDrawnBetweenTheirValuesAndFromNo
     EXPECT_TRUE(near(at(55, 5), redOverWhite(0.5)));
     clock.advance(0.5);
     EXPECT_TRUE(near(at(5, 5), (Rgba{0, 0, 255, 255})));
-    EXPECT_TRUE(near(at(55, 5), kRed));
+    EXPECT_TRUE(near(at(55, 5), kAnimatedDrawingRed));
 }
 
 // A 40 × 100 emitter of white 2 × 2-point squares tinted red, shot down from the top.

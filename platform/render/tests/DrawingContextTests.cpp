@@ -12,7 +12,7 @@ namespace {
 
 using Rgba = std::array<int, 4>;
 
-Rgba pixelAt(const UIImage& image, int x, int y) {
+Rgba contextPixelAt(const UIImage& image, int x, int y) {
     const std::uint8_t* p = image.pixels()->pixel(x, y);
     return {p[0], p[1], p[2], p[3]};
 }
@@ -53,8 +53,8 @@ TEST(DrawingContext, imageContextHasCeiledPixelsAtItsScale) {
     EXPECT_EQ(image->pixelHeight(), 8);
     EXPECT_EQ(image->scale(), 2);
     // One point is two pixels: (1,1) is red, (2,2) is untouched.
-    expectNear(pixelAt(*image, 1, 1), kRed);
-    expectNear(pixelAt(*image, 2, 2), kClear);
+    expectNear(contextPixelAt(*image, 1, 1), kRed);
+    expectNear(contextPixelAt(*image, 2, 2), kClear);
 }
 
 TEST(DrawingContext, refusesSizesThatMakeNoBitmap) {
@@ -80,8 +80,8 @@ TEST(DrawingContext, opaqueContextStartsBlackAndKeepsFullAlpha) {
     ctx->setFillColor(UIColor(1, 0, 0, 0.5));
     ctx->fill({0, 0, 1, 2});
     auto image = ctx->makeImage();
-    expectNear(pixelAt(*image, 0, 0), {128, 0, 0, 255});
-    expectNear(pixelAt(*image, 1, 0), kBlack);
+    expectNear(contextPixelAt(*image, 0, 0), {128, 0, 0, 255});
+    expectNear(contextPixelAt(*image, 1, 0), kBlack);
 }
 
 TEST(DrawingContext, imagesDrawUprightButBitmapsLandRowsFromTheBottom) {
@@ -89,19 +89,19 @@ TEST(DrawingContext, imagesDrawUprightButBitmapsLandRowsFromTheBottom) {
     ctx->drawImage(twoRowImage(), {0, 0, 2, 2});
     ctx->draw(twoRowImage(), {0, 2, 2, 2});
     auto image = ctx->makeImage();
-    expectNear(pixelAt(*image, 0, 0), kRed);
-    expectNear(pixelAt(*image, 0, 1), kBlue);
+    expectNear(contextPixelAt(*image, 0, 0), kRed);
+    expectNear(contextPixelAt(*image, 0, 1), kBlue);
     // draw() puts the bitmap's first row at the rectangle's max-y edge.
-    expectNear(pixelAt(*image, 0, 2), kBlue);
-    expectNear(pixelAt(*image, 0, 3), kRed);
+    expectNear(contextPixelAt(*image, 0, 2), kBlue);
+    expectNear(contextPixelAt(*image, 0, 3), kRed);
 }
 
 TEST(DrawingContext, drawImageAppliesTheImageOrientation) {
     auto ctx = DrawingContext::makeImageContext({2, 2}, false, 1);
     ctx->drawImage(twoRowImage(UIImageOrientation::down), {0, 0, 2, 2});
     auto image = ctx->makeImage();
-    expectNear(pixelAt(*image, 0, 0), kBlue);
-    expectNear(pixelAt(*image, 0, 1), kRed);
+    expectNear(contextPixelAt(*image, 0, 0), kBlue);
+    expectNear(contextPixelAt(*image, 0, 1), kRed);
 }
 
 TEST(DrawingContext, grayBitmapIsUprightForBitmapDrawsAndBlackWhereTransparent) {
@@ -115,9 +115,9 @@ TEST(DrawingContext, grayBitmapIsUprightForBitmapDrawsAndBlackWhereTransparent) 
     EXPECT_EQ(image->pixelHeight(), 3);
     EXPECT_EQ(image->scale(), 1);
     // Red and blue by their luma; the row not drawn stays black; alpha is always full.
-    expectNear(pixelAt(*image, 0, 0), {76, 76, 76, 255});
-    expectNear(pixelAt(*image, 1, 1), {29, 29, 29, 255});
-    expectNear(pixelAt(*image, 0, 2), kBlack);
+    expectNear(contextPixelAt(*image, 0, 0), {76, 76, 76, 255});
+    expectNear(contextPixelAt(*image, 1, 1), {29, 29, 29, 255});
+    expectNear(contextPixelAt(*image, 0, 2), kBlack);
 }
 
 TEST(DrawingContext, clipsToRectsAndEllipsesUntilRestored) {
@@ -136,10 +136,10 @@ TEST(DrawingContext, clipsToRectsAndEllipsesUntilRestored) {
     ctx->restoreGState();
     ctx->restoreGState();  // unbalanced: ignored
     auto image = ctx->makeImage();
-    expectNear(pixelAt(*image, 5, 5), kRed);
-    expectNear(pixelAt(*image, 0, 0), kClear);
-    expectNear(pixelAt(*image, 9, 9), kBlue);
-    expectNear(pixelAt(*image, 9, 0), kClear);
+    expectNear(contextPixelAt(*image, 5, 5), kRed);
+    expectNear(contextPixelAt(*image, 0, 0), kClear);
+    expectNear(contextPixelAt(*image, 9, 9), kBlue);
+    expectNear(contextPixelAt(*image, 9, 0), kClear);
 }
 
 TEST(DrawingContext, maskLetsDrawingThroughWhereItIsOpaque) {
@@ -159,10 +159,10 @@ TEST(DrawingContext, maskLetsDrawingThroughWhereItIsOpaque) {
     ctx->fill({0, 0, 1, 1});
     auto image = ctx->makeImage();
     // The first mask row lands at the bottom.
-    expectNear(pixelAt(*image, 2, 3), kRed);
-    expectNear(pixelAt(*image, 2, 0), kClear);
+    expectNear(contextPixelAt(*image, 2, 3), kRed);
+    expectNear(contextPixelAt(*image, 2, 0), kClear);
     // After the restore the mask is gone.
-    expectNear(pixelAt(*image, 0, 0), kBlue);
+    expectNear(contextPixelAt(*image, 0, 0), kBlue);
 }
 
 TEST(DrawingContext, linearGradientPaintsNothingPastItsEnd) {
@@ -171,10 +171,10 @@ TEST(DrawingContext, linearGradientPaintsNothingPastItsEnd) {
     auto ctx = DrawingContext::makeImageContext({200, 2}, false, 1);
     ctx->drawLinearGradient(*gradient, {0, 0}, {150, 0});
     auto image = ctx->makeImage();
-    expectNear(pixelAt(*image, 0, 0), kRed, 4);
-    expectNear(pixelAt(*image, 149, 1), kBlue, 4);
-    expectNear(pixelAt(*image, 75, 0), {127, 0, 128, 255}, 4);
-    expectNear(pixelAt(*image, 160, 0), kClear);
+    expectNear(contextPixelAt(*image, 0, 0), kRed, 4);
+    expectNear(contextPixelAt(*image, 149, 1), kBlue, 4);
+    expectNear(contextPixelAt(*image, 75, 0), {127, 0, 128, 255}, 4);
+    expectNear(contextPixelAt(*image, 160, 0), kClear);
 }
 
 TEST(CGGradient, refusesWhatCannotBeDrawn) {
@@ -204,8 +204,8 @@ TEST(DrawingContext, transparencyLayerCompositesOnceWithTheOuterAlpha) {
     EXPECT_EQ(ctx->alpha(), 0.5);
     auto image = ctx->makeImage();
     // Where the two fills overlap the result is no darker than where one lies.
-    expectNear(pixelAt(*image, 0, 0), {255, 0, 0, 128});
-    expectNear(pixelAt(*image, 2, 0), {255, 0, 0, 128});
+    expectNear(contextPixelAt(*image, 0, 0), {255, 0, 0, 128});
+    expectNear(contextPixelAt(*image, 2, 0), {255, 0, 0, 128});
 }
 
 TEST(DrawingContext, aScaleByZeroDrawsNothingUntilRestored) {
@@ -218,8 +218,8 @@ TEST(DrawingContext, aScaleByZeroDrawsNothingUntilRestored) {
     ctx->setFillColor(UIColor::blue());
     ctx->fill({1, 1, 1, 1});
     auto image = ctx->makeImage();
-    expectNear(pixelAt(*image, 0, 0), kClear);
-    expectNear(pixelAt(*image, 1, 1), kBlue);
+    expectNear(contextPixelAt(*image, 0, 0), kClear);
+    expectNear(contextPixelAt(*image, 1, 1), kBlue);
 }
 
 TEST(DrawingContext, concatenatedTransformsAndUprightMasksApply) {
@@ -236,9 +236,9 @@ TEST(DrawingContext, concatenatedTransformsAndUprightMasksApply) {
     ctx->setFillColor(UIColor::blue());
     ctx->fill({0, 0, 1, 1});
     auto image = ctx->makeImage();
-    expectNear(pixelAt(*image, 0, 0), kRed);
-    expectNear(pixelAt(*image, 0, 3), kClear);
-    expectNear(pixelAt(*image, 2, 2), kBlue);
+    expectNear(contextPixelAt(*image, 0, 0), kRed);
+    expectNear(contextPixelAt(*image, 0, 3), kClear);
+    expectNear(contextPixelAt(*image, 2, 2), kBlue);
 }
 
 TEST(DrawingContext, strokesPathsWithTheLineWidth) {
@@ -250,9 +250,9 @@ TEST(DrawingContext, strokesPathsWithTheLineWidth) {
     ctx->setLineWidth(2);
     ctx->strokePath(path);
     auto image = ctx->makeImage();
-    expectNear(pixelAt(*image, 4, 5), kRed);
-    expectNear(pixelAt(*image, 5, 5), kRed);
-    expectNear(pixelAt(*image, 3, 5), kClear);
+    expectNear(contextPixelAt(*image, 4, 5), kRed);
+    expectNear(contextPixelAt(*image, 5, 5), kRed);
+    expectNear(contextPixelAt(*image, 3, 5), kClear);
 }
 
 TEST(DrawingContext, recordingKeepsOneLinePerOperation) {

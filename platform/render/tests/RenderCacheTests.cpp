@@ -13,9 +13,9 @@
 namespace pf {
 namespace {
 
-using Rgba = std::array<int, 4>;
+using RenderCacheRgba = std::array<int, 4>;
 
-std::shared_ptr<const Bitmap> filled(int side, const Rgba& colour) {
+std::shared_ptr<const Bitmap> filled(int side, const RenderCacheRgba& colour) {
     auto bitmap = std::make_shared<Bitmap>(side, side);
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
@@ -28,13 +28,13 @@ std::shared_ptr<const Bitmap> filled(int side, const Rgba& colour) {
     return bitmap;
 }
 
-Rgba pixelAt(const UIImage& image, int x, int y) {
+RenderCacheRgba renderCachePixelAt(const UIImage& image, int x, int y) {
     const std::uint8_t* p = image.pixels()->pixel(x, y);
     return {p[0], p[1], p[2], p[3]};
 }
 
-constexpr Rgba kRed{255, 0, 0, 255};
-constexpr Rgba kBlue{0, 0, 255, 255};
+constexpr RenderCacheRgba kRenderCacheRed{255, 0, 0, 255};
+constexpr RenderCacheRgba kRenderCacheBlue{0, 0, 255, 255};
 
 // A cache of texts, counting what it had to make.
 struct TextCache {
@@ -52,8 +52,8 @@ struct TextCache {
 
 TEST(BitmapKeyedCache, keepsAValuePerBitmapAndKeyWhileTheBitmapLives) {
     TextCache texts;
-    auto first = filled(1, kRed);
-    auto second = filled(1, kRed);
+    auto first = filled(1, kRenderCacheRed);
+    auto second = filled(1, kRenderCacheRed);
     EXPECT_EQ(texts.find(first, 0), "value 1");
     EXPECT_EQ(texts.find(first, 0), "value 1");
     EXPECT_EQ(texts.find(first, 1), "value 2");
@@ -68,20 +68,20 @@ TEST(BitmapKeyedCache, keepsAValuePerBitmapAndKeyWhileTheBitmapLives) {
     ASSERT_TRUE(gone.expired());
     std::shared_ptr<const Bitmap> reused;
     for (int i = 0; i < 64 && (!reused || reused.get() != address); ++i) {
-        reused = filled(1, kBlue);
+        reused = filled(1, kRenderCacheBlue);
     }
     if (reused.get() == address) {
         EXPECT_EQ(texts.find(reused, 0), "value 4");
     }
-    texts.find(filled(1, kBlue), 7, 1);
+    texts.find(filled(1, kRenderCacheBlue), 7, 1);
     EXPECT_LE(texts.cache.size(), 3u);
 }
 
 TEST(BitmapKeyedCache, dropsTheLeastRecentlyUsedToStayWithinItsBytesAndKeepsNothingTooLarge) {
     TextCache texts;  // 100 bytes
-    auto a = filled(1, kRed);
-    auto b = filled(1, kRed);
-    auto c = filled(1, kRed);
+    auto a = filled(1, kRenderCacheRed);
+    auto b = filled(1, kRenderCacheRed);
+    auto c = filled(1, kRenderCacheRed);
     texts.find(a, 0);
     texts.find(b, 0);
     texts.find(a, 0);  // a is now used after b
@@ -101,7 +101,7 @@ TEST(BitmapKeyedCache, dropsTheLeastRecentlyUsedToStayWithinItsBytesAndKeepsNoth
 }
 
 TEST(RenderCache, aStretchedPictureIsMadeOncePerSizeAndModeAndFollowsItsSource) {
-    const UIImage red = UIImage(filled(6, kRed), 2).resizableImage({1, 1, 1, 1});
+    const UIImage red = UIImage(filled(6, kRenderCacheRed), 2).resizableImage({1, 1, 1, 1});
     auto once = render::stretchedImage(red, {10, 5}, 2);
     auto again = render::stretchedImage(red, {10, 5}, 2);
     ASSERT_TRUE(once && again);
@@ -113,22 +113,22 @@ TEST(RenderCache, aStretchedPictureIsMadeOncePerSizeAndModeAndFollowsItsSource) 
         Size size;
         int width;
         UIImageRenderingMode mode;
-        Rgba centre;
+        RenderCacheRgba centre;
     };
     const Case cases[] = {
-        {"another size", red, {12, 5}, 24, UIImageRenderingMode::automatic, kRed},
+        {"another size", red, {12, 5}, 24, UIImageRenderingMode::automatic, kRenderCacheRed},
         {"another mode",
          red.withRenderingMode(UIImageRenderingMode::alwaysTemplate),
          {10, 5},
          20,
          UIImageRenderingMode::alwaysTemplate,
-         kRed},
+         kRenderCacheRed},
         {"other pixels",
-         UIImage(filled(6, kBlue), 2).resizableImage({1, 1, 1, 1}),
+         UIImage(filled(6, kRenderCacheBlue), 2).resizableImage({1, 1, 1, 1}),
          {10, 5},
          20,
          UIImageRenderingMode::automatic,
-         kBlue},
+         kRenderCacheBlue},
     };
     for (const auto& c : cases) {
         auto stretched = render::stretchedImage(c.image, c.size, 2);
@@ -136,26 +136,26 @@ TEST(RenderCache, aStretchedPictureIsMadeOncePerSizeAndModeAndFollowsItsSource) 
         EXPECT_NE(stretched->pixels(), once->pixels()) << c.what;
         EXPECT_EQ(stretched->pixelWidth(), c.width) << c.what;
         EXPECT_EQ(stretched->renderingMode(), c.mode) << c.what;
-        EXPECT_EQ(pixelAt(*stretched, c.width / 2, 5), c.centre) << c.what;
+        EXPECT_EQ(renderCachePixelAt(*stretched, c.width / 2, 5), c.centre) << c.what;
     }
 }
 
 TEST(RenderCache, eachImageDrawsItsOwnPixelsFrameAfterFrame) {
-    const UIImage red(filled(4, kRed));
-    const UIImage blue(filled(4, kBlue));
+    const UIImage red(filled(4, kRenderCacheRed));
+    const UIImage blue(filled(4, kRenderCacheBlue));
     for (const auto* image : {&red, &blue, &red, &blue}) {
         auto context = DrawingContext::makeImageContext({4, 4}, false, 1);
         ASSERT_TRUE(context);
         context->drawImage(*image, {0, 0, 4, 4});
         auto picture = context->makeImage();
         ASSERT_TRUE(picture);
-        EXPECT_EQ(pixelAt(*picture, 2, 2), pixelAt(*image, 2, 2));
+        EXPECT_EQ(renderCachePixelAt(*picture, 2, 2), renderCachePixelAt(*image, 2, 2));
         // The same bitmap as a template mask: its shape, in the fill colour.
         auto masked = DrawingContext::makeImageContext({4, 4}, false, 1);
         masked->clipToImage({0, 0, 4, 4}, *image);
         masked->setFillColor(UIColor{0, 1, 0, 1});
         masked->fill({0, 0, 4, 4});
-        EXPECT_EQ(pixelAt(*masked->makeImage(), 1, 1), (Rgba{0, 255, 0, 255}));
+        EXPECT_EQ(renderCachePixelAt(*masked->makeImage(), 1, 1), (RenderCacheRgba{0, 255, 0, 255}));
     }
 }
 

@@ -25,11 +25,11 @@ using test::near;
 using test::pixelAt;
 using test::Rgba;
 
-constexpr Rgba kWhite{255, 255, 255, 255};
-constexpr Rgba kRed{255, 0, 0, 255};
-constexpr Rgba kBlue{0, 0, 255, 255};
-constexpr Rgba kGreen{0, 255, 0, 255};
-constexpr Rgba kClear{0, 0, 0, 0};
+constexpr Rgba kViewRendererWhite{255, 255, 255, 255};
+constexpr Rgba kViewRendererRed{255, 0, 0, 255};
+constexpr Rgba kViewRendererBlue{0, 0, 255, 255};
+constexpr Rgba kViewRendererGreen{0, 255, 0, 255};
+constexpr Rgba kViewRendererClear{0, 0, 0, 0};
 
 std::shared_ptr<UIView> box(Rect frame, const UIColor& color) {
     auto view = UIView::make(frame);
@@ -72,7 +72,8 @@ class ViewRendererTest : public test::VirtualClockTest {};
 
 TEST_F(ViewRendererTest, resizableImagesKeepTheirCornersAndStretchTheirEdgesAndCentre) {
     // 3×3 points at @2x with caps of one point: 2-pixel corners.
-    const UIImage image = ninePatch(6, 2, 2, kRed, kGreen, kBlue).resizableImage({1, 1, 1, 1});
+    const UIImage image = ninePatch(6, 2, 2, kViewRendererRed, kViewRendererGreen, kViewRendererBlue)
+                              .resizableImage({1, 1, 1, 1});
     auto stretched = render::stretchedImage(image, {10, 5}, 2);
     ASSERT_TRUE(stretched);
     EXPECT_EQ(stretched->pixelWidth(), 20);
@@ -84,9 +85,11 @@ TEST_F(ViewRendererTest, resizableImagesKeepTheirCornersAndStretchTheirEdgesAndC
         Rgba expected;
     };
     const Probe probes[] = {
-        {0, 0, kRed},   {1, 1, kRed},    {18, 8, kRed},  {19, 0, kRed},   {0, 9, kRed},
-        {2, 0, kGreen}, {17, 1, kGreen}, {0, 5, kGreen}, {19, 2, kGreen}, {10, 9, kGreen},
-        {2, 2, kBlue},  {10, 5, kBlue},  {17, 7, kBlue},
+        {0, 0, kViewRendererRed},    {1, 1, kViewRendererRed},   {18, 8, kViewRendererRed},
+        {19, 0, kViewRendererRed},   {0, 9, kViewRendererRed},   {2, 0, kViewRendererGreen},
+        {17, 1, kViewRendererGreen}, {0, 5, kViewRendererGreen}, {19, 2, kViewRendererGreen},
+        {10, 9, kViewRendererGreen}, {2, 2, kViewRendererBlue},  {10, 5, kViewRendererBlue},
+        {17, 7, kViewRendererBlue},
     };
     for (const auto& p : probes) {
         EXPECT_TRUE(near(pixelAt(*stretched, p.x, p.y), p.expected)) << p.x << "," << p.y;
@@ -98,17 +101,18 @@ TEST_F(ViewRendererTest, resizableImagesKeepTheirCornersAndStretchTheirEdgesAndC
     ASSERT_EQ(shrunk->pixelWidth(), 3);
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 3; ++x) {
-            EXPECT_TRUE(near(pixelAt(*shrunk, x, y), kRed)) << x << "," << y;
+            EXPECT_TRUE(near(pixelAt(*shrunk, x, y), kViewRendererRed)) << x << "," << y;
         }
     }
 
-    EXPECT_FALSE(render::stretchedImage(ninePatch(6, 2, 2, kRed, kGreen, kBlue), {10, 5}, 2));
+    EXPECT_FALSE(render::stretchedImage(
+        ninePatch(6, 2, 2, kViewRendererRed, kViewRendererGreen, kViewRendererBlue), {10, 5}, 2));
     EXPECT_FALSE(render::stretchedImage(image, {0, 5}, 2));
 }
 
 TEST_F(ViewRendererTest, resizableTemplateImagesAreNineSlicedAndPaintedInTheTint) {
     // 6×6 pixels, opaque but for the four corner pixels: a tiny rounded rectangle.
-    UIImage rounded = ninePatch(6, 1, 1, kClear, kRed, kRed)
+    UIImage rounded = ninePatch(6, 1, 1, kViewRendererClear, kViewRendererRed, kViewRendererRed)
                           .resizableImage({2, 2, 2, 2})
                           .withRenderingMode(UIImageRenderingMode::alwaysTemplate);
     auto root = box({0, 0, 40, 30}, UIColor::white());
@@ -120,13 +124,13 @@ TEST_F(ViewRendererTest, resizableTemplateImagesAreNineSlicedAndPaintedInTheTint
     ASSERT_TRUE(image);
     // The corners stay one pixel wide: scaled as a whole they would grow to five by three.
     for (auto [x, y] : {std::pair{5, 5}, {34, 5}, {5, 24}, {34, 24}}) {
-        EXPECT_TRUE(near(pixelAt(*image, x, y), kWhite)) << x << "," << y;
+        EXPECT_TRUE(near(pixelAt(*image, x, y), kViewRendererWhite)) << x << "," << y;
     }
     for (auto [x, y] : {std::pair{6, 5}, {5, 6}, {33, 24}, {34, 23}, {20, 15}, {20, 5}, {5, 15}}) {
-        EXPECT_TRUE(near(pixelAt(*image, x, y), kGreen)) << x << "," << y;
+        EXPECT_TRUE(near(pixelAt(*image, x, y), kViewRendererGreen)) << x << "," << y;
     }
-    EXPECT_TRUE(near(pixelAt(*image, 4, 15), kWhite));
-    EXPECT_TRUE(near(pixelAt(*image, 35, 15), kWhite));
+    EXPECT_TRUE(near(pixelAt(*image, 4, 15), kViewRendererWhite));
+    EXPECT_TRUE(near(pixelAt(*image, 35, 15), kViewRendererWhite));
 }
 
 TEST_F(ViewRendererTest, drawsBackgroundsInOrderAndSkipsHiddenViews) {
@@ -142,8 +146,8 @@ TEST_F(ViewRendererTest, drawsBackgroundsInOrderAndSkipsHiddenViews) {
     auto image = ViewRenderer::image(*root, 1);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelWidth(), 10);
-    EXPECT_TRUE(near(pixelAt(*image, 2, 5), kRed));
-    EXPECT_TRUE(near(pixelAt(*image, 7, 5), kWhite));
+    EXPECT_TRUE(near(pixelAt(*image, 2, 5), kViewRendererRed));
+    EXPECT_TRUE(near(pixelAt(*image, 7, 5), kViewRendererWhite));
 }
 
 TEST_F(ViewRendererTest, alphaCompositesTheWholeSubtreeOnce) {
@@ -171,8 +175,8 @@ TEST_F(ViewRendererTest, aBlurEffectFrostsWhatLiesBehindItAndNothingElse) {
     auto image = ViewRenderer::image(*root, 2);
     ASSERT_TRUE(image);
     // Left of the effect the stripes stay sharp.
-    EXPECT_TRUE(near(pixelAt(*image, 4, 40), kRed));
-    EXPECT_TRUE(near(pixelAt(*image, 12, 40), kBlue));
+    EXPECT_TRUE(near(pixelAt(*image, 4, 40), kViewRendererRed));
+    EXPECT_TRUE(near(pixelAt(*image, 12, 40), kViewRendererBlue));
     // Under it, a red and a blue stripe come out nearly alike: both purple, under the veil.
     const Rgba overRed = pixelAt(*image, 2 * 60 + 4, 40);
     const Rgba overBlue = pixelAt(*image, 2 * 60 + 12, 40);
@@ -191,12 +195,12 @@ TEST_F(ViewRendererTest, roundedClippingCutsTheCornersOfSubviews) {
     rounded->addSubview(box({0, 0, 20, 20}, UIColor::red()));
     root->addSubview(rounded);
     auto image = ViewRenderer::image(*root, 1);
-    EXPECT_TRUE(near(pixelAt(*image, 0, 0), kWhite));
-    EXPECT_TRUE(near(pixelAt(*image, 10, 10), kRed));
+    EXPECT_TRUE(near(pixelAt(*image, 0, 0), kViewRendererWhite));
+    EXPECT_TRUE(near(pixelAt(*image, 10, 10), kViewRendererRed));
     // Without clipping, the subview covers the corner.
     rounded->setClipsToBounds(false);
     image = ViewRenderer::image(*root, 1);
-    EXPECT_TRUE(near(pixelAt(*image, 0, 0), kRed));
+    EXPECT_TRUE(near(pixelAt(*image, 0, 0), kViewRendererRed));
 }
 
 TEST_F(ViewRendererTest, borderLiesAboveTheSubviews) {
@@ -205,8 +209,8 @@ TEST_F(ViewRendererTest, borderLiesAboveTheSubviews) {
     root->layer()->setBorderColor(UIColor::green());
     root->addSubview(box({0, 0, 10, 10}, UIColor::red()));
     auto image = ViewRenderer::image(*root, 1);
-    EXPECT_TRUE(near(pixelAt(*image, 0, 5), kGreen));
-    EXPECT_TRUE(near(pixelAt(*image, 5, 5), kRed));
+    EXPECT_TRUE(near(pixelAt(*image, 0, 5), kViewRendererGreen));
+    EXPECT_TRUE(near(pixelAt(*image, 5, 5), kViewRendererRed));
 }
 
 TEST_F(ViewRendererTest, imageViewsPlaceTheirImageByContentMode) {
@@ -217,16 +221,18 @@ TEST_F(ViewRendererTest, imageViewsPlaceTheirImageByContentMode) {
     };
     // The 4×2 image in a 20×20 view.
     for (const Case& c :
-         {Case{UIViewContentMode::scaleToFill, {3, 1}, kRed},
-          Case{UIViewContentMode::scaleToFill, {16, 19}, kBlue},
-          Case{UIViewContentMode::scaleAspectFit, {5, 2}, kClear},  // 20×10 in the middle
-          Case{UIViewContentMode::scaleAspectFit, {3, 10}, kRed},
+         {Case{UIViewContentMode::scaleToFill, {3, 1}, kViewRendererRed},
+          Case{UIViewContentMode::scaleToFill, {16, 19}, kViewRendererBlue},
+          Case{UIViewContentMode::scaleAspectFit, {5, 2}, kViewRendererClear},  // 20×10 in the middle
+          Case{UIViewContentMode::scaleAspectFit, {3, 10}, kViewRendererRed},
           // 40×20 from x −10: the middle half of the image fills the view.
-          Case{UIViewContentMode::scaleAspectFill, {0, 0}, kRed},
-          Case{UIViewContentMode::scaleAspectFill, {19, 19}, kBlue},
-          Case{UIViewContentMode::center, {8, 9}, kRed}, Case{UIViewContentMode::center, {11, 10}, kBlue},
-          Case{UIViewContentMode::center, {12, 10}, kClear}, Case{UIViewContentMode::topLeft, {3, 1}, kBlue},
-          Case{UIViewContentMode::bottomRight, {19, 19}, kBlue}}) {
+          Case{UIViewContentMode::scaleAspectFill, {0, 0}, kViewRendererRed},
+          Case{UIViewContentMode::scaleAspectFill, {19, 19}, kViewRendererBlue},
+          Case{UIViewContentMode::center, {8, 9}, kViewRendererRed},
+          Case{UIViewContentMode::center, {11, 10}, kViewRendererBlue},
+          Case{UIViewContentMode::center, {12, 10}, kViewRendererClear},
+          Case{UIViewContentMode::topLeft, {3, 1}, kViewRendererBlue},
+          Case{UIViewContentMode::bottomRight, {19, 19}, kViewRendererBlue}}) {
         auto view = UIView::make<UIImageView>(Rect{0, 0, 20, 20});
         view->setImage(redBlue());
         view->setContentMode(c.mode);
@@ -242,8 +248,8 @@ TEST_F(ViewRendererTest, templateImagesArePaintedInTheTint) {
     view->setImage(redBlue().withRenderingMode(UIImageRenderingMode::alwaysTemplate));
     view->setTintColor(UIColor::green());
     auto image = ViewRenderer::image(*view, 1);
-    EXPECT_TRUE(near(pixelAt(*image, 0, 0), kGreen));
-    EXPECT_TRUE(near(pixelAt(*image, 3, 1), kGreen));
+    EXPECT_TRUE(near(pixelAt(*image, 0, 0), kViewRendererGreen));
+    EXPECT_TRUE(near(pixelAt(*image, 3, 1), kViewRendererGreen));
 }
 
 TEST_F(ViewRendererTest, templateImagesInOffsetSubviewsArePaintedWhereTheyStand) {
@@ -256,10 +262,10 @@ TEST_F(ViewRendererTest, templateImagesInOffsetSubviewsArePaintedWhereTheyStand)
     holder->addSubview(view);
     auto image = ViewRenderer::image(*root, 2);
     // The image view covers 12…16 × 8…10 in points: 24…32 × 16…20 in pixels.
-    EXPECT_TRUE(near(pixelAt(*image, 24, 16), kGreen));
-    EXPECT_TRUE(near(pixelAt(*image, 31, 19), kGreen));
-    EXPECT_TRUE(near(pixelAt(*image, 33, 19), kClear));
-    EXPECT_TRUE(near(pixelAt(*image, 23, 16), kClear));
+    EXPECT_TRUE(near(pixelAt(*image, 24, 16), kViewRendererGreen));
+    EXPECT_TRUE(near(pixelAt(*image, 31, 19), kViewRendererGreen));
+    EXPECT_TRUE(near(pixelAt(*image, 33, 19), kViewRendererClear));
+    EXPECT_TRUE(near(pixelAt(*image, 23, 16), kViewRendererClear));
 }
 
 TEST_F(ViewRendererTest, transformsBoundsOffsetsAndDepthApply) {
@@ -278,10 +284,10 @@ TEST_F(ViewRendererTest, transformsBoundsOffsetsAndDepthApply) {
     root->addSubview(front);
     root->addSubview(scroller);
     auto image = ViewRenderer::image(*root, 1);
-    EXPECT_TRUE(near(pixelAt(*image, 1, 1), kRed));
-    EXPECT_TRUE(near(pixelAt(*image, 22, 10), kBlue));
-    EXPECT_TRUE(near(pixelAt(*image, 26, 10), kWhite));
-    EXPECT_TRUE(near(pixelAt(*image, 35, 10), kGreen));
+    EXPECT_TRUE(near(pixelAt(*image, 1, 1), kViewRendererRed));
+    EXPECT_TRUE(near(pixelAt(*image, 22, 10), kViewRendererBlue));
+    EXPECT_TRUE(near(pixelAt(*image, 26, 10), kViewRendererWhite));
+    EXPECT_TRUE(near(pixelAt(*image, 35, 10), kViewRendererGreen));
 }
 
 TEST_F(ViewRendererTest, maskViewsAndShapeMasksShowOnlyTheirOpaqueParts) {
@@ -302,10 +308,10 @@ TEST_F(ViewRendererTest, maskViewsAndShapeMasksShowOnlyTheirOpaqueParts) {
     shaped->layer()->setMask(shape);
     root->addSubview(shaped);
     auto image = ViewRenderer::image(*root, 1);
-    EXPECT_TRUE(near(pixelAt(*image, 2, 5), kRed));
-    EXPECT_TRUE(near(pixelAt(*image, 7, 5), kWhite));
-    EXPECT_TRUE(near(pixelAt(*image, 15, 2), kBlue));
-    EXPECT_TRUE(near(pixelAt(*image, 15, 7), kWhite));
+    EXPECT_TRUE(near(pixelAt(*image, 2, 5), kViewRendererRed));
+    EXPECT_TRUE(near(pixelAt(*image, 7, 5), kViewRendererWhite));
+    EXPECT_TRUE(near(pixelAt(*image, 15, 2), kViewRendererBlue));
+    EXPECT_TRUE(near(pixelAt(*image, 15, 7), kViewRendererWhite));
 }
 
 TEST_F(ViewRendererTest, shapeSublayersAreFilled) {
@@ -322,8 +328,8 @@ TEST_F(ViewRendererTest, shapeSublayersAreFilled) {
     arrow->setFillColor(UIColor::red());
     root->layer()->addSublayer(arrow);
     auto image = ViewRenderer::image(*root, 1);
-    EXPECT_TRUE(near(pixelAt(*image, 1, 5), kRed));
-    EXPECT_TRUE(near(pixelAt(*image, 8, 5), kWhite));
+    EXPECT_TRUE(near(pixelAt(*image, 1, 5), kViewRendererRed));
+    EXPECT_TRUE(near(pixelAt(*image, 8, 5), kViewRendererWhite));
 }
 
 // A view that draws a separator line on its left edge, as custom views do.
@@ -350,8 +356,8 @@ TEST_F(ViewRendererTest, customDrawingIsRecordedAndRendered) {
     view->setFrame({10, 0, 10, 20});
     root->addSubview(view);
     auto image = ViewRenderer::image(*root, 1);
-    EXPECT_TRUE(near(pixelAt(*image, 10, 10), kRed));
-    EXPECT_TRUE(near(pixelAt(*image, 10, 1), kWhite));
+    EXPECT_TRUE(near(pixelAt(*image, 10, 10), kViewRendererRed));
+    EXPECT_TRUE(near(pixelAt(*image, 10, 1), kViewRendererWhite));
     EXPECT_EQ(view->layoutCounters().draw, 2);
     EXPECT_EQ(UIGraphicsGetCurrentContext(), nullptr);
 }
@@ -419,7 +425,7 @@ TEST_F(ViewRendererTest, datePickersDrawTheirWheelsWithTheSelectedRowInTheBand) 
         EXPECT_LT(darkest(0), darkest(-1));
         EXPECT_LT(darkest(-1), darkest(-2));
         EXPECT_LT(darkest(-2), 240);
-        EXPECT_TRUE(near(pixelAt(*picture, 4, 108), kWhite));
+        EXPECT_TRUE(near(pixelAt(*picture, 4, 108), kViewRendererWhite));
         EXPECT_TRUE(near(pixelAt(*picture, 12, 108), Rgba{230, 230, 230, 255}));
     }
 }

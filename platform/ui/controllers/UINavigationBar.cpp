@@ -23,7 +23,7 @@ std::string backTitle(const UINavigationItem& item) {
     return item.title.value_or("Back");
 }
 
-Size itemSize(UIView& view) {
+Size navigationBarItemSize(UIView& view) {
     return bars::itemSize(view, UINavigationBar::kHeight);
 }
 
@@ -139,7 +139,7 @@ void UINavigationBar::layoutSubviews() {
     m_background.update(*this, look);
     CGFloat left = kEdgeMargin;
     auto place = [&](UIView& view, CGFloat x) {
-        const Size size = itemSize(view);
+        const Size size = navigationBarItemSize(view);
         view.setFrame(Rect{x, (b.height() - size.height) / 2, size.width, size.height});
         return size.width;
     };
@@ -151,7 +151,7 @@ void UINavigationBar::layoutSubviews() {
     }
     CGFloat right = b.width() - kEdgeMargin;
     for (const auto& v : m_rightViews) {
-        right -= itemSize(*v).width;
+        right -= navigationBarItemSize(*v).width;
         place(*v, right);
         right -= kItemSpacing;
     }

@@ -17,7 +17,7 @@ namespace {
 // ICU writes these where a blank shows; tests never spell them as ASCII spaces.
 const std::string kNarrowNoBreakSpace = "\u202F";
 
-constexpr double kDay = 86400;
+constexpr double kOneDay = 86400;
 const Date kDate(1700000000);  // 2023-11-14 22:13:20 UTC, a Tuesday
 
 using Style = DateFormatter::Style;
@@ -87,21 +87,21 @@ TEST(DateFormatter, writesRelativeTimes) {
              Case{-300, "5 minutes ago"},
              Case{-3 * 3600 - 59, "3 hours ago"},
              Case{3600, "In 1 hour"},
-             Case{-kDay, "Yesterday"},
-             Case{-kDay + 3600, "Yesterday"},
-             Case{kDay, "Tomorrow"},
-             Case{-3 * kDay, "3 days ago"},
-             Case{-14 * kDay, "2 weeks ago"},
-             Case{-7 * kDay, "Last week"},
-             Case{-60 * kDay, "2 months ago"},
-             Case{-400 * kDay, "Last year"},
-             Case{800 * kDay, "In 2 years"},
+             Case{-kOneDay, "Yesterday"},
+             Case{-kOneDay + 3600, "Yesterday"},
+             Case{kOneDay, "Tomorrow"},
+             Case{-3 * kOneDay, "3 days ago"},
+             Case{-14 * kOneDay, "2 weeks ago"},
+             Case{-7 * kOneDay, "Last week"},
+             Case{-60 * kOneDay, "2 months ago"},
+             Case{-400 * kOneDay, "Last year"},
+             Case{800 * kOneDay, "In 2 years"},
          }) {
         EXPECT_EQ(formatter.relativeString(kDate.addingTimeInterval(c.offset), kDate), c.expected)
             << c.offset;
     }
     formatter.setLocale("fr_FR");
-    EXPECT_EQ(formatter.relativeString(kDate.addingTimeInterval(-kDay), kDate), "Hier");
+    EXPECT_EQ(formatter.relativeString(kDate.addingTimeInterval(-kOneDay), kDate), "Hier");
 }
 
 TEST(DateFormatter, relativeDaysAreCalendarDaysInItsZone) {

@@ -9,11 +9,11 @@
 namespace pf {
 namespace {
 
-using Style = DurationFormatter::UnitsStyle;
+using UnitsStyle = DurationFormatter::UnitsStyle;
 constexpr unsigned kDhm = DurationFormatter::Day | DurationFormatter::Hour | DurationFormatter::Minute;
 constexpr unsigned kHms = DurationFormatter::Hour | DurationFormatter::Minute | DurationFormatter::Second;
 
-std::optional<std::string> format(const char* locale, Style style, unsigned units, double seconds) {
+std::optional<std::string> format(const char* locale, UnitsStyle style, unsigned units, double seconds) {
     DurationFormatter formatter(locale);
     formatter.setUnitsStyle(style);
     formatter.setAllowedUnits(units);
@@ -22,36 +22,36 @@ std::optional<std::string> format(const char* locale, Style style, unsigned unit
 
 TEST(DurationFormatter, writesTheAllowedUnitsInEachStyle) {
     struct Case {
-        Style style;
+        UnitsStyle style;
         unsigned units;
         double seconds;
         const char* expected;
     };
     for (const Case& c : {
-             Case{Style::Short, kDhm, 3900, "1 hr, 5 min"},
-             Case{Style::Full, kDhm, 3900, "1 hour, 5 minutes"},
-             Case{Style::Abbreviated, kDhm, 3900, "1h 5m"},
-             Case{Style::Brief, kDhm, 3900, "1 hr 5 min"},
-             Case{Style::SpellOut, kDhm, 3900, "one hour, five minutes"},
-             Case{Style::Short, kDhm, 90000, "1 day, 1 hr"},
-             Case{Style::Short, kDhm, 3600, "1 hr"},
-             Case{Style::Short, kDhm | DurationFormatter::Second, 86401, "1 day, 1 sec"},
-             Case{Style::Short, kDhm, 119, "1 min"},
-             Case{Style::Short, DurationFormatter::Minute, 7200, "120 min"},
-             Case{Style::Short, kDhm, -3900, "-1 hr, 5 min"},
-             Case{Style::Full, DurationFormatter::Hour, 7200, "2 hours"},
-             Case{Style::Full, DurationFormatter::Hour, 3600, "1 hour"},
-             Case{Style::Abbreviated, DurationFormatter::Second, 5, "5s"},
+             Case{UnitsStyle::Short, kDhm, 3900, "1 hr, 5 min"},
+             Case{UnitsStyle::Full, kDhm, 3900, "1 hour, 5 minutes"},
+             Case{UnitsStyle::Abbreviated, kDhm, 3900, "1h 5m"},
+             Case{UnitsStyle::Brief, kDhm, 3900, "1 hr 5 min"},
+             Case{UnitsStyle::SpellOut, kDhm, 3900, "one hour, five minutes"},
+             Case{UnitsStyle::Short, kDhm, 90000, "1 day, 1 hr"},
+             Case{UnitsStyle::Short, kDhm, 3600, "1 hr"},
+             Case{UnitsStyle::Short, kDhm | DurationFormatter::Second, 86401, "1 day, 1 sec"},
+             Case{UnitsStyle::Short, kDhm, 119, "1 min"},
+             Case{UnitsStyle::Short, DurationFormatter::Minute, 7200, "120 min"},
+             Case{UnitsStyle::Short, kDhm, -3900, "-1 hr, 5 min"},
+             Case{UnitsStyle::Full, DurationFormatter::Hour, 7200, "2 hours"},
+             Case{UnitsStyle::Full, DurationFormatter::Hour, 3600, "1 hour"},
+             Case{UnitsStyle::Abbreviated, DurationFormatter::Second, 5, "5s"},
          }) {
         EXPECT_EQ(format("en_US", c.style, c.units, c.seconds), c.expected) << c.seconds;
     }
 }
 
 TEST(DurationFormatter, allZeroGivesZeroOfTheSmallestUnit) {
-    EXPECT_EQ(format("en_US", Style::Short, kDhm, 0), "0 min");
-    EXPECT_EQ(format("en_US", Style::Short, kDhm, 59), "0 min");
-    EXPECT_EQ(format("en_US", Style::Short, kDhm, -59), "0 min");
-    EXPECT_EQ(format("en_US", Style::Full, kHms, 0), "0 seconds");
+    EXPECT_EQ(format("en_US", UnitsStyle::Short, kDhm, 0), "0 min");
+    EXPECT_EQ(format("en_US", UnitsStyle::Short, kDhm, 59), "0 min");
+    EXPECT_EQ(format("en_US", UnitsStyle::Short, kDhm, -59), "0 min");
+    EXPECT_EQ(format("en_US", UnitsStyle::Full, kHms, 0), "0 seconds");
 }
 
 TEST(DurationFormatter, positionalKeepsInnerZeros) {
@@ -61,22 +61,22 @@ TEST(DurationFormatter, positionalKeepsInnerZeros) {
     };
     for (const Case& c : {Case{3725, "1:02:05"}, Case{3600, "1:00:00"}, Case{65, "1:05"}, Case{5, "0:05"},
                           Case{0, "0:00"}, Case{-65, "-1:05"}, Case{36000, "10:00:00"}}) {
-        EXPECT_EQ(format("en_US", Style::Positional, kHms, c.seconds), c.expected) << c.seconds;
+        EXPECT_EQ(format("en_US", UnitsStyle::Positional, kHms, c.seconds), c.expected) << c.seconds;
     }
 }
 
 TEST(DurationFormatter, followsTheLocale) {
-    EXPECT_EQ(format("fr_FR", Style::Full, kDhm, 3900),
+    EXPECT_EQ(format("fr_FR", UnitsStyle::Full, kDhm, 3900),
               "1\u00A0heure et 5 minutes");  // as the French data has it
-    EXPECT_EQ(format("de_DE", Style::Full, DurationFormatter::Hour, 7200), "2 Stunden");
+    EXPECT_EQ(format("de_DE", UnitsStyle::Full, DurationFormatter::Hour, 7200), "2 Stunden");
 }
 
 TEST(DurationFormatter, givesNoTextItCannotWrite) {
     const double inf = std::numeric_limits<double>::infinity();
-    EXPECT_FALSE(format("en_US", Style::Short, kDhm, inf));
-    EXPECT_FALSE(format("en_US", Style::Short, kDhm, std::numeric_limits<double>::quiet_NaN()));
-    EXPECT_FALSE(format("en_US", Style::Short, kDhm, 1e300));
-    EXPECT_FALSE(format("en_US", Style::Short, 0, 60));
+    EXPECT_FALSE(format("en_US", UnitsStyle::Short, kDhm, inf));
+    EXPECT_FALSE(format("en_US", UnitsStyle::Short, kDhm, std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_FALSE(format("en_US", UnitsStyle::Short, kDhm, 1e300));
+    EXPECT_FALSE(format("en_US", UnitsStyle::Short, 0, 60));
 }
 
 TEST(DurationFormatter, splitsIntoWholeComponentsRoundingDown) {

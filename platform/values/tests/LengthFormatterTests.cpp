@@ -8,7 +8,7 @@ namespace pf {
 namespace {
 
 // ICU writes these where a blank shows; tests never spell them as ASCII spaces.
-const std::string kNarrowNoBreakSpace = "\u202F";
+const std::string kLengthFormatterNarrowNoBreakSpace = "\u202F";
 
 TEST(LengthFormatter, writesDistancesInTheLocalesSystemWithShortUnits) {
     struct Case {
@@ -17,13 +17,13 @@ TEST(LengthFormatter, writesDistancesInTheLocalesSystemWithShortUnits) {
         std::string expected;
     };
     for (const Case& c : {
-             Case{"fr_FR", 0, "0" + kNarrowNoBreakSpace + "m"},
-             Case{"fr_FR", 850.4, "850" + kNarrowNoBreakSpace + "m"},
-             Case{"fr_FR", 999.6, "1" + kNarrowNoBreakSpace + "km"},
-             Case{"fr_FR", 1500, "1,5" + kNarrowNoBreakSpace + "km"},
-             Case{"fr_FR", 12345, "12,3" + kNarrowNoBreakSpace + "km"}, Case{"en_US", 1500, "0.9 mi"},
-             Case{"en_US", 100, "328 ft"}, Case{"en_US", 1609.344 * 26.2, "26.2 mi"},
-             Case{"en_GB", 1609.344 * 2, "2 mi"},
+             Case{"fr_FR", 0, "0" + kLengthFormatterNarrowNoBreakSpace + "m"},
+             Case{"fr_FR", 850.4, "850" + kLengthFormatterNarrowNoBreakSpace + "m"},
+             Case{"fr_FR", 999.6, "1" + kLengthFormatterNarrowNoBreakSpace + "km"},
+             Case{"fr_FR", 1500, "1,5" + kLengthFormatterNarrowNoBreakSpace + "km"},
+             Case{"fr_FR", 12345, "12,3" + kLengthFormatterNarrowNoBreakSpace + "km"},
+             Case{"en_US", 1500, "0.9 mi"}, Case{"en_US", 100, "328 ft"},
+             Case{"en_US", 1609.344 * 26.2, "26.2 mi"}, Case{"en_GB", 1609.344 * 2, "2 mi"},
              Case{"de_DE", 2500, "2,5 km"},  // German data has a plain space here
          }) {
         EXPECT_EQ(LengthFormatter(c.locale).distance(c.metres), c.expected) << c.locale << " " << c.metres;

@@ -10,28 +10,28 @@ namespace pf {
 namespace {
 
 // ICU writes these where a blank shows; tests never spell them as ASCII spaces.
-const std::string kNarrowNoBreakSpace = "\u202F";
+const std::string kNumberFormatterNarrowNoBreakSpace = "\u202F";
 const std::string kNoBreakSpace = "\u00A0";
 
-using Style = NumberFormatter::Style;
+using NumberStyle = NumberFormatter::Style;
 
 TEST(NumberFormatter, formatsByStyleInAPinnedLocale) {
     struct Case {
-        Style style;
+        NumberStyle style;
         const char* locale;
         double value;
         std::string expected;
     };
     for (const Case& c : {
-             Case{Style::Decimal, "en_US", 1234.5, "1,234.5"},
-             Case{Style::Decimal, "en_US", 1234.56789, "1,234.568"},
-             Case{Style::Decimal, "en_US", -0.5, "-0.5"},
-             Case{Style::None, "en_US", 1234.75, "1235"},
-             Case{Style::Decimal, "fr_FR", 1234.5, "1" + kNarrowNoBreakSpace + "234,5"},
-             Case{Style::Decimal, "de_DE", 1234.5, "1.234,5"},
-             Case{Style::Currency, "en_US", 1234.5, "$1,234.50"},
-             Case{Style::Currency, "fr_FR", 1234.5,
-                  "1" + kNarrowNoBreakSpace + "234,50" + kNoBreakSpace + "€"},
+             Case{NumberStyle::Decimal, "en_US", 1234.5, "1,234.5"},
+             Case{NumberStyle::Decimal, "en_US", 1234.56789, "1,234.568"},
+             Case{NumberStyle::Decimal, "en_US", -0.5, "-0.5"},
+             Case{NumberStyle::None, "en_US", 1234.75, "1235"},
+             Case{NumberStyle::Decimal, "fr_FR", 1234.5, "1" + kNumberFormatterNarrowNoBreakSpace + "234,5"},
+             Case{NumberStyle::Decimal, "de_DE", 1234.5, "1.234,5"},
+             Case{NumberStyle::Currency, "en_US", 1234.5, "$1,234.50"},
+             Case{NumberStyle::Currency, "fr_FR", 1234.5,
+                  "1" + kNumberFormatterNarrowNoBreakSpace + "234,50" + kNoBreakSpace + "€"},
          }) {
         NumberFormatter formatter(c.style, c.locale);
         EXPECT_EQ(formatter.string(c.value), c.expected) << c.locale << " " << c.value;
@@ -39,47 +39,47 @@ TEST(NumberFormatter, formatsByStyleInAPinnedLocale) {
 }
 
 TEST(NumberFormatter, settingTheStyleKeepsDigitsSetBefore) {
-    NumberFormatter formatter(Style::None, "en_US");
+    NumberFormatter formatter(NumberStyle::None, "en_US");
     formatter.setMinimumFractionDigits(2);
     formatter.setMaximumFractionDigits(2);
-    formatter.setStyle(Style::Decimal);
+    formatter.setStyle(NumberStyle::Decimal);
     EXPECT_EQ(formatter.string(3), "3.00");
-    formatter.setStyle(Style::Currency);
+    formatter.setStyle(NumberStyle::Currency);
     formatter.setCurrencyCode("JPY");
     EXPECT_EQ(formatter.string(3), "¥3.00");
 }
 
 TEST(NumberFormatter, unsetDigitsFollowTheStyleAndCurrency) {
-    NumberFormatter formatter(Style::Decimal, "en_US");
+    NumberFormatter formatter(NumberStyle::Decimal, "en_US");
     EXPECT_EQ(formatter.minimumFractionDigits(), 0);
     EXPECT_EQ(formatter.maximumFractionDigits(), 3);
-    formatter.setStyle(Style::Currency);
+    formatter.setStyle(NumberStyle::Currency);
     formatter.setCurrencyCode("EUR");
     EXPECT_EQ(formatter.minimumFractionDigits(), 2);
     EXPECT_EQ(formatter.maximumFractionDigits(), 2);
     formatter.setCurrencyCode("JPY");
     EXPECT_EQ(formatter.maximumFractionDigits(), 0);
     EXPECT_EQ(formatter.string(1234.4), "¥1,234");
-    formatter.setStyle(Style::None);
+    formatter.setStyle(NumberStyle::None);
     EXPECT_EQ(formatter.maximumFractionDigits(), 0);
     EXPECT_FALSE(formatter.usesGroupingSeparator());
 }
 
 TEST(NumberFormatter, minimumAndMaximumPushEachOther) {
-    NumberFormatter formatter(Style::Decimal, "en_US");
+    NumberFormatter formatter(NumberStyle::Decimal, "en_US");
     formatter.setMinimumFractionDigits(5);
     EXPECT_EQ(formatter.maximumFractionDigits(), 5);
     formatter.setMaximumFractionDigits(1);
     EXPECT_EQ(formatter.minimumFractionDigits(), 1);
     EXPECT_EQ(formatter.string(2.25), "2.2");
-    formatter.setStyle(Style::Currency);  // a currency with more digits than the maximum set
+    formatter.setStyle(NumberStyle::Currency);  // a currency with more digits than the maximum set
     formatter.setCurrencyCode("BHD");
     EXPECT_EQ(formatter.maximumFractionDigits(), 1);
     EXPECT_THROW(formatter.setMinimumFractionDigits(-1), ProgrammingError);
 }
 
 TEST(NumberFormatter, anEmptyGroupingSeparatorWritesNone) {
-    NumberFormatter formatter(Style::Decimal, "en_US");
+    NumberFormatter formatter(NumberStyle::Decimal, "en_US");
     formatter.setGroupingSeparator("");
     EXPECT_EQ(formatter.string(1234567.5), "1234567.5");
     EXPECT_EQ(formatter.number("1234567.5"), 1234567.5);
@@ -90,8 +90,8 @@ TEST(NumberFormatter, anEmptyGroupingSeparatorWritesNone) {
 }
 
 TEST(NumberFormatter, readsOnlyTheWholeText) {
-    NumberFormatter decimal(Style::Decimal, "en_US");
-    NumberFormatter integers(Style::Decimal, "en_US");
+    NumberFormatter decimal(NumberStyle::Decimal, "en_US");
+    NumberFormatter integers(NumberStyle::Decimal, "en_US");
     integers.setAllowsFloats(false);
     struct Case {
         const char* text;
@@ -119,21 +119,22 @@ TEST(NumberFormatter, readsOnlyTheWholeText) {
 
 TEST(NumberFormatter, readsBackWhatItWrites) {
     for (const char* locale : {"en_US", "fr_FR", "de_DE"}) {
-        NumberFormatter currency(Style::Currency, locale);
+        NumberFormatter currency(NumberStyle::Currency, locale);
         currency.setCurrencyCode("EUR");
         auto text = currency.string(1234.5);
         ASSERT_TRUE(text);
         EXPECT_EQ(currency.number(*text), 1234.5) << *text;
-        NumberFormatter decimal(Style::Decimal, locale);
+        NumberFormatter decimal(NumberStyle::Decimal, locale);
         EXPECT_EQ(decimal.number(*decimal.string(-98765.125)), -98765.125) << locale;
     }
 }
 
 TEST(NumberFormatter, givesTheSeparatorItWrites) {
-    EXPECT_EQ(NumberFormatter(Style::Decimal, "en_US").decimalSeparator(), ".");
-    EXPECT_EQ(NumberFormatter(Style::Decimal, "fr_FR").decimalSeparator(), ",");
-    EXPECT_EQ(NumberFormatter(Style::Currency, "de_CH").decimalSeparator(), ".");
-    EXPECT_EQ(NumberFormatter(Style::Decimal, "fr_FR").groupingSeparator(), kNarrowNoBreakSpace);
+    EXPECT_EQ(NumberFormatter(NumberStyle::Decimal, "en_US").decimalSeparator(), ".");
+    EXPECT_EQ(NumberFormatter(NumberStyle::Decimal, "fr_FR").decimalSeparator(), ",");
+    EXPECT_EQ(NumberFormatter(NumberStyle::Currency, "de_CH").decimalSeparator(), ".");
+    EXPECT_EQ(NumberFormatter(NumberStyle::Decimal, "fr_FR").groupingSeparator(),
+              kNumberFormatterNarrowNoBreakSpace);
 }
 
 TEST(NumberFormatter, knowsCurrencies) {
@@ -143,12 +144,12 @@ TEST(NumberFormatter, knowsCurrencies) {
     EXPECT_EQ(NumberFormatter::localeCurrencyCode("fr_FR"), "EUR");
     EXPECT_EQ(NumberFormatter::localeCurrencyCode("en_US"), "USD");
     EXPECT_FALSE(NumberFormatter::localeCurrencyCode("en"));
-    NumberFormatter formatter(Style::Currency, "ja_JP");
+    NumberFormatter formatter(NumberStyle::Currency, "ja_JP");
     EXPECT_EQ(formatter.currencyCode(), "JPY");
 }
 
 TEST(NumberFormatter, anUnusableCurrencyCodeGivesNoText) {
-    NumberFormatter formatter(Style::Currency, "en_US");
+    NumberFormatter formatter(NumberStyle::Currency, "en_US");
     formatter.setCurrencyCode("EURO");
     EXPECT_FALSE(formatter.string(1));
     EXPECT_FALSE(formatter.number("€1.00"));
@@ -196,7 +197,7 @@ TEST(NumberFormatter, formatSizeTranslatesItsUnits) {
 }
 
 TEST(NumberFormatter, copiesKeepTheirSettings) {
-    NumberFormatter original(Style::Decimal, "fr_FR");
+    NumberFormatter original(NumberStyle::Decimal, "fr_FR");
     original.setMaximumFractionDigits(1);
     NumberFormatter copy = original;
     original.setLocale("en_US");

@@ -18,11 +18,11 @@ using namespace pf;
 
 namespace {
 
-using Log = std::vector<std::string>;
+using EventLog = std::vector<std::string>;
 
 class LoggingDelegate : public UITextFieldDelegate {
 public:
-    LoggingDelegate(Log& log, std::string name) : m_log(log), m_name(std::move(name)) {}
+    LoggingDelegate(EventLog& log, std::string name) : m_log(log), m_name(std::move(name)) {}
     bool allowBegin = true;
     bool allowEnd = true;
     std::optional<bool> textFieldShouldBeginEditing(UITextField&) override {
@@ -37,17 +37,17 @@ public:
     void textFieldDidEndEditing(UITextField&) override { m_log.push_back(m_name + " didEnd"); }
 
 private:
-    Log& m_log;
+    EventLog& m_log;
     std::string m_name;
 };
 
 class EventTarget : public NSObject {
 public:
-    EventTarget(Log& log, std::string text) : m_log(log), m_text(std::move(text)) {}
+    EventTarget(EventLog& log, std::string text) : m_log(log), m_text(std::move(text)) {}
     void fire() { m_log.push_back(m_text); }
 
 private:
-    Log& m_log;
+    EventLog& m_log;
     std::string m_text;
 };
 
@@ -80,7 +80,7 @@ protected:
         first->addTarget(firstEnd, PF_SELECTOR(EventTarget, fire), UIControlEvents::editingDidEnd);
     }
 
-    Log log;
+    EventLog log;
     std::vector<UserInfo> infos;
     std::vector<ObservationToken> tokens;
     std::shared_ptr<UIWindow> window = UIView::make<UIWindow>(UIScreen::main().bounds());
@@ -96,9 +96,9 @@ protected:
 
 TEST_F(ResponderTest, becomingFirstRespondsInThePlatformOrder) {
     ASSERT_TRUE(first->becomeFirstResponder());
-    EXPECT_EQ(log, (Log{"first shouldBegin", "first didBegin", "first editingDidBegin",
-                        "UITextFieldTextDidBeginEditingNotification", "UIKeyboardWillShowNotification",
-                        "UIKeyboardDidShowNotification"}));
+    EXPECT_EQ(log, (EventLog{"first shouldBegin", "first didBegin", "first editingDidBegin",
+                             "UITextFieldTextDidBeginEditingNotification", "UIKeyboardWillShowNotification",
+                             "UIKeyboardDidShowNotification"}));
     EXPECT_TRUE(first->isFirstResponder());
     EXPECT_TRUE(first->isEditing());
     EXPECT_TRUE(SystemKeyboard::shared().isVisible());
@@ -108,10 +108,10 @@ TEST_F(ResponderTest, handOverAsksTheNewFieldFirstAndKeepsTheKeyboardUp) {
     first->becomeFirstResponder();
     log.clear();
     ASSERT_TRUE(second->becomeFirstResponder());
-    EXPECT_EQ(log, (Log{"second shouldBegin", "first shouldEnd", "first didEnd", "first editingDidEnd",
-                        "UITextFieldTextDidEndEditingNotification", "second didBegin",
-                        "UITextFieldTextDidBeginEditingNotification", "UIKeyboardWillShowNotification",
-                        "UIKeyboardDidShowNotification"}));
+    EXPECT_EQ(log, (EventLog{"second shouldBegin", "first shouldEnd", "first didEnd", "first editingDidEnd",
+                             "UITextFieldTextDidEndEditingNotification", "second didBegin",
+                             "UITextFieldTextDidBeginEditingNotification", "UIKeyboardWillShowNotification",
+                             "UIKeyboardDidShowNotification"}));
     EXPECT_EQ(window->firstResponder(), second);
     EXPECT_FALSE(first->isFirstResponder());
 }
@@ -125,7 +125,7 @@ TEST_F(ResponderTest, refusalsStopTheHandOver) {
     firstDelegate->allowEnd = true;
     log.clear();
     EXPECT_FALSE(second->becomeFirstResponder());
-    EXPECT_EQ(log, Log{"second shouldBegin"});  // the current one is not even asked
+    EXPECT_EQ(log, EventLog{"second shouldBegin"});  // the current one is not even asked
     EXPECT_TRUE(first->isFirstResponder());
 }
 
@@ -133,9 +133,9 @@ TEST_F(ResponderTest, resigningMirrorsBecoming) {
     first->becomeFirstResponder();
     log.clear();
     ASSERT_TRUE(first->resignFirstResponder());
-    EXPECT_EQ(log, (Log{"first shouldEnd", "first didEnd", "first editingDidEnd",
-                        "UITextFieldTextDidEndEditingNotification", "UIKeyboardWillHideNotification",
-                        "UIKeyboardDidHideNotification"}));
+    EXPECT_EQ(log, (EventLog{"first shouldEnd", "first didEnd", "first editingDidEnd",
+                             "UITextFieldTextDidEndEditingNotification", "UIKeyboardWillHideNotification",
+                             "UIKeyboardDidHideNotification"}));
     EXPECT_FALSE(SystemKeyboard::shared().isVisible());
     EXPECT_EQ(window->firstResponder(), nullptr);
 }
@@ -200,7 +200,8 @@ TEST_F(ResponderTest, accessoryChangesOnScreenOnlyOnBecomingOrReload) {
     first->reloadInputViews();
     EXPECT_EQ(first->reloadInputViewsCount(), 1);
     EXPECT_EQ(keyboard.shownAccessoryView(), other);
-    EXPECT_EQ(log, (Log{"UIKeyboardWillShowNotification", "UIKeyboardDidShowNotification"}));  // new height
+    EXPECT_EQ(log,
+              (EventLog{"UIKeyboardWillShowNotification", "UIKeyboardDidShowNotification"}));  // new height
 }
 
 TEST_F(ResponderTest, inputClickPlaysOnlyWhileAnAccessoryEnablesIt) {

@@ -14,9 +14,9 @@ using namespace pf;
 
 namespace {
 
-class Sized : public UIView {
+class StackScrollSized : public UIView {
 public:
-    explicit Sized(Size s) : m_size(s) {}
+    explicit StackScrollSized(Size s) : m_size(s) {}
     Size intrinsicContentSize() const override { return m_size; }
 
 private:
@@ -35,9 +35,9 @@ public:
 class StackTest : public test::VirtualClockTest {
 protected:
     std::shared_ptr<UIStackView> stack = UIView::make<UIStackView>(Rect{0, 0, 200, 300});
-    std::shared_ptr<Sized> a = UIView::make<Sized>(Size{40, 20});
-    std::shared_ptr<Sized> b = UIView::make<Sized>(Size{60, 30});
-    std::shared_ptr<Sized> c = UIView::make<Sized>(Size{80, 40});
+    std::shared_ptr<StackScrollSized> a = UIView::make<StackScrollSized>(Size{40, 20});
+    std::shared_ptr<StackScrollSized> b = UIView::make<StackScrollSized>(Size{60, 30});
+    std::shared_ptr<StackScrollSized> c = UIView::make<StackScrollSized>(Size{80, 40});
     StackTest() {
         for (const auto& v : {a, b, c}) {
             stack->addArrangedSubview(v);

@@ -17,11 +17,11 @@ using namespace pf;
 
 namespace {
 
-using Log = std::vector<std::string>;
+using TextLog = std::vector<std::string>;
 
 class EditDelegate : public UITextFieldDelegate {
 public:
-    explicit EditDelegate(Log& log) : m_log(log) {}
+    explicit EditDelegate(TextLog& log) : m_log(log) {}
     std::optional<bool> allow;
     std::optional<bool> returns;
     std::vector<std::pair<Range, std::string>> asked;
@@ -36,17 +36,17 @@ public:
     }
 
 private:
-    Log& m_log;
+    TextLog& m_log;
 };
 
 class Listener : public NSObject {
 public:
-    explicit Listener(Log& log) : m_log(log) {}
+    explicit Listener(TextLog& log) : m_log(log) {}
     void changed(UITextField& field) { m_log.push_back("editingChanged text=" + field.text()); }
     void exit() { m_log.push_back("editingDidEndOnExit"); }
 
 private:
-    Log& m_log;
+    TextLog& m_log;
 };
 
 class TextFieldTest : public test::VirtualClockTest {
@@ -58,7 +58,7 @@ protected:
             {}, kUITextFieldTextDidChangeNotification, field,
             [this](const Notification& n) { log.push_back(n.name + " text=" + field->text()); });
     }
-    Log log;
+    TextLog log;
     std::shared_ptr<UITextField> field = UIView::make<UITextField>(Rect{0, 0, 200, 30});
     std::shared_ptr<EditDelegate> delegate = std::make_shared<EditDelegate>(log);
     std::shared_ptr<Listener> listener = std::make_shared<Listener>(log);
@@ -69,9 +69,9 @@ protected:
 
 TEST_F(TextFieldTest, typingAsksThenEditsThenSendsTheEventThenPosts) {
     test::type(*field, "ab");
-    EXPECT_EQ(log, (Log{"should-change text=", "editingChanged text=a",
-                        "UITextFieldTextDidChangeNotification text=a", "should-change text=a",
-                        "editingChanged text=ab", "UITextFieldTextDidChangeNotification text=ab"}));
+    EXPECT_EQ(log, (TextLog{"should-change text=", "editingChanged text=a",
+                            "UITextFieldTextDidChangeNotification text=a", "should-change text=a",
+                            "editingChanged text=ab", "UITextFieldTextDidChangeNotification text=ab"}));
     EXPECT_EQ(delegate->asked[1].first, (Range{1, 0}));
 }
 
@@ -93,7 +93,7 @@ TEST_F(TextFieldTest, refusedEditChangesNothingAndSendsNothing) {
     test::type(*field, "3");
     test::paste(*field, "456");
     EXPECT_EQ(field->text(), "12");
-    EXPECT_EQ(log, (Log{"should-change text=12", "should-change text=12"}));
+    EXPECT_EQ(log, (TextLog{"should-change text=12", "should-change text=12"}));
 }
 
 TEST_F(TextFieldTest, pasteReplaceAndAutofillAreSingleEdits) {
@@ -141,14 +141,14 @@ TEST_F(TextFieldTest, returnKeyAsksAndSendsTheExitEventUnlessRefused) {
     test::pressReturn(*field);
     delegate->returns = false;
     test::pressReturn(*field);
-    EXPECT_EQ(log, (Log{"should-return", "editingDidEndOnExit", "should-return"}));
+    EXPECT_EQ(log, (TextLog{"should-return", "editingDidEndOnExit", "should-return"}));
 }
 
 TEST_F(TextFieldTest, clearButtonEmptiesTheFieldAsAUserChange) {
     field->setText("abc");
     test::tapClearButton(*field);
     EXPECT_EQ(field->text(), "");
-    EXPECT_EQ(log, (Log{"editingChanged text=", "UITextFieldTextDidChangeNotification text="}));
+    EXPECT_EQ(log, (TextLog{"editingChanged text=", "UITextFieldTextDidChangeNotification text="}));
 }
 
 TEST_F(TextFieldTest, placeholderAndAttributedPlaceholderFollowEachOther) {

@@ -15,9 +15,9 @@ using namespace pf;
 namespace {
 
 // Records the touches it gets, with its name.
-class TouchView : public UIView {
+class WindowEventTouchView : public UIView {
 public:
-    TouchView(const Rect& frame, std::vector<std::string>* log, std::string name)
+    WindowEventTouchView(const Rect& frame, std::vector<std::string>* log, std::string name)
         : UIView(frame), m_log(log), m_name(std::move(name)) {}
     void touchesBegan(const TouchSet&) override { m_log->push_back(m_name + ".began"); }
     void touchesMoved(const TouchSet&) override { m_log->push_back(m_name + ".moved"); }
@@ -30,9 +30,9 @@ private:
 };
 
 // Sends its hits to another view.
-class ForwardingView : public TouchView {
+class ForwardingView : public WindowEventTouchView {
 public:
-    using TouchView::TouchView;
+    using WindowEventTouchView::WindowEventTouchView;
     std::shared_ptr<UIView> target;
     std::shared_ptr<UIView> hitTest(Point point) override {
         return UIView::hitTest(point) ? target : nullptr;
@@ -40,9 +40,9 @@ public:
 };
 
 // Takes touches 20 points beyond its bounds on every side.
-class WideView : public TouchView {
+class WideView : public WindowEventTouchView {
 public:
-    using TouchView::TouchView;
+    using WindowEventTouchView::WindowEventTouchView;
     bool pointInside(Point point) const override { return bounds().insetBy(-20, -20).contains(point); }
 };
 
@@ -66,7 +66,7 @@ public:
     }
 };
 
-class ScrollLog : public UIScrollViewDelegate {
+class WindowEventScrollLog : public UIScrollViewDelegate {
 public:
     std::vector<std::string> calls;
     void scrollViewWillBeginDragging(UIScrollView&) override { calls.push_back("willBeginDragging"); }
@@ -82,9 +82,9 @@ protected:
     std::vector<std::string> log;
     std::shared_ptr<UIWindow> window = UIView::make<UIWindow>(Rect{0, 0, 320, 480});
 
-    std::shared_ptr<TouchView> add(const std::shared_ptr<UIView>& parent, const Rect& frame,
-                                   const std::string& name) {
-        auto view = UIView::make<TouchView>(frame, &log, name);
+    std::shared_ptr<WindowEventTouchView> add(const std::shared_ptr<UIView>& parent, const Rect& frame,
+                                              const std::string& name) {
+        auto view = UIView::make<WindowEventTouchView>(frame, &log, name);
         parent->addSubview(view);
         return view;
     }
@@ -162,7 +162,7 @@ TEST_F(WindowEventTest, aControlTracksTheFingerOutAndBackInAndFiresTouchUpInside
 
 TEST_F(WindowEventTest, aDragPastTheSlopMovesTheScrollViewAndCancelsTheTouchedView) {
     auto scroll = scrollWithContent();
-    auto delegate = std::make_shared<ScrollLog>();
+    auto delegate = std::make_shared<WindowEventScrollLog>();
     scroll->setDelegate(delegate);
 
     test::dragThrough(*window, {{100, 400}, {100, 395}, {100, 380}, {100, 300}});
@@ -181,7 +181,7 @@ TEST_F(WindowEventTest, aDragPastTheSlopMovesTheScrollViewAndCancelsTheTouchedVi
 
 TEST_F(WindowEventTest, aReleaseWithVelocityCoastsOnTheClockAndATouchStopsIt) {
     auto scroll = scrollWithContent();
-    auto delegate = std::make_shared<ScrollLog>();
+    auto delegate = std::make_shared<WindowEventScrollLog>();
     scroll->setDelegate(delegate);
 
     test::dragThrough(*window, {{100, 400}, {100, 370}, {100, 340}}, {0, -1});  // 1 pt/ms upwards

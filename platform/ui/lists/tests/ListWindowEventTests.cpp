@@ -26,7 +26,7 @@ public:
 };
 
 // Fifty rows of 44 points; logs selection and scrolling. Row 3 holds a control.
-class Rows : public UITableViewDataSource, public UITableViewDelegate {
+class WindowRows : public UITableViewDataSource, public UITableViewDelegate {
 public:
     std::vector<std::string> log;
     std::shared_ptr<TapCounter> control = UIView::make<TapCounter>(Rect{200, 2, 100, 40});
@@ -52,7 +52,7 @@ public:
 class TableWindowTest : public test::VirtualClockTest {
 protected:
     std::shared_ptr<UIWindow> window = UIView::make<UIWindow>(Rect{0, 0, 320, 480});
-    std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+    std::shared_ptr<WindowRows> rows = std::make_shared<WindowRows>();
     std::shared_ptr<UITableView> table = UIView::make<UITableView>(Rect{0, 0, 320, 480});
 
     void SetUp() override {
