@@ -66,13 +66,13 @@ pf::UIImage avatar(double side, const pf::UIColor& colour) {
     return *ctx->makeImage();
 }
 
-std::string galleryArtGif(int width, int height) {
+std::string gif(int width, int height) {
     std::string bytes;
     int error = 0;
     GifFileType* file = EGifOpen(
         &bytes,
-        [](GifFileType* galleryArtGif, const GifByteType* data, int length) {
-            static_cast<std::string*>(galleryArtGif->UserData)
+        [](GifFileType* gif, const GifByteType* data, int length) {
+            static_cast<std::string*>(gif->UserData)
                 ->append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
             return length;
         },

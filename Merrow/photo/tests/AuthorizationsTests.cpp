@@ -18,7 +18,7 @@
 namespace {
 
 using Kind = pf::SystemPermissions::Kind;
-using Answer = std::optional<std::pair<bool, bool>>;
+using AuthorizationsAnswer = std::optional<std::pair<bool, bool>>;
 
 class AuthorizationsTest : public pf::test::VirtualClockTest {
 protected:
@@ -38,14 +38,14 @@ protected:
     // Runs the check; `answer` is read before the check returns, after the system answers,
     // and after the main loop runs.
     struct Steps {
-        Answer inside;
-        Answer afterSystem;
-        Answer afterMainLoop;
+        AuthorizationsAnswer inside;
+        AuthorizationsAnswer afterSystem;
+        AuthorizationsAnswer afterMainLoop;
     };
     template <class Check>
     Steps run(Check check) {
         Steps steps;
-        Answer answer;
+        AuthorizationsAnswer answer;
         check([&answer](bool granted, bool asked) { answer = std::make_pair(granted, asked); });
         steps.inside = answer;
         pf::DispatchQueue::drainManualQueues();
