@@ -33,7 +33,10 @@ public:
     void setDelegate(const std::shared_ptr<UIScrollViewDelegate>& delegate) { m_delegate = delegate; }
 
     Point contentOffset() const { return bounds().origin; }
-    void setContentOffset(Point offset, bool animated = false);
+    // Every change of the offset goes through here, the user's drags, coasting and wheel
+    // included, so that a subclass can follow the content it shows (a list lays out the
+    // rows that come into view).
+    virtual void setContentOffset(Point offset, bool animated = false);
     Size contentSize() const { return m_contentSize; }
     void setContentSize(Size size) { m_contentSize = size; }
     const EdgeInsets& contentInset() const { return m_contentInset; }
@@ -94,8 +97,9 @@ public:
     // A touch on coasting content stops it where it is; the delegate hears the end.
     void stopDecelerating();
     // The mouse wheel moves the offset by `delta` within the limits, without drag calls.
-    // False when the offset could not move.
-    bool userScrollWheel(Point delta);
+    // False when the offset could not move. A subclass may turn the wheel's notches into
+    // moves of its own (a picker's wheel moves one row per notch).
+    virtual bool userScrollWheel(Point delta);
 
     void layoutSubviews() override;
 
