@@ -40,7 +40,7 @@ inline void setViewport(UITableView& table, CGFloat offsetY, std::optional<CGFlo
 }
 
 // The user drags the content by `translation` (finger movement; up is negative y) and lets go
-// without velocity; the table tiles on its next query.
+// without velocity; a list shows the rows that come into view at every move.
 inline void scroll(UIScrollView& view, Point translation, int steps = 1) {
     view.userDrag(translation, {}, steps);
 }

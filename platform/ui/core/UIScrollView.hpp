@@ -33,7 +33,10 @@ public:
     void setDelegate(const std::shared_ptr<UIScrollViewDelegate>& delegate) { m_delegate = delegate; }
 
     Point contentOffset() const { return bounds().origin; }
-    void setContentOffset(Point offset, bool animated = false);
+    // Every change of the offset goes through here, the user's drags, coasting and wheel
+    // included, so that a subclass can follow the content it shows (a list lays out the
+    // rows that come into view).
+    virtual void setContentOffset(Point offset, bool animated = false);
     Size contentSize() const { return m_contentSize; }
     void setContentSize(Size size) { m_contentSize = size; }
     const EdgeInsets& contentInset() const { return m_contentInset; }

@@ -173,11 +173,16 @@ void UICollectionView::enqueue(const std::shared_ptr<UICollectionReusableView>& 
 // --- loading and layout ----------------------------------------------------------------------
 
 void UICollectionView::loadIfNeeded() {
+    if (m_applying) {
+        return;
+    }
     if (!m_loaded) {
         reloadData();
     } else if (m_layout->isInvalid() || !(m_laidOutBounds.size == bounds().size) ||
                (!(m_laidOutBounds.origin == bounds().origin) && m_layout->shouldInvalidateLayout(bounds()))) {
         applyLayout();
+    } else if (!m_tiledBounds || !(*m_tiledBounds == bounds())) {
+        tile();
     }
 }
 
@@ -205,6 +210,7 @@ void UICollectionView::dropAll() {
     for (auto& [key, view] : supplements) {
         enqueue(view);
     }
+    m_tiledBounds.reset();
 }
 
 void UICollectionView::reloadData() {
@@ -221,66 +227,112 @@ void UICollectionView::reloadData() {
     for (long s = 0; s < sections; ++s) {
         m_counts.push_back(std::max<long>(0, ds->numberOfItemsInSection(*this, s)));
     }
-    for (long s = 0; s < sections; ++s) {
-        for (long i = 0; i < m_counts[static_cast<std::size_t>(s)]; ++i) {
-            const IndexPath ip = IndexPath::forItem(i, s);
-            auto cell = ds->cellForItemAt(*this, ip);
-            if (!cell) {
-                fatal("UICollectionView: the data source returned no cell for item " + std::to_string(i) +
-                      " of section " + std::to_string(s));
-            }
-            cell->attachContentView();
-            addSubview(cell);
-            m_cells[ip] = cell;
-        }
-    }
+    m_layout->dataDidReload();
     m_layout->m_invalid = true;
     applyLayout();
-    if (auto d = delegate()) {
-        for (auto& [ip, cell] : m_cells) {
-            d->willDisplay(*this, *cell, ip);
-        }
-    }
 }
 
-void UICollectionView::applyLayout() {
-    if (m_applying) {
-        return;
-    }
-    m_applying = true;
+void UICollectionView::prepareLayout() {
     auto self = std::static_pointer_cast<UICollectionView>(weak_from_this().lock());
     m_layout->m_collectionView = self;
     m_layout->m_invalid = false;
     m_laidOutBounds = bounds();
     m_layout->m_preparedBounds = bounds();
     m_layout->prepare();
-    const Size content = m_layout->collectionViewContentSize();
-    setContentSize(content);
-    const Rect all(0, 0, std::max(content.width, bounds().width()),
-                   std::max(content.height, bounds().height()));
-    std::set<IndexPath> placed;
-    std::set<std::pair<std::string, IndexPath>> shown;
+    setContentSize(m_layout->collectionViewContentSize());
+}
+
+void UICollectionView::applyLayout() {
+    if (m_applying) {
+        return;
+    }
+    auto keep = std::static_pointer_cast<UICollectionView>(weak_from_this().lock());
+    m_applying = true;
+    prepareLayout();
+    m_applying = false;
+    // A self-sizing layout measures the cells it finds: new cells change what it places, which
+    // may bring more into view.
+    auto flow = flowLayout();
+    const bool selfSizing = flow && !(flow->estimatedItemSize == Size{});
+    for (int pass = 0; tile() && selfSizing && pass < 16; ++pass) {
+        m_applying = true;
+        prepareLayout();
+        m_applying = false;
+    }
+}
+
+bool UICollectionView::tile() {
+    if (m_applying) {
+        return false;
+    }
+    m_applying = true;
+    auto keep = std::static_pointer_cast<UICollectionView>(weak_from_this().lock());
     auto ds = dataSource();
     auto d = delegate();
+    std::map<IndexPath, std::shared_ptr<UICollectionViewLayoutAttributes>> cells;
+    std::map<std::pair<std::string, IndexPath>, std::shared_ptr<UICollectionViewLayoutAttributes>>
+        supplements;
+    for (const auto& attributes : m_layout->layoutAttributesForElements(bounds())) {
+        if (attributes->representedElementCategory == UICollectionElementCategory::cell) {
+            if (isValid(attributes->indexPath)) {
+                cells[attributes->indexPath] = attributes;
+            }
+        } else if (attributes->representedElementKind) {
+            supplements[{*attributes->representedElementKind, attributes->indexPath}] = attributes;
+        }
+    }
+
+    // What left the viewport goes back to its queue before new views are asked for.
+    for (auto it = m_cells.begin(); it != m_cells.end();) {
+        if (cells.count(it->first)) {
+            ++it;
+            continue;
+        }
+        auto cell = it->second;
+        const IndexPath ip = it->first;
+        it = m_cells.erase(it);
+        if (d) {
+            d->didEndDisplaying(*this, *cell, ip);
+        }
+        enqueue(cell);
+    }
+    for (auto it = m_supplements.begin(); it != m_supplements.end();) {
+        if (supplements.count(it->first)) {
+            ++it;
+            continue;
+        }
+        auto view = it->second;
+        it = m_supplements.erase(it);
+        enqueue(view);
+    }
+
     auto place = [](UICollectionReusableView& view, const UICollectionViewLayoutAttributes& attributes) {
         view.setFrame(attributes.frame);
         view.setAlpha(attributes.alpha);
         view.setHidden(attributes.isHidden);
         view.apply(attributes);
     };
-    for (const auto& attributes : m_layout->layoutAttributesForElements(all)) {
-        if (attributes->representedElementCategory == UICollectionElementCategory::cell) {
-            auto it = m_cells.find(attributes->indexPath);
-            if (it != m_cells.end()) {
-                place(*it->second, *attributes);
-                placed.insert(attributes->indexPath);
+    std::vector<IndexPath> newCells;
+    for (const auto& [ip, attributes] : cells) {
+        auto it = m_cells.find(ip);
+        if (it == m_cells.end()) {
+            if (!ds) {
+                continue;
             }
-            continue;
+            auto cell = ds->cellForItemAt(*this, ip);
+            if (!cell) {
+                fatal("UICollectionView: the data source returned no cell for item " +
+                      std::to_string(ip.item()) + " of section " + std::to_string(ip.section));
+            }
+            cell->attachContentView();
+            addSubview(cell);
+            it = m_cells.emplace(ip, cell).first;
+            newCells.push_back(ip);
         }
-        if (!attributes->representedElementKind) {
-            continue;
-        }
-        const auto key = std::make_pair(*attributes->representedElementKind, attributes->indexPath);
+        place(*it->second, *attributes);
+    }
+    std::vector<std::pair<std::string, IndexPath>> newSupplements;
+    for (const auto& [key, attributes] : supplements) {
         auto it = m_supplements.find(key);
         if (it == m_supplements.end()) {
             auto view = ds ? ds->viewForSupplementaryElementOfKind(*this, key.first, key.second) : nullptr;
@@ -289,31 +341,9 @@ void UICollectionView::applyLayout() {
             }
             addSubview(view);
             it = m_supplements.emplace(key, view).first;
-            place(*view, *attributes);
-            if (d) {
-                d->willDisplaySupplementaryView(*this, *view, key.first, key.second);
-            }
-        } else {
-            place(*it->second, *attributes);
+            newSupplements.push_back(key);
         }
-        shown.insert(key);
-    }
-    for (auto& [ip, cell] : m_cells) {
-        if (placed.count(ip)) {
-            continue;
-        }
-        if (auto attributes = m_layout->layoutAttributesForItem(ip)) {
-            place(*cell, *attributes);
-        }
-    }
-    for (auto it = m_supplements.begin(); it != m_supplements.end();) {
-        if (shown.count(it->first)) {
-            ++it;
-            continue;
-        }
-        auto view = it->second;
-        it = m_supplements.erase(it);
-        enqueue(view);
+        place(*it->second, *attributes);
     }
     if (backgroundView) {
         if (backgroundView->superview().get() != this) {
@@ -321,7 +351,28 @@ void UICollectionView::applyLayout() {
         }
         backgroundView->setFrame(bounds());
     }
+    m_tiledBounds = bounds();
     m_applying = false;
+
+    for (const auto& ip : newCells) {
+        auto it = m_cells.find(ip);
+        if (it == m_cells.end()) {
+            continue;
+        }
+        if (m_selected.count(ip) && !it->second->isSelected()) {
+            it->second->setSelected(true);
+        }
+        if (d) {
+            d->willDisplay(*this, *it->second, ip);
+        }
+    }
+    for (const auto& key : newSupplements) {
+        auto it = m_supplements.find(key);
+        if (d && it != m_supplements.end()) {
+            d->willDisplaySupplementaryView(*this, *it->second, key.first, key.second);
+        }
+    }
+    return !newCells.empty();
 }
 
 void UICollectionView::layoutSubviews() {
@@ -355,9 +406,7 @@ long UICollectionView::numberOfItems(long section) {
 }
 
 std::shared_ptr<UICollectionViewCell> UICollectionView::cellForItem(const IndexPath& indexPath) {
-    if (!m_loaded) {
-        reloadData();
-    }
+    loadIfNeeded();
     auto it = m_cells.find(indexPath);
     return it == m_cells.end() ? nullptr : it->second;
 }
@@ -489,6 +538,13 @@ bool UICollectionView::userTapItem(const IndexPath& indexPath) {
 }
 
 // --- scrolling -------------------------------------------------------------------------------
+
+void UICollectionView::setContentOffset(Point offset, bool animated) {
+    UIScrollView::setContentOffset(offset, animated);
+    if (m_loaded) {
+        loadIfNeeded();
+    }
+}
 
 void UICollectionView::scrollToItem(const IndexPath& indexPath, UICollectionViewScrollPosition position,
                                     bool animated) {

@@ -1,15 +1,20 @@
-// A scrolling collection of items in sections, placed by a layout object (a flow layout by
-// default), with supplementary views such as section headers.
+// A scrolling collection of items in sections, with supplementary views such as section
+// headers, placed by a layout object (a flow layout by default).
 //
-// Every item has a cell once the data is loaded (the first query or layout, or reloadData):
-// the framework's collections are short, and reloadData configures every item again. A layout
-// pass asks the layout for the elements of the whole content and places the cells and
-// supplementary views there. An invalidated layout is prepared again on the next layout or
-// query, without configuring cells again; so is a layout whose shouldInvalidateLayout asks for
-// it after a scroll (pinned headers), on the next query or layout after the scroll. Cells and
-// supplementary views from the registration go back to their reuse queues (a supplementary
-// view to the queue of the kind it was dequeued for) when a reload drops them; others are
-// dropped.
+// Viewport model. The layout places every element; only the elements whose frames meet the
+// bounds have views, so a collection of any length materialises a screenful. Views are made
+// and dropped at every change of the offset (the user's drag, its coasting, the wheel,
+// scrollToItem and setContentOffset all set it through setContentOffset), on layout, and
+// before every query when the bounds moved since. A cell leaving the bounds gets
+// didEndDisplaying and, when it came from dequeue…, returns to its reuse queue; a
+// supplementary view goes back to the queue of the kind it was dequeued for; views the data
+// source made itself are dropped. A self-sizing layout is prepared again once new cells are
+// made, so that their own sizes count.
+//
+// The first query or layout loads the data; reloadData drops every view and shows the
+// viewport afresh. An invalidated layout is prepared again on the next layout or query,
+// without configuring cells again; so is a layout whose shouldInvalidateLayout asks for it
+// after a scroll (pinned headers).
 //
 // The data source and delegate are weak (a flow delegate is the delegate, when it is one);
 // the collection owns its layout, cells, supplementary views and queues. Main thread.
@@ -18,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -121,6 +127,8 @@ public:
     void layoutIfNeededForLayout();
 
     // --- scrolling ---
+    // Shows what comes into view at once when the data is loaded.
+    void setContentOffset(Point offset, bool animated = false) override;
     // centredHorizontally / centredVertically: the item's centre in the middle; top, bottom,
     // left, right: that edge at the viewport's edge; none: the least change. Clamped.
     void scrollToItem(const IndexPath& indexPath, UICollectionViewScrollPosition position, bool animated);
@@ -139,7 +147,11 @@ public:
 private:
     void loadIfNeeded();
     void dropAll();
+    // Prepares the layout and shows the viewport, again while self-sizing cells are new.
     void applyLayout();
+    void prepareLayout();
+    // Makes, places and drops views for the viewport; true when it made a cell.
+    bool tile();
     void enqueue(const std::shared_ptr<UICollectionReusableView>& view);
     bool isValid(const IndexPath& indexPath) const;
 
@@ -157,6 +169,7 @@ private:
     std::map<std::pair<std::string, IndexPath>, std::shared_ptr<UICollectionReusableView>> m_supplements;
     std::set<IndexPath> m_selected;
     Rect m_laidOutBounds;
+    std::optional<Rect> m_tiledBounds;
     int m_reloadDataCount = 0;
     bool m_applying = false;
 };

@@ -100,6 +100,9 @@ void UICollectionViewFlowLayout::prepare() {
                 if (auto cell = view->cellForItem(ip)) {
                     attributes = cell->preferredLayoutAttributesFitting(attributes);
                     size = attributes->frame.size;
+                    m_fittedSizes[ip] = size;
+                } else if (auto fitted = m_fittedSizes.find(ip); fitted != m_fittedSizes.end()) {
+                    size = fitted->second;
                 }
             }
             if (!line.empty() && at + cross(size) > crossEnd + 1e-9) {

@@ -4,7 +4,9 @@
 // items centred across it; a section's header comes before its items and its footer after.
 // Sizes and spacings come from the delegate (UICollectionViewDelegateFlowLayout) when it
 // answers, else from the properties. With an estimated item size the cells size themselves
-// (preferredLayoutAttributesFitting).
+// (preferredLayoutAttributesFitting): a cell on screen is measured at every preparation, an
+// item without a cell keeps the size its cell last had, else the estimate, until the data is
+// reloaded.
 //
 // With pinning on, a section's header stays at the top (leading) edge of the visible bounds
 // (inside the content inset) while any of its section is on screen, pushed away by the
@@ -51,6 +53,8 @@ public:
     bool shouldInvalidateLayout(const Rect& newBounds) const override;
 
 private:
+    void dataDidReload() override { m_fittedSizes.clear(); }
+
     // A section's extent along the scrolling direction.
     struct SectionSpan {
         CGFloat start = 0;        // the header's leading edge
@@ -68,6 +72,8 @@ private:
     std::map<std::pair<std::string, IndexPath>, std::shared_ptr<UICollectionViewLayoutAttributes>>
         m_supplements;
     std::map<long, SectionSpan> m_spans;
+    // The sizes self-sizing cells last asked for.
+    std::map<IndexPath, Size> m_fittedSizes;
 };
 
 }  // namespace pf

@@ -49,6 +49,9 @@ protected:
 
 private:
     friend class UICollectionView;
+    // The collection view reloads its data: what the layout learnt from cells no longer holds.
+    virtual void dataDidReload() {}
+
     std::weak_ptr<UICollectionView> m_collectionView;
     Rect m_preparedBounds;
     int m_invalidateCount = 0;

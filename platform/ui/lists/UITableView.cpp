@@ -906,7 +906,9 @@ void UITableView::endUpdates() {
 
 void UITableView::setContentOffset(Point offset, bool animated) {
     UIScrollView::setContentOffset(offset, animated);
-    tileIfNeeded();
+    if (m_loaded) {
+        tileIfNeeded();
+    }
 }
 
 void UITableView::scrollToRow(const IndexPath& indexPath, UITableViewScrollPosition position, bool animated) {

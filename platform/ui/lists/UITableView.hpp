@@ -12,9 +12,10 @@
 // didEndDisplaying and, when it came from dequeue…, returns to its reuse queue; cells the data
 // source made itself are dropped.
 //
-// Tiling runs when the offset is set through this class, on layout, and before every query
-// when the bounds moved since the last tiling (a drag through UIScrollView is caught up then).
-// The first query or layout loads the data; reloadData reloads at once and keeps the offset
+// Tiling runs at every change of the offset once the data is loaded (the user's drag, its
+// coasting, the wheel, scrollRectToVisible, scrollToRow and setContentOffset all set it
+// through setContentOffset), on layout, and before every query when the bounds moved since
+// the last tiling. The first query or layout loads the data; reloadData reloads at once and keeps the offset
 // unless it no longer fits. reloadRows re-asks only the rows on screen; beginUpdates /
 // endUpdates re-read the heights and re-measure the visible rows with their cells, moving
 // them inside the animation block that is running, if any.
@@ -157,8 +158,9 @@ public:
     int reloadDataCount() const { return m_reloadDataCount; }
 
     // --- scrolling ---
-    // Tiles at once.
-    void setContentOffset(Point offset, bool animated = false);
+    // Tiles at once when the data is loaded; before that, the first query or layout tiles at
+    // the new offset.
+    void setContentOffset(Point offset, bool animated = false) override;
     // top: the row's top at the top; bottom and middle likewise; none: the least change that
     // shows the row (no change when it is fully shown).
     void scrollToRow(const IndexPath& indexPath, UITableViewScrollPosition position, bool animated);

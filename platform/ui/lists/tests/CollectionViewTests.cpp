@@ -249,8 +249,14 @@ TEST_F(CollectionViewTest, pinnedHeadersAndFootersFollowTheVisibleBounds) {
     layout->footerReferenceSize = {0, 20};
     view->registerSupplementaryClass<UICollectionReusableView>(UICollectionElementKindSectionFooter, "head");
     view->setFrame(Rect(0, 0, 200, 100));
+    // Where a header or footer is: its view's place, which it has while it is in view, else
+    // the place the layout gives it.
     auto y = [this](const char* kind, long section) {
-        return view->supplementaryView(kind, IndexPath::forItem(0, section))->frame().minY();
+        const IndexPath ip = IndexPath::forItem(0, section);
+        auto shown = view->supplementaryView(kind, ip);
+        const Rect placed = layout->layoutAttributesForSupplementaryView(kind, ip)->frame;
+        EXPECT_EQ(shown != nullptr, placed.intersects(view->bounds())) << kind << " " << section;
+        return shown ? shown->frame().minY() : placed.minY();
     };
     const char* header = UICollectionElementKindSectionHeader;
     const char* footer = UICollectionElementKindSectionFooter;
