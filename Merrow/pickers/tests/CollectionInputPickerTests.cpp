@@ -33,11 +33,14 @@ protected:
         const OVBasicInputPickerController& p) {
         return std::dynamic_pointer_cast<OVCollectionInputPickerController>(p.emmbededController);
     }
+    // The cell of `item`, scrolled into view by the least movement (only items in view have
+    // cells).
     static std::shared_ptr<OVCollectionViewCell> cell(OVCollectionInputPickerController& c, long item) {
         auto view = std::static_pointer_cast<pf::UICollectionView>(c.scrollView());
         view->layoutIfNeeded();
-        return std::dynamic_pointer_cast<OVCollectionViewCell>(
-            view->cellForItem(pf::IndexPath::forItem(item, 0)));
+        const auto ip = pf::IndexPath::forItem(item, 0);
+        view->scrollToItem(ip, pf::UICollectionViewScrollPosition::none, false);
+        return std::dynamic_pointer_cast<OVCollectionViewCell>(view->cellForItem(ip));
     }
 };
 

@@ -51,11 +51,18 @@ public:
 
     CGFloat offset() { return collectionView()->contentOffset().x; }
     long items() { return collectionView()->numberOfItems(0); }
-    // The names the cells show, in item order.
+    // The names the items stand for, in item order; the cell of every item in view must show
+    // its item's name.
     std::vector<std::string> shown() {
         std::vector<std::string> out;
-        for (const auto& cell : collectionView()->visibleCells()) {
-            out.push_back(std::static_pointer_cast<PageCell>(cell)->text());
+        for (long item = 0; item < items(); ++item) {
+            out.push_back(std::any_cast<std::string>(objectAtIndexPath(IndexPath::forItem(item, 0))));
+        }
+        const auto inView = collectionView()->indexPathsForVisibleItems();
+        EXPECT_FALSE(inView.empty());
+        for (const auto& ip : inView) {
+            auto cell = std::static_pointer_cast<PageCell>(collectionView()->cellForItem(ip));
+            EXPECT_EQ(cell->text(), out.at(static_cast<std::size_t>(ip.item()))) << "item " << ip.item();
         }
         return out;
     }
@@ -98,8 +105,9 @@ TEST_F(LoopingCarouselTest, advancesEveryPeriodAndLoopsThroughACopyOfTheFirstSli
     EXPECT_EQ(slides->items(), 4);
     EXPECT_EQ(slides->offset(), 3 * kPage);
     EXPECT_EQ(slides->shown(), (std::vector<std::string>{"A", "B", "C", "A"}));
-    EXPECT_EQ(pf::ViewTreeDump::line(*slides->collectionView()->visibleCells()[3]),
-              "PageCell (1025 0 335 667)");
+    auto copy = slides->collectionView()->cellForItem(IndexPath::forItem(3, 0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(pf::ViewTreeDump::line(*copy), "PageCell (1025 0 335 667)");
     // ...then, once there, drops the copy and stands on the real first slide.
     clock.advance(kScroll);
     EXPECT_FALSE(slides->isDummyMode);

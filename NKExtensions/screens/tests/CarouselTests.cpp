@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "NKExtensions/screens/NKCarousselCollectionViewController.hpp"
 #include "NKExtensions/screens/tests/CarouselTestSupport.hpp"
 #include "platform/testkit/ui/ScrollViewDriver.hpp"
@@ -41,9 +43,29 @@ public:
         return cell;
     }
 
+    // The cell of `item`; only items in view have one.
     std::shared_ptr<PageCell> page(long item) {
         return std::dynamic_pointer_cast<PageCell>(
             collectionView()->cellForItem(IndexPath::forItem(item, 0)));
+    }
+    // Where `item` is: its cell's frame while it is in view (it must have a cell then), else
+    // the place the layout gives it.
+    Rect placeOf(long item) {
+        const auto ip = IndexPath::forItem(item, 0);
+        const Rect placed = collectionView()->layoutAttributesForItem(ip)->frame;
+        auto cell = collectionView()->cellForItem(ip);
+        EXPECT_EQ(cell != nullptr, placed.intersects(collectionView()->bounds())) << "item " << item;
+        return cell ? cell->frame() : placed;
+    }
+    // The items in view that show a page cell.
+    std::vector<long> pagesInView() {
+        std::vector<long> out;
+        for (const auto& ip : collectionView()->indexPathsForVisibleItems()) {
+            if (page(ip.item())) {
+                out.push_back(ip.item());
+            }
+        }
+        return out;
     }
 };
 
@@ -73,7 +95,7 @@ TEST_F(PagingCarouselTest, pagesAreTheViewLessPaddingWithBothNeighboursPeeking) 
     EXPECT_FALSE(collection->showsHorizontalScrollIndicator);
     EXPECT_FALSE(collection->showsVerticalScrollIndicator);
     for (long i = 0; i < 5; ++i) {
-        EXPECT_EQ(carousel->page(i)->frame(),
+        EXPECT_EQ(carousel->placeOf(i),
                   (Rect{20 + kPage * static_cast<CGFloat>(i), 0, kPage, kScreenHeight}));
     }
     EXPECT_EQ(collection->contentSize().width, 40 + 5 * kPage);
@@ -111,8 +133,8 @@ TEST_F(PagingCarouselTest, pageSizeFollowsTheViewAndTheMargins) {
         carousel->topBottomMargin = c.topBottomMargin;
         carousel->view()->setFrame(c.frame);
         carousel->view()->layoutIfNeeded();
-        EXPECT_EQ(carousel->page(0)->frame(), c.firstItem) << c.frame.width() << "x" << c.frame.height();
-        EXPECT_EQ(carousel->page(1)->frame().minX(), c.firstItem.maxX()) << c.frame.width();
+        EXPECT_EQ(carousel->placeOf(0), c.firstItem) << c.frame.width() << "x" << c.frame.height();
+        EXPECT_EQ(carousel->placeOf(1).minX(), c.firstItem.maxX()) << c.frame.width();
     }
 }
 
@@ -212,14 +234,17 @@ TEST_F(PagingCarouselTest, pageCellsHearTheyShowOnALaterTurnAndTheyGoAtOnce) {
     EXPECT_EQ(carousel->page(0), nullptr);  // a plain cell, told nothing
     EXPECT_EQ(first->willDisplayCount, 0);
     clock.runUntilIdle();
-    for (long i = 1; i < 5; ++i) {
+    const std::vector<long> inView = carousel->pagesInView();
+    EXPECT_EQ(inView, (std::vector<long>{1}));  // page 0 at the start, 20 points of page 1 beside it
+    for (long i : inView) {
         EXPECT_EQ(carousel->page(i)->willDisplayCount, 1) << i;
         EXPECT_EQ(carousel->page(i)->didDisappearCount, 0) << i;
     }
     carousel->reloadData();
     EXPECT_EQ(first->didDisappearCount, 1);
     clock.runUntilIdle();
-    for (long i = 1; i < 5; ++i) {
+    EXPECT_EQ(carousel->pagesInView(), inView);
+    for (long i : inView) {
         EXPECT_EQ(carousel->page(i)->willDisplayCount, 2) << i;  // reused cells, shown again
     }
 }

@@ -1,0 +1,314 @@
+// The conversation screen's lists scrolled as a person scrolls them in the window: a long
+// conversation read back to its first message with the wheel, the Test menu to its last entry,
+// and the drawer's list of twenty buttons to its last button. At every step the cells the
+// table has drawn (its subviews, read without a query that could lay it out) must be those of
+// exactly the rows in view.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "DORavuZuzodad/choice/NFBChoiceController.hpp"
+#include "Merrow/bubbles/OVStandardBubbleCell.hpp"
+#include "Merrow/chatscreen/OVTestInputManager.hpp"
+#include "Merrow/chatscreen/tests/ChatScreenFixture.hpp"
+#include "Merrow/pickers/OVBasicInputPickerController.hpp"
+#include "Merrow/pickers/OVListInputTableViewController.hpp"
+#include "platform/testkit/ui/WindowDriver.hpp"
+#include "platform/ui/controllers/UINavigationBar.hpp"
+#include "platform/ui/controls/UIButton.hpp"
+#include "platform/ui/controls/UILabel.hpp"
+
+using namespace chatscreen_test;
+
+namespace {
+
+using Drawn = std::map<pf::IndexPath, std::shared_ptr<pf::UITableViewCell>>;
+
+// The drawn cells of `table` by the row whose place each takes; every row in view must have
+// one, and no cell may be drawn elsewhere.
+Drawn expectDrawnCellsFillTheView(pf::UITableView& table) {
+    const pf::Rect viewport = table.bounds();
+    std::map<std::pair<pf::CGFloat, pf::CGFloat>, std::shared_ptr<pf::UITableViewCell>> byPlace;
+    for (const auto& view : table.subviews()) {
+        auto cell = std::dynamic_pointer_cast<pf::UITableViewCell>(view);
+        if (cell && !cell->isHidden()) {
+            EXPECT_TRUE(cell->frame().intersects(viewport)) << "a cell is drawn out of view";
+            byPlace[{cell->frame().minY(), cell->frame().height()}] = cell;
+        }
+    }
+    Drawn drawn;
+    for (long s = 0; s < table.numberOfSections(); ++s) {
+        for (long r = 0; r < table.numberOfRows(s); ++r) {
+            const pf::Rect rect = table.rectForRow(pf::IndexPath::forRow(r, s));
+            if (!rect.intersects(viewport)) {
+                continue;
+            }
+            // Frames go through the layer's position: they match to a hundredth of a point.
+            auto it = std::find_if(byPlace.begin(), byPlace.end(), [&](const auto& entry) {
+                return std::abs(entry.first.first - rect.minY()) < 0.01 &&
+                       std::abs(entry.first.second - rect.height()) < 0.01;
+            });
+            if (it == byPlace.end()) {
+                ADD_FAILURE() << "row " << r << " of section " << s << " is in view at offset "
+                              << viewport.minY() << " but not drawn";
+                continue;
+            }
+            drawn[pf::IndexPath::forRow(r, s)] = it->second;
+        }
+    }
+    EXPECT_EQ(drawn.size(), byPlace.size()) << "at offset " << viewport.minY();
+    return drawn;
+}
+
+// True when `cell` is shown whole in `table`.
+bool isWhole(const pf::UITableView& table, const pf::UIView& cell) {
+    return cell.frame().minY() >= table.bounds().minY() && cell.frame().maxY() <= table.bounds().maxY();
+}
+
+// The middle of `view` in window points.
+pf::Point middleOf(const pf::UIView& view) {
+    const pf::Rect bounds = view.bounds();
+    return view.convert(pf::Point{bounds.midX(), bounds.midY()}, nullptr);
+}
+
+// Turns the wheel over `table` (towards its end when `down`) by `notch` points at a time until
+// it stops, calling `check` before the first notch and after each.
+void wheelToTheEnd(pf::UIWindow& window, pf::UITableView& table, bool down,
+                   const std::function<void()>& check, pf::CGFloat notch = 40) {
+    check();
+    const pf::Point middle = middleOf(table);
+    for (int turns = 0; turns < 5000; ++turns) {
+        if (!pf::test::scrollWheel(window, middle, {0, down ? notch : -notch})) {
+            return;
+        }
+        check();
+    }
+    ADD_FAILURE() << "the wheel never stopped";
+}
+
+// The text of the first label in `view`'s tree whose text is not empty.
+std::string firstLabelText(const pf::UIView& view) {
+    if (auto label = dynamic_cast<const pf::UILabel*>(&view); label && !label->text().value_or("").empty()) {
+        return *label->text();
+    }
+    for (const auto& child : view.subviews()) {
+        if (auto text = firstLabelText(*child); !text.empty()) {
+            return text;
+        }
+    }
+    return {};
+}
+
+class LongConversationTest : public ChatScreenTest {
+protected:
+    static constexpr int kMessages = 500;
+    std::shared_ptr<OVChatConversation> conversation = storedConversation();
+
+    // Short and long texts (one to four lines), from the bot and from the user.
+    static std::string textOf(int i) {
+        std::string text = "message " + std::to_string(i);
+        for (int words = 0; words < (i % 4) * 9; ++words) {
+            text += " word";
+        }
+        return text;
+    }
+
+    LongConversationTest() {
+        EXPECT_TRUE(store()
+                        ->write([&] {
+                            for (int i = 0; i < kMessages; ++i) {
+                                auto message = std::make_shared<OVChatMessage>();
+                                message->setContent(OVMessageContent::text(textOf(i)));
+                                message->setIsFromServer(i % 3 != 2);
+                                message->setStatus("sent");
+                                conversation->messages().append(message);
+                            }
+                        })
+                        .ok());
+    }
+};
+
+TEST_F(LongConversationTest, theWheelReadsTheConversationBackToItsFirstMessageShowingEveryBubble) {
+    auto screen = makeScreen(conversation);
+    show(screen);
+    auto table = screen->list().tableView;
+    ASSERT_EQ(screen->list().chatContent.size(), static_cast<std::size_t>(kMessages));
+    // The screen opens on its newest message, drawn whole.
+    const Drawn atEnd = expectDrawnCellsFillTheView(*table);
+    ASSERT_FALSE(atEnd.empty());
+    EXPECT_EQ(
+        std::dynamic_pointer_cast<OVStandardBubbleCell>(atEnd.rbegin()->second)->contentTextView->text(),
+        textOf(kMessages - 1));
+    EXPECT_TRUE(isWhole(*table, *atEnd.rbegin()->second));
+
+    std::set<std::string> seen;
+    std::set<std::shared_ptr<pf::UITableViewCell>> cells;
+    std::size_t mostDrawn = 0;
+    wheelToTheEnd(
+        *window, *table, false,
+        [&] {
+            const Drawn drawn = expectDrawnCellsFillTheView(*table);
+            mostDrawn = std::max(mostDrawn, drawn.size());
+            for (const auto& [ip, cell] : drawn) {
+                auto bubble = std::dynamic_pointer_cast<OVStandardBubbleCell>(cell);
+                ASSERT_NE(bubble, nullptr);
+                const auto message = screen->list().msg(ip);
+                EXPECT_EQ(bubble->messageId, message->messageId());
+                ASSERT_NE(bubble->contentTextView, nullptr);
+                const auto* text = message->content().as<OVMessageContent::Text>();
+                ASSERT_NE(text, nullptr);
+                EXPECT_EQ(bubble->contentTextView->text(), text->text);
+                seen.insert(text->text);
+                cells.insert(cell);
+            }
+        },
+        120);
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kMessages));
+    for (int i = 0; i < kMessages; ++i) {
+        EXPECT_EQ(seen.count(textOf(i)), 1u) << "message " << i << " was never drawn";
+    }
+
+    // At the start, the first message sits at the top under its section's header.
+    EXPECT_EQ(table->contentOffset().y, table->minimumContentOffset().y);
+    const Drawn drawn = expectDrawnCellsFillTheView(*table);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.begin()->first, pf::IndexPath::forRow(0, 0));
+    const pf::Rect first = drawn.begin()->second->frame();
+    EXPECT_GE(first.minY(), table->bounds().minY());
+    EXPECT_LE(first.minY(), table->bounds().minY() + 60);
+    EXPECT_EQ(std::dynamic_pointer_cast<OVStandardBubbleCell>(drawn.begin()->second)->contentTextView->text(),
+              textOf(0));
+
+    // The cells were reused all the way: a screenful or two for five hundred messages.
+    EXPECT_LE(cells.size(), 2 * mostDrawn + 4);
+}
+
+// The view of the navigation bar's right item titled `title`, or null.
+std::shared_ptr<pf::UIView> rightBarItem(pf::UINavigationController& navigation, const std::string& title) {
+    for (const auto& view : navigation.navigationBar()->rightItemViews()) {
+        auto button = std::dynamic_pointer_cast<pf::UIButton>(view);
+        if (button && button->title(pf::UIControlState::normal) == title) {
+            return view;
+        }
+    }
+    return nullptr;
+}
+
+class ScrolledTestMenuTest : public ChatScreenTest {
+protected:
+    std::shared_ptr<OVChatConversation> conversation = storedConversation();
+    std::shared_ptr<TestChatScreen> screen = makeScreen(conversation);
+
+    ScrolledTestMenuTest() { show(screen); }
+};
+
+TEST_F(ScrolledTestMenuTest, theWheelReachesTheLastEntryAndATapOpensIt) {
+    auto test = rightBarItem(*navigation, "Test");
+    ASSERT_NE(test, nullptr);
+    pf::test::tapAt(*window, middleOf(*test));
+    settle();
+    auto presented = std::dynamic_pointer_cast<pf::UINavigationController>(screen->presentedViewController());
+    ASSERT_NE(presented, nullptr);
+    auto list = std::dynamic_pointer_cast<NFBChoiceController>(presented->viewControllers().front());
+    ASSERT_NE(list, nullptr);
+    auto table = list->tableView();
+
+    // The catalogue is taller than the window.
+    const long lastSection = table->numberOfSections() - 1;
+    const auto last = pf::IndexPath::forRow(table->numberOfRows(lastSection) - 1, lastSection);
+    ASSERT_GT(table->rectForRow(last).maxY(), table->bounds().maxY());
+
+    std::set<std::string> titles;
+    wheelToTheEnd(*window, *table, true, [&] {
+        for (const auto& [ip, cell] : expectDrawnCellsFillTheView(*table)) {
+            titles.insert(firstLabelText(*cell));
+        }
+    });
+    for (const auto& group : OVTestInputManager::share()->groupModel) {
+        for (const auto& entry : group->content) {
+            EXPECT_EQ(titles.count(entry->title), 1u) << entry->title << " was never drawn";
+        }
+    }
+
+    // The last entry is drawn whole, and a tap on it starts its input.
+    const Drawn drawn = expectDrawnCellsFillTheView(*table);
+    ASSERT_EQ(drawn.count(last), 1u);
+    auto cell = drawn.at(last);
+    EXPECT_EQ(firstLabelText(*cell), "Boolean test");
+    EXPECT_TRUE(isWhole(*table, *cell));
+    pf::test::tapAt(*window, middleOf(*cell));
+    settle();
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    auto entry = OVTestInputManager::share()->testObject(std::string("Boolean test"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(screen->currentKeyboardInput, std::dynamic_pointer_cast<OVInputKeyboardType>(entry->inputType));
+}
+
+class TwentyButtonsTest : public ChatScreenTest {
+protected:
+    std::shared_ptr<OVChatConversation> conversation = storedConversation();
+    std::shared_ptr<TestChatScreen> screen = makeScreen(conversation);
+
+    TwentyButtonsTest() { show(screen); }
+};
+
+TEST_F(TwentyButtonsTest, theOpenDrawerScrollsToTheLastButtonWhichAnswers) {
+    std::vector<std::shared_ptr<OVSimpleObject>> choices;
+    for (int i = 1; i <= 20; ++i) {
+        choices.push_back(
+            std::make_shared<OVSimpleObject>("c" + std::to_string(i), "Choice " + std::to_string(i)));
+    }
+    auto picker = OVBasicInputPickerController::controller(choices, true, OVBasicInputLayoutMode::list(true));
+    screen->setInput(picker, false);
+    settle();
+    ASSERT_EQ(screen->pulleyController->drawerPosition(), OVDrawerPosition::partiallyRevealed);
+    auto list = std::dynamic_pointer_cast<OVListInputTableViewController>(picker->emmbededController);
+    ASSERT_NE(list, nullptr);
+    auto table = list->tableView();
+
+    // The person pulls the drawer open by its top, then turns the wheel over the list.
+    const pf::Rect drawer = screen->pulleyController->drawerView()->convert(
+        screen->pulleyController->drawerView()->bounds(), nullptr);
+    const pf::Point grip{drawer.midX(), drawer.minY() + 8};
+    std::vector<pf::Point> path;
+    for (int i = 0; i <= 10; ++i) {
+        path.push_back({grip.x, grip.y - (grip.y - 60) * i / 10});
+    }
+    pf::test::dragThrough(*window, path);
+    settle();
+    ASSERT_EQ(screen->pulleyController->drawerPosition(), OVDrawerPosition::open);
+
+    const auto last = pf::IndexPath::forRow(19, 0);
+    ASSERT_GT(table->rectForRow(last).maxY(), table->bounds().maxY());
+    std::set<std::string> titles;
+    wheelToTheEnd(*window, *table, true, [&] {
+        for (const auto& [ip, cell] : expectDrawnCellsFillTheView(*table)) {
+            titles.insert(firstLabelText(*cell));
+        }
+    });
+    for (int i = 1; i <= 20; ++i) {
+        EXPECT_EQ(titles.count("Choice " + std::to_string(i)), 1u) << "button " << i << " was never drawn";
+    }
+
+    const Drawn drawn = expectDrawnCellsFillTheView(*table);
+    ASSERT_EQ(drawn.count(last), 1u);
+    auto cell = drawn.at(last);
+    EXPECT_TRUE(isWhole(*table, *cell));
+    // The list shows the choices in its own order: the answer is the one the last button shows.
+    const std::string shownLast = firstLabelText(*cell);
+    EXPECT_EQ(shownLast, *list->content.back()->title);
+    pf::test::tapAt(*window, middleOf(*cell));
+    settle();
+    ASSERT_EQ(conversation->messages().count(), 1u);
+    const auto stored = conversation->messages().last()->messageContent();
+    const auto* answer = stored.as<OVMessageContent::MultipleObject>();
+    ASSERT_NE(answer, nullptr);
+    ASSERT_EQ(answer->objects.size(), 1u);
+    EXPECT_EQ(answer->objects[0]->title, std::optional<std::string>(shownLast));
+}
+
+}  // namespace
