@@ -192,13 +192,14 @@ void UIScrollView::endUserDrag(Point velocity, bool decelerateOnClock) {
 
 // One frame of coasting: the offset covers the share 1 − rate^ms of the way, as a velocity that
 // falls by the deceleration rate each millisecond does, and lands on the target once less than
-// half a pixel is left.
+// half a pixel is left, within the offset limits of that moment (content that shrank on the way,
+// as a list measuring its rows does, is not left past its end).
 void UIScrollView::decelerationStep(Point from, Point to, double startTime, double pixel) {
     const double ms = (MainLoop::shared().now() - startTime) * 1000.0;
     const double left = std::pow(decelerationRate, ms);
     const Point next{to.x - (to.x - from.x) * left, to.y - (to.y - from.y) * left};
     if (std::abs(to.x - next.x) < pixel / 2 && std::abs(to.y - next.y) < pixel / 2) {
-        setContentOffset(to);
+        setContentOffset(clampedOffset(to));
         finishDecelerating();
         return;
     }

@@ -449,6 +449,8 @@ void UITableView::tile() {
     }
     m_tiling = true;
     auto keep = std::static_pointer_cast<UITableView>(weak_from_this().lock());
+    const CGFloat heightBefore = m_contentHeight;
+    const bool endFitted = contentOffset().y <= maximumContentOffset().y;
     std::vector<IndexPath> newCells;
     std::vector<std::pair<long, Supplement>> newSupplements;
 
@@ -589,6 +591,16 @@ void UITableView::tile() {
             } else {
                 d->willDisplayFooterView(*this, *it->second, section);
             }
+        }
+    }
+
+    // Rows measured shorter than their estimates may have pulled the end of the content above
+    // the bottom of a viewport that fitted: at rest, the end goes back to the bottom.
+    if (m_contentHeight < heightBefore && endFitted && !isDragging() && !isDecelerating()) {
+        const Point max = maximumContentOffset();
+        if (contentOffset().y > max.y) {
+            UIScrollView::setContentOffset({contentOffset().x, max.y});
+            tile();
         }
     }
 }

@@ -13,6 +13,7 @@
 
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/ui/WindowDriver.hpp"
+#include "platform/ui/core/NSLayoutConstraint.hpp"
 #include "platform/ui/core/UIWindow.hpp"
 #include "platform/ui/lists/UICollectionView.hpp"
 #include "platform/ui/lists/UICollectionViewFlowLayout.hpp"
@@ -31,27 +32,63 @@ const char* name(Gesture gesture) {
     return gesture == Gesture::wheel ? "wheel" : "flick";
 }
 
-// A cell that remembers the row it was last given.
+// A cell that remembers the row it was last given; its content asks for a height through a
+// pinned, constrained box.
 class RowCell : public UITableViewCell {
 public:
     using UITableViewCell::UITableViewCell;
     long shows = -1;
+    std::shared_ptr<NSLayoutConstraint> height;
+
+    void setContentHeight(CGFloat h) {
+        if (height) {
+            height->setConstant(h);
+            return;
+        }
+        auto box = UIView::make();
+        box->setTranslatesAutoresizingMaskIntoConstraints(false);
+        contentView()->addSubview(box);
+        height = box->heightAnchor().constraint(h);
+        NSLayoutConstraint::activate({box->topAnchor().constraint(contentView()->topAnchor()),
+                                      box->bottomAnchor().constraint(contentView()->bottomAnchor()),
+                                      box->leadingAnchor().constraint(contentView()->leadingAnchor()),
+                                      box->trailingAnchor().constraint(contentView()->trailingAnchor()),
+                                      height});
+    }
 };
 
-// Two hundred rows of heights 30 to 70 points.
+// Two hundred rows of heights 30 to 70 points, given by the delegate or, when `selfSizing`,
+// measured from the cells' content.
 class LongRows : public UITableViewDataSource, public UITableViewDelegate {
 public:
+    bool selfSizing = false;
+
+    static CGFloat heightOf(long row) { return 30 + static_cast<CGFloat>(row % 5) * 10; }
+
     long numberOfRowsInSection(UITableView&, long) override { return kCount; }
     std::shared_ptr<UITableViewCell> cellForRowAt(UITableView& table, const IndexPath& ip) override {
         auto cell = table.dequeueReusableCell<RowCell>("row", ip);
         cell->shows = ip.row;
         cell->textLabel()->setText("row " + std::to_string(ip.row));
+        cell->setContentHeight(heightOf(ip.row));
         return cell;
     }
     std::optional<CGFloat> heightForRowAt(UITableView&, const IndexPath& ip) override {
-        return 30 + static_cast<CGFloat>(ip.row % 5) * 10;
+        return selfSizing ? UITableViewAutomaticDimension : heightOf(ip.row);
     }
 };
+
+// How the rows of a test get their heights.
+enum class Heights { fixed, selfSizing };
+
+struct TableCase {
+    Gesture gesture;
+    Heights heights;
+};
+
+std::string nameOf(const TableCase& c) {
+    return std::string(name(c.gesture)) + (c.heights == Heights::fixed ? "FixedHeights" : "SelfSizing");
+}
 
 // The same step by step: a wheel notch, a frame of a finger's move or a frame of coasting.
 class Stepper {
@@ -107,7 +144,7 @@ private:
     VirtualClock& m_clock;
 };
 
-class TableScrollingTest : public test::VirtualClockTest, public ::testing::WithParamInterface<Gesture> {
+class TableScrollingTest : public test::VirtualClockTest, public ::testing::WithParamInterface<TableCase> {
 protected:
     std::shared_ptr<UIWindow> window = UIView::make<UIWindow>(Rect{0, 0, 320, 480});
     std::shared_ptr<LongRows> rows = std::make_shared<LongRows>();
@@ -120,6 +157,9 @@ protected:
             made.push_back(cell);
             return cell;
         });
+        // Estimates well above the rows' heights: the content shrinks as they are measured.
+        rows->selfSizing = GetParam().heights == Heights::selfSizing;
+        table->estimatedRowHeight = 100;
         table->setDataSource(rows);
         table->setDelegate(rows);
         window->addSubview(table);
@@ -174,12 +214,14 @@ TEST_P(TableScrollingTest, everyRowIsDrawnOnTheWayDownAndBackUpWithCellsReused) 
         mostLive = std::max(mostLive, liveCells());
     };
     Stepper stepper(*window, *table, clock);
-    ASSERT_TRUE(stepper.run(GetParam(), true, check)) << name(GetParam());
+    ASSERT_TRUE(stepper.run(GetParam().gesture, true, check));
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kCount));
-    EXPECT_EQ(*std::prev(seen.end()), kCount - 1);
+    // The end of the content rests at the bottom of the view.
+    EXPECT_EQ(table->rectForRow(IndexPath::forRow(kCount - 1, 0)).maxY(), table->bounds().maxY());
+    EXPECT_EQ(table->contentSize().height, 200 / 5 * (30 + 40 + 50 + 60 + 70));
 
     seen.clear();
-    ASSERT_TRUE(stepper.run(GetParam(), false, check)) << name(GetParam());
+    ASSERT_TRUE(stepper.run(GetParam().gesture, false, check));
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kCount));
     for (long r = 0; r < kCount; ++r) {
         EXPECT_EQ(seen.count(r), 1u) << r;
@@ -192,10 +234,21 @@ TEST_P(TableScrollingTest, everyRowIsDrawnOnTheWayDownAndBackUpWithCellsReused) 
     EXPECT_LE(static_cast<long>(made.size()), 16);
 }
 
-INSTANTIATE_TEST_SUITE_P(Gestures, TableScrollingTest, ::testing::Values(Gesture::wheel, Gesture::flick),
-                         [](const auto& info) { return std::string(name(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Gestures, TableScrollingTest,
+                         ::testing::Values(TableCase{Gesture::wheel, Heights::fixed},
+                                           TableCase{Gesture::flick, Heights::fixed},
+                                           TableCase{Gesture::wheel, Heights::selfSizing},
+                                           TableCase{Gesture::flick, Heights::selfSizing}),
+                         [](const auto& info) { return nameOf(info.param); });
 
-TEST_F(TableScrollingTest, programmaticScrollsDrawTheRowsInViewAtOnce) {
+class ProgrammaticTableScrollingTest : public TableScrollingTest {};
+
+TEST_P(ProgrammaticTableScrollingTest, programmaticScrollsDrawTheRowsInViewAtOnce) {
+    // The end, as far as the estimates tell: the rows measured there keep the end at the bottom.
+    table->setContentOffset({0, table->maximumContentOffset().y});
+    EXPECT_EQ(expectDrawnRowsAreTheRowsInView().count(kCount - 1), 1u);
+    EXPECT_EQ(table->rectForRow(IndexPath::forRow(kCount - 1, 0)).maxY(), table->bounds().maxY());
+
     table->setContentOffset({0, 3000});
     expectDrawnRowsAreTheRowsInView();
     table->scrollToRow(IndexPath::forRow(kCount - 1, 0), UITableViewScrollPosition::bottom, false);
@@ -203,6 +256,11 @@ TEST_F(TableScrollingTest, programmaticScrollsDrawTheRowsInViewAtOnce) {
     table->scrollRectToVisible(Rect{0, 0, 320, 10}, true);
     EXPECT_EQ(expectDrawnRowsAreTheRowsInView().count(0), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Heights, ProgrammaticTableScrollingTest,
+                         ::testing::Values(TableCase{Gesture::wheel, Heights::fixed},
+                                           TableCase{Gesture::wheel, Heights::selfSizing}),
+                         [](const auto& info) { return nameOf(info.param); });
 
 // A collection cell that remembers the item it was last given.
 class ItemCell : public UICollectionViewCell {
