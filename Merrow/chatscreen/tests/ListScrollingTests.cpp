@@ -188,7 +188,8 @@ TEST_F(LongConversationTest, theWheelReadsTheConversationBackToItsFirstMessageSh
 }
 
 // The view of the navigation bar's right item titled `title`, or null.
-std::shared_ptr<pf::UIView> rightBarItem(pf::UINavigationController& navigation, const std::string& title) {
+std::shared_ptr<pf::UIView> listScrollingRightBarItem(pf::UINavigationController& navigation,
+                                                      const std::string& title) {
     for (const auto& view : navigation.navigationBar()->rightItemViews()) {
         auto button = std::dynamic_pointer_cast<pf::UIButton>(view);
         if (button && button->title(pf::UIControlState::normal) == title) {
@@ -207,7 +208,7 @@ protected:
 };
 
 TEST_F(ScrolledTestMenuTest, theWheelReachesTheLastEntryAndATapOpensIt) {
-    auto test = rightBarItem(*navigation, "Test");
+    auto test = listScrollingRightBarItem(*navigation, "Test");
     ASSERT_NE(test, nullptr);
     pf::test::tapAt(*window, middleOf(*test));
     settle();
