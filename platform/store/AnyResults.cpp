@@ -12,16 +12,21 @@ AnyResults::AnyResults(std::shared_ptr<Store> store, const RecordType& type, Fil
 }
 
 const RecordList& AnyResults::records() const {
-    if (m_cacheVersion != m_store->changeCounter()) {
+    while (m_cacheVersion != m_store->changeCounter()) {
+        const std::uint64_t version = m_store->changeCounter();
         const Store::TypeTable& table = m_store->table(*m_type);
         m_cache.clear();
         m_cache.reserve(table.bySeq.size());
         for (const auto& data : table.bySeq) {
-            if (!m_filter || m_filter(data)) {
-                m_cache.push_back(data);
-            }
+            m_cache.push_back(data);
         }
-        m_cacheVersion = m_store->changeCounter();
+        // The condition reads values, which may find a record's row gone and take the record
+        // out of the store: it runs over the records taken first, and again when that happened.
+        if (m_filter) {
+            std::erase_if(m_cache,
+                          [this](const std::shared_ptr<RecordData>& data) { return !m_filter(data); });
+        }
+        m_cacheVersion = version;
     }
     return m_cache;
 }

@@ -37,8 +37,8 @@ Record::Record(RecordHandle handle) : m_data(std::move(handle.data)) {
 Record::Record(const RecordType& type) : m_data(type.makeDefaultData()) {}
 
 bool Record::isInvalidated() const {
-    const auto state = data()->state;
-    return state == RecordData::State::Deleted || state == RecordData::State::Detached;
+    const auto current = state();
+    return current == RecordData::State::Deleted || current == RecordData::State::Detached;
 }
 
 const Field& Record::checkedField(std::size_t field, FieldKind kind) const {

@@ -42,7 +42,9 @@ public:
     virtual ~Record() = default;
 
     const RecordType& recordType() const { return *data()->type; }
-    bool isManaged() const { return data()->state == RecordData::State::Managed; }
+    // A record opened hollow is read first, so that one whose row is gone from the file
+    // counts as deleted.
+    bool isManaged() const { return state() == RecordData::State::Managed; }
     bool isInvalidated() const;
     // The store that holds the record; null while unmanaged or invalidated.
     Store* store() const { return isManaged() ? data()->store : nullptr; }
@@ -73,7 +75,7 @@ public:
     void setDoubleField(std::size_t field, double value);
     void setDateField(std::size_t field, double secondsSince1970);
     // Links `target` (or none). On a managed record an unmanaged target is added to the
-    // store with it, with update by primary key.
+    // store with it; when its primary key is stored already, the write fails (see Store::add).
     void setLinkField(std::size_t field, const std::shared_ptr<Record>& target);
 
     // ---- access by field name (programming error for an unknown name or a wrong kind) ----
@@ -119,6 +121,7 @@ private:
                                                     const std::vector<FieldValue>& values);
 
     const Field& checkedField(std::size_t field, FieldKind kind) const;
+    RecordData::State state() const { return loadRecordValues(*data()).state; }
     // The record's values, read from its store's file first when it is hollow.
     const std::vector<StoredValue>& loadedValues() const;
     void writeScalar(std::size_t field, StoredValue value);

@@ -89,6 +89,9 @@ Result<void> SqliteDatabase::open(const std::string& path) {
         return e;
     }
     sqlite3_extended_result_codes(m_db, 1);
+    // A program that ignores the store's lock (a backup, the sqlite3 shell) holds the file's
+    // own locks for a moment at most: a statement waits for it rather than failing.
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMilliseconds);
     return Result<void>::success();
 }
 
@@ -125,8 +128,9 @@ Error SqliteDatabase::error(int code, std::string_view what, StoreErrorCode kind
     text += ": ";
     text += m_db != nullptr ? sqlite3_errmsg(m_db) : sqlite3_errstr(code);
     const int primary = code & 0xff;
-    const auto storeCode =
-        (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) ? StoreErrorCode::NotAStore : kind;
+    const auto storeCode = (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) ? StoreErrorCode::NotAStore
+                           : primary == SQLITE_READONLY                            ? StoreErrorCode::ReadOnly
+                                                                                   : kind;
     return Error{kStoreErrorDomain, static_cast<std::int64_t>(storeCode), text};
 }
 

@@ -17,6 +17,9 @@ namespace pf {
 
 class SqliteDatabase {
 public:
+    // How long a statement waits for a lock that another connection holds on the file.
+    static constexpr int kBusyTimeoutMilliseconds = 2000;
+
     SqliteDatabase() = default;
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
@@ -33,7 +36,8 @@ public:
     Result<void> exec(const char* sql);
 
     // An error of kind `kind` for SQLite's result `code`, with `what` and SQLite's own
-    // message; a damaged or foreign file always gives NotAStore.
+    // message; a damaged or foreign file always gives NotAStore, a file or folder that cannot
+    // be written ReadOnly.
     Error error(int code, std::string_view what, StoreErrorCode kind = StoreErrorCode::OpenFailed) const;
 
     sqlite3* handle() const { return m_db; }

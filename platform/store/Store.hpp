@@ -18,15 +18,26 @@
 // lists reaches changes (see Field::deep); a change of a record that no deep relation
 // reaches wakes only the observers of that record and of its own type's results.
 //
-// There is one live store per (thread, file) at a time: open() gives the same instance while
-// one is alive. A store and its records are used on the thread that opened it; notifications
-// need that thread to be the main loop's.
+// A store file has one user at a time. Opening takes an exclusive advisory lock (flock) on the
+// file, held until the store closes and released by the kernel when the process ends however
+// it ends; a second opener, in another process or on another thread of this one, gets an
+// InUse error naming the file (and the process that holds it, when the system says). On the
+// thread that opened it, open() gives the same instance while one is alive. A store and its
+// records are used on that thread only: a write, or the first read of a hollow record, on
+// another thread is a programming error naming both threads. Notifications need that thread
+// to be the main loop's.
+//
+// A record opened hollow reads its row by its id. When that row is gone from the file (a
+// program that ignores the lock deleted it), the record is taken out of the store as if it
+// had been deleted: its handles are invalidated and read its defaults, the links and lists
+// that held it let go of it, and observers hear of it on a later turn.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -61,6 +72,8 @@ public:
     ~Store();
 
     const StoreConfiguration& configuration() const { return m_config; }
+    // The thread that opened the store, the only one that may use it.
+    std::thread::id thread() const { return m_thread; }
     const Schema& schema() const { return *m_config.schema; }
 
     // ---- reads ----
@@ -88,13 +101,21 @@ public:
     Result<void> commitWrite();
     // Drops the transaction's changes.
     void cancelWrite();
+    // Marks the open write transaction failed: it goes on, but commitWrite() drops its changes
+    // as cancelWrite() does and returns `error` (the first one given). For a change that
+    // cannot be stored as asked (a value that cannot be written, a new record whose id is
+    // taken), so that the write reports it instead of storing something else.
+    void failWrite(Error error);
     bool isInWriteTransaction() const { return m_inWrite; }
 
     // ---- changes (inside a write transaction) ----
     // Adds an unmanaged record, and recursively the unmanaged records its links and lists
     // reach. With `update`, a record whose primary key is stored already replaces the stored
     // values (the stored state stays the one live state, and the added record's handles
-    // follow it); without, that is a programming error. A managed record is left as it is.
+    // follow it), and so do the records it reaches; without, a stored primary key is a
+    // programming error for the record itself and fails the write (failWrite) for a record it
+    // reaches. A managed record is left as it is. Linking or listing an unmanaged record on a
+    // stored one adds it without update: a new record never takes over a stored one.
     void add(const std::shared_ptr<Record>& record, bool update = true);
     // Deletes a stored record: it leaves every list that holds it, links to it become none,
     // and every handle on it is invalidated. Nothing it links is deleted with it.
@@ -130,14 +151,21 @@ private:
 
     // opening (StoreOpen.cpp)
     Result<void> openImpl();
-    Result<void> createFileIfMissing();
+    // Opens (creating it when missing) and locks the store file.
+    Result<void> lockFile();
+    Result<void> openTables();
     Result<void> createTables(bool onlyMissing);
     Result<void> checkColumns();
     Result<void> migrate(std::uint64_t oldVersion);
     Result<void> load();
     // Reads a hollow record's values. Its links' backrefs are in place already unless
-    // `addBackrefs`.
+    // `addBackrefs`. A record whose row is gone gets its defaults and is taken out of the
+    // store (forgetVanished), at once or, inside a write transaction, which then fails, once
+    // the write has ended.
     void fillHollow(RecordData& data, bool addBackrefs = false);
+    void requireOwnThread(const char* what) const;
+    void forgetVanished(const std::shared_ptr<RecordData>& data);
+    void forgetVanishedAfterWrite();
     Result<std::vector<std::pair<std::string, std::string>>> tableColumns(const std::string& table);
     Result<bool> tableExists(const std::string& table);
 
@@ -146,7 +174,7 @@ private:
     TxEntry& touch(const std::shared_ptr<RecordData>& data);
     void willChangeField(const std::shared_ptr<RecordData>& data, std::size_t field);
     void willChangeList(const std::shared_ptr<RecordData>& data, std::size_t field, bool appendOnly);
-    std::shared_ptr<RecordData> adopt(const std::shared_ptr<RecordData>& target);
+    std::shared_ptr<RecordData> adopt(const std::shared_ptr<RecordData>& target, bool update);
     std::shared_ptr<RecordData> addData(const std::shared_ptr<RecordData>& data, bool update);
     void deleteData(const std::shared_ptr<RecordData>& data);
     void setLink(const std::shared_ptr<RecordData>& owner, std::size_t field,
@@ -166,6 +194,8 @@ private:
     Result<void> writeChangesToFile();
     void rollbackMemory();
     void endWrite();
+    // Drops the transaction's changes and ends it.
+    void dropWrite();
     void recordCommit();
 
     // notifications (StoreNotify.cpp)
@@ -180,11 +210,17 @@ private:
     StoreConfiguration m_config;
     std::string m_registryKey;
     std::thread::id m_thread;
+    int m_lockFd = -1;  // the store file, flock()ed while the store is open
     SqliteDatabase m_db;
     std::vector<std::unique_ptr<TypeTable>> m_tables;
     std::unordered_map<const RecordType*, std::size_t> m_typeIndex;
 
     bool m_inWrite = false;
+    bool m_closing = false;
+    bool m_forgetting = false;            // inside forgetVanished()
+    std::optional<Error> m_writeFailure;  // set by failWrite()
+    // Hollow records whose row was found gone during the write, taken out once it has ended.
+    std::vector<std::shared_ptr<RecordData>> m_vanished;
     std::deque<TxEntry> m_tx;
     std::vector<std::int64_t> m_nextSeqBefore;
     std::uint64_t m_changeCounter = 0;

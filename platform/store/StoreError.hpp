@@ -14,6 +14,8 @@ enum class StoreErrorCode {
     LoadFailed = 6,
     CommitFailed = 7,
     ConfigurationMismatch = 8,  // the file is open already with another configuration
+    InUse = 9,                  // another process, or another thread of this one, has the file open
+    ReadOnly = 10,              // the file or its folder cannot be written
 };
 
 }  // namespace pf

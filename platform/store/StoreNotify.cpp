@@ -151,9 +151,14 @@ RecordList Store::collectionNow(const Observer& observer) const {
     const TypeTable& t = *m_tables[observer.typeIndex];
     now.reserve(t.bySeq.size());
     for (const auto& data : t.bySeq) {
-        if (!observer.filter || observer.filter(data)) {
-            now.push_back(data);
-        }
+        now.push_back(data);
+    }
+    // As in AnyResults: the condition runs over the records taken first, and a record it finds
+    // gone from the file is left out.
+    if (observer.filter) {
+        std::erase_if(now, [&observer](const std::shared_ptr<RecordData>& data) {
+            return !observer.filter(data) || data->state != RecordData::State::Managed;
+        });
     }
     return now;
 }
@@ -197,6 +202,10 @@ void Store::deliverTo(Observer& observer, std::uint64_t upTo) {
             return;
         }
         loadRecordValues(*data);
+        if (data->state != RecordData::State::Managed) {
+            // Its row was found gone: the deletion reaches the observer with a later delivery.
+            return;
+        }
         const RecordType& type = *data->type;
         std::vector<bool> fields(type.fields().size(), false);
         std::vector<const StoredValue*> before(type.fields().size(), nullptr);

@@ -2,15 +2,21 @@
 // file's tables, and loading every record into the identity map.
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 
 #include "platform/runtime/Logger.hpp"
 #include "platform/store/StoreInternals.hpp"
@@ -64,6 +70,49 @@ private:
     bool m_done = false;
 };
 
+// The process that holds a flock() on the file open as `fd`, as /proc/locks tells; none when
+// it cannot be known.
+std::optional<long> flockHolder(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        return std::nullopt;
+    }
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; a waiter's line has "->" after
+        // the number.
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, device;
+        long pid = 0;
+        fields >> number >> kind;
+        if (kind != "FLOCK") {
+            continue;
+        }
+        fields >> mode >> access >> pid >> device;
+        unsigned major = 0;
+        unsigned minor = 0;
+        unsigned long long inode = 0;
+        if (!fields || std::sscanf(device.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3) {
+            continue;
+        }
+        if (inode == info.st_ino && major == major(info.st_dev) && minor == minor(info.st_dev)) {
+            return pid;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string threadName(std::thread::id id) {
+    std::ostringstream text;
+    text << id;
+    return text.str();
+}
+
+bool isReadOnlyErrno(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
 }  // namespace
 
 const char* storeColumnType(FieldKind kind) {
@@ -110,6 +159,18 @@ Result<std::shared_ptr<Store>> Store::open(const StoreConfiguration& configurati
                                       "the store is open already with another schema or version");
                 }
                 return live;
+            }
+        }
+        // A file open on another thread is refused here, before its lock is tried: closing a
+        // second descriptor of the file would drop the locks SQLite holds on it for the
+        // instance that has it.
+        if (!configuration.isInMemory()) {
+            for (const auto& [other, instance] : registry()) {
+                if (other.second == key && other.first != registryKey.first && !instance.expired()) {
+                    return storeError(StoreErrorCode::InUse, "the store file " + configuration.filePath +
+                                                                 " is in use by this process, on thread " +
+                                                                 threadName(other.first));
+                }
             }
         }
     }
@@ -161,7 +222,8 @@ Store::Store(StoreConfiguration configuration, PrivateTag)
         table->updateSql = "UPDATE " + name + " SET " + sets + " WHERE \"_seq\" = ?1";
         table->deleteSql = "DELETE FROM " + name + " WHERE \"_seq\" = ?1";
         table->selectSql = "SELECT " + names + " FROM " + name + " ORDER BY \"_seq\"";
-        table->selectOneSql = "SELECT " + names + " FROM " + name + " WHERE \"_seq\" = ?1";
+        table->selectOneSql = "SELECT " + names + " FROM " + name + " WHERE " +
+                              quoted(type.field(type.primaryKeyIndex()).name()) + " = ?1";
         std::string identityNames = quoted("_seq") + ", " + quoted(type.field(type.primaryKeyIndex()).name());
         for (std::size_t f : table->columnFields) {
             if (type.field(f).kind() == FieldKind::Link) {
@@ -191,11 +253,23 @@ Store::Store(StoreConfiguration configuration, PrivateTag)
 
 Store::~Store() {
     // A closed store's record keeps its last values: a hollow one that something besides the
-    // store's tables and relations holds is read before anything lets go of it.
+    // store's tables and relations holds is read before anything lets go of it. The id index
+    // and the ordered records hold it once each, and each link or list slot of a record whose
+    // values are read holds it once; a hollow owner holds nothing (its backref stands for a
+    // link not read yet).
+    m_closing = true;
     for (auto& table : m_tables) {
         for (const auto& data : table->bySeq) {
-            const auto heldByStore = static_cast<long>(2 + data->owners.size());
-            if (data->hollow && data.use_count() > heldByStore) {
+            if (!data->hollow) {
+                continue;
+            }
+            long heldByStore = 2;
+            for (std::size_t i = 0; i < data->owners.size(); ++i) {
+                if (!data->owners[i].owner->hollow) {
+                    ++heldByStore;
+                }
+            }
+            if (data.use_count() > heldByStore) {
                 fillHollow(*data);
             }
         }
@@ -222,7 +296,13 @@ Store::~Store() {
         entry.record->txIndex = -1;
     }
     m_tables.clear();
+    m_vanished.clear();
     m_db.close();
+    // The lock goes after SQLite has let go of the file.
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
     if (!m_registryKey.empty()) {
         std::lock_guard lock(registryMutex());
         auto it = registry().find(std::make_pair(m_thread, m_registryKey));
@@ -232,18 +312,45 @@ Store::~Store() {
     }
 }
 
-Result<void> Store::createFileIfMissing() {
+Result<void> Store::lockFile() {
     const std::string& path = m_config.filePath;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
+    // A new file is private; an existing one keeps its mode.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        if (isReadOnlyErrno(error)) {
+            return storeError(StoreErrorCode::ReadOnly,
+                              "the store file " + path + " cannot be written: " + std::strerror(error));
+        }
+        return storeError(StoreErrorCode::OpenFailed,
+                          "cannot create the store file " + path + ": " + std::strerror(error));
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        std::string holder = "another process";
+        if (error == EWOULDBLOCK) {
+            if (auto pid = flockHolder(fd)) {
+                holder = *pid == static_cast<long>(::getpid())
+                             ? "this process"
+                             : "another process (process " + std::to_string(*pid) + ")";
+            }
+        }
         ::close(fd);
-        return Result<void>::success();
+        if (error != EWOULDBLOCK) {
+            return storeError(StoreErrorCode::OpenFailed,
+                              "cannot lock the store file " + path + ": " + std::strerror(error));
+        }
+        return storeError(StoreErrorCode::InUse, "the store file " + path + " is in use by " + holder);
     }
-    if (errno == EEXIST) {
-        return Result<void>::success();
+    m_lockFd = fd;
+    // SQLite keeps its -wal and -shm files beside the store file: a folder that takes no new
+    // file cannot hold an open store.
+    const auto folder = std::filesystem::absolute(path).parent_path();
+    if (::access(folder.c_str(), W_OK) != 0 && isReadOnlyErrno(errno)) {
+        return storeError(StoreErrorCode::ReadOnly, "the folder of the store file " + path +
+                                                        " cannot be written: " + std::strerror(errno));
     }
-    return storeError(StoreErrorCode::OpenFailed,
-                      "cannot create the store file " + path + ": " + std::strerror(errno));
+    return Result<void>::success();
 }
 
 Result<bool> Store::tableExists(const std::string& table) {
@@ -401,10 +508,6 @@ void readColumns(SqliteStatement& stmt, const std::vector<std::size_t>& columnFi
 }  // namespace
 
 Result<void> Store::migrate(std::uint64_t oldVersion) {
-    if (auto r = m_db.exec("BEGIN IMMEDIATE"); !r) {
-        return r;
-    }
-    TransactionGuard guard(m_db);
     auto failed = [](const Error& e) {
         return storeError(StoreErrorCode::MigrationFailed, "migration failed: " + e.localizedDescription);
     };
@@ -496,27 +599,40 @@ Result<void> Store::migrate(std::uint64_t oldVersion) {
     if (auto r = m_db.exec(setVersion.c_str()); !r) {
         return failed(r.error());
     }
-    // Loading inside the migration's transaction leaves a damaged file untouched.
-    if (auto r = load(); !r) {
-        return r;
-    }
-    if (auto r = guard.commit(); !r) {
-        return failed(r.error());
-    }
     return Result<void>::success();
 }
 
 Result<void> Store::openImpl() {
     const bool inMemory = m_config.isInMemory();
     if (!inMemory) {
-        if (auto r = createFileIfMissing(); !r) {
+        if (auto r = lockFile(); !r) {
             return r;
         }
     }
     if (auto r = m_db.open(inMemory ? std::string() : m_config.filePath); !r) {
         return r;
     }
+    if (auto r = openTables(); !r) {
+        return r;
+    }
+    // Only a file that opened cleanly is switched to WAL, which survives a killed process
+    // without a torn commit; NORMAL syncs the log at checkpoints.
+    if (!inMemory) {
+        if (auto r = m_db.exec("PRAGMA journal_mode = WAL"); !r) {
+            return r;
+        }
+    }
+    return m_db.exec("PRAGMA synchronous = NORMAL");
+}
 
+Result<void> Store::openTables() {
+    // One transaction reads the version and the tables, creates or migrates them and loads
+    // every record: what is loaded is one state of the file, and a damaged file or a failed
+    // migration leaves the file untouched.
+    if (auto r = m_db.exec("BEGIN IMMEDIATE"); !r) {
+        return r;
+    }
+    TransactionGuard guard(m_db);
     std::uint64_t version = 0;
     std::int64_t tableCount = 0;
     {
@@ -550,18 +666,11 @@ Result<void> Store::openImpl() {
     }
 
     if (version == 0) {
-        if (auto r = m_db.exec("BEGIN IMMEDIATE"); !r) {
-            return r;
-        }
-        TransactionGuard guard(m_db);
         if (auto r = createTables(false); !r) {
             return r;
         }
         const std::string setVersion = "PRAGMA user_version = " + std::to_string(m_config.schemaVersion);
         if (auto r = m_db.exec(setVersion.c_str()); !r) {
-            return r;
-        }
-        if (auto r = guard.commit(); !r) {
             return r;
         }
     } else if (version < m_config.schemaVersion) {
@@ -571,19 +680,10 @@ Result<void> Store::openImpl() {
     } else if (auto r = checkColumns(); !r) {
         return r;
     }
-    if (version == m_config.schemaVersion || version == 0) {
-        if (auto r = load(); !r) {
-            return r;
-        }
+    if (auto r = load(); !r) {
+        return r;
     }
-    // Only a file that opened cleanly is switched to WAL, which survives a killed process
-    // without a torn commit; NORMAL syncs the log at checkpoints.
-    if (!inMemory) {
-        if (auto r = m_db.exec("PRAGMA journal_mode = WAL"); !r) {
-            return r;
-        }
-    }
-    return m_db.exec("PRAGMA synchronous = NORMAL");
+    return guard.commit();
 }
 
 Result<void> Store::load() {
@@ -798,7 +898,20 @@ void fillHollowRecord(RecordData& data) {
     data.hollow = false;
 }
 
+void Store::requireOwnThread(const char* what) const {
+    const auto current = std::this_thread::get_id();
+    if (current != m_thread) {
+        fatal(std::string("Store: ") + what + " on thread " + threadName(current) +
+              ", but the store was opened on thread " + threadName(m_thread) + " and is used there only");
+    }
+}
+
 void Store::fillHollow(RecordData& data, bool addBackrefs) {
+    // A closing store reads what its holders keep on whatever thread lets go of it last.
+    const bool closing = m_closing;
+    if (!closing) {
+        requireOwnThread("a stored record was read");
+    }
     TypeTable& t = table(*data.type);
     const RecordType& type = *data.type;
     data.hollow = false;
@@ -809,23 +922,46 @@ void Store::fillHollow(RecordData& data, bool addBackrefs) {
             t.selectOne.emplace(std::move(stmt.value()));
         }
     }
+    // The row is looked up by the record's id, never by its row number alone: a row number
+    // that another program freed may hold another record now.
     bool read = false;
+    bool gone = false;
     if (t.selectOne) {
         SqliteStatement& stmt = *t.selectOne;
-        stmt.bindInt64(1, data.seq);
-        if (stmt.step() == SQLITE_ROW) {
+        stmt.bindText(1, data.hollowId);
+        const int rc = stmt.step();
+        if (rc == SQLITE_ROW && stmt.columnInt64(0) == data.seq) {
             readColumns(stmt, t.columnFields, t.listFields, data);
             read = true;
+        } else {
+            gone = rc == SQLITE_ROW || rc == SQLITE_DONE;
         }
         stmt.reset();
     }
     if (!read) {
-        // The row went away or cannot be read: the record keeps its id and its defaults.
-        Logger::shared().log(LogLevel::Error,
-                             "Store: the values of a " + type.name() + " cannot be read from the store file");
         for (std::size_t f = 0; f < type.fields().size(); ++f) {
             data.values[f] = type.field(f).makeDefault();
         }
+        data.values[type.primaryKeyIndex()] = data.hollowId;
+        Logger::shared().log(LogLevel::Error,
+                             "Store: the " + type.name() + " \"" + data.hollowId + "\" " +
+                                 (gone ? "is no longer in the store file; it counts as deleted"
+                                       : "cannot be read from the store file; it counts as deleted"));
+        if (!closing) {
+            std::shared_ptr<RecordData> vanished = data.shared_from_this();
+            if (m_inWrite) {
+                // Taken out once the write has ended; the write cannot store what it meant to.
+                if (!m_forgetting) {
+                    failWrite(Error{
+                        kStoreErrorDomain, static_cast<std::int64_t>(StoreErrorCode::CommitFailed),
+                        "the " + type.name() + " \"" + data.hollowId + "\" is no longer in the store file"});
+                }
+                m_vanished.push_back(std::move(vanished));
+            } else {
+                forgetVanished(vanished);
+            }
+        }
+        return;
     }
     data.values[type.primaryKeyIndex()] = data.hollowId;
     for (std::size_t f : t.columnFields) {
@@ -846,6 +982,61 @@ void Store::fillHollow(RecordData& data, bool addBackrefs) {
         if (addBackrefs) {
             addBackref(**found, data, f);
         }
+    }
+}
+
+void Store::forgetVanished(const std::shared_ptr<RecordData>& data) {
+    if (data->state != RecordData::State::Managed || data->store != this) {
+        return;
+    }
+    // The backrefs that the record's links left in their targets when it opened hollow: its
+    // values are gone, so the targets are searched.
+    const RecordType& type = *data->type;
+    for (std::size_t f = 0; f < type.fields().size(); ++f) {
+        if (type.field(f).kind() != FieldKind::Link) {
+            continue;
+        }
+        for (const auto& target : table(schema().targetOf(type, f)).bySeq) {
+            removeBackref(*target, *data, f);
+        }
+    }
+    // A deletion in a transaction of its own that writes nothing to the file: the row is gone
+    // already. The links and lists that held the record let go of it in memory; a list is
+    // written whole at its next change, since its rows in the file still name the record, and
+    // a link reads as none from the file.
+    m_forgetting = true;
+    m_inWrite = true;
+    m_nextSeqBefore.clear();
+    for (auto& t : m_tables) {
+        m_nextSeqBefore.push_back(t->nextSeq);
+    }
+    deleteData(data);
+    for (TxEntry& entry : m_tx) {
+        if (entry.record->state != RecordData::State::Managed) {
+            continue;
+        }
+        TypeTable& owner = table(*entry.record->type);
+        for (std::size_t f : owner.listFields) {
+            if (entry.changed[f]) {
+                owner.irregularLists.emplace(entry.record.get(), f);
+            }
+        }
+    }
+    recordCommit();
+    for (auto& entry : m_tx) {
+        entry.record->txIndex = -1;
+    }
+    m_tx.clear();
+    m_forgetting = false;
+    endWrite();
+    forgetVanishedAfterWrite();
+}
+
+void Store::forgetVanishedAfterWrite() {
+    while (!m_vanished.empty() && !m_inWrite) {
+        auto data = std::move(m_vanished.back());
+        m_vanished.pop_back();
+        forgetVanished(data);
     }
 }
 

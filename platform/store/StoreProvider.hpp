@@ -31,6 +31,9 @@ public:
     // opened the program stops with the error, since no usable handle exists.
     std::shared_ptr<Store> store();
 
+    // The store opened through the provider, or null when none is open; opens nothing.
+    const std::shared_ptr<Store>& openedStore() const { return m_store; }
+
     // Drops the open store (it closes when no one else holds it); the next access opens it again.
     void close() { m_store.reset(); }
 

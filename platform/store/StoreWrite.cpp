@@ -149,19 +149,16 @@ void Store::requireWrite(const char* what) const {
     if (!m_inWrite) {
         fatal(std::string("Store: ") + what + " needs a write transaction");
     }
-    if (std::this_thread::get_id() != m_thread) {
-        fatal("Store: used on a thread other than the one that opened it");
-    }
+    requireOwnThread("a stored record was changed");
 }
 
 void Store::beginWrite() {
-    if (std::this_thread::get_id() != m_thread) {
-        fatal("Store: used on a thread other than the one that opened it");
-    }
+    requireOwnThread("a write transaction was begun");
     if (m_inWrite) {
         fatal("Store: a write transaction was begun inside another one");
     }
     m_inWrite = true;
+    m_writeFailure.reset();
     m_nextSeqBefore.clear();
     for (auto& t : m_tables) {
         m_nextSeqBefore.push_back(t->nextSeq);
@@ -188,6 +185,19 @@ void Store::cancelWrite() {
     if (!m_inWrite) {
         fatal("Store: cancelWrite() without a write transaction");
     }
+    dropWrite();
+}
+
+void Store::failWrite(Error error) {
+    if (!m_inWrite) {
+        fatal("Store: failWrite() without a write transaction");
+    }
+    if (!m_writeFailure) {
+        m_writeFailure = std::move(error);
+    }
+}
+
+void Store::dropWrite() {
     rollbackMemory();
     endWrite();
 }
@@ -196,9 +206,13 @@ Result<void> Store::commitWrite() {
     if (!m_inWrite) {
         fatal("Store: commitWrite() without a write transaction");
     }
+    if (m_writeFailure) {
+        Error error = std::move(*m_writeFailure);
+        dropWrite();
+        return error;
+    }
     if (auto written = writeChangesToFile(); !written) {
-        rollbackMemory();
-        endWrite();
+        dropWrite();
         return written.error();
     }
     recordCommit();
@@ -212,9 +226,13 @@ Result<void> Store::commitWrite() {
 
 void Store::endWrite() {
     m_inWrite = false;
+    m_writeFailure.reset();
     if (m_deliverAfterWrite) {
         m_deliverAfterWrite = false;
         scheduleDelivery();
+    }
+    if (!m_forgetting) {
+        forgetVanishedAfterWrite();
     }
 }
 
@@ -267,7 +285,7 @@ void Store::willChangeList(const std::shared_ptr<RecordData>& data, std::size_t 
 
 // ---- adding ----
 
-std::shared_ptr<RecordData> Store::adopt(const std::shared_ptr<RecordData>& target) {
+std::shared_ptr<RecordData> Store::adopt(const std::shared_ptr<RecordData>& target, bool update) {
     const std::shared_ptr<RecordData>& resolved = resolveRecord(target);
     switch (resolved->state) {
         case RecordData::State::Managed:
@@ -281,7 +299,17 @@ std::shared_ptr<RecordData> Store::adopt(const std::shared_ptr<RecordData>& targ
         case RecordData::State::Unmanaged:
             break;
     }
-    return addData(resolved, true);
+    if (!update) {
+        // A new record never takes over a stored one: the write fails instead. The stored
+        // record stands in for it until the write is rolled back.
+        const std::shared_ptr<RecordData>* stored = table(*resolved->type).byId.find(idOf(*resolved));
+        if (stored != nullptr) {
+            failWrite(commitError("a new " + resolved->type->name() + " has the id \"" + idOf(*resolved) +
+                                  "\" of a stored one"));
+            return *stored;
+        }
+    }
+    return addData(resolved, update);
 }
 
 void Store::add(const std::shared_ptr<Record>& record, bool update) {
@@ -330,13 +358,13 @@ std::shared_ptr<RecordData> Store::addData(const std::shared_ptr<RecordData>& in
             if (kind == FieldKind::Link) {
                 std::shared_ptr<RecordData> target;
                 if (auto link = std::get_if<std::shared_ptr<RecordData>>(&data->values[f]); link && *link) {
-                    target = adopt(*link);
+                    target = adopt(*link, update);
                 }
                 setLink(existing, f, std::move(target));
             } else if (kind == FieldKind::List) {
                 RecordList elements;
                 for (const auto& element : std::get<RecordList>(data->values[f])) {
-                    elements.push_back(adopt(element));
+                    elements.push_back(adopt(element, update));
                 }
                 listRemoveAll(existing, f);
                 listAppend(existing, f, elements);
@@ -360,7 +388,7 @@ std::shared_ptr<RecordData> Store::addData(const std::shared_ptr<RecordData>& in
             if (link == nullptr || !*link) {
                 continue;
             }
-            std::shared_ptr<RecordData> target = adopt(*link);
+            std::shared_ptr<RecordData> target = adopt(*link, update);
             if (target != *link) {
                 m_tx[static_cast<std::size_t>(data->txIndex)].saveBefore(*data, f);
                 data->values[f] = target;
@@ -369,7 +397,7 @@ std::shared_ptr<RecordData> Store::addData(const std::shared_ptr<RecordData>& in
         } else if (kind == FieldKind::List) {
             auto& elements = std::get<RecordList>(data->values[f]);
             for (std::size_t i = 0; i < elements.size(); ++i) {
-                std::shared_ptr<RecordData> element = adopt(elements[i]);
+                std::shared_ptr<RecordData> element = adopt(elements[i], update);
                 if (element != elements[i]) {
                     willChangeList(data, f, false);
                     elements[i] = element;
@@ -387,7 +415,7 @@ void Store::setLink(const std::shared_ptr<RecordData>& owner, std::size_t field,
                     std::shared_ptr<RecordData> target) {
     requireWrite("changing a stored record");
     if (target) {
-        target = adopt(target);
+        target = adopt(target, false);
     }
     willChangeField(owner, field);
     StoredValue& slot = owner->values[field];
@@ -408,7 +436,7 @@ void Store::listAppend(const std::shared_ptr<RecordData>& owner, std::size_t fie
     RecordList adopted;
     adopted.reserve(targets.size());
     for (const auto& target : targets) {
-        adopted.push_back(adopt(target));
+        adopted.push_back(adopt(target, false));
     }
     willChangeList(owner, field, true);
     auto& elements = std::get<RecordList>(owner->values[field]);

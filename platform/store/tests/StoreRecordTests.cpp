@@ -180,6 +180,75 @@ TEST_F(StoreRecords, addWithoutUpdateOfAStoredIdIsAProgrammingError) {
     store->cancelWrite();
 }
 
+// A new record linked or listed on a stored one, or reached by a record added without
+// update, never takes over the stored record of its id: the write fails, naming it, and
+// nothing of it is stored. An update by primary key still merges.
+TEST_F(StoreRecords, aNewRecordWithAStoredIdFailsTheWriteInsteadOfMerging) {
+    auto store = openFile();
+    commit(store, [&] {
+        auto parent = makeRecord<TParent>("P");
+        auto loose = makeRecord<TLoose>("L");
+        loose->setValue(1);
+        parent->setLoose(loose);
+        parent->children().append(makeRecord<TChild>("C"));
+        store->add(parent);
+    });
+    const std::vector<std::pair<std::string, std::function<void()>>> ways = {
+        {"link", [&] { store->object<TParent>("P")->setLoose(makeRecord<TLoose>("L")); }},
+        {"list", [&] { store->object<TParent>("P")->children().append(makeRecord<TChild>("C")); }},
+        {"reached by an add without update",
+         [&] {
+             auto other = makeRecord<TParent>("Q");
+             other->children().append(makeRecord<TChild>("C"));
+             store->add(other, false);
+         }},
+    };
+    for (const auto& [name, change] : ways) {
+        SCOPED_TRACE(name);
+        auto written = store->write([&] {
+            change();
+            store->object<TLoose>("L")->setValue(2);
+        });
+        ASSERT_FALSE(written.ok());
+        EXPECT_EQ(written.error().code, static_cast<std::int64_t>(StoreErrorCode::CommitFailed));
+        EXPECT_NE(written.error().localizedDescription.find("has the id"), std::string::npos)
+            << written.error().localizedDescription;
+        EXPECT_EQ(store->object<TLoose>("L")->value(), 1);
+        EXPECT_EQ(store->object<TParent>("P")->children().count(), 1u);
+        EXPECT_EQ(store->object<TParent>("Q"), nullptr);
+    }
+    store = reopen(store);
+    EXPECT_EQ(store->object<TLoose>("L")->value(), 1);
+    EXPECT_EQ(store->object<TParent>("P")->children().count(), 1u);
+
+    auto update = makeRecord<TLoose>("L");
+    update->setValue(3);
+    commit(store, [&] { store->add(update, true); });
+    EXPECT_EQ(store->object<TLoose>("L")->value(), 3);
+}
+
+TEST_F(StoreRecords, aWriteMarkedFailedStoresNothingAndReportsTheError) {
+    auto store = openMemory();
+    std::vector<CollectionChange> changes;
+    auto token = store->objects<TLoose>().observe([&](const CollectionChange& c) { changes.push_back(c); });
+    clock.runUntilIdle();
+    changes.clear();
+    auto written = store->write([&] {
+        store->add(makeRecord<TLoose>("L"));
+        store->failWrite(Error{"test", 4, "first"});
+        store->failWrite(Error{"test", 5, "second"});
+        store->add(makeRecord<TLoose>("M"));
+    });
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().localizedDescription, "first");
+    EXPECT_EQ(store->objects<TLoose>().count(), 0u);
+    clock.runUntilIdle();
+    EXPECT_TRUE(changes.empty());
+    // The next write starts clean.
+    commit(store, [&] { store->add(makeRecord<TLoose>("L")); });
+    EXPECT_EQ(store->objects<TLoose>().count(), 1u);
+}
+
 TEST_F(StoreRecords, everyHandleSeesEveryWrite) {
     auto store = openMemory();
     commit(store, [&] { store->add(makeRecord<TLoose>("L")); });
