@@ -35,10 +35,11 @@ void reportWriteFailure(const pf::Result<void>& result, std::string_view what) {
 bool writeSucceeded(const pf::Result<void>& result, std::string_view what,
                     const std::string& chatConversationId) {
     if (result.ok()) {
+        OVWorkflowManager::shared()->writeWentThrough(chatConversationId, what);
         return true;
     }
     reportWriteFailure(result, what);
-    OVWorkflowManager::shared()->retryAfterWriteFailure(chatConversationId);
+    OVWorkflowManager::shared()->retryAfterWriteFailure(chatConversationId, what, result.error());
     return false;
 }
 

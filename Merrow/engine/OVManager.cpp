@@ -17,6 +17,7 @@
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/DebugAssert.hpp"
 #include "platform/runtime/ServiceContext.hpp"
+#include "platform/runtime/Trace.hpp"
 
 namespace {
 
@@ -157,6 +158,15 @@ void OVManager::initialize(std::weak_ptr<OVManagerDelegate> delegate, bool enabl
 }
 
 void OVManager::start() {
+    // The store is opened first: one that cannot be opened (in use by another process,
+    // read-only, damaged) is reported, and the engine does not start, rather than the program
+    // stopping at the engine's first use of it.
+    if (auto opened = ov::openWorkflowManager(); !opened) {
+        pf::trace("The conversations cannot run: the store cannot be opened: " +
+                      opened.error().localizedDescription,
+                  pf::LogLevel::Error);
+        return;
+    }
     auto engine = OVWorkflowManager::shared();
     // The entry point answers the start-up processing's requests; the engine reads the bot
     // library before that processing.

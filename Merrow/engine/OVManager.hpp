@@ -85,7 +85,9 @@ public:
     // ---- start-up and screens ----
     // Stores the delegate (weakly) and the log switch, then starts.
     virtual void initialize(std::weak_ptr<OVManagerDelegate> delegate, bool enableLogs);
-    // Starts the engine, then becomes its data source and delegate.
+    // Opens the store and starts the engine, then becomes its data source and delegate. When
+    // the store cannot be opened (ov::openWorkflowManager() says why) the error is logged and
+    // nothing starts; a host that wants to tell its user opens the store that way first.
     virtual void start();
     virtual void stop();
     // The screen of `chatConversation`'s id: at once for a stored conversation; else the

@@ -107,12 +107,12 @@ void OVWorkflowManager::beginConversationGeneration(const std::optional<std::str
         forgetTypingPhases();
         m_generationById.clear();
         m_botStartGeneration.clear();
-        m_conversationsToRetry.clear();
+        m_retries.clear();
         m_baseGeneration = ++m_lastGeneration;
         m_baseFlowGeneration = m_baseGeneration;
         return;
     }
-    m_conversationsToRetry.erase(*chatConversationId);
+    m_retries.erase(*chatConversationId);
     beginFlowGeneration(*chatConversationId);
     Generations& generations = m_generationById[*chatConversationId];
     generations.record = generations.flow;
@@ -136,33 +136,87 @@ void OVWorkflowManager::beginAllFlowGenerations() {
     }
 }
 
-void OVWorkflowManager::retryAfterWriteFailure(const std::string& chatConversationId) {
-    m_conversationsToRetry.insert(chatConversationId);
-    if (m_retryScheduled) {
+void OVWorkflowManager::retryAfterWriteFailure(const std::string& chatConversationId, std::string_view write,
+                                               const std::optional<pf::Error>& error) {
+    RetryState& state = m_retries[chatConversationId];
+    state.failedWrite = std::string(write);
+    ++state.failures.count;
+    state.failures.lastError = error;
+    if (state.waiting) {
         return;
     }
-    m_retryScheduled = true;
-    const double delay = m_retryDelay;
-    m_retryDelay = std::min(m_retryDelay * 2, kLongestWriteRetryDelay);
+    state.waiting = true;
+    state.round = ++m_lastRetryRound;
+    const double pause = state.pause;
+    state.pause = std::min(state.pause * 2, kLongestWriteRetryDelay);
+    state.failures.nextPause = state.pause;
     std::weak_ptr<OVWorkflowManager> weakSelf = weak_from_this();
-    pf::postAfter(delay, [weakSelf] {
-        if (auto self = weakSelf.lock()) {
-            self->m_retryScheduled = false;
-            self->retryFailedConversations();
+    pf::postAfter(pause, [weakSelf, chatConversationId, round = state.round] {
+        auto self = weakSelf.lock();
+        if (!self) {
+            return;
+        }
+        auto it = self->m_retries.find(chatConversationId);
+        if (it != self->m_retries.end() && it->second.waiting && it->second.round == round) {
+            self->retryConversations({chatConversationId});
         }
     });
 }
 
-void OVWorkflowManager::retryFailedConversations() {
-    // A stopped engine takes nothing up; its next start processes every conversation.
-    if (m_conversationsToRetry.empty() || !isObserving()) {
+void OVWorkflowManager::writeWentThrough(const std::string& chatConversationId, std::string_view write) {
+    auto it = m_retries.find(chatConversationId);
+    if (it == m_retries.end() || it->second.failedWrite != write) {
         return;
     }
-    const std::set<std::string> ids = std::exchange(m_conversationsToRetry, {});
+    // The step that failed has gone through: the next failure is a new one.
+    if (it->second.waiting) {
+        it->second.pause = kFirstWriteRetryDelay;
+        it->second.failures = WriteFailures{};
+        it->second.failedWrite.clear();
+    } else {
+        m_retries.erase(it);
+    }
+}
+
+std::size_t OVWorkflowManager::pendingRetryCount() const {
+    return static_cast<std::size_t>(std::count_if(m_retries.begin(), m_retries.end(),
+                                                  [](const auto& entry) { return entry.second.waiting; }));
+}
+
+std::optional<OVWorkflowManager::WriteFailures> OVWorkflowManager::writeFailures(
+    const std::string& chatConversationId) const {
+    auto it = m_retries.find(chatConversationId);
+    if (it == m_retries.end() || it->second.failures.count == 0) {
+        return std::nullopt;
+    }
+    return it->second.failures;
+}
+
+void OVWorkflowManager::retryFailedConversations() {
+    std::vector<std::string> ids;
+    for (const auto& [id, state] : m_retries) {
+        if (state.waiting) {
+            ids.push_back(id);
+        }
+    }
+    retryConversations(ids);
+}
+
+void OVWorkflowManager::retryConversations(const std::vector<std::string>& ids) {
+    // A stopped engine takes nothing up; its next start processes every conversation.
+    if (ids.empty() || !isObserving()) {
+        return;
+    }
     auto store = OVManager::defaultStore();
     for (const auto& id : ids) {
+        auto it = m_retries.find(id);
+        if (it == m_retries.end() || !it->second.waiting) {
+            continue;
+        }
+        it->second.waiting = false;
         auto conversation = store->object<OVChatConversation>(id);
         if (!conversation || conversation->isInvalidated()) {
+            m_retries.erase(id);
             continue;
         }
         ov::logInfo("Taking up again a conversation whose store write failed.");
@@ -173,9 +227,6 @@ void OVWorkflowManager::retryFailedConversations() {
             processConversation(conversation);
         }
     }
-    if (m_conversationsToRetry.empty()) {
-        m_retryDelay = kFirstWriteRetryDelay;
-    }
 }
 
 void OVWorkflowManager::start() {
@@ -184,8 +235,7 @@ void OVWorkflowManager::start() {
     ov::logInfo(rule + "\n-------- WorkflowManager started --------\n" + rule);
     ov::logDebug("start()", __FILE__, __LINE__);
     beginAllFlowGenerations();
-    m_conversationsToRetry.clear();
-    m_retryDelay = kFirstWriteRetryDelay;
+    m_retries.clear();
     // The bot library is read once per start, before the start-up processing, so that the
     // conversations interrupted by the end of the last run find their bots.
     OVBotImportManager::shared()->reloadCache();

@@ -19,12 +19,14 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Merrow/botmodel/OVWMBot.hpp"
 #include "Merrow/engine/OVWorkflowManagerDataSource.hpp"
 #include "Merrow/engine/OVWorkflowManagerDelegate.hpp"
 #include "Merrow/storemodel/OVChatConversation.hpp"
+#include "platform/runtime/Error.hpp"
 #include "platform/store/NotificationToken.hpp"
 #include "platform/store/Results.hpp"
 
@@ -109,14 +111,37 @@ public:
     // given), once those messages have been deleted.
     void forgetTypingPhases(const std::optional<std::string>& chatConversationId = std::nullopt);
 
+    // The first pause before a failed conversation is taken up again, and the longest: each
+    // round scheduled for it doubles the pause, so a full disk costs a write attempt every
+    // half minute at most, and a fault that lasts a moment delays the conversation by a second.
+    static constexpr double kFirstWriteRetryDelay = 1.0;
+    static constexpr double kLongestWriteRetryDelay = 30.0;
+
     // Store writes that fail. A step of the engine stops at its first write that fails, so the
     // conversation stays as its last committed write left it, and the failure is logged. The
     // conversation is then taken up again at the next change of the store, or after a pause
-    // (longer after each round that fails again) when nothing changes: its waiting work is
-    // dropped, a half-done step is undone (see undoHalfDoneStep) and it is processed again.
+    // when nothing changes: its waiting work is dropped, a half-done step is undone (see
+    // undoHalfDoneStep) and it is processed again. The pause is the conversation's own: it
+    // grows with each round scheduled after a failed write of the conversation (whichever
+    // write it is, and however long after the round it comes, as a bot message's append after
+    // its pause does) and is back at its first length once the write that failed goes through.
     // While the engine is stopped nothing is taken up; the next start takes up everything.
-    void retryAfterWriteFailure(const std::string& chatConversationId);
-    std::size_t pendingRetryCount() const { return m_conversationsToRetry.size(); }
+    // `write` names the failed write as the log does.
+    void retryAfterWriteFailure(const std::string& chatConversationId, std::string_view write = {},
+                                const std::optional<pf::Error>& error = std::nullopt);
+    // A write of the conversation named `write` went through.
+    void writeWentThrough(const std::string& chatConversationId, std::string_view write);
+    // The conversations waiting to be taken up again.
+    std::size_t pendingRetryCount() const;
+    // How the conversation's writes have been failing: the failed writes since the write that
+    // failed last went through, the error of the last one and the pause before the next round.
+    // None when no write of it failed since.
+    struct WriteFailures {
+        std::size_t count = 0;
+        std::optional<pf::Error> lastError;
+        double nextPause = kFirstWriteRetryDelay;
+    };
+    std::optional<WriteFailures> writeFailures(const std::string& chatConversationId) const;
 
     // A conversation's bot start is under way from the moment its first node is played until
     // its first bot message is stored or the conversation is handed over or stopped; meanwhile
@@ -133,12 +158,6 @@ public:
     std::size_t runningStatusCount() const { return m_runningChatConversationStatusById.size(); }
     std::size_t typingPhaseCount() const { return m_typingPhaseByMessageId.size(); }
 
-    // The first pause before a failed conversation is taken up again, and the longest: each
-    // round that fails again doubles it, so a full disk costs a write attempt every half
-    // minute at most, and a fault that lasts a moment delays the conversation by a second.
-    static constexpr double kFirstWriteRetryDelay = 1.0;
-    static constexpr double kLongestWriteRetryDelay = 30.0;
-
 private:
     // The start-up repair of every stored conversation (those marked deleted included);
     // returns their ids in the store's order.
@@ -153,7 +172,10 @@ private:
     // The part of the per-conversation step that moves a running conversation on, then the
     // record of its running flag.
     void processConversation(const std::shared_ptr<OVChatConversation>& conversation);
+    // Takes up again every conversation waiting for its round (a change of the store is a
+    // sign that it takes writes again).
     void retryFailedConversations();
+    void retryConversations(const std::vector<std::string>& ids);
     // Begins a new flow generation of every conversation.
     void beginAllFlowGenerations();
     void startNextBotIfAny(const OVWMNode& node, const std::string& chatConversationId);
@@ -180,9 +202,16 @@ private:
     std::uint64_t m_lastGeneration = 0;
     // The conversations whose bot start is under way, with the generation it began in.
     std::map<std::string, std::uint64_t> m_botStartGeneration;
-    // The conversations to take up again after a failed write, and the pause before the next
-    // round.
-    std::set<std::string> m_conversationsToRetry;
-    bool m_retryScheduled = false;
-    double m_retryDelay = kFirstWriteRetryDelay;
+    // The conversations whose writes failed: the pause before their next round, the write
+    // that failed last, and whether a round is scheduled (the number of that round, so that a
+    // round taken early makes the scheduled one a no-op).
+    struct RetryState {
+        double pause = kFirstWriteRetryDelay;
+        std::string failedWrite;
+        WriteFailures failures;
+        bool waiting = false;
+        std::uint64_t round = 0;
+    };
+    std::map<std::string, RetryState> m_retries;
+    std::uint64_t m_lastRetryRound = 0;
 };

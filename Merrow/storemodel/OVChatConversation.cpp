@@ -66,7 +66,7 @@ const pf::RecordType& OVChatConversation::declaredType() {
     static const pf::RecordType type = pf::RecordType::declare<OVChatConversation>(
         "OVChatConversation",
         {
-            pf::Field::string("id", ov::MerrowObjectID),
+            pf::Field::string("id", ov::newRecordId),
             pf::Field::date("updatedAt", ov::creationTime),
             pf::Field::string("avatarUrl"),
             pf::Field::string("botUuid"),

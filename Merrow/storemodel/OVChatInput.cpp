@@ -4,7 +4,7 @@
 #include "platform/runtime/Error.hpp"
 
 std::vector<pf::Field> OVChatInput::baseFields() {
-    return {pf::Field::string("id", ov::MerrowObjectID), pf::Field::optionalString("contextKey"),
+    return {pf::Field::string("id", ov::newRecordId), pf::Field::optionalString("contextKey"),
             pf::Field::date("updatedAt", ov::creationTime)};
 }
 

@@ -1,6 +1,6 @@
 #include "Merrow/storemodel/OVChatInputKeyboard.hpp"
 
-#include "Merrow/botmodel/MerrowObjectID.hpp"
+#include "Merrow/storemodel/RecordDefaults.hpp"
 
 const pf::RecordType& OVChatInputKeyboard::declaredType() {
     static const pf::RecordType type =
@@ -24,7 +24,7 @@ OVChatInputKeyboardType OVChatInputKeyboard::keyboardType() const {
 std::shared_ptr<OVChatInputKeyboard> OVChatInputKeyboard::toChatInput(
     const OVChatInputKeyboardType& keyboardType) {
     auto record = std::make_shared<OVChatInputKeyboard>();
-    record->setId(ov::MerrowObjectID());
+    record->setId(ov::newRecordId());
     record->setType(std::string(keyboardType.rawValue()));
     record->setUsePrediction(keyboardType.prediction());
     return record;

@@ -15,7 +15,7 @@ const pf::RecordType& OVChatMessage::declaredType() {
     static const pf::RecordType type = pf::RecordType::declare<OVChatMessage>(
         "OVChatMessage",
         {
-            pf::Field::string("id", ov::MerrowObjectID),
+            pf::Field::string("id", ov::newRecordId),
             pf::Field::optionalString("localizedStringId"),
             pf::Field::optionalString("nodeId"),
             pf::Field::date("updatedAt", ov::creationTime),
@@ -144,13 +144,13 @@ pf::Value typeText(JSONAnswer::typeValue t) {
     return pf::Value(std::string(ov::rawValue(t)));
 }
 
-// The pretty-printed text of a map, or none when it cannot be written as JSON.
-std::optional<std::string> prettyText(const pf::Object& map) {
-    auto written = pf::writeJson(pf::Value(map), pf::JsonStyle::Pretty);
-    if (!written) {
-        return std::nullopt;
-    }
-    return std::move(written.value());
+// The pretty-printed text of a map, or why it cannot be written as JSON.
+pf::Result<std::string> prettyText(const pf::Object& map) {
+    return pf::writeJson(pf::Value(map), pf::JsonStyle::Pretty);
+}
+
+pf::Error contentError(const std::string& why) {
+    return pf::Error{"ov.content", 1, "the message content cannot be stored: " + why};
 }
 
 pf::Value itemId(const std::shared_ptr<OVSimpleObject>& item) {
@@ -164,64 +164,95 @@ pf::Object itemJson(const std::shared_ptr<OVSimpleObject>& item) {
 }  // namespace
 
 void OVChatMessage::save(const pf::Object& messageContent, const pf::Object& answer) {
-    if (auto text = prettyText(messageContent)) {
-        setContent(std::move(*text));
-    }
-    if (auto text = prettyText(answer)) {
-        setAnsweredValue(std::move(*text));
+    if (auto saved = saveTexts(messageContent, answer); !saved) {
+        failStoredWrite(saved.error());
     }
 }
 
+pf::Result<void> OVChatMessage::saveTexts(const pf::Object& messageContent, const pf::Object& answer) {
+    auto content = prettyText(messageContent);
+    auto answered = prettyText(answer);
+    if (content) {
+        setContent(std::move(content.value()));
+    }
+    if (answered) {
+        setAnsweredValue(std::move(answered.value()));
+    }
+    if (!content) {
+        return contentError(content.error().localizedDescription);
+    }
+    if (!answered) {
+        return contentError(answered.error().localizedDescription);
+    }
+    return pf::Result<void>::success();
+}
+
 void OVChatMessage::setContent(const OVMessageContent& content) {
+    (void)trySetContent(content);
+}
+
+pf::Result<void> OVChatMessage::trySetContent(const OVMessageContent& content) {
+    auto written = writeContent(content);
+    if (!written) {
+        failStoredWrite(written.error());
+    }
+    return written;
+}
+
+void OVChatMessage::failStoredWrite(const pf::Error& error) {
+    // The write that was to store this content fails, rather than storing the message
+    // without it.
+    if (auto* store = this->store(); store != nullptr && store->isInWriteTransaction()) {
+        store->failWrite(error);
+    }
+}
+
+pf::Result<void> OVChatMessage::writeContent(const OVMessageContent& content) {
     using K = JSONAnswer::key;
     using T = JSONAnswer::typeValue;
     using C = OVMessageContent;
     auto numberContent = [this](double value, const std::string& formatted, T type) {
-        save({{key(K::value), value}, {key(K::formattedValue), formatted}, {key(K::type), typeText(type)}},
-             {{key(K::value), value}, {key(K::formattedValue), formatted}});
+        return saveTexts(
+            {{key(K::value), value}, {key(K::formattedValue), formatted}, {key(K::type), typeText(type)}},
+            {{key(K::value), value}, {key(K::formattedValue), formatted}});
     };
     switch (content.kind()) {
         case C::Kind::text: {
             const auto& text = *content.as<C::Text>();
             if (text.secured) {
-                save({{key(K::value), kSecuredTextMask}, {key(K::type), typeText(T::securedText)}},
-                     {{key(K::value), text.text}});
-            } else {
-                save({{key(K::value), text.text}, {key(K::type), typeText(T::text)}},
-                     {{key(K::value), text.text}});
+                return saveTexts(
+                    {{key(K::value), kSecuredTextMask}, {key(K::type), typeText(T::securedText)}},
+                    {{key(K::value), text.text}});
             }
-            return;
+            return saveTexts({{key(K::value), text.text}, {key(K::type), typeText(T::text)}},
+                             {{key(K::value), text.text}});
         }
         case C::Kind::date: {
             const auto& date = *content.as<C::Date>();
             auto millis = date.date.toMillis();
             if (!millis) {
-                return;
+                return contentError("the date is outside the range that can be stored");
             }
-            save({{key(K::value), *millis},
-                  {key(K::formattedValue), date.formattedValue},
-                  {key(K::type), typeText(T::date)}},
-                 {{key(K::value), *millis}, {key(K::formattedValue), date.formattedValue}});
-            return;
+            return saveTexts({{key(K::value), *millis},
+                              {key(K::formattedValue), date.formattedValue},
+                              {key(K::type), typeText(T::date)}},
+                             {{key(K::value), *millis}, {key(K::formattedValue), date.formattedValue}});
         }
         case C::Kind::number:
-            numberContent(content.as<C::Number>()->value, content.as<C::Number>()->formattedValue, T::number);
-            return;
+            return numberContent(content.as<C::Number>()->value, content.as<C::Number>()->formattedValue,
+                                 T::number);
         case C::Kind::duration:
-            numberContent(content.as<C::Duration>()->value, content.as<C::Duration>()->formattedValue,
-                          T::duration);
-            return;
+            return numberContent(content.as<C::Duration>()->value, content.as<C::Duration>()->formattedValue,
+                                 T::duration);
         case C::Kind::distance:
-            numberContent(content.as<C::Distance>()->value, content.as<C::Distance>()->formattedValue,
-                          T::distance);
-            return;
+            return numberContent(content.as<C::Distance>()->value, content.as<C::Distance>()->formattedValue,
+                                 T::distance);
         case C::Kind::boolean: {
             const auto& answer = *content.as<C::Boolean>();
-            save({{key(K::value), answer.bool_},
-                  {key(K::associatedSimpleObject), pf::Array{pf::Value(itemJson(answer.object))}},
-                  {key(K::type), typeText(T::boolean)}},
-                 {{key(K::value), pf::Array{itemId(answer.object)}}});
-            return;
+            return saveTexts({{key(K::value), answer.bool_},
+                              {key(K::associatedSimpleObject), pf::Array{pf::Value(itemJson(answer.object))}},
+                              {key(K::type), typeText(T::boolean)}},
+                             {{key(K::value), pf::Array{itemId(answer.object)}}});
         }
         case C::Kind::multipleObject: {
             pf::Array ids;
@@ -235,18 +266,16 @@ void OVChatMessage::setContent(const OVMessageContent& content) {
                 }
                 items.push_back(pf::Value(std::move(json)));
             }
-            save({{key(K::value), ids},
-                  {key(K::associatedSimpleObject), items},
-                  {key(K::type), typeText(T::multipleAnswer)}},
-                 {{key(K::value), ids}, {key(K::formattedValue), titles}});
-            return;
+            return saveTexts({{key(K::value), ids},
+                              {key(K::associatedSimpleObject), items},
+                              {key(K::type), typeText(T::multipleAnswer)}},
+                             {{key(K::value), ids}, {key(K::formattedValue), titles}});
         }
         case C::Kind::image: {
             const OVImage& image = content.as<C::Image>()->image;
             if (auto url = image.url()) {
-                save({{key(K::value), url->absoluteString()}, {key(K::type), typeText(T::image)}},
-                     {{key(K::value), url->absoluteString()}});
-                return;
+                return saveTexts({{key(K::value), url->absoluteString()}, {key(K::type), typeText(T::image)}},
+                                 {{key(K::value), url->absoluteString()}});
             }
             const pf::UIImage picture = *image.uiImage();
             cacheImage(picture, id());
@@ -255,46 +284,45 @@ void OVChatMessage::setContent(const OVMessageContent& content) {
             if (!jpeg) {
                 // The cached picture still shows in this run.
                 if (auto text = prettyText(imageContent)) {
-                    setContent(std::move(*text));
+                    setContent(std::move(text.value()));
                 }
-                return;
+                return pf::Result<void>::success();
             }
-            save(imageContent,
-                 {{key(K::base64), pf::Base64::encode(jpeg.value(), pf::Base64::Lines::Wrap64)}});
-            return;
+            return saveTexts(imageContent,
+                             {{key(K::base64), pf::Base64::encode(jpeg.value(), pf::Base64::Lines::Wrap64)}});
         }
         case C::Kind::gif:
         case C::Kind::web: {
             const pf::Url& url =
                 content.kind() == C::Kind::gif ? content.as<C::Gif>()->url : content.as<C::Web>()->url;
-            save({{key(K::value), url.absoluteString()}, {key(K::type), typeText(T::text)}},
-                 {{key(K::value), url.absoluteString()}});
-            return;
+            return saveTexts({{key(K::value), url.absoluteString()}, {key(K::type), typeText(T::text)}},
+                             {{key(K::value), url.absoluteString()}});
         }
         case C::Kind::custom: {
             const auto& custom = *content.as<C::Custom>();
-            save({{key(K::customCellIdentifier), custom.cellIdentifier},
-                  {key(K::value), custom.userInfo},
-                  {key(K::type), typeText(T::custom)}},
-                 {{key(K::value), custom.userInfo}});
-            return;
+            return saveTexts({{key(K::customCellIdentifier), custom.cellIdentifier},
+                              {key(K::value), custom.userInfo},
+                              {key(K::type), typeText(T::custom)}},
+                             {{key(K::value), custom.userInfo}});
         }
         case C::Kind::skip:
-            save({{key(K::formattedValue), content.as<C::Skip>()->text}, {key(K::type), typeText(T::skip)}},
-                 {});
-            return;
+            return saveTexts(
+                {{key(K::formattedValue), content.as<C::Skip>()->text}, {key(K::type), typeText(T::skip)}},
+                {});
         case C::Kind::waiting:
             setStatus(std::string(ov::rawValue(ChatMessageState::typing)));
-            return;
+            return pf::Result<void>::success();
         case C::Kind::endBot: {
             const std::string& text = content.as<C::EndBot>()->text;
-            save({{key(K::value), text}, {key(K::type), typeText(T::text)}}, {{key(K::value), text}});
+            auto saved = saveTexts({{key(K::value), text}, {key(K::type), typeText(T::text)}},
+                                   {{key(K::value), text}});
             setShowEndButton(true);
-            return;
+            return saved;
         }
         case C::Kind::error:
-            return;
+            return pf::Result<void>::success();
     }
+    return pf::Result<void>::success();
 }
 
 std::optional<pf::Object> OVChatMessage::jsonContent() const {

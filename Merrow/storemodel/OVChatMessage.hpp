@@ -173,11 +173,16 @@ public:
     // Writes the content and answer texts of `content`: a waiting content only sets the status
     // "typing", an error content writes nothing, an end of bot also sets `showEndButton`, an
     // in-memory picture is cached under the record's id (and, when its JPEG cannot be made,
-    // only the content {"type":"image"} is written). A date outside the millisecond range
-    // writes nothing.
+    // only the content {"type":"image"} is written). A content that cannot be written (text
+    // that is not valid UTF-8, a number that is not finite, a date outside the millisecond
+    // range) fails the write transaction of a stored record (pf::Store::failWrite), so that
+    // no message is stored without what it was to say.
     void setContent(const OVMessageContent& content);
+    // The same, with the reason when the content cannot be written: a caller that adds a new
+    // message fails its own write with it.
+    pf::Result<void> trySetContent(const OVMessageContent& content);
     // Writes each map pretty-printed into `content` and `answeredValue`; a map that cannot be
-    // written as JSON leaves its field unchanged.
+    // written as JSON leaves its field unchanged and fails the write of a stored record.
     void save(const pf::Object& messageContent, const pf::Object& answer);
     // The content text's members; none when it is not a JSON object.
     std::optional<pf::Object> jsonContent() const;
@@ -229,4 +234,8 @@ public:
 
 private:
     OVMessageContent getStandardContent() const;
+    pf::Result<void> writeContent(const OVMessageContent& content);
+    pf::Result<void> saveTexts(const pf::Object& messageContent, const pf::Object& answer);
+    // Fails the open write transaction of the store that holds this record, if any.
+    void failStoredWrite(const pf::Error& error);
 };

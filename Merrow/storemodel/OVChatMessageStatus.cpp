@@ -5,7 +5,7 @@
 const pf::RecordType& OVChatMessageStatus::declaredType() {
     static const pf::RecordType type = pf::RecordType::declare<OVChatMessageStatus>(
         "OVChatMessageStatus",
-        {pf::Field::string("id", ov::MerrowObjectID), pf::Field::boolean("treatedByServer"),
+        {pf::Field::string("id", ov::newRecordId), pf::Field::boolean("treatedByServer"),
          pf::Field::boolean("wasBotRunning"), pf::Field::boolean("deleted")});
     return type;
 }

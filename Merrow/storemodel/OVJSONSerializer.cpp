@@ -114,6 +114,12 @@ std::optional<pf::Data> OVJSONSerializer::exportChatConversation(std::string_vie
     if (!text) {
         return std::nullopt;
     }
+    if (text->size() > kMaxDocumentBytes) {
+        ov::logError("The conversation \"" + conversation->id() + "\" is not exported: its document of " +
+                     std::to_string(text->size()) + " bytes is larger than an import takes (" +
+                     std::to_string(kMaxDocumentBytes) + " bytes).");
+        return std::nullopt;
+    }
     return pf::Data::fromString(text.value());
 }
 
@@ -150,6 +156,7 @@ std::optional<std::string> OVJSONSerializer::importChatConversation(const std::o
 pf::Result<std::string> OVJSONSerializer::importDocument(const pf::Data& data) {
     pf::JsonLimits limits;
     limits.allowFragments = true;
+    limits.maxBytes = kMaxDocumentBytes;
     auto parsed =
         pf::parseJson(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), limits);
     if (!parsed) {

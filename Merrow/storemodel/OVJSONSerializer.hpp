@@ -8,6 +8,7 @@
 // it in one write transaction, so a document is stored whole or not at all.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,20 +18,26 @@
 
 class OVJSONSerializer {
 public:
+    // The largest document the import takes, and so the largest the export writes: a
+    // conversation whose document would be larger is not exported (the refusal is logged), so
+    // that every document the framework writes can be stored again.
+    static constexpr std::size_t kMaxDocumentBytes = std::size_t{256} << 20;
+
     // The document of the conversation `id`: the stored conversation with exactly that id, or
     // failing that the first (in store order) that idsMatchWithoutExtension pairs with it. None when nothing
-    // matches or the document cannot be made (a date outside the millisecond range). Only reads the store.
+    // matches or the document cannot be made (a date outside the millisecond range, more than
+    // kMaxDocumentBytes). Only reads the store.
     static std::optional<pf::Data> exportChatConversation(std::string_view id);
 
     // Stores the document's conversation (replacing a stored one with the same id, whose
     // messages, inputs, options and status records that the document no longer holds are
     // deleted) and the status records of the document's messages (others are ignored), and
     // returns the conversation's id. None, with the store untouched, for no data, text that
-    // is not JSON, a missing or mistyped "chatConversation" or "chatMessageStatus", a record
-    // that cannot be decoded (a date that could not be exported again included), a record id
-    // that the document holds twice, a message, input or option id that is stored under
-    // another conversation, or a failed write. Each refusal is logged as a warning that says
-    // what was refused.
+    // is not JSON or is larger than kMaxDocumentBytes, a missing or mistyped "chatConversation" or
+    // "chatMessageStatus", a record that cannot be decoded (a date that could not be exported again
+    // included), a record id that the document holds twice, a message, input or option id that is stored
+    // under another conversation, or a failed write. Each refusal is logged as a warning that says what was
+    // refused.
     static std::optional<std::string> importChatConversation(const std::optional<pf::Data>& data);
 
     // True when the two ids are equal, or when exactly one of them has a path extension and

@@ -1,8 +1,13 @@
 #include "Merrow/storemodel/WorkflowManager.hpp"
 
+#include <algorithm>
+#include <thread>
+
 #include "Merrow/botmodel/MerrowObjectID.hpp"
 #include "Merrow/storemodel/OVChatConversation.hpp"
 #include "Merrow/storemodel/OVChatMessage.hpp"
+#include "Merrow/storemodel/RecordDefaults.hpp"
+#include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/Trace.hpp"
 #include "platform/store/StoreProvider.hpp"
@@ -45,9 +50,38 @@ std::shared_ptr<pf::Store> WorkflowManager() {
     return provider->store();
 }
 
+pf::Result<std::shared_ptr<pf::Store>> openWorkflowManager() {
+    auto provider = pf::StoreProvider::shared();
+    if (!provider->hasConfiguration()) {
+        workflowManagerConfiguration();
+    }
+    return provider->open();
+}
+
 std::string idForClassName(const pf::Store& store, const pf::RecordType& classType) {
     std::string id = MerrowObjectID();
     while (store.object(classType, id) != nullptr) {
+        id = MerrowObjectID();
+    }
+    return id;
+}
+
+std::string newRecordId() {
+    std::string id = MerrowObjectID();
+    if (!pf::MainLoop::shared().isMainThread()) {
+        return id;
+    }
+    const auto& store = pf::StoreProvider::shared()->openedStore();
+    if (!store || store->thread() != std::this_thread::get_id()) {
+        return id;
+    }
+    const auto& types = store->schema().types();
+    auto taken = [&](const std::string& candidate) {
+        return std::any_of(types.begin(), types.end(), [&](const pf::RecordType* type) {
+            return store->object(*type, candidate) != nullptr;
+        });
+    };
+    while (taken(id)) {
         id = MerrowObjectID();
     }
     return id;

@@ -33,9 +33,14 @@ void workflowManagerMigrationBlock(std::uint64_t oldSchemaVersion);
 pf::StoreConfiguration workflowManagerConfiguration();
 
 // The process's open store, configured on first use with workflowManagerConfiguration().
-// When the store cannot be opened (a damaged file, a newer schema version) the program
-// stops with the error: no caller can go on without the store.
+// When the store cannot be opened (a damaged file, a newer schema version, a file in use by
+// another process) the program stops with the error: no caller can go on without the store.
+// Hosts and the entry point open it with openWorkflowManager() first, to report that.
 std::shared_ptr<pf::Store> WorkflowManager();
+
+// The same store, or the reason it cannot be opened (pf::StoreErrorCode::InUse when another
+// process or thread has the file, ReadOnly when it cannot be written).
+pf::Result<std::shared_ptr<pf::Store>> openWorkflowManager();
 
 // A new MerrowObjectID() that no stored record of `classType` has as its id; ids of other
 // types and of unstored records do not count.

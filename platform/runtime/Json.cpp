@@ -80,7 +80,15 @@ private:
 void writeString(std::string& out, const std::string& s) {
     static const char* kHex = "0123456789abcdef";
     out.push_back('"');
-    for (unsigned char c : s) {
+    // The characters that need no escape go in runs, not one by one.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            continue;
+        }
+        out.append(s, run, i - run);
+        run = i + 1;
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -104,15 +112,12 @@ void writeString(std::string& out, const std::string& s) {
                 out += "\\t";
                 break;
             default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out.push_back(kHex[c >> 4]);
-                    out.push_back(kHex[c & 0xF]);
-                } else {
-                    out.push_back(static_cast<char>(c));
-                }
+                out += "\\u00";
+                out.push_back(kHex[c >> 4]);
+                out.push_back(kHex[c & 0xF]);
         }
     }
+    out.append(s, run, std::string::npos);
     out.push_back('"');
 }
 

@@ -3,14 +3,18 @@
 // and moves on. Each bot message is written once, the saved answer is the one used, and the
 // conversation goes on once the fault is gone.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "Merrow/botmodel/OVLog.hpp"
+#include "Merrow/engine/OVWorkflowManager.hpp"
 #include "Merrow/engine/tests/ProcessFixture.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
@@ -205,4 +209,100 @@ TEST_F(AnswerHandlingTest, anAnswerLeavesEveryMessageBeforeTheNextQuestionTreate
     expectAllTreatedButTheQuestion({"hello", "name", "name"});
     answer(id, OVMessageContent::text("Ada"));
     expectAllTreatedButTheQuestion({"hello", "name", "name", "mood"});
+}
+
+namespace {
+
+// Inserts, with a plain connection as another program would, a bot message row that takes the
+// row number the engine's store gives its next message: every append of a message then fails
+// (a unique row number), while the engine's other writes go through.
+void takeTheNextMessageRow(const std::string& path) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "INSERT INTO \"OVChatMessage\" (\"_seq\", \"id\") "
+                           "SELECT coalesce(max(\"_seq\"), 0) + 1, 'foreign' FROM \"OVChatMessage\"",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+void giveTheRowBack(const std::string& path) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(db, "DELETE FROM \"OVChatMessage\" WHERE \"id\" = 'foreign'", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+}
+
+}  // namespace
+
+// A bot message whose append keeps failing (its pause comes after the round that took the
+// conversation up, and the round's own writes go through): the pause before each round still
+// grows, from 1 s towards 30 s, so that a minute of virtual time sees a handful of attempts;
+// once the append goes through, the conversation goes on and the pause is back at 1 s.
+TEST_F(AnswerHandlingTest, theRetryPauseGrowsWhileABotMessagesAppendKeepsFailing) {
+    startProcess();
+    const std::string id = create("welcome", "stuck");
+    ASSERT_TRUE(playUntil([&] { return conversation(id)->messages().count() == 1; }));
+    const std::string path = (sandbox->documents() / ov::kWorkflowManagerFileName).string();
+    takeTheNextMessageRow(path);
+
+    auto engine = OVWorkflowManager::shared();
+    auto failures = [&] {
+        auto f = engine->writeFailures(id);
+        return f ? f->count : 0;
+    };
+    auto& loop = pf::MainLoop::shared();
+    ASSERT_TRUE(playUntil([&] { return failures() == 1; }, 10));
+    std::vector<double> times{loop.now()};
+    const std::int64_t end = loop.nowNanos() + pf::MainLoop::delayNanos(60);
+    while (loop.runNextUntil(end)) {
+        if (failures() > times.size()) {
+            times.push_back(loop.now());
+        }
+    }
+    EXPECT_LE(times.size(), 7u) << "failed appends in 60 s";
+    EXPECT_GE(times.size(), 4u) << "the append is tried again";
+    for (std::size_t i = 2; i < times.size(); ++i) {
+        EXPECT_GT(times[i] - times[i - 1], times[i - 1] - times[i - 2]) << "attempt " << i;
+    }
+    ASSERT_TRUE(engine->writeFailures(id));
+    EXPECT_EQ(engine->writeFailures(id)->lastError.value_or(pf::Error{}).domain, pf::kStoreErrorDomain);
+
+    giveTheRowBack(path);
+    ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 40));
+    EXPECT_EQ(nodesOf(id), (std::vector<std::string>{"hello", "name"}));
+    EXPECT_FALSE(engine->writeFailures(id)) << "the pause is back at its first length";
+}
+
+// A store file that another user has open is reported when the entry point starts, and
+// nothing runs; once it is free, the next start runs as ever.
+TEST_F(AnswerHandlingTest, aStoreInUseIsReportedAtStartAndNothingRuns) {
+    const auto config = *pf::StoreProvider::shared()->configuration();
+    std::promise<void> opened;
+    std::promise<void> release;
+    std::thread holder([&] {
+        auto store = pf::Store::open(config);
+        EXPECT_TRUE(store.ok());
+        opened.set_value();
+        release.get_future().wait();
+    });
+    opened.get_future().wait();
+    pf::test::TraceCapture traces;
+    startProcess();
+    const std::string said = testing::PrintToString(traces.lines());
+    EXPECT_NE(said.find("The conversations cannot run: the store cannot be opened"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("in use"), std::string::npos) << said;
+    EXPECT_FALSE(OVWorkflowManager::shared()->isObserving());
+    release.set_value();
+    holder.join();
+
+    startProcess();
+    EXPECT_TRUE(OVWorkflowManager::shared()->isObserving());
+    const std::string id = create("welcome", "free");
+    EXPECT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }));
 }

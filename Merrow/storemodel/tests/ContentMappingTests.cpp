@@ -312,6 +312,32 @@ TEST_F(ContentMapping, valuesWithoutAJsonFormLeaveTheTextsUnchanged) {
     EXPECT_EQ(message.answeredValue(), answer);
 }
 
+// A content that cannot be written gives its reason, and the write that was to store it
+// fails: a stored message never ends up without what it was to say.
+TEST_F(ContentMapping, aContentThatCannotBeWrittenFailsTheWrite) {
+    useMemoryStore();
+    const std::vector<std::pair<std::string, OVMessageContent>> cases = {
+        {"Latin-1 text", C::text("caf\xe9")},
+        {"a number that is not finite", C::Number{std::nan(""), "NaN"}},
+        {"a date outside the range", C::Date{pf::Date(1e300), "far"}},
+        {"a host object", C::Custom{{{"host", pf::HostObject{std::make_shared<int>(1), "int"}}}, "Cell"}},
+    };
+    auto stored = std::make_shared<OVChatMessage>();
+    stored->setContent(C::text("before"));
+    commit([&] { store()->add(stored); });
+    for (const auto& [name, content] : cases) {
+        SCOPED_TRACE(name);
+        OVChatMessage loose;
+        auto tried = loose.trySetContent(content);
+        ASSERT_FALSE(tried.ok());
+        EXPECT_NE(tried.error().localizedDescription.find("cannot be stored"), std::string::npos);
+        auto written = store()->write([&] { stored->setContent(content); });
+        ASSERT_FALSE(written.ok());
+        EXPECT_EQ(written.error().localizedDescription, tried.error().localizedDescription);
+        EXPECT_EQ(stored->messageContent().as<C::Text>()->text, "before");
+    }
+}
+
 TEST_F(ContentMapping, anInMemoryPictureIsCachedAndStoredAsBase64Jpeg) {
     OVChatMessage message;
     const pf::UIImage picture = redSquare();

@@ -348,6 +348,32 @@ TEST_F(ExportImport, aDeletedConversationExportsLikeAnyOther) {
     EXPECT_EQ(*document(data).find("chatConversation")->find("deleted"), pf::Value(true));
 }
 
+// A backup the framework writes can be stored again, however large: here 40 MB, more than
+// a JSON document of outside data may otherwise be.
+TEST_F(ExportImport, aFortyMegabyteExportImportsAgain) {
+    auto conversation = storeSample();
+    const std::string content = R"({"type":"text","value":")" + std::string(100'000, 'x') + "\"}";
+    commit([&] {
+        for (int i = 0; i < 400; ++i) {
+            auto message = std::make_shared<OVChatMessage>();
+            message->setId("big-" + std::to_string(i));
+            message->setContent(content);
+            conversation->messages().append(message);
+        }
+    });
+    auto exported = OVJSONSerializer::exportChatConversation("conv");
+    ASSERT_TRUE(exported);
+    EXPECT_GT(exported->size(), std::size_t{40'000'000});
+    EXPECT_GT(exported->size(), pf::JsonLimits{}.maxBytes);
+    EXPECT_LE(exported->size(), OVJSONSerializer::kMaxDocumentBytes);
+    emptyStore();
+    EXPECT_EQ(OVJSONSerializer::importChatConversation(exported), "conv");
+    EXPECT_EQ(store()->object<OVChatConversation>("conv")->messages().count(), 403u);
+    auto again = OVJSONSerializer::exportChatConversation("conv");
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(*again == *exported);
+}
+
 TEST_F(ExportImport, aDateOutsideTheMillisecondRangeMakesNoDocument) {
     auto conversation = storeSample();
     commit([&] { conversation->setUpdatedAt(pf::Date(1e300)); });

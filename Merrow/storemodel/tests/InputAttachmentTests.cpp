@@ -93,7 +93,7 @@ TEST_F(InputAttachment, aNewIdIsDrawnAgainWhileAStoredRecordOfTheKindHasIt) {
     auto taken = std::make_shared<OVChatInputKeyboard>();
     taken->setId(std::string(15, 'a'));
     commit([&] { store()->add(taken); });
-    std::vector<std::uint32_t> script(15, 0);  // the record's default id
+    std::vector<std::uint32_t> script(15, 2);  // the record's default id (free)
     script.insert(script.end(), 15, 0);        // the first store-unique draw: taken
     script.insert(script.end(), 15, 1);        // the second: free
     pf::RandomSource::setCurrent(std::make_shared<pf::test::ScriptedRandomSource>(script));

@@ -1,4 +1,5 @@
 #include "Merrow/storemodel/tests/StoreModelFixture.hpp"
+#include "platform/testkit/ScriptedRandomSource.hpp"
 
 namespace ov::test {
 namespace {
@@ -25,6 +26,26 @@ TEST_F(Message, aNewMessageHasEveryDefault) {
     EXPECT_EQ(message.updatedAt(), now);
     EXPECT_EQ(message.sendingDate(), now);
     EXPECT_NE(OVChatMessage().id(), message.id());
+}
+
+// Whatever the random source draws, a new record of the chat never gets the id of a stored
+// record: a source seeded the same at every run draws the ids an earlier run stored.
+TEST_F(Message, aNewRecordNeverGetsTheIdOfAStoredRecord) {
+    auto taken = std::make_shared<OVChatConversation>("bot", std::string(15, 'a'));
+    commit([&] { store()->add(taken); });
+    const std::vector<std::pair<const char*, std::function<std::string()>>> kinds = {
+        {"message", [] { return OVChatMessage().id(); }},
+        {"conversation", [] { return OVChatConversation().id(); }},
+        {"option", [] { return OVChatInputOption().id(); }},
+        {"keyboard input", [] { return OVChatInputKeyboard().id(); }},
+    };
+    for (const auto& [name, make] : kinds) {
+        SCOPED_TRACE(name);
+        std::vector<std::uint32_t> script(15, 0);  // the stored id
+        script.insert(script.end(), 15, 1);        // a free one
+        pf::RandomSource::setCurrent(std::make_shared<pf::test::ScriptedRandomSource>(script));
+        EXPECT_EQ(make(), std::string(15, 'b'));
+    }
 }
 
 TEST_F(Message, aBotMessageIsIncoming) {
