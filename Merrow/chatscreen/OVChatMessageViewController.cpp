@@ -446,7 +446,10 @@ pf::Result<void> OVChatMessageViewController::addMessage(
     auto target = conversation;
     return store->write([&] {
         auto message = std::make_shared<OVChatMessage>();
-        message->setContent(input);
+        if (auto saved = message->trySetContent(input); !saved) {
+            store->failWrite(saved.error());
+            return;
+        }
         message->setUpdatedAt(pf::Date::now());
         message->setSendingDate(pf::Date::now());
         if (sendingOption) {

@@ -10,6 +10,7 @@
 
 #include "Merrow/content/OVMessageContent.hpp"
 #include "Merrow/engine/OVManager.hpp"
+#include "Merrow/engine/OVWorkflowManager.hpp"
 #include "Merrow/storemodel/OVChatConversation.hpp"
 #include "Merrow/storemodel/OVChatInputChoice.hpp"
 #include "Merrow/storemodel/OVChatInputCustomController.hpp"
@@ -19,12 +20,14 @@
 #include "Merrow/storemodel/OVChatInputOption.hpp"
 #include "Merrow/storemodel/OVChatInputPicture.hpp"
 #include "Merrow/storemodel/OVChatMessage.hpp"
+#include "Merrow/storemodel/WorkflowManager.hpp"
 #include "apps/console_host/SampleHostAnswers.hpp"
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/runtime/Logger.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Sandbox.hpp"
+#include "platform/store/StoreError.hpp"
 #include "platform/values/Text.hpp"
 
 namespace console_host {
@@ -104,6 +107,25 @@ std::optional<std::vector<std::size_t>> parseChoices(const std::string& text, st
         return std::nullopt;
     }
     return out;
+}
+
+// What the host says when the store of the data folder `home` cannot be opened.
+std::string storeProblem(const std::filesystem::path& home, const pf::Error& error) {
+    const std::string folder = "The data folder " + home.string();
+    if (error.domain == pf::kStoreErrorDomain) {
+        switch (static_cast<pf::StoreErrorCode>(error.code)) {
+            case pf::StoreErrorCode::InUse:
+                return folder + " is in use by another program: " + error.localizedDescription +
+                       ". One program at a time can use it; end the other one or choose another folder "
+                       "with --sandbox.";
+            case pf::StoreErrorCode::ReadOnly:
+                return folder + " is read-only: " + error.localizedDescription +
+                       ". Choose a folder that can be written with --sandbox.";
+            default:
+                break;
+        }
+    }
+    return folder + " holds a store that cannot be opened: " + error.localizedDescription + ".";
 }
 
 std::string seconds(double value) {
@@ -229,6 +251,20 @@ int ConsoleHost::run(const Options& options) {
         pf::Logger::shared().setLevel(options.logs ? pf::LogLevel::Verbose : pf::LogLevel::Warning);
     }
 
+    // The store first: a data folder that another program uses, or that cannot be written,
+    // is said at once, before anything plays.
+    ov::workflowManagerConfiguration();
+    if (auto opened = ov::openWorkflowManager(); !opened) {
+        m_out << storeProblem(home, opened.error()) << '\n';
+        m_out.flush();
+        pf::Logger::shared().setLevel(previousLevel);
+        pf::Sandbox::setCurrent(previousSandbox);
+        if (temporary) {
+            std::filesystem::remove_all(home, ignored);
+        }
+        return 1;
+    }
+
     std::unique_ptr<pf::RealTimeDriver> driver;
     if (!m_virtualTime) {
         driver = std::make_unique<pf::RealTimeDriver>();
@@ -275,6 +311,7 @@ int ConsoleHost::run(const Options& options) {
         while (!m_exitStatus) {
             loop.waitForWork();
             while (!m_exitStatus && loop.runNextUntil(loop.nowNanos())) {
+                checkWrites();
             }
         }
     } else {
@@ -284,6 +321,7 @@ int ConsoleHost::run(const Options& options) {
         while (!m_exitStatus) {
             if (loop.runNextUntil(INT64_MAX)) {
                 idleRounds = 0;
+                checkWrites();
                 continue;
             }
             if (++idleRounds > 20 || !loop.waitForPost(0.1)) {
@@ -301,6 +339,20 @@ int ConsoleHost::run(const Options& options) {
         std::filesystem::remove_all(home, ignored);
     }
     return *m_exitStatus;
+}
+
+void ConsoleHost::checkWrites() {
+    if (m_exitStatus) {
+        return;
+    }
+    auto failures = OVWorkflowManager::shared()->writeFailures(m_conversationId);
+    if (!failures || failures->count < kFailedWritesBeforeStopping) {
+        return;
+    }
+    line("The store cannot be written" +
+         (failures->lastError ? " (" + failures->lastError->localizedDescription + ")" : std::string()) +
+         ": the conversation cannot go on.");
+    finish(1);
 }
 
 void ConsoleHost::render() {
@@ -404,7 +456,9 @@ void ConsoleHost::ask(const OVChatMessage& question) {
         finish(2);
         return;
     }
-    answer = trim(answer);
+    // Bytes that are not UTF-8 (a terminal in Latin-1) show as U+FFFD, as a text field would
+    // show them, and are stored as shown.
+    answer = trim(pf::text::validUtf8(answer));
     if (!writeAnswer(question, answer)) {
         const std::string questionId = question.id();
         std::weak_ptr<ConsoleHost> weakSelf = weak_from_this();
@@ -493,7 +547,10 @@ bool ConsoleHost::writeAnswer(const OVChatMessage& question, const std::string& 
     message->setUpdatedAt(now);
     message->setSendingDate(now);
     auto written = store->write([&] {
-        message->setContent(*content);
+        if (auto saved = message->trySetContent(*content); !saved) {
+            store->failWrite(saved.error());
+            return;
+        }
         conversation->messages().append(message);
         conversation->setUpdatedAt(now);
     });

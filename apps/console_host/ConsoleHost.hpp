@@ -10,7 +10,9 @@
 //
 // Interactive runs read answers from standard input in real time. With an answers file the
 // answers are read from the file, one a line, and time is virtual: the run takes no wall time
-// and its transcript is the same every time. Main thread only.
+// and its transcript is the same every time. A data folder that another program uses, or that
+// cannot be written, is said at the start and the run ends with status 1; so does a run whose
+// store writes keep failing (a full disk). Main thread only.
 #pragma once
 
 #include <iosfwd>
@@ -72,6 +74,9 @@ private:
     bool writeAnswer(const OVChatMessage& question, const std::string& line);
     void line(const std::string& text);
     void finish(int status);
+    // Ends the run when the engine's writes of the conversation keep failing (a full disk).
+    void checkWrites();
+    static constexpr std::size_t kFailedWritesBeforeStopping = 5;
 
     std::istream& m_in;
     std::ostream& m_out;

@@ -1,6 +1,8 @@
 #include "apps/demo_host/DemoHost.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include "Merrow/sdk/MerrowSDK.hpp"
 #include "Merrow/storemodel/OVChatConversation.hpp"
 #include "Merrow/storemodel/OVChatMessage.hpp"
+#include "Merrow/storemodel/WorkflowManager.hpp"
 #include "apps/console_host/SampleHostAnswers.hpp"
 #include "apps/demo_host/HostInputScreen.hpp"
 #include "apps/demo_host/LocalTransport.hpp"
@@ -32,6 +35,7 @@
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/runtime/TimeZone.hpp"
+#include "platform/store/StoreError.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/core/UIApplication.hpp"
 #include "platform/ui/core/UIScreen.hpp"
@@ -79,6 +83,39 @@ void dumpTree(const pf::UIView& view, int depth, std::string& out) {
     }
 }
 
+// The newest date of the stored conversations and messages, in seconds since 1970 rounded
+// up; 0 for an empty store.
+double newestStoredDate(pf::Store& store) {
+    double newest = 0;
+    for (const auto& conversation : store.objects<OVChatConversation>().toVector()) {
+        newest = std::max(newest, conversation->updatedAt().timeIntervalSince1970());
+    }
+    for (const auto& message : store.objects<OVChatMessage>().toVector()) {
+        newest = std::max({newest, message->updatedAt().timeIntervalSince1970(),
+                           message->sendingDate().timeIntervalSince1970()});
+    }
+    return std::isfinite(newest) ? std::ceil(newest) : 0;
+}
+
+// What the host says when the store of `home` cannot be opened.
+std::string homeProblem(const std::filesystem::path& home, const pf::Error& error) {
+    const std::string folder = "The home " + home.string();
+    if (error.domain == pf::kStoreErrorDomain) {
+        switch (static_cast<pf::StoreErrorCode>(error.code)) {
+            case pf::StoreErrorCode::InUse:
+                return folder + " is in use by another program: " + error.localizedDescription +
+                       ". One program at a time can use it; end the other one or choose another home "
+                       "with --home.";
+            case pf::StoreErrorCode::ReadOnly:
+                return folder + " is read-only: " + error.localizedDescription +
+                       ". Choose a home that can be written with --home.";
+            default:
+                break;
+        }
+    }
+    return folder + " holds a store that cannot be opened: " + error.localizedDescription + ".";
+}
+
 std::string contextText(const std::vector<OVContextObject>& entries) {
     std::string out;
     for (const auto& entry : entries) {
@@ -121,8 +158,8 @@ pf::Result<void> DemoHost::start(const Settings& settings) {
     pf::DispatchQueue::setMode(settings.virtualClock ? pf::DispatchQueue::Mode::Manual
                                                      : pf::DispatchQueue::Mode::Threads);
     if (settings.virtualClock) {
-        // A run on the stepped clock is the same at every run: its dates, language, time
-        // zone and random draws are fixed.
+        // A run on the stepped clock is the same at every run on a new home: its dates,
+        // language, time zone and random draws are fixed.
         pf::Clock::useVirtualTime();
         pf::Locale::setCurrent(pf::Locale("en_US"));
         pf::TimeZone::setCurrent(pf::TimeZone::utc());
@@ -140,6 +177,19 @@ pf::Result<void> DemoHost::start(const Settings& settings) {
                          "The home " + settings.home.string() + " cannot be made: " + error.message()};
     }
     pf::Sandbox::setCurrent(std::make_shared<pf::Sandbox>(settings.home));
+    // The store first: a home that another program uses, or that cannot be written, ends the
+    // start with a message that says so.
+    ov::workflowManagerConfiguration();
+    auto store = ov::openWorkflowManager();
+    if (!store.ok()) {
+        return pf::Error{"demo_host", 3, homeProblem(settings.home, store.error())};
+    }
+    if (settings.virtualClock) {
+        // The stepped clock goes on from the newest date the home holds, so that a kept
+        // home's conversations get their next messages after the ones they have.
+        pf::Clock::useVirtualTime(
+            std::max(pf::Clock::kDefaultVirtualEpoch, newestStoredDate(*store.value())));
+    }
     pf::UIScreen::main().setBounds({0, 0, kWidth, kHeight});
     pf::UIScreen::main().setScale(settings.scale);
     pf::TextMetrics::install(std::make_shared<pf::PangoTextMetrics>());

@@ -3,7 +3,8 @@
 // controller.
 //
 // start() makes the world: a sandbox home (kept between runs, with the stored conversations
-// and downloaded bots), the sample bots of the resources registered from the application's
+// and downloaded bots; a home that another program uses, or that cannot be written, fails the
+// start with a message that says so), the sample bots of the resources registered from the application's
 // bundle, the default theme, ov::installScreens(), and the bot server on 127.0.0.1 whose
 // bots the store lists and downloads. The host is the delegate of the entry point (it logs
 // the context changes, supplies the options of dynamic questions and runs the sample
@@ -17,7 +18,8 @@
 //
 // Time is the main loop's: real (the window mode drives it) or virtual, moved by advance()
 // in steps of kStep, each step waiting for the bot server's answers first so that a run is
-// the same every time. One host at a time; main thread.
+// the same every time. The virtual clock starts at a fixed date on a new home, and on a kept
+// home at the newest date it holds. One host at a time; main thread.
 #pragma once
 
 #include <filesystem>

@@ -70,7 +70,10 @@ bool answer(OVChatConversation& conversation, const OVMessageContent& content) {
     message->setSendingDate(now);
     return OVManager::defaultStore()
         ->write([&] {
-            message->setContent(content);
+            if (auto saved = message->trySetContent(content); !saved) {
+                OVManager::defaultStore()->failWrite(saved.error());
+                return;
+            }
             conversation.messages().append(message);
             conversation.setUpdatedAt(now);
         })

@@ -141,6 +141,26 @@ icu::UnicodeString normalizedNfc(std::string_view text) {
 
 }  // namespace
 
+std::string validUtf8(std::string_view text) {
+    precondition(text.size() <= static_cast<std::size_t>(INT32_MAX), "text longer than 2 GiB");
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto end = static_cast<std::int32_t>(text.size());
+    std::string out;
+    out.reserve(text.size());
+    std::int32_t at = 0;
+    while (at < end) {
+        const std::int32_t start = at;
+        UChar32 c = 0;
+        U8_NEXT(bytes, at, end, c);
+        if (c < 0) {
+            out += "\xEF\xBF\xBD";
+        } else {
+            out.append(text.data() + start, static_cast<std::size_t>(at - start));
+        }
+    }
+    return out;
+}
+
 std::int64_t utf16Length(std::string_view text) {
     return utf16::length(text);
 }

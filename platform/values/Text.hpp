@@ -27,6 +27,10 @@ enum class SearchDirection { Forward, Backward };
 // The number of UTF-16 code units of the text.
 std::int64_t utf16Length(std::string_view text);
 
+// The text with each invalid UTF-8 sequence (a maximal ill-formed subsequence) replaced by
+// U+FFFD, as a text field shows it; valid text comes back as it is.
+std::string validUtf8(std::string_view text);
+
 // The number of user-perceived characters (extended grapheme clusters): a ZWJ family, a flag
 // or an emoji with a skin tone counts one.
 std::int64_t graphemeCount(std::string_view text);

@@ -1,9 +1,19 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "Merrow/engine/OVManager.hpp"
+#include "Merrow/storemodel/OVChatConversation.hpp"
+#include "Merrow/storemodel/WorkflowManager.hpp"
 #include "apps/console_host/ConsoleHost.hpp"
+#include "platform/store/StoreProvider.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/testkit/store/FaultInjectingVfs.hpp"
 
 using console_host::ConsoleHost;
 using console_host::Options;
@@ -13,13 +23,15 @@ namespace {
 class ConsoleHostTest : public pf::test::VirtualClockTest {
 protected:
     // Runs the host on `answers` in virtual time; returns its exit status and fills `transcript`.
-    int play(const std::string& answers, std::string& transcript, const std::string& bot = "welcome") {
+    int play(const std::string& answers, std::string& transcript, const std::string& bot = "welcome",
+             const std::optional<std::string>& sandbox = std::nullopt) {
         std::istringstream in(answers);
         std::ostringstream out;
         auto host = std::make_shared<ConsoleHost>(in, out);
         Options options;
         options.answersFile = "(test)";
         options.botUuid = bot;
+        options.sandbox = sandbox;
         const int status = host->run(options);
         transcript = out.str();
         return status;
@@ -29,6 +41,29 @@ protected:
         return text.find(part) != std::string::npos;
     }
 };
+
+// A data folder of the test's own, removed at its end.
+struct DataFolder {
+    DataFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "merrow-console-test-XXXXXX").string();
+        EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+        path = pattern;
+    }
+    ~DataFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string storeFile() const { return (path / "Documents" / ov::kWorkflowManagerFileName).string(); }
+    std::filesystem::path path;
+};
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
 
 const std::string kAnswers = "Ann\n1\n2\n1990-01-01\n2026-06-15\n12.5\n350\n1800\n4\n1\n1,2\nskip\nlinked\n";
 
@@ -96,6 +131,94 @@ TEST_F(ConsoleHostTest, anUnregisteredBotIsReported) {
     std::string transcript;
     EXPECT_EQ(play("", transcript, "nobody"), 1);
     EXPECT_TRUE(contains(transcript, "This bot uuid:\nnobody\nis not registered.")) << transcript;
+}
+
+// A second host on a data folder that another program uses says so at once and leaves the
+// folder alone; once the other has ended, the folder plays as ever.
+TEST_F(ConsoleHostTest, aDataFolderInUseIsSaidAtTheStartAndLeftAlone) {
+    DataFolder folder;
+    std::filesystem::create_directories(folder.path / "Documents");
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        auto store = pf::Store::open(pf::StoreConfiguration::file(
+            folder.storeFile(), ov::workflowManagerVersion, ov::workflowManagerSchema()));
+        const char byte = store ? 'o' : 'e';
+        (void)!::write(ready[1], &byte, 1);
+        char done = 0;
+        (void)!::read(release[0], &done, 1);
+        _exit(0);
+    }
+    char opened = 0;
+    ASSERT_EQ(::read(ready[0], &opened, 1), 1);
+    ASSERT_EQ(opened, 'o');
+    const std::string before = fileBytes(folder.storeFile());
+
+    std::string transcript;
+    EXPECT_EQ(play(kAnswers, transcript, "welcome", folder.path.string()), 1);
+    EXPECT_TRUE(
+        contains(transcript, "The data folder " + folder.path.string() + " is in use by another program"))
+        << transcript;
+    EXPECT_TRUE(contains(transcript, "(process " + std::to_string(holder) + ")")) << transcript;
+    EXPECT_FALSE(contains(transcript, "bot:")) << transcript;
+    EXPECT_EQ(fileBytes(folder.storeFile()), before);
+
+    const char done = 1;
+    ASSERT_EQ(::write(release[1], &done, 1), 1);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) {
+        ::close(fd);
+    }
+    EXPECT_EQ(play(kAnswers, transcript, "welcome", folder.path.string()), 0) << transcript;
+}
+
+// An answer typed in Latin-1 is shown and stored the way a text field shows it: the bytes
+// that are not UTF-8 become U+FFFD, and the bot goes on with that answer.
+TEST_F(ConsoleHostTest, anAnswerThatIsNotUtf8IsStoredAsShown) {
+    DataFolder folder;
+    std::string transcript;
+    EXPECT_EQ(play("caf\xe9\n", transcript, "welcome", folder.path.string()), 2) << transcript;
+    const std::string shown = "caf\xEF\xBF\xBD";
+    EXPECT_TRUE(contains(transcript, "you: " + shown + "\n")) << transcript;
+    EXPECT_TRUE(contains(transcript, "Nice to meet you, " + shown + ".")) << transcript;
+    auto conversation = OVManager::shared()->getChatConversation("console");
+    ASSERT_NE(conversation, nullptr);
+    std::vector<std::string> answers;
+    for (const auto& message : conversation->allMessages()) {
+        if (!message->nodeId()) {
+            answers.push_back(message->messageContent().as<OVMessageContent::Text>()->text);
+        }
+    }
+    EXPECT_EQ(answers, std::vector<std::string>{shown});
+}
+
+// On a disk that fills up while the conversation plays, the host ends with a clear error once
+// the engine's writes keep failing, instead of waiting for ever.
+TEST_F(ConsoleHostTest, aFullDiskEndsTheRunWithAClearError) {
+    bool engineWriteFailed = false;
+    for (std::int64_t nth = 20; nth <= 120 && !engineWriteFailed; nth += 20) {
+        SCOPED_TRACE("write " + std::to_string(nth));
+        DataFolder folder;
+        pf::test::FaultInjectingVfs faults;
+        faults.failWrite(nth, pf::test::FaultInjectingVfs::Fault::diskFull);
+        std::string transcript;
+        const int status = play(kAnswers, transcript, "welcome", folder.path.string());
+        pf::StoreProvider::shared()->close();
+        pf::ServiceContext::current().reset();
+        if (faults.armed()) {
+            continue;  // the run ended before that write
+        }
+        EXPECT_EQ(status, 1) << transcript;
+        engineWriteFailed = contains(transcript, "The store cannot be written (");
+        if (engineWriteFailed) {
+            EXPECT_TRUE(contains(transcript, ": the conversation cannot go on.")) << transcript;
+        }
+    }
+    EXPECT_TRUE(engineWriteFailed);
 }
 
 TEST(ConsoleHostArguments, parsesItsOptionsAndRejectsOthers) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/values/Text.hpp"
+#include "platform/values/Utf16.hpp"
 
 namespace pf::text {
 namespace {
@@ -69,6 +70,32 @@ TEST(Text, graphemeFunctionsReadInvalidUtf8WithoutOverrunning) {
     EXPECT_EQ(graphemeCount(broken), 4);
     EXPECT_EQ(graphemePrefix(broken, 2), "a\xF0\x9F");
     EXPECT_EQ(graphemeSuffixFrom(broken, 3), "\xC3");
+}
+
+// Invalid bytes become U+FFFD as a text field shows them (one per maximal ill-formed
+// subsequence, as ICU's conversion gives); valid text is left as it is.
+TEST(Text, validUtf8ReplacesInvalidBytesAsATextFieldShowsThem) {
+    const std::string r = "\xEF\xBF\xBD";
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"caf\xc3\xa9 \xF0\x9F\x98\x80", "caf\xc3\xa9 \xF0\x9F\x98\x80"},
+        {"caf\xe9", "caf" + r},
+        {"\xe9t\xe9", r + "t" + r},
+        {"a\xF0\x9F\x98", "a" + r},
+        {"\xED\xA0\x80", r + r + r},
+        {"\xC0\xAF", r + r},
+        {"\xFF", r},
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(pf::text::validUtf8(c.in), c.out);
+        EXPECT_EQ(pf::text::validUtf8(c.in), pf::utf16::toUtf8(pf::utf16::fromUtf8(c.in)));
+    }
 }
 
 TEST(Text, caseMappingIsFullAndLocaleIndependent) {
