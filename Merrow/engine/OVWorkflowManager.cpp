@@ -192,10 +192,10 @@ std::optional<OVWorkflowManager::WriteFailures> OVWorkflowManager::writeFailures
     return it->second.failures;
 }
 
-void OVWorkflowManager::retryFailedConversations() {
+void OVWorkflowManager::retryFailedConversations(const std::unordered_set<std::string>& changed) {
     std::vector<std::string> ids;
     for (const auto& [id, state] : m_retries) {
-        if (state.waiting) {
+        if (state.waiting && !changed.count(id)) {
             ids.push_back(id);
         }
     }
@@ -362,8 +362,9 @@ void OVWorkflowManager::chatConversationsModificationReceived(const std::vector<
         }
         processConversation(conversation);
     }
-    // A change of the store is a sign that it takes writes again.
-    retryFailedConversations();
+    // A change of the store is a sign that it takes writes again; a conversation that changed
+    // itself (its own round wrote something before a write failed again) waits for its pause.
+    retryFailedConversations(wanted);
 }
 
 void OVWorkflowManager::processConversation(const std::shared_ptr<OVChatConversation>& conversation) {

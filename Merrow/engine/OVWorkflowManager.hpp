@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "Merrow/botmodel/OVWMBot.hpp"
@@ -172,9 +173,9 @@ private:
     // The part of the per-conversation step that moves a running conversation on, then the
     // record of its running flag.
     void processConversation(const std::shared_ptr<OVChatConversation>& conversation);
-    // Takes up again every conversation waiting for its round (a change of the store is a
-    // sign that it takes writes again).
-    void retryFailedConversations();
+    // Takes up again every conversation waiting for its round but those of `changed` (a change
+    // of the store is a sign that it takes writes again).
+    void retryFailedConversations(const std::unordered_set<std::string>& changed);
     void retryConversations(const std::vector<std::string>& ids);
     // Begins a new flow generation of every conversation.
     void beginAllFlowGenerations();

@@ -943,18 +943,18 @@ void Store::fillHollow(RecordData& data, bool addBackrefs) {
             data.values[f] = type.field(f).makeDefault();
         }
         data.values[type.primaryKeyIndex()] = data.hollowId;
-        Logger::shared().log(LogLevel::Error,
-                             "Store: the " + type.name() + " \"" + data.hollowId + "\" " +
-                                 (gone ? "is no longer in the store file; it counts as deleted"
-                                       : "cannot be read from the store file; it counts as deleted"));
+        // A row that cannot be read counts as gone too: its defaults are not its values.
+        const std::string what =
+            "the " + type.name() + " \"" + data.hollowId + "\" " +
+            (gone ? "is no longer in the store file" : "cannot be read from the store file");
+        Logger::shared().log(LogLevel::Error, "Store: " + what + "; it counts as deleted");
         if (!closing) {
             std::shared_ptr<RecordData> vanished = data.shared_from_this();
             if (m_inWrite) {
                 // Taken out once the write has ended; the write cannot store what it meant to.
                 if (!m_forgetting) {
-                    failWrite(Error{
-                        kStoreErrorDomain, static_cast<std::int64_t>(StoreErrorCode::CommitFailed),
-                        "the " + type.name() + " \"" + data.hollowId + "\" is no longer in the store file"});
+                    failWrite(Error{kStoreErrorDomain,
+                                    static_cast<std::int64_t>(StoreErrorCode::CommitFailed), what});
                 }
                 m_vanished.push_back(std::move(vanished));
             } else {
