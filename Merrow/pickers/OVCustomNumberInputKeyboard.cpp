@@ -1,5 +1,6 @@
 #include "Merrow/pickers/OVCustomNumberInputKeyboard.hpp"
 
+#include <cstdint>
 #include <limits>
 
 #include "Merrow/chatinputs/OVPlaceHolderInputView.hpp"
@@ -18,7 +19,7 @@ void OVCustomNumberInputKeyboard::show(const std::shared_ptr<pf::UIViewControlle
     setSendClosure(std::move(didSendClosure));
     std::weak_ptr<OVInputKeyboardType> weakSelf = weak_from_this();
     auto screen = OVCustomWheelInputViewController::controller(
-        pickerModel(), component(value),
+        pickerModel(), component(startValue()),
         [weakSelf](const Selection& selection) -> std::string {
             auto self = std::static_pointer_cast<OVCustomNumberInputKeyboard>(weakSelf.lock());
             return self ? self->formattedStr(selection).value_or("") : std::string();
@@ -91,6 +92,32 @@ std::vector<std::shared_ptr<NKPickerColumn>> OVCustomNumberInputKeyboard::picker
         }
         return self->unitLabel(item && item->id ? *item->id : std::string());
     };
-    return {
-        std::make_shared<NKPickerColumn>(label, kColumnWidth, std::move(rows), std::to_string(value), false)};
+    return {std::make_shared<NKPickerColumn>(label, kColumnWidth, std::move(rows),
+                                             std::to_string(startValue()), false)};
+}
+
+std::int64_t OVCustomNumberInputKeyboard::startValue() const {
+    if (step < 1 || min > max) {
+        return value;
+    }
+    if (value <= min) {
+        return min;
+    }
+    // Distances from the minimum are taken as unsigned numbers: between two signed 64-bit
+    // integers they may pass the largest signed one, never the largest unsigned one.
+    const auto unsignedStep = static_cast<std::uint64_t>(step);
+    const auto offset = [this](std::int64_t v) {
+        return static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(min);
+    };
+    const auto at = [this](std::uint64_t distance) {
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(min) + distance);
+    };
+    const std::uint64_t last = offset(max) / unsignedStep * unsignedStep;
+    const std::uint64_t distance = offset(value);
+    if (distance >= last) {
+        return at(last);
+    }
+    const std::uint64_t below = distance / unsignedStep * unsignedStep;
+    const std::uint64_t past = distance - below;
+    return at(past > unsignedStep - past ? below + unsignedStep : below);
 }

@@ -6,7 +6,10 @@
 // Selections are one-element lists holding the value's plain decimal text ("-20", "1500").
 // Made by the input factory; owned by the conversation screen. It owns the wheel screen
 // (`mainController`) while shown; the closures it hands to the screen and to the wheel's
-// column hold it weakly. Each show builds a new screen from the start value. Main thread.
+// column hold it weakly. Each show builds a new screen from the start value, or from the
+// wheel's value nearest to it when the wheel does not offer it (a rating from 1 to 5 asked
+// with the start value 0 starts on 1), so that the wheel, the bar and the answer sent
+// without a turn agree. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +51,7 @@ public:
     // The wheel screen being shown.
     std::shared_ptr<pf::UIViewController> mainController;
 
-    // Stores the closure and slides a new wheel screen into the slot, on the start value.
+    // Stores the closure and slides a new wheel screen into the slot, on startValue().
     void show(const std::shared_ptr<pf::UIViewController>& presenting,
               OVInputSendClosure didSendClosure) override;
     // Slides the screen out of the slot and takes it from its parent.
@@ -67,7 +70,11 @@ public:
     // without one.
     virtual std::string unitLabel(const std::string& value) const;
     // The one column: min, min + step, … up to max, 200 points wide, without wrap-around, on
-    // the start value, with the unit of the selected value beside it. A step below 1 gives a
+    // startValue(), with the unit of the selected value beside it. A step below 1 gives a
     // column without values, as does a minimum above the maximum.
     virtual std::vector<std::shared_ptr<NKPickerColumn>> pickerModel();
+    // The value the wheel starts on, which the bar shows and a tap before any turn sends:
+    // `value` when the wheel offers it, else the offered value nearest to it (the lower one
+    // of two equally near); `value` itself when the wheel offers no value at all.
+    std::int64_t startValue() const;
 };

@@ -34,16 +34,21 @@ TEST_F(CustomNumberInputTest, theWheelHoldsTheValuesFromMinimumByStepUpToTheMaxi
     struct Case {
         std::int64_t min, max, step;
         Ids rows;
+        std::string start;  // the row the wheel starts on for the start value 0
     };
     const std::int64_t top = std::numeric_limits<std::int64_t>::max();
     for (const auto& c : {
-             Case{-20, 50, 10, {"-20", "-10", "0", "10", "20", "30", "40", "50"}},
-             Case{1, 10, 4, {"1", "5", "9"}},
-             Case{3, 3, 1, {"3"}},
-             Case{5, 3, 1, {}},
-             Case{0, 10, 0, {}},
-             Case{0, 10, -2, {}},
-             Case{top - 3, top, 2, {std::to_string(top - 3), std::to_string(top - 1)}},
+             Case{-20, 50, 10, {"-20", "-10", "0", "10", "20", "30", "40", "50"}, "0"},
+             Case{1, 10, 4, {"1", "5", "9"}, "1"},
+             Case{3, 3, 1, {"3"}, "3"},
+             Case{5, 3, 1, {}, "0"},
+             Case{0, 10, 0, {}, "0"},
+             Case{0, 10, -2, {}, "0"},
+             Case{top - 3,
+                  top,
+                  2,
+                  {std::to_string(top - 3), std::to_string(top - 1)},
+                  std::to_string(top - 3)},
          }) {
         SCOPED_TRACE(std::to_string(c.min) + ".." + std::to_string(c.max) + " by " + std::to_string(c.step));
         auto keyboard = std::make_shared<Keyboard>(0, c.min, c.max, c.step, "km");
@@ -56,7 +61,7 @@ TEST_F(CustomNumberInputTest, theWheelHoldsTheValuesFromMinimumByStepUpToTheMaxi
         }
         EXPECT_EQ(columns[0]->width, 200);
         EXPECT_FALSE(columns[0]->infinite);
-        EXPECT_EQ(columns[0]->currentSelectionId, "0");
+        EXPECT_EQ(columns[0]->currentSelectionId, c.start);
     }
 }
 
@@ -100,20 +105,47 @@ TEST_F(CustomNumberInputTest, theWheelStartsOnTheStartValueAndEachTurnIsShownAnd
     EXPECT_EQ(keyboard->value, 20) << "the start value never changes";
 }
 
-TEST_F(CustomNumberInputTest, aStartValueOffTheWheelIsShownAndSentUntilTheWheelTurns) {
+TEST_F(CustomNumberInputTest, aStartValueOffTheWheelStartsOnTheNearestValueWhichIsShownAndSent) {
     struct Case {
-        std::int64_t value, min, max;
+        const char* what;
+        std::int64_t value, min, max, step;
+        std::int64_t start;  // the value on the wheel, on the bar and sent without a turn
     };
-    for (const auto& c : {Case{0, 5, 50}, Case{7, 50, 5}}) {
-        SCOPED_TRACE(c.min);
+    const std::int64_t top = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t bottom = std::numeric_limits<std::int64_t>::min();
+    for (const auto& c : {
+             Case{"a rating from 1 to 5 asked from 0", 0, 1, 5, 1, 1},
+             Case{"below the minimum", -40, 5, 50, 5, 5},
+             Case{"above the maximum", 90, 5, 50, 5, 50},
+             Case{"above a maximum off the steps", 10, 1, 10, 4, 9},
+             Case{"between two values, nearer the lower", 6, 1, 10, 4, 5},
+             Case{"between two values, nearer the upper", 8, 1, 10, 4, 9},
+             Case{"halfway between two values", 3, 1, 10, 4, 1},
+             Case{"on a value", 20, 0, 100, 10, 20},
+             Case{"on the minimum", 5, 5, 50, 5, 5},
+             Case{"on the maximum", 50, 5, 50, 5, 50},
+             Case{"below a wheel across the whole range", bottom, bottom, top, top, bottom},
+             Case{"above a wheel across the whole range", top, bottom, top, top, top - 1},
+         }) {
+        SCOPED_TRACE(c.what);
         answers.clear();
-        auto keyboard = shown(c.value, c.min, c.max, 5, "pts", "points");
-        EXPECT_EQ(wheel(keyboard->mainController)->selectedRowInComponent(0), c.min <= c.max ? 0 : -1);
-        const std::string text = std::to_string(c.value) + (c.value == 0 ? " pts" : " points");
+        auto keyboard = shown(c.value, c.min, c.max, c.step, "pts", "points");
+        EXPECT_EQ(keyboard->startValue(), c.start);
+        EXPECT_EQ(selectedIds(keyboard->mainController), (Ids{std::to_string(c.start)}));
+        const std::string text = std::to_string(c.start) + (c.start == 0 ? " pts" : " points");
         EXPECT_EQ(barText(keyboard->mainController), text);
         ASSERT_TRUE(tapBar(keyboard->mainController));
-        expectOneAnswer(static_cast<double>(c.value), text);
+        expectOneAnswer(static_cast<double>(c.start), text);
+        EXPECT_EQ(keyboard->value, c.value) << "the start value itself never changes";
     }
+}
+
+TEST_F(CustomNumberInputTest, aWheelWithoutValuesShowsAndSendsTheStartValue) {
+    auto keyboard = shown(7, 50, 5, 5, "pts", "points");
+    EXPECT_EQ(wheel(keyboard->mainController)->selectedRowInComponent(0), -1);
+    EXPECT_EQ(barText(keyboard->mainController), "7 points");
+    ASSERT_TRUE(tapBar(keyboard->mainController));
+    expectOneAnswer(7, "7 points");
 }
 
 TEST_F(CustomNumberInputTest, withoutKeyboardOrClosureNothingIsSentAndTheBarIsCleared) {
