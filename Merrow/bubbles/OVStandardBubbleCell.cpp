@@ -115,6 +115,7 @@ void OVStandardBubbleCell::setup(const std::string& messageId, const OVBubbleLay
 void OVStandardBubbleCell::setLayoutEdge(const OVBubbleLayoutContext& layoutContext, bool) {
     const auto inset = layoutOption(*layoutContext.appearance())->cellLayoutBorderInset;
     setConstant(cellLayoutTopConstraint, inset.top);
+    m_styleBottomMargin = inset.bottom;
     setConstant(cellLayoutBottomConstraint, inset.bottom);
     setConstant(cellLayoutLeftConstraint, inset.left);
     setConstant(cellLayoutRightConstraint, inset.right);
@@ -426,6 +427,20 @@ void OVStandardBubbleCell::setGprd(const std::optional<std::string>& gprd, const
         }
     }
     gprdPlaceholder->setAlpha(visible ? 1 : 0);
+    // The badge is centred on the bubble's bottom edge, which lies on the cell's bottom margin.
+    if (!m_styleBottomMargin && cellLayoutBottomConstraint) {
+        m_styleBottomMargin = cellLayoutBottomConstraint->constant();
+    }
+    pf::CGFloat bottomMargin = m_styleBottomMargin.value_or(0);
+    if (visible) {
+        const auto badgeHeight = nk::getHeightConstraint(*gprdPlaceholder);
+        const pf::CGFloat height =
+            badgeHeight ? badgeHeight->constant() : gprdPlaceholder->bounds().size.height;
+        bottomMargin = std::max(bottomMargin, height / 2);
+    }
+    if (m_styleBottomMargin) {
+        setConstant(cellLayoutBottomConstraint, bottomMargin);
+    }
     if (!m_gprdCenterX) {
         gprdPlaceholder->setTranslatesAutoresizingMaskIntoConstraints(false);
         m_gprdCenterY = gprdPlaceholder->centerYAnchor().constraint(bubbleImageView->bottomAnchor());

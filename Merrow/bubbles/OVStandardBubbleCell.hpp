@@ -130,7 +130,9 @@ public:
     virtual void customSetup(const std::string& messageId, const OVBubbleLayoutContext& layoutContext,
                              const pf::Object& userInfo, const std::optional<OVImage>& avatar);
     // Shows the privacy badge when the note is present and the content is neither waiting nor
-    // an error, pinned on the bubble image's bottom trailing corner.
+    // an error, pinned on the bubble image's bottom trailing corner. Half of a shown badge
+    // hangs below the bubble: the cell's bottom margin grows to hold it, so that the row
+    // holds all it draws (no neighbour and no input below the list covers the badge).
     virtual void setGprd(const std::optional<std::string>& gprd, const OVMessageContent& content);
     // The bubble's side insets, its image and overlay (none for a strong message), its tint
     // (light grey behind a picture) and the free space kept beside it.
@@ -172,4 +174,7 @@ private:
     // The badge's centre pins, made once.
     std::shared_ptr<pf::NSLayoutConstraint> m_gprdCenterX;
     std::shared_ptr<pf::NSLayoutConstraint> m_gprdCenterY;
+    // The bottom margin the style gives the cell (the nib's until a style is applied), before
+    // a shown badge enlarges it.
+    std::optional<pf::CGFloat> m_styleBottomMargin;
 };

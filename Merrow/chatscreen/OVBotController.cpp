@@ -6,14 +6,16 @@
 #include "NKExtensions/ui/UIViewControllerHelpers.hpp"
 #include "platform/runtime/Error.hpp"
 #include "platform/runtime/NotificationCenter.hpp"
-#include "platform/runtime/PlatformInfo.hpp"
 #include "platform/runtime/Trace.hpp"
+#include "platform/ui/core/UIWindow.hpp"
 #include "platform/ui/lists/UITableView.hpp"
 
 namespace {
 
 // The delay between a new footer spacer and the scroll to it.
 constexpr double kFooterScrollDelay = 0.01;
+// The space kept between the end of the last row and the top of the input under the list.
+constexpr pf::CGFloat kSpaceAboveInput = 8;
 
 }  // namespace
 
@@ -72,13 +74,23 @@ void OVBotController::viewDidLoad() {
 }
 
 void OVBotController::keyboardInputViewSizeDidChanged(const pf::Notification& notification) {
-    pf::CGFloat height = pf::asCGFloat(notification.object);
-    if (pf::PlatformInfo::current().osMajor >= 11) {
-        height -= view()->safeAreaInsets().bottom + 10;
-    } else {
-        height += 10;
+    adjustHeightAndScroll(footerHeightAboveInput(pf::asCGFloat(notification.object)));
+}
+
+pf::CGFloat OVBotController::footerHeightAboveInput(pf::CGFloat inputHeight) {
+    requireLoaded("footerHeightAboveInput");
+    // The input covers the window from `inputHeight` above its bottom edge; the list shows
+    // its content down to the bottom of its frame less its bottom content inset. The part of
+    // that which the input covers is what the spacer must fill for the end of the last row
+    // to show above the input (all of it when the screen is in no window).
+    auto& table = *bubbleController->tableView;
+    pf::CGFloat covered = inputHeight;
+    if (auto window = view()->window()) {
+        const pf::CGFloat listBottom =
+            table.convert(table.bounds(), window.get()).maxY() - table.adjustedContentInset().bottom;
+        covered = inputHeight - (window->bounds().height() - listBottom);
     }
-    adjustHeightAndScroll(height);
+    return covered > 0 ? covered + kSpaceAboveInput : 0;
 }
 
 void OVBotController::adjustHeightAndScroll(pf::CGFloat height) {

@@ -68,10 +68,15 @@ public:
     // The input screen shown in the drawer.
     std::shared_ptr<pf::UIViewController> currentPulleyDetailController;
 
-    // Handler of "KeyboardInputSizeChanged": the notification's height (0 when it carries no
-    // number) less the bottom safe-area inset and 10 points (plus 10 points before system
-    // 11), as footer spacer.
+    // Handler of "KeyboardInputSizeChanged": footerHeightAboveInput() of the notification's
+    // height (0 when it carries no number) as footer spacer.
     virtual void keyboardInputViewSizeDidChanged(const pf::Notification& notification);
+    // The footer spacer that keeps the end of the last row above an input that takes
+    // `inputHeight` points at the bottom of the window: the part of the list's visible area
+    // that the input covers (measured in the window, so the list's own place, its bottom
+    // content inset and the safe area all count), and 8 points of space above the input; 0
+    // when the input covers none of the list.
+    pf::CGFloat footerHeightAboveInput(pf::CGFloat inputHeight);
     // A footer spacer of `height` under the last bubble, then a scroll to it 0.01 s later.
     virtual void adjustHeightAndScroll(pf::CGFloat height);
     // After `delay` seconds, scrolls the bubble list to its end: above the input when one

@@ -393,6 +393,34 @@ TEST_F(BubbleCellTest, privacyBadgeShowsOnlyForANoteOnOrdinaryContent) {
     EXPECT_DOUBLE_EQ(badge.midX(), bubble.maxX());
 }
 
+TEST_F(BubbleCellTest, aShownPrivacyBadgeLiesWithinItsRow) {
+    const pf::CGFloat styleMargin =
+        theme->bubbleAppearance->incomingBubbleAppearance->cellLayoutOption->cellLayoutBorderInset.bottom;
+    // The cell as the table sizes it, at the width of a phone.
+    auto fitted = [&] {
+        const pf::Size size = cell->contentView()->systemLayoutSizeFitting(pf::Size{375, 0});
+        cell->setFrame(pf::Rect{0, 0, 375, size.height});
+        cell->layoutIfNeeded();
+        return size.height;
+    };
+    setup(OVMessageContent::text("Hi"));
+    const pf::CGFloat plain = fitted();
+    EXPECT_DOUBLE_EQ(cell->cellLayoutBottomConstraint->constant(), styleMargin);
+
+    // The same row with a note: half of the badge hangs below the bubble, and the row holds it.
+    setup(OVMessageContent::text("Hi"), true, false, "We keep it");
+    const pf::CGFloat noted = fitted();
+    const pf::Rect badge = cell->gprdPlaceholder->convert(cell->gprdPlaceholder->bounds(), cell.get());
+    const pf::Rect bubble = cell->bubbleImageView->convert(cell->bubbleImageView->bounds(), cell.get());
+    EXPECT_GT(badge.maxY(), bubble.maxY());
+    EXPECT_LE(badge.maxY(), noted);
+    EXPECT_DOUBLE_EQ(noted - plain, badge.height() / 2 - styleMargin);
+
+    // Reused for a message without a note, the row takes the style's margin again.
+    setup(OVMessageContent::text("Hi"));
+    EXPECT_DOUBLE_EQ(fitted(), plain);
+}
+
 TEST_F(BubbleCellTest, tapsReachTheDelegateWithTheLatestIdAndNoteOnly) {
     setup(OVMessageContent::error("Oops"), true, false, std::nullopt, "first");
     setup(OVMessageContent::error("Oops"), true, false, std::nullopt, "second");

@@ -132,24 +132,24 @@ TEST_F(BotControllerTest, theDrawerMovesWithTheThemesSpring) {
 }
 
 TEST_F(BotControllerTest, theInputHeightBecomesAFooterSpacerAndAScrollJustAfter) {
+    // The list reaches the bottom of the window: the spacer is the input's height and the
+    // space kept above the input, whatever the system version.
     struct Case {
         int osMajor;
         std::any object;
         pf::CGFloat footer;
     };
-    const std::vector<Case> cases{{13, pf::CGFloat(200), 190},
-                                  {10, pf::CGFloat(200), 210},
-                                  {13, std::string("tall"), -10},
-                                  {13, std::any(), -10}};
+    const std::vector<Case> cases{{13, pf::CGFloat(200), 208},
+                                  {10, pf::CGFloat(200), 208},
+                                  {13, std::string("tall"), 0},
+                                  {13, std::any(), 0}};
     for (const auto& c : cases) {
         pf::PlatformInfo::current().osMajor = c.osMajor;
         auto& list = screen->list();
         const auto footerScrolls = list.footerScrolls();
         pf::NotificationCenter::defaultCenter()->post(ov::NotificationKeyboardInputSizeChanged, c.object);
         EXPECT_EQ(screen->lastKeyboardHeight, c.footer);
-        if (c.footer > 0) {
-            EXPECT_EQ(table().tableFooterView()->frame().size.height, c.footer);
-        }
+        EXPECT_EQ(table().tableFooterView()->frame().size.height, c.footer);
         EXPECT_EQ(table().tableFooterView()->frame().width(), screen->view()->frame().width());
         clock.advance(0.009);
         EXPECT_FALSE(list.isAnimatingScroll);
@@ -161,11 +161,28 @@ TEST_F(BotControllerTest, theInputHeightBecomesAFooterSpacerAndAScrollJustAfter)
     }
 }
 
-TEST_F(BotControllerTest, theSafeAreaIsTakenOffTheInputHeight) {
-    window->setSafeAreaInsets(pf::EdgeInsets{0, 0, 34, 0});
-    window->layoutIfNeeded();
-    pf::NotificationCenter::defaultCenter()->post(ov::NotificationKeyboardInputSizeChanged, pf::CGFloat(200));
-    EXPECT_EQ(screen->lastKeyboardHeight, 200 - 34 - 10);
+TEST_F(BotControllerTest, theSpacerFillsThePartOfTheListThatTheInputCovers) {
+    // The input's height counts from the window's bottom; the spacer covers only what of it
+    // lies over the list's visible content, and keeps 8 points above the input.
+    struct Case {
+        const char* what;
+        pf::CGFloat safeBottom;
+        pf::CGFloat listBottomInset;
+        pf::CGFloat footer;
+    };
+    for (const auto& c : {Case{"a list down to the window's bottom", 0, 0, 208},
+                          Case{"a safe area the list does not inset its content by", 34, 0, 208},
+                          Case{"a list that insets its content by the safe area", 34, 34, 174},
+                          Case{"an input lower than what the list keeps free", 0, 250, 0}}) {
+        SCOPED_TRACE(c.what);
+        window->setSafeAreaInsets(pf::EdgeInsets{0, 0, c.safeBottom, 0});
+        table().setContentInset(pf::EdgeInsets{0, 0, c.listBottomInset, 0});
+        window->layoutIfNeeded();
+        pf::NotificationCenter::defaultCenter()->post(ov::NotificationKeyboardInputSizeChanged,
+                                                      pf::CGFloat(200));
+        EXPECT_EQ(screen->lastKeyboardHeight, c.footer);
+        settle();
+    }
 }
 
 TEST_F(BotControllerTest, aDrawerInputReplacesAShownKeyboard) {
@@ -313,19 +330,19 @@ TEST_F(BotControllerTest, onlyTheHeightNoticesOfItsOwnInputsMoveTheFooter) {
     const auto otherFooter = other->lastKeyboardHeight;
 
     ov::postInputHeight(*keyboard->screen, 200);
-    EXPECT_EQ(screen->lastKeyboardHeight, 190) << "the input's screen is this screen's child";
+    EXPECT_EQ(screen->lastKeyboardHeight, 208) << "the input's screen is this screen's child";
     EXPECT_EQ(other->lastKeyboardHeight, otherFooter);
 
     auto picker = std::make_shared<FakeDrawerInput>();
     screen->setInput(picker, false);
     ov::postInputHeight(*picker, 230);
-    EXPECT_EQ(screen->lastKeyboardHeight, 220);
+    EXPECT_EQ(screen->lastKeyboardHeight, 238);
     EXPECT_EQ(other->lastKeyboardHeight, otherFooter);
 
     // A notice of an input that is not shown any more, or of no input of this screen, is ignored.
     ov::postInputHeight(*keyboard->screen, 300);
     ov::postInputHeight(*std::make_shared<pf::UIViewController>(), 300);
-    EXPECT_EQ(screen->lastKeyboardHeight, 220);
+    EXPECT_EQ(screen->lastKeyboardHeight, 238);
 }
 
 TEST_F(BotControllerTest, aDrawerInputCountsAsShownWhereverTheDrawerWasMoved) {

@@ -36,7 +36,7 @@ TEST_F(RealInputsTest, theYesNoKeyboardSitsAtTheBottomAndItsTapBecomesAStoredAns
     EXPECT_GT(slotFrame.height(), 0);
     EXPECT_EQ(slotFrame.maxY(), screen->view()->bounds().height());
     // The slot announced its height; the footer spacer keeps the last bubble above it.
-    EXPECT_EQ(screen->lastKeyboardHeight, slotFrame.height() - 10);
+    EXPECT_EQ(screen->lastKeyboardHeight, slotFrame.height() + 8);
 
     auto stack =
         std::dynamic_pointer_cast<OVBooleanInputViewController>(keyboard->mainController)->stackView.lock();
@@ -61,7 +61,7 @@ TEST_F(RealInputsTest, theListPickerRestsInTheDrawerAndItsRowBecomesAStoredAnswe
     EXPECT_EQ(screen->pulleyController->drawerContentViewController(), picker);
     EXPECT_GT(screen->pulleyController->drawerView()->frame().height(), 0);
     // The picker announced its partially revealed height.
-    EXPECT_EQ(screen->lastKeyboardHeight, screen->pulleyController->drawerView()->frame().height() - 10);
+    EXPECT_EQ(screen->lastKeyboardHeight, screen->pulleyController->drawerView()->frame().height() + 8);
 
     auto list = std::dynamic_pointer_cast<OVListInputTableViewController>(picker->emmbededController);
     ASSERT_NE(list, nullptr);
