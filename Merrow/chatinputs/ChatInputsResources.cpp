@@ -37,8 +37,6 @@ std::vector<std::shared_ptr<pf::UIView>> makeButtonInputView(const std::shared_p
     }
     send->setUserInteractionEnabled(false);
     auto fake = pf::UIView::make<pf::UIButton>(bar->bounds());
-    // The control that sends, as on every answer bar.
-    fake->accessibilityIdentifier = "send";
     fake->setAutoresizingMask(kFlexibleSize);
     fake->setBackgroundColor(pf::UIColor::clear());
     fake->addTarget(bar, pf::Selector("sendButton:", &OVButtonInputView::sendButtonAction),

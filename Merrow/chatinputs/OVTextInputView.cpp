@@ -92,11 +92,19 @@ void OVTextInputView::refreshUI() {
 }
 
 void OVTextInputView::textViewDidChange(pf::UITextView&) {
-    lastHeight = frame().size.height;
+    // A later edit must not take the place of the height the pending check compares with: the
+    // layout pass between the two edits may already have grown the bar.
+    if (m_pendingSizeChecks == 0) {
+        lastHeight = frame().size.height;
+    }
     invalidateIntrinsicContentSize();
     refreshUI();
     auto self = std::static_pointer_cast<OVTextInputView>(shared_from_this());
-    nk::dispatchMainAfter(kSizeCheckDelay, [self] { self->notifySizeChangeIfNecessary(); });
+    ++m_pendingSizeChecks;
+    nk::dispatchMainAfter(kSizeCheckDelay, [self] {
+        --self->m_pendingSizeChecks;
+        self->notifySizeChangeIfNecessary();
+    });
 }
 
 void OVTextInputView::notifySizeChangeIfNecessary() {

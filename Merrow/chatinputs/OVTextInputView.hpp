@@ -77,7 +77,8 @@ public:
     // empty.
     virtual void refreshUI();
     // A user edit: remembers the frame height, invalidates the intrinsic size, refreshes, and
-    // checks the height 0.05 s later.
+    // checks the height 0.05 s later. While a check is pending the height it will compare with
+    // is kept, so that a growth laid out between two quick edits is still told.
     void textViewDidChange(pf::UITextView& textView) override;
     // Calls `sizeDidChangeClosure` when the frame height differs from `lastHeight`, which then
     // takes the frame height.
@@ -92,4 +93,7 @@ public:
 
 private:
     void sendAction();
+
+    // The height checks scheduled and not run yet.
+    int m_pendingSizeChecks = 0;
 };

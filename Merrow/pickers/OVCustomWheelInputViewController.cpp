@@ -110,6 +110,8 @@ void OVCustomWheelInputViewController::viewDidLoad() {
                                              self->sendMessage();
                                          }
                                      });
+    // The bar sends the selection, as every answer bar's send control does.
+    button->fakeButton->accessibilityIdentifier = "send";
     nk::addFullScreenView(*barArea, button);
 }
 

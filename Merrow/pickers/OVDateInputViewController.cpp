@@ -139,6 +139,8 @@ void OVDateInputViewController::viewDidLoad() {
             self->sendMessage();
         }
     });
+    // The bar sends the date, as every answer bar's send control does.
+    button->fakeButton->accessibilityIdentifier = "send";
     nk::addFullScreenView(*barArea, button);
 }
 

@@ -217,17 +217,19 @@ TEST_F(TextInputViewTest, theHeightNoticeComesAFiftiethOfASecondAfterTheEdit) {
     clock.advance(0.001);
     EXPECT_EQ(sizeChanges, 1);
 
-    // A second edit after the bar grew but before the first check records the new height:
-    // neither check sees a change.
+    // A second edit after the bar grew but before the first check: the growth is still told,
+    // once.
     pf::test::pressReturn(*bar->textInput);
     clock.advance(0.01);
+    const pf::CGFloat grown = bar->frame().height();
     pf::test::type(*bar->textInput, "y");
+    EXPECT_EQ(bar->frame().height(), grown);
     clock.runAll();
-    EXPECT_EQ(sizeChanges, 1);
+    EXPECT_EQ(sizeChanges, 2);
 
     pf::test::type(*bar->textInput, "z");
     clock.runAll();
-    EXPECT_EQ(sizeChanges, 1) << "an edit that keeps the height tells nothing";
+    EXPECT_EQ(sizeChanges, 2) << "an edit that keeps the height tells nothing";
 }
 
 TEST_F(TextInputViewTest, theCheckRunsEvenAfterTheBarWasRemoved) {
