@@ -160,8 +160,14 @@ void OVMainConversationController::openBot(const BotPtr& bot) {
     }
     auto manager = OVManager::shared();
     manager->clearChatConversation(*bot->uuid);
-    // A new conversation with a new id; earlier conversations on the bot stay stored.
-    OVChatConversation conversation(*bot->uuid, std::nullopt, {});
+    // A new conversation with a new id, starting from the saved initial context (none when the
+    // saved text is no JSON object); earlier conversations on the bot stay stored.
+    std::vector<OVContextObject> initialContext;
+    if (auto context = ov::json(savedInitialContext())) {
+        currentInitialContext = OVContextObject::fromJSON(*context);
+        initialContext = *currentInitialContext;
+    }
+    OVChatConversation conversation(*bot->uuid, std::nullopt, initialContext);
     auto launcher = self();
     manager->controller(
         conversation, nullptr, {},

@@ -3,8 +3,9 @@
 // bot), that opens a new conversation on the tapped bot through the entry point and pushes
 // its conversation screen. Three right bar buttons open the bot store, switch between the two
 // list modes and open an editor for the initial-context JSON text kept in the user defaults
-// under "initialContext". It also listens for "didFindABotUpdateNotification" (object: a bot
-// uuid), refreshes its list and offers to open the updated bot.
+// under "initialContext", whose entries every conversation the launcher opens starts with. It
+// also listens for "didFindABotUpdateNotification" (object: a bot uuid), refreshes its list
+// and offers to open the updated bot.
 //
 // The host makes it with controller() and shows it inside a navigation controller of its own.
 // The list is read from the library at start, on the history button, by refreshBot(), when
@@ -58,7 +59,8 @@ public:
     std::vector<BotPtr> bots;
     // False: the newest build of each bot; true: every build, one section per bot.
     bool showHistory = false;
-    // The entries of the saved initial-context text, once read.
+    // The entries of the saved initial-context text, once read (by the editor, restoreContext()
+    // or the opening of a bot).
     std::optional<std::vector<OVContextObject>> currentInitialContext;
 
     static void setConversationScreenView(ConversationScreenView view);
@@ -77,7 +79,8 @@ public:
     // openBot with bots[index]; the index must lie within `bots`.
     virtual void openLastBot(std::size_t index);
     // Clears the conversation whose id is the bot's uuid, creates a new conversation on the
-    // bot and pushes its screen; shows the error when no screen comes back.
+    // bot with the entries of the saved initial-context text as its context (none when that
+    // text is no JSON object) and pushes its screen; shows the error when no screen comes back.
     virtual void openBot(const BotPtr& bot);
     // bots = the library's bots by ascending build.
     virtual void setupBots();

@@ -1,6 +1,6 @@
 #include "Merrow/photo/OVPhotoAuthorizationsManager.hpp"
 
-#include "NKExtensions/core/StringHelpers.hpp"
+#include "Merrow/botmodel/MerrowBundle.hpp"
 #include "NKExtensions/ui/UIViewControllerHelpers.hpp"
 #include "platform/media/AVCaptureDevice.hpp"
 #include "platform/media/PHPhotoLibrary.hpp"
@@ -39,12 +39,13 @@ void OVPhotoAuthorizationsManager::checkPhotoLibraryAuthorization(Completion com
 
 void OVPhotoAuthorizationsManager::showCameraAuthorizationAlert(
     const std::shared_ptr<pf::UIViewController>& controller) {
-    showAuthorizationAlert(nk::localized("authorization.camera.request.message"), controller);
+    showAuthorizationAlert(ov::MerrowLocalizedString("authorization.camera.request.message"), controller);
 }
 
 void OVPhotoAuthorizationsManager::showPhotoLibraryAuthorizationAlert(
     const std::shared_ptr<pf::UIViewController>& controller) {
-    showAuthorizationAlert(nk::localized("authorization.photo_library.request.message"), controller);
+    showAuthorizationAlert(ov::MerrowLocalizedString("authorization.photo_library.request.message"),
+                           controller);
 }
 
 void OVPhotoAuthorizationsManager::showAuthorizationAlert(
@@ -53,15 +54,16 @@ void OVPhotoAuthorizationsManager::showAuthorizationAlert(
         std::make_shared<pf::UIAlertController>(text, std::nullopt, pf::UIAlertControllerStyle::alert);
     // The settings action carries the cancel style and the cancel action the default one.
     std::weak_ptr<OVPhotoAuthorizationsManager> weak = weak_from_this();
-    alert->addAction(std::make_shared<pf::UIAlertAction>(
-        nk::localized("common.actions.settings"), pf::UIAlertActionStyle::cancel, [weak](pf::UIAlertAction&) {
-            if (auto self = weak.lock()) {
-                self->openiOSSettings();
-            } else {
-                OVPhotoAuthorizationsManager().openiOSSettings();
-            }
-        }));
-    alert->addAction(std::make_shared<pf::UIAlertAction>(nk::localized("common.actions.cancel"),
+    alert->addAction(
+        std::make_shared<pf::UIAlertAction>(ov::MerrowLocalizedString("common.actions.settings"),
+                                            pf::UIAlertActionStyle::cancel, [weak](pf::UIAlertAction&) {
+                                                if (auto self = weak.lock()) {
+                                                    self->openiOSSettings();
+                                                } else {
+                                                    OVPhotoAuthorizationsManager().openiOSSettings();
+                                                }
+                                            }));
+    alert->addAction(std::make_shared<pf::UIAlertAction>(ov::MerrowLocalizedString("common.actions.cancel"),
                                                          pf::UIAlertActionStyle::default_));
     if (controller) {
         nk::presentController(*controller, alert);

@@ -1,12 +1,12 @@
 #include "Merrow/storemodel/OVChatMessage.hpp"
 
 #include "Merrow/botmodel/ChatMessageStatusConstants.hpp"
+#include "Merrow/botmodel/MerrowBundle.hpp"
 #include "Merrow/botmodel/Stringify.hpp"
 #include "Merrow/storemodel/ModelStringConversions.hpp"
 #include "Merrow/storemodel/RecordDefaults.hpp"
 #include "Merrow/storemodel/TemporaryCacheImageManager.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
-#include "NKExtensions/core/StringHelpers.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/values/Base64.hpp"
 #include "platform/values/Text.hpp"
@@ -529,7 +529,7 @@ OVMessageInputType OVChatMessage::messageInputType() const {
     if (auto input = inputPicture()) {
         std::optional<std::string> skipMessage;
         if (input->canSkip()) {
-            skipMessage = nk::localized("fakeDatahack.skipMessageWhenPictureIsIgnored");
+            skipMessage = ov::MerrowLocalizedString("fakeDatahack.skipMessageWhenPictureIsIgnored");
         }
         return MIT::ImagePicker{static_cast<double>(input->maxPictureWidth()), std::move(skipMessage)};
     }

@@ -208,9 +208,9 @@ public:
     // ---- the linked input ----
     // The input the conversation screen must show. The first linked input decides, in this
     // order: host controller, choice, number, date (always a date picker in date mode, from
-    // the record's start date and bounds), keyboard, picture (the localised text of
-    // "fakeDatahack.skipMessageWhenPictureIsIgnored" as skip text when the picture may be
-    // skipped); `none` when nothing is linked.
+    // the record's start date and bounds), keyboard, picture (the text of
+    // "fakeDatahack.skipMessageWhenPictureIsIgnored", the host's or else the framework's, as
+    // skip text when the picture may be skipped); `none` when nothing is linked.
     OVMessageInputType messageInputType() const;
     // The kind of the linked input for analytics: "image" for a picture, "custom controller"
     // for a host controller, else the `type` of the keyboard, date, number or choice input

@@ -1,5 +1,6 @@
 #include "NKExtensions/widgets/NKMessageComposer.hpp"
 
+#include "NKExtensions/core/NKExtensionsBundle.hpp"
 #include "NKExtensions/core/StringHelpers.hpp"
 #include "NKExtensions/widgets/NKAlertShortcuts.hpp"
 #include "NKExtensions/widgets/NKWebViewController.hpp"
@@ -89,12 +90,12 @@ void NKMessageComposer::showMessageErrorAppNotInstallProposeInstallation(pf::UIV
     auto alert = std::make_shared<pf::UIAlertController>(
         "Could not " + appName, "This application is not install, do you want to install it ?",
         pf::UIAlertControllerStyle::alert);
-    alert->addAction(
-        std::make_shared<pf::UIAlertAction>(nk::localized("common.yes"), pf::UIAlertActionStyle::default_,
-                                            [](pf::UIAlertAction&) { pf::trace("Yes Pressed"); }));
-    alert->addAction(
-        std::make_shared<pf::UIAlertAction>(nk::localized("common.no"), pf::UIAlertActionStyle::cancel,
-                                            [](pf::UIAlertAction&) { pf::trace("No Pressed"); }));
+    alert->addAction(std::make_shared<pf::UIAlertAction>(
+        nk::NKExtensionsLocalizedString("common.yes"), pf::UIAlertActionStyle::default_,
+        [](pf::UIAlertAction&) { pf::trace("Yes Pressed"); }));
+    alert->addAction(std::make_shared<pf::UIAlertAction>(
+        nk::NKExtensionsLocalizedString("common.no"), pf::UIAlertActionStyle::cancel,
+        [](pf::UIAlertAction&) { pf::trace("No Pressed"); }));
     controller.present(alert, true);
 }
 

@@ -20,6 +20,7 @@
 #include "apps/demo_host/LocalTransport.hpp"
 #include "platform/gfx/TextMetrics.hpp"
 #include "platform/media/CaptureHardware.hpp"
+#include "platform/media/PhotoLibraryContents.hpp"
 #include "platform/net/HttpClient.hpp"
 #include "platform/render/DrawingContext.hpp"
 #include "platform/render/PangoTextMetrics.hpp"
@@ -197,8 +198,10 @@ pf::Result<void> DemoHost::start(const Settings& settings) {
         pf::Bundle::fromDirectory("main", "com.example.demo-host", pf::Bundle::resourcesRoot() / "bots"));
 
     // Nothing leaves the machine: the bot server is ours, on 127.0.0.1, spoken to in plain http,
-    // and the sample bots' pictures are the files beside them.
-    m_transport = std::make_shared<LocalTransport>(pf::Bundle::resourcesRoot() / "bots");
+    // and the sample bots' pictures and avatars are the files beside them (the store's bots'
+    // beside those).
+    m_transport = std::make_shared<LocalTransport>(std::vector<std::filesystem::path>{
+        pf::Bundle::resourcesRoot() / "bots", std::filesystem::path(MERROW_DEMO_HOST_DIR) / "bots"});
     pf::HttpClient::shared()->setTransport(m_transport);
     auto policy = pf::HttpClient::shared()->policy();
     policy.allowInsecureLoopback = true;
@@ -214,6 +217,7 @@ pf::Result<void> DemoHost::start(const Settings& settings) {
 
     // No camera here: the photo input shows and takes a fixed picture.
     pf::CaptureHardware::shared()->setFakeCapture(true);
+    fillPhotoLibrary();
     ov::installScreens();
     // Every conversation screen the launcher opens reports to the host.
     std::weak_ptr<DemoHost> weakSelf = weak_from_this();
@@ -237,6 +241,19 @@ pf::Result<void> DemoHost::start(const Settings& settings) {
     m_started = true;
     settle();
     return pf::Result<void>::success();
+}
+
+void DemoHost::fillPhotoLibrary() {
+    std::vector<pf::UIImage> photos;
+    for (const std::string name : {"photo", "sea", "forest", "desert"}) {
+        auto bytes = readFile(pf::Bundle::resourcesRoot() / "bots" / "tour" / (name + ".png"));
+        auto image =
+            bytes ? pf::UIImage::decode(*bytes) : pf::Result<pf::UIImage>(pf::Error{"demo_host", 7, ""});
+        if (image.ok()) {
+            photos.push_back(*image);
+        }
+    }
+    pf::PhotoLibraryContents::shared()->setPhotos(std::move(photos));
 }
 
 void DemoHost::registerBots() {

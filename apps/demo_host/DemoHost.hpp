@@ -4,17 +4,18 @@
 //
 // start() makes the world: a sandbox home (kept between runs, with the stored conversations
 // and downloaded bots; a home that another program uses, or that cannot be written, fails the
-// start with a message that says so), the sample bots of the resources registered from the application's
-// bundle, the default theme, ov::installScreens(), and the bot server on 127.0.0.1 whose
-// bots the store lists and downloads. The host is the delegate of the entry point (it logs
-// the context changes, supplies the options of dynamic questions and runs the sample
+// start with a message that says so), the sample bots of the resources registered from the
+// application's bundle, the default theme, ov::installScreens(), the bot server on 127.0.0.1
+// whose bots the store lists and downloads, and a photo library holding the sample pictures.
+// The host is the delegate of the entry point (it logs the context changes, supplies the
+// options of dynamic questions and runs the sample
 // asynchronous task) and of every conversation screen it shows (it logs their reports and
 // supplies its host-controller input screen).
 //
 // Input arrives as a person gives it, through the window's event entry: touches at window
-// points, the wheel, typed text and keys. The window has a physical keyboard: the screens hear
-// of the system keyboard as ever, and the window shows its frame as a panel that holds the
-// input view and accessory of the first responder, drawn and touched with the rest.
+// points, the wheel, typed text and keys. The window has a physical keyboard, as a tablet with
+// a hardware keyboard: no system keys show, and the first responder's input view and
+// accessory show at the bottom as the keyboard's panel, drawn and touched with the rest.
 //
 // Time is the main loop's: real (the window mode drives it) or virtual, moved by advance()
 // in steps of kStep, each step waiting for the bot server's answers first so that a run is
@@ -125,6 +126,8 @@ public:
 private:
     void report(const std::string& text);
     void registerBots();
+    // The photo library holds the sample bot "tour"'s pictures.
+    void fillPhotoLibrary();
     // Waits (in real time, briefly) for the bot server's answers under way.
     void awaitNetwork();
 

@@ -66,6 +66,27 @@ bool number(const std::string& word, double& value) {
     return end == word.c_str() + word.size() && std::isfinite(value);
 }
 
+// A target: a quoted text, #identifier or @X,Y.
+bool target(const std::string& word, bool quoted, Step& step) {
+    if (quoted) {
+        step.target = Step::Target::text;
+        step.text = word;
+        return true;
+    }
+    if (word.size() > 1 && word[0] == '#') {
+        step.target = Step::Target::identifier;
+        step.text = word.substr(1);
+        return true;
+    }
+    const auto comma = word.find(',');
+    if (word.size() > 1 && word[0] == '@' && comma != std::string::npos &&
+        number(word.substr(1, comma - 1), step.x) && number(word.substr(comma + 1), step.y)) {
+        step.target = Step::Target::point;
+        return true;
+    }
+    return false;
+}
+
 bool plainName(const std::string& name) {
     if (name.empty() || name.front() == '.' || name.size() > 100) {
         return false;
@@ -108,14 +129,26 @@ pf::Result<std::vector<Step>> parseScript(const std::string& text) {
             return fail("a step starts with a word, not a quoted text");
         }
         if (verb == "tap") {
-            if (n == 2 && q[1]) {
-                step.kind = Step::Kind::tapText;
-                step.text = w[1];
-            } else if (n == 2 && w[1].size() > 1 && w[1][0] == '#') {
-                step.kind = Step::Kind::tapIdentifier;
-                step.text = w[1].substr(1);
-            } else {
-                return fail("tap takes a quoted text or #identifier");
+            if (n != 2 || !target(w[1], q[1], step)) {
+                return fail("tap takes a quoted text, #identifier or @X,Y");
+            }
+            step.kind = step.target == Step::Target::text         ? Step::Kind::tapText
+                        : step.target == Step::Target::identifier ? Step::Kind::tapIdentifier
+                                                                  : Step::Kind::tapPoint;
+        } else if (verb == "drag") {
+            step.kind = Step::Kind::drag;
+            if ((n != 4 && n != 5) || !target(w[1], q[1], step) || q[2] || q[3] || !number(w[2], step.dx) ||
+                !number(w[3], step.dy)) {
+                return fail(
+                    "drag takes a target (\"text\", #identifier or @X,Y), DX DY and SECONDS if wanted");
+            }
+            if (n == 5 && (q[4] || !number(w[4], step.seconds) || step.seconds <= 0 || step.seconds > 60)) {
+                return fail("drag ends with a number of seconds above 0, at most 60");
+            }
+        } else if (verb == "move") {
+            step.kind = Step::Kind::move;
+            if (n != 2 || !target(w[1], q[1], step)) {
+                return fail("move takes a quoted text, #identifier or @X,Y");
             }
         } else if (verb == "type") {
             if (n != 2 || !q[1]) {
@@ -181,12 +214,37 @@ pf::Result<std::vector<Step>> parseScript(const std::string& text) {
 
 std::string describe(const Step& step) {
     std::ostringstream out;
+    auto target = [&] {
+        switch (step.target) {
+            case Step::Target::text:
+                out << "\"" << step.text << "\"";
+                break;
+            case Step::Target::identifier:
+                out << "#" << step.text;
+                break;
+            case Step::Target::point:
+                out << "@" << step.x << "," << step.y;
+                break;
+        }
+    };
     switch (step.kind) {
         case Step::Kind::tapText:
             out << "tap \"" << step.text << "\"";
             break;
         case Step::Kind::tapIdentifier:
             out << "tap #" << step.text;
+            break;
+        case Step::Kind::tapPoint:
+            out << "tap @" << step.x << "," << step.y;
+            break;
+        case Step::Kind::drag:
+            out << "drag ";
+            target();
+            out << " " << step.dx << " " << step.dy << " " << step.seconds;
+            break;
+        case Step::Kind::move:
+            out << "move ";
+            target();
             break;
         case Step::Kind::type:
             out << "type \"" << step.text << "\"";

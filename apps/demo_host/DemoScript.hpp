@@ -1,12 +1,19 @@
 // The demo host's script language: one step a line, run against the window as a person would
 // use it.
 //
-//   tap "text"            the centre of the first visible view showing that text
-//   tap #identifier       the centre of the first visible view with that accessibility identifier
+//   tap TARGET            a finger down and up at the target, where TARGET is
+//                           "text"       the centre of the first visible view showing that text
+//                           #identifier  the centre of the first visible view with that
+//                                        accessibility identifier
+//                           @X,Y         that point of the window (points)
+//   drag TARGET DX DY [SECONDS]
+//                         a finger down at the target, moved by DX, DY points over SECONDS
+//                         (default kDefaultDragTime, at most 60), then lifted
+//   move TARGET           puts the mouse pointer there (for scroll)
 //   type "text"           types the text into the first responder
 //   key return|backspace|escape
-//   scroll DX DY          the mouse wheel where the pointer rests (the last tap, at first
-//                         the window's centre), by DX, DY points
+//   scroll DX DY          the mouse wheel where the pointer rests (the last tap, drag or move, at
+//                         first the window's centre), by DX, DY points
 //   wait SECONDS          lets the clock run
 //   wait-until input|idle|end-of-bot [TIMEOUT]
 //   wait-until text "…" [TIMEOUT]
@@ -26,22 +33,45 @@
 namespace demo_host {
 
 struct Step {
-    enum class Kind { tapText, tapIdentifier, type, key, scroll, wait, waitUntil, shot };
+    enum class Kind {
+        tapText,
+        tapIdentifier,
+        tapPoint,
+        drag,
+        move,
+        type,
+        key,
+        scroll,
+        wait,
+        waitUntil,
+        shot
+    };
     enum class Condition { input, idle, endOfBot, text };
     enum class Key { returnKey, backspace, escape };
+    // How a drag or a move names its target.
+    enum class Target { text, identifier, point };
 
     static constexpr double kDefaultTimeout = 30;
+    static constexpr double kDefaultDragTime = 0.3;
 
     Kind kind = Kind::wait;
     // The line in the script, from 1.
     int line = 0;
-    // tap/type/wait-until text: the text; tap #: the identifier; shot: the name.
+    // tap/drag/move/type/wait-until text: the text; tap/drag/move #: the identifier; shot: the
+    // name.
     std::string text;
     Key key = Key::returnKey;
     Condition condition = Condition::idle;
-    // scroll: the wheel's movement; wait: seconds in dx; wait-until: the timeout in dx.
+    // drag, move: how the target is named.
+    Target target = Target::text;
+    // tap/drag/move @X,Y: the window point.
+    double x = 0;
+    double y = 0;
+    // scroll, drag: the movement; wait: seconds in dx; wait-until: the timeout in dx.
     double dx = 0;
     double dy = 0;
+    // drag: how long the finger moves.
+    double seconds = kDefaultDragTime;
 };
 
 // The steps of a script; the first faulty line gives an error "line N: …".

@@ -10,11 +10,10 @@
 #include <thread>
 
 #include "apps/demo_host/DemoHost.hpp"
+#include "apps/demo_host/FrameRule.hpp"
 #include "apps/demo_host/ScriptRunner.hpp"
-#include "platform/components/VectorAnimationView.hpp"
 #include "platform/gfx/Bitmap.hpp"
 #include "platform/runtime/MainLoop.hpp"
-#include "platform/ui/core/AnimationRecorder.hpp"
 
 namespace demo_host {
 
@@ -27,7 +26,10 @@ constexpr double kVirtualAnimationFrame = 0.1;
 // Points the content moves per notch of the wheel.
 constexpr double kWheelStep = 40;
 
-// The window, its renderer and the texture each frame is copied into.
+// The window, its renderer and the texture each frame is copied into. The texture keeps the
+// phone's proportions in a window of any size: the renderer scales it into the largest
+// rectangle of those proportions the window holds, centred, and turns the mouse's window
+// positions into the texture's pixels, so a click lands where it points.
 class Screen {
 public:
     ~Screen() {
@@ -43,11 +45,10 @@ public:
     }
 
     bool open(double pointScale, std::string& error) {
-        m_pointScale = pointScale;
         const int width = static_cast<int>(std::lround(DemoHost::kWidth * pointScale));
         const int height = static_cast<int>(std::lround(DemoHost::kHeight * pointScale));
         m_window = SDL_CreateWindow("Merrow demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                    height, SDL_WINDOW_ALLOW_HIGHDPI);
+                                    height, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
         if (!m_window) {
             error = SDL_GetError();
             return false;
@@ -68,25 +69,34 @@ public:
         SDL_GetRendererOutputSize(m_renderer, &drawableWidth, &drawableHeight);
         const double displayRatio = static_cast<double>(drawableWidth) / width;
         if (displayRatio > 1.01) {
-            m_pointScale = 1;
             SDL_SetWindowSize(m_window, static_cast<int>(DemoHost::kWidth),
                               static_cast<int>(DemoHost::kHeight));
             m_pixelScale = displayRatio;
         } else {
             m_pixelScale = pointScale;
         }
+        m_textureWidth = static_cast<int>(std::lround(DemoHost::kWidth * m_pixelScale));
+        m_textureHeight = static_cast<int>(std::lround(DemoHost::kHeight * m_pixelScale));
+        // A window made larger or smaller shows the picture smoothed, not in blocks.
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
         m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                      static_cast<int>(std::lround(DemoHost::kWidth * m_pixelScale)),
-                                      static_cast<int>(std::lround(DemoHost::kHeight * m_pixelScale)));
-        if (!m_texture) {
+                                      m_textureWidth, m_textureHeight);
+        if (!m_texture || SDL_RenderSetLogicalSize(m_renderer, m_textureWidth, m_textureHeight) != 0) {
             error = SDL_GetError();
             return false;
         }
         return true;
     }
 
-    // Window coordinates to points.
-    pf::Point point(double x, double y) const { return {x / m_pointScale, y / m_pointScale}; }
+    // The texture's pixels that mouse events carry (the renderer's logical size) to points.
+    pf::Point point(double x, double y) const { return {x / m_pixelScale, y / m_pixelScale}; }
+    // A position in the window's own coordinates (SDL_GetMouseState) to points.
+    pf::Point pointFromWindow(int x, int y) const {
+        float logicalX = 0;
+        float logicalY = 0;
+        SDL_RenderWindowToLogical(m_renderer, x, y, &logicalX, &logicalY);
+        return point(logicalX, logicalY);
+    }
 
     // Draws the host's windows and presents them; with `capture`, the presented pixels.
     std::optional<pf::UIImage> present(const DemoHost& host, bool capture) {
@@ -100,11 +110,14 @@ public:
         SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
         std::optional<pf::UIImage> shown;
         if (capture) {
+            // The presented pixels are the picture's own only while the window has the
+            // picture's size; a resized window gives none.
             int width = 0;
             int height = 0;
             SDL_GetRendererOutputSize(m_renderer, &width, &height);
             auto read = std::make_shared<pf::Bitmap>(width, height);
-            if (SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, read->rgba.data(),
+            if (width == m_textureWidth && height == m_textureHeight &&
+                SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, read->rgba.data(),
                                      width * 4) == 0) {
                 shown = pf::UIImage(read, m_pixelScale);
             }
@@ -117,65 +130,9 @@ private:
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
-    double m_pointScale = 1;
     double m_pixelScale = 1;
-};
-
-// A shown vector animation (the typing dots) that plays.
-bool playsVectorAnimation(const pf::UIView& view) {
-    if (view.isHidden() || view.alpha() <= 0.01) {
-        return false;
-    }
-    if (auto animation = dynamic_cast<const pf::VectorAnimationView*>(&view);
-        animation && animation->isAnimationPlaying()) {
-        return true;
-    }
-    for (const auto& child : view.subviews()) {
-        if (playsVectorAnimation(*child)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Whether a frame is worth drawing: the view tree changed since the last one, an event came
-// in, or something animates (a recorded view animation runs, a vector animation plays). With
-// `animationStep`, frames that only an animation asks for come at most that often (seconds of
-// the main loop's clock).
-class FrameRule {
-public:
-    explicit FrameRule(double animationStep = 0) : m_animationStep(animationStep) {}
-
-    bool due(const DemoHost& host, bool eventCame) {
-        const bool due = decide(host, eventCame);
-        if (due) {
-            m_lastFrame = pf::MainLoop::shared().now();
-        }
-        return due;
-    }
-    bool animating() const { return m_animating; }
-
-private:
-    bool decide(const DemoHost& host, bool eventCame) {
-        const auto& records = pf::AnimationRecorder::shared().records();
-        m_animating = std::any_of(records.begin(), records.end(), [](const pf::AnimationRecord& record) {
-            return record.state == pf::AnimationRecord::State::running && !record.changes.empty();
-        });
-        m_animating = m_animating || (host.window() && playsVectorAnimation(*host.window()));
-        std::string dump = host.treeDump();
-        const bool changed = dump != m_shown;
-        m_shown = std::move(dump);
-        if (changed || eventCame || m_first++ == 0) {
-            return true;
-        }
-        return m_animating && pf::MainLoop::shared().now() - m_lastFrame >= m_animationStep;
-    }
-
-    double m_animationStep;
-    double m_lastFrame = 0;
-    std::string m_shown;
-    bool m_animating = false;
-    int m_first = 0;
+    int m_textureWidth = 0;
+    int m_textureHeight = 0;
 };
 
 // The display's scale: 2 on a dense display, else 1.
@@ -255,8 +212,8 @@ struct EventRouter {
                 SDL_GetMouseState(&x, &y);
                 const double flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
                 // The wheel turned up shows what is above: the offset shrinks.
-                host.wheel(screen.point(x, y), {flip * event.wheel.preciseX * kWheelStep,
-                                                -flip * event.wheel.preciseY * kWheelStep});
+                host.wheel(screen.pointFromWindow(x, y), {flip * event.wheel.preciseX * kWheelStep,
+                                                          -flip * event.wheel.preciseY * kWheelStep});
                 break;
             }
             case SDL_TEXTINPUT:
@@ -382,14 +339,18 @@ int runWindow(const Options& options, std::ostream& log) {
                 const double now = loop.now();
                 const auto next = loop.nextDeadline();
                 double wait = next ? std::max(0.0, static_cast<double>(*next) / 1e9 - now) : 1.0;
-                if (now - lastFrame >= kFrameInterval) {
+                // Frames come at most every kFrameInterval: a turn too soon after the last frame
+                // looks again once the interval is over, so that what changed meanwhile (an
+                // animation's end included) is drawn without waiting for an event.
+                const bool looked = now - lastFrame >= kFrameInterval;
+                if (looked) {
                     if (frames.due(*host, eventCame)) {
                         screen.present(*host, false);
                         lastFrame = now;
                     }
                     eventCame = false;
                 }
-                if (frames.animating() || runner) {
+                if (!looked || frames.animating() || runner) {
                     wait = std::min(wait, std::max(0.0, lastFrame + kFrameInterval - now));
                 }
                 SDL_Event event;

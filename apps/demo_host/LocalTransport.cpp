@@ -36,22 +36,27 @@ std::optional<std::filesystem::path> sampleFile(const std::filesystem::path& roo
 
 }  // namespace
 
-LocalTransport::LocalTransport(std::filesystem::path samples)
+LocalTransport::LocalTransport(std::vector<std::filesystem::path> samples)
     : m_samples(std::move(samples)), m_curl(std::make_shared<pf::CurlTransport>()) {}
 
 void LocalTransport::send(const pf::HttpRequest& request, std::function<void(pf::HttpOutcome)> done) {
     auto parts = pf::httpUrlParts(request.url);
     if (parts && parts->host == kSampleHost) {
         pf::HttpResponse response;
-        auto file = sampleFile(m_samples, request.url);
-        std::ifstream in(file.value_or(std::filesystem::path()), std::ios::binary);
-        if (file && std::filesystem::is_regular_file(*file) && in) {
-            std::stringstream bytes;
-            bytes << in.rdbuf();
-            response.status = 200;
-            response.body = bytes.str();
-        } else {
-            response.status = 404;
+        response.status = 404;
+        for (const auto& samples : m_samples) {
+            auto file = sampleFile(samples, request.url);
+            if (!file || !std::filesystem::is_regular_file(*file)) {
+                continue;
+            }
+            std::ifstream in(*file, std::ios::binary);
+            if (in) {
+                std::stringstream bytes;
+                bytes << in.rdbuf();
+                response.status = 200;
+                response.body = bytes.str();
+            }
+            break;
         }
         done(std::move(response));
         return;

@@ -127,6 +127,23 @@ bool ScriptRunner::idle() const {
     return pf::MainLoop::shared().now() - m_lastChange >= kIdleTime && m_host.networkIdle();
 }
 
+bool ScriptRunner::inputShown() const {
+    auto screen = m_host.conversationScreen();
+    const auto& window = m_host.window();
+    if (!screen || !window) {
+        return false;
+    }
+    std::shared_ptr<pf::UIView> input;
+    if (screen->currentKeyboardInput) {
+        input = screen->keyboardInputView;
+    } else if (screen->currentPulleyDetailController &&
+               screen->currentPulleyDetailController->isViewLoaded()) {
+        input = screen->currentPulleyDetailController->view();
+    }
+    return input && shown(*input) && input->window() == window &&
+           !visibleRect(*input, *window, false).isEmpty();
+}
+
 bool ScriptRunner::holds(const Step& step) const {
     switch (step.condition) {
         case Step::Condition::idle:
@@ -146,12 +163,56 @@ bool ScriptRunner::holds(const Step& step) const {
             if (step.condition == Step::Condition::endOfBot) {
                 return !conversation->botRunning();
             }
+            // While the bot still runs, only the input of its question waiting for an answer
+            // counts, not one left from the question before.
             auto last = conversation->messages().last();
-            return last && last->nodeId() && last->status() == "sent" && last->doesContainAChatInput() &&
-                   !last->isTreatedByServer();
+            const bool questionWaits = last && last->nodeId() && last->status() == "sent" &&
+                                       last->doesContainAChatInput() && !last->isTreatedByServer();
+            return (questionWaits || !conversation->botRunning()) && inputShown();
         }
     }
     return false;
+}
+
+std::optional<pf::Point> ScriptRunner::targetPoint(const Step& step, std::string& why) const {
+    const bool point = step.kind == Step::Kind::tapPoint ||
+                       ((step.kind == Step::Kind::drag || step.kind == Step::Kind::move) &&
+                        step.target == Step::Target::point);
+    if (point) {
+        const pf::Point at{step.x, step.y};
+        const auto& window = m_host.window();
+        if (!window || !window->bounds().contains(at)) {
+            why = "the point lies outside the window";
+            return std::nullopt;
+        }
+        return at;
+    }
+    const bool identifier = step.kind == Step::Kind::tapIdentifier ||
+                            ((step.kind == Step::Kind::drag || step.kind == Step::Kind::move) &&
+                             step.target == Step::Target::identifier);
+    auto found = locate(m_host, step.text, identifier, true);
+    if (!found) {
+        why = "no view that a touch reaches shows it";
+    }
+    return found;
+}
+
+bool ScriptRunner::dragStep(const Step& step) {
+    const double now = pf::MainLoop::shared().now();
+    // The finger keeps its pace to the end: the clock's steps, whole nanoseconds, may leave the
+    // last one a hair short, and a last step of no length would stop the finger there.
+    constexpr double kClockSlack = 1e-4;
+    const double elapsed = now - m_drag->startTime;
+    const double progress = elapsed + kClockSlack >= step.seconds ? 1.0 : elapsed / step.seconds;
+    const pf::Point at{m_drag->start.x + step.dx * progress, m_drag->start.y + step.dy * progress};
+    m_host.touch(pf::UITouch::Phase::moved, at);
+    m_pointer = at;
+    if (progress < 1) {
+        return false;
+    }
+    m_host.touch(pf::UITouch::Phase::ended, at);
+    m_drag.reset();
+    return true;
 }
 
 ScriptRunner::State ScriptRunner::fail(const Step& step, const std::string& why) {
@@ -211,16 +272,39 @@ ScriptRunner::State ScriptRunner::tick() {
                 }
                 break;
             case Step::Kind::tapText:
-            case Step::Kind::tapIdentifier: {
-                auto point = locate(m_host, step.text, step.kind == Step::Kind::tapIdentifier, true);
+            case Step::Kind::tapIdentifier:
+            case Step::Kind::tapPoint:
+            case Step::Kind::move: {
+                std::string why;
+                auto point = targetPoint(step, why);
                 if (!point) {
-                    return fail(step, "no view that a touch reaches shows it");
+                    return fail(step, why);
                 }
                 m_pointer = *point;
-                m_host.touch(pf::UITouch::Phase::began, *point);
-                m_host.touch(pf::UITouch::Phase::ended, *point);
+                if (step.kind != Step::Kind::move) {
+                    m_host.touch(pf::UITouch::Phase::began, *point);
+                    m_host.touch(pf::UITouch::Phase::ended, *point);
+                }
                 ++m_index;
                 m_stepStart.reset();
+                return m_state;
+            }
+            case Step::Kind::drag: {
+                if (!m_drag) {
+                    std::string why;
+                    auto point = targetPoint(step, why);
+                    if (!point) {
+                        return fail(step, why);
+                    }
+                    m_drag = Drag{*point, now};
+                    m_pointer = *point;
+                    m_host.touch(pf::UITouch::Phase::began, *point);
+                    return m_state;
+                }
+                if (dragStep(step)) {
+                    ++m_index;
+                    m_stepStart.reset();
+                }
                 return m_state;
             }
             case Step::Kind::shot: {

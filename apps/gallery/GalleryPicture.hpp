@@ -1,7 +1,8 @@
 // What a person sees of a gallery entry, and how two pictures of it are compared.
 //
-// The picture is the stage's window drawn at scale 2; the window has a physical keyboard, so
-// a keyboard that shows is its panel there, holding the responder's input view and accessory.
+// The picture is the stage's window drawn at scale 2; the window shows the on-screen
+// keyboard's panel, so a keyboard that shows is that panel there, holding the responder's input
+// view and accessory.
 // Stateless helpers; main thread.
 #pragma once
 

@@ -55,8 +55,8 @@ Stage::Stage() {
     m_window = pf::UIView::make<pf::UIWindow>(pf::Rect{0, 0, kWidth, kHeight});
     pf::UIApplication::shared().setDelegateWindow(m_window);
     m_window->makeKeyAndVisible();
-    // The keyboard shows as the window's panel, as in a live window.
-    m_window->setHasPhysicalKeyboard(true);
+    // The on-screen keyboard shows as the window's panel, as on the phone.
+    m_window->setShowsKeyboardPanel(true);
 }
 
 Stage::~Stage() {

@@ -1,7 +1,10 @@
-// The system's photo-library picker: a navigation controller showing the user's pictures.
-// Nothing is browsed here: the drivers stand for the user, who picks a picture (the info map
-// holds it unedited, and the edited crop when editing is allowed), picks media without a
-// picture, or cancels; each tells the delegate, which dismisses the picker.
+// The system's photo-library picker: a navigation controller showing the user's pictures, those
+// of the simulated library (PhotoLibraryContents), as a grid of square thumbnails under the
+// title "Photos", with "Cancel" in its bar. Tapping a thumbnail picks that picture (the info
+// map holds it unedited, and the edited crop when editing is allowed); "Cancel" cancels; each
+// tells the delegate, which dismisses the picker. An empty library shows "No Photos"; a
+// library the user refused shows that the application has no access to it. The drivers stand
+// for the user in tests that do not go through the window.
 //
 // The delegate is weak and is also the navigation delegate; main thread.
 #pragma once
@@ -18,6 +21,12 @@ enum class UIImagePickerControllerSourceType : int { photoLibrary = 0, camera = 
 
 class UIImagePickerController : public UINavigationController {
 public:
+    static constexpr const char* kTitle = "Photos";
+    static constexpr const char* kEmptyText = "No Photos";
+    static constexpr const char* kNoAccessText = "This app does not have access to your photos.";
+    // The accessibility identifier of the thumbnail of photo N (from 0): "photo.N".
+    static constexpr const char* kThumbnailIdentifierPrefix = "photo.";
+
     UIImagePickerController();
 
     std::shared_ptr<UIImagePickerControllerDelegate> delegate() const { return m_pickerDelegate.lock(); }
@@ -26,7 +35,7 @@ public:
     UIImagePickerControllerSourceType sourceType = UIImagePickerControllerSourceType::photoLibrary;
     bool allowsEditing = false;
 
-    // --- drivers: what the user does ---
+    // --- what the user does (the grid's thumbnails and Cancel call these too) ---
     // Picks `image`: the info holds it as the original and, with editing allowed, as the
     // edited picture too.
     void userPicksImage(const UIImage& image);

@@ -2,10 +2,12 @@
 // chat background and the navigation gradient) with cairo and writes them as PNG files at
 // @2x and @3x, with a side file "<name>.json" for the images that stretch (cap insets, in
 // points) or are drawn in their view's tint colour (template rendering). It also draws the
-// pictures the sample bot "tour" shows (resources/bots/tour), at one size each.
+// pictures the sample bot "tour" shows (resources/bots/tour) and the sample bots' avatars
+// (resources/bots, and the demo host's store bots when their folder is given), at one size
+// each.
 //
-// Usage: make_images <resources directory>. The files are committed; scripts/make-images
-// builds and runs this program when an image must change.
+// Usage: make_images <resources directory> [<demo host's store bots directory>]. The files are committed;
+// scripts/make-images builds and runs this program when an image must change.
 #include <cairo.h>
 
 #include <cmath>
@@ -338,6 +340,99 @@ Picture tourDesert() {
             }};
 }
 
+// ---- The sample bots' avatars: a plain sign in white on the bot's colour ----
+
+constexpr int kAvatarSide = 120;
+
+Picture avatar(const std::string& name, int background, std::function<void(cairo_t*, double)> sign) {
+    return {name, kAvatarSide, kAvatarSide, [background, sign](cairo_t* cr, double w, double) {
+                rgb(cr, background);
+                cairo_paint(cr);
+                sign(cr, w);
+            }};
+}
+
+// "welcome": a speech bubble with three dots.
+Picture welcomeAvatar() {
+    return avatar("welcome", 0x3478f6, [](cairo_t* cr, double s) {
+        rgb(cr, 0xffffff);
+        roundedRect(cr, s * 0.2, s * 0.25, s * 0.6, s * 0.42, s * 0.12);
+        cairo_fill(cr);
+        polygon(cr, {{s * 0.32, s * 0.6}, {s * 0.28, s * 0.8}, {s * 0.48, s * 0.64}}, 0xffffff);
+        for (int i = 0; i < 3; ++i) {
+            disc(cr, s * (0.37 + 0.13 * i), s * 0.46, s * 0.045, 0x3478f6);
+        }
+    });
+}
+
+// "survey": a sheet with ticked lines.
+Picture surveyAvatar() {
+    return avatar("survey", 0xe0604f, [](cairo_t* cr, double s) {
+        rgb(cr, 0xffffff);
+        roundedRect(cr, s * 0.27, s * 0.2, s * 0.46, s * 0.6, s * 0.06);
+        cairo_fill(cr);
+        cairo_set_line_width(cr, s * 0.045);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        for (int i = 0; i < 3; ++i) {
+            const double y = s * (0.35 + 0.15 * i);
+            rgb(cr, 0xe0604f);
+            cairo_move_to(cr, s * 0.34, y);
+            cairo_line_to(cr, s * 0.38, y + s * 0.04);
+            cairo_line_to(cr, s * 0.44, y - s * 0.04);
+            cairo_stroke(cr);
+            rgb(cr, 0xf0b0a6);
+            cairo_move_to(cr, s * 0.51, y);
+            cairo_line_to(cr, s * 0.65, y);
+            cairo_stroke(cr);
+        }
+    });
+}
+
+// "tour": a compass.
+Picture tourAvatar() {
+    return avatar("tour", 0x2e9e7b, [](cairo_t* cr, double s) {
+        rgb(cr, 0xffffff);
+        cairo_set_line_width(cr, s * 0.05);
+        cairo_arc(cr, s / 2, s / 2, s * 0.3, 0, 2 * M_PI);
+        cairo_stroke(cr);
+        polygon(cr, {{s * 0.5, s * 0.26}, {s * 0.57, s * 0.5}, {s * 0.43, s * 0.5}}, 0xffffff);
+        polygon(cr, {{s * 0.5, s * 0.74}, {s * 0.57, s * 0.5}, {s * 0.43, s * 0.5}}, 0xa8dcc9);
+    });
+}
+
+// The store's "recipes": a steaming bowl.
+Picture recipesAvatar() {
+    return avatar("recipes", 0xf29a38, [](cairo_t* cr, double s) {
+        rgb(cr, 0xffffff);
+        cairo_move_to(cr, s * 0.2, s * 0.52);
+        cairo_line_to(cr, s * 0.8, s * 0.52);
+        cairo_arc(cr, s / 2, s * 0.52, s * 0.3, 0, M_PI);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_set_line_width(cr, s * 0.04);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        for (int i = 0; i < 3; ++i) {
+            const double x = s * (0.38 + 0.12 * i);
+            cairo_move_to(cr, x, s * 0.44);
+            cairo_curve_to(cr, x - s * 0.05, s * 0.37, x + s * 0.05, s * 0.3, x, s * 0.23);
+            cairo_stroke(cr);
+        }
+    });
+}
+
+// The store's "weather": the sun behind a cloud.
+Picture weatherAvatar() {
+    return avatar("weather", 0x4fa8e0, [](cairo_t* cr, double s) {
+        disc(cr, s * 0.6, s * 0.4, s * 0.17, 0xffd44f);
+        disc(cr, s * 0.36, s * 0.6, s * 0.13, 0xffffff);
+        disc(cr, s * 0.52, s * 0.53, s * 0.17, 0xffffff);
+        disc(cr, s * 0.68, s * 0.62, s * 0.11, 0xffffff);
+        rgb(cr, 0xffffff);
+        cairo_rectangle(cr, s * 0.36, s * 0.6, s * 0.32, s * 0.13);
+        cairo_fill(cr);
+    });
+}
+
 bool writePicture(const fs::path& dir, const Picture& picture) {
     fs::create_directories(dir);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, picture.width, picture.height);
@@ -407,8 +502,9 @@ bool writeImage(const fs::path& dir, const ImageSpec& spec) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_images <resources directory>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr,
+                     "usage: make_images <resources directory> [<demo host's store bots directory>]\n");
         return 2;
     }
     const fs::path resources = argv[1];
@@ -434,6 +530,14 @@ int main(int argc, char** argv) {
     ok = writeImage(extensions, gradientDown()) && ok;
     for (const auto& picture : {tourPhoto(), tourSea(), tourForest(), tourDesert()}) {
         ok = writePicture(resources / "bots" / "tour", picture) && ok;
+    }
+    for (const auto& picture : {welcomeAvatar(), surveyAvatar(), tourAvatar()}) {
+        ok = writePicture(resources / "bots", picture) && ok;
+    }
+    if (argc == 3) {
+        for (const auto& picture : {recipesAvatar(), weatherAvatar()}) {
+            ok = writePicture(argv[2], picture) && ok;
+        }
     }
     return ok ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +30,7 @@
 #include "platform/testkit/net/LoopbackServer.hpp"
 #include "platform/testkit/ui/ControllerDrivers.hpp"
 #include "platform/testkit/ui/ListDrivers.hpp"
+#include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/controllers/UIAlertController.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
@@ -578,6 +581,63 @@ TEST_F(MainConversationTest, anEditorLeftAfterTheLauncherIsGoneOnlySavesTheText)
     ASSERT_TRUE(weakLauncher.expired());
     editor->dismissBlock("[]");
     EXPECT_EQ(pf::UserDefaults::standard()->value("initialContext")->asString(), "[]");
+}
+
+// The context typed into the editor, saved as the editor closes, is where every conversation
+// the launcher opens starts; text that is no JSON object gives no context.
+TEST_F(MainConversationTest, aConversationOpenedFromTheLauncherStartsWithTheSavedInitialContext) {
+    addLocalBot({"A", 1, "Alpha"});
+    registerBots({"A"});
+    start();
+    auto contextOf = [&](const std::string& id) {
+        std::map<std::string, std::string> entries;
+        for (const auto& entry : OVManager::shared()->getChatConversation(id)->botContextObjects()) {
+            entries[entry.key()] = entry.formattedValue().value_or("");
+        }
+        return entries;
+    };
+    auto openAndReadContext = [&]() {
+        const auto before = conversationsOf("A");
+        EXPECT_TRUE(tapRow(0, 0));
+        clock.runAll();
+        // This test's entry point makes no screen: the launcher says so.
+        if (auto alert = shownAlert()) {
+            pf::test::tapAlertAction(alert, "OK");
+            clock.runAll();
+        }
+        for (const auto& id : conversationsOf("A")) {
+            if (std::find(before.begin(), before.end(), id) == before.end()) {
+                return contextOf(id);
+            }
+        }
+        ADD_FAILURE() << "no conversation was opened";
+        return std::map<std::string, std::string>{};
+    };
+
+    // Typed at the window into the editor, which the Escape key closes.
+    ASSERT_TRUE(pf::test::tapBarButtonItem(barItem(2)));
+    clock.runAll();
+    auto editor = std::dynamic_pointer_cast<NFBNoteViewController>(navigation->topViewController());
+    ASSERT_TRUE(editor);
+    window->layoutIfNeeded();
+    const pf::Rect field = editor->textView->convert(editor->textView->bounds(), nullptr);
+    pf::test::tapAt(*window, {field.midX(), field.minY() + 10});
+    ASSERT_TRUE(pf::test::typeText(*window, R"({"name": {"value": "Ada", "formattedValue": "Ada L."}})"));
+    ASSERT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
+    clock.runAll();
+    ASSERT_EQ(navigation->topViewController(), launcher);
+    EXPECT_EQ(pf::UserDefaults::standard()->value("initialContext")->asString(),
+              R"({"name": {"value": "Ada", "formattedValue": "Ada L."}})");
+
+    EXPECT_EQ(openAndReadContext(), (std::map<std::string, std::string>{{"name", "Ada L."}}));
+
+    // Saved by an earlier run: read when a bot opens.
+    pf::UserDefaults::standard()->set("initialContext",
+                                      pf::Value(std::string(R"({"city": {"value": "Oslo"}})")));
+    EXPECT_EQ(openAndReadContext(), (std::map<std::string, std::string>{{"city", ""}}));
+
+    pf::UserDefaults::standard()->set("initialContext", pf::Value(std::string("not json")));
+    EXPECT_TRUE(openAndReadContext().empty());
 }
 
 TEST_F(MainConversationTest, rowsOfferNoSwipeActions) {

@@ -94,8 +94,9 @@ TEST_F(MessageInputType, eachLinkedRecordNamesItsInputAndPlace) {
         {"nothing", [](OVChatMessage&) {}, "none", std::nullopt},
         {"picture that cannot be skipped", [](OVChatMessage& m) { m.setInputPicture(picture(false)); },
          "OVPhotoInputKeyboard(500, none)", fixed},
+        // Without a text of the host, the framework's own skip text.
         {"picture that can be skipped", [](OVChatMessage& m) { m.setInputPicture(picture(true, 800)); },
-         "OVPhotoInputKeyboard(800, \"fakeDatahack.skipMessageWhenPictureIsIgnored\")", fixed},
+         "OVPhotoInputKeyboard(800, \"No photo\")", fixed},
         {"date with bounds", [](OVChatMessage& m) { m.setInputDate(date(false, false, 3)); },
          "OVDateInputKeyboard(date, " + inThreeDays + ", " + now + ", " + now + ")", fixed},
         {"date without bounds", [](OVChatMessage& m) { m.setInputDate(date(true, true, 0)); },
@@ -178,12 +179,12 @@ TEST_F(MessageInputType, eachLinkedRecordNamesItsInputAndPlace) {
 
 TEST_F(MessageInputType, aSkippablePictureTakesTheHostsSkipText) {
     pf::Bundle::main()->addStrings(pf::Bundle::kDefaultTable, "en",
-                                   {{"fakeDatahack.skipMessageWhenPictureIsIgnored", "No photo"}});
+                                   {{"fakeDatahack.skipMessageWhenPictureIsIgnored", "Not today"}});
     OVChatMessage message;
     message.setInputPicture(picture(true));
     const OVMessageInputType type = message.messageInputType();
     ASSERT_NE(type.as<OVMessageInputType::ImagePicker>(), nullptr);
-    EXPECT_EQ(type.as<OVMessageInputType::ImagePicker>()->skipMessage, "No photo");
+    EXPECT_EQ(type.as<OVMessageInputType::ImagePicker>()->skipMessage, "Not today");
     EXPECT_EQ(type.as<OVMessageInputType::ImagePicker>()->maxImageWidth, 500);
 }
 

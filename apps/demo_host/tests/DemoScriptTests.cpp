@@ -24,6 +24,9 @@ TEST(DemoScript, readsEveryKindOfStep) {
         {"wait-until idle 4", Step::Kind::waitUntil, "", 4, 0},
         {"wait-until text \"It's over\" 12", Step::Kind::waitUntil, "It's over", 12, 0},
         {"  shot launcher-1.b  ", Step::Kind::shot, "launcher-1.b", 0, 0},
+        {"drag \"Year\" 0 -120", Step::Kind::drag, "Year", 0, -120},
+        {"drag #wheel.0 -5.5 80 1.5", Step::Kind::drag, "wheel.0", -5.5, 80},
+        {"move #list", Step::Kind::move, "list", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -36,6 +39,46 @@ TEST(DemoScript, readsEveryKindOfStep) {
         EXPECT_DOUBLE_EQ(step.dx, c.dx);
         EXPECT_DOUBLE_EQ(step.dy, c.dy);
         EXPECT_EQ(step.line, 1);
+    }
+}
+
+// A target is a quoted text, #identifier or @X,Y; a drag's time is 0.3 s unless given.
+TEST(DemoScript, readsTargetsAndDragTimes) {
+    struct Case {
+        std::string line;
+        Step::Kind kind;
+        Step::Target target;
+        std::string text;
+        double x;
+        double y;
+        double seconds;
+        std::string described;
+    };
+    const Case cases[] = {
+        {"tap @187.5,400", Step::Kind::tapPoint, Step::Target::point, "", 187.5, 400, 0.3, "tap @187.5,400"},
+        {"tap \"OK\"", Step::Kind::tapText, Step::Target::text, "OK", 0, 0, 0.3, "tap \"OK\""},
+        {"drag @10,20 0 -50", Step::Kind::drag, Step::Target::point, "", 10, 20, 0.3,
+         "drag @10,20 0 -50 0.3"},
+        {"drag \"1990\" 0 30 2", Step::Kind::drag, Step::Target::text, "1990", 0, 0, 2,
+         "drag \"1990\" 0 30 2"},
+        {"drag #send 5 0", Step::Kind::drag, Step::Target::identifier, "send", 0, 0, 0.3,
+         "drag #send 5 0 0.3"},
+        {"move @0,0", Step::Kind::move, Step::Target::point, "", 0, 0, 0.3, "move @0,0"},
+        {"move \"Test\"", Step::Kind::move, Step::Target::text, "Test", 0, 0, 0.3, "move \"Test\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto steps = parseScript(c.line);
+        ASSERT_TRUE(steps.ok()) << steps.error().localizedDescription;
+        ASSERT_EQ(steps->size(), 1u);
+        const Step& step = steps->front();
+        EXPECT_EQ(step.kind, c.kind);
+        EXPECT_EQ(step.target, c.target);
+        EXPECT_EQ(step.text, c.text);
+        EXPECT_DOUBLE_EQ(step.x, c.x);
+        EXPECT_DOUBLE_EQ(step.y, c.y);
+        EXPECT_DOUBLE_EQ(step.seconds, c.seconds);
+        EXPECT_EQ(describe(step), c.described);
     }
 }
 
@@ -61,8 +104,19 @@ TEST(DemoScript, namesTheLineOfTheFirstFault) {
     };
     const Case cases[] = {
         {"tap \"a\"\nswipe left\n", "line 2: unknown step \"swipe\""},
-        {"tap Welcome", "line 1: tap takes a quoted text or #identifier"},
-        {"tap #", "line 1: tap takes a quoted text or #identifier"},
+        {"tap Welcome", "line 1: tap takes a quoted text, #identifier or @X,Y"},
+        {"tap #", "line 1: tap takes a quoted text, #identifier or @X,Y"},
+        {"tap @10", "line 1: tap takes a quoted text, #identifier or @X,Y"},
+        {"tap @10,y", "line 1: tap takes a quoted text, #identifier or @X,Y"},
+        {"tap @,10", "line 1: tap takes a quoted text, #identifier or @X,Y"},
+        {"drag \"a\" 10", "line 1: drag takes a target"},
+        {"drag a 10 10", "line 1: drag takes a target"},
+        {"drag \"a\" 10 \"10\"", "line 1: drag takes a target"},
+        {"drag \"a\" 10 10 0", "line 1: drag ends with a number of seconds above 0"},
+        {"drag \"a\" 10 10 61", "line 1: drag ends with a number of seconds above 0"},
+        {"drag \"a\" 10 10 1 2", "line 1: drag takes a target"},
+        {"move", "line 1: move takes a quoted text, #identifier or @X,Y"},
+        {"move @1,2 3", "line 1: move takes a quoted text, #identifier or @X,Y"},
         {"type \"open", "line 1: a quoted text is not closed"},
         {"key tab", "line 1: key takes return, backspace or escape"},
         {"scroll 10", "line 1: scroll takes two numbers, DX DY"},

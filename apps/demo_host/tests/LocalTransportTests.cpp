@@ -20,11 +20,15 @@ protected:
     }
 };
 
-TEST_F(LocalTransportTest, answersTheSampleHostFromItsFolderOnlyAndNothingElseLeaves) {
+TEST_F(LocalTransportTest, answersTheSampleHostFromItsFoldersOnlyAndNothingElseLeaves) {
     std::filesystem::create_directories(dir / "samples" / "tour");
+    std::filesystem::create_directories(dir / "store");
     std::ofstream(dir / "samples" / "tour" / "photo.png") << "picture";
+    std::ofstream(dir / "samples" / "tour.png") << "avatar";
+    std::ofstream(dir / "store" / "recipes.png") << "store avatar";
+    std::ofstream(dir / "store" / "tour.png") << "hidden by the first folder";
     std::ofstream(dir / "secret.txt") << "secret";
-    LocalTransport transport(dir / "samples");
+    LocalTransport transport({dir / "samples", dir / "store"});
 
     struct Case {
         std::string url;
@@ -34,6 +38,10 @@ TEST_F(LocalTransportTest, answersTheSampleHostFromItsFolderOnlyAndNothingElseLe
     const Case cases[] = {
         {"https://bots.example.com/tour/photo.png", 200, "picture"},
         {"https://bots.example.com/tour/photo.png?size=2", 200, "picture"},
+        // The first folder that holds the file answers.
+        {"https://bots.example.com/tour.png", 200, "avatar"},
+        {"https://bots.example.com/recipes.png", 200, "store avatar"},
+        {"https://bots.example.com/weather.png", 404, ""},
         {"https://bots.example.com/tour/missing.png", 404, ""},
         {"https://bots.example.com/tour", 404, ""},
         {"https://bots.example.com/../secret.txt", 404, ""},

@@ -8,6 +8,7 @@
 #include "platform/ui/controllers/UIViewController.hpp"
 #include "platform/ui/controls/UIButton.hpp"
 #include "platform/ui/controls/UILabel.hpp"
+#include "platform/ui/core/UIScrollView.hpp"
 
 namespace demo_host::test {
 namespace {
@@ -83,6 +84,65 @@ TEST_F(HeadlessTest, tapsFindOnlyViewsThatAreShownAndReachable) {
             EXPECT_DOUBLE_EQ(point->y, c.tapped->y);
         }
         EXPECT_EQ(ScriptRunner::locate(*host, c.text, c.identifier, false).has_value(), c.seen);
+    }
+    host->stop();
+}
+
+// Runs `script` against the host until it ends; the runner's state and failure.
+std::pair<ScriptRunner::State, std::string> play(DemoHost& host, const std::string& script) {
+    auto steps = parseScript(script);
+    EXPECT_TRUE(steps.ok());
+    ScriptRunner runner(host, steps.ok() ? std::move(*steps) : std::vector<Step>{},
+                        [](const std::string&) { return pf::Result<void>::success(); });
+    for (int frames = 0; runner.tick() == ScriptRunner::State::running && frames < 3000; ++frames) {
+        host.advance(DemoHost::kStep);
+    }
+    return {runner.state(), runner.failure()};
+}
+
+// A tap at a window point, a drag that scrolls a list under the finger, and the wheel where a
+// move put the pointer.
+TEST_F(HeadlessTest, tapsDragsAndMovesActAtWindowPoints) {
+    std::ostringstream hostLog;
+    auto host = std::make_shared<DemoHost>(hostLog);
+    ASSERT_TRUE(host->start({dir / "home", true, 1, false}).ok());
+    auto screen = pf::UIViewController::make<pf::UIViewController>();
+    host->window()->setRootViewController(screen);
+    auto root = screen->view();
+    root->setFrame({0, 0, DemoHost::kWidth, DemoHost::kHeight});
+    auto list = pf::UIView::make<pf::UIScrollView>(pf::Rect{0, 200, DemoHost::kWidth, 400});
+    list->setContentSize({DemoHost::kWidth, 5000});
+    root->addSubview(list);
+    label(*list, "row", {10, 10, 100, 20});
+    auto button = pf::UIView::make<pf::UIButton>(pf::Rect{10, 100, 100, 40});
+    int taps = 0;
+    button->addTarget(button, pf::Selector("tapped", [&taps](pf::NSObject&, pf::NSObject&) { ++taps; }),
+                      pf::UIControlEvents::touchUpInside);
+    root->addSubview(button);
+    host->settle();
+
+    ASSERT_EQ(play(*host, "tap @60,120\ntap @60,180\n").first, ScriptRunner::State::done);
+    EXPECT_EQ(taps, 1) << "only the tap on the button";
+
+    // The finger moves the list by 200 points over 0.3 s and lets go moving: it coasts on, then
+    // rests.
+    ASSERT_EQ(play(*host, "drag \"row\" 0 -200\nwait 5\n").first, ScriptRunner::State::done);
+    const double dragged = list->contentOffset().y;
+    EXPECT_GT(dragged, 200);
+    EXPECT_LT(dragged, 5000);
+
+    // The wheel scrolls the list once the pointer rests over it; not before.
+    ASSERT_EQ(play(*host, "move @60,120\nscroll 0 50\n").first, ScriptRunner::State::done);
+    EXPECT_EQ(list->contentOffset().y, dragged);
+    ASSERT_EQ(play(*host, "move @187,300\nscroll 0 50\n").first, ScriptRunner::State::done);
+    EXPECT_EQ(list->contentOffset().y, dragged + 50);
+
+    for (const std::string step : {"tap @400,10", "drag @10,-1 0 5", "move @375,0"}) {
+        SCOPED_TRACE(step);
+        const auto [state, failure] = play(*host, "wait 0\n" + step + "\n");
+        EXPECT_EQ(state, ScriptRunner::State::failed);
+        EXPECT_EQ(failure,
+                  "line 2: " + step + (step[0] == 'd' ? " 0.3" : "") + ": the point lies outside the window");
     }
     host->stop();
 }

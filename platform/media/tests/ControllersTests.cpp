@@ -1,15 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/UIColor.hpp"
 #include "platform/media/MFMailComposeViewController.hpp"
 #include "platform/media/MFMessageComposeViewController.hpp"
 #include "platform/media/MessageUIServices.hpp"
+#include "platform/media/PhotoLibraryContents.hpp"
 #include "platform/media/QLPreviewController.hpp"
+#include "platform/media/SystemPermissions.hpp"
 #include "platform/media/UIImagePickerController.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/testkit/ui/WindowDriver.hpp"
+#include "platform/ui/controllers/UINavigationBar.hpp"
+#include "platform/ui/controls/UIButton.hpp"
+#include "platform/ui/controls/UILabel.hpp"
+#include "platform/ui/core/UIScreen.hpp"
+#include "platform/ui/core/UIWindow.hpp"
 
 namespace pf {
 namespace {
@@ -190,6 +199,110 @@ TEST_F(MediaControllersTest, pickerTellsItsDelegateWhatTheUserDidAndTheDelegateD
 
     picker->userCancels();
     EXPECT_EQ(listener->cancels, 1);
+}
+
+std::shared_ptr<UIView> withIdentifier(const std::shared_ptr<UIView>& view, const std::string& identifier) {
+    if (view->accessibilityIdentifier == identifier) {
+        return view;
+    }
+    for (const auto& child : view->subviews()) {
+        if (auto found = withIdentifier(child, identifier)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// The picker as a person sees it: the library's pictures under "Photos", a tap on one picks
+// it, "Cancel" in the bar cancels, all through the window.
+TEST_F(MediaControllersTest, thePickerShowsTheLibrarysPhotosAndTakesATapOnOneOrOnCancel) {
+    UIScreen::main().setBounds(Rect{0, 0, 375, 667});
+    auto window = UIView::make<UIWindow>(Rect{0, 0, 375, 667});
+    window->makeKeyAndVisible();
+    auto host = std::make_shared<UIViewController>();
+    window->setRootViewController(host);
+    std::vector<UIImage> photos;
+    for (int side : {10, 20, 30, 40, 50}) {
+        photos.emplace_back(std::make_shared<Bitmap>(side, side + 1));
+    }
+    PhotoLibraryContents::shared()->setPhotos(photos);
+    auto listener = std::make_shared<PickerListener>();
+    auto open = [&] {
+        auto picker = std::make_shared<UIImagePickerController>();
+        picker->setDelegate(listener);
+        host->present(picker, false);
+        clock.runUntilIdle();
+        window->layoutIfNeeded();
+        return picker;
+    };
+    auto centre = [](const UIView& view) {
+        const Rect b = view.bounds();
+        return view.convert(Point{b.midX(), b.midY()}, nullptr);
+    };
+
+    auto picker = open();
+    auto grid = picker->topViewController();
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->title(), "Photos");
+    // Four to a row under the bar, each a square.
+    std::vector<std::shared_ptr<UIView>> thumbnails;
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        auto found = withIdentifier(grid->view(), "photo." + std::to_string(i));
+        ASSERT_TRUE(found) << i;
+        thumbnails.push_back(found);
+    }
+    const Rect first = thumbnails[0]->convert(thumbnails[0]->bounds(), nullptr);
+    EXPECT_GE(first.minY(), picker->navigationBar()->frame().maxY());
+    EXPECT_EQ(first.width(), first.height());
+    EXPECT_EQ(centre(*thumbnails[3]).y, centre(*thumbnails[0]).y);
+    EXPECT_GT(centre(*thumbnails[4]).y, centre(*thumbnails[0]).y + first.height());
+
+    tapAt(*window, centre(*thumbnails[1]));
+    clock.runUntilIdle();
+    ASSERT_EQ(listener->picked.size(), 1u);
+    const auto* original =
+        std::any_cast<UIImage>(&listener->picked[0].at(UIImagePickerControllerOriginalImage));
+    ASSERT_NE(original, nullptr);
+    EXPECT_EQ(original->size(), (Size{20, 21}));
+    EXPECT_FALSE(host->presentedViewController());
+
+    picker = open();
+    const auto& items = picker->navigationBar()->rightItemViews();
+    ASSERT_EQ(items.size(), 1u);
+    auto cancel = std::dynamic_pointer_cast<UIButton>(items[0]);
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->currentTitle(), "Cancel");
+    tapAt(*window, centre(*cancel));
+    clock.runUntilIdle();
+    EXPECT_EQ(listener->cancels, 1);
+    EXPECT_FALSE(host->presentedViewController());
+
+    // An empty library, and one the user refused, say so.
+    struct Case {
+        std::vector<UIImage> photos;
+        int status;
+        std::string note;
+    };
+    const Case cases[] = {
+        {{}, 3, "No Photos"},
+        {photos, 2, "This app does not have access to your photos."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        PhotoLibraryContents::shared()->setPhotos(c.photos);
+        SystemPermissions::shared()->setStatus(SystemPermissions::Kind::photoLibrary, c.status);
+        picker = open();
+        auto root = picker->topViewController()->view();
+        EXPECT_FALSE(withIdentifier(root, "photo.0"));
+        bool noted = false;
+        for (const auto& child : root->subviews()) {
+            auto label = std::dynamic_pointer_cast<UILabel>(child);
+            noted = noted || (label && label->text() == c.note && !label->frame().isEmpty());
+        }
+        EXPECT_TRUE(noted);
+        picker->userCancels();
+        clock.runUntilIdle();
+    }
 }
 
 }  // namespace

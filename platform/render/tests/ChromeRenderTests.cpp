@@ -93,8 +93,8 @@ TEST_F(ChromeRenderTest, aToolbarDrawsItsBackgroundHairlineAndItems) {
     EXPECT_TRUE(near(at({20, 470}), test::rgba(UIColor::red())));
 }
 
-TEST_F(ChromeRenderTest, theKeyboardPanelIsDrawnOverTheScreenWithAPhysicalKeyboard) {
-    window->setHasPhysicalKeyboard(true);
+TEST_F(ChromeRenderTest, theKeyboardPanelIsDrawnOverTheScreenWhenTheWindowShowsIt) {
+    window->setShowsKeyboardPanel(true);
     auto field = UIView::make<UITextField>(Rect{10, 40, 200, 30});
     root->view()->addSubview(field);
     ASSERT_TRUE(field->becomeFirstResponder());
@@ -105,6 +105,28 @@ TEST_F(ChromeRenderTest, theKeyboardPanelIsDrawnOverTheScreenWithAPhysicalKeyboa
 
     field->resignFirstResponder();
     redraw();
+    EXPECT_TRUE(near(at({160, 480 - 100}), kGreen));
+}
+
+// With a physical keyboard no keys show: a plain field leaves the screen as it is, and only
+// an accessory shows at the bottom.
+TEST_F(ChromeRenderTest, aPhysicalKeyboardDrawsNoKeyboardAreaButTheAccessory) {
+    window->setHasPhysicalKeyboard(true);
+    auto field = UIView::make<UITextField>(Rect{10, 40, 200, 30});
+    root->view()->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    redraw();
+    EXPECT_TRUE(near(at({160, 480 - 100}), kGreen));
+    EXPECT_TRUE(near(at({160, 480 - 2}), kGreen));
+    field->resignFirstResponder();
+
+    auto accessory = UIView::make(Rect{0, 0, 320, 44});
+    accessory->setBackgroundColor(UIColor::red());
+    field->setInputAccessoryView(accessory);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    redraw();
+    EXPECT_TRUE(near(at({160, 480 - 20}), test::rgba(UIColor::red())));
+    EXPECT_TRUE(near(at({160, 480 - 44 - 2}), kGreen));
     EXPECT_TRUE(near(at({160, 480 - 100}), kGreen));
 }
 

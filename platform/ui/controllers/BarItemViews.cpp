@@ -62,9 +62,9 @@ std::shared_ptr<UIView> makeItemView(const std::shared_ptr<UIBarButtonItem>& ite
     }
     auto button = std::make_shared<UIButton>(UIButton::ButtonType::system);
     button->titleLabel()->setFont(itemFont(*item));
-    if (item->tintColor) {
-        button->setTintColor(item->tintColor);
-    }
+    // A bar item is drawn in its own tint, else its bar's: the buttons' application-wide
+    // default tint is not the bar's (a bar made before the default changed keeps its colour).
+    button->setTintColor(item->tintColor);
     button->setTitleColor(kDisabledGrey, UIControlState::disabled);
     button->setTitle(itemTitle(*item), UIControlState::normal);
     if (item->image()) {

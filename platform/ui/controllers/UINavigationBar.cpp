@@ -87,6 +87,8 @@ bool UINavigationBar::syncItemViews() {
     auto back = backItem();
     if (back && (!top || (top->leftBarButtonItems.empty() && !top->hidesBackButton))) {
         m_backButton = std::make_shared<UIButton>(UIButton::ButtonType::system);
+        // Drawn in the bar's tint, as the bar's items are.
+        m_backButton->setTintColor(std::nullopt);
         m_backButton->titleLabel()->setFont(UIFont::system(17));
         m_backButton->setTitle("‹ " + backTitle(*back), UIControlState::normal);
         std::weak_ptr<UINavigationBar> weakBar =

@@ -26,8 +26,8 @@ Size UIPopoverPresentationController::popoverSize(const Rect& windowBounds) cons
             size = presented->preferredContentSize;
         }
     }
-    size.width = std::min(size.width, windowBounds.size.width);
-    size.height = std::min(size.height, windowBounds.size.height);
+    size.width = std::max<CGFloat>(0, std::min(size.width, windowBounds.size.width - 2 * kEdgeMargin));
+    size.height = std::max<CGFloat>(0, std::min(size.height, windowBounds.size.height - 2 * kEdgeMargin));
     return size;
 }
 
@@ -41,14 +41,16 @@ Rect UIPopoverPresentationController::anchorInWindow() const {
 Rect UIPopoverPresentationController::frameInWindow(const Rect& windowBounds) const {
     const Size size = popoverSize(windowBounds);
     const Rect anchor = anchorInWindow();
-    const CGFloat x =
-        std::clamp(anchor.midX() - size.width / 2, windowBounds.minX(), windowBounds.maxX() - size.width);
+    // The popover keeps kEdgeMargin from every edge of the area.
+    const CGFloat minX = windowBounds.minX() + kEdgeMargin;
+    const CGFloat minY = windowBounds.minY() + kEdgeMargin;
+    const CGFloat maxX = std::max(minX, windowBounds.maxX() - kEdgeMargin - size.width);
+    const CGFloat maxY = std::max(minY, windowBounds.maxY() - kEdgeMargin - size.height);
+    const CGFloat x = std::clamp(anchor.midX() - size.width / 2, minX, maxX);
     CGFloat y = anchor.maxY() + kArrowHeight;
-    if (y + size.height > windowBounds.maxY()) {
+    if (y > maxY) {
         const CGFloat above = anchor.minY() - kArrowHeight - size.height;
-        y = above >= windowBounds.minY()
-                ? above
-                : std::clamp(anchor.maxY(), windowBounds.minY(), windowBounds.maxY() - size.height);
+        y = above >= minY ? above : std::clamp(anchor.maxY(), minY, maxY);
     }
     return Rect{x, y, size.width, size.height};
 }

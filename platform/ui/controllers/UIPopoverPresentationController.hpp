@@ -34,11 +34,15 @@ public:
     // The arrow between the popover and its anchor.
     static constexpr CGFloat kArrowHeight = 10;
     static constexpr CGFloat kArrowWidth = 22;
+    // The room a popover leaves between itself and the edges of the area it is shown in.
+    static constexpr CGFloat kEdgeMargin = 10;
 
-    // The popover's frame in a window of `windowBounds`: the presented controller's preferred
-    // content size (320 × 320 when empty), kept inside the window, below the source rectangle
-    // with room for the arrow, else above it when it fits there, else at the source's bottom
-    // edge as far down as the window allows.
+    // The popover's frame in the area `windowBounds` of the window that it may cover (the
+    // window's bounds above a keyboard that shows): the presented controller's preferred
+    // content size (320 × 320 when empty), no larger than the area less kEdgeMargin on every
+    // side and kept inside that, centred under the source rectangle as far as the margins
+    // allow, below it with room for the arrow, else above it when it fits there, else at the
+    // source's bottom edge as far down as the area allows.
     Rect frameInWindow(const Rect& windowBounds) const;
     // Where the arrow points: its tip on the anchor's edge (window coordinates) and whether it
     // points up (the popover is below the anchor). None when the popover could be placed

@@ -490,9 +490,20 @@ bool UIViewController::coversPresenter(const UIViewController& presented) {
 Rect UIViewController::presentedFrame(const UIView* window) const {
     const Rect screen = window ? window->bounds() : UIScreen::main().bounds();
     if (m_presentation && m_presentation->style == UIModalPresentationStyle::popover && m_popover) {
-        return m_popover->frameInWindow(screen);
+        return m_popover->frameInWindow(popoverArea(window));
     }
     return screen;
+}
+
+Rect UIViewController::popoverArea(const UIView* window) {
+    const Rect bounds = window ? window->bounds() : UIScreen::main().bounds();
+    // A keyboard shown in the window stays in front of everything: a popover stays above it.
+    const auto* shownIn = dynamic_cast<const UIWindow*>(window);
+    if (auto panel = shownIn ? shownIn->keyboardPanel() : nullptr; panel && panel->frame().height() > 0) {
+        const CGFloat bottom = std::clamp(panel->frame().minY(), bounds.minY(), bounds.maxY());
+        return Rect{bounds.minX(), bounds.minY(), bounds.width(), bottom - bounds.minY()};
+    }
+    return bounds;
 }
 
 void UIViewController::present(const std::shared_ptr<UIViewController>& controller, bool animated,
@@ -564,7 +575,7 @@ void UIViewController::present(const std::shared_ptr<UIViewController>& controll
             presentation->outline->setBackgroundColor(UIColor::separator());
             presentation->outline->layer()->setCornerRadius(kPopoverOutline);
             presentation->outline->setUserInteractionEnabled(false);
-            if (auto arrow = controller->m_popover->arrowInWindow(window->bounds())) {
+            if (auto arrow = controller->m_popover->arrowInWindow(popoverArea(window.get()))) {
                 addPopoverArrow(*presentation->outline, *arrow,
                                 view->backgroundColor().value_or(UIColor::white()));
             }

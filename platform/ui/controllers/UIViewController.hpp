@@ -250,6 +250,8 @@ private:
     static bool coversPresenter(const UIViewController& presented);
     UIModalPresentationStyle effectiveStyle() const;
     Rect presentedFrame(const UIView* window) const;
+    // The part of the window a popover may cover: its bounds above a keyboard that shows.
+    static Rect popoverArea(const UIView* window);
 
     std::shared_ptr<UIView> m_view;
     bool m_loadingView = false;

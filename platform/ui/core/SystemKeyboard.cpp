@@ -47,9 +47,15 @@ CGFloat heightOf(const std::shared_ptr<UIView>& view) {
 
 }  // namespace
 
+bool SystemKeyboard::systemKeysHidden() const {
+    auto owner = m_owner.lock();
+    auto window = owner ? owner->responderWindow() : nullptr;
+    return window && window->hasPhysicalKeyboard();
+}
+
 Rect SystemKeyboard::shownFrame() const {
     const Rect screen = UIScreen::main().bounds();
-    const CGFloat keys = m_inputView ? heightOf(m_inputView) : m_systemKeysHeight;
+    const CGFloat keys = m_inputView ? heightOf(m_inputView) : systemKeysHidden() ? 0 : m_systemKeysHeight;
     const CGFloat height = keys + heightOf(m_accessoryView);
     return {screen.minX(), screen.maxY() - height, screen.width(), height};
 }
@@ -94,17 +100,8 @@ void SystemKeyboard::reload(const std::shared_ptr<UIResponder>& responder) {
     }
     m_inputView = responder->inputView();
     m_accessoryView = responder->inputAccessoryView();
-    const Rect end = shownFrame();
-    if (end == m_frame) {
-        updatePanel();  // the same frame may hold other views
-        return;
-    }
-    auto center = NotificationCenter::defaultCenter();
-    center->post(kUIKeyboardWillShowNotification, {}, userInfo(end));
-    m_frame = end;
-    updatePanel();
-    notifyTrackers();
-    center->post(kUIKeyboardDidShowNotification, {}, userInfo(end));
+    // The same frame may hold other views: the panel is updated either way.
+    updateFrame();
 }
 
 void SystemKeyboard::dismiss(const std::shared_ptr<UIResponder>& responder) {
@@ -124,6 +121,20 @@ void SystemKeyboard::dismiss(const std::shared_ptr<UIResponder>& responder) {
     center->post(kUIKeyboardDidHideNotification, {}, userInfo(end));
 }
 
+void SystemKeyboard::updateFrame() {
+    const Rect end = shownFrame();
+    if (!m_visible || end == m_frame) {
+        updatePanel();
+        return;
+    }
+    auto center = NotificationCenter::defaultCenter();
+    center->post(kUIKeyboardWillShowNotification, {}, userInfo(end));
+    m_frame = end;
+    updatePanel();
+    notifyTrackers();
+    center->post(kUIKeyboardDidShowNotification, {}, userInfo(end));
+}
+
 void SystemKeyboard::moveFrame(const Rect& frame) {
     if (!m_visible) {
         return;
@@ -140,7 +151,7 @@ void SystemKeyboard::updatePanel() {
         previous->hideKeyboardPanel();
     }
     m_panelWindow.reset();
-    if (window && window->hasPhysicalKeyboard()) {
+    if (window && (window->hasPhysicalKeyboard() || window->showsKeyboardPanel())) {
         window->showKeyboardPanel(m_frame, m_inputView, m_accessoryView);
         m_panelWindow = window;
     }

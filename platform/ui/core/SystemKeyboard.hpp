@@ -13,9 +13,12 @@
 // included. The keyboard remembers which input view and accessory it shows; they change only
 // when a responder becomes first or reloads its input views.
 //
-// In a window with a physical keyboard (UIWindow::hasPhysicalKeyboard) the keyboard's frame
-// is also shown as the window's keyboard panel, holding the input and accessory views, from
-// the will-show notification until the will-hide one.
+// For a responder in a window with a physical keyboard (UIWindow::hasPhysicalKeyboard) the
+// system keys never show, as on a tablet with a hardware keyboard: the keyboard's frame holds
+// only the input view and the accessory, and has no height without them. In such a window, or
+// one that shows the keyboard's panel (UIWindow::showsKeyboardPanel), the keyboard's frame is
+// also shown as the window's keyboard panel, holding the input and accessory views, from the
+// will-show notification until the will-hide one.
 //
 // One keyboard per service context; main thread. Trackers are held weakly; the input views
 // shown are held strongly while shown.
@@ -88,10 +91,14 @@ public:
 
     void addFrameTracker(const std::weak_ptr<KeyboardFrameTracker>& tracker);
 
-    // Shows the keyboard's frame in the owner's window when that has a physical keyboard;
-    // hides the panel of the window that showed it before otherwise (called again when a
-    // window's setting changes).
+    // Shows the keyboard's frame in the owner's window when that has a physical keyboard or
+    // shows the panel; hides the panel of the window that showed it before otherwise (called
+    // again when a window's setting changes).
     void updatePanel();
+    // Works the visible keyboard's frame out again (the owner's window gained or lost its
+    // physical keyboard): a new frame is posted as a keyboard that shows anew; then the panel
+    // is updated.
+    void updateFrame();
 
     // The keyboard click: counted always; played only while the visible input view or
     // accessory enables input clicks.
@@ -101,6 +108,8 @@ public:
 
 private:
     Rect shownFrame() const;
+    // The owner's window has a physical keyboard: no system keys show.
+    bool systemKeysHidden() const;
     Rect hiddenFrame() const;
     UserInfo userInfo(const Rect& endFrame) const;
     void notifyTrackers();

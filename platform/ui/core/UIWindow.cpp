@@ -93,7 +93,16 @@ UIColor UIWindow::keyboardPanelColor() {
 
 void UIWindow::setHasPhysicalKeyboard(bool physical) {
     m_physicalKeyboard = physical;
-    if (!physical) {
+    if (!physical && !m_showsKeyboardPanel) {
+        hideKeyboardPanel();
+    }
+    // The system keys show or go: the keyboard's frame changes.
+    SystemKeyboard::shared().updateFrame();
+}
+
+void UIWindow::setShowsKeyboardPanel(bool shows) {
+    m_showsKeyboardPanel = shows;
+    if (!shows && !m_physicalKeyboard) {
         hideKeyboardPanel();
     }
     SystemKeyboard::shared().updatePanel();
@@ -107,7 +116,7 @@ std::shared_ptr<UIView> UIWindow::keyboardPanel() const {
 
 void UIWindow::showKeyboardPanel(const Rect& frame, const std::shared_ptr<UIView>& inputView,
                                  const std::shared_ptr<UIView>& accessoryView) {
-    if (!m_physicalKeyboard) {
+    if (!m_physicalKeyboard && !m_showsKeyboardPanel) {
         return;
     }
     if (!m_keyboardPanel) {

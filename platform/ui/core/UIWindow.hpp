@@ -9,11 +9,14 @@
 // scroll view under the pointer that can move. Typed text and the Backspace and Return keys
 // go to the first responder; Escape goes to the handler the controller layer registers.
 //
-// A window may have a physical keyboard (hosts with a real keyboard turn it on). The screens
-// are told of the keyboard as ever (SystemKeyboard's notifications); the window then also
-// shows the keyboard's frame as a plain panel in front of everything else it holds, with the
-// first responder's input accessory view along its top and its input view under that, so
-// what is laid out around the keyboard can be seen and touched. Without one, the keyboard is
+// A window may have a physical keyboard (hosts with a real keyboard turn it on). As on a
+// tablet with a hardware keyboard, the system keys then never show: the keyboard's frame holds
+// only the first responder's input accessory view and input view (none at all for a plain
+// text field), the screens are told of that frame as ever (SystemKeyboard's notifications),
+// and the window shows it as a panel in front of everything else it holds, the accessory
+// along its top and the input view under that, so they can be seen and touched. A window may
+// instead show the on-screen keyboard's whole frame as that panel, the system keys' area
+// included (pictures of the phone's screen do, drawing keys on it). Otherwise the keyboard is
 // only modelled, as tests expect.
 //
 // The window owns its root controller (strongly) and knows its first responder weakly.
@@ -62,6 +65,9 @@ public:
 
     bool hasPhysicalKeyboard() const { return m_physicalKeyboard; }
     void setHasPhysicalKeyboard(bool physical);
+    // Whether the on-screen keyboard's frame shows as the panel (without a physical keyboard).
+    bool showsKeyboardPanel() const { return m_showsKeyboardPanel; }
+    void setShowsKeyboardPanel(bool shows);
     // The panel standing for the keyboard while it shows in this window; none otherwise.
     std::shared_ptr<UIView> keyboardPanel() const;
     // Shows the panel at `frame` (screen coordinates) holding the accessory and input views
@@ -111,6 +117,7 @@ private:
     std::weak_ptr<UIResponder> m_firstResponder;
     Cancellable m_layoutWork;
     bool m_physicalKeyboard = false;
+    bool m_showsKeyboardPanel = false;
     std::shared_ptr<UIView> m_keyboardPanel;
     // The views the panel holds, which it lets go of when it hides or they change.
     std::shared_ptr<UIView> m_panelInput;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "ControllerTestSupport.hpp"
+#include "platform/gfx/AppearanceRegistry.hpp"
 #include "platform/runtime/NotificationCenter.hpp"
 #include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/controllers/UIAlertController.hpp"
@@ -284,9 +286,120 @@ TEST_F(ControllerWindowTest, aPopoverPointsAtItsAnchorWithAnArrow) {
     }
 }
 
-TEST_F(ControllerWindowTest, aPhysicalKeyboardShowsAsAPanelWithTheAccessoryAndTakesTheTyping) {
+// However close its anchor sits to an edge, and whatever its size, a popover stays inside the
+// window with a margin, above a keyboard that shows, its arrow still at the anchor.
+TEST_F(ControllerWindowTest, aPopoverStaysInsideTheWindowAndAboveTheKeyboard) {
     UIScreen::main().setBounds(window->bounds());
-    window->setHasPhysicalKeyboard(true);
+    const Rect bounds = window->bounds();
+    const CGFloat margin = UIPopoverPresentationController::kEdgeMargin;
+    struct Case {
+        const char* what;
+        Rect source;
+        Size size;
+        bool keyboard;
+        bool pointsUp;
+    };
+    const Case cases[] = {
+        {"a badge at the right edge", {bounds.width() - 24, 280, 20, 20}, {300, 200}, false, true},
+        {"a badge at the left edge", {4, 280, 20, 20}, {300, 200}, false, true},
+        {"in the bottom right corner",
+         {bounds.width() - 30, bounds.height() - 40, 20, 20},
+         {300, 200},
+         false,
+         false},
+        {"wider than the window", {150, 100, 20, 20}, {900, 120}, false, true},
+        {"above a keyboard", {bounds.width() - 30, 260, 20, 20}, {300, 200}, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto root = controller("root");
+        window->setRootViewController(root);
+        auto source = UIView::make(c.source);
+        root->view()->addSubview(source);
+        auto field = UIView::make<UITextField>(Rect{10, 10, 100, 30});
+        root->view()->addSubview(field);
+        window->setHasPhysicalKeyboard(true);
+        if (c.keyboard) {
+            field->setInputView(UIView::make(Rect{0, 0, bounds.width(), 216}));
+            ASSERT_TRUE(field->becomeFirstResponder());
+        }
+        auto menu = controller("menu");
+        menu->setModalPresentationStyle(UIModalPresentationStyle::popover);
+        menu->preferredContentSize = c.size;
+        auto delegate = std::make_shared<DismissCounter>();
+        menu->popoverPresentationController()->setDelegate(delegate);
+        menu->popoverPresentationController()->setSourceView(source);
+        menu->popoverPresentationController()->sourceRect = source->bounds();
+        root->present(menu, false);
+        clock.runAll();
+
+        const Rect bottom = c.keyboard ? window->keyboardPanel()->frame() : Rect{0, bounds.maxY(), 0, 0};
+        const Rect popover = menu->view()->frame();
+        EXPECT_GE(popover.minX(), margin);
+        EXPECT_LE(popover.maxX(), bounds.maxX() - margin);
+        EXPECT_GE(popover.minY(), margin);
+        EXPECT_LE(popover.maxY(), bottom.minY() - margin);
+        const CGFloat gap = UIPopoverPresentationController::kArrowHeight;
+        EXPECT_EQ(c.pointsUp ? popover.minY() - c.source.maxY() : c.source.minY() - popover.maxY(), gap);
+        // The outline that carries the arrow lies just behind the popover.
+        const auto& shown = window->subviews();
+        const auto at = std::find(shown.begin(), shown.end(), menu->view());
+        ASSERT_TRUE(at != shown.end() && at != shown.begin());
+        const auto outline = *(at - 1);
+        ASSERT_EQ(outline->layer()->sublayers().size(), 1u);
+        auto arrow = std::dynamic_pointer_cast<CAShapeLayer>(outline->layer()->sublayers()[0]);
+        ASSERT_TRUE(arrow && arrow->path());
+        const Point tip = outline->convert(arrow->path()->segments()[1].to, nullptr);
+        EXPECT_EQ(tip.y, c.pointsUp ? c.source.maxY() : c.source.minY());
+        // The tip stays over the popover, as near the anchor's middle as the arrow's base allows.
+        const CGFloat reach = UIPopoverPresentationController::kArrowWidth / 2 + 2;
+        EXPECT_EQ(tip.x, std::clamp(c.source.midX(), popover.minX() + reach, popover.maxX() - reach));
+        root->dismiss(false);
+        clock.runAll();
+        field->resignFirstResponder();
+    }
+}
+
+// The application-wide tints apply to what is made after they are set: bar items and the
+// back button take their bar's tint, never the buttons' default, so a bar made earlier keeps
+// its colour on every screen pushed later; a bar made afterwards takes the bars' default.
+TEST_F(ControllerWindowTest, barItemsKeepTheirBarsTintWhenTheDefaultTintsChangeLater) {
+    auto navigation = showNavigation();
+    const UIColor systemTint = navigation->navigationBar()->tintColor();
+    auto& registry = AppearanceRegistry::shared();
+    registry.setTintColor(AppearanceViewKind::button, UIColor::red());
+    registry.setTintColor(AppearanceViewKind::navigationBar, UIColor::red());
+
+    auto counter = std::make_shared<Counter>();
+    auto second = controller("second");
+    second->navigationItem()->rightBarButtonItems = {titledItem("Edit", counter)};
+    navigation->pushViewController(second, false);
+    clock.runAll();
+    window->layoutIfNeeded();
+    auto bar = navigation->navigationBar();
+    ASSERT_EQ(bar->rightItemViews().size(), 1u);
+    EXPECT_EQ(bar->rightItemViews()[0]->tintColor(), systemTint);
+    ASSERT_TRUE(bar->backButton());
+    EXPECT_EQ(bar->backButton()->tintColor(), systemTint);
+    // An item's own tint wins.
+    auto tinted = titledItem("Share", counter);
+    tinted->tintColor = UIColor::green();
+    second->navigationItem()->rightBarButtonItems = {tinted};
+    window->layoutIfNeeded();
+    ASSERT_EQ(bar->rightItemViews().size(), 1u);
+    EXPECT_EQ(bar->rightItemViews()[0]->tintColor(), UIColor::green());
+
+    auto later = std::make_shared<UINavigationController>(controller("later"));
+    later->topViewController()->navigationItem()->rightBarButtonItems = {titledItem("Done", counter)};
+    window->setRootViewController(later);
+    window->layoutIfNeeded();
+    ASSERT_EQ(later->navigationBar()->rightItemViews().size(), 1u);
+    EXPECT_EQ(later->navigationBar()->rightItemViews()[0]->tintColor(), UIColor::red());
+}
+
+TEST_F(ControllerWindowTest, theOnScreenKeyboardShowsAsAPanelWithTheAccessoryAndTakesTheTyping) {
+    UIScreen::main().setBounds(window->bounds());
+    window->setShowsKeyboardPanel(true);
     auto root = controller("root");
     window->setRootViewController(root);
     auto field = UIView::make<UITextField>(Rect{10, 100, 200, 30});
@@ -344,6 +457,63 @@ TEST_F(ControllerWindowTest, aPhysicalKeyboardShowsAsAPanelWithTheAccessoryAndTa
     EXPECT_EQ(accessory->superview(), nullptr);
     ASSERT_EQ(heard.size(), 3u);
     EXPECT_EQ(heard[2].second, panel) << "still shown while the screens hear the keyboard will hide";
+}
+
+// As on a tablet with a hardware keyboard: no system keys, so a plain field brings up no
+// keyboard area; the accessory and a custom input view still show, and the screens hear of
+// that frame.
+TEST_F(ControllerWindowTest, aPhysicalKeyboardShowsOnlyTheInputViewAndTheAccessory) {
+    UIScreen::main().setBounds(window->bounds());
+    window->setHasPhysicalKeyboard(true);
+    auto root = controller("root");
+    window->setRootViewController(root);
+    auto field = UIView::make<UITextField>(Rect{10, 100, 200, 30});
+    root->view()->addSubview(field);
+    std::vector<Rect> frames;
+    auto token = NotificationCenter::defaultCenter()->addObserver(
+        {}, kUIKeyboardWillShowNotification, [&](const Notification& n) {
+            frames.push_back(std::any_cast<Rect>(n.userInfo.at(kUIKeyboardFrameEndUserInfoKey)));
+        });
+    const CGFloat bottom = window->bounds().height();
+    const CGFloat width = window->bounds().width();
+
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_TRUE(SystemKeyboard::shared().isVisible());
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], (Rect{0, bottom, width, 0})) << "no keyboard area";
+    EXPECT_EQ(SystemKeyboard::shared().frame(), frames[0]);
+    EXPECT_TRUE(typeText(*window, "hi"));
+    EXPECT_EQ(field->text(), "hi");
+    field->resignFirstResponder();
+
+    auto accessory = UIView::make(Rect{0, 0, 300, 44});
+    auto picker = UIView::make(Rect{0, 0, 320, 180});
+    field->setInputAccessoryView(accessory);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1], (Rect{0, bottom - 44, width, 44}));
+    ASSERT_NE(window->keyboardPanel(), nullptr);
+    EXPECT_EQ(window->keyboardPanel()->frame(), frames[1]);
+    EXPECT_EQ(accessory->superview(), window->keyboardPanel());
+
+    field->setInputView(picker);
+    field->reloadInputViews();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[2], (Rect{0, bottom - 44 - 180, width, 44 + 180}));
+    EXPECT_EQ(picker->superview(), window->keyboardPanel());
+    EXPECT_EQ(picker->frame(), (Rect{0, 44, width, 180}));
+
+    // Unplugged while the keyboard shows: the system keys come back, and the screens hear it.
+    field->setInputView(nullptr);
+    field->reloadInputViews();
+    ASSERT_EQ(frames.size(), 4u);
+    window->setHasPhysicalKeyboard(false);
+    ASSERT_EQ(frames.size(), 5u);
+    EXPECT_EQ(frames[4], (Rect{0, bottom - 44 - 216, width, 44 + 216}));
+    EXPECT_EQ(window->keyboardPanel(), nullptr);
+    window->setHasPhysicalKeyboard(true);
+    ASSERT_EQ(frames.size(), 6u);
+    EXPECT_EQ(frames[5], (Rect{0, bottom - 44, width, 44}));
 }
 
 TEST_F(ControllerWindowTest, withoutAPhysicalKeyboardTheKeyboardIsOnlyModelled) {
