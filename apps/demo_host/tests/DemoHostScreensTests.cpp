@@ -1,0 +1,78 @@
+// What the host's launcher shows around the conversations: the sample bots' avatars, served
+// from the files beside the bots, and the system's tint in its bar, which a conversation
+// opened on the bot theme leaves as it was.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "DORavuZuzodad/form/NFBCell.hpp"
+#include "apps/demo_host/DemoHost.hpp"
+#include "apps/demo_host/ScriptRunner.hpp"
+#include "apps/demo_host/tests/DemoHostFixture.hpp"
+#include "platform/ui/controllers/UINavigationBar.hpp"
+#include "platform/ui/controllers/UINavigationController.hpp"
+#include "platform/ui/controls/UIImageView.hpp"
+
+namespace demo_host::test {
+namespace {
+
+// The images of the launcher's rows, front to back.
+void rowImages(const pf::UIView& view, bool inCell, std::vector<std::optional<pf::UIImage>>& out) {
+    inCell = inCell || dynamic_cast<const NFBCell*>(&view) != nullptr;
+    if (auto image = dynamic_cast<const pf::UIImageView*>(&view); image && inCell) {
+        out.push_back(image->image());
+    }
+    for (const auto& child : view.subviews()) {
+        rowImages(*child, inCell, out);
+    }
+}
+
+TEST_F(HeadlessTest, theLauncherShowsTheAvatarsAndKeepsTheSystemTintAfterAConversation) {
+    std::ostringstream hostLog;
+    auto host = std::make_shared<DemoHost>(hostLog);
+    ASSERT_TRUE(host->start({dir / "home", true, 1, false}).ok());
+    host->advance(2);
+
+    std::vector<std::optional<pf::UIImage>> images;
+    rowImages(*host->window(), false, images);
+    ASSERT_EQ(images.size(), 3u) << host->treeDump();
+    for (const auto& image : images) {
+        ASSERT_TRUE(image && image->pixels());
+        // The avatar files are 120 pixels wide; the placeholder is not.
+        EXPECT_EQ(image->pixels()->width, 120);
+        EXPECT_EQ(image->pixels()->height, 120);
+    }
+
+    auto navigation =
+        std::dynamic_pointer_cast<pf::UINavigationController>(host->window()->rootViewController());
+    ASSERT_TRUE(navigation);
+    auto bar = navigation->navigationBar();
+    const pf::UIColor systemTint = bar->tintColor();
+    auto itemTints = [&] {
+        std::vector<pf::UIColor> tints;
+        for (const auto& view : bar->rightItemViews()) {
+            tints.push_back(view->tintColor());
+        }
+        return tints;
+    };
+    const std::vector<pf::UIColor> before = itemTints();
+    ASSERT_EQ(before.size(), 3u);
+    for (const auto& tint : before) {
+        EXPECT_EQ(tint, systemTint);
+    }
+
+    auto welcome = ScriptRunner::locate(*host, "Welcome", false, true);
+    ASSERT_TRUE(welcome);
+    host->touch(pf::UITouch::Phase::began, *welcome);
+    host->touch(pf::UITouch::Phase::ended, *welcome);
+    host->advance(3);
+    ASSERT_TRUE(host->conversationScreen());
+    ASSERT_TRUE(host->key(pf::UIKey::escape));
+    host->advance(2);
+    ASSERT_FALSE(host->conversationScreen());
+    EXPECT_EQ(itemTints(), before) << "the theme of the conversation stays in the conversation";
+    host->stop();
+}
+
+}  // namespace
+}  // namespace demo_host::test
