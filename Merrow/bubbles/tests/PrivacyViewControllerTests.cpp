@@ -84,10 +84,10 @@ TEST_F(PrivacyViewControllerTest, popoverAtTheBadgeShowsTheWholeNoteAndGoesOnAnO
 
     privacy->text = "later";
     EXPECT_EQ(label->text(), note);
-    // Below the badge with room for the popover's arrow, picture at the top left and the note
-    // beside it.
+    // Below the badge with room for the popover's arrow, clear of the window's edge, picture at
+    // the top left and the note beside it.
     EXPECT_EQ(pf::ViewTreeDump::dump(*privacy->view()),
-              "UIView (0 330 300 200)\n"
+              "UIView (10 330 300 200)\n"
               "  UIImageView (12 12 20 20)\n"
               "  UILabel (40 12 248 176) \"First line of the note.\\nSecond line.\\nThird line, somewhat "
               "longer than the others.\"\n");

@@ -257,7 +257,7 @@ TEST_F(MediaControllersTest, thePickerShowsTheLibrarysPhotosAndTakesATapOnOneOrO
     EXPECT_EQ(centre(*thumbnails[3]).y, centre(*thumbnails[0]).y);
     EXPECT_GT(centre(*thumbnails[4]).y, centre(*thumbnails[0]).y + first.height());
 
-    tapAt(*window, centre(*thumbnails[1]));
+    test::tapAt(*window, centre(*thumbnails[1]));
     clock.runUntilIdle();
     ASSERT_EQ(listener->picked.size(), 1u);
     const auto* original =
@@ -272,7 +272,7 @@ TEST_F(MediaControllersTest, thePickerShowsTheLibrarysPhotosAndTakesATapOnOneOrO
     auto cancel = std::dynamic_pointer_cast<UIButton>(items[0]);
     ASSERT_TRUE(cancel);
     EXPECT_EQ(cancel->currentTitle(), "Cancel");
-    tapAt(*window, centre(*cancel));
+    test::tapAt(*window, centre(*cancel));
     clock.runUntilIdle();
     EXPECT_EQ(listener->cancels, 1);
     EXPECT_FALSE(host->presentedViewController());

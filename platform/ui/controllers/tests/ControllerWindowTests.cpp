@@ -381,20 +381,18 @@ TEST_F(ControllerWindowTest, barItemsKeepTheirBarsTintWhenTheDefaultTintsChangeL
     EXPECT_EQ(bar->rightItemViews()[0]->tintColor(), systemTint);
     ASSERT_TRUE(bar->backButton());
     EXPECT_EQ(bar->backButton()->tintColor(), systemTint);
+
     // An item's own tint wins.
     auto tinted = titledItem("Share", counter);
     tinted->tintColor = UIColor::green();
-    second->navigationItem()->rightBarButtonItems = {tinted};
-    window->layoutIfNeeded();
-    ASSERT_EQ(bar->rightItemViews().size(), 1u);
-    EXPECT_EQ(bar->rightItemViews()[0]->tintColor(), UIColor::green());
-
     auto later = std::make_shared<UINavigationController>(controller("later"));
-    later->topViewController()->navigationItem()->rightBarButtonItems = {titledItem("Done", counter)};
+    later->topViewController()->navigationItem()->rightBarButtonItems = {titledItem("Done", counter), tinted};
     window->setRootViewController(later);
     window->layoutIfNeeded();
-    ASSERT_EQ(later->navigationBar()->rightItemViews().size(), 1u);
-    EXPECT_EQ(later->navigationBar()->rightItemViews()[0]->tintColor(), UIColor::red());
+    const auto& laterItems = later->navigationBar()->rightItemViews();
+    ASSERT_EQ(laterItems.size(), 2u);
+    EXPECT_EQ(laterItems[0]->tintColor(), UIColor::red());
+    EXPECT_EQ(laterItems[1]->tintColor(), UIColor::green());
 }
 
 TEST_F(ControllerWindowTest, theOnScreenKeyboardShowsAsAPanelWithTheAccessoryAndTakesTheTyping) {
