@@ -239,122 +239,16 @@ void drawTextView(DrawingContext& ctx, const UITextView& view) {
     drawTextIn(ctx, std::move(spec), box, true);
 }
 
-// One wheel of a date picker: the titles of the rows around the selected one, keyed by their
-// distance from it (negative above).
-using DateWheel = std::vector<std::pair<int, std::string>>;
-
-// `count` values cycling from 1 around `value`, written by `title`.
-template <typename Title>
-DateWheel cyclingWheel(int value, int count, Title&& title) {
-    DateWheel wheel;
-    for (long offset = -UIPickerView::kVisibleRowsAround; offset <= UIPickerView::kVisibleRowsAround;
-         ++offset) {
-        const int shown = static_cast<int>(((value - 1 + offset) % count + count) % count) + 1;
-        wheel.emplace_back(static_cast<int>(offset), title(shown));
-    }
-    return wheel;
-}
-
-std::string twoDigits(int value) {
-    return (value < 10 ? "0" : "") + std::to_string(value);
-}
-
-// The wheels a date picker shows for its mode, read in the current calendar.
-std::vector<DateWheel> dateWheels(const UIDatePicker& picker) {
-    static const char* const kMonths[] = {"January",   "February", "March",    "April",
-                                          "May",       "June",     "July",     "August",
-                                          "September", "October",  "November", "December"};
-    static const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    const Calendar calendar = Calendar::current();
-    const Date date = picker.date();
-    const Date day = calendar.startOfDay(date);
-    const Date monthStart = calendar.start(Calendar::Unit::Month, date);
-    const int dayOfMonth = static_cast<int>(std::lround(day.timeIntervalSince(monthStart) / 86400)) + 1;
-    const int hour = static_cast<int>(std::lround(calendar.startOfHour(date).timeIntervalSince(day) / 3600));
-    const int minute = static_cast<int>(std::floor(date.timeIntervalSince(calendar.startOfHour(date)) / 60));
-    auto identity = [](int value) { return std::to_string(value); };
-    auto minutes = [](int value) { return twoDigits(value - 1); };
-    DateWheel meridiem{{0, hour < 12 ? "AM" : "PM"}};
-    meridiem.emplace_back(hour < 12 ? 1 : -1, hour < 12 ? "PM" : "AM");
-    std::vector<DateWheel> wheels;
-    switch (picker.datePickerMode()) {
-        case UIDatePicker::Mode::date: {
-            const auto nextMonth = calendar.addingDays(monthStart, 32);
-            const int days =
-                nextMonth
-                    ? static_cast<int>(std::lround(
-                          calendar.start(Calendar::Unit::Month, *nextMonth).timeIntervalSince(monthStart) /
-                          86400))
-                    : 31;
-            wheels.push_back(
-                cyclingWheel(calendar.month(date), 12, [](int m) { return std::string(kMonths[m - 1]); }));
-            wheels.push_back(cyclingWheel(dayOfMonth, std::max(days, 1), identity));
-            const int year = calendar.year(date);
-            wheels.push_back(cyclingWheel(year, year + UIPickerView::kVisibleRowsAround + 1, identity));
-            break;
-        }
-        case UIDatePicker::Mode::dateAndTime: {
-            DateWheel days;
-            for (long offset = -UIPickerView::kVisibleRowsAround; offset <= UIPickerView::kVisibleRowsAround;
-                 ++offset) {
-                const Date shown = calendar.addingDays(date, offset).value_or(date);
-                const int month = calendar.month(shown);
-                const int weekday = calendar.weekday(shown);
-                const int number =
-                    static_cast<int>(std::lround(calendar.startOfDay(shown).timeIntervalSince(
-                                                     calendar.start(Calendar::Unit::Month, shown)) /
-                                                 86400)) +
-                    1;
-                days.emplace_back(static_cast<int>(offset), std::string(kWeekdays[weekday - 1]) + " " +
-                                                                std::string(kMonths[month - 1]).substr(0, 3) +
-                                                                " " + std::to_string(number));
-            }
-            wheels.push_back(std::move(days));
-            [[fallthrough]];
-        }
-        case UIDatePicker::Mode::time:
-            wheels.push_back(cyclingWheel((hour + 11) % 12 + 1, 12, identity));
-            wheels.push_back(cyclingWheel(minute + 1, 60, minutes));
-            wheels.push_back(std::move(meridiem));
-            break;
-        case UIDatePicker::Mode::countDownTimer:
-            wheels.push_back(
-                cyclingWheel(hour + 1, 24, [](int h) { return std::to_string(h - 1) + " hours"; }));
-            wheels.push_back(
-                cyclingWheel(minute + 1, 60, [](int m) { return std::to_string(m - 1) + " min"; }));
-            break;
-    }
-    return wheels;
-}
-
-// A date picker's wheels side by side, as a picker view shows its rows: the selected row in a
-// light band across the middle, its neighbours above and below fading with their distance.
+// A date picker's selection band: a light band across the middle, behind the wheels' rows
+// (its picker view draws the rows).
 void drawDatePicker(DrawingContext& ctx, const UIDatePicker& picker) {
     const Rect bounds = picker.bounds();
     const CGFloat rowHeight = UIPickerView::kDefaultRowHeight;
-    const auto wheels = dateWheels(picker);
-    if (wheels.empty() || bounds.size.width <= 0) {
+    if (bounds.size.width <= 16) {
         return;
     }
     ctx.setFillColor(kTrackGray);
     ctx.fillPath(roundedRect(Rect{8, bounds.midY() - rowHeight / 2, bounds.size.width - 16, rowHeight}, 8));
-    const CGFloat wheelWidth = bounds.size.width / static_cast<CGFloat>(wheels.size());
-    const UIFont font = UIFont::system(21);
-    for (std::size_t w = 0; w < wheels.size(); ++w) {
-        for (const auto& [offset, title] : wheels[w]) {
-            const CGFloat y = bounds.midY() - rowHeight / 2 + offset * rowHeight;
-            if (y < bounds.minY() || y + rowHeight > bounds.maxY()) {
-                continue;
-            }
-            const CGFloat fade = 1.0 - 0.35 * std::abs(offset);
-            TextLayoutSpec spec = render::layoutSpec(
-                AttributedString(title), font, UIColor::black().withAlphaComponent(std::max(0.15, fade)));
-            spec.alignment = TextLayoutAlignment::Center;
-            spec.maxLines = 1;
-            drawTextIn(ctx, std::move(spec),
-                       Rect{wheelWidth * static_cast<CGFloat>(w), y, wheelWidth, rowHeight}, false);
-        }
-    }
 }
 
 void drawSwitch(DrawingContext& ctx, const UISwitch& control) {

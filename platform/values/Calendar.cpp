@@ -99,6 +99,64 @@ int Calendar::weekday(Date date) const {
     return field(*m_calendar, date, UCAL_DAY_OF_WEEK);
 }
 
+Calendar::Components Calendar::components(Date date) const {
+    icu::Calendar& cal = *m_calendar;
+    UErrorCode status = U_ZERO_ERROR;
+    const double millis = detail::clampedMillis(date);
+    const double whole = std::floor(millis);
+    cal.setTime(whole, status);
+    Components parts;
+    parts.year = cal.get(UCAL_EXTENDED_YEAR, status);
+    parts.month = cal.get(UCAL_MONTH, status) + 1;
+    parts.day = cal.get(UCAL_DAY_OF_MONTH, status);
+    parts.hour = cal.get(UCAL_HOUR_OF_DAY, status);
+    parts.minute = cal.get(UCAL_MINUTE, status);
+    parts.second =
+        cal.get(UCAL_SECOND, status) + (cal.get(UCAL_MILLISECOND, status) + (millis - whole)) / 1000.0;
+    if (U_FAILURE(status)) {
+        fatal(std::string("calendar fields failed: ") + u_errorName(status));
+    }
+    return parts;
+}
+
+std::optional<Date> Calendar::date(const Components& parts) const {
+    if (parts.month < 1 || parts.month > 12 || parts.day < 1 || parts.hour < 0 || parts.hour > 23 ||
+        parts.minute < 0 || parts.minute > 59 || !std::isfinite(parts.second) || parts.second < 0 ||
+        parts.second >= 60 || parts.year < -5'000'000 || parts.year > 5'000'000 ||
+        parts.day > daysInMonth(parts.year, parts.month)) {
+        return std::nullopt;
+    }
+    icu::Calendar& cal = *m_calendar;
+    UErrorCode status = U_ZERO_ERROR;
+    cal.clear();
+    cal.set(UCAL_EXTENDED_YEAR, parts.year);
+    cal.set(UCAL_MONTH, parts.month - 1);
+    cal.set(UCAL_DAY_OF_MONTH, parts.day);
+    cal.set(UCAL_HOUR_OF_DAY, parts.hour);
+    cal.set(UCAL_MINUTE, parts.minute);
+    const double whole = std::floor(parts.second);
+    cal.set(UCAL_SECOND, static_cast<std::int32_t>(whole));
+    const UDate millis = cal.getTime(status);
+    if (U_FAILURE(status) || !detail::isSupported(millis / 1000.0)) {
+        return std::nullopt;
+    }
+    return Date(millis / 1000.0 + (parts.second - whole));
+}
+
+int Calendar::daysInMonth(int year, int month) const {
+    if (month < 1 || month > 12 || year < -5'000'000 || year > 5'000'000) {
+        return 0;
+    }
+    icu::Calendar& cal = *m_calendar;
+    UErrorCode status = U_ZERO_ERROR;
+    cal.clear();
+    cal.set(UCAL_EXTENDED_YEAR, year);
+    cal.set(UCAL_MONTH, month - 1);
+    cal.set(UCAL_DAY_OF_MONTH, 1);
+    const int days = cal.getActualMaximum(UCAL_DAY_OF_MONTH, status);
+    return U_FAILURE(status) ? 0 : days;
+}
+
 Date Calendar::start(Unit unit, Date date) const {
     icu::Calendar& cal = *m_calendar;
     UErrorCode status = U_ZERO_ERROR;

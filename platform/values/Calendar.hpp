@@ -55,6 +55,24 @@ public:
     // 1 (Sunday) to 7 (Saturday).
     int weekday(Date date) const;
 
+    // The local fields of a date (the year counted as year() does; `second` keeps its
+    // fraction), and the date of given local fields. A day past the month's end, an hour past
+    // 23 and the like are refused (none), as are dates out of range; a local time that a
+    // daylight-saving change skips is taken forward by the length of the gap.
+    struct Components {
+        int year = 1970;
+        int month = 1;
+        int day = 1;
+        int hour = 0;
+        int minute = 0;
+        double second = 0;
+        bool operator==(const Components&) const = default;
+    };
+    Components components(Date date) const;
+    std::optional<Date> date(const Components& components) const;
+    // The number of days of a month (1 to 12) of a year: 28 to 31.
+    int daysInMonth(int year, int month) const;
+
     Date startOfDay(Date date) const;
     // The date with minutes, seconds and sub-seconds set to zero, in local time.
     Date startOfHour(Date date) const;

@@ -1,6 +1,9 @@
 // The row of dots under paged content: how many pages there are and which one shows, with
 // the tints of the dots. `currentPage` stays within [0, numberOfPages − 1] (0 without pages).
-// With `hidesForSinglePage` a control of one page or none shows no dots. Main thread.
+// With `hidesForSinglePage` a control of one page or none shows no dots. Setting the page in
+// code sends nothing; a person's tap on the left half of the control goes back one page, on
+// the right half forward one, and sends valueChanged when the page changed (before the
+// touch-up event). Main thread.
 #pragma once
 
 #include <optional>
@@ -25,6 +28,9 @@ public:
 
     // Whether dots are drawn (false with hidesForSinglePage and at most one page).
     bool showsIndicators() const { return !(hidesForSinglePage && m_numberOfPages <= 1); }
+
+protected:
+    void endTracking(const UITouch* touch) override;
 
 private:
     long m_numberOfPages = 0;

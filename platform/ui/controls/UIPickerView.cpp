@@ -1,6 +1,7 @@
 #include "platform/ui/controls/UIPickerView.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/controls/UILabel.hpp"
 
@@ -51,7 +52,22 @@ void UIPickerView::selectRow(long row, long component, bool /*animated*/) {
         return;
     }
     m_selected[component] = std::max(0L, row);
+    if (static_cast<std::size_t>(component) < m_columns.size()) {
+        m_columns[static_cast<std::size_t>(component)]->rest(selectedRowInComponent(component));
+    }
     setNeedsLayout();
+}
+
+void UIPickerView::columnDidRest(long component, long row) {
+    if (row == selectedRowInComponent(component)) {
+        return;
+    }
+    auto keep = weak_from_this().lock();
+    m_selected[component] = row;
+    setNeedsLayout();
+    if (auto d = delegate()) {
+        d->didSelectRow(*this, row, component);
+    }
 }
 
 long UIPickerView::selectedRowInComponent(long component) {
@@ -129,6 +145,16 @@ void UIPickerView::layoutSubviews() {
     for (long component : gone) {
         dropRowViews(component);
     }
+    while (static_cast<long>(m_columns.size()) > components) {
+        m_columns.back()->removeFromSuperview();
+        m_columns.pop_back();
+    }
+    auto self = std::static_pointer_cast<UIPickerView>(shared_from_this());
+    while (static_cast<long>(m_columns.size()) < components) {
+        auto column = std::make_shared<UIPickerColumnView>(self, static_cast<long>(m_columns.size()));
+        column->setDelegate(column);
+        m_columns.push_back(column);
+    }
 
     std::vector<Size> sizes;
     CGFloat total = 0;
@@ -141,8 +167,16 @@ void UIPickerView::layoutSubviews() {
         const Size size = sizes[static_cast<std::size_t>(c)];
         const long rows = numberOfRowsInComponent(c);
         const long selected = selectedRowInComponent(c);
-        const long first = rows > 0 ? std::max(0L, selected - kVisibleRowsAround) : 0;
-        const long last = rows > 0 ? std::min(rows - 1, selected + kVisibleRowsAround) : -1;
+        const auto& column = m_columns[static_cast<std::size_t>(c)];
+        column->configure({x, 0, size.width, bounds().size.height}, rows, size.height,
+                          std::max(0L, selected));
+        // Where the wheel is: a whole row at rest, between two while it turns.
+        const double position =
+            rows > 0 ? std::clamp(column->position(), -1.0, static_cast<double>(rows)) : 0;
+        const long first =
+            rows > 0 ? std::max(0L, static_cast<long>(std::floor(position)) - kVisibleRowsAround) : 0;
+        const long last =
+            rows > 0 ? std::min(rows - 1, static_cast<long>(std::ceil(position)) + kVisibleRowsAround) : -1;
 
         // A copy: the delegate's answers may reload the picker while this runs.
         std::vector<Shown> previous;
@@ -176,8 +210,8 @@ void UIPickerView::layoutSubviews() {
                     reusing->removeFromSuperview();
                 }
             }
-            const CGFloat y =
-                bounds().midY() - size.height / 2 + static_cast<CGFloat>(row - selected) * size.height;
+            const CGFloat y = bounds().midY() - size.height / 2 +
+                              static_cast<CGFloat>(static_cast<double>(row) - position) * size.height;
             view->setFrame({x, y, size.width, size.height});
             if (view->superview().get() != this) {
                 addSubview(view);
@@ -192,6 +226,30 @@ void UIPickerView::layoutSubviews() {
         m_shown[c] = std::move(next);
         x += size.width;
     }
+    // The columns lie in front of the rows, in component order, to take the touches.
+    const auto& views = subviews();
+    const bool inFront = views.size() >= m_columns.size() &&
+                         std::equal(m_columns.begin(), m_columns.end(),
+                                    views.end() - static_cast<std::ptrdiff_t>(m_columns.size()));
+    if (!inFront) {
+        for (const auto& column : m_columns) {
+            if (column->superview().get() != this) {
+                addSubview(column);
+            } else {
+                bringSubviewToFront(column);
+            }
+        }
+    }
+}
+
+std::shared_ptr<UIPickerColumnView> UIPickerView::columnView(long component) {
+    if (component < 0 || static_cast<std::size_t>(component) >= m_columns.size()) {
+        layoutIfNeeded();
+    }
+    if (component < 0 || static_cast<std::size_t>(component) >= m_columns.size()) {
+        return nullptr;
+    }
+    return m_columns[static_cast<std::size_t>(component)];
 }
 
 std::shared_ptr<UIView> UIPickerView::viewForRow(long row, long component) {

@@ -2,16 +2,21 @@
 //
 // The data source and the delegate are held weakly and asked live: the picker keeps no copy
 // of the counts, titles or widths. Rows are never materialised: only the rows shown around
-// each component's selection (kVisibleRowsAround either side) get a view, made on demand at
-// layout through the delegate's viewForRow (which may reuse a view that left the wheel) or,
-// failing that, a label of titleForRow ("?" without one). So a wrap-around column reporting
-// 100 000 rows costs a handful of views.
+// each wheel's position (kVisibleRowsAround either side, one more while the wheel is between
+// two rows) get a view, made on demand at layout through the delegate's viewForRow (which may
+// reuse a view that left the wheel) or, failing that, a label of titleForRow ("?" without
+// one). So a wrap-around column reporting 100 000 rows costs a handful of views.
 //
-// `selectRow` calls no delegate; `selectedRow` is 0 until a row is selected and keeps its
-// value across data-source changes and reloads (read back inside the current row count).
-// The user's selection (the test driver) selects the row, then calls didSelectRow.
-// Row views are subviews of the picker, stacked per component around the middle.
-// Main thread.
+// Each component has a column view (UIPickerColumnView) over it, in front of the rows, that
+// takes the person's drags, taps and mouse-wheel notches and holds how far the wheel has
+// turned; the rows are placed from it, so they show where the wheel is while it turns. When
+// a wheel comes to rest on a row that is not the selected one, the picker selects it, then
+// calls the delegate's didSelectRow, as the phone does.
+//
+// `selectRow` calls no delegate and puts the wheel on the row at once; `selectedRow` is 0
+// until a row is selected and keeps its value across data-source changes and reloads (read
+// back inside the current row count). Row views are subviews of the picker, stacked per
+// component around the middle. Main thread.
 #pragma once
 
 #include <map>
@@ -19,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/controls/UIPickerColumnView.hpp"
 #include "platform/ui/controls/UIPickerViewDataSource.hpp"
 #include "platform/ui/controls/UIPickerViewDelegate.hpp"
 #include "platform/ui/core/UIView.hpp"
@@ -57,11 +63,18 @@ public:
     std::shared_ptr<UIView> viewForRow(long row, long component);
     // The rows that have a view now, in order.
     std::vector<long> visibleRows(long component);
+    // The view that turns a component's wheel (made at layout: lays out first when there is
+    // none yet); none for a component the data source does not report.
+    std::shared_ptr<UIPickerColumnView> columnView(long component);
 
     Size intrinsicContentSize() const override { return {noIntrinsicMetric, kHeight}; }
     void layoutSubviews() override;
 
 private:
+    friend class UIPickerColumnView;
+    // A wheel came to rest on `row`: selects it and tells the delegate when it is a new one.
+    void columnDidRest(long component, long row);
+
     struct Shown {
         long row = 0;
         std::shared_ptr<UIView> view;
@@ -73,6 +86,7 @@ private:
     std::weak_ptr<UIPickerViewDelegate> m_delegate;
     std::map<long, long> m_selected;
     std::map<long, std::vector<Shown>> m_shown;
+    std::vector<std::shared_ptr<UIPickerColumnView>> m_columns;
     int m_reloadCount = 0;
 };
 

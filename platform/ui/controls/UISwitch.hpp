@@ -1,6 +1,8 @@
-// An on/off switch. Setting `isOn` in code sends no event; the user's toggle (the test
-// driver) flips it and sends valueChanged, and does nothing while the switch is disabled.
-// Its size is the platform's fixed 51 × 31 points. Main thread.
+// An on/off switch. Setting `isOn` in code sends no event. A person's tap on it flips it; a
+// drag across it (further than kDragSlop sideways) leaves it on the side where the finger
+// lifts. Either sends valueChanged when the value changed (before the touch-up event), and
+// does nothing while the switch is disabled. Its size is the platform's fixed 51 × 31 points.
+// Main thread.
 #pragma once
 
 #include <optional>
@@ -12,6 +14,8 @@ namespace pf {
 class UISwitch : public UIControl {
 public:
     static constexpr Size kSize{51, 31};
+    // How far sideways a finger moves before its touch counts as a drag across the switch.
+    static constexpr CGFloat kDragSlop = 4;
 
     explicit UISwitch(const Rect& frame = Rect::zero());
 
@@ -26,8 +30,15 @@ public:
     Size intrinsicContentSize() const override { return kSize; }
     Size sizeThatFits(Size) const override { return kSize; }
 
+protected:
+    bool beginTracking(const UITouch& touch) override;
+    bool continueTracking(const UITouch& touch) override;
+    void endTracking(const UITouch* touch) override;
+
 private:
     bool m_on = false;
+    CGFloat m_touchStartX = 0;
+    bool m_dragged = false;
     std::optional<UIColor> m_onTintColor;
     std::optional<UIColor> m_thumbTintColor;
 };

@@ -97,8 +97,9 @@ public:
     // A touch on coasting content stops it where it is; the delegate hears the end.
     void stopDecelerating();
     // The mouse wheel moves the offset by `delta` within the limits, without drag calls.
-    // False when the offset could not move.
-    bool userScrollWheel(Point delta);
+    // False when the offset could not move. A subclass may turn the wheel's notches into
+    // moves of its own (a picker's wheel moves one row per notch).
+    virtual bool userScrollWheel(Point delta);
 
     void layoutSubviews() override;
 

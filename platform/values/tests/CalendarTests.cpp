@@ -65,6 +65,40 @@ TEST(Calendar, componentsAreReadInTheCalendarsZone) {
     EXPECT_EQ(newYork.weekday(date), 1);
 }
 
+TEST(Calendar, componentsAndTheDateOfComponentsGoBothWays) {
+    Calendar kolkata("Asia/Kolkata", "en_IN");
+    const Date date(1717238851.25);  // 2024-06-01 16:17:31.25 in Kolkata
+    const Calendar::Components parts = kolkata.components(date);
+    EXPECT_EQ(parts, (Calendar::Components{2024, 6, 1, 16, 17, 31.25}));
+    EXPECT_EQ(kolkata.date(parts), date);
+    // A day past the month's end and out-of-range fields are refused.
+    struct Case {
+        Calendar::Components parts;
+        bool valid;
+    };
+    for (const Case& c : {Case{{2024, 2, 29, 0, 0, 0}, true}, Case{{2023, 2, 29, 0, 0, 0}, false},
+                          Case{{2024, 4, 31, 0, 0, 0}, false}, Case{{2024, 13, 1, 0, 0, 0}, false},
+                          Case{{2024, 1, 1, 24, 0, 0}, false}, Case{{2024, 1, 1, 0, 60, 0}, false},
+                          Case{{2024, 1, 0, 0, 0, 0}, false}, Case{{1, 1, 1, 0, 0, 0}, true}}) {
+        EXPECT_EQ(kolkata.date(c.parts).has_value(), c.valid)
+            << c.parts.year << "-" << c.parts.month << "-" << c.parts.day << " " << c.parts.hour;
+    }
+    // A local time that daylight saving skips moves forward by the gap.
+    Calendar paris("Europe/Paris", "fr_FR");
+    EXPECT_EQ(paris.date({2024, 3, 31, 2, 30, 0}), Date(1711848600));  // 03:30 CEST
+}
+
+TEST(Calendar, daysInMonthFollowLeapYears) {
+    Calendar utc("UTC", "en_US");
+    EXPECT_EQ(utc.daysInMonth(2024, 2), 29);
+    EXPECT_EQ(utc.daysInMonth(2023, 2), 28);
+    EXPECT_EQ(utc.daysInMonth(2000, 2), 29);
+    EXPECT_EQ(utc.daysInMonth(2100, 2), 28);
+    EXPECT_EQ(utc.daysInMonth(2024, 4), 30);
+    EXPECT_EQ(utc.daysInMonth(2024, 12), 31);
+    EXPECT_EQ(utc.daysInMonth(2024, 0), 0);
+}
+
 TEST(Calendar, startOfDayIsLocalMidnight) {
     Calendar paris("Europe/Paris", "fr_FR");
     EXPECT_EQ(paris.startOfDay(Date(1717238851.25)).timeIntervalSince1970(),

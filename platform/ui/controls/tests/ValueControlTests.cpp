@@ -2,8 +2,10 @@
 
 #include <limits>
 
+#include "platform/runtime/TimeZone.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/ui/ControlDrivers.hpp"
+#include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/controls/UIActivityIndicatorView.hpp"
 #include "platform/ui/controls/UIDatePicker.hpp"
 #include "platform/ui/controls/UIInputView.hpp"
@@ -21,21 +23,63 @@
 namespace pf {
 namespace {
 
-class ValueControlTest : public test::VirtualClockTest {};
+// Controls shown in a window, where a person's touches reach them.
+class ValueControlTest : public test::VirtualClockTest {
+protected:
+    ValueControlTest() { window->makeKeyAndVisible(); }
+
+    template <class Control>
+    std::shared_ptr<Control> shown(Point origin) {
+        auto control = UIView::make<Control>(Rect{origin, Size{}});
+        window->addSubview(control);
+        return control;
+    }
+
+    std::shared_ptr<UIWindow> window = UIView::make<UIWindow>(Rect{0, 0, 320, 480});
+};
 
 TEST_F(ValueControlTest, switchSetInCodeSendsNothingAndTheToggleSendsValueChanged) {
-    auto control = UIView::make<UISwitch>();
+    auto control = shown<UISwitch>({100, 100});
     auto log = test::ActionLog::listening(*control);
     control->setOn(true);
     EXPECT_TRUE(log->calls.empty());
     EXPECT_TRUE(test::toggleSwitch(control));
     EXPECT_FALSE(control->isOn());
-    EXPECT_EQ(log->calls, (std::vector<std::string>{"valueChanged"}));
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"touchDown", "valueChanged", "touchUpInside"}));
     control->setEnabled(false);
     EXPECT_FALSE(test::toggleSwitch(control));
     EXPECT_FALSE(control->isOn());
-    EXPECT_EQ(log->calls.size(), 1u);
+    EXPECT_EQ(log->calls.size(), 3u);
     EXPECT_EQ(control->frame().size, UISwitch::kSize);
+}
+
+TEST_F(ValueControlTest, aSwitchFollowsATapOrADragAcrossIt) {
+    // The switch spans x 100…151, y 100…131 of the window.
+    struct Case {
+        bool startOn;
+        std::vector<Point> finger;  // window points, from landing to lifting
+        bool endsOn;
+        int events;
+    };
+    const Case cases[] = {
+        {false, {{125, 115}}, true, 1},                           // a tap flips it
+        {true, {{110, 115}}, false, 1},                           // anywhere on it
+        {false, {{104, 115}, {120, 115}, {147, 115}}, true, 1},   // dragged across to on
+        {true, {{147, 115}, {130, 115}, {104, 115}}, false, 1},   // and back to off
+        {true, {{104, 115}, {147, 115}}, true, 0},                // dragged to where it is
+        {false, {{104, 115}, {147, 115}, {180, 160}}, true, 1},   // lifted past its edge
+        {false, {{104, 115}, {140, 115}, {110, 115}}, false, 0},  // there and back again
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.finger.back().x);
+        auto control = shown<UISwitch>({100, 100});
+        control->setOn(c.startOn);
+        auto log = test::ActionLog::listening(*control);
+        test::dragThrough(*window, c.finger);
+        EXPECT_EQ(control->isOn(), c.endsOn);
+        EXPECT_EQ(std::count(log->calls.begin(), log->calls.end(), "valueChanged"), c.events);
+        control->removeFromSuperview();
+    }
 }
 
 TEST_F(ValueControlTest, stepperClampsItsValueAndFollowsItsBounds) {
@@ -75,22 +119,55 @@ TEST_F(ValueControlTest, stepperRefusesCrossedBoundsBadStepsAndNonFiniteNumbers)
 }
 
 TEST_F(ValueControlTest, stepperButtonsClampAndReportOnlyRealChanges) {
-    auto stepper = UIView::make<UIStepper>();
+    auto stepper = shown<UIStepper>({100, 100});
     ASSERT_TRUE(stepper->setMaximumValue(10));
     ASSERT_TRUE(stepper->setStepValue(4));
     auto log = test::ActionLog::listening(*stepper);
+    auto changes = [&] { return std::count(log->calls.begin(), log->calls.end(), "valueChanged"); };
     EXPECT_TRUE(test::pressPlus(stepper));
     EXPECT_TRUE(test::pressPlus(stepper));
     EXPECT_TRUE(test::pressPlus(stepper));  // 8 → 10, clamped
     EXPECT_EQ(stepper->value(), 10);
     EXPECT_FALSE(test::pressPlus(stepper));  // at the maximum: no event
-    EXPECT_EQ(log->calls.size(), 3u);
+    EXPECT_EQ(changes(), 3);
     EXPECT_TRUE(test::pressMinus(stepper));
     EXPECT_EQ(stepper->value(), 6);
     stepper->setEnabled(false);
     EXPECT_FALSE(test::pressMinus(stepper));
     EXPECT_EQ(stepper->value(), 6);
-    EXPECT_EQ(log->calls.size(), 4u);
+    EXPECT_EQ(changes(), 4);
+}
+
+TEST_F(ValueControlTest, aStepperHeldDownRepeatsOnTheClockUntilItsBoundOrTheFingerLeaves) {
+    auto stepper = shown<UIStepper>({100, 100});  // − at x 100…147, + at 147…194
+    ASSERT_TRUE(stepper->setMaximumValue(5));
+    auto log = test::ActionLog::listening(*stepper);
+    window->sendTouch(UITouch::Phase::began, {170, 116});
+    EXPECT_EQ(stepper->value(), 1) << "a step as the finger lands";
+    clock.advance(UIStepper::kAutorepeatDelay - 0.01);
+    EXPECT_EQ(stepper->value(), 1);
+    clock.advance(0.01);
+    EXPECT_EQ(stepper->value(), 2) << "held, it steps again";
+    clock.advance(UIStepper::kAutorepeatInterval);
+    EXPECT_EQ(stepper->value(), 3);
+    clock.advance(10 * UIStepper::kAutorepeatInterval);
+    EXPECT_EQ(stepper->value(), 5) << "and stops at its maximum";
+    window->sendTouch(UITouch::Phase::ended, {170, 116});
+    EXPECT_EQ(std::count(log->calls.begin(), log->calls.end(), "valueChanged"), 5);
+
+    // Held on −, then slid off it: the repeat stops there.
+    window->sendTouch(UITouch::Phase::began, {120, 116});
+    clock.advance(UIStepper::kAutorepeatDelay);
+    EXPECT_EQ(stepper->value(), 3);
+    window->sendTouch(UITouch::Phase::moved, {170, 116});
+    clock.advance(1);
+    EXPECT_EQ(stepper->value(), 3);
+    window->sendTouch(UITouch::Phase::ended, {170, 116});
+    // Lifted: no more steps.
+    window->sendTouch(UITouch::Phase::began, {120, 116});
+    window->sendTouch(UITouch::Phase::ended, {120, 116});
+    clock.advance(1);
+    EXPECT_EQ(stepper->value(), 2);
 }
 
 TEST_F(ValueControlTest, datePickerClampsWhenTheDateOrABoundChanges) {
@@ -131,7 +208,9 @@ TEST_F(ValueControlTest, datePickerBoundsClampTheCurrentDateWhenTheyMove) {
 }
 
 TEST_F(ValueControlTest, pickClampsThenSendsValueChanged) {
-    auto picker = UIView::make<UIDatePicker>();
+    TimeZone::setCurrent(TimeZone::utc());
+    auto picker = shown<UIDatePicker>({0, 200});
+    picker->setFrame({0, 200, 320, UIDatePicker::kHeight});
     picker->setMaximumDate(Date(1000));
     auto log = test::ActionLog::listening(*picker);
     Date seen;
