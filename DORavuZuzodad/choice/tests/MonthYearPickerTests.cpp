@@ -13,6 +13,7 @@
 #include "platform/runtime/TimeZone.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/ui/ControlDrivers.hpp"
+#include "platform/ui/core/UIWindow.hpp"
 
 namespace {
 
@@ -23,7 +24,19 @@ constexpr double kLeapDay2024 = 1709208000.0;
 
 class MonthYearPickerTest : public pf::test::VirtualClockTest {
 protected:
-    void SetUp() override { pf::Clock::useVirtualTime(kMay2024); }
+    void SetUp() override {
+        pf::Clock::useVirtualTime(kMay2024);
+        window->makeKeyAndVisible();
+    }
+
+    // A new picker shown across the window, where a person can turn it.
+    std::shared_ptr<NFBMonthYearPickerView> shownPicker() {
+        auto picker = NFBMonthYearPickerView::make(pf::Rect{0, 100, 320, pf::UIPickerView::kHeight});
+        window->addSubview(picker);
+        return picker;
+    }
+
+    std::shared_ptr<pf::UIWindow> window = pf::UIView::make<pf::UIWindow>(pf::Rect{0, 0, 320, 480});
 
     static std::optional<std::string> title(const std::shared_ptr<NFBMonthYearPickerView>& picker, long row,
                                             long component) {
@@ -98,7 +111,7 @@ TEST_F(MonthYearPickerTest, aChoiceReportsTheMonthAndYearThenSettlesTheMonthWhee
     const Choice choices[] = {
         {0, 0, 1, 1974}, {11, 100, 12, 2074}, {12, 50, 1, 2024}, {125, 26, 6, 2000}, {999, 1, 4, 1975},
     };
-    auto picker = NFBMonthYearPickerView::make();
+    auto picker = shownPicker();
     std::vector<std::pair<int, int>> reported;
     std::vector<std::pair<int, int>> seenInside;
     picker->onDateSelected = [&](int month, int year) {
@@ -139,7 +152,7 @@ TEST_F(MonthYearPickerTest, assigningMonthAndYearMovesTheWheels) {
 }
 
 TEST_F(MonthYearPickerTest, yearOnlyModeShowsOneWheelOfYearsAndReportsMonthZero) {
-    auto picker = NFBMonthYearPickerView::make();
+    auto picker = shownPicker();
     picker->setMonth(7);
     picker->mode = NFBMonthYearMode::year;
     picker->reloadAllComponents();
@@ -184,6 +197,7 @@ TEST_F(MonthYearPickerTest, theScreenStartsOnItsValueAndHandsOnEachChoice) {
 
     auto view = screen->view();
     view->setFrame(pf::Rect{0, 0, 320, 480});
+    window->addSubview(view);
     view->layoutIfNeeded();
     auto picker = typed->datePicker;
     ASSERT_TRUE(picker);

@@ -104,8 +104,12 @@ TEST_F(DateRowTest, eachPickReportsTheDateRetitlesTheRowAndMarksTheFormChanged) 
 
     auto dateCell = cell<NFBDateCell>(0);
     ASSERT_TRUE(pf::test::pickDate(picker(*dateCell), kJune15));
-    EXPECT_EQ(row->date, kJune15);
-    EXPECT_EQ(reportedDates(), std::vector<pf::Date>{kJune15});
+    // The month wheel, then the day wheel: each rest writes the row. The time of day stays
+    // the row's.
+    const pf::Date june4 = pf::test::dayAtTimeOf(kJune15.addingTimeInterval(-11 * 86400.0), kMarch4);
+    const pf::Date june15 = pf::test::dayAtTimeOf(kJune15, kMarch4);
+    EXPECT_EQ(row->date, june15);
+    EXPECT_EQ(reportedDates(), (std::vector<pf::Date>{june4, june15}));
     EXPECT_EQ(row->title, "June 15, 2021");
     EXPECT_TRUE(screen->dataHasChanged());
 }

@@ -6,6 +6,7 @@
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/ui/ControlDrivers.hpp"
 #include "platform/ui/core/UIScreen.hpp"
+#include "platform/ui/core/UIWindow.hpp"
 #include "platform/ui/core/ViewTreeDump.hpp"
 #include "platform/ui/lists/UINib.hpp"
 
@@ -49,7 +50,12 @@ protected:
     void SetUp() override {
         pf::UIScreen::main().setBounds({0, 0, 375, 667});
         overlay->setFrame({0, 0, 375, 216});
+        // In a window, where a person's finger reaches the wheels.
+        window->makeKeyAndVisible();
+        window->addSubview(overlay);
     }
+
+    std::shared_ptr<pf::UIWindow> window = pf::UIView::make<pf::UIWindow>(pf::Rect{0, 0, 375, 667});
 
     void setup(NKOverlayPicker::Columns columns) {
         overlay->setup(std::move(columns),
@@ -199,7 +205,9 @@ TEST_F(OverlayPickerTest, fixedLabelsFollowTheItemUnderTheSelectionAndHoldAnUnse
     EXPECT_EQ(fixedCells().size(), 3u);
     EXPECT_EQ(overlay->overlayStackView.lock()->subviews().size(), 3u) << "old cells leave the stack";
 
-    pf::test::simulateUserSelect(wheel, 60 * 100 + 1, 1);
+    // A row of another turn of the wrap-around wheel showing the item "1".
+    const long minutes = wheel->selectedRowInComponent(1);
+    pf::test::simulateUserSelect(wheel, minutes - minutes % 60 + 60 + 1, 1);
     EXPECT_EQ(fixedLabel(1), "minute") << "a wrap-around column's label reads the real item";
 }
 

@@ -12,6 +12,7 @@
 #include "NKExtensions/core/NKUIDefaultAppearanceManager.hpp"
 #include "platform/gfx/Bitmap.hpp"
 #include "platform/testkit/ui/ControlDrivers.hpp"
+#include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/core/ViewTreeDump.hpp"
 
 namespace nfbtest {
@@ -240,6 +241,36 @@ TEST_F(SwitchStepperTest, aStepInReadModeMovesTheFormToEditMode) {
     ASSERT_TRUE(pf::test::pressPlus(cellAt<NFBStepperCell>(*form, 0)->cellStepper));
     EXPECT_EQ(row->currentValue, 1);
     EXPECT_EQ(form->state(), NFBStateMode::editMode());
+}
+
+TEST_F(SwitchStepperTest, aPersonsTapsDragsAndHoldsReachTheRowsControlsInTheForm) {
+    int reports = 0;
+    auto toggled = std::make_shared<NFBSwitchRow>(false, "Wi-Fi", [&](const std::any&) { ++reports; });
+    auto stepped =
+        std::make_shared<NFBStepperRow>([] { return "N"; }, std::nullopt, 3, [&](const std::any&) { ++reports; });
+    stepped->maxValue = 6;
+    show(screen, {section({toggled, stepped})});
+    window->layoutIfNeeded();
+    auto control = cellAt<NFBSwitchCell>(*screen, 0)->cellSwitch;
+    auto stepper = cellAt<NFBStepperCell>(*screen, 1)->cellStepper;
+    auto at = [&](const pf::UIView& view, pf::CGFloat x) {
+        return pf::test::windowPoint(view, {view.bounds().width() * x, view.bounds().midY()});
+    };
+
+    pf::test::tapAt(*window, at(*control, 0.5));
+    EXPECT_TRUE(toggled->boolValue);
+    pf::test::dragThrough(*window, {at(*control, 0.9), at(*control, 0.5), at(*control, 0.1)});
+    EXPECT_FALSE(toggled->boolValue) << "dragged across to off";
+
+    pf::test::tapAt(*window, at(*stepper, 0.25));
+    EXPECT_EQ(stepped->currentValue, 2);
+    // Held on +, it climbs on the clock and stops at the row's maximum.
+    window->sendTouch(pf::UITouch::Phase::began, at(*stepper, 0.75));
+    clock.advance(2);
+    window->sendTouch(pf::UITouch::Phase::ended, at(*stepper, 0.75));
+    EXPECT_EQ(stepped->currentValue, 6);
+    EXPECT_EQ(cellAt<NFBStepperCell>(*screen, 1)->nkTitleLabel->text(), "N");
+    EXPECT_EQ(reports, 2 + 1 + 4);
 }
 
 TEST_F(SwitchStepperTest, boundsThatDoNotKeepTheMinimumBelowTheMaximumAreRefused) {

@@ -91,13 +91,17 @@ TEST_F(DateRowTest, aRowWhoseDateThePickerShowsReportsNothing) {
     auto row = dateRow(kJuly);
     show(screen, {section({row})});
     screen->setState(NFBStateMode::editMode());
+    // With a physical keyboard the window shows the picker (the field's input view) where the
+    // keyboard would be, so a finger can reach its wheels.
+    window->setHasPhysicalKeyboard(true);
     open(0);
     EXPECT_TRUE(reported.empty());
     auto picker = dateCell(0)->datePickerView;
     ASSERT_TRUE(pf::test::pickDate(picker, kMarch));
+    EXPECT_EQ(reported.size(), 2u) << "the month wheel's rest, then the day wheel's";
     ASSERT_TRUE(pf::test::pickDate(picker, kMarch));
-    EXPECT_EQ(row->date, kMarch);
-    EXPECT_EQ(reported.size(), 1u) << "turning the wheels to the row's date writes nothing";
+    EXPECT_EQ(row->date, pf::test::dayAtTimeOf(kMarch, kJuly));
+    EXPECT_EQ(reported.size(), 2u) << "turning the wheels to the row's date writes nothing";
     EXPECT_EQ(dateCell(0)->textField->text(), NFBDateTextFieldCell::formatDay(kMarch, row->dateStyle));
 }
 
@@ -118,8 +122,9 @@ TEST_F(DateRowTest, clearEmptiesTheRowAndLeavesThePickerOpen) {
     EXPECT_TRUE(c->textField->isFirstResponder());
     EXPECT_EQ(c->datePickerView->date(), kJuly);
 
-    ASSERT_TRUE(pf::test::pickDate(c->datePickerView, kJuly));
-    EXPECT_EQ(row->date, kJuly) << "the next turn writes a date again";
+    window->setHasPhysicalKeyboard(true);
+    ASSERT_TRUE(pf::test::pickDate(c->datePickerView, kMarch));
+    EXPECT_EQ(row->date, pf::test::dayAtTimeOf(kMarch, kJuly)) << "the next turn writes a date again";
     c->clearValue();
     screen->deselectAll(std::nullopt);
     EXPECT_EQ(row->currentErrorMessage, DORavuZuzodadLocalizedString("nfb.validation.isEmpty"));

@@ -166,6 +166,7 @@ TEST_F(CustomWheelInputTest, theWheelAndTheBarDoNothingOnceTheScreenIsGone) {
     auto overlay = screen->overlayPickerView;
     screen->view()->removeFromSuperview();
     window->addSubview(bar);
+    window->addSubview(overlay);
     screen.reset();
     pf::test::simulateUserSelect(picker, 3, 0);
     EXPECT_EQ(formatted.size(), 1u);

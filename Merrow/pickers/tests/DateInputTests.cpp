@@ -104,8 +104,10 @@ TEST_F(DateInputTest, eachModeSetsThePickerAndAnswersWithTheStartDateAsTheBarSho
 TEST_F(DateInputTest, aPickedDateBecomesTheBarsTextAndTheAnswer) {
     auto keyboard = shownKeyboard(OVDateInputMode::date, kMarch3);
     ASSERT_TRUE(pf::test::pickDate(pickerOf(*keyboard), kChristmas));
+    // The date wheels turn the day; the time of day stays the start date's.
+    const pf::Date christmas = pf::test::dayAtTimeOf(kChristmas, kMarch3);
     EXPECT_EQ(barText(*keyboard), "Friday, December 25, 2026");
-    EXPECT_EQ(screenOf(*keyboard)->currentDate, kChristmas);
+    EXPECT_EQ(screenOf(*keyboard)->currentDate, christmas);
     ASSERT_TRUE(tapBar(*keyboard));
     // The conversation screen switches the slot off after an answer; the screen itself stays
     // ready to answer again.
@@ -115,7 +117,7 @@ TEST_F(DateInputTest, aPickedDateBecomesTheBarsTextAndTheAnswer) {
     for (const auto& answer : answers) {
         const auto* date = answer.content.as<OVMessageContent::Date>();
         ASSERT_NE(date, nullptr);
-        EXPECT_EQ(date->date, kChristmas);
+        EXPECT_EQ(date->date, christmas);
         EXPECT_EQ(date->formattedValue, "Friday, December 25, 2026");
     }
 }
@@ -133,8 +135,8 @@ TEST_F(DateInputTest, theBoundsGoToThePickerAsGivenAndNoneLeavesASideOpen) {
     }
     // Open sides let the user go anywhere; a bound keeps the pick inside.
     auto open = shownKeyboard(OVDateInputMode::date, kMarch3);
-    pf::test::pickDate(pickerOf(*open), pf::Date(0));
-    EXPECT_EQ(screenOf(*open)->currentDate, pf::Date(0));
+    ASSERT_TRUE(pf::test::pickDate(pickerOf(*open), pf::Date(0)));
+    EXPECT_EQ(screenOf(*open)->currentDate, pf::test::dayAtTimeOf(pf::Date(0), kMarch3));
     auto bounded = shownKeyboard(OVDateInputMode::date, kMarch3, kMarch3, std::nullopt);
     pf::test::pickDate(pickerOf(*bounded), pf::Date(0));
     EXPECT_EQ(screenOf(*bounded)->currentDate, kMarch3);
@@ -201,6 +203,9 @@ TEST_F(DateInputTest, theBarAndThePickerDoNothingOnceTheScreenIsGone) {
                                    sent.push_back(content.as<OVMessageContent::Date>()->date);
                                });
     dateScreen->view();
+    // The screen's view stays on screen (the window holds it) while its controller goes.
+    dateScreen->view()->setFrame(pf::Rect{0, 395, 375, 272});
+    window->addSubview(dateScreen->view());
     auto bar = dateScreen->button;
     auto picker = dateScreen->datePicker.lock();
     dateScreen.reset();

@@ -398,8 +398,8 @@ TEST_F(ViewRendererTest, writesPngFilesAndReportsWhatItCannotWrite) {
 }
 
 }  // namespace
-// A date picker shows its wheels: the selected row darkest in the light band across the
-// middle, each row further out fainter, in every mode.
+// A date picker shows its wheels once laid out: the selected row darkest in the light band
+// across the middle, each row further out fainter, in every mode.
 TEST_F(ViewRendererTest, datePickersDrawTheirWheelsWithTheSelectedRowInTheBand) {
     for (auto mode : {UIDatePicker::Mode::date, UIDatePicker::Mode::time, UIDatePicker::Mode::dateAndTime,
                       UIDatePicker::Mode::countDownTimer}) {
@@ -408,6 +408,7 @@ TEST_F(ViewRendererTest, datePickersDrawTheirWheelsWithTheSelectedRowInTheBand) 
         picker->setBackgroundColor(UIColor::white());
         picker->setDatePickerMode(mode);
         picker->setDate(Date(1750000000));
+        picker->layoutIfNeeded();
         auto picture = ViewRenderer::image(*picker, 1, true);
         ASSERT_TRUE(picture);
         // The darkest red channel in the row `offset` rows from the middle one.

@@ -10,6 +10,7 @@
 #include "platform/testkit/ui/TouchDriver.hpp"
 #include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/controls/UIPickerColumnView.hpp"
+#include "platform/values/Calendar.hpp"
 
 namespace pf::test {
 
@@ -18,6 +19,15 @@ namespace {
 Point centreOf(const UIView& view) {
     const Rect& b = view.bounds();
     return {b.midX(), b.midY()};
+}
+
+// The part of `rect` inside `bounds` (empty when they do not meet).
+Rect clipped(const Rect& rect, const Rect& bounds) {
+    const CGFloat x0 = std::max(rect.minX(), bounds.minX());
+    const CGFloat y0 = std::max(rect.minY(), bounds.minY());
+    const CGFloat x1 = std::min(rect.maxX(), bounds.maxX());
+    const CGFloat y1 = std::min(rect.maxY(), bounds.maxY());
+    return {x0, y0, std::max<CGFloat>(0, x1 - x0), std::max<CGFloat>(0, y1 - y0)};
 }
 
 // Whether a finger at `point` (window coordinates) lands on `view` or inside it.
@@ -74,6 +84,7 @@ bool toggleSwitch(const std::shared_ptr<UISwitch>& control) {
     if (!window) {
         return false;
     }
+    window->layoutIfNeeded();
     const bool before = control->isOn();
     tapAt(*window, windowPoint(*control, centreOf(*control)));
     return control->isOn() != before;
@@ -84,6 +95,7 @@ bool dragSwitch(const std::shared_ptr<UISwitch>& control, bool on) {
     if (!window) {
         return false;
     }
+    window->layoutIfNeeded();
     const bool before = control->isOn();
     const Rect b = control->bounds();
     const CGFloat from = on ? b.minX() + 4 : b.maxX() - 4;
@@ -102,6 +114,7 @@ bool pressHalf(const std::shared_ptr<UIStepper>& stepper, bool plus) {
     if (!window) {
         return false;
     }
+    window->layoutIfNeeded();
     const double before = stepper->value();
     const Rect b = stepper->bounds();
     tapAt(*window, windowPoint(*stepper, {b.minX() + b.width() * (plus ? 0.75 : 0.25), b.midY()}));
@@ -120,7 +133,8 @@ bool pressMinus(const std::shared_ptr<UIStepper>& stepper) {
 void turnWheel(const std::shared_ptr<UIPickerView>& picker, long row, long component) {
     auto window = windowOf(*picker);
     precondition(window != nullptr, "turnWheel: the picker is not in a window");
-    picker->layoutIfNeeded();
+    // The person sees the screen as its last layout left it.
+    window->layoutIfNeeded();
     auto column = picker->columnView(component);
     precondition(column != nullptr, "turnWheel: the picker has no such wheel");
     const long rows = column->numberOfRows();
@@ -133,9 +147,11 @@ void turnWheel(const std::shared_ptr<UIPickerView>& picker, long row, long compo
         return;
     }
     const CGFloat h = column->rowHeight();
-    const Rect frame = column->frame();
-    const Point centre = windowPoint(*picker, {frame.midX(), frame.midY()});
-    precondition(lands(*window, centre, *column), "turnWheel: the wheel is hidden, covered or off screen");
+    // The part of the wheel a finger can reach: inside the window.
+    const Rect frame = clipped(picker->convert(column->frame(), window.get()), window->bounds());
+    const Point centre{frame.midX(), frame.midY()};
+    precondition(frame.width() > 0 && frame.height() > 0 && lands(*window, centre, *column),
+                 "turnWheel: the wheel is hidden, covered or off screen");
 
     // The content moves with the finger: to bring later rows under the band the finger goes up.
     const long delta = row - current;
@@ -146,6 +162,7 @@ void turnWheel(const std::shared_ptr<UIPickerView>& picker, long row, long compo
         // One stroke of whole rows, resting before the finger lifts: the wheel stops on the row.
         const CGFloat length = static_cast<CGFloat>(std::abs(delta)) * h;
         const Point start{centre.x, centre.y + dir * (slop + length) / 2};
+        precondition(lands(*window, start, *column), "turnWheel: the wheel is covered where the finger lands");
         const Point takeOver{start.x, start.y - dir * slop};
         std::vector<Point> points{start, takeOver};
         const long steps = std::max(2L, std::abs(delta) * 2);
@@ -156,6 +173,7 @@ void turnWheel(const std::shared_ptr<UIPickerView>& picker, long row, long compo
     } else {
         // A short stroke of one row, then a flick whose coasting ends on the row.
         const Point start{centre.x, centre.y + dir * (slop + h) / 2};
+        precondition(lands(*window, start, *column), "turnWheel: the wheel is covered where the finger lands");
         const Point takeOver{start.x, start.y - dir * slop};
         const Point moved{start.x, takeOver.y - dir * h};
         const double released = column->contentOffset().y + dir * h;
@@ -176,9 +194,8 @@ bool pickDate(const std::shared_ptr<UIDatePicker>& picker, Date date) {
     if (!window || !picker->isEnabled()) {
         return false;
     }
-    picker->layoutIfNeeded();
     auto wheels = picker->wheels();
-    wheels->layoutIfNeeded();
+    window->layoutIfNeeded();
     // The larger parts first: the rows of the smaller ones depend on them.
     auto rank = [](UIDatePicker::Wheel wheel) {
         switch (wheel) {
@@ -211,13 +228,23 @@ bool pickDate(const std::shared_ptr<UIDatePicker>& picker, Date date) {
         if (!column) {
             return false;
         }
-        const Rect frame = column->frame();
-        if (!lands(*window, windowPoint(*wheels, {frame.midX(), frame.midY()}), *column)) {
+        const Rect frame = clipped(wheels->convert(column->frame(), window.get()), window->bounds());
+        if (frame.width() <= 0 || frame.height() <= 0 || !lands(*window, {frame.midX(), frame.midY()}, *column)) {
             return false;
         }
         turnWheel(wheels, picker->rowNearest(date, component), component);
     }
     return true;
+}
+
+Date dayAtTimeOf(Date day, Date from) {
+    const Calendar calendar = Calendar::current();
+    Calendar::Components parts = calendar.components(day);
+    const Calendar::Components time = calendar.components(from);
+    parts.hour = time.hour;
+    parts.minute = time.minute;
+    parts.second = time.second;
+    return calendar.date(parts).value_or(day);
 }
 
 }  // namespace pf::test

@@ -56,5 +56,8 @@ void turnWheel(const std::shared_ptr<UIPickerView>& picker, long row, long compo
 // no wheel for (the time of day in date mode) keeps its value. False (nothing done) while the
 // picker is disabled, hidden or covered.
 bool pickDate(const std::shared_ptr<UIDatePicker>& picker, Date date);
+// What a date-mode picker's wheels give when turned from `from` to the day of `day`: that day
+// at `from`'s time of day, in the current calendar.
+Date dayAtTimeOf(Date day, Date from);
 
 }  // namespace pf::test

@@ -27,6 +27,10 @@ public:
         auto owner = m_owner.lock();
         return owner ? owner->wheelTitle(row, component) : std::nullopt;
     }
+    std::optional<CGFloat> widthForComponent(UIPickerView&, long component) override {
+        auto owner = m_owner.lock();
+        return owner ? std::optional(owner->wheelWidth(component, bounds().size.width)) : std::nullopt;
+    }
     void didSelectRow(UIPickerView&, long row, long component) override {
         if (auto owner = m_owner.lock()) {
             owner->wheelDidRest(row, component);
@@ -283,6 +287,39 @@ long UIDatePicker::rowNearest(Date date, long component) const {
     const Wheel wheel = kinds[static_cast<std::size_t>(component)];
     const Span s = span(wheel, calendar, calendar.components(m_date));
     return std::clamp(valueOf(wheel, calendar, date), s.first, s.last) - s.first;
+}
+
+CGFloat UIDatePicker::wheelWidth(long component, CGFloat width) const {
+    const auto kinds = wheelKinds();
+    if (component < 0 || component >= static_cast<long>(kinds.size())) {
+        return 0;
+    }
+    // The day of the date-and-time wheels and the month names take the room they need; the
+    // numbers share the rest.
+    double share = 1.0 / static_cast<double>(kinds.size());
+    switch (kinds[static_cast<std::size_t>(component)]) {
+        case Wheel::calendarDay:
+            share = 0.46;
+            break;
+        case Wheel::hour:
+        case Wheel::minute:
+        case Wheel::meridiem:
+            share = m_mode == Mode::dateAndTime ? 0.18 : share;
+            break;
+        case Wheel::month:
+            share = 0.44;
+            break;
+        case Wheel::day:
+            share = 0.2;
+            break;
+        case Wheel::year:
+            share = 0.36;
+            break;
+        case Wheel::hours:
+        case Wheel::minutes:
+            break;
+    }
+    return width * share;
 }
 
 long UIDatePicker::wheelRowCount(long component) const {

@@ -6,8 +6,8 @@
 //
 // The wheels are a picker view filling the date picker (wheels()), one wheel per part of the
 // date the mode shows, read in the current calendar:
-// - date: month, day, year;
-// - dateAndTime: the day ("Tue, Mar 3"), hour (12, 1 … 11), minute, AM/PM;
+// - date: month, day, year (the month wheel the widest);
+// - dateAndTime: the day ("Tue, Mar 3", on a wide wheel), hour (12, 1 … 11), minute, AM/PM;
 // - time: hour, minute, AM/PM;
 // - countDownTimer: hours (0 to 23) and minutes of the date's time of day.
 // A wheel offers only what lies inside the bounds: the years from the minimum's to the
@@ -75,6 +75,7 @@ private:
     friend class UIDatePickerWheels;
     // The wheels' questions, answered for the picker view.
     long wheelRowCount(long component) const;
+    CGFloat wheelWidth(long component, CGFloat width) const;
     std::optional<std::string> wheelTitle(long row, long component) const;
     void wheelDidRest(long row, long component);
 

@@ -7,7 +7,10 @@
 
 namespace pf {
 
-UIPickerView::UIPickerView(const Rect& frame) : UIView(frame) {}
+UIPickerView::UIPickerView(const Rect& frame) : UIView(frame) {
+    // Rows turning past the top or the bottom of the wheel are cut there.
+    setClipsToBounds(true);
+}
 
 void UIPickerView::setDataSource(std::weak_ptr<UIPickerViewDataSource> dataSource) {
     m_dataSource = std::move(dataSource);

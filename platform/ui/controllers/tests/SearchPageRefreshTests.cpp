@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testkit/ui/ControllerDrivers.hpp"
+#include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/controllers/UIPageControl.hpp"
 #include "platform/ui/controllers/tests/ControllerTestSupport.hpp"
 #include "platform/ui/core/UIScrollViewDelegate.hpp"
@@ -144,6 +145,37 @@ TEST(PageControl, currentPageStaysWithinThePages) {
     EXPECT_EQ(control.currentPage(), 0);
     control.hidesForSinglePage = true;
     EXPECT_FALSE(control.showsIndicators());
+}
+
+struct PageTarget : NSObject {
+    std::vector<long> pages;
+    std::shared_ptr<UIPageControl> control;
+    void changed() { pages.push_back(control->currentPage()); }
+};
+
+class PageControlTest : public ControllerTest {};
+
+TEST_F(PageControlTest, aTapOnEitherSideTurnsOnePageThatWay) {
+    auto control = UIView::make<UIPageControl>(Rect{100, 500, 120, 37});
+    window->addSubview(control);
+    control->setNumberOfPages(3);
+    auto target = std::make_shared<PageTarget>();
+    target->control = control;
+    control->addTarget(target, PF_SELECTOR(PageTarget, changed), UIControlEvents::valueChanged);
+    const Point right{200, 518};
+    const Point left{110, 518};
+    for (const Point at : {right, right, right, left, left, left}) {
+        tapAt(*window, at);
+    }
+    EXPECT_EQ(target->pages, (std::vector<long>{1, 2, 1, 0})) << "no page past either end, no event there";
+    control->setCurrentPage(2);
+    EXPECT_EQ(target->pages.size(), 4u) << "a page set in code sends nothing";
+    // Without dots to show there is nothing to tap.
+    control->setNumberOfPages(1);
+    control->hidesForSinglePage = true;
+    tapAt(*window, right);
+    EXPECT_EQ(target->pages.size(), 4u);
+    target->control.reset();
 }
 
 struct RefreshTarget : NSObject {
