@@ -9,6 +9,7 @@
 #include "Merrow/pickers/OVDistanceInputKeyboard.hpp"
 #include "Merrow/pickers/tests/WheelKeyboardFixture.hpp"
 #include "platform/runtime/Error.hpp"
+#include "platform/testkit/ui/WindowDriver.hpp"
 
 namespace {
 
@@ -114,6 +115,35 @@ TEST_F(DistanceInputTest, theWheelsStartOnTheStartDistanceAndEachTurnIsShownAndS
     EXPECT_EQ(barText(keyboard->mainController), "12.5 km") << "a turn of one wheel reads both";
     ASSERT_TRUE(tapBar(keyboard->mainController));
     expectOneAnswer(12500, "12.5 km");
+}
+
+TEST_F(DistanceInputTest, aPersonsNotchesTapsAndDragsOnTheWheelsAreShownInTheBarAndSent) {
+    auto keyboard = shown(Mode::kmMeter(100, 100), 1000);
+    auto picker = wheel(keyboard->mainController);
+    ASSERT_TRUE(picker);
+    // The middle of each wheel's selection band, in the window.
+    auto band = [&](long component) {
+        const pf::Rect frame = picker->columnView(component)->frame();
+        return pf::test::windowPoint(*picker, {frame.midX(), frame.midY()});
+    };
+    const pf::CGFloat row = NKOverlayPicker::kRowHeight;
+
+    ASSERT_TRUE(pf::test::scrollWheel(*window, band(0), {0, 40}));  // one notch down the km wheel
+    clock.advance(1);
+    EXPECT_EQ(barText(keyboard->mainController), "2 km");
+    pf::test::tapAt(*window, {band(1).x, band(1).y + 2 * row});  // the row two below the band
+    clock.advance(1);
+    EXPECT_EQ(barText(keyboard->mainController), "2.2 km");
+    // A drag of three rows up on the km wheel, resting before the finger lifts.
+    const pf::Point from = band(0);
+    pf::test::dragThrough(*window, {{from.x, from.y + 80},
+                                    {from.x, from.y + 69},
+                                    {from.x, from.y + 30},
+                                    {from.x, from.y + 69 - 3 * row}});
+    clock.advance(1);
+    EXPECT_EQ(barText(keyboard->mainController), "5.2 km");
+    ASSERT_TRUE(tapBar(keyboard->mainController));
+    expectOneAnswer(5200, "5.2 km");
 }
 
 TEST_F(DistanceInputTest, theMetreModeWritesMetresWhateverTheDistance) {

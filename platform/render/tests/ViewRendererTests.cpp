@@ -15,8 +15,10 @@
 #include "platform/ui/controls/UIDatePicker.hpp"
 #include "platform/ui/controls/UIImageView.hpp"
 #include "platform/ui/controls/UILabel.hpp"
+#include "platform/ui/controls/UIPickerView.hpp"
 #include "platform/ui/controls/UIVisualEffectView.hpp"
 #include "platform/ui/core/CAShapeLayer.hpp"
+#include "platform/ui/core/UIWindow.hpp"
 
 namespace pf {
 namespace {
@@ -398,6 +400,48 @@ TEST_F(ViewRendererTest, writesPngFilesAndReportsWhatItCannotWrite) {
 }
 
 }  // namespace
+// A wheel of 100 rows titled with their numbers.
+struct NumberWheel : UIPickerViewDataSource, UIPickerViewDelegate {
+    long numberOfComponents(UIPickerView&) override { return 1; }
+    long numberOfRowsInComponent(UIPickerView&, long) override { return 100; }
+    std::optional<std::string> titleForRow(UIPickerView&, long row, long) override {
+        return std::to_string(row);
+    }
+};
+
+// A wheel held half a row from its place shows its rows there: the middle of the band falls
+// between two rows' texts instead of through one.
+TEST_F(ViewRendererTest, aWheelIsDrawnWhereItHasTurnedToWhileItTurns) {
+    auto window = UIView::make<UIWindow>(Rect{0, 0, 320, 216});
+    window->makeKeyAndVisible();
+    auto picker = UIView::make<UIPickerView>(Rect{0, 0, 320, UIPickerView::kHeight});
+    picker->setBackgroundColor(UIColor::white());
+    auto wheel = std::make_shared<NumberWheel>();
+    picker->setDataSource(wheel);
+    picker->setDelegate(wheel);
+    picker->selectRow(50, 0, false);
+    window->addSubview(picker);
+    // The darkest red channel along the pixel row `y`.
+    auto darkestAt = [&](int y) {
+        picker->layoutIfNeeded();
+        auto picture = ViewRenderer::image(*picker, 1, true);
+        int least = 255;
+        for (int x = 0; x < 320; ++x) {
+            least = std::min(least, pixelAt(*picture, x, y)[0]);
+        }
+        return least;
+    };
+    EXPECT_LT(darkestAt(108), 100) << "at rest the band's row is written across its middle";
+    window->sendTouch(UITouch::Phase::began, {160, 108});
+    window->sendTouch(UITouch::Phase::moved, {160, 97});  // past the touch slop: the wheel takes it
+    window->sendTouch(UITouch::Phase::moved, {160, 81});  // half a row up
+    EXPECT_EQ(picker->columnView(0)->position(), 50.5);
+    EXPECT_GT(darkestAt(108), 240) << "the middle now lies between two rows";
+    EXPECT_LT(darkestAt(108 - 16), 100);
+    EXPECT_LT(darkestAt(108 + 16), 100);
+    window->sendTouch(UITouch::Phase::cancelled, {160, 81});
+}
+
 // A date picker shows its wheels once laid out: the selected row darkest in the light band
 // across the middle, each row further out fainter, in every mode.
 TEST_F(ViewRendererTest, datePickersDrawTheirWheelsWithTheSelectedRowInTheBand) {
