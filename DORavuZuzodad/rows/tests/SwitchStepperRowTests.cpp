@@ -246,8 +246,8 @@ TEST_F(SwitchStepperTest, aStepInReadModeMovesTheFormToEditMode) {
 TEST_F(SwitchStepperTest, aPersonsTapsDragsAndHoldsReachTheRowsControlsInTheForm) {
     int reports = 0;
     auto toggled = std::make_shared<NFBSwitchRow>(false, "Wi-Fi", [&](const std::any&) { ++reports; });
-    auto stepped =
-        std::make_shared<NFBStepperRow>([] { return "N"; }, std::nullopt, 3, [&](const std::any&) { ++reports; });
+    auto stepped = std::make_shared<NFBStepperRow>([] { return "N"; }, std::nullopt, 3,
+                                                   [&](const std::any&) { ++reports; });
     stepped->maxValue = 6;
     show(screen, {section({toggled, stepped})});
     window->layoutIfNeeded();

@@ -162,7 +162,8 @@ void turnWheel(const std::shared_ptr<UIPickerView>& picker, long row, long compo
         // One stroke of whole rows, resting before the finger lifts: the wheel stops on the row.
         const CGFloat length = static_cast<CGFloat>(std::abs(delta)) * h;
         const Point start{centre.x, centre.y + dir * (slop + length) / 2};
-        precondition(lands(*window, start, *column), "turnWheel: the wheel is covered where the finger lands");
+        precondition(lands(*window, start, *column),
+                     "turnWheel: the wheel is covered where the finger lands");
         const Point takeOver{start.x, start.y - dir * slop};
         std::vector<Point> points{start, takeOver};
         const long steps = std::max(2L, std::abs(delta) * 2);
@@ -173,7 +174,8 @@ void turnWheel(const std::shared_ptr<UIPickerView>& picker, long row, long compo
     } else {
         // A short stroke of one row, then a flick whose coasting ends on the row.
         const Point start{centre.x, centre.y + dir * (slop + h) / 2};
-        precondition(lands(*window, start, *column), "turnWheel: the wheel is covered where the finger lands");
+        precondition(lands(*window, start, *column),
+                     "turnWheel: the wheel is covered where the finger lands");
         const Point takeOver{start.x, start.y - dir * slop};
         const Point moved{start.x, takeOver.y - dir * h};
         const double released = column->contentOffset().y + dir * h;
@@ -229,7 +231,8 @@ bool pickDate(const std::shared_ptr<UIDatePicker>& picker, Date date) {
             return false;
         }
         const Rect frame = clipped(wheels->convert(column->frame(), window.get()), window->bounds());
-        if (frame.width() <= 0 || frame.height() <= 0 || !lands(*window, {frame.midX(), frame.midY()}, *column)) {
+        if (frame.width() <= 0 || frame.height() <= 0 ||
+            !lands(*window, {frame.midX(), frame.midY()}, *column)) {
             return false;
         }
         turnWheel(wheels, picker->rowNearest(date, component), component);
