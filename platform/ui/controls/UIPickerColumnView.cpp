@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/ui/controls/UIPickerView.hpp"
+#include "platform/ui/core/UITapGestureRecognizer.hpp"
 #include "platform/ui/core/UITouch.hpp"
 
 namespace pf {
@@ -159,6 +160,10 @@ void UIPickerColumnView::touchesEnded(const TouchSet& touches) {
 
 void UIPickerColumnView::touchesCancelled(const TouchSet&) {
     m_tapSelects = false;
+}
+
+bool UIPickerColumnView::gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) {
+    return dynamic_cast<UITapGestureRecognizer*>(&recognizer) == nullptr || recognizer.view().get() == this;
 }
 
 bool UIPickerColumnView::userScrollWheel(Point delta) {

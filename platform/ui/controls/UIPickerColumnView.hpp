@@ -59,6 +59,8 @@ public:
     void touchesEnded(const TouchSet& touches) override;
     void touchesCancelled(const TouchSet& touches) override;
     bool userScrollWheel(Point delta) override;
+    // Tap recognisers of the views around the wheel do not take its taps, as with controls.
+    bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) override;
     void layoutSubviews() override {}
 
     // --- its own scroll delegate ---

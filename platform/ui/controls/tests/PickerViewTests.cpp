@@ -7,6 +7,7 @@
 #include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/controls/UILabel.hpp"
 #include "platform/ui/controls/UIPickerView.hpp"
+#include "platform/ui/core/UITapGestureRecognizer.hpp"
 #include "platform/ui/core/UIWindow.hpp"
 
 namespace pf {
@@ -252,6 +253,23 @@ TEST_F(PickerViewTest, eachNotchOfTheMouseWheelMovesTheWheelOneRow) {
     picker->selectRow(4, 1, false);
     EXPECT_FALSE(test::scrollWheel(*window, kWheel1, {0, 40}));
     EXPECT_FALSE(test::scrollWheel(*window, kWheel1, {40, 0}));
+}
+
+struct Taps : NSObject {
+    int count = 0;
+    void tapped() { ++count; }
+};
+
+TEST_F(PickerViewTest, aTapRecogniserAroundTheWheelDoesNotTakeItsTaps) {
+    auto taps = std::make_shared<Taps>();
+    window->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(taps, PF_SELECTOR(Taps, tapped)));
+    show();
+    test::tapAt(*window, {kWheel1.x, kWheel1.y + kRow});
+    clock.advance(1);
+    EXPECT_EQ(picker->selectedRowInComponent(1), 1);
+    EXPECT_EQ(taps->count, 0);
+    test::tapAt(*window, {160, 400});  // beside the picker the recogniser takes the tap
+    EXPECT_EQ(taps->count, 1);
 }
 
 TEST_F(PickerViewTest, aWheelInsideAScrollViewTakesTheVerticalDrag) {
