@@ -25,7 +25,6 @@
 #include "platform/ui/core/PresentationSnapshot.hpp"
 #include "platform/ui/core/UITextField.hpp"
 #include "platform/ui/core/UITextView.hpp"
-#include "platform/values/Calendar.hpp"
 
 namespace pf {
 
