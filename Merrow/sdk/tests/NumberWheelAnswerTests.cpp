@@ -97,7 +97,8 @@ TEST_F(NumberWheelAnswerTest, aRatingSentWithoutTurningTheWheelIsStoredAsTheValu
     EXPECT_EQ(stored->asNumber(), 1.0);
     bool answered = false;
     for (const auto& message : screen->conversation->allMessages()) {
-        if (const auto* number = message->messageContent().as<OVMessageContent::Number>()) {
+        const auto content = message->messageContent();
+        if (const auto* number = content.as<OVMessageContent::Number>()) {
             EXPECT_EQ(number->value, 1);
             EXPECT_EQ(number->formattedValue, "1 stars");
             answered = true;

@@ -22,7 +22,7 @@ namespace {
 // Each run opens a new welcome conversation and leaves it at its second question: the next
 // run starts with nothing left to do, so that its random draws are the ones the run before
 // made, ids included.
-constexpr const char* kAnswerName = R"(wait-until text "Welcome"
+constexpr const char* kHomeAnswerName = R"(wait-until text "Welcome"
 tap "Welcome"
 wait-until input
 type "Ada"
@@ -73,7 +73,7 @@ TEST_F(HeadlessTest, runsOnAKeptHomeKeepEveryEarlierMessageAndComeAfterIt) {
     StoredHome before;
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE("run " + std::to_string(round));
-        ASSERT_EQ(run(kAnswerName, "run" + std::to_string(round), "home"), 0) << log.str();
+        ASSERT_EQ(run(kHomeAnswerName, "run" + std::to_string(round), "home"), 0) << log.str();
         const StoredHome after = readHome(dir / "home");
         EXPECT_EQ(after.conversations.size(), static_cast<std::size_t>(round));
         for (const auto& [id, message] : before.messages) {
