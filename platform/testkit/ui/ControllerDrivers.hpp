@@ -68,7 +68,8 @@ inline bool swipePage(const std::shared_ptr<UIPageViewController>& pages,
     return pages->userSwipe(direction, complete);
 }
 
-// The user pulls the list far enough: the control starts refreshing and sends valueChanged.
+// The list is pulled far enough, as a drag of it past the control does (see
+// UIRefreshControl::scrollViewReleased): the control starts refreshing and sends valueChanged.
 // False (nothing done) while it is disabled or already refreshing.
 inline bool pullToRefresh(const std::shared_ptr<UIRefreshControl>& control) {
     if (!control->isEnabled() || control->isRefreshing()) {

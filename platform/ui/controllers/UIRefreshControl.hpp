@@ -1,7 +1,9 @@
-// The spinner above a list that the user pulls down to reload. beginRefreshing and
-// endRefreshing set the state in code and send no event; the user's pull (the test driver)
-// sends valueChanged. How far a pull has gone is read from the control's frame: its origin
-// moves above zero (negative y) as the list is pulled. Main thread.
+// The spinner above a list that the user pulls down to reload: a subview of the list's scroll
+// view. beginRefreshing and endRefreshing set the state in code and send no event; the user's
+// pull sends valueChanged: a drag of the list let go with its content pulled down past its top
+// by at least the control's height starts refreshing (when enabled and not refreshing yet).
+// How far a pull has gone is read from the control's frame: its origin moves above zero
+// (negative y) as the list is pulled. Main thread.
 #pragma once
 
 #include "platform/ui/core/UIControl.hpp"
@@ -15,6 +17,14 @@ public:
     bool isRefreshing() const { return m_refreshing; }
     void beginRefreshing() { m_refreshing = true; }
     void endRefreshing() { m_refreshing = false; }
+
+    void scrollViewReleased(CGFloat pull) override {
+        if (pull < frame().height() || !isEnabled() || m_refreshing) {
+            return;
+        }
+        beginRefreshing();
+        sendActions(UIControlEvents::valueChanged);
+    }
 
 private:
     bool m_refreshing = false;

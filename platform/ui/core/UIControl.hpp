@@ -57,6 +57,10 @@ public:
     void touchesCancelled(const TouchSet& touches) override;
     // Tap recognisers of other views do not take a control's taps.
     bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) override;
+    // The user let go of a drag of the scroll view this control is a subview of, with its
+    // content pulled `pull` points down past its top (negative when it was not). A pull-to-
+    // refresh control acts on it; other controls ignore it.
+    virtual void scrollViewReleased(CGFloat pull) { (void)pull; }
 
 protected:
     // Tracking hooks; returning false from begin or continue stops tracking.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/ui/core/LayoutSolver.hpp"
+#include "platform/ui/core/UIControl.hpp"
 #include "platform/ui/core/UIScreen.hpp"
 #include "platform/ui/core/UIWindow.hpp"
 
@@ -172,6 +173,15 @@ void UIScrollView::endUserDrag(Point velocity, bool decelerateOnClock) {
     }
     const bool decelerate = !(target == released);
     m_dragging = false;
+    // A control above the content (a pull-to-refresh control) learns how far the content was
+    // pulled past its top when the finger lifted.
+    const CGFloat pull = -(released.y + adjustedContentInset().top);
+    const auto children = subviews();
+    for (const auto& child : children) {
+        if (auto control = std::dynamic_pointer_cast<UIControl>(child)) {
+            control->scrollViewReleased(pull);
+        }
+    }
     if (auto d = delegate()) {
         d->scrollViewDidEndDragging(*this, decelerate);
     }

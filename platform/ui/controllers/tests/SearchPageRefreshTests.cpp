@@ -197,5 +197,40 @@ TEST(RefreshControl, onlyTheUsersPullSendsAnEvent) {
     EXPECT_TRUE(control->isRefreshing());
 }
 
+class RefreshControlTest : public ControllerTest {};
+
+// A person pulls the list down with the pointer and lets go: past the control's height it starts
+// refreshing and sends one event; a shorter pull, or one while refreshing, sends nothing.
+TEST_F(RefreshControlTest, aPullPastTheControlsHeightAtTheWindowStartsRefreshingOnce) {
+    auto list = UIView::make<UIScrollView>(Rect{0, 0, 320, 568});
+    list->setContentSize({320, 2000});
+    window->addSubview(list);
+    auto control = UIView::make<UIRefreshControl>(Rect{0, -60, 320, 60});
+    list->addSubview(control);
+    auto target = std::make_shared<RefreshTarget>();
+    control->addTarget(target, PF_SELECTOR(RefreshTarget, refresh), UIControlEvents::valueChanged);
+    auto pull = [&](CGFloat distance) {
+        std::vector<Point> points;
+        for (int i = 0; i <= 6; ++i) {
+            points.push_back({160, 200 + distance * i / 6});
+        }
+        dragThrough(*window, points);
+        clock.advance(2.0);
+    };
+
+    pull(30);
+    EXPECT_EQ(target->pulls, 0) << "a pull shorter than the control";
+    EXPECT_FALSE(control->isRefreshing());
+    pull(100);
+    EXPECT_EQ(target->pulls, 1);
+    EXPECT_TRUE(control->isRefreshing());
+    pull(100);
+    EXPECT_EQ(target->pulls, 1) << "already refreshing";
+    control->endRefreshing();
+    control->setEnabled(false);
+    pull(100);
+    EXPECT_EQ(target->pulls, 1) << "disabled";
+}
+
 }  // namespace
 }  // namespace pf::test
