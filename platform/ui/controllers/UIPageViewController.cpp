@@ -1,6 +1,8 @@
 #include "platform/ui/controllers/UIPageViewController.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "platform/runtime/Error.hpp"
 #include "platform/runtime/MainLoop.hpp"
@@ -27,6 +29,58 @@ std::shared_ptr<UIScrollView> UIPageViewController::scrollView() {
     return m_scrollView;
 }
 
+namespace {
+
+// A drag of the pages' scroll view: where the finger lifts, a page turns when the content moved
+// past half a page or was flicked towards that side; otherwise it springs back. The scroll view
+// does not coast: the turn (or the spring back) puts it at rest.
+class PageDragSwipe : public UIScrollViewDelegate {
+public:
+    explicit PageDragSwipe(const std::shared_ptr<UIPageViewController>& pages) : m_pages(pages) {}
+
+    void scrollViewWillEndDragging(UIScrollView& scrollView, Point velocity, Point& target) override {
+        auto pages = m_pages.lock();
+        m_turn.reset();
+        if (!pages) {
+            return;
+        }
+        const bool horizontal =
+            pages->navigationOrientation() == UIPageViewControllerNavigationOrientation::horizontal;
+        const CGFloat length = horizontal ? scrollView.bounds().size.width : scrollView.bounds().size.height;
+        const CGFloat moved =
+            (horizontal ? scrollView.contentOffset().x : scrollView.contentOffset().y) - length;
+        const CGFloat speed = horizontal ? velocity.x : velocity.y;
+        // Points per millisecond: a flick, as against a finger that stops before it lifts.
+        constexpr CGFloat kFlickSpeed = 0.3;
+        if (moved > length / 2 || (moved > 0 && speed > kFlickSpeed)) {
+            m_turn = UIPageViewControllerNavigationDirection::forward;
+        } else if (moved < -length / 2 || (moved < 0 && speed < -kFlickSpeed)) {
+            m_turn = UIPageViewControllerNavigationDirection::reverse;
+        }
+        target = scrollView.contentOffset();
+    }
+
+    void scrollViewDidEndDragging(UIScrollView& scrollView, bool) override {
+        auto pages = m_pages.lock();
+        if (!pages) {
+            return;
+        }
+        const bool horizontal =
+            pages->navigationOrientation() == UIPageViewControllerNavigationOrientation::horizontal;
+        const CGFloat length = horizontal ? scrollView.bounds().size.width : scrollView.bounds().size.height;
+        scrollView.setContentOffset(horizontal ? Point{length, 0} : Point{0, length});
+        if (auto turn = std::exchange(m_turn, std::nullopt)) {
+            pages->userSwipe(*turn);
+        }
+    }
+
+private:
+    std::weak_ptr<UIPageViewController> m_pages;
+    std::optional<UIPageViewControllerNavigationDirection> m_turn;
+};
+
+}  // namespace
+
 void UIPageViewController::loadView() {
     auto root = std::make_shared<UIPageContainerView>(
         UIScreen::main().bounds(), std::static_pointer_cast<UIPageViewController>(shared_from_this()));
@@ -34,6 +88,9 @@ void UIPageViewController::loadView() {
     m_scrollView->isPagingEnabled = true;
     m_scrollView->showsHorizontalScrollIndicator = false;
     m_scrollView->showsVerticalScrollIndicator = false;
+    m_dragSwipe =
+        std::make_shared<PageDragSwipe>(std::static_pointer_cast<UIPageViewController>(shared_from_this()));
+    m_scrollView->setDelegate(m_dragSwipe);
     root->addSubview(m_scrollView);
     setView(root);
     for (const auto& page : m_pages) {

@@ -1,8 +1,9 @@
 // Pages shown one at a time, moved by swiping (scroll style) or in code.
 //
 // Its view holds a paging scroll view three pages wide whose resting content offset is one
-// page (the current page sits in the middle). A user swipe (the test driver `userSwipe`)
-// asks the data source for the neighbour, tells the delegate it will transition, moves the
+// page (the current page sits in the middle). A user swipe (a drag of the scroll view let go
+// past half a page, or flicked towards a side; `userSwipe` in code) asks the data source for
+// the neighbour, tells the delegate it will transition, moves the
 // offset towards the neighbour, then either settles on it (completed) or springs back, and
 // tells the delegate it finished. `setViewControllers` shows pages in code without the
 // delegate; its completion runs on the main loop. Owns the current pages as children; the
@@ -17,6 +18,7 @@
 #include "platform/ui/controllers/UIPageViewControllerDelegate.hpp"
 #include "platform/ui/controllers/UIViewController.hpp"
 #include "platform/ui/core/UIScrollView.hpp"
+#include "platform/ui/core/UIScrollViewDelegate.hpp"
 
 namespace pf {
 
@@ -44,7 +46,8 @@ public:
                             UIPageViewControllerNavigationDirection direction, bool animated,
                             std::function<void(bool finished)> completion = nullptr);
 
-    // The paging scroll view inside the view (made with the view).
+    // The paging scroll view inside the view (made with the view). Its delegate turns the
+    // user's drags into swipes; a delegate set in its place takes the drags over.
     std::shared_ptr<UIScrollView> scrollView();
 
     // The user swipes towards the next (forward) or previous (reverse) page in `steps` moves,
@@ -63,6 +66,8 @@ private:
 
     UIPageViewControllerTransitionStyle m_transitionStyle;
     UIPageViewControllerNavigationOrientation m_orientation;
+    // Turns a drag of the scroll view into a swipe when the finger lifts.
+    std::shared_ptr<UIScrollViewDelegate> m_dragSwipe;
     std::weak_ptr<UIPageViewControllerDataSource> m_dataSource;
     std::weak_ptr<UIPageViewControllerDelegate> m_delegate;
     std::vector<std::shared_ptr<UIViewController>> m_pages;

@@ -147,6 +147,47 @@ TEST(PageControl, currentPageStaysWithinThePages) {
     EXPECT_FALSE(control.showsIndicators());
 }
 
+// A person drags the pages at the window: let go past half a page, or flicked, the next page
+// turns in; a short drag that stops springs back; nothing turns past the last page.
+class PageDragTest : public ControllerTest {
+protected:
+    PageDragTest() {
+        for (int i = 0; i < 3; ++i) {
+            source->pages.push_back(std::make_shared<UIViewController>());
+        }
+        pager->setDataSource(source);
+        window->setRootViewController(pager);
+        pager->setViewControllers({source->pages[0]}, UIPageViewControllerNavigationDirection::forward,
+                                  false);
+    }
+    void drag(CGFloat dx, Point releaseVelocity = {}) {
+        std::vector<Point> points;
+        for (int i = 0; i <= 6; ++i) {
+            points.push_back({260 + (dx < 0 ? 0 : -200) + dx * i / 6, 300});
+        }
+        dragThrough(*window, points, releaseVelocity);
+        clock.advance(1.0);
+    }
+    std::shared_ptr<Pages> source = std::make_shared<Pages>();
+    std::shared_ptr<UIPageViewController> pager = std::make_shared<UIPageViewController>();
+};
+
+TEST_F(PageDragTest, aDragPastHalfAPageOrAFlickTurnsAndAShortOneSpringsBack) {
+    drag(-60);
+    EXPECT_EQ(pager->viewControllers().at(0), source->pages[0]) << "a short drag that stops";
+    EXPECT_EQ(pager->scrollView()->contentOffset().x, 320);
+    drag(-200);
+    EXPECT_EQ(pager->viewControllers().at(0), source->pages[1]) << "past half a page";
+    EXPECT_EQ(pager->scrollView()->contentOffset().x, 320);
+    drag(-60, {-1.0, 0});
+    EXPECT_EQ(pager->viewControllers().at(0), source->pages[2]) << "a flick";
+    drag(-200);
+    EXPECT_EQ(pager->viewControllers().at(0), source->pages[2]) << "no page after the last";
+    EXPECT_EQ(pager->scrollView()->contentOffset().x, 320);
+    drag(200);
+    EXPECT_EQ(pager->viewControllers().at(0), source->pages[1]) << "back by a drag the other way";
+}
+
 struct PageTarget : NSObject {
     std::vector<long> pages;
     std::shared_ptr<UIPageControl> control;
