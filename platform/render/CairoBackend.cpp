@@ -12,6 +12,7 @@
 #include "platform/render/BackdropBlur.hpp"
 #include "platform/render/BitmapKeyedCache.hpp"
 #include "platform/render/PangoTextLayout.hpp"
+#include "platform/render/TextLayoutCache.hpp"
 
 namespace pf {
 
@@ -473,8 +474,8 @@ void CairoBackend::drawText(const TextLayoutSpec& text, Point origin) {
     if (!std::isfinite(origin.x) || !std::isfinite(origin.y)) {
         return;
     }
-    PangoTextLayout layout(text);
-    paintMasked([&] { layout.draw(m_cr, origin); });
+    const auto layout = render::TextLayoutCache::layout(text);
+    paintMasked([&] { layout->draw(m_cr, origin); });
 }
 
 void CairoBackend::blurBehind(const Rect& rect, CGFloat radius) {
