@@ -116,6 +116,28 @@ std::unique_ptr<CairoBackend> CairoBackend::make(int pixelWidth, int pixelHeight
     return std::unique_ptr<CairoBackend>(new CairoBackend(surface, cr, format, scale));
 }
 
+std::unique_ptr<CairoBackend> CairoBackend::makeOver(unsigned char* pixels, int pixelWidth, int pixelHeight,
+                                                     int stride, Format format, CGFloat scale) {
+    if (format == Format::gray) {
+        return nullptr;
+    }
+    const cairo_format_t cf = format == Format::rgba ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24;
+    // A new surface starts zeroed (transparent, or black); so do these pixels.
+    const std::size_t rowBytes = static_cast<std::size_t>(pixelWidth) * 4;
+    for (int y = 0; y < pixelHeight; ++y) {
+        std::memset(pixels + static_cast<std::ptrdiff_t>(y) * stride, 0, rowBytes);
+    }
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(pixels, cf, pixelWidth, pixelHeight, stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    return std::unique_ptr<CairoBackend>(new CairoBackend(surface, cr, format, scale));
+}
+
 CairoBackend::CairoBackend(cairo_surface_t* surface, cairo_t* cr, Format format, CGFloat scale)
     : m_surface(surface), m_cr(cr), m_format(format), m_scale(scale) {
     m_states.push_back({});

@@ -629,6 +629,15 @@ std::optional<UIImage> ViewRenderer::image(UIView& view, CGFloat scale, bool opa
     return context->makeImage();
 }
 
+bool ViewRenderer::render(UIView& view, const PixelTarget& target, CGFloat scale, bool opaque) {
+    auto context = DrawingContext::makeImageContext(target, opaque, scale);
+    if (!context) {
+        return false;
+    }
+    render(view, *context);
+    return true;
+}
+
 Result<void> ViewRenderer::writePNG(UIView& view, const std::string& path, CGFloat scale) {
     auto picture = image(view, scale);
     if (!picture) {
