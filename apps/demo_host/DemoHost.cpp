@@ -382,6 +382,10 @@ std::optional<pf::UIImage> DemoHost::picture(double scale) const {
     return ctx->makeImage();
 }
 
+bool DemoHost::draw(const pf::PixelTarget& target, double scale) const {
+    return m_window && pf::ViewRenderer::render(*m_window, target, scale, true);
+}
+
 std::string DemoHost::treeDump() const {
     if (!m_window) {
         return {};

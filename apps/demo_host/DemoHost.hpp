@@ -33,6 +33,7 @@
 #include "Merrow/sdkapi/OVManagerDelegate.hpp"
 #include "apps/demo_host/BotServer.hpp"
 #include "platform/gfx/UIImage.hpp"
+#include "platform/render/DrawingContext.hpp"
 #include "platform/runtime/Result.hpp"
 #include "platform/ui/core/UIWindow.hpp"
 
@@ -86,6 +87,9 @@ public:
     // ---- what is shown ----
     // The window drawn at `scale`.
     std::optional<pf::UIImage> picture(double scale) const;
+    // The window drawn at `scale` into pixels the caller keeps (a window's texture), opaque;
+    // false when there is no window or the pixels cannot be drawn into.
+    bool draw(const pf::PixelTarget& target, double scale) const;
     // The window's view-tree dump, with the views' accessibility identifiers.
     std::string treeDump() const;
     // The conversation screen on top of the navigation stack, if one is.

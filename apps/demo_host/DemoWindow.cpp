@@ -12,7 +12,7 @@
 #include "apps/demo_host/DemoHost.hpp"
 #include "apps/demo_host/FrameRule.hpp"
 #include "apps/demo_host/ScriptRunner.hpp"
-#include "platform/gfx/Bitmap.hpp"
+#include "apps/demo_host/WindowScreen.hpp"
 #include "platform/runtime/MainLoop.hpp"
 
 namespace demo_host {
@@ -25,115 +25,6 @@ constexpr double kFrameInterval = 1.0 / 60.0;
 constexpr double kVirtualAnimationFrame = 0.1;
 // Points the content moves per notch of the wheel.
 constexpr double kWheelStep = 40;
-
-// The window, its renderer and the texture each frame is copied into. The texture keeps the
-// phone's proportions in a window of any size: the renderer scales it into the largest
-// rectangle of those proportions the window holds, centred, and turns the mouse's window
-// positions into the texture's pixels, so a click lands where it points.
-class Screen {
-public:
-    ~Screen() {
-        if (m_texture) {
-            SDL_DestroyTexture(m_texture);
-        }
-        if (m_renderer) {
-            SDL_DestroyRenderer(m_renderer);
-        }
-        if (m_window) {
-            SDL_DestroyWindow(m_window);
-        }
-    }
-
-    bool open(double pointScale, std::string& error) {
-        const int width = static_cast<int>(std::lround(DemoHost::kWidth * pointScale));
-        const int height = static_cast<int>(std::lround(DemoHost::kHeight * pointScale));
-        m_window = SDL_CreateWindow("Merrow demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                    height, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
-        if (!m_window) {
-            error = SDL_GetError();
-            return false;
-        }
-        m_renderer = SDL_CreateRenderer(m_window, -1, 0);
-        if (!m_renderer) {
-            m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
-        }
-        if (!m_renderer) {
-            error = SDL_GetError();
-            return false;
-        }
-        // A display that scales windows itself (HiDPI) gives a drawable larger than the window:
-        // the window then takes the phone's size in its own units, and the pixels follow the
-        // display.
-        int drawableWidth = width;
-        int drawableHeight = height;
-        SDL_GetRendererOutputSize(m_renderer, &drawableWidth, &drawableHeight);
-        const double displayRatio = static_cast<double>(drawableWidth) / width;
-        if (displayRatio > 1.01) {
-            SDL_SetWindowSize(m_window, static_cast<int>(DemoHost::kWidth),
-                              static_cast<int>(DemoHost::kHeight));
-            m_pixelScale = displayRatio;
-        } else {
-            m_pixelScale = pointScale;
-        }
-        m_textureWidth = static_cast<int>(std::lround(DemoHost::kWidth * m_pixelScale));
-        m_textureHeight = static_cast<int>(std::lround(DemoHost::kHeight * m_pixelScale));
-        // A window made larger or smaller shows the picture smoothed, not in blocks.
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                      m_textureWidth, m_textureHeight);
-        if (!m_texture || SDL_RenderSetLogicalSize(m_renderer, m_textureWidth, m_textureHeight) != 0) {
-            error = SDL_GetError();
-            return false;
-        }
-        return true;
-    }
-
-    // The texture's pixels that mouse events carry (the renderer's logical size) to points.
-    pf::Point point(double x, double y) const { return {x / m_pixelScale, y / m_pixelScale}; }
-    // A position in the window's own coordinates (SDL_GetMouseState) to points.
-    pf::Point pointFromWindow(int x, int y) const {
-        float logicalX = 0;
-        float logicalY = 0;
-        SDL_RenderWindowToLogical(m_renderer, x, y, &logicalX, &logicalY);
-        return point(logicalX, logicalY);
-    }
-
-    // Draws the host's windows and presents them; with `capture`, the presented pixels.
-    std::optional<pf::UIImage> present(const DemoHost& host, bool capture) {
-        auto image = host.picture(m_pixelScale);
-        if (!image || !image->pixels()) {
-            return std::nullopt;
-        }
-        const auto& bitmap = *image->pixels();
-        SDL_UpdateTexture(m_texture, nullptr, bitmap.rgba.data(), bitmap.width * 4);
-        SDL_RenderClear(m_renderer);
-        SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
-        std::optional<pf::UIImage> shown;
-        if (capture) {
-            // The presented pixels are the picture's own only while the window has the
-            // picture's size; a resized window gives none.
-            int width = 0;
-            int height = 0;
-            SDL_GetRendererOutputSize(m_renderer, &width, &height);
-            auto read = std::make_shared<pf::Bitmap>(width, height);
-            if (width == m_textureWidth && height == m_textureHeight &&
-                SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, read->rgba.data(),
-                                     width * 4) == 0) {
-                shown = pf::UIImage(read, m_pixelScale);
-            }
-        }
-        SDL_RenderPresent(m_renderer);
-        return shown;
-    }
-
-private:
-    SDL_Window* m_window = nullptr;
-    SDL_Renderer* m_renderer = nullptr;
-    SDL_Texture* m_texture = nullptr;
-    double m_pixelScale = 1;
-    int m_textureWidth = 0;
-    int m_textureHeight = 0;
-};
 
 // The display's scale: 2 on a dense display, else 1.
 double displayScale() {
@@ -182,7 +73,7 @@ private:
 // Hands one SDL event to the host; false when the window closes.
 struct EventRouter {
     DemoHost& host;
-    Screen& screen;
+    WindowScreen& screen;
     bool buttonDown = false;
 
     bool handle(const SDL_Event& event) {
@@ -268,7 +159,7 @@ int runWindow(const Options& options, std::ostream& log) {
     }
     // Everything SDL made is gone before SDL_Quit.
     const int status = [&]() -> int {
-        Screen screen;
+        WindowScreen screen;
         std::string error;
         const double scale = options.scale.value_or(displayScale());
         if (!screen.open(scale, error)) {

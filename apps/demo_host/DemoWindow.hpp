@@ -7,8 +7,8 @@
 // touches, the wheel scrolls what is under the pointer, typed text and the Return, Backspace
 // and Escape keys go to the window. A frame is drawn only when the view tree changed, an
 // event came in or work is due soon (something animates), at most 60 a second, at the
-// display's scale unless --scale says otherwise. Shots of a script are the frames the window
-// presents, read back from it.
+// display's scale unless --scale says otherwise, straight into the window's texture
+// (WindowScreen). Shots of a script are the frames the window presents, read back from it.
 #pragma once
 
 #include <ostream>

@@ -5,6 +5,9 @@
 //   controller in a 375 × 667 window and laid out with pango metrics, drawn by ViewRenderer at
 //   scale 2 into a new opaque bitmap (750 × 1334 pixels). Against the bare cost (aim: at most
 //   10 times).
+// - Frame into kept pixels: the same drawn into pixels kept from one frame to the next, as the
+//   window host draws into its texture (ViewRenderer::render into a PixelTarget): the frame as
+//   shipped. Against the bare cost (aim: at most 10 times).
 // - Frame as an image: the same through ViewRenderer::image(), which also converts the picture
 //   into a new image of straight RGBA pixels; shown for what that conversion adds, no aim.
 // - Bare cairo: a new opaque cairo surface of the same size, filled with one colour and painted
@@ -13,11 +16,13 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Merrow/chatscreen/OVChatMessageViewController.hpp"
 #include "Merrow/content/OVMessageContent.hpp"
@@ -146,6 +151,21 @@ void BM_Frame_Screen(benchmark::State& state) {
     }
 }
 
+void BM_Frame_ScreenKept(benchmark::State& state) {
+    auto& host = Host::shared();
+    const int width = static_cast<int>(std::ceil(kWidth * kScale));
+    const int height = static_cast<int>(std::ceil(kHeight * kScale));
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    const pf::PixelTarget target{pixels.data(), width, height, width * 4};
+    for (auto _ : state) {
+        if (!pf::ViewRenderer::render(*host.window, target, kScale, true)) {
+            state.SkipWithError("the window could not be drawn");
+            break;
+        }
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+
 void BM_Frame_ScreenImage(benchmark::State& state) {
     auto& host = Host::shared();
     for (auto _ : state) {
@@ -177,6 +197,7 @@ void BM_Frame_BareCairo(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Frame_Screen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame_ScreenKept)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame_ScreenImage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frame_BareCairo)->Unit(benchmark::kMillisecond);
 
@@ -189,6 +210,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter("Screen", "screen", {});
     reporter.addRatio("BM_Frame_Screen", "BM_Frame_BareCairo", "frame / bare cairo", 10);
+    reporter.addRatio("BM_Frame_ScreenKept", "BM_Frame_BareCairo", "frame into kept pixels / bare cairo", 10);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::error_code ec;

@@ -9,8 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/render/BackdropBlur.hpp"
 #include "platform/render/BitmapKeyedCache.hpp"
 #include "platform/render/PangoTextLayout.hpp"
+#include "platform/render/TextLayoutCache.hpp"
 
 namespace pf {
 
@@ -23,89 +25,6 @@ double clamp01(double v) {
 bool finiteRect(const Rect& r) {
     return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
            std::isfinite(r.size.height);
-}
-
-// Frosted-glass blur of the premultiplied ARGB32 (or RGB24) pixels [x0, x0+w) × [y0, y0+h) of `data`,
-// by about `radiusPx` pixels. The region is averaged down by a factor that grows with the
-// radius, blurred there with three box passes each way (close to a Gaussian) and drawn back
-// up with bilinear filtering, so the cost stays near two passes over the region.
-void blurRegion(unsigned char* data, int stride, int x0, int y0, int w, int h, double radiusPx) {
-    const int factor = std::clamp(static_cast<int>(radiusPx / 4), 1, 8);
-    const int sw = (w + factor - 1) / factor;
-    const int sh = (h + factor - 1) / factor;
-    std::vector<float> small(static_cast<std::size_t>(sw) * sh * 4, 0.0f);
-    for (int sy = 0; sy < sh; ++sy) {
-        for (int sx = 0; sx < sw; ++sx) {
-            float sum[4] = {0, 0, 0, 0};
-            int count = 0;
-            for (int y = sy * factor; y < std::min(h, (sy + 1) * factor); ++y) {
-                const unsigned char* row = data + static_cast<std::ptrdiff_t>(y0 + y) * stride;
-                for (int x = sx * factor; x < std::min(w, (sx + 1) * factor); ++x) {
-                    const unsigned char* p = row + (x0 + x) * 4;
-                    for (int c = 0; c < 4; ++c) {
-                        sum[c] += p[c];
-                    }
-                    ++count;
-                }
-            }
-            float* out = &small[(static_cast<std::size_t>(sy) * sw + sx) * 4];
-            for (int c = 0; c < 4; ++c) {
-                out[c] = sum[c] / static_cast<float>(count);
-            }
-        }
-    }
-    // One box pass along a line of `n` pixels `step` floats apart, edges held.
-    const int k = std::max(1, static_cast<int>(std::lround(radiusPx / (2.0 * factor))));
-    std::vector<float> line;
-    auto boxPass = [&](float* first, int n, std::ptrdiff_t step) {
-        line.assign(static_cast<std::size_t>(n) * 4, 0.0f);
-        for (int c = 0; c < 4; ++c) {
-            auto at = [&](int i) { return first[std::clamp(i, 0, n - 1) * step + c]; };
-            float sum = 0;
-            for (int i = -k; i <= k; ++i) {
-                sum += at(i);
-            }
-            for (int i = 0; i < n; ++i) {
-                line[static_cast<std::size_t>(i) * 4 + c] = sum / static_cast<float>(2 * k + 1);
-                sum += at(i + k + 1) - at(i - k);
-            }
-        }
-        for (int i = 0; i < n; ++i) {
-            std::copy_n(&line[static_cast<std::size_t>(i) * 4], 4, first + i * step);
-        }
-    };
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int sy = 0; sy < sh; ++sy) {
-            boxPass(&small[static_cast<std::size_t>(sy) * sw * 4], sw, 4);
-        }
-        for (int sx = 0; sx < sw; ++sx) {
-            boxPass(&small[static_cast<std::size_t>(sx) * 4], sh, static_cast<std::ptrdiff_t>(sw) * 4);
-        }
-    }
-    for (int y = 0; y < h; ++y) {
-        const double fy = std::clamp((y + 0.5) / factor - 0.5, 0.0, sh - 1.0);
-        const int ya = static_cast<int>(fy);
-        const int yb = std::min(ya + 1, sh - 1);
-        const float ty = static_cast<float>(fy - ya);
-        unsigned char* row = data + static_cast<std::ptrdiff_t>(y0 + y) * stride;
-        for (int x = 0; x < w; ++x) {
-            const double fx = std::clamp((x + 0.5) / factor - 0.5, 0.0, sw - 1.0);
-            const int xa = static_cast<int>(fx);
-            const int xb = std::min(xa + 1, sw - 1);
-            const float tx = static_cast<float>(fx - xa);
-            const float* p00 = &small[(static_cast<std::size_t>(ya) * sw + xa) * 4];
-            const float* p01 = &small[(static_cast<std::size_t>(ya) * sw + xb) * 4];
-            const float* p10 = &small[(static_cast<std::size_t>(yb) * sw + xa) * 4];
-            const float* p11 = &small[(static_cast<std::size_t>(yb) * sw + xb) * 4];
-            unsigned char* out = row + (x0 + x) * 4;
-            for (int c = 0; c < 4; ++c) {
-                const float top = p00[c] + (p01[c] - p00[c]) * tx;
-                const float bottom = p10[c] + (p11[c] - p10[c]) * tx;
-                out[c] =
-                    static_cast<unsigned char>(std::clamp(std::lround(top + (bottom - top) * ty), 0L, 255L));
-            }
-        }
-    }
 }
 
 // Straight RGBA bytes → a premultiplied ARGB32 cairo surface (the caller destroys it).
@@ -194,6 +113,28 @@ std::unique_ptr<CairoBackend> CairoBackend::make(int pixelWidth, int pixelHeight
         cairo_translate(cr, 0, pixelHeight);
         cairo_scale(cr, 1, -1);
     }
+    return std::unique_ptr<CairoBackend>(new CairoBackend(surface, cr, format, scale));
+}
+
+std::unique_ptr<CairoBackend> CairoBackend::makeOver(unsigned char* pixels, int pixelWidth, int pixelHeight,
+                                                     int stride, Format format, CGFloat scale) {
+    if (format == Format::gray) {
+        return nullptr;
+    }
+    const cairo_format_t cf = format == Format::rgba ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24;
+    // A new surface starts zeroed (transparent, or black); so do these pixels.
+    const std::size_t rowBytes = static_cast<std::size_t>(pixelWidth) * 4;
+    for (int y = 0; y < pixelHeight; ++y) {
+        std::memset(pixels + static_cast<std::ptrdiff_t>(y) * stride, 0, rowBytes);
+    }
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(pixels, cf, pixelWidth, pixelHeight, stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
     return std::unique_ptr<CairoBackend>(new CairoBackend(surface, cr, format, scale));
 }
 
@@ -555,8 +496,8 @@ void CairoBackend::drawText(const TextLayoutSpec& text, Point origin) {
     if (!std::isfinite(origin.x) || !std::isfinite(origin.y)) {
         return;
     }
-    PangoTextLayout layout(text);
-    paintMasked([&] { layout.draw(m_cr, origin); });
+    const auto layout = render::TextLayoutCache::layout(text);
+    paintMasked([&] { layout->draw(m_cr, origin); });
 }
 
 void CairoBackend::blurBehind(const Rect& rect, CGFloat radius) {
@@ -596,8 +537,8 @@ void CairoBackend::blurBehind(const Rect& rect, CGFloat radius) {
         return;
     }
     cairo_surface_flush(target);
-    blurRegion(cairo_image_surface_get_data(target), cairo_image_surface_get_stride(target), x0, y0, x1 - x0,
-               y1 - y0, radiusPx);
+    render::BackdropBlur::blur(cairo_image_surface_get_data(target), cairo_image_surface_get_stride(target),
+                               x0, y0, x1 - x0, y1 - y0, radiusPx);
     cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
 }
 

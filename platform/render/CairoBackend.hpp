@@ -30,6 +30,10 @@ public:
     // Null when cairo cannot make the surface (the caller has checked the size already).
     static std::unique_ptr<CairoBackend> make(int pixelWidth, int pixelHeight, Format format, CGFloat scale,
                                               Origin origin);
+    // The same over the caller's pixels (rgba or opaqueRgb, y-down in points), which are
+    // cleared first and must outlive the backend.
+    static std::unique_ptr<CairoBackend> makeOver(unsigned char* pixels, int pixelWidth, int pixelHeight,
+                                                  int stride, Format format, CGFloat scale);
     ~CairoBackend() override;
 
     void saveGState() override;

@@ -37,6 +37,22 @@ std::unique_ptr<DrawingContext> DrawingContext::makeImageContext(Size size, bool
     return std::unique_ptr<DrawingContext>(new DrawingContext(std::move(backend), size, scale));
 }
 
+std::unique_ptr<DrawingContext> DrawingContext::makeImageContext(const PixelTarget& target, bool opaque,
+                                                                 CGFloat scale) {
+    if (!target.pixels || !std::isfinite(scale) || scale <= 0 || !bitmapFits(target.width, target.height) ||
+        target.stride % 4 != 0 || target.stride / 4 < target.width) {
+        return nullptr;
+    }
+    auto backend = CairoBackend::makeOver(
+        static_cast<unsigned char*>(target.pixels), target.width, target.height, target.stride,
+        opaque ? CairoBackend::Format::opaqueRgb : CairoBackend::Format::rgba, scale);
+    if (!backend) {
+        return nullptr;
+    }
+    const Size size{target.width / scale, target.height / scale};
+    return std::unique_ptr<DrawingContext>(new DrawingContext(std::move(backend), size, scale));
+}
+
 std::unique_ptr<DrawingContext> DrawingContext::makeGrayBitmap(int width, int height) {
     if (!bitmapFits(width, height)) {
         return nullptr;

@@ -33,6 +33,17 @@ namespace pf {
 
 class RecordingBackend;
 
+// Pixels a caller keeps between frames (a window's texture, a frame buffer): `width` ×
+// `height` pixels of four bytes, rows `stride` bytes apart (a multiple of 4), as cairo keeps
+// them: one native-endian 32-bit word a pixel, alpha (or, opaque, an unused byte) in the top
+// eight bits, then premultiplied red, green and blue (SDL's ARGB8888, or XRGB8888).
+struct PixelTarget {
+    void* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+};
+
 class DrawingContext {
 public:
     // Largest bitmap side and pixel count a context is made for.
@@ -42,6 +53,13 @@ public:
     // None when the size is empty, not finite or too large, or the scale is not positive.
     // The bitmap is ceil(size × scale) pixels.
     static std::unique_ptr<DrawingContext> makeImageContext(Size size, bool opaque, CGFloat scale);
+    // An image context that draws into the caller's pixels instead of a bitmap of its own, at
+    // `scale` pixels per point (its size is the target's in points). The pixels are cleared
+    // first, as a new context starts (transparent, or black when opaque), and must outlive the
+    // context; they hold the whole drawing once the context is gone. None when the target is empty, too large
+    // or its stride does not fit.
+    static std::unique_ptr<DrawingContext> makeImageContext(const PixelTarget& target, bool opaque,
+                                                            CGFloat scale);
     // None when a side is not positive or the bitmap would be too large.
     static std::unique_ptr<DrawingContext> makeGrayBitmap(int width, int height);
     static std::unique_ptr<DrawingContext> makeRecording(Size size);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/render/PangoTextLayout.hpp"
+#include "platform/render/TextLayoutCache.hpp"
 #include "platform/render/TextSpecs.hpp"
 
 namespace pf {
@@ -23,7 +24,7 @@ Size PangoTextMetrics::size(const AttributedString& text, const UIFont& defaultF
     if (text.length() == 0) {
         return {};
     }
-    return PangoTextLayout(specFor(text, defaultFont, std::nullopt)).size();
+    return render::TextLayoutCache::layout(specFor(text, defaultFont, std::nullopt))->size();
 }
 
 Size PangoTextMetrics::boundingSize(const AttributedString& text, const UIFont& defaultFont,
@@ -31,7 +32,7 @@ Size PangoTextMetrics::boundingSize(const AttributedString& text, const UIFont& 
     if (text.length() == 0) {
         return {};
     }
-    return PangoTextLayout(specFor(text, defaultFont, width)).size();
+    return render::TextLayoutCache::layout(specFor(text, defaultFont, width))->size();
 }
 
 std::optional<std::int64_t> PangoTextMetrics::characterIndex(const AttributedString& text,
@@ -40,7 +41,7 @@ std::optional<std::int64_t> PangoTextMetrics::characterIndex(const AttributedStr
     if (text.length() == 0) {
         return std::nullopt;
     }
-    auto index = PangoTextLayout(specFor(text, defaultFont, width)).characterIndexAt(point);
+    auto index = render::TextLayoutCache::layout(specFor(text, defaultFont, width))->characterIndexAt(point);
     if (!index) {
         return std::nullopt;
     }
@@ -51,7 +52,7 @@ std::int64_t PangoTextMetrics::glyphCount(const AttributedString& text) const {
     if (text.length() == 0) {
         return 0;
     }
-    return PangoTextLayout(specFor(text, UIFont(), std::nullopt)).glyphCount();
+    return render::TextLayoutCache::layout(specFor(text, UIFont(), std::nullopt))->glyphCount();
 }
 
 }  // namespace pf

@@ -7,6 +7,7 @@
 #include "platform/render/PangoTextLayout.hpp"
 #include "platform/render/RecordingBackend.hpp"
 #include "platform/render/StretchedImage.hpp"
+#include "platform/render/TextLayoutCache.hpp"
 #include "platform/render/TextSpecs.hpp"
 #include "platform/render/UIGraphics.hpp"
 #include "platform/runtime/PlatformInfo.hpp"
@@ -146,13 +147,15 @@ void drawImage(DrawingContext& ctx, const UIImage& image, const Rect& rect, cons
 }
 
 // Lays out `spec` in `box` (its width wraps the text) and draws it centred vertically, or at
-// the top when `top` is set.
+// the top when `top` is set. The layout measured here is the one the context draws (both come
+// from the text layout cache), so a text is laid out once, not once to measure and once to
+// draw, and not again in later frames.
 void drawTextIn(DrawingContext& ctx, TextLayoutSpec spec, const Rect& box, bool top) {
     if (spec.text.empty() || box.size.width <= 0) {
         return;
     }
     spec.width = box.size.width;
-    const Size size = PangoTextLayout(spec).size();
+    const Size size = render::TextLayoutCache::layout(spec)->size();
     const CGFloat y = top ? box.origin.y : box.origin.y + (box.size.height - size.height) / 2;
     ctx.drawText(spec, {box.origin.x, y});
 }
@@ -624,6 +627,15 @@ std::optional<UIImage> ViewRenderer::image(UIView& view, CGFloat scale, bool opa
     }
     render(view, *context);
     return context->makeImage();
+}
+
+bool ViewRenderer::render(UIView& view, const PixelTarget& target, CGFloat scale, bool opaque) {
+    auto context = DrawingContext::makeImageContext(target, opaque, scale);
+    if (!context) {
+        return false;
+    }
+    render(view, *context);
+    return true;
 }
 
 Result<void> ViewRenderer::writePNG(UIView& view, const std::string& path, CGFloat scale) {

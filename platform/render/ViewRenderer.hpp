@@ -36,6 +36,10 @@ public:
     // An image of the view's bounds at `scale` pixels per point (0: the screen's scale); none
     // when the bounds are empty or too large for a bitmap.
     static std::optional<UIImage> image(UIView& view, CGFloat scale = 0, bool opaque = false);
+    // Draws the view's bounds into pixels the caller keeps between frames (a window's texture),
+    // at `scale` pixels per point, the way image() draws them but with no bitmap of its own and
+    // no conversion; false when the target cannot be drawn into.
+    static bool render(UIView& view, const PixelTarget& target, CGFloat scale, bool opaque = true);
     // The same, written as a PNG file.
     static Result<void> writePNG(UIView& view, const std::string& path, CGFloat scale = 0);
     // Draws the view and its subtree with the context's user space as the view's bounds
