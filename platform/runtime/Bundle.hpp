@@ -61,8 +61,11 @@ public:
     void addResourceFile(std::string name, std::string ext, Path file);
 
     // --- the process's bundles ---
+    // The host's bundle; until the host sets one, an empty in-memory bundle without identifier.
     static std::shared_ptr<Bundle> main();
     static void setMain(std::shared_ptr<Bundle> bundle);
+    // True once the host has set its main bundle.
+    static bool hasMain();
     // A registered bundle (the main bundle included) by name.
     static std::shared_ptr<Bundle> named(std::string_view name);
     static void registerBundle(std::shared_ptr<Bundle> bundle);
