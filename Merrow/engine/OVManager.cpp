@@ -16,6 +16,7 @@
 #include "NKExtensions/core/NKUIDefaultAppearanceManager.hpp"
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/DebugAssert.hpp"
+#include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/runtime/Trace.hpp"
 
@@ -186,6 +187,14 @@ pf::Result<void> OVManager::initialize(std::weak_ptr<OVManagerDelegate> delegate
 }
 
 pf::Result<void> OVManager::start() {
+    // The application's data (its store and bot library) is kept in its own home; one that
+    // cannot be named (no main bundle identifier) would mix it with other applications'.
+    if (const auto& homeError = pf::Sandbox::current()->homeError()) {
+        m_runState = RunState::failedToStart;
+        m_startError = *homeError;
+        pf::trace(m_startError->localizedDescription, pf::LogLevel::Error);
+        return *m_startError;
+    }
     // The store is opened first: one that cannot be opened (in use by another process,
     // read-only, damaged) is reported, and the engine does not start, rather than the program
     // stopping at the engine's first use of it.

@@ -89,8 +89,9 @@ public:
     // Stores the delegate (weakly) and the log switch, then starts.
     virtual pf::Result<void> initialize(std::weak_ptr<OVManagerDelegate> delegate, bool enableLogs);
     // Opens the store and starts the engine, then becomes its data source and delegate. When
-    // the store cannot be opened (ov::openWorkflowManager() says why) the error is logged and
-    // returned, and nothing starts.
+    // the application has no home of its own (pf::Sandbox::homeError()) or the store cannot be
+    // opened (ov::openWorkflowManager() says why) the error is logged and returned, and
+    // nothing starts.
     virtual pf::Result<void> start();
     virtual void stop();
     // Why conversations cannot be created or run now, as an error that names the call the
