@@ -60,6 +60,14 @@ list(JOIN merrow_libraries " " MERROW_PC_LIBS)
 file(RELATIVE_PATH MERROW_PC_PREFIX_FROM_PCDIR
   /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" MERROW_PC_PREFIX_FROM_PCDIR "${MERROW_PC_PREFIX_FROM_PCDIR}")
+# What the static libraries link privately, all of it linked shared: named as plain libraries
+# rather than as pkg-config modules, whose --static expansion would ask for the static
+# archives of their own dependencies (curl's TLS, SSH, LDAP and compression libraries).
+set(merrow_private_libs curl ${PANGOCAIRO_LIBRARIES} ${CAIRO_LIBRARIES} ${UUID_LIBRARIES} rlottie phonenumber
+  pthread)
+list(REMOVE_DUPLICATES merrow_private_libs)
+list(TRANSFORM merrow_private_libs PREPEND "-l")
+list(JOIN merrow_private_libs " " MERROW_PC_LIBS_PRIVATE)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/merrow.pc.in ${PROJECT_BINARY_DIR}/package/merrow.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/package/merrow.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 

@@ -38,11 +38,16 @@ function(merrow_library name)
     endif()
     target_include_directories(${name} PUBLIC ${include_root})
     target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+    # The headers are C++20: a host compiling them as anything older is told by CMake.
+    target_compile_features(${name} PUBLIC cxx_std_20)
+    # Shared libraries are named libX.so.<major> (the ABI may change with any 0.x version).
+    set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
     merrow_warnings(${name})
   else()
     add_library(${name} INTERFACE ${headers})
     target_include_directories(${name} INTERFACE ${include_root})
     target_link_libraries(${name} INTERFACE ${ARG_LINKS})
+    target_compile_features(${name} INTERFACE cxx_std_20)
   endif()
   if(NOT ARG_NO_INSTALL)
     merrow_install_library(${name} "${headers}")
@@ -98,4 +103,31 @@ function(merrow_add_pending_tests)
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST)
     endif()
   endforeach()
+endfunction()
+
+# The programs built in this tree (tests, example hosts, benchmarks, fuzzers) find the
+# resources in the source tree when nothing else names them. The place is compiled into the
+# programs alone, never into a library, so no installed file holds a path of the build machine.
+function(merrow_add_build_tree_resources)
+  set(source ${PROJECT_BINARY_DIR}/generated/MerrowBuildResources.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT
+"// Generated: the source tree's resources, for the programs of the build tree.
+extern \"C\" {
+__attribute__((weak)) extern const char merrow_build_resources_dir[] = \"${PROJECT_SOURCE_DIR}/resources\";
+}
+")
+  set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  set(pending ${PROJECT_SOURCE_DIR})
+  while(pending)
+    list(POP_FRONT pending dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        target_sources(${target} PRIVATE ${source})
+      endif()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND pending ${subdirs})
+  endwhile()
 endfunction()

@@ -86,7 +86,7 @@ void OVAPIManager::send(const OVBotValidatorServices& service,
 void OVAPIManager::downloadOrUpdateBot(const std::string& botUuid, std::optional<std::int64_t> majorVersion,
                                        Completion completion) {
     if (!OVRegisteredBots::contains(botUuid)) {
-        completion(ov::localizedError("This bot uuid:\n" + botUuid + "\nis not registered."));
+        completion(ov::localizedError("This bot uuid \"" + botUuid + "\" is not registered."));
         return;
     }
     fetchBotUpdate(botUuid, majorVersion)

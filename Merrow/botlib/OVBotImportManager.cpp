@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Merrow/botmodel/BotConstants.hpp"
+#include "Merrow/botmodel/MerrowObjectID.hpp"
 #include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/storemodel/OVBotLookup.hpp"
 #include "Merrow/storemodel/OVChatConversation.hpp"
@@ -32,24 +33,37 @@ OVBotImportManager::Path OVBotImportManager::botsDirectory() const {
 }
 
 OVBotImportManager::BotPtr OVBotImportManager::botFromFile(const Path& file) const {
+    auto bot = readBotFile(file);
+    return bot.ok() ? bot.value() : nullptr;
+}
+
+pf::Result<OVBotImportManager::BotPtr> OVBotImportManager::readBotFile(const Path& file) const {
     // Only regular files within the decoder's own size limit: a FIFO would block start-up and
     // a huge file would be read whole only to be refused.
     auto text = pf::FileManager::readRegularFile(file, OVWMBot::documentLimits().maxBytes);
     if (!text.ok()) {
         ov::logWarning("Bots folder: " + text.error().localizedDescription);
-        return nullptr;
+        return text.error();
     }
     auto bot = OVWMBot::decode(text.value());
     if (!bot.ok()) {
-        return nullptr;
+        return bot.error();
     }
     const BotPtr& decoded = bot.value();
-    if (!decoded->apiVersion || *decoded->apiVersion > BotConstants::apiVersion) {
-        return nullptr;
+    if (!decoded->apiVersion) {
+        return ov::localizedError("The bot has no \"apiVersion\".");
+    }
+    if (*decoded->apiVersion > BotConstants::apiVersion) {
+        return ov::localizedError("The bot's API version " + std::to_string(*decoded->apiVersion) +
+                                  " is above the current API version " +
+                                  std::to_string(BotConstants::apiVersion) + ".");
     }
     // The cache is keyed by id and ordered by build: a bot without either has no place in it.
-    if (!decoded->id || !decoded->build) {
-        return nullptr;
+    if (!decoded->id) {
+        return ov::localizedError("The bot has no \"id\".");
+    }
+    if (!decoded->build) {
+        return ov::localizedError("The bot has no \"build\".");
     }
     return decoded;
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Merrow/botmodel/OVWMBot.hpp"
+#include "platform/runtime/Result.hpp"
 
 class OVBotImportManager {
 public:
@@ -48,6 +49,9 @@ public:
     // Only a regular file within OVWMBot::documentLimits().maxBytes is read; anything else (a
     // FIFO, a device, a directory, a larger file) is refused unread, with a warning naming it.
     virtual BotPtr botFromFile(const Path& file) const;
+    // The same reading, with the reason a file is refused: the reader's or the decoder's own
+    // message (what and where), or the missing or unsupported field.
+    pf::Result<BotPtr> readBotFile(const Path& file) const;
 
     // Decodes every entry of the bots directory (hidden ones included) into a new cache; a
     // later file with an id already seen replaces the earlier one.

@@ -155,6 +155,97 @@ std::optional<std::string> OVWMBot::getFirstNodeId() const {
     return first != nullptr ? first->id : std::nullopt;
 }
 
+namespace {
+
+template <class T>
+std::unordered_set<std::string_view> idsOfBotElements(const std::vector<T>& items) {
+    std::unordered_set<std::string_view> ids;
+    for (const T& item : items) {
+        if (item.id) {
+            ids.insert(*item.id);
+        }
+    }
+    return ids;
+}
+
+std::string quotedBotId(std::string_view id) {
+    return "\"" + std::string(id) + "\"";
+}
+
+}  // namespace
+
+std::optional<std::string> OVWMBot::firstDanglingReference() const {
+    const auto nodeIds = idsOfBotElements(nodes);
+    const auto messageIds = idsOfBotElements(messages);
+    const auto inputIds = idsOfBotElements(inputs);
+    const auto ruleIds = idsOfBotElements(rules);
+    const auto textIds = idsOfBotElements(abTestingStrings);
+    const auto localizedIds = idsOfBotElements(localizedStrings);
+    const auto translationIds = idsOfBotElements(stringTranslations);
+    auto missing = [](const std::unordered_set<std::string_view>& ids, const std::optional<std::string>& id) {
+        return id && ids.count(*id) == 0;
+    };
+    auto phrase = [](std::string_view kind, const std::optional<std::string>& owner, std::string_view what,
+                     const std::string& id) {
+        return std::string(kind) + " " + (owner ? quotedBotId(*owner) : std::string("without id")) +
+               " names the " + std::string(what) + " " + quotedBotId(id) + ", which the bot does not have";
+    };
+    for (const OVWMNode& node : nodes) {
+        if (missing(nodeIds, node.defaultNextNodeId)) {
+            return phrase("node", node.id, "next node", *node.defaultNextNodeId);
+        }
+        if (missing(messageIds, node.messageId)) {
+            return phrase("node", node.id, "message", *node.messageId);
+        }
+        if (missing(inputIds, node.inputId)) {
+            return phrase("node", node.id, "input", *node.inputId);
+        }
+        for (const std::string& rule : node.ruleIds.value_or(std::vector<std::string>{})) {
+            if (ruleIds.count(rule) == 0) {
+                return phrase("node", node.id, "rule", rule);
+            }
+        }
+    }
+    for (const OVWMRule& rule : rules) {
+        if (missing(nodeIds, rule.nextNodeId)) {
+            return phrase("rule", rule.id, "next node", *rule.nextNodeId);
+        }
+    }
+    for (const OVWMMessage& message : messages) {
+        if (missing(textIds, message.textId)) {
+            return phrase("message", message.id, "text", *message.textId);
+        }
+    }
+    for (const OVWMInput& input : inputs) {
+        if (missing(textIds, input.placeholderId)) {
+            return phrase("input", input.id, "text", *input.placeholderId);
+        }
+        for (const OVWMInputOption& option : input.options.value_or(std::vector<OVWMInputOption>{})) {
+            if (missing(textIds, option.titleId)) {
+                return phrase("input", input.id, "text", *option.titleId);
+            }
+            if (missing(textIds, option.subtitleId)) {
+                return phrase("input", input.id, "text", *option.subtitleId);
+            }
+        }
+    }
+    for (const OVWMABTestingString& text : abTestingStrings) {
+        for (const std::string& id : text.localizedStringIds) {
+            if (localizedIds.count(id) == 0) {
+                return phrase("text", text.id, "localized string", id);
+            }
+        }
+    }
+    for (const OVWMLocalizedString& localized : localizedStrings) {
+        for (const std::string& id : localized.stringTranslationIds) {
+            if (translationIds.count(id) == 0) {
+                return phrase("localized string", localized.id, "translation", id);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 std::string OVWMBot::botDescription() const {
     return name.value_or("") + " (#" + (build ? std::to_string(*build) : std::string("?")) + ")";
 }

@@ -77,6 +77,13 @@ public:
     // The id of the node with the lowest sequence (the first in document order among equal
     // ones); none without nodes or when that node has no id.
     std::optional<std::string> getFirstNodeId() const;
+    // The first id named by an element that no element of its kind carries, as a phrase
+    // ('node "n1" names the next node "n9", which the bot does not have'); none when every
+    // named id exists. Checked: a node's next node, message, input and rules, a rule's next
+    // node, a message's text, an input's placeholder and its options' titles and subtitles
+    // (A/B testing strings), an A/B testing string's localized strings and a localized
+    // string's translations. Nodes first, in document order, then the other kinds.
+    std::optional<std::string> firstDanglingReference() const;
     // "<name> (#<build>)"; an absent name reads as the empty text, an absent build as "?".
     std::string botDescription() const;
 

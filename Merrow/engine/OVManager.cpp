@@ -16,13 +16,24 @@
 #include "NKExtensions/core/NKUIDefaultAppearanceManager.hpp"
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/DebugAssert.hpp"
+#include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/runtime/Trace.hpp"
 
 namespace {
 
-std::string apiVersionText() {
-    return std::to_string(BotConstants::apiVersion);
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+// An error text on one line: a host shows it in an alert or writes it to a log line.
+std::string oneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    return text;
 }
 
 void call(const OVManager::ErrorCompletion& completion, std::optional<pf::Error> error) {
@@ -64,27 +75,46 @@ std::shared_ptr<OVChatConversation> OVManager::getChatConversation(
 
 // ---- bots ----
 
-void OVManager::registerBot(const std::string& uuid, const OVBotFetchingStrategy& fetchingStrategy) {
+pf::Result<void> OVManager::registerBot(const std::string& uuid,
+                                        const OVBotFetchingStrategy& fetchingStrategy) {
+    // A refusal is also a debug assertion: a host that ignores the result still sees it.
+    auto refuse = [](const std::string& message) -> pf::Result<void> {
+        pf::debugAssertionFailure(message);
+        return ov::localizedError(message);
+    };
+    if (!pf::Bundle::hasMain()) {
+        return refuse(
+            "The bot " + quoted(uuid) +
+            " cannot be registered before the main bundle is set: call pf::Bundle::setMain() first.");
+    }
     if (fetchingStrategy.kind() != OVBotFetchingStrategy::Kind::online) {
         const std::string& fileName = fetchingStrategy.fileName();
         auto path = pf::Bundle::main()->url(fileName, "");
         if (!path) {
-            pf::debugAssertionFailure("No bot found for the given file name: " + fileName + ".");
-        } else if (OVBotImportManager::shared()->botFromFile(*path)) {
-            OVBotImportManager::shared()->copyBotFileToWorkflowManagerBotsDirectory(*path);
-        } else {
-            pf::debugAssertionFailure(
-                fileName + " is not a valid bot file or is not compatible with the current API Version " +
-                apiVersionText() + ".");
+            return refuse("No bot found for the given file name: " + fileName + ".");
         }
+        auto bot = OVBotImportManager::shared()->readBotFile(*path);
+        if (!bot.ok()) {
+            return refuse(fileName +
+                          " is not a valid bot file: " + oneLine(bot.error().localizedDescription));
+        }
+        if (bot.value()->uuid != uuid) {
+            return refuse(fileName + " holds the bot uuid " + quoted(bot.value()->uuid.value_or("")) +
+                          ", not the registered uuid " + quoted(uuid) + ".");
+        }
+        if (auto dangling = bot.value()->firstDanglingReference()) {
+            return refuse(fileName + " is not a valid bot file: " + *dangling + ".");
+        }
+        OVBotImportManager::shared()->copyBotFileToWorkflowManagerBotsDirectory(*path);
     }
     m_registeredBots.insert_or_assign(uuid, fetchingStrategy);
+    return pf::Result<void>::success();
 }
 
 void OVManager::checkBotExistence(const std::string& botUuid, ErrorCompletion completion) {
     auto it = m_registeredBots.find(botUuid);
     if (it == m_registeredBots.end()) {
-        call(completion, ov::localizedError("This bot uuid:\n" + botUuid + "\nis not registered."));
+        call(completion, ov::localizedError("This bot uuid " + quoted(botUuid) + " is not registered."));
         return;
     }
     const OVBotFetchingStrategy strategy = it->second;
@@ -108,10 +138,9 @@ void OVManager::checkBotExistence(const std::string& botUuid, ErrorCompletion co
             auto path = pf::Bundle::main()->url(strategy.fileName(), "");
             if (!path) {
                 call(completion, ov::localizedError("No bot found for the given file name."));
-            } else if (!OVBotImportManager::shared()->botFromFile(*path)) {
-                call(completion,
-                     ov::localizedError("The bot is not compatible with the current API Version " +
-                                        apiVersionText() + "."));
+            } else if (auto bot = OVBotImportManager::shared()->readBotFile(*path); !bot.ok()) {
+                call(completion, ov::localizedError(strategy.fileName() + " is not a valid bot file: " +
+                                                    oneLine(bot.error().localizedDescription)));
             } else {
                 call(completion, std::nullopt);
             }
@@ -151,21 +180,30 @@ void OVManager::getAllAvailableLastestBotsInfo(BotsInfoCompletion completion) {
 
 // ---- start-up and screens ----
 
-void OVManager::initialize(std::weak_ptr<OVManagerDelegate> delegate, bool enableLogs) {
+pf::Result<void> OVManager::initialize(std::weak_ptr<OVManagerDelegate> delegate, bool enableLogs) {
     m_delegate = std::move(delegate);
     setEnableLogs(enableLogs);
-    start();
+    return start();
 }
 
-void OVManager::start() {
+pf::Result<void> OVManager::start() {
+    // The application's data (its store and bot library) is kept in its own home; one that
+    // cannot be named (no main bundle identifier) would mix it with other applications'.
+    if (const auto& homeError = pf::Sandbox::current()->homeError()) {
+        m_runState = RunState::failedToStart;
+        m_startError = *homeError;
+        pf::trace(m_startError->localizedDescription, pf::LogLevel::Error);
+        return *m_startError;
+    }
     // The store is opened first: one that cannot be opened (in use by another process,
     // read-only, damaged) is reported, and the engine does not start, rather than the program
     // stopping at the engine's first use of it.
     if (auto opened = ov::openWorkflowManager(); !opened) {
-        pf::trace("The conversations cannot run: the store cannot be opened: " +
-                      opened.error().localizedDescription,
-                  pf::LogLevel::Error);
-        return;
+        m_runState = RunState::failedToStart;
+        m_startError = ov::localizedError("The conversations cannot run: the store cannot be opened: " +
+                                          oneLine(opened.error().localizedDescription));
+        pf::trace(m_startError->localizedDescription, pf::LogLevel::Error);
+        return *m_startError;
     }
     auto engine = OVWorkflowManager::shared();
     // The entry point answers the start-up processing's requests; the engine reads the bot
@@ -174,6 +212,9 @@ void OVManager::start() {
     engine->setDataSource(weak_from_this());
     engine->setDelegate(weak_from_this());
     engine->start();
+    m_runState = RunState::running;
+    m_startError.reset();
+    return pf::Result<void>::success();
 }
 
 void OVManager::stop() {
@@ -181,6 +222,28 @@ void OVManager::stop() {
     engine->stop();
     engine->setDataSource({});
     engine->setDelegate({});
+    if (m_runState == RunState::running) {
+        m_runState = RunState::stopped;
+    }
+}
+
+std::optional<pf::Error> OVManager::notReadyError() const {
+    if (!pf::Bundle::hasMain()) {
+        return ov::localizedError(
+            "The main bundle is not set: call pf::Bundle::setMain() before using conversations.");
+    }
+    switch (m_runState) {
+        case RunState::notInitialized:
+            return ov::localizedError(
+                "The framework is not initialized: call OVManager::shared()->initialize() first.");
+        case RunState::stopped:
+            return ov::localizedError("The framework is stopped: call OVManager::shared()->start() first.");
+        case RunState::failedToStart:
+            return m_startError;
+        case RunState::running:
+            break;
+    }
+    return std::nullopt;
 }
 
 void OVManager::installTheme(const std::shared_ptr<OVAppearance>& appearance) {
@@ -203,7 +266,9 @@ void OVManager::controller(const OVChatConversation& chatConversation,
             return;
         }
         if (!screen) {
-            completion(nullptr, ov::localizedError("No conversation screen is available."));
+            completion(nullptr,
+                       ov::localizedError("No conversation screen is available: call ov::installScreens() "
+                                          "at start-up."));
             return;
         }
         completion(screen, std::nullopt);
@@ -230,6 +295,12 @@ void OVManager::createNewChatConversation(const std::string& botUuid,
                                           std::optional<std::string> chatConversationId,
                                           const std::vector<OVContextObject>& initialContext,
                                           CreationCompletion completion) {
+    if (auto notReady = notReadyError()) {
+        if (completion) {
+            completion(std::nullopt, std::move(notReady));
+        }
+        return;
+    }
     checkBotExistence(botUuid, [botUuid, chatConversationId, initialContext,
                                 completion](std::optional<pf::Error> error) {
         if (error) {
@@ -282,6 +353,10 @@ void OVManager::restartChatConversation(const std::string& chatConversationId,
 void OVManager::runBot(const std::string& chatConversationId, const std::string& botUuid,
                        const std::vector<OVContextObject>& contextUpdate, bool replaceContext,
                        bool clearMessagesFirst, ErrorCompletion completion) {
+    if (auto notReady = notReadyError()) {
+        call(completion, std::move(notReady));
+        return;
+    }
     if (!getChatConversation(chatConversationId)) {
         call(completion,
              ov::localizedError("There are no chat conversation for the provided chat conversation id: " +
@@ -354,7 +429,8 @@ void OVManager::clearData() {
     } else {
         OVWorkflowManager::shared()->beginConversationGeneration();
     }
-    start();
+    // A store that cannot be reopened is reported by start() and by every later operation.
+    (void)start();
 }
 
 std::optional<pf::Data> OVManager::exportChatConversation(const std::string& chatConversationId) const {

@@ -73,8 +73,11 @@ public:
 
     // ---- bots ----
     // Registers `uuid` with its strategy (replacing an earlier one); a strategy with a file
-    // imports the main-bundle file into the bot library first.
-    void registerBot(const std::string& uuid, const OVBotFetchingStrategy& fetchingStrategy);
+    // imports the main-bundle file into the bot library first. Refused, with an error that
+    // says why (and an earlier registration of `uuid` kept), before the main bundle is set,
+    // and for a file that is missing, does not decode (the decoder's message: what and
+    // where), is not playable, holds another bot uuid, or names an element it does not have.
+    pf::Result<void> registerBot(const std::string& uuid, const OVBotFetchingStrategy& fetchingStrategy);
     // Makes sure the bot is in the library as its strategy says; the completion gets no
     // error when it is.
     void checkBotExistence(const std::string& botUuid, ErrorCompletion completion);
@@ -84,16 +87,22 @@ public:
 
     // ---- start-up and screens ----
     // Stores the delegate (weakly) and the log switch, then starts.
-    virtual void initialize(std::weak_ptr<OVManagerDelegate> delegate, bool enableLogs);
+    virtual pf::Result<void> initialize(std::weak_ptr<OVManagerDelegate> delegate, bool enableLogs);
     // Opens the store and starts the engine, then becomes its data source and delegate. When
-    // the store cannot be opened (ov::openWorkflowManager() says why) the error is logged and
-    // nothing starts; a host that wants to tell its user opens the store that way first.
-    virtual void start();
+    // the application has no home of its own (pf::Sandbox::homeError()) or the store cannot be
+    // opened (ov::openWorkflowManager() says why) the error is logged and returned, and
+    // nothing starts.
+    virtual pf::Result<void> start();
     virtual void stop();
+    // Why conversations cannot be created or run now, as an error that names the call the
+    // host is missing (the main bundle, initialize(), start() after stop()); none when they can.
+    std::optional<pf::Error> notReadyError() const;
     // The screen of `chatConversation`'s id: at once for a stored conversation; else the
     // conversation is created first (after its bot check). The theme (the given one, or the
     // default theme) is installed before the screen is made. Without a registered screen
-    // factory the completion gets an error (the conversation stays created).
+    // factory the completion gets an error that names ov::installScreens() (the conversation
+    // stays created). Creating, running and restarting a conversation fail with
+    // notReadyError() while there is one.
     void controller(const OVChatConversation& chatConversation, std::shared_ptr<OVAppearance> appearance,
                     std::weak_ptr<OVChatMessageViewControllerDelegate> delegate, ScreenCompletion completion);
     void createNewChatConversation(const std::string& botUuid, std::optional<std::string> chatConversationId,
@@ -134,7 +143,11 @@ private:
                 const std::vector<OVContextObject>& contextUpdate, bool replaceContext,
                 bool clearMessagesFirst, ErrorCompletion completion);
 
+    enum class RunState { notInitialized, running, stopped, failedToStart };
+
     std::weak_ptr<OVManagerDelegate> m_delegate;
+    RunState m_runState = RunState::notInitialized;
+    std::optional<pf::Error> m_startError;
     std::int64_t m_apiVersion;
     std::map<std::string, OVBotFetchingStrategy> m_registeredBots;
     std::shared_ptr<OVTimingConfiguration> m_timingConfiguration;

@@ -273,10 +273,18 @@ int ConsoleHost::run(const Options& options) {
     }
 
     auto manager = OVManager::shared();
-    manager->initialize(weak_from_this(), options.logs);
-    manager->registerBot("welcome", OVBotFetchingStrategy::offline("welcome.json"));
-    manager->registerBot("survey", OVBotFetchingStrategy::offline("survey.json"));
-    manager->registerBot("tour", OVBotFetchingStrategy::offline("tour.json"));
+    // The store is open (above), so the start cannot fail on it; a bot file that cannot be
+    // played is said and left out.
+    if (auto started = manager->initialize(weak_from_this(), options.logs); !started) {
+        m_out << started.error().localizedDescription << '\n';
+    }
+    for (const char* uuid : {"welcome", "survey", "tour"}) {
+        if (auto registered =
+                manager->registerBot(uuid, OVBotFetchingStrategy::offline(std::string(uuid) + ".json"));
+            !registered) {
+            m_out << registered.error().localizedDescription << '\n';
+        }
+    }
 
     std::weak_ptr<ConsoleHost> weakSelf = weak_from_this();
     m_token = OVManager::defaultStore()->objects<OVChatConversation>().observe(

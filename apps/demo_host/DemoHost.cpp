@@ -229,7 +229,9 @@ pf::Result<void> DemoHost::start(const Settings& settings) {
             }
             return screen;
         });
-    OVManager::shared()->initialize(weakSelf, settings.logs);
+    if (auto started = OVManager::shared()->initialize(weakSelf, settings.logs); !started) {
+        return started.error();
+    }
     registerBots();
 
     m_window = pf::UIView::make<pf::UIWindow>(pf::Rect{0, 0, kWidth, kHeight});
@@ -276,12 +278,19 @@ void DemoHost::registerBots() {
             report("the sample bot " + file.filename().string() + " has no uuid; left out");
             continue;
         }
-        manager->registerBot(*uuid->asString(), OVBotFetchingStrategy::offline(file.filename().string()));
+        if (auto registered = manager->registerBot(*uuid->asString(),
+                                                   OVBotFetchingStrategy::offline(file.filename().string()));
+            !registered) {
+            report("the sample bot " + file.filename().string() +
+                   " is left out: " + registered.error().localizedDescription);
+        }
     }
     // The bot server's bots are downloaded from the store.
     for (const auto& [uuid, bot] : m_botServer->bots()) {
         if (!manager->registeredBots().count(uuid)) {
-            manager->registerBot(uuid, OVBotFetchingStrategy::online());
+            if (auto registered = manager->registerBot(uuid, OVBotFetchingStrategy::online()); !registered) {
+                report("the bot " + uuid + " is left out: " + registered.error().localizedDescription);
+            }
         }
     }
 }

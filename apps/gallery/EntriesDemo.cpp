@@ -17,7 +17,7 @@ namespace {
 
 void launcher(Stage& stage) {
     installSampleBots();
-    OVManager::shared()->initialize({}, false);
+    requireOk(OVManager::shared()->initialize({}, false), "the entry point did not start");
     stage.showInNavigation(OVMainConversationController::controller());
     stage.settle(2);
 }
@@ -37,7 +37,8 @@ void tapFirst(Stage& stage, const std::function<bool(const T&)>& match, const st
 // back item, the bot's name and the Test and Restart items in its bar.
 void conversationFromLauncher(Stage& stage) {
     launcher(stage);
-    OVManager::shared()->registerBot("survey", OVBotFetchingStrategy::offline("survey.json"));
+    requireOk(OVManager::shared()->registerBot("survey", OVBotFetchingStrategy::offline("survey.json")),
+              "the survey bot was not registered");
     tapFirst<pf::UILabel>(
         stage, [](const pf::UILabel& label) { return label.text() == "Survey"; }, "row of the survey bot");
     stage.settle(4);
@@ -61,7 +62,7 @@ pf::Object storeEntry(const std::string& uuid, const std::string& name, const st
 
 void store(Stage& stage) {
     installSampleBots();
-    OVManager::shared()->initialize({}, false);
+    requireOk(OVManager::shared()->initialize({}, false), "the entry point did not start");
     stage.show(OVBotsStoreViewController::controller(
         {storeEntry("recipes", "Recipes", "Ideas for tonight's dinner, from what is in your fridge", 3,
                     "welcome"),
@@ -73,7 +74,7 @@ void store(Stage& stage) {
 
 void storeEmpty(Stage& stage) {
     installSampleBots();
-    OVManager::shared()->initialize({}, false);
+    requireOk(OVManager::shared()->initialize({}, false), "the entry point did not start");
     stage.show(OVBotsStoreViewController::controller({}, [] {}));
     stage.settle(2);
 }

@@ -55,9 +55,16 @@ void installSampleBots() {
     OVBotImportManager::shared()->reloadCache();
 }
 
+void requireOk(const pf::Result<void>& result, const std::string& what) {
+    if (!result) {
+        pf::fatal(what + ": " + result.error().localizedDescription);
+    }
+}
+
 std::shared_ptr<OVChatMessageViewController> openWelcome(Stage& stage) {
-    OVManager::shared()->initialize({}, false);
-    OVManager::shared()->registerBot("welcome", OVBotFetchingStrategy::offline("welcome.json"));
+    requireOk(OVManager::shared()->initialize({}, false), "the entry point did not start");
+    requireOk(OVManager::shared()->registerBot("welcome", OVBotFetchingStrategy::offline("welcome.json")),
+              "the welcome bot was not registered");
     std::shared_ptr<OVChatMessageViewController> screen;
     std::optional<pf::Error> failure;
     OVManager::shared()->controller(

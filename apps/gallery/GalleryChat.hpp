@@ -14,6 +14,7 @@
 #include "Merrow/storemodel/OVChatMessage.hpp"
 #include "apps/gallery/GalleryStage.hpp"
 #include "platform/runtime/Clock.hpp"
+#include "platform/runtime/Result.hpp"
 
 namespace gallery {
 
@@ -24,6 +25,8 @@ inline constexpr double kConversationStart = pf::Clock::kDefaultVirtualEpoch - 3
 // The sample bots "welcome" and "survey" in the library's bots directory, as downloaded (the
 // engine is not started, so stored conversations stay as they are).
 void installSampleBots();
+// Stops the gallery with `what` and the error when `result` is a failure.
+void requireOk(const pf::Result<void>& result, const std::string& what);
 
 // The conversation screen of a new conversation of "welcome", from the entry point with the
 // default theme, shown in a navigation controller as a host does.

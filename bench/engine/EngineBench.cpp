@@ -43,6 +43,7 @@
 #include "bench/common/BareSqlite.hpp"
 #include "bench/common/RatioReporter.hpp"
 #include "platform/runtime/Bundle.hpp"
+#include "platform/runtime/Error.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
@@ -181,8 +182,14 @@ public:
     // What a host does at launch: initialise the entry point (which starts the engine), then
     // register its bots.
     void launch() {
-        OVManager::shared()->initialize(host, false);
-        OVManager::shared()->registerBot(kBotUuid, OVBotFetchingStrategy::offline("loop.json"));
+        if (auto done = OVManager::shared()->initialize(host, false); !done) {
+            pf::fatal("bench set-up: " + done.error().localizedDescription);
+        }
+        if (auto done =
+                OVManager::shared()->registerBot(kBotUuid, OVBotFetchingStrategy::offline("loop.json"));
+            !done) {
+            pf::fatal("bench set-up: " + done.error().localizedDescription);
+        }
     }
 
     // Runs the main loop until nothing is due: at zero timings, until the engine is done.
@@ -672,7 +679,9 @@ void BM_Start_Engine(benchmark::State& state) {
         const auto before = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(OVManager::defaultStore().get());
         openSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
-        OVManager::shared()->start();
+        if (auto done = OVManager::shared()->start(); !done) {
+            pf::fatal("bench set-up: " + done.error().localizedDescription);
+        }
         process->runUntilIdle();
 
         // Ending the process (freeing every record) is not part of starting.

@@ -38,6 +38,7 @@
 #include "platform/render/PangoTextMetrics.hpp"
 #include "platform/render/ViewRenderer.hpp"
 #include "platform/runtime/Bundle.hpp"
+#include "platform/runtime/Error.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
@@ -112,8 +113,14 @@ private:
         pf::UIScreen::main().setScale(kScale);
         pf::TextMetrics::install(std::make_shared<pf::PangoTextMetrics>());
         ov::installScreens();
-        OVManager::shared()->initialize({}, false);
-        OVManager::shared()->registerBot("welcome", OVBotFetchingStrategy::offline("welcome.json"));
+        if (auto done = OVManager::shared()->initialize({}, false); !done) {
+            pf::fatal("bench set-up: " + done.error().localizedDescription);
+        }
+        if (auto done =
+                OVManager::shared()->registerBot("welcome", OVBotFetchingStrategy::offline("welcome.json"));
+            !done) {
+            pf::fatal("bench set-up: " + done.error().localizedDescription);
+        }
 
         window = pf::UIView::make<pf::UIWindow>(pf::Rect{0, 0, kWidth, kHeight});
         pf::UIApplication::shared().setDelegateWindow(window);

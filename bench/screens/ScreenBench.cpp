@@ -46,6 +46,7 @@
 #include "platform/gfx/UIImage.hpp"
 #include "platform/render/PangoTextMetrics.hpp"
 #include "platform/runtime/Bundle.hpp"
+#include "platform/runtime/Error.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
@@ -233,8 +234,14 @@ private:
             storeFile.string(), ov::workflowManagerVersion, ov::workflowManagerSchema()));
         pf::TextMetrics::install(metrics);
         ov::installScreens();
-        OVManager::shared()->initialize({}, false);
-        OVManager::shared()->registerBot(kBotUuid, OVBotFetchingStrategy::offline("welcome.json"));
+        if (auto done = OVManager::shared()->initialize({}, false); !done) {
+            pf::fatal("bench set-up: " + done.error().localizedDescription);
+        }
+        if (auto done =
+                OVManager::shared()->registerBot(kBotUuid, OVBotFetchingStrategy::offline("welcome.json"));
+            !done) {
+            pf::fatal("bench set-up: " + done.error().localizedDescription);
+        }
         window = pf::UIView::make<pf::UIWindow>(pf::Rect{0, 0, 375, 667});
         pf::UIApplication::shared().setDelegateWindow(window);
         window->makeKeyAndVisible();

@@ -1,6 +1,11 @@
 // An example host: opens a sandbox in a temporary folder, registers the sample survey bot,
 // plays it to its end with scripted answers on the virtual clock (no screens, no waiting), and
-// prints the stored conversation's export document. Usage: merrow_example_host
+// prints the stored conversation's export document. Usage: merrow_example_host [IDENTIFIER]
+// With an identifier, the application of that identifier keeps its data in its own home
+// ($XDG_DATA_HOME/IDENTIFIER, else ~/.local/share/IDENTIFIER) instead, and leaves it there.
+// Built with MERROW_EXAMPLE_RESOURCES_DIR (pkg-config --variable=resourcesdir merrow), it
+// gives the framework the installed resources' folder: a host that links the static
+// libraries without CMake does.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -117,27 +122,40 @@ bool play() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     std::cerr << "Merrow " << pf::frameworkVersion() << '\n';
-    // The host's sandbox: a temporary home with its Documents and Library folders.
-    std::string pattern = (std::filesystem::temp_directory_path() / "merrow-example-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::cerr << "No temporary folder could be made.\n";
-        return 1;
+#ifdef MERROW_EXAMPLE_RESOURCES_DIR
+    pf::Bundle::setResourcesRoot(MERROW_EXAMPLE_RESOURCES_DIR);
+#endif
+    const std::optional<std::string> identifier =
+        argc > 1 ? std::optional<std::string>(argv[1]) : std::nullopt;
+    std::filesystem::path home;
+    if (!identifier) {
+        // The host's sandbox: a temporary home with its Documents and Library folders.
+        std::string pattern = (std::filesystem::temp_directory_path() / "merrow-example-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            std::cerr << "No temporary folder could be made.\n";
+            return 1;
+        }
+        home = pattern;
+        pf::Sandbox::setHome(home);
     }
-    const std::filesystem::path home = pattern;
-    std::filesystem::create_directories(home / "Documents");
-    std::filesystem::create_directories(home / "Library");
-    pf::Sandbox::setCurrent(std::make_shared<pf::Sandbox>(home));
     pf::MainLoop::shared().reset(pf::MainLoop::Clock::Virtual);
 
     // The sample bots ship with the framework's resources; a host ships its own bots in its
-    // main bundle the same way.
-    pf::Bundle::setMain(
-        pf::Bundle::fromDirectory("main", "com.example.host", pf::Bundle::resourcesRoot() / "bots"));
+    // main bundle the same way. Its identifier names the application's own home.
+    pf::Bundle::setMain(pf::Bundle::fromDirectory("main", identifier.value_or("com.example.host"),
+                                                  pf::Bundle::resourcesRoot() / "bots"));
     auto manager = OVManager::shared();
-    manager->initialize({}, false);
-    manager->registerBot("survey", OVBotFetchingStrategy::offline("survey.json"));
+    if (auto started = manager->initialize({}, false); !started) {
+        std::cerr << "The framework did not start: " << started.error().localizedDescription << '\n';
+        return 1;
+    }
+    if (auto registered = manager->registerBot("survey", OVBotFetchingStrategy::offline("survey.json"));
+        !registered) {
+        std::cerr << "The bot cannot be used: " << registered.error().localizedDescription << '\n';
+        return 1;
+    }
 
     int status = 0;
     manager->createNewChatConversation(
@@ -164,7 +182,9 @@ int main() {
     manager->stop();
     manager.reset();
     pf::ServiceContext::current().reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
+    if (!home.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+    }
     return status;
 }

@@ -25,6 +25,7 @@ constexpr int kMaxResourceDepth = 4;
 struct BundleSlot {
     std::mutex mutex;
     std::shared_ptr<Bundle> main = Bundle::inMemory("main", "");
+    bool mainSet = false;
     std::map<std::string, std::shared_ptr<Bundle>, std::less<>> named;
 };
 
@@ -202,6 +203,13 @@ void Bundle::setMain(std::shared_ptr<Bundle> bundle) {
     auto slot = bundleSlot();
     std::lock_guard lock(slot->mutex);
     slot->main = std::move(bundle);
+    slot->mainSet = true;
+}
+
+bool Bundle::hasMain() {
+    auto slot = bundleSlot();
+    std::lock_guard lock(slot->mutex);
+    return slot->mainSet;
 }
 
 std::shared_ptr<Bundle> Bundle::named(std::string_view name) {

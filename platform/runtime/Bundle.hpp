@@ -61,20 +61,29 @@ public:
     void addResourceFile(std::string name, std::string ext, Path file);
 
     // --- the process's bundles ---
+    // The host's bundle; until the host sets one, an empty in-memory bundle without identifier.
     static std::shared_ptr<Bundle> main();
     static void setMain(std::shared_ptr<Bundle> bundle);
+    // True once the host has set its main bundle.
+    static bool hasMain();
     // A registered bundle (the main bundle included) by name.
     static std::shared_ptr<Bundle> named(std::string_view name);
     static void registerBundle(std::shared_ptr<Bundle> bundle);
 
     // The folder of the framework's resources (its bundles and the sample bots), found without
-    // the current directory: $MERROW_RESOURCES_DIR when set; else, for an installed framework,
-    // the installed resources relative to the library's own file (or to the program's, for a
-    // statically linked program installed beside them), then the place the host's build found
-    // them (find_package(Merrow) tells it to a statically linked host); else, in the build
-    // tree, the source tree's resources. When none of them exists, one error names every
-    // place looked at (once per process) and the first is returned.
+    // the current directory: the folder the host set with setResourcesRoot(); else
+    // $MERROW_RESOURCES_DIR when set; else, for an installed framework, the installed
+    // resources relative to the library's own file (or to the program's, for a statically
+    // linked program installed beside them), then the place the host's build found them
+    // (find_package(Merrow) tells it to a statically linked host); else, for the programs of
+    // the framework's build tree, the source tree's resources. When none of them exists, one
+    // error names every place looked at (once per process) and the first is returned.
     static Path resourcesRoot();
+    // Sets the folder of the framework's resources for the process (an empty path: found as
+    // above again). A host that links the static libraries without CMake gives the installed
+    // folder here (pkg-config --variable=resourcesdir merrow). Call it at start-up, before
+    // anything reads a bundle.
+    static void setResourcesRoot(Path folder);
     // The places resourcesRoot() looks at, in order.
     static std::vector<Path> resourcesCandidates();
 

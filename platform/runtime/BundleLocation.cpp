@@ -1,10 +1,11 @@
-// Where the framework's resources are (Bundle::resourcesRoot). The build sets
-// MERROW_BUILD_RESOURCES_DIR (the source tree's resources) and the installed resources' place
-// relative to the installed library and program folders.
+// Where the framework's resources are (Bundle::resourcesRoot). The build sets the installed
+// resources' place relative to the installed library and program folders; the programs of the
+// build tree define the source tree's place themselves.
 #include <dlfcn.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -14,6 +15,9 @@
 // Defined by the source that find_package(Merrow) adds to a host's build: the installed
 // resources' place as the host's build found it. Absent from every other program.
 extern "C" __attribute__((weak)) const char merrow_package_resources_dir[];
+// Defined by the programs of the framework's build tree (tests, example hosts, benchmarks):
+// the source tree's resources. Absent from every installed file.
+extern "C" __attribute__((weak)) const char merrow_build_resources_dir[];
 
 namespace pf {
 
@@ -42,9 +46,23 @@ bool isDirectory(const fs::path& path) {
 
 std::atomic<bool> g_reportedMissing{false};
 
+std::mutex g_rootMutex;
+fs::path g_root;
+
 }  // namespace
 
+void Bundle::setResourcesRoot(Path folder) {
+    std::lock_guard lock(g_rootMutex);
+    g_root = std::move(folder);
+}
+
 std::vector<Bundle::Path> Bundle::resourcesCandidates() {
+    {
+        std::lock_guard lock(g_rootMutex);
+        if (!g_root.empty()) {
+            return {g_root};
+        }
+    }
     if (const char* dir = std::getenv("MERROW_RESOURCES_DIR"); dir && *dir) {
         return {Path(dir)};
     }
@@ -56,7 +74,9 @@ std::vector<Bundle::Path> Bundle::resourcesCandidates() {
     if (merrow_package_resources_dir != nullptr && merrow_package_resources_dir[0] != '\0') {
         places.emplace_back(merrow_package_resources_dir);
     }
-    places.emplace_back(MERROW_BUILD_RESOURCES_DIR);
+    if (merrow_build_resources_dir != nullptr && merrow_build_resources_dir[0] != '\0') {
+        places.emplace_back(merrow_build_resources_dir);
+    }
     return places;
 }
 
@@ -79,7 +99,7 @@ Bundle::Path Bundle::resourcesRoot() {
                                              {},
                                              std::source_location::current()});
     }
-    return places.front();
+    return places.empty() ? Path() : places.front();
 }
 
 }  // namespace pf

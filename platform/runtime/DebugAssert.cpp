@@ -1,9 +1,10 @@
 #include "platform/runtime/DebugAssert.hpp"
 
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <utility>
+
+#include "platform/runtime/Logger.hpp"
 
 namespace pf {
 
@@ -28,10 +29,15 @@ void debugAssertionFailure(std::string_view message, std::source_location locati
         hook(message, location);
         return;
     }
-    const std::string text(message);
-    std::fprintf(stderr, "Debug assertion failed: %s (%s:%u)\n", text.c_str(), location.file_name(),
-                 static_cast<unsigned>(location.line()));
-    std::fflush(stderr);
+    // The failure is an error entry of the process's logger, so the host's level and sinks
+    // apply to it; the framework's log switch does not. A debug build of the framework says
+    // that a debug assertion failed, a release build states the fault alone.
+#ifdef NDEBUG
+    std::string text(message);
+#else
+    std::string text = "Debug assertion failed: " + std::string(message);
+#endif
+    Logger::shared().logUngated(LogEntry{LogLevel::Error, std::move(text), std::nullopt, {}, location});
 }
 
 DebugAssertionHook setDebugAssertionHook(DebugAssertionHook hook) {

@@ -1,8 +1,10 @@
 // Debug assertions: checks of a host's configuration that must not stop the program.
 //
-// A failed debug assertion goes to a hook; the default hook prints the message and the
-// location to standard error and lets the program go on. Tests install a recording hook to
-// observe them. Thread-safe.
+// A failed debug assertion goes to a hook; the default hook writes the message with the
+// caller's location as an error entry of the process's logger (whatever the framework's log
+// switch says; the logger's level and sinks apply) and lets the program go on. A debug build
+// of the framework prefixes it with "Debug assertion failed: ". Tests install a recording
+// hook to observe them. Thread-safe.
 #pragma once
 
 #include <functional>

@@ -1,9 +1,13 @@
 #include "platform/runtime/Sandbox.hpp"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <utility>
 
+#include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/Error.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/Logger.hpp"
@@ -16,24 +20,20 @@ namespace {
 struct SandboxSlot {
     std::mutex mutex;
     std::shared_ptr<Sandbox> sandbox;
+    // Set while `sandbox` is the default one, made for the main bundle of this identifier.
+    std::optional<std::string> defaultFor;
 };
 
 std::mutex g_factoryMutex;
 std::function<std::shared_ptr<Sandbox>()> g_defaultFactory;
 
-std::shared_ptr<Sandbox> makeDefault() {
-    std::function<std::shared_ptr<Sandbox>()> factory;
-    {
-        std::lock_guard lock(g_factoryMutex);
-        factory = g_defaultFactory;
-    }
-    auto made = factory ? factory() : nullptr;
-    return made ? made : std::make_shared<Sandbox>();
-}
-
 }  // namespace
 
-Sandbox::Sandbox() : Sandbox(defaultHome()) {}
+Sandbox::Sandbox() : Sandbox(defaultPlace()) {}
+
+Sandbox::Sandbox(Place place) : Sandbox(std::move(place.home)) {
+    m_homeError = std::move(place.error);
+}
 
 Sandbox::Sandbox(Path home) : m_home(std::move(home)) {
     precondition(!m_home.empty(), "Sandbox: the home directory must be named");
@@ -46,23 +46,64 @@ Sandbox::Sandbox(Path home) : m_home(std::move(home)) {
 
 Sandbox::~Sandbox() = default;
 
-Sandbox::Path Sandbox::defaultHome() {
+Result<Sandbox::Path> Sandbox::homeForIdentifier(std::string_view identifier) {
+    if (identifier.empty()) {
+        return Error{kSandboxErrorDomain, 1,
+                     "The main bundle has no identifier to name the application's data folder: set a main "
+                     "bundle with an identifier (pf::Bundle::setMain) or a home (pf::Sandbox::setHome)."};
+    }
+    if (!FileManager::isPlainFileName(identifier)) {
+        return Error{kSandboxErrorDomain, 2,
+                     "The main bundle's identifier \"" + std::string(identifier) +
+                         "\" cannot name a folder: give the main bundle an identifier without slashes, or "
+                         "set a home (pf::Sandbox::setHome)."};
+    }
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') {
-        return Path(data) / "merrow";
+        return Path(data) / identifier;
     }
     if (const char* home = std::getenv("HOME"); home && *home == '/') {
-        return Path(home) / ".local" / "share" / "merrow";
+        return Path(home) / ".local" / "share" / identifier;
     }
+    return Error{kSandboxErrorDomain, 3,
+                 "Neither XDG_DATA_HOME nor HOME names a folder for the application's data: set a home "
+                 "(pf::Sandbox::setHome)."};
+}
+
+Result<Sandbox::Path> Sandbox::defaultHome() {
+    return homeForIdentifier(Bundle::main()->identifier());
+}
+
+Sandbox::Place Sandbox::defaultPlace() {
+    auto home = defaultHome();
+    if (home.ok()) {
+        return {home.value(), std::nullopt};
+    }
+    // Nothing of the application's is kept here: the entry point does not start on it.
     std::error_code ec;
     auto temp = std::filesystem::temp_directory_path(ec);
-    return (ec ? Path("/tmp") : temp) / "merrow";
+    const Path place = (ec ? Path("/tmp") : temp) / ("merrow-unidentified-" + std::to_string(::getuid()));
+    return {place, home.error()};
 }
 
 std::shared_ptr<Sandbox> Sandbox::current() {
     auto slot = ServiceContext::current().get<SandboxSlot>();
     std::lock_guard lock(slot->mutex);
+    if (slot->sandbox && slot->defaultFor && *slot->defaultFor != Bundle::main()->identifier()) {
+        // The default home follows the main bundle set since.
+        slot->sandbox.reset();
+    }
     if (!slot->sandbox) {
-        slot->sandbox = makeDefault();
+        std::function<std::shared_ptr<Sandbox>()> factory;
+        {
+            std::lock_guard factoryLock(g_factoryMutex);
+            factory = g_defaultFactory;
+        }
+        slot->sandbox = factory ? factory() : nullptr;
+        slot->defaultFor.reset();
+        if (!slot->sandbox) {
+            slot->defaultFor = Bundle::main()->identifier();
+            slot->sandbox = std::make_shared<Sandbox>();
+        }
     }
     return slot->sandbox;
 }
@@ -73,6 +114,7 @@ void Sandbox::setCurrent(std::shared_ptr<Sandbox> sandbox) {
     std::shared_ptr<Sandbox> replaced;
     std::lock_guard lock(slot->mutex);
     replaced = std::exchange(slot->sandbox, std::move(sandbox));
+    slot->defaultFor.reset();
 }
 
 void Sandbox::setDefaultFactory(std::function<std::shared_ptr<Sandbox>()> factory) {

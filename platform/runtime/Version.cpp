@@ -1,9 +1,11 @@
 #include "platform/runtime/Version.hpp"
 
+#include "platform/runtime/MerrowVersion.hpp"
+
 namespace pf {
 
 std::string_view frameworkVersion() {
-    return MERROW_VERSION;
+    return MERROW_VERSION_STRING;
 }
 
 }  // namespace pf

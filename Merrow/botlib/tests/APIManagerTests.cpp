@@ -103,7 +103,7 @@ TEST_F(APIManagerTest, anUnregisteredUuidFailsBeforeTheCallReturnsAndSendsNothin
 
     ASSERT_TRUE(called);
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->localizedDescription, "This bot uuid:\nstranger\nis not registered.");
+    EXPECT_EQ(error->localizedDescription, "This bot uuid \"stranger\" is not registered.");
     EXPECT_EQ(error->domain, ov::kMerrowBundleIdentifier);
     EXPECT_EQ(error->code, 0);
     clock.runUntilIdle();

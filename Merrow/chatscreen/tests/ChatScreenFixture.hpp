@@ -387,8 +387,9 @@ protected:
         pf::Bundle::setMain(
             pf::Bundle::fromDirectory("main", "com.example.host", pf::Bundle::resourcesRoot() / "bots"));
         OVBotServerSettings::shared()->setEventLogUrl("http://127.0.0.1:9");
-        OVManager::shared()->initialize({}, false);
-        OVManager::shared()->registerBot("welcome", OVBotFetchingStrategy::offline("welcome.json"));
+        EXPECT_TRUE(OVManager::shared()->initialize({}, false).ok());
+        EXPECT_TRUE(
+            OVManager::shared()->registerBot("welcome", OVBotFetchingStrategy::offline("welcome.json")).ok());
         ov::registerConversationScreen();
     }
     ~EngineChatScreenTest() override { OVManager::shared()->stop(); }

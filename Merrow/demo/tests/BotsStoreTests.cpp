@@ -401,7 +401,7 @@ TEST_F(BotsStoreTest, aFailedDownloadShowsTheErrorsTextAndLeavesTheStoreAsItWas)
         std::string uuid;
         std::string message;
     } cases[] = {
-        {"stranger", "This bot uuid:\nstranger\nis not registered."},
+        {"stranger", "This bot uuid \"stranger\" is not registered."},
         {"down", "Bot server under maintenance"},
         {"badurl", "Invalid url provided!"},
         {"junk", "An unknown error occurred!"},
@@ -487,7 +487,7 @@ TEST_F(BotsStoreTest, redeemWithAnEmptyTextOrCancelDoesNothingButBlanksAloneAreA
     redeem(std::string("  "), "OK");
     auto alert = shownAlert();
     ASSERT_TRUE(alert) << "a text of blanks starts a download";
-    EXPECT_EQ(alert->message(), "This bot uuid:\n  \nis not registered.");
+    EXPECT_EQ(alert->message(), "This bot uuid \"  \" is not registered.");
     EXPECT_EQ(dismissCalls, 0);
 }
 

@@ -86,6 +86,7 @@ protected:
         pf::StoreProvider::shared()->setConfiguration(pf::StoreConfiguration::inMemory(
             "demo-tests", ov::workflowManagerVersion, ov::workflowManagerSchema()));
         pf::Bundle::setMain(host);
+        EXPECT_TRUE(OVManager::shared()->initialize({}, false).ok());
         pf::HttpClient::shared()->setPolicy({.allowInsecureLoopback = true});
         server.server().set_keep_alive_max_count(1);
         window->makeKeyAndVisible();
@@ -290,7 +291,8 @@ TEST_F(MainConversationTest, openingABotStoresANewConversationAndShowsTheEntryPo
 
     auto alert = shownAlert();
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->message(), "No conversation screen is available.");
+    EXPECT_EQ(alert->message(),
+              "No conversation screen is available: call ov::installScreens() at start-up.");
     EXPECT_FALSE(alert->title());
     ASSERT_EQ(alert->actions().size(), 1u);
     EXPECT_EQ(alert->actions()[0]->title(), "OK");
@@ -313,7 +315,7 @@ TEST_F(MainConversationTest, aBotThatCannotBeOpenedShowsWhy) {
     ASSERT_TRUE(tapRow(0, 0));
     clock.runAll();
     ASSERT_TRUE(shownAlert());
-    EXPECT_EQ(shownAlert()->message(), "This bot uuid:\nU\nis not registered.");
+    EXPECT_EQ(shownAlert()->message(), "This bot uuid \"U\" is not registered.");
     EXPECT_TRUE(conversationsOf("U").empty());
     pf::test::tapAlertAction(shownAlert(), "OK");
     clock.runAll();

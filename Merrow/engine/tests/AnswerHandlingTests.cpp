@@ -34,7 +34,7 @@ struct FaultsFirst {
 class AnswerHandlingTest : public FaultsFirst, public ProcessTest {
 protected:
     void startProcess() {
-        manager()->initialize(delegate, false);
+        EXPECT_TRUE(manager()->initialize(delegate, false).ok());
         registerSampleBots();
     }
 
@@ -55,7 +55,7 @@ protected:
             {"stop-start",
              [&] {
                  manager()->stop();
-                 manager()->start();
+                 EXPECT_TRUE(manager()->start().ok());
              }},
             {"process",
              [&] {
@@ -113,7 +113,7 @@ protected:
 TEST_F(AnswerHandlingTest, aRestartAnyTimeAfterAnAnswerWritesEachBotMessageOnce) {
     auto restarts = continuations();
     restarts.erase(restarts.begin());
-    restarts.emplace_back("initialize", [&] { manager()->initialize(delegate, false); });
+    restarts.emplace_back("initialize", [&] { EXPECT_TRUE(manager()->initialize(delegate, false).ok()); });
     for (const auto& [name, restart] : restarts) {
         for (int tenth = 0; tenth <= 25; ++tenth) {
             const std::string id = name + "-" + std::to_string(tenth);
@@ -292,7 +292,17 @@ TEST_F(AnswerHandlingTest, aStoreInUseIsReportedAtStartAndNothingRuns) {
     });
     opened.get_future().wait();
     pf::test::TraceCapture traces;
-    startProcess();
+    auto started = manager()->initialize(delegate, false);
+    ASSERT_FALSE(started.ok());
+    EXPECT_NE(started.error().localizedDescription.find("in use"), std::string::npos)
+        << started.error().localizedDescription;
+    registerSampleBots();
+    std::optional<pf::Error> creation;
+    manager()->createNewChatConversation(
+        "welcome", std::nullopt, {},
+        [&](std::optional<std::string>, std::optional<pf::Error> error) { creation = error; });
+    ASSERT_TRUE(creation) << "a conversation is refused while the store is closed";
+    EXPECT_EQ(creation->localizedDescription, started.error().localizedDescription);
     const std::string said = testing::PrintToString(traces.lines());
     EXPECT_NE(said.find("The conversations cannot run: the store cannot be opened"), std::string::npos)
         << said;

@@ -72,8 +72,7 @@ class LibraryReadingTest : public ProcessTest {};
 }  // namespace
 
 TEST_F(BotServerTest, aCheckThatLeavesNoBuildOfTheBotFailsAndStoresNothing) {
-    manager()->initialize(delegate, false);
-    pf::test::DebugAssertionCapture assertions;
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
     struct Case {
         std::string name;
         OVBotFetchingStrategy strategy;
@@ -94,7 +93,8 @@ TEST_F(BotServerTest, aCheckThatLeavesNoBuildOfTheBotFailsAndStoresNothing) {
         {"online, a playable build", OVBotFetchingStrategy::online(), fileAnswer("/files/ghost-v3.json"), ""},
     };
     for (const Case& c : cases) {
-        manager()->registerBot("ghost", c.strategy);
+        // A fallback file that is gone since its registration.
+        manager()->registeredBots().insert_or_assign("ghost", c.strategy);
         answerBot(c.answer);
         bool done = false;
         std::optional<std::string> created;
@@ -120,7 +120,7 @@ TEST_F(BotServerTest, aCheckThatLeavesNoBuildOfTheBotFailsAndStoresNothing) {
 }
 
 TEST_F(LibraryReadingTest, eachStartDecodesEveryBotFileOnce) {
-    manager()->initialize(delegate, false);
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
     registerSampleBots();
     const std::string id = create("welcome");
     endProcess();
@@ -128,14 +128,14 @@ TEST_F(LibraryReadingTest, eachStartDecodesEveryBotFileOnce) {
     auto library = std::make_shared<CountingLibrary>();
     pf::ServiceContext::current().set<OVBotImportManager>(library);
     const std::map<std::string, int> once = {{"survey_1.json", 1}, {"welcome_1.json", 1}};
-    manager()->initialize(delegate, false);
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
     EXPECT_EQ(library->decodes, once);
     // The conversation created before found its bot at start-up.
     EXPECT_TRUE(playUntil([&] { return conversation(id)->messages().count() > 0; }, 5));
 
     library->decodes.clear();
     manager()->stop();
-    manager()->start();
+    EXPECT_TRUE(manager()->start().ok());
     EXPECT_EQ(library->decodes, once);
 
     library->decodes.clear();

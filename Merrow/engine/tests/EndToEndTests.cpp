@@ -75,7 +75,7 @@ TEST_F(EndToEndTest, playsTheSampleBotsFromCreationToTheEndAtTheTimingsGiven) {
         {OVInputOption("Travel", std::nullopt, std::nullopt, OVInputOptionItemValueType::string("travel")),
          OVInputOption("Food", std::nullopt, std::nullopt, OVInputOptionItemValueType::string("food")),
          OVInputOption("Music", std::nullopt, std::nullopt, OVInputOptionItemValueType::string("music"))});
-    manager()->initialize(delegate, false);
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
     registerSampleBots();
     const std::string id = create("welcome");
     ASSERT_FALSE(id.empty());
@@ -265,7 +265,7 @@ TEST_F(EngineTest, timingsClampNegativeAndNaNAndComputeTypingDurations) {
 }
 
 TEST_F(EngineTest, withoutDelegateTheAsyncTaskIsAnsweredAtOnceWithTheDefault) {
-    manager()->initialize({}, false);
+    EXPECT_TRUE(manager()->initialize({}, false).ok());
     registerSampleBots();
     const std::string id = create("welcome");
     ASSERT_TRUE(playAnswering(id));
@@ -283,7 +283,7 @@ TEST_F(EngineTest, withoutDelegateTheAsyncTaskIsAnsweredAtOnceWithTheDefault) {
 
 TEST_F(EngineTest, hostCompletionsFromAnotherThreadArePostedAndASecondOneIsIgnored) {
     delegate->holdAnswers = true;
-    manager()->initialize(delegate, false);
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
     registerSampleBots();
     const std::string id = create("welcome");
     playUntil([&] {
@@ -327,7 +327,7 @@ TEST_F(EngineTest, hostCompletionsFromAnotherThreadArePostedAndASecondOneIsIgnor
 
 TEST_F(EngineTest, atZeroTimingsEachTypingPhaseAsksTheHostOnce) {
     delegate->holdAnswers = true;
-    manager()->initialize(delegate, false);
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
     manager()->timingConfiguration().setAllInstantaneous();
     registerSampleBots();
     const std::string id = create("welcome");
@@ -371,7 +371,7 @@ class TypingPhaseTest : public EngineTest {
 protected:
     void SetUp() override {
         delegate->holdAnswers = true;
-        manager()->initialize(delegate, false);
+        EXPECT_TRUE(manager()->initialize(delegate, false).ok());
         manager()->timingConfiguration().setAllInstantaneous();
         registerSampleBots();
     }

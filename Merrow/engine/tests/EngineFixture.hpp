@@ -100,8 +100,8 @@ protected:
     std::shared_ptr<pf::Store> store() { return OVManager::defaultStore(); }
 
     void registerSampleBots() {
-        manager()->registerBot("welcome", OVBotFetchingStrategy::offline("welcome.json"));
-        manager()->registerBot("survey", OVBotFetchingStrategy::offline("survey.json"));
+        EXPECT_TRUE(manager()->registerBot("welcome", OVBotFetchingStrategy::offline("welcome.json")).ok());
+        EXPECT_TRUE(manager()->registerBot("survey", OVBotFetchingStrategy::offline("survey.json")).ok());
     }
 
     // Creates a conversation of `botUuid` and returns its id.

@@ -70,9 +70,11 @@ protected:
 
     // The host's launch: initialise, then register the bots.
     void startProcess() {
-        manager()->initialize(delegate, false);
+        EXPECT_TRUE(manager()->initialize(delegate, false).ok());
         for (const char* uuid : {"timeline", "relay", "welcome"}) {
-            manager()->registerBot(uuid, OVBotFetchingStrategy::offline(std::string(uuid) + ".json"));
+            EXPECT_TRUE(manager()
+                            ->registerBot(uuid, OVBotFetchingStrategy::offline(std::string(uuid) + ".json"))
+                            .ok());
         }
     }
 };
@@ -136,7 +138,7 @@ TEST_F(InterruptionTest, aBotCheckEndingAfterTheConversationWasReplacedChangesNo
     startProcess();
     auto api = std::make_shared<HeldAPIManager>();
     pf::ServiceContext::current().set<OVAPIManager>(api);
-    manager()->registerBot("timeline", OVBotFetchingStrategy::online());
+    EXPECT_TRUE(manager()->registerBot("timeline", OVBotFetchingStrategy::online()).ok());
 
     // The hand-over of "relay" waits for the check of "timeline" when the conversation is
     // cleared and created again on "welcome".

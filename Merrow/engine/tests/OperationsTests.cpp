@@ -41,7 +41,7 @@ TEST_F(EngineTest, freshEntryPointHasItsDefaults) {
 }
 
 TEST_F(EngineTest, engineHoldsItsDelegateWeakly) {
-    manager()->initialize(delegate, false);
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
     EXPECT_EQ(manager()->delegate(), delegate);
     delegate.reset();
     EXPECT_EQ(manager()->delegate(), nullptr);
@@ -51,11 +51,11 @@ TEST_F(EngineTest, engineHoldsItsDelegateWeakly) {
 }
 
 TEST_F(EngineTest, botChecksReportTheirErrors) {
-    manager()->registerBot("welcome", OVBotFetchingStrategy::offline("welcome.json"));
-    pf::test::DebugAssertionCapture assertions;
-    manager()->registerBot("ghost", OVBotFetchingStrategy::offline("ghost.json"));
+    EXPECT_TRUE(manager()->registerBot("welcome", OVBotFetchingStrategy::offline("welcome.json")).ok());
+    // A registration whose file has gone since.
+    manager()->registeredBots().insert_or_assign("ghost", OVBotFetchingStrategy::offline("ghost.json"));
     EXPECT_EQ(errorOf([&](auto c) { manager()->checkBotExistence("nobody", c); })->localizedDescription,
-              "This bot uuid:\nnobody\nis not registered.");
+              "This bot uuid \"nobody\" is not registered.");
     EXPECT_EQ(errorOf([&](auto c) { manager()->checkBotExistence("ghost", c); })->localizedDescription,
               "No bot found for the given file name.");
     EXPECT_FALSE(errorOf([&](auto c) { manager()->checkBotExistence("welcome", c); }));
@@ -64,7 +64,7 @@ TEST_F(EngineTest, botChecksReportTheirErrors) {
 }
 
 TEST_F(EngineTest, controllerNeedsAScreenFactoryAndInstallsTheTheme) {
-    manager()->initialize(delegate, false);
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
     registerSampleBots();
     OVChatConversation wanted("welcome", std::string("conv-1"));
     std::optional<pf::Error> failure;
@@ -75,6 +75,8 @@ TEST_F(EngineTest, controllerNeedsAScreenFactoryAndInstallsTheTheme) {
     });
     EXPECT_EQ(screen, nullptr);
     ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->localizedDescription,
+              "No conversation screen is available: call ov::installScreens() at start-up.");
     EXPECT_NE(conversation("conv-1"), nullptr);
     ASSERT_NE(OVAppearanceManager::shared()->appearance, nullptr);
     EXPECT_EQ(OVAppearanceManager::shared()->appearance->mainTintColor, OVAppearance::defaultMainColor());
@@ -100,12 +102,12 @@ TEST_F(EngineTest, controllerNeedsAScreenFactoryAndInstallsTheTheme) {
         failure = e;
     });
     EXPECT_EQ(screen, nullptr);
-    EXPECT_EQ(failure->localizedDescription, "This bot uuid:\nnobody\nis not registered.");
+    EXPECT_EQ(failure->localizedDescription, "This bot uuid \"nobody\" is not registered.");
     EXPECT_EQ(OVAppearanceManager::shared()->appearance, theme);
 }
 
 TEST_F(EngineTest, restartDeletesOnlyWhenItCanGoOnAndKeepsTheContext) {
-    manager()->initialize(delegate, false);
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
     manager()->timingConfiguration().setAllInstantaneous();
     registerSampleBots();
     const std::string id = create("welcome");
@@ -119,7 +121,7 @@ TEST_F(EngineTest, restartDeletesOnlyWhenItCanGoOnAndKeepsTheContext) {
     EXPECT_EQ(errorOf([&](auto c) {
                   manager()->restartChatConversation(id, "nobody", false, {}, false, c);
               })->localizedDescription,
-              "This bot uuid:\nnobody\nis not registered.");
+              "This bot uuid \"nobody\" is not registered.");
     EXPECT_GE(conversation(id)->messages().count(), before);
 
     EXPECT_FALSE(errorOf([&](auto c) {
@@ -137,7 +139,7 @@ TEST_F(EngineTest, restartDeletesOnlyWhenItCanGoOnAndKeepsTheContext) {
 }
 
 TEST_F(EngineTest, runBotNeutralisesTheLastMessageAndStartsTheOtherBot) {
-    manager()->initialize(delegate, false);
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
     registerSampleBots();
     delegate->holdAnswers = true;
     const std::string id = create("welcome");
@@ -165,7 +167,7 @@ TEST_F(EngineTest, runBotNeutralisesTheLastMessageAndStartsTheOtherBot) {
 }
 
 TEST_F(EngineTest, clearAndClearDataRemoveEverything) {
-    manager()->initialize(delegate, false);
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
     manager()->timingConfiguration().setAllInstantaneous();
     registerSampleBots();
     const std::string a = create("welcome");
@@ -193,7 +195,7 @@ TEST_F(EngineTest, clearAndClearDataRemoveEverything) {
 }
 
 TEST_F(EngineTest, contextChangesAreForwardedAsEntries) {
-    manager()->initialize(delegate, false);
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
     manager()->workflowManagerChatConversationContextDidChange(
         "c", pf::Object{{"k", pf::Object{{"value", 1}}}}, {}, pf::Object{{"k", pf::Object{{"value", 1}}}});
     ASSERT_EQ(delegate->contextChanges.size(), 1u);
@@ -209,7 +211,7 @@ TEST_F(EngineTest, contextChangesAreForwardedAsEntries) {
 }
 
 TEST_F(EngineTest, exportImportAndRetryOfUnknownIds) {
-    manager()->initialize(delegate, false);
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
     registerSampleBots();
     const std::string id = create("welcome");
     ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }));
@@ -232,7 +234,7 @@ TEST_F(EngineTest, exportImportAndRetryOfUnknownIds) {
 }
 
 TEST_F(EngineTest, botMessagesAreWrittenInTheConversationsLanguage) {
-    manager()->initialize(delegate, false);
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
     registerSampleBots();
     // A conversation stored as the entry point stores it, for a French-speaking user.
     auto french = std::make_shared<OVChatConversation>("welcome", std::string("fr-conversation"));

@@ -15,7 +15,7 @@ class StartupRepairTest : public ProcessTest {};
 
 TEST_F(StartupRepairTest, interruptedConversationsContinueInANewProcess) {
     delegate->holdAnswers = true;
-    manager()->initialize(delegate, false);
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
     registerSampleBots();
 
     // "profile": typing, waiting for an asynchronous task the host never answered.
@@ -44,7 +44,7 @@ TEST_F(StartupRepairTest, interruptedConversationsContinueInANewProcess) {
     // The new process: the host initialises and registers its bots again.
     delegate->optionsAnswer = OVWorkflowManagerDataSourceResponse::customInputOptions(
         {OVInputOption("Travel", std::nullopt, std::nullopt, OVInputOptionItemValueType::string("travel"))});
-    manager()->initialize(delegate, false);
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
     registerSampleBots();
     EXPECT_EQ(store()->objects<OVChatConversation>().count(), 3u);
 
@@ -74,7 +74,7 @@ TEST_F(StartupRepairTest, interruptedConversationsContinueInANewProcess) {
 }
 
 TEST_F(StartupRepairTest, questionsWaitingForAnAnswerAreDatedAgainAtStartUp) {
-    manager()->initialize(delegate, false);
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
     registerSampleBots();
     std::vector<std::string> ids;
     std::vector<std::string> questions;
@@ -95,7 +95,7 @@ TEST_F(StartupRepairTest, questionsWaitingForAnAnswerAreDatedAgainAtStartUp) {
     ASSERT_TRUE(playUntil([&] { return !changes.empty(); }));
 
     const pf::Date startedAt = pf::Date::now();
-    manager()->initialize(delegate, false);
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
     registerSampleBots();
     for (std::size_t i = 0; i < questions.size(); ++i) {
         auto question = store()->object<OVChatMessage>(questions[i]);

@@ -50,8 +50,8 @@ protected:
             {OVInputOption("Travel", std::nullopt, std::nullopt,
                            OVInputOptionItemValueType::string("travel")),
              OVInputOption("Food", std::nullopt, std::nullopt, OVInputOptionItemValueType::string("food"))});
-        manager()->initialize(delegate, false);
-        manager()->registerBot("tour", OVBotFetchingStrategy::offline("tour.json"));
+        EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+        EXPECT_TRUE(manager()->registerBot("tour", OVBotFetchingStrategy::offline("tour.json")).ok());
     }
 
     // Plays a new conversation of the tour to its end, answering the first question with yes

@@ -48,7 +48,8 @@ protected:
         std::filesystem::create_directories(folder);
         std::ofstream(folder / "rating.json") << kRatingBot;
         pf::Bundle::setMain(pf::Bundle::fromDirectory("main", "com.example.host", folder));
-        OVManager::shared()->registerBot("rating", OVBotFetchingStrategy::offline("rating.json"));
+        EXPECT_TRUE(
+            OVManager::shared()->registerBot("rating", OVBotFetchingStrategy::offline("rating.json")).ok());
         ov::installScreens();
     }
 

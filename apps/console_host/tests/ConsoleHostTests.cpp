@@ -130,7 +130,7 @@ TEST_F(ConsoleHostTest, asksAgainAfterAnAnswerItCannotUseAndStopsWhenTheAnswersR
 TEST_F(ConsoleHostTest, anUnregisteredBotIsReported) {
     std::string transcript;
     EXPECT_EQ(play("", transcript, "nobody"), 1);
-    EXPECT_TRUE(contains(transcript, "This bot uuid:\nnobody\nis not registered.")) << transcript;
+    EXPECT_TRUE(contains(transcript, "This bot uuid \"nobody\" is not registered.")) << transcript;
 }
 
 // A second host on a data folder that another program uses says so at once and leaves the

@@ -181,6 +181,17 @@ TEST_F(BundleTest, theVariableOverridesEveryOtherPlace) {
     EXPECT_EQ(Bundle::resourcesRoot(), dir);
 }
 
+TEST_F(BundleTest, theFolderTheHostSetsOverridesTheVariableUntilCleared) {
+    ResourcesDirVariable set((Sandbox::current()->caches() / "from-variable").string());
+    ASSERT_TRUE(FileManager::createDirectories(dir).ok());
+    Bundle::setResourcesRoot(dir);
+    EXPECT_EQ(Bundle::resourcesCandidates(), std::vector<Bundle::Path>{dir});
+    EXPECT_EQ(Bundle::resourcesRoot(), dir);
+    Bundle::setResourcesRoot({});
+    EXPECT_EQ(Bundle::resourcesCandidates(),
+              std::vector<Bundle::Path>{Sandbox::current()->caches() / "from-variable"});
+}
+
 TEST_F(BundleTest, resourcesNotFoundAreOneErrorNamingWhereItLooked) {
     test::LogCapture logs;
     const auto missing = Sandbox::current()->caches() / "nowhere";

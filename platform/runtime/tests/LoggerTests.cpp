@@ -189,5 +189,28 @@ TEST(DebugAssertion, failuresReachTheHookWithTheCallersLocation) {
     EXPECT_EQ(failures[0].line, line);
 }
 
+TEST(DebugAssertion, aFailureIsAnErrorEntryOfTheLoggerThatItsLevelSilences) {
+    test::LogCapture capture;
+    const auto level = Logger::shared().level();
+    Logger::shared().setLevel(LogLevel::Warning);
+    const unsigned line = std::source_location::current().line() + 1;
+    debugAssertionFailure("no bundle set");
+    auto entries = capture.entries();
+    ASSERT_EQ(entries.size(), 1u) << "written whatever the log switch says";
+    EXPECT_EQ(entries[0].level, LogLevel::Error);
+#ifdef NDEBUG
+    EXPECT_EQ(entries[0].message, "no bundle set");
+#else
+    EXPECT_EQ(entries[0].message, "Debug assertion failed: no bundle set");
+#endif
+    EXPECT_EQ(entries[0].location.line(), line);
+
+    capture.clear();
+    Logger::shared().setLevel(std::nullopt);
+    debugAssertionFailure("no bundle set");
+    EXPECT_TRUE(capture.entries().empty()) << "the level off silences it";
+    Logger::shared().setLevel(level);
+}
+
 }  // namespace
 }  // namespace pf

@@ -1,0 +1,231 @@
+// The errors a host gets when it registers a bot file that cannot be played, or calls the entry
+// point out of order: each says what is wrong and what to call, on one line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Merrow/engine/tests/EngineFixture.hpp"
+#include "platform/runtime/FileManager.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
+
+using namespace engine_test;
+
+namespace {
+
+// A playable bot "greeter": a text (n1), then a question asking a text (n2). Each case of
+// the tables below replaces one piece of it.
+std::string hostErrorBot(const std::string& uuid = "greeter", const std::string& firstNextNode = "n2",
+                         const std::string& secondMessage = "m2", const std::string& secondText = "ab2") {
+    return R"({
+ "id": ")" +
+           uuid + R"(-1", "uuid": ")" + uuid +
+           R"(", "name": "Greeter", "build": 1, "majorVersion": 1, "apiVersion": 3,
+ "defaultLanguageCode": "en",
+ "nodes": [
+  {"id": "n1", "sequence": 1, "messageId": "m1", "defaultNextNodeId": ")" +
+           firstNextNode + R"("},
+  {"id": "n2", "sequence": 2, "messageId": ")" +
+           secondMessage + R"(", "inputId": "i2"}
+ ],
+ "messages": [{"id": "m1", "textId": "ab1", "type": "text"}, {"id": "m2", "textId": ")" +
+           secondText +
+           R"(", "type": "text"}],
+ "abTestingStrings": [{"id": "ab1", "localizedStringIds": ["ls1"]}, {"id": "ab2", "localizedStringIds": ["ls2"]}],
+ "rules": [],
+ "inputs": [{"type": "text", "contextKey": "name", "id": "i2"}],
+ "localizedStrings": [{"id": "ls1", "stringTranslationIds": ["t1"]}, {"id": "ls2", "stringTranslationIds": ["t2"]}],
+ "stringTranslations": [{"id": "t1", "languageCode": "en", "text": "Hello."},
+                        {"id": "t2", "languageCode": "en", "text": "What is your name?"}]
+})";
+}
+
+// The engine tests' set-up with a main bundle of bot files the test writes.
+class HostErrorTest : public EngineTest {
+protected:
+    HostErrorTest() {
+        folder = pf::Sandbox::current()->documents() / "host-bots";
+        std::filesystem::create_directories(folder);
+        pf::Bundle::setMain(pf::Bundle::fromDirectory("main", "com.example.host", folder));
+    }
+
+    void writeBot(const std::string& fileName, const std::string& text) {
+        ASSERT_TRUE(pf::FileManager::writeAtomic(folder / fileName, text).ok());
+    }
+
+    // The error of creating a conversation of `botUuid` (none when it was created).
+    std::optional<pf::Error> creationError(const std::string& botUuid) {
+        std::optional<pf::Error> failure;
+        bool called = false;
+        manager()->createNewChatConversation(botUuid, std::nullopt, {},
+                                             [&](std::optional<std::string>, std::optional<pf::Error> error) {
+                                                 called = true;
+                                                 failure = error;
+                                             });
+        EXPECT_TRUE(clock.runUntil([&] { return called; }));
+        return failure;
+    }
+
+    std::filesystem::path folder;
+};
+
+struct HostErrorCase {
+    const char* name;
+    std::string file;
+    std::string error;  // the whole message, or its start for a truncated file
+};
+
+TEST_F(HostErrorTest, aBotFileThatDoesNotDecodeIsRefusedWithTheDecodersMessage) {
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    const std::string good = hostErrorBot();
+    std::string noNodes = good;
+    noNodes.replace(noNodes.find("\"nodes\""), 7, "\"knots\"");
+    std::string wrongType = good;
+    wrongType.replace(wrongType.find("\"build\": 1"), 10, "\"build\": \"1\"");
+    std::string nodeWrongType = good;
+    nodeWrongType.replace(nodeWrongType.find("\"sequence\": 2"), 13, "\"sequence\": true");
+    const std::vector<HostErrorCase> cases = {
+        {"truncated", good.substr(0, good.size() / 2),
+         "greeter.json is not a valid bot file: invalid JSON at byte 444: [json.exception.parse_error.101] "
+         "parse "
+         "error at line 9, column 38"},
+        {"no nodes", noNodes, "greeter.json is not a valid bot file: missing required key \"nodes\""},
+        {"build of the wrong type", wrongType,
+         "greeter.json is not a valid bot file: \"build\": expected a whole number within 64 bits, found "
+         "string"},
+        {"a node's sequence of the wrong type", nodeWrongType,
+         "greeter.json is not a valid bot file: nodes[1]: \"sequence\": expected a number within the range "
+         "of a "
+         "float, found boolean"},
+        {"above the API version",
+         std::string(good).replace(good.find("\"apiVersion\": 3"), 15, "\"apiVersion\": 4"),
+         "greeter.json is not a valid bot file: The bot's API version 4 is above the current API version 3."},
+    };
+    for (const HostErrorCase& c : cases) {
+        writeBot("greeter.json", c.file);
+        pf::test::DebugAssertionCapture assertions;
+        auto registered = manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json"));
+        ASSERT_FALSE(registered.ok()) << c.name;
+        const std::string& text = registered.error().localizedDescription;
+        EXPECT_EQ(text.rfind(c.error, 0), 0u) << c.name << ": " << text;
+        EXPECT_EQ(text.find('\n'), std::string::npos) << c.name;
+        EXPECT_EQ(text.find("compatible"), std::string::npos) << c.name << ": " << text;
+        EXPECT_EQ(assertions.messages(), std::vector<std::string>{text}) << c.name;
+        EXPECT_EQ(manager()->registeredBots().count("greeter"), 0u) << c.name;
+        EXPECT_EQ(creationError("greeter")->localizedDescription,
+                  "This bot uuid \"greeter\" is not registered.")
+            << c.name;
+    }
+}
+
+TEST_F(HostErrorTest, aBotFileOfAnotherUuidIsRefused) {
+    writeBot("greeter.json", hostErrorBot("welcomer"));
+    pf::test::DebugAssertionCapture assertions;
+    auto registered = manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json"));
+    ASSERT_FALSE(registered.ok());
+    EXPECT_EQ(registered.error().localizedDescription,
+              "greeter.json holds the bot uuid \"welcomer\", not the registered uuid \"greeter\".");
+    EXPECT_EQ(manager()->registeredBots().count("greeter"), 0u);
+    EXPECT_EQ(manager()->getLastestBot("welcomer"), nullptr) << "nothing imported";
+}
+
+TEST_F(HostErrorTest, aBotFileThatNamesAMissingElementIsRefusedNamingIt) {
+    const std::vector<HostErrorCase> cases = {
+        {"next node", hostErrorBot("greeter", "n9"),
+         "greeter.json is not a valid bot file: node \"n1\" names the next node \"n9\", which the bot does "
+         "not have."},
+        {"message", hostErrorBot("greeter", "n2", "m9"),
+         "greeter.json is not a valid bot file: node \"n2\" names the message \"m9\", which the bot does "
+         "not have."},
+        {"text", hostErrorBot("greeter", "n2", "m2", "ab9"),
+         "greeter.json is not a valid bot file: message \"m2\" names the text \"ab9\", which the bot does "
+         "not have."},
+    };
+    for (const HostErrorCase& c : cases) {
+        writeBot("greeter.json", c.file);
+        pf::test::DebugAssertionCapture assertions;
+        auto registered = manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json"));
+        ASSERT_FALSE(registered.ok()) << c.name;
+        EXPECT_EQ(registered.error().localizedDescription, c.error) << c.name;
+        EXPECT_EQ(manager()->registeredBots().count("greeter"), 0u) << c.name;
+    }
+    writeBot("greeter.json", hostErrorBot());
+    EXPECT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
+}
+
+TEST_F(HostErrorTest, aMissingBotFileIsRefused) {
+    pf::test::DebugAssertionCapture assertions;
+    auto registered = manager()->registerBot("greeter", OVBotFetchingStrategy::offline("absent.json"));
+    ASSERT_FALSE(registered.ok());
+    EXPECT_EQ(registered.error().localizedDescription, "No bot found for the given file name: absent.json.");
+}
+
+// A host that has not set its main bundle: the engine store alone.
+class HostWithoutBundleTest : public pf::test::VirtualClockTest {
+protected:
+    HostWithoutBundleTest() {
+        pf::StoreProvider::shared()->setConfiguration(pf::StoreConfiguration::inMemory(
+            "host-error-tests", ov::workflowManagerVersion, ov::workflowManagerSchema()));
+    }
+};
+
+TEST_F(HostWithoutBundleTest, registeringBeforeTheMainBundleIsSetNamesTheCall) {
+    pf::test::DebugAssertionCapture assertions;
+    auto registered = OVManager::shared()->registerBot("welcome", OVBotFetchingStrategy::online());
+    ASSERT_FALSE(registered.ok());
+    EXPECT_EQ(registered.error().localizedDescription,
+              "The bot \"welcome\" cannot be registered before the main bundle is set: call "
+              "pf::Bundle::setMain() first.");
+    EXPECT_TRUE(OVManager::shared()->registeredBots().empty());
+}
+
+TEST_F(HostWithoutBundleTest, creatingBeforeTheMainBundleIsSetNamesTheCall) {
+    ASSERT_TRUE(OVManager::shared()->initialize({}, false).ok());
+    OVManager::shared()->registeredBots().insert_or_assign("welcome", OVBotFetchingStrategy::online());
+    std::optional<pf::Error> failure;
+    OVManager::shared()->createNewChatConversation(
+        "welcome", std::nullopt, {},
+        [&](std::optional<std::string>, std::optional<pf::Error> error) { failure = error; });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->localizedDescription,
+              "The main bundle is not set: call pf::Bundle::setMain() before using conversations.");
+    OVManager::shared()->stop();
+}
+
+TEST_F(HostErrorTest, creatingBeforeInitializeNamesTheCall) {
+    writeBot("greeter.json", hostErrorBot());
+    ASSERT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
+    EXPECT_EQ(creationError("greeter")->localizedDescription,
+              "The framework is not initialized: call OVManager::shared()->initialize() first.");
+    EXPECT_EQ(store()->objects<OVChatConversation>().count(), 0u);
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    EXPECT_FALSE(creationError("greeter"));
+}
+
+TEST_F(HostErrorTest, creatingAfterStopNamesTheCall) {
+    writeBot("greeter.json", hostErrorBot());
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    ASSERT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
+    manager()->stop();
+    EXPECT_EQ(creationError("greeter")->localizedDescription,
+              "The framework is stopped: call OVManager::shared()->start() first.");
+    ASSERT_TRUE(manager()->start().ok());
+    EXPECT_FALSE(creationError("greeter"));
+}
+
+TEST_F(HostErrorTest, runningAfterStopNamesTheCall) {
+    writeBot("greeter.json", hostErrorBot());
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    ASSERT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
+    const std::string id = create("greeter");
+    manager()->stop();
+    std::optional<pf::Error> failure;
+    manager()->runBotOnChatConversation(id, "greeter", {}, false,
+                                        [&](std::optional<pf::Error> error) { failure = error; });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->localizedDescription,
+              "The framework is stopped: call OVManager::shared()->start() first.");
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// Each application keeps its own conversations and bot library: the default home is named
+// after the main bundle's identifier.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "Merrow/botlib/OVBotImportManager.hpp"
+#include "Merrow/engine/tests/EngineFixture.hpp"
+#include "platform/runtime/ServiceContext.hpp"
+#include "platform/testkit/TempSandbox.hpp"
+
+using namespace engine_test;
+
+namespace {
+
+// Hosts that set no home, over $XDG_DATA_HOME in the test's temporary sandbox. Each launch()
+// is a new process of the application with that identifier.
+class HostHomeTest : public EngineTest {
+protected:
+    HostHomeTest() : temporary(pf::Sandbox::current()), data(temporary->home() / "data") {
+        if (const char* old = std::getenv("XDG_DATA_HOME")) {
+            previousDataHome = old;
+        }
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        pf::Sandbox::setDefaultFactory({});
+    }
+    ~HostHomeTest() override {
+        pf::Sandbox::setDefaultFactory([] { return std::make_shared<pf::test::TempSandbox>(); });
+        if (previousDataHome) {
+            ::setenv("XDG_DATA_HOME", previousDataHome->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_DATA_HOME");
+        }
+    }
+
+    pf::Result<void> launch(const std::string& identifier) {
+        pf::ServiceContext::current().reset();
+        pf::MainLoop::shared().reset(pf::MainLoop::Clock::Virtual);
+        pf::Bundle::setMain(
+            pf::Bundle::fromDirectory("main", identifier, pf::Bundle::resourcesRoot() / "bots"));
+        auto started = manager()->initialize({}, false);
+        if (started.ok()) {
+            EXPECT_TRUE(
+                manager()->registerBot("welcome", OVBotFetchingStrategy::offline("welcome.json")).ok());
+        }
+        return started;
+    }
+
+    std::size_t storedConversations() { return store()->objects<OVChatConversation>().count(); }
+
+    const std::shared_ptr<pf::Sandbox> temporary;
+    const std::filesystem::path data;
+    std::optional<std::string> previousDataHome;
+};
+
+TEST_F(HostHomeTest, twoApplicationsKeepTheirOwnConversationsAndBots) {
+    ASSERT_TRUE(launch("com.example.a").ok());
+    create("welcome", "a-conversation");
+    EXPECT_TRUE(std::filesystem::exists(data / "com.example.a" / "Documents"));
+    EXPECT_EQ(OVBotImportManager::shared()->botsDirectory(), data / "com.example.a" / "Library" / "bots");
+    manager()->stop();
+
+    ASSERT_TRUE(launch("com.example.b").ok());
+    EXPECT_EQ(storedConversations(), 0u) << "B sees none of A's conversations";
+    create("welcome", "b-conversation");
+    manager()->clearData();
+    EXPECT_EQ(storedConversations(), 0u);
+    manager()->stop();
+
+    ASSERT_TRUE(launch("com.example.a").ok());
+    EXPECT_EQ(storedConversations(), 1u) << "B's clearData() left A's conversations";
+    EXPECT_NE(conversation("a-conversation"), nullptr);
+    manager()->stop();
+}
+
+TEST_F(HostHomeTest, anApplicationWithoutIdentifierIsToldAtInitialize) {
+    auto started = launch("");
+    ASSERT_FALSE(started.ok());
+    const std::string expected =
+        "The main bundle has no identifier to name the application's data folder: set a main bundle with an "
+        "identifier (pf::Bundle::setMain) or a home (pf::Sandbox::setHome).";
+    EXPECT_EQ(started.error().localizedDescription, expected);
+    std::optional<pf::Error> failure;
+    manager()->createNewChatConversation(
+        "welcome", std::nullopt, {},
+        [&](std::optional<std::string>, std::optional<pf::Error> error) { failure = error; });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->localizedDescription, expected);
+    EXPECT_FALSE(std::filesystem::exists(data)) << "nothing written to the shared data folder";
+
+    // A home the host sets is enough.
+    pf::Sandbox::setHome(data / "own");
+    EXPECT_TRUE(manager()->initialize({}, false).ok());
+    manager()->stop();
+}
+
+}  // namespace
