@@ -109,25 +109,6 @@ std::optional<std::vector<std::size_t>> parseChoices(const std::string& text, st
     return out;
 }
 
-// What the host says when the store of the data folder `home` cannot be opened.
-std::string storeProblem(const std::filesystem::path& home, const pf::Error& error) {
-    const std::string folder = "The data folder " + home.string();
-    if (error.domain == pf::kStoreErrorDomain) {
-        switch (static_cast<pf::StoreErrorCode>(error.code)) {
-            case pf::StoreErrorCode::InUse:
-                return folder + " is in use by another program: " + error.localizedDescription +
-                       ". One program at a time can use it; end the other one or choose another folder "
-                       "with --sandbox.";
-            case pf::StoreErrorCode::ReadOnly:
-                return folder + " is read-only: " + error.localizedDescription +
-                       ". Choose a folder that can be written with --sandbox.";
-            default:
-                break;
-        }
-    }
-    return folder + " holds a store that cannot be opened: " + error.localizedDescription + ".";
-}
-
 std::string seconds(double value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.2f s", value);
@@ -255,7 +236,7 @@ int ConsoleHost::run(const Options& options) {
     // is said at once, before anything plays.
     ov::workflowManagerConfiguration();
     if (auto opened = ov::openWorkflowManager(); !opened) {
-        m_out << storeProblem(home, opened.error()) << '\n';
+        m_out << storeOpenProblem(home, "data folder", "--sandbox", opened.error()) << '\n';
         m_out.flush();
         pf::Logger::shared().setLevel(previousLevel);
         pf::Sandbox::setCurrent(previousSandbox);

@@ -1,14 +1,25 @@
 // What the example hosts answer when a sample bot asks its host: the options of the "topic"
-// question and the outcome of the sample asynchronous task. One place, so that every host
-// plays the sample bots the same way.
+// question and the outcome of the sample asynchronous task; and what they say when their data
+// folder's store cannot be opened. One place, so that every host plays the sample bots and
+// reports its folder the same way.
 #pragma once
+
+#include <filesystem>
+#include <string>
 
 #include "Merrow/sdkapi/OVWorkflowManagerAsyncTaskResponse.hpp"
 #include "Merrow/sdkapi/OVWorkflowManagerDataSourceResponse.hpp"
+#include "platform/runtime/Error.hpp"
 
 namespace console_host {
 
 OVWorkflowManagerDataSourceResponse sampleInputOptions();
 OVWorkflowManagerAsyncTaskResponse sampleTaskResponse();
+
+// What a host says when the store in `folder` cannot be opened: in use by another program,
+// read-only, or unreadable. `noun` is what the host calls the folder ("data folder", "home"),
+// `option` the command-line option that chooses another one.
+std::string storeOpenProblem(const std::filesystem::path& folder, const std::string& noun,
+                             const std::string& option, const pf::Error& error);
 
 }  // namespace console_host

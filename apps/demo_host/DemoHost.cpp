@@ -98,25 +98,6 @@ double newestStoredDate(pf::Store& store) {
     return std::isfinite(newest) ? std::ceil(newest) : 0;
 }
 
-// What the host says when the store of `home` cannot be opened.
-std::string homeProblem(const std::filesystem::path& home, const pf::Error& error) {
-    const std::string folder = "The home " + home.string();
-    if (error.domain == pf::kStoreErrorDomain) {
-        switch (static_cast<pf::StoreErrorCode>(error.code)) {
-            case pf::StoreErrorCode::InUse:
-                return folder + " is in use by another program: " + error.localizedDescription +
-                       ". One program at a time can use it; end the other one or choose another home "
-                       "with --home.";
-            case pf::StoreErrorCode::ReadOnly:
-                return folder + " is read-only: " + error.localizedDescription +
-                       ". Choose a home that can be written with --home.";
-            default:
-                break;
-        }
-    }
-    return folder + " holds a store that cannot be opened: " + error.localizedDescription + ".";
-}
-
 std::string contextText(const std::vector<OVContextObject>& entries) {
     std::string out;
     for (const auto& entry : entries) {
@@ -183,7 +164,8 @@ pf::Result<void> DemoHost::start(const Settings& settings) {
     ov::workflowManagerConfiguration();
     auto store = ov::openWorkflowManager();
     if (!store.ok()) {
-        return pf::Error{"demo_host", 3, homeProblem(settings.home, store.error())};
+        return pf::Error{"demo_host", 3,
+                         console_host::storeOpenProblem(settings.home, "home", "--home", store.error())};
     }
     if (settings.virtualClock) {
         // The stepped clock goes on from the newest date the home holds, so that a kept
