@@ -1,7 +1,8 @@
 // The object store against bare SQLite, side by side:
-// - Append: one message appended to a conversation of 1,000 messages, through the store
-//   (commit plus the delivery of the screen's and the engine's notifications), and the bare
-//   statements that write the same rows (the message row and its list row).
+// - Append: one message appended to a conversation of 100, 1,000 and 50,000 messages, through
+//   the store (commit plus the delivery of the screen's and the engine's notifications), and
+//   the bare statements that write the same rows (the message row and its list row). An
+//   append at 50,000 costs at most 1.5 times one at 100.
 // - Reopen: opening a store of 1,000 conversations × 50 messages, and reading the same rows
 //   with plain SQLite.
 // Each pair ends with the ratio store / bare; the aim is at most 3.
@@ -59,9 +60,12 @@ using bench::check;
 
 void BM_Append_Store(benchmark::State& state) {
     pf::VirtualClock clock;
-    auto store = pf::Store::open(configurationAt("append-store.sqlite")).value();
+    auto store =
+        pf::Store::open(configurationAt("append-store-" + std::to_string(state.range(0)) + ".sqlite"))
+            .value();
     auto conversation = std::make_shared<OVChatConversation>("bot", "conversation");
-    for (int i = 0; i < kMessagesInConversation; ++i) {
+    const int messages = static_cast<int>(state.range(0));
+    for (int i = 0; i < messages; ++i) {
         conversation->messages().append(makeMessage(i));
     }
     if (!store->write([&] { store->add(conversation); })) {
@@ -75,7 +79,7 @@ void BM_Append_Store(benchmark::State& state) {
                       .observe([&](const pf::CollectionChange&) { ++delivered; });
     clock.runUntilIdle();
 
-    int n = kMessagesInConversation;
+    int n = messages;
     for (auto _ : state) {
         auto message = makeMessage(n++);
         if (!store->write([&] { conversation->messages().append(message); })) {
@@ -236,7 +240,12 @@ void BM_Reopen_BareSqlite(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Append_Store)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Append_Store)
+    ->ArgName("messages")
+    ->Arg(100)
+    ->Arg(kMessagesInConversation)
+    ->Arg(50000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Append_BareSqlite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Reopen_Store)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reopen_BareSqlite)->Unit(benchmark::kMillisecond);
@@ -246,6 +255,8 @@ BENCHMARK(BM_Reopen_BareSqlite)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter("Store", "store", {"Append", "Reopen"});
+    reporter.addRatio("BM_Append_Store/messages:50000", "BM_Append_Store/messages:100",
+                      "append at 50,000 / at 100", 1.5);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::error_code ec;
