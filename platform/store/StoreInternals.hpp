@@ -254,6 +254,7 @@ struct StoreRecordChange {
     std::shared_ptr<RecordData> record;
     std::vector<bool> fields;         // written, or reached by a deep change
     std::vector<bool> written;        // written by the commit itself
+    std::vector<bool> listRewritten;  // list fields changed otherwise than by appends
     std::vector<StoredValue> before;  // values before the commit (when anything was written)
 };
 

@@ -268,12 +268,14 @@ void Store::willChangeField(const std::shared_ptr<RecordData>& data, std::size_t
     entry.saveBefore(*data, field);
     entry.changed[field] = true;
     ++m_changeCounter;
+    journal(data);
 }
 
 void Store::willChangeList(const std::shared_ptr<RecordData>& data, std::size_t field, bool appendOnly) {
     TxEntry& entry = touch(data);
     entry.changed[field] = true;
     ++m_changeCounter;
+    journal(data);
     StoreListSnapshot& snapshot = entry.listSnapshot(field);
     if (!appendOnly && snapshot.appendOnly) {
         const auto& current = std::get<RecordList>(data->values[field]);
@@ -339,6 +341,7 @@ std::shared_ptr<RecordData> Store::addData(const std::shared_ptr<RecordData>& in
     const RecordType& type = *data->type;
     TypeTable& t = table(type);
     ++m_changeCounter;
+    journal(data);
 
     const std::shared_ptr<RecordData>* existingIt = t.byId.find(idOf(*data));
     if (existingIt != nullptr) {
@@ -475,6 +478,7 @@ void Store::listRemoveOccurrences(const std::shared_ptr<RecordData>& owner, std:
 void Store::deleteData(const std::shared_ptr<RecordData>& data) {
     touch(data);
     ++m_changeCounter;
+    journal(data);
     // Everything that links or lists it lets go of it.
     const std::vector<RecordBackref> owners = data->owners.toVector();
     for (const RecordBackref& ref : owners) {
@@ -695,6 +699,9 @@ Result<void> Store::writeChangesToFile() {
 
 void Store::rollbackMemory() {
     ++m_changeCounter;
+    // Records go back to their places and values: live results compute their matches anew.
+    m_journal.clear();
+    m_journalFloor = m_changeCounter;
     // 1. Let go of everything the touched records link now.
     for (TxEntry& entry : m_tx) {
         RecordData& data = *entry.record;
@@ -764,6 +771,10 @@ void Store::recordCommit() {
             change.record = data;
             change.fields = entry.changed;
             change.written = entry.changed;
+            change.listRewritten.assign(entry.changed.size(), false);
+            for (const StoreListSnapshot& snapshot : entry.lists) {
+                change.listRewritten[snapshot.field] = entry.changed[snapshot.field] && !snapshot.appendOnly;
+            }
             change.before.resize(entry.changed.size());
             for (std::size_t f = 0; f < entry.valuesBefore.size(); ++f) {
                 if (entry.valuesBefore[f]) {
@@ -794,6 +805,7 @@ void Store::recordCommit() {
                 change.record = owner->shared_from_this();
                 change.fields.assign(owner->type->fields().size(), false);
                 change.written.assign(owner->type->fields().size(), false);
+                change.listRewritten.assign(owner->type->fields().size(), false);
                 it = commit->modified.emplace(owner, std::move(change)).first;
                 commit->typesTouched[typeIndex(*owner->type)] = true;
                 queue.push_back(owner);
