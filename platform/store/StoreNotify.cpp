@@ -436,13 +436,17 @@ void Store::deliverListChange(Observer& observer,
             snapshot.push_back(now[j]);
         }
     } else {
-        // The survivors keep their order, so a greedy walk pairs them.
+        // The survivors keep their order, so a greedy walk pairs them. The snapshot becomes
+        // the list by moving its survivors, without copying the elements it keeps.
         std::size_t i = 0;
         std::size_t j = 0;
         while (i < snapshot.size()) {
             if (j < now.size() && snapshot[i] == now[j]) {
-                if (modified.count(now[j].get()) != 0) {
+                if (!modified.empty() && modified.count(now[j].get()) != 0) {
                     change.modifications.push_back(j);
+                }
+                if (i != j) {
+                    snapshot[j] = std::move(snapshot[i]);
                 }
                 ++i;
                 ++j;
@@ -450,10 +454,11 @@ void Store::deliverListChange(Observer& observer,
                 change.deletions.push_back(i++);
             }
         }
+        snapshot.resize(j);
         while (j < now.size()) {
-            change.insertions.push_back(j++);
+            change.insertions.push_back(j);
+            snapshot.push_back(now[j++]);
         }
-        snapshot = now;
     }
     if (ownerGone) {
         observer.active = false;
