@@ -58,6 +58,8 @@
 
 namespace pf {
 
+struct StoreListSnapshot;
+
 class Store : public std::enable_shared_from_this<Store> {
     struct PrivateTag {};
 
@@ -173,7 +175,10 @@ private:
     void requireWrite(const char* what) const;
     TxEntry& touch(const std::shared_ptr<RecordData>& data);
     void willChangeField(const std::shared_ptr<RecordData>& data, std::size_t field);
-    void willChangeList(const std::shared_ptr<RecordData>& data, std::size_t field, bool appendOnly);
+    // Before a change of a list: `appendOnly` when it only appends; the caller logs any other
+    // change in the snapshot returned.
+    StoreListSnapshot& willChangeList(const std::shared_ptr<RecordData>& data, std::size_t field,
+                                      bool appendOnly);
     std::shared_ptr<RecordData> adopt(const std::shared_ptr<RecordData>& target, bool update);
     std::shared_ptr<RecordData> addData(const std::shared_ptr<RecordData>& data, bool update);
     void deleteData(const std::shared_ptr<RecordData>& data);

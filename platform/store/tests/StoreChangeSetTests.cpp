@@ -1,5 +1,6 @@
 // Change sets computed from the commits: the index sets a filtered result's observer and a
 // list's observer receive, checked against the collections as they are before and after.
+#include <filesystem>
 #include <random>
 
 #include "platform/store/tests/StoreTestFixture.hpp"
@@ -280,6 +281,68 @@ TEST_F(StoreChangeSets, liveResultsFollowEachChangeAsItIsMade) {
     EXPECT_EQ(flagged.count(), 2503u);
     EXPECT_EQ(flagged.at(0)->primaryKey(), "P2");
     EXPECT_EQ(flagged.at(2502)->primaryKey(), "many-4998");
+}
+
+// A list changed by appends, removals and clearing, in every order: a cancelled write puts it
+// back as it was, and a committed one is in the file as in memory.
+TEST_F(StoreChangeSets, listEditsAreUndoneByACancelAndStoredByACommit) {
+    struct Case {
+        const char* name;
+        std::function<void(Store&, List<TChild>&)> edit;
+    };
+    auto child = [](Store& s, const char* id) { return s.object<TChild>(id); };
+    const std::vector<Case> cases = {
+        {"appends", [](Store&, List<TChild>& l) { l.append(makeRecord<TChild>("n1")); }},
+        {"a removal in the middle", [&](Store& s, List<TChild>& l) { s.delete_(l.at(2)); }},
+        {"appends, then the first removed, then an append",
+         [&](Store& s, List<TChild>& l) {
+             l.append(makeRecord<TChild>("n1"));
+             s.delete_(child(s, "c0"));
+             l.append(makeRecord<TChild>("n2"));
+         }},
+        {"an element listed twice removed",
+         [&](Store& s, List<TChild>& l) {
+             l.append(child(s, "c3"));
+             s.delete_(child(s, "c3"));
+         }},
+        {"the last removed, then the list cleared and filled again",
+         [&](Store& s, List<TChild>& l) {
+             s.delete_(child(s, "c4"));
+             l.append(makeRecord<TChild>("n1"));
+             l.removeAll();
+             l.append(child(s, "c1"));
+             l.append(makeRecord<TChild>("n2"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.reset();
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::filesystem::remove(storePath() + suffix);
+        }
+        store = openFile();
+        ASSERT_NE(store, nullptr);
+        commit(store, [&] {
+            auto owner = makeRecord<TParent>("owner");
+            for (int i = 0; i < 5; ++i) {
+                owner->children().append(makeRecord<TChild>("c" + std::to_string(i)));
+            }
+            store->add(owner);
+        });
+        auto list = store->object<TParent>("owner")->children();
+        const auto before = changeSetListIds(list);
+
+        store->beginWrite();
+        c.edit(*store, list);
+        store->cancelWrite();
+        EXPECT_EQ(changeSetListIds(list), before);
+
+        commit(store, [&] { c.edit(*store, list); });
+        const auto after = changeSetListIds(list);
+        store = reopen(store);
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(changeSetListIds(store->object<TParent>("owner")->children()), after);
+    }
 }
 
 // Random commits of every kind, coalesced by twos and threes: after each delivery, what the
