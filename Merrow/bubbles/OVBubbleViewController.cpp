@@ -253,7 +253,91 @@ std::vector<std::shared_ptr<OVMessagesSection>> OVBubbleViewController::buildMod
         const std::string title = group.empty() ? "" : ov::formatted(group.front()->createdAt());
         sections.push_back(std::make_shared<OVMessagesSection>(title, group));
     }
+    m_builtSectionHours = std::move(keys);
     return sections;
+}
+
+void OVBubbleViewController::retitleSection(std::size_t index) {
+    const auto& messages = model[index]->messages;
+    model[index]->title = messages.empty() ? "" : ov::formatted(messages.front()->createdAt());
+}
+
+void OVBubbleViewController::placeInSection(const std::shared_ptr<OVMessage>& message) {
+    const pf::Date createdAt = message->createdAt();
+    const double hour = pf::Calendar::current().startOfHour(createdAt).timeIntervalSince1970();
+    const auto at = std::lower_bound(m_sectionHours.begin(), m_sectionHours.end(), hour);
+    const auto index = static_cast<std::size_t>(at - m_sectionHours.begin());
+    if (at == m_sectionHours.end() || *at != hour) {
+        m_sectionHours.insert(at, hour);
+        model.insert(model.begin() + static_cast<std::ptrdiff_t>(index),
+                     std::make_shared<OVMessagesSection>(ov::formatted(createdAt),
+                                                         std::vector<std::shared_ptr<OVMessage>>{message}));
+        return;
+    }
+    auto& messages = model[index]->messages;
+    const auto place = std::upper_bound(
+        messages.begin(), messages.end(), createdAt,
+        [](pf::Date date, const std::shared_ptr<OVMessage>& other) { return date < other->createdAt(); });
+    const bool first = place == messages.begin();
+    messages.insert(place, message);
+    if (first) {
+        retitleSection(index);
+    }
+}
+
+bool OVBubbleViewController::placeInSections(const std::vector<MessageReplacement>& replaced,
+                                             const std::vector<std::shared_ptr<OVMessage>>& added) {
+    if (!m_hourSections || m_sectionHours.size() != model.size()) {
+        return false;
+    }
+    for (const auto& [old, fresh] : replaced) {
+        // Replaced messages are recent ones, near the end.
+        bool found = false;
+        for (std::size_t s = model.size(); s-- > 0 && !found;) {
+            auto& messages = model[s]->messages;
+            for (std::size_t r = messages.size(); r-- > 0;) {
+                if (messages[r] != old) {
+                    continue;
+                }
+                found = true;
+                const pf::Date date = fresh->createdAt();
+                if (date == old->createdAt()) {
+                    messages[r] = fresh;
+                    break;
+                }
+                // A message whose date moved goes where the list's order puts it, unless
+                // messages of the same date leave that order to their places in chatContent.
+                const auto sameDate = [&date](const std::shared_ptr<OVMessage>& m) {
+                    return m->createdAt() == date;
+                };
+                messages.erase(messages.begin() + static_cast<std::ptrdiff_t>(r));
+                if (messages.empty()) {
+                    model.erase(model.begin() + static_cast<std::ptrdiff_t>(s));
+                    m_sectionHours.erase(m_sectionHours.begin() + static_cast<std::ptrdiff_t>(s));
+                } else if (r == 0) {
+                    retitleSection(s);
+                }
+                const double hour = pf::Calendar::current().startOfHour(date).timeIntervalSince1970();
+                const auto at = std::lower_bound(m_sectionHours.begin(), m_sectionHours.end(), hour);
+                if (at != m_sectionHours.end() && *at == hour) {
+                    const auto& others =
+                        model[static_cast<std::size_t>(at - m_sectionHours.begin())]->messages;
+                    if (std::any_of(others.begin(), others.end(), sameDate)) {
+                        return false;
+                    }
+                }
+                placeInSection(fresh);
+                break;
+            }
+        }
+        if (!found) {
+            return false;
+        }
+    }
+    for (const auto& message : added) {
+        placeInSection(message);
+    }
+    return true;
 }
 
 pf::UIFont OVBubbleViewController::headerFont() {
@@ -436,12 +520,27 @@ std::optional<pf::IndexPath> OVBubbleViewController::lastIndexPath() const {
 
 void OVBubbleViewController::addMessage(const std::shared_ptr<OVMessage>& message) {
     chatContent.push_back(message);
+    willShowChange({}, {message});
     updateUI(OVCellAnimation::insertion);
+}
+
+void OVBubbleViewController::willShowChange(std::vector<MessageReplacement> replaced,
+                                            std::vector<std::shared_ptr<OVMessage>> added) {
+    m_pendingChange.emplace(std::move(replaced), std::move(added));
 }
 
 void OVBubbleViewController::updateUI(OVCellAnimation animation) {
     table();
-    model = buildModel();
+    auto change = std::move(m_pendingChange);
+    m_pendingChange.reset();
+    if (!change || !placeInSections(change->first, change->second)) {
+        m_builtSectionHours.reset();
+        model = buildModel();
+        // The hours are this list's only when its own buildModel made the sections.
+        m_hourSections = m_builtSectionHours.has_value();
+        m_sectionHours = m_builtSectionHours ? std::move(*m_builtSectionHours) : std::vector<double>();
+        m_builtSectionHours.reset();
+    }
     registerCells();
     switch (animation) {
         case OVCellAnimation::insertion: {
@@ -462,6 +561,16 @@ void OVBubbleViewController::updateUI(OVCellAnimation animation) {
             break;
         }
         case OVCellAnimation::update: {
+            // A modification can move a message to another hour's section: the table takes
+            // the new shape before the last row is brought up to date.
+            bool sameShape = tableView->numberOfSections() == static_cast<long>(model.size());
+            for (std::size_t s = 0; sameShape && s < model.size(); ++s) {
+                sameShape = tableView->numberOfRows(static_cast<long>(s)) ==
+                            static_cast<long>(model[s]->messages.size());
+            }
+            if (!sameShape) {
+                reloadDataWithoutMoving();
+            }
             const auto last = lastIndexPath();
             if (!last) {
                 return;

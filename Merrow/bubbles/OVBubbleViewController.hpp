@@ -105,8 +105,19 @@ public:
     virtual void addMessage(const std::shared_ptr<OVMessage>& message);
     // Reloads the table and puts the content offset back where it was.
     virtual void reloadDataWithoutMoving();
-    // Rebuilds the sections from chatContent and shows the change; never scrolls.
+    // Makes the sections from chatContent (after willShowChange, puts that change into them)
+    // and shows the change; never scrolls.
     virtual void updateUI(OVCellAnimation animation);
+    // A displayed message and the one that takes its place.
+    using MessageReplacement = std::pair<std::shared_ptr<OVMessage>, std::shared_ptr<OVMessage>>;
+    // Says what the next updateUI shows, for a change that chatContent holds already:
+    // `replaced` messages took the place of others, `added` ones were added. updateUI then
+    // puts them into the sections where buildModel puts them (a replacement in the place of
+    // the message it replaces while its date stays) instead of building the sections again;
+    // it builds them again when they are not this list's hour sections or a replaced message
+    // is not found in them.
+    void willShowChange(std::vector<MessageReplacement> replaced,
+                        std::vector<std::shared_ptr<OVMessage>> added);
     // Runs the deferred scroll, when one is stored.
     virtual void updateDataIfDirty();
 
@@ -185,8 +196,26 @@ private:
     // The message's own cell identifier, its nib registered once per update.
     std::string registeredCellIdentifier(const OVMessage& message);
 
+    // Puts the replacements and additions into the hour sections; false when the model is not
+    // made of them, or a replaced message is not found or moves among messages of its date.
+    bool placeInSections(const std::vector<MessageReplacement>& replaced,
+                         const std::vector<std::shared_ptr<OVMessage>>& added);
+    // Puts `message` into its hour's section, after the messages of that hour not created
+    // later, making the section when it is new.
+    void placeInSection(const std::shared_ptr<OVMessage>& message);
+    // Gives section `index` the title of its first message.
+    void retitleSection(std::size_t index);
+
     // The cell identifiers registered since the last update.
     std::set<std::string> m_registeredCells;
+    // The start of each section's hour (seconds since 1970), while the model is the one this
+    // list built; made by buildModel and taken by updateUI.
+    std::vector<double> m_sectionHours;
+    bool m_hourSections = false;
+    std::optional<std::vector<double>> m_builtSectionHours;
+    // What willShowChange said, until updateUI takes it.
+    std::optional<std::pair<std::vector<MessageReplacement>, std::vector<std::shared_ptr<OVMessage>>>>
+        m_pendingChange;
 };
 
 namespace ov {

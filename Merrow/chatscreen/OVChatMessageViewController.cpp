@@ -291,6 +291,42 @@ std::vector<std::shared_ptr<OVMessage>> OVChatMessageViewController::displayedMe
     return shown;
 }
 
+bool OVChatMessageViewController::displayAppendedMessages(
+    const pf::CollectionChange& change, std::vector<OVBubbleViewController::MessageReplacement>& replaced,
+    std::vector<std::shared_ptr<OVMessage>>& added) {
+    auto& shown = bubbleController->chatContent;
+    const std::size_t before = m_displayed.size();
+    if (!messages || m_displayed.empty() || !change.deletions.empty() || shown.size() != before ||
+        (conversation ? conversation->avatarUrl() : std::string()) != m_displayedAvatarUrl ||
+        messages->count() != before + change.insertions.size()) {
+        return false;
+    }
+    for (std::size_t k = 0; k < change.insertions.size(); ++k) {
+        if (change.insertions[k] != before + k) {
+            return false;
+        }
+    }
+    const std::weak_ptr<OVChatMessageViewController> weakScreen = sharedScreen();
+    for (std::size_t index : change.modifications) {
+        if (index >= before || shown[index] != m_displayed[index]) {
+            return false;
+        }
+    }
+    for (std::size_t index : change.modifications) {
+        auto fresh = std::make_shared<DeferredMessage>(messages->at(index), weakScreen);
+        replaced.emplace_back(m_displayed[index], fresh);
+        m_displayed[index] = fresh;
+        shown[index] = std::move(fresh);
+    }
+    for (std::size_t index : change.insertions) {
+        auto fresh = std::make_shared<DeferredMessage>(messages->at(index), weakScreen);
+        m_displayed.push_back(fresh);
+        shown.push_back(fresh);
+        added.push_back(std::move(fresh));
+    }
+    return true;
+}
+
 void OVChatMessageViewController::messagesDidChange(const pf::CollectionChange& change) {
     switch (change.kind) {
         case pf::CollectionChange::Kind::Initial:
@@ -301,11 +337,20 @@ void OVChatMessageViewController::messagesDidChange(const pf::CollectionChange& 
         case pf::CollectionChange::Kind::Update:
             break;
     }
-    bubbleController->chatContent = displayedMessages(&change);
+    const OVCellAnimation animation =
+        animationFor(change.insertions.size(), change.deletions.size(), change.modifications.size());
+    std::vector<OVBubbleViewController::MessageReplacement> replaced;
+    std::vector<std::shared_ptr<OVMessage>> added;
+    const bool appended = displayAppendedMessages(change, replaced, added);
+    if (!appended) {
+        bubbleController->chatContent = displayedMessages(&change);
+    }
     pf::trace(timeOfDay(pf::Date::now()));
     lastUpdate = !change.modifications.empty();
-    bubbleController->updateUI(
-        animationFor(change.insertions.size(), change.deletions.size(), change.modifications.size()));
+    if (appended) {
+        bubbleController->willShowChange(std::move(replaced), std::move(added));
+    }
+    bubbleController->updateUI(animation);
     showInput(true, ov::inputDelay);
     if (auto host = delegate.lock()) {
         host->chatMessageViewControllerMessagesDidChange(sharedScreen(),

@@ -125,6 +125,13 @@ private:
     // (toNKMessage) when the list first asks it for more than its id and date. After a change
     // of the list, the messages it left alone keep the form they had.
     std::vector<std::shared_ptr<OVMessage>> displayedMessages(const pf::CollectionChange* change = nullptr);
+    // For a change that only appended messages and modified earlier ones (with the same bot
+    // avatar): the displayed list and the list's chatContent take the new and modified
+    // messages in place, and `replaced` and `added` say which; false, with nothing changed,
+    // for any other change.
+    bool displayAppendedMessages(const pf::CollectionChange& change,
+                                 std::vector<OVBubbleViewController::MessageReplacement>& replaced,
+                                 std::vector<std::shared_ptr<OVMessage>>& added);
     void messagesDidChange(const pf::CollectionChange& change);
     void conversationDidChange(const pf::ObjectChange& change);
     // Takes this screen, and only it, off its navigation stack.

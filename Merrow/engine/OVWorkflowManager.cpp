@@ -341,14 +341,16 @@ void OVWorkflowManager::chatConversationsModificationReceived(const std::vector<
     }
     const std::unordered_set<std::string> wanted(ids.begin(), ids.end());
     auto store = OVManager::defaultStore();
+    // The changed conversations by id, each once, processed in the order they were stored.
     std::vector<std::shared_ptr<OVChatConversation>> kept;
-    auto all = store->objects<OVChatConversation>();
-    for (std::size_t i = 0, n = all.count(); i < n; ++i) {
-        auto conversation = all.at(i);
-        if (wanted.count(conversation->id())) {
-            kept.push_back(conversation);
+    kept.reserve(wanted.size());
+    for (const auto& id : wanted) {
+        if (auto conversation = store->object<OVChatConversation>(id)) {
+            kept.push_back(std::move(conversation));
         }
     }
+    std::sort(kept.begin(), kept.end(),
+              [](const auto& a, const auto& b) { return a->data()->seq < b->data()->seq; });
     for (const auto& conversation : kept) {
         if (conversation->isInvalidated()) {
             continue;

@@ -1,5 +1,6 @@
 #include "apps/console_host/ConsoleHost.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -322,6 +323,7 @@ int ConsoleHost::run(const Options& options) {
 
     manager->stop();
     m_token.invalidate();
+    m_messagesToken.invalidate();
     pf::Logger::shared().setLevel(previousLevel);
     pf::Sandbox::setCurrent(previousSandbox);
     if (temporary) {
@@ -352,10 +354,34 @@ void ConsoleHost::render() {
     if (!conversation) {
         return;
     }
+    const auto messages = conversation->messages();
+    if (!m_messagesToken.isValid()) {
+        std::weak_ptr<ConsoleHost> weakSelf = weak_from_this();
+        m_messagesToken = messages.observe([weakSelf](const pf::CollectionChange& change) {
+            auto self = weakSelf.lock();
+            if (!self) {
+                return;
+            }
+            for (const auto* indices : {&change.deletions, &change.insertions, &change.modifications}) {
+                if (!indices->empty()) {
+                    self->m_renderFrom = std::min(self->m_renderFrom, indices->front());
+                }
+            }
+            pf::post([weakSelf] {
+                if (auto self = weakSelf.lock()) {
+                    self->render();
+                }
+            });
+        });
+        m_renderFrom = 0;
+    }
     const auto& timing = OVManager::shared()->timingConfiguration();
-    const auto messages = conversation->allMessages();
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        const auto& message = *messages[i];
+    const std::size_t count = messages.count();
+    const std::size_t from = std::min(m_renderFrom, count);
+    m_renderFrom = count;
+    for (std::size_t i = from; i < count; ++i) {
+        const auto stored = messages.at(i);
+        const auto& message = *stored;
         if (m_shown.size() <= i) {
             m_shown.push_back({message.id(), ""});
         }

@@ -84,6 +84,10 @@ private:
     std::string m_conversationId;
     std::vector<Shown> m_shown;
     pf::NotificationToken m_token;
+    // The conversation's message list, observed once the conversation exists: render() looks
+    // at the messages from the first one a change reached (`m_renderFrom`) to the end.
+    pf::NotificationToken m_messagesToken;
+    std::size_t m_renderFrom = 0;
     std::optional<int> m_exitStatus;
     std::string m_askedId;
 };

@@ -2,7 +2,8 @@
 // - Answer: one answer's round trip at zero timings on a conversation of 1,000 messages: the
 //   user's message appended as the conversation screen writes it, then the main loop run
 //   until the engine has saved the answer, written the next question and sent it. Against
-//   the bare statements that write the same rows, in the same transactions.
+//   the bare statements that write the same rows, in the same transactions. The same answer
+//   among 10 and among 10,000 stored conversations: the second at most 1.5 times the first.
 // - Start: a new process's start-up over a store of 1,000 conversations × 50 messages, each
 //   waiting for an answer (the store opened, `start()`, and the main loop run until the
 //   start-up processing is done). Against reading the same rows with plain SQLite.
@@ -279,19 +280,13 @@ bool launchWithAnswerConversation(Process& process) {
     return true;
 }
 
-void BM_Answer_Engine(benchmark::State& state) {
-    const auto defaults = defaultsArgument(state);
-    Process process(
-        benchDirectory() / (defaults == Defaults::Memory ? "answer-engine-memory" : "answer-engine"),
-        defaults);
-    if (!launchWithAnswerConversation(process)) {
-        state.SkipWithError("setup failed");
-        return;
-    }
+// Plays answers on the conversation kAnswerConversation of the launched `process`, each
+// timed from the user's message to the next question sent, the conversation put back after
+// each.
+void playAnswers(benchmark::State& state, Process& process) {
     auto store = OVManager::defaultStore();
     auto conversation = store->object<OVChatConversation>(kAnswerConversation);
     TraceOnce trace("Answer (engine)");
-
     for (auto _ : state) {
         trace.begin();
         auto answer = userAnswer();
@@ -343,7 +338,47 @@ void BM_Answer_Engine(benchmark::State& state) {
     state.counters["contextChanges"] = static_cast<double>(process.host->contextChanges);
 }
 
+void BM_Answer_Engine(benchmark::State& state) {
+    const auto defaults = defaultsArgument(state);
+    Process process(
+        benchDirectory() / (defaults == Defaults::Memory ? "answer-engine-memory" : "answer-engine"),
+        defaults);
+    if (!launchWithAnswerConversation(process)) {
+        state.SkipWithError("setup failed");
+        return;
+    }
+    playAnswers(state, process);
+}
+
 BENCHMARK(BM_Answer_Engine)->ArgName("defaultsInMemory")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same answers with `conversations` conversations stored (the answer's among them), the
+// others of two messages each, waiting for an answer; user defaults in memory. What an answer
+// costs must not grow with what else is stored.
+void BM_AnswerAmong_Engine(benchmark::State& state) {
+    const auto conversations = static_cast<int>(state.range(0));
+    Process process(benchDirectory() / ("answer-among-" + std::to_string(conversations)), Defaults::Memory);
+    process.launch();
+    auto store = OVManager::defaultStore();
+    auto bot = OVBotImportManager::shared()->botForUuid(kBotUuid);
+    if (!bot || !store->write([&] {
+            for (int i = 1; i < conversations; ++i) {
+                addWaitingConversation(*store, *bot, "other-" + std::to_string(i), 2);
+            }
+            addWaitingConversation(*store, *bot, kAnswerConversation, kMessagesInConversation);
+        })) {
+        state.SkipWithError("setup failed");
+        return;
+    }
+    process.runUntilIdle();
+    playAnswers(state, process);
+}
+
+BENCHMARK(BM_AnswerAmong_Engine)
+    ->ArgName("conversations")
+    ->Arg(10)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
 
 // Whole-row writes of one table, as the store makes them: an INSERT of every column and an
 // UPDATE of every column by "_seq". Rows are given in the table's column order, "_seq" first.
@@ -739,6 +774,8 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter("Engine", "engine", {"Answer", "Start"}, 1.5);
+    reporter.addRatio("BM_AnswerAmong_Engine/conversations:10000", "BM_AnswerAmong_Engine/conversations:10",
+                      "answer among 10,000 conversations / among 10", 1.5);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::error_code ec;

@@ -5,7 +5,8 @@
 //   settle (its first scroll and input). Against the same at 100 messages (aim: at most 2) and
 //   against reading the conversation's message rows with plain SQLite (aim: at most 3).
 // - Append: one bot message appended to the open conversation, from the store write to its cell
-//   on screen, at 10,000 messages against 100 (aim: at most 1.5).
+//   on screen, at 10,000 and at 50,000 messages against 100 (aim: at most 1.5). The
+//   conversation of 50,000 messages is stored when its benchmark first runs.
 // - Scroll: the open conversation scrolled from the bottom to the top in 60 steps, at 10,000
 //   messages against 1,000 (aim: at most 1.5); the counters give the cells configured and the
 //   texts measured per step.
@@ -217,6 +218,14 @@ public:
         return OVManager::defaultStore()->object<OVChatConversation>(conversationId(messages));
     }
 
+    // Stores the conversation of `messages` messages unless it is stored already.
+    void ensureStored(long messages) {
+        if (!conversation(messages)) {
+            store(static_cast<int>(messages), storedPicture());
+            settle();
+        }
+    }
+
 private:
     Host() {
         pf::ServiceContext::current().reset();
@@ -361,6 +370,7 @@ BENCHMARK(BM_Open_BareSqlite)->ArgName("messages")->Arg(10000)->Unit(benchmark::
 
 void BM_Append_Screen(benchmark::State& state) {
     auto& host = Host::shared();
+    host.ensureStored(state.range(0));
     auto screen = host.open(state.range(0));
     auto conversation = host.conversation(state.range(0));
     if (!screen || !conversation) {
@@ -402,7 +412,12 @@ void BM_Append_Screen(benchmark::State& state) {
     host.close();
 }
 
-BENCHMARK(BM_Append_Screen)->ArgName("messages")->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Append_Screen)
+    ->ArgName("messages")
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
 
 // ---- Scroll ----
 
@@ -474,6 +489,8 @@ int main(int argc, char** argv) {
                       "open 10,000 / bare SQLite", 3);
     reporter.addRatio("BM_Append_Screen/messages:10000", "BM_Append_Screen/messages:100",
                       "append at 10,000 / at 100", 1.5);
+    reporter.addRatio("BM_Append_Screen/messages:50000", "BM_Append_Screen/messages:100",
+                      "append at 50,000 / at 100", 1.5);
     reporter.addRatio("BM_Scroll_Screen/messages:10000", "BM_Scroll_Screen/messages:1000",
                       "scroll step at 10,000 / at 1,000", 1.5);
     reporter.addValue("BM_Memory_Screen", "residentBytesPerMessage", "resident bytes per stored message",

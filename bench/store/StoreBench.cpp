@@ -1,7 +1,9 @@
 // The object store against bare SQLite, side by side:
-// - Append: one message appended to a conversation of 1,000 messages, through the store
-//   (commit plus the delivery of the screen's and the engine's notifications), and the bare
-//   statements that write the same rows (the message row and its list row).
+// - Append: one message appended to a conversation of 100, 1,000 and 50,000 messages, through
+//   the store (commit plus the delivery of the screen's and the engine's notifications), and
+//   the bare statements that write the same rows (the message row and its list row). An
+//   append at 50,000 costs at most 1.5 times one at 100; the bare statements' own ratio at
+//   50,000 and 100 messages is printed beside it.
 // - Reopen: opening a store of 1,000 conversations × 50 messages, and reading the same rows
 //   with plain SQLite.
 // Each pair ends with the ratio store / bare; the aim is at most 3.
@@ -59,9 +61,12 @@ using bench::check;
 
 void BM_Append_Store(benchmark::State& state) {
     pf::VirtualClock clock;
-    auto store = pf::Store::open(configurationAt("append-store.sqlite")).value();
+    auto store =
+        pf::Store::open(configurationAt("append-store-" + std::to_string(state.range(0)) + ".sqlite"))
+            .value();
     auto conversation = std::make_shared<OVChatConversation>("bot", "conversation");
-    for (int i = 0; i < kMessagesInConversation; ++i) {
+    const int messages = static_cast<int>(state.range(0));
+    for (int i = 0; i < messages; ++i) {
         conversation->messages().append(makeMessage(i));
     }
     if (!store->write([&] { store->add(conversation); })) {
@@ -75,7 +80,7 @@ void BM_Append_Store(benchmark::State& state) {
                       .observe([&](const pf::CollectionChange&) { ++delivered; });
     clock.runUntilIdle();
 
-    int n = kMessagesInConversation;
+    int n = messages;
     for (auto _ : state) {
         auto message = makeMessage(n++);
         if (!store->write([&] { conversation->messages().append(message); })) {
@@ -92,14 +97,15 @@ void BM_Append_Store(benchmark::State& state) {
     state.counters["deliveries"] = static_cast<double>(delivered);
 }
 
-void BM_Append_BareSqlite(benchmark::State& state) {
+// The bare statements of an append to a conversation of `messages` messages.
+void appendBare(benchmark::State& state, int messages) {
     // The same tables, made by the store, then written with plain statements.
-    const auto config = configurationAt("append-bare.sqlite");
+    const auto config = configurationAt("append-bare-" + std::to_string(messages) + ".sqlite");
     {
         pf::VirtualClock clock;
         auto store = pf::Store::open(config).value();
         auto conversation = std::make_shared<OVChatConversation>("bot", "conversation");
-        for (int i = 0; i < kMessagesInConversation; ++i) {
+        for (int i = 0; i < messages; ++i) {
             conversation->messages().append(makeMessage(i));
         }
         (void)store->write([&] { store->add(conversation); });
@@ -139,7 +145,7 @@ void BM_Append_BareSqlite(benchmark::State& state) {
           db, "prepare");
 
     std::int64_t seq = 1'000'000;
-    int n = kMessagesInConversation;
+    int n = messages;
     for (auto _ : state) {
         const std::string id = "bare-" + std::to_string(n);
         const std::string content = messageContent(n);
@@ -159,7 +165,7 @@ void BM_Append_BareSqlite(benchmark::State& state) {
         sqlite3_reset(insertMessage);
         sqlite3_clear_bindings(insertMessage);
         sqlite3_bind_text(insertListRow, 1, "conversation", -1, SQLITE_STATIC);
-        sqlite3_bind_int64(insertListRow, 2, kMessagesInConversation);
+        sqlite3_bind_int64(insertListRow, 2, messages);
         sqlite3_bind_text(insertListRow, 3, id.c_str(), -1, SQLITE_TRANSIENT);
         check(sqlite3_step(insertListRow), db, "insert list row");
         sqlite3_reset(insertListRow);
@@ -171,7 +177,7 @@ void BM_Append_BareSqlite(benchmark::State& state) {
         check(sqlite3_step(deleteMessage), db, "delete message");
         sqlite3_reset(deleteMessage);
         sqlite3_bind_text(deleteListRow, 1, "conversation", -1, SQLITE_STATIC);
-        sqlite3_bind_int64(deleteListRow, 2, kMessagesInConversation);
+        sqlite3_bind_int64(deleteListRow, 2, messages);
         check(sqlite3_step(deleteListRow), db, "delete list row");
         sqlite3_reset(deleteListRow);
         check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
@@ -183,6 +189,15 @@ void BM_Append_BareSqlite(benchmark::State& state) {
     sqlite3_finalize(deleteMessage);
     sqlite3_finalize(deleteListRow);
     sqlite3_close(db);
+}
+
+void BM_Append_BareSqlite(benchmark::State& state) {
+    appendBare(state, kMessagesInConversation);
+}
+
+// SQLite's own share of what an append costs more in a longer conversation.
+void BM_AppendScale_BareSqlite(benchmark::State& state) {
+    appendBare(state, static_cast<int>(state.range(0)));
 }
 
 // ---- Reopen ----
@@ -236,8 +251,18 @@ void BM_Reopen_BareSqlite(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Append_Store)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Append_Store)
+    ->ArgName("messages")
+    ->Arg(100)
+    ->Arg(kMessagesInConversation)
+    ->Arg(50000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Append_BareSqlite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppendScale_BareSqlite)
+    ->ArgName("messages")
+    ->Arg(100)
+    ->Arg(50000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Reopen_Store)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reopen_BareSqlite)->Unit(benchmark::kMillisecond);
 
@@ -246,6 +271,10 @@ BENCHMARK(BM_Reopen_BareSqlite)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter("Store", "store", {"Append", "Reopen"});
+    reporter.addRatio("BM_Append_Store/messages:50000", "BM_Append_Store/messages:100",
+                      "append at 50,000 / at 100", 1.5);
+    reporter.addRatio("BM_AppendScale_BareSqlite/messages:50000", "BM_AppendScale_BareSqlite/messages:100",
+                      "bare SQLite's append at 50,000 / at 100 (for reference)", 1.5);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::error_code ec;

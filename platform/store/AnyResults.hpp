@@ -1,7 +1,10 @@
 // Live results: the managed records of one type in insertion order, optionally filtered.
 //
-// Reads always reflect the store as it is now (the matching records are recomputed after
-// any change, on the next read). Results<T> is the typed face. Holds its store; main thread.
+// Reads always reflect the store as it is now: on the next read after a change, the records
+// changed since the last read, and those that hold one of them through a deep link or list,
+// are matched again (all of them when the store no longer knows what changed, after a
+// rolled-back write or very many changes). A condition therefore reads the record itself and
+// what its deep relations reach. Results<T> is the typed face. Holds its store; main thread.
 #pragma once
 
 #include <cstddef>

@@ -58,6 +58,8 @@
 
 namespace pf {
 
+struct StoreListSnapshot;
+
 class Store : public std::enable_shared_from_this<Store> {
     struct PrivateTag {};
 
@@ -173,7 +175,10 @@ private:
     void requireWrite(const char* what) const;
     TxEntry& touch(const std::shared_ptr<RecordData>& data);
     void willChangeField(const std::shared_ptr<RecordData>& data, std::size_t field);
-    void willChangeList(const std::shared_ptr<RecordData>& data, std::size_t field, bool appendOnly);
+    // Before a change of a list: `appendOnly` when it only appends; the caller logs any other
+    // change in the snapshot returned.
+    StoreListSnapshot& willChangeList(const std::shared_ptr<RecordData>& data, std::size_t field,
+                                      bool appendOnly);
     std::shared_ptr<RecordData> adopt(const std::shared_ptr<RecordData>& target, bool update);
     std::shared_ptr<RecordData> addData(const std::shared_ptr<RecordData>& data, bool update);
     void deleteData(const std::shared_ptr<RecordData>& data);
@@ -204,8 +209,21 @@ private:
     void scheduleDelivery();
     void deliver();
     void deliverTo(Observer& observer, std::uint64_t upTo);
+    void deliverResultsChange(Observer& observer,
+                              const std::vector<std::shared_ptr<const CommitChanges>>& commits);
+    void deliverListChange(Observer& observer,
+                           const std::vector<std::shared_ptr<const CommitChanges>>& commits);
     RecordList collectionNow(const Observer& observer) const;
     void pruneCommits();
+
+    // live results (AnyResults.cpp)
+    // Notes a change of `data` made in memory, after m_changeCounter has grown for it.
+    void journal(const std::shared_ptr<RecordData>& data);
+    // Brings `matches` (the records of `type` for which `filter` holds, in insertion order, as
+    // they were at change count `from`) up to date from the journal; false when the journal no
+    // longer reaches back to `from`, or the changes are too many to be worth it.
+    bool updateMatches(const RecordType& type, const AnyResults::Filter& filter, RecordList& matches,
+                       std::uint64_t from) const;
 
     StoreConfiguration m_config;
     std::string m_registryKey;
@@ -224,6 +242,15 @@ private:
     std::deque<TxEntry> m_tx;
     std::vector<std::int64_t> m_nextSeqBefore;
     std::uint64_t m_changeCounter = 0;
+    // The records changed in memory most recently, each with the change count it reached.
+    struct JournalEntry {
+        std::uint64_t counter = 0;
+        const RecordData* record = nullptr;
+        std::weak_ptr<RecordData> alive;
+    };
+    std::deque<JournalEntry> m_journal;
+    // Matches computed before this change count cannot be brought up to date from the journal.
+    std::uint64_t m_journalFloor = 0;
 
     std::vector<std::shared_ptr<Observer>> m_observers;
     std::vector<std::shared_ptr<CommitChanges>> m_commits;

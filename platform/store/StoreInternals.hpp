@@ -200,14 +200,64 @@ struct Store::TypeTable {
     }
 };
 
-// What a list held when the transaction first touched its record. While only appends
-// happened the old elements are still the first `oldSize` ones; the first other change
-// copies them into `full`.
+// How to put a list back as it was when the transaction first touched its record: while only
+// appends happened, the old elements are the first `oldSize` ones; every other change is
+// logged as it is made (with what it took out), so that it can be undone in reverse order
+// without a copy of the whole list.
+struct StoreListEdit {
+    enum class Kind : std::uint8_t {
+        Append,   // `count` elements added at the end
+        Remove,   // `elements[0]` taken out at `position`
+        Replace,  // `elements[0]` replaced at `position`
+        Clear,    // every element, `elements`, taken out
+    };
+    Kind kind = Kind::Append;
+    std::size_t position = 0;
+    std::size_t count = 0;
+    RecordList elements;
+};
+
 struct StoreListSnapshot {
     std::size_t field = 0;
     std::size_t oldSize = 0;
     bool appendOnly = true;
-    RecordList full;
+    std::vector<StoreListEdit> edits;  // logged once the first change other than an append is made
+
+    // The number of leading elements that no change reached (they are as they were).
+    std::size_t untouchedPrefix() const {
+        std::size_t keep = oldSize;
+        for (const auto& edit : edits) {
+            if (edit.kind != StoreListEdit::Kind::Append) {
+                keep =
+                    std::min(keep, edit.kind == StoreListEdit::Kind::Clear ? std::size_t{0} : edit.position);
+            }
+        }
+        return keep;
+    }
+    // Puts `elements` back as they were.
+    void restore(RecordList& elements) const {
+        if (appendOnly) {
+            elements.resize(oldSize);
+            return;
+        }
+        for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
+            switch (it->kind) {
+                case StoreListEdit::Kind::Append:
+                    elements.resize(elements.size() - it->count);
+                    break;
+                case StoreListEdit::Kind::Remove:
+                    elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(it->position),
+                                    it->elements[0]);
+                    break;
+                case StoreListEdit::Kind::Replace:
+                    elements[it->position] = it->elements[0];
+                    break;
+                case StoreListEdit::Kind::Clear:
+                    elements = it->elements;
+                    break;
+            }
+        }
+    }
 };
 
 struct Store::TxEntry {
@@ -254,6 +304,7 @@ struct StoreRecordChange {
     std::shared_ptr<RecordData> record;
     std::vector<bool> fields;         // written, or reached by a deep change
     std::vector<bool> written;        // written by the commit itself
+    std::vector<bool> listRewritten;  // list fields changed otherwise than by appends
     std::vector<StoredValue> before;  // values before the commit (when anything was written)
 };
 

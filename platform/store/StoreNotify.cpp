@@ -1,5 +1,9 @@
 // Change notifications: observers, and their delivery on a later main-loop turn.
 #include <algorithm>
+#include <iterator>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/store/StoreInternals.hpp"
@@ -184,10 +188,6 @@ void Store::deliverTo(Observer& observer, std::uint64_t upTo) {
     if (commits.empty()) {
         return;
     }
-    auto modifiedIn = [&commits](const RecordData* data) {
-        return std::any_of(commits.begin(), commits.end(),
-                           [data](const auto& c) { return c->modified.count(data) != 0; });
-    };
 
     if (observer.kind == Observer::Kind::Object) {
         RecordData* data = observer.record.get();
@@ -245,69 +245,221 @@ void Store::deliverTo(Observer& observer, std::uint64_t upTo) {
         return;
     }
 
-    // Collections.
-    bool relevant = false;
     if (observer.kind == Observer::Kind::Results) {
-        relevant = std::any_of(commits.begin(), commits.end(),
-                               [&](const auto& c) { return c->typesTouched[observer.typeIndex]; });
+        deliverResultsChange(observer, commits);
     } else {
-        const RecordData* owner = observer.record.get();
-        const std::size_t elementType = typeIndex(schema().targetOf(*owner->type, observer.field));
-        relevant = owner->state != RecordData::State::Managed ||
-                   std::any_of(commits.begin(), commits.end(), [&](const auto& c) {
-                       if (c->typesTouched[elementType]) {
-                           return true;
-                       }
-                       auto it = c->modified.find(owner);
-                       return it != c->modified.end() && it->second.written[observer.field];
-                   });
+        deliverListChange(observer, commits);
     }
-    if (!relevant) {
+}
+
+namespace {
+
+// The position of `data` in `records`, which are in insertion order (ascending seq).
+std::optional<std::size_t> storeNotifyPositionBySeq(const RecordList& records, const RecordData* data) {
+    auto it =
+        std::lower_bound(records.begin(), records.end(), data->seq,
+                         [](const std::shared_ptr<RecordData>& r, std::int64_t seq) { return r->seq < seq; });
+    if (it != records.end() && it->get() == data) {
+        return static_cast<std::size_t>(it - records.begin());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// Live results are in insertion order: a record keeps its place while it is stored, and a
+// new one comes after every record stored before it. Only the records that the commits
+// inserted, deleted or modified can have come in or gone out, so only they are looked at:
+// each is found by its sequence number in what the observer saw last, and its condition is
+// evaluated again.
+void Store::deliverResultsChange(Observer& observer,
+                                 const std::vector<std::shared_ptr<const CommitChanges>>& commits) {
+    const RecordType* type = m_tables[observer.typeIndex]->type;
+    if (std::none_of(commits.begin(), commits.end(),
+                     [&](const auto& c) { return c->typesTouched[observer.typeIndex]; })) {
         return;
     }
-    RecordList now = collectionNow(observer);
-    const RecordList& old = observer.snapshot;
-    CollectionChange change;
-    change.kind = CollectionChange::Kind::Update;
-    std::size_t i = 0;
-    std::size_t j = 0;
-    if (observer.kind == Observer::Kind::Results) {
-        // Both sides are in insertion order: merge by sequence number.
-        while (i < old.size() || j < now.size()) {
-            if (i < old.size() && j < now.size() && old[i] == now[j]) {
-                if (modifiedIn(now[j].get())) {
-                    change.modifications.push_back(j);
-                }
-                ++i;
-                ++j;
-            } else if (j >= now.size() || (i < old.size() && old[i]->seq < now[j]->seq) ||
-                       (i < old.size() && old[i]->seq == now[j]->seq)) {
-                change.deletions.push_back(i++);
-            } else {
-                change.insertions.push_back(j++);
-            }
+    std::vector<std::shared_ptr<RecordData>> candidates;
+    std::unordered_set<const RecordData*> seen;
+    auto consider = [&](const std::shared_ptr<RecordData>& data) {
+        if (data->type == type && seen.insert(data.get()).second) {
+            candidates.push_back(data);
         }
-    } else {
-        // A list only grows at its end and loses elements anywhere: the survivors keep their
-        // order, so a greedy walk pairs them.
-        while (i < old.size()) {
-            if (j < now.size() && old[i] == now[j]) {
-                if (modifiedIn(now[j].get())) {
-                    change.modifications.push_back(j);
-                }
-                ++i;
-                ++j;
-            } else {
-                change.deletions.push_back(i++);
-            }
+    };
+    for (const auto& commit : commits) {
+        if (!commit->typesTouched[observer.typeIndex]) {
+            continue;
         }
-        while (j < now.size()) {
-            change.insertions.push_back(j++);
+        for (const auto& [key, data] : commit->inserted) {
+            consider(data);
+        }
+        for (const auto& [key, data] : commit->deleted) {
+            consider(data);
+        }
+        for (const auto& [key, change] : commit->modified) {
+            consider(change.record);
         }
     }
-    observer.snapshot = std::move(now);
-    const bool ownerGone =
-        observer.kind == Observer::Kind::List && observer.record->state != RecordData::State::Managed;
+    auto modifiedIn = [&commits](const RecordData* data) {
+        return std::any_of(commits.begin(), commits.end(),
+                           [data](const auto& c) { return c->modified.count(data) != 0; });
+    };
+
+    RecordList& snapshot = observer.snapshot;
+    std::vector<std::size_t> gone;  // positions in the snapshot
+    RecordList arrived;
+    std::vector<const RecordData*> kept;  // in both, and modified
+    for (const auto& data : candidates) {
+        const std::optional<std::size_t> before = storeNotifyPositionBySeq(snapshot, data.get());
+        // As in AnyResults: a record the condition finds gone from the file is left out.
+        bool now = data->state == RecordData::State::Managed && data->store == this;
+        if (now && observer.filter) {
+            now = observer.filter(data) && data->state == RecordData::State::Managed;
+        }
+        if (before && !now) {
+            gone.push_back(*before);
+        } else if (!before && now) {
+            arrived.push_back(data);
+        } else if (before && now && modifiedIn(data.get())) {
+            kept.push_back(data.get());
+        }
+    }
+
+    CollectionChange change;
+    change.kind = CollectionChange::Kind::Update;
+    std::sort(gone.begin(), gone.end());
+    change.deletions = gone;
+    if (!gone.empty()) {
+        std::size_t out = gone.front();
+        auto next = gone.begin();
+        for (std::size_t in = gone.front(); in < snapshot.size(); ++in) {
+            if (next != gone.end() && *next == in) {
+                ++next;
+            } else {
+                snapshot[out++] = std::move(snapshot[in]);
+            }
+        }
+        snapshot.resize(out);
+    }
+    if (!arrived.empty()) {
+        std::sort(arrived.begin(), arrived.end(),
+                  [](const auto& a, const auto& b) { return a->seq < b->seq; });
+        if (snapshot.empty() || snapshot.back()->seq < arrived.front()->seq) {
+            snapshot.insert(snapshot.end(), arrived.begin(), arrived.end());
+        } else {
+            RecordList merged;
+            merged.reserve(snapshot.size() + arrived.size());
+            std::merge(snapshot.begin(), snapshot.end(), arrived.begin(), arrived.end(),
+                       std::back_inserter(merged),
+                       [](const auto& a, const auto& b) { return a->seq < b->seq; });
+            snapshot = std::move(merged);
+        }
+        for (const auto& data : arrived) {
+            change.insertions.push_back(*storeNotifyPositionBySeq(snapshot, data.get()));
+        }
+    }
+    for (const RecordData* data : kept) {
+        change.modifications.push_back(*storeNotifyPositionBySeq(snapshot, data));
+    }
+    std::sort(change.modifications.begin(), change.modifications.end());
+    if (change.deletions.empty() && change.insertions.empty() && change.modifications.empty()) {
+        return;
+    }
+    observer.collectionHandler(change);
+}
+
+// A list grows at its end, and loses elements or is written anew otherwise. While the
+// commits only appended to it, what the observer saw is the start of the list as it is now;
+// the elements the commits modified are found through their backrefs and looked for from
+// the end, where the recent ones are. Any other change of the list is found by pairing the
+// old elements with the new ones.
+void Store::deliverListChange(Observer& observer,
+                              const std::vector<std::shared_ptr<const CommitChanges>>& commits) {
+    const std::shared_ptr<RecordData> owner = observer.record;
+    const std::size_t field = observer.field;
+    const bool ownerGone = owner->state != RecordData::State::Managed;
+    bool written = false;
+    bool rewritten = false;
+    // The elements modified by the commits, with the number of slots of the list holding each.
+    std::unordered_map<const RecordData*, std::size_t> modified;
+    for (const auto& commit : commits) {
+        if (auto it = commit->modified.find(owner.get()); it != commit->modified.end()) {
+            if (it->second.written[field]) {
+                written = true;
+                rewritten = rewritten || it->second.listRewritten[field];
+            }
+        }
+        for (const auto& [data, recordChange] : commit->modified) {
+            if (data == owner.get() || modified.count(data) != 0) {
+                continue;
+            }
+            std::size_t slots = 0;
+            for (std::size_t i = 0; i < data->owners.size(); ++i) {
+                const RecordBackref& ref = data->owners[i];
+                if (ref.owner == owner.get() && ref.field == field) {
+                    ++slots;
+                }
+            }
+            if (slots != 0) {
+                modified.emplace(data, slots);
+            }
+        }
+    }
+    if (!ownerGone && !written && modified.empty()) {
+        return;
+    }
+
+    RecordList& snapshot = observer.snapshot;
+    static const RecordList kNoElements;
+    const RecordList& now = ownerGone ? kNoElements : std::get<RecordList>(owner->values[field]);
+    CollectionChange change;
+    change.kind = CollectionChange::Kind::Update;
+    if (!ownerGone && !rewritten && now.size() >= snapshot.size()) {
+        const std::size_t oldSize = snapshot.size();
+        std::size_t remaining = 0;
+        for (const auto& [data, slots] : modified) {
+            remaining += slots;
+        }
+        for (std::size_t j = now.size(); j > 0 && remaining > 0; --j) {
+            auto it = modified.find(now[j - 1].get());
+            if (it == modified.end()) {
+                continue;
+            }
+            --remaining;
+            if (j - 1 < oldSize) {
+                change.modifications.push_back(j - 1);
+            }
+        }
+        std::reverse(change.modifications.begin(), change.modifications.end());
+        for (std::size_t j = oldSize; j < now.size(); ++j) {
+            change.insertions.push_back(j);
+            snapshot.push_back(now[j]);
+        }
+    } else {
+        // The survivors keep their order, so a greedy walk pairs them. The snapshot becomes
+        // the list by moving its survivors, without copying the elements it keeps.
+        std::size_t i = 0;
+        std::size_t j = 0;
+        while (i < snapshot.size()) {
+            if (j < now.size() && snapshot[i] == now[j]) {
+                if (!modified.empty() && modified.count(now[j].get()) != 0) {
+                    change.modifications.push_back(j);
+                }
+                if (i != j) {
+                    snapshot[j] = std::move(snapshot[i]);
+                }
+                ++i;
+                ++j;
+            } else {
+                change.deletions.push_back(i++);
+            }
+        }
+        snapshot.resize(j);
+        while (j < now.size()) {
+            change.insertions.push_back(j);
+            snapshot.push_back(now[j++]);
+        }
+    }
     if (ownerGone) {
         observer.active = false;
         removeObserver(observer.id);

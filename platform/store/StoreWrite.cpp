@@ -268,19 +268,25 @@ void Store::willChangeField(const std::shared_ptr<RecordData>& data, std::size_t
     entry.saveBefore(*data, field);
     entry.changed[field] = true;
     ++m_changeCounter;
+    journal(data);
 }
 
-void Store::willChangeList(const std::shared_ptr<RecordData>& data, std::size_t field, bool appendOnly) {
+StoreListSnapshot& Store::willChangeList(const std::shared_ptr<RecordData>& data, std::size_t field,
+                                         bool appendOnly) {
     TxEntry& entry = touch(data);
     entry.changed[field] = true;
     ++m_changeCounter;
+    journal(data);
     StoreListSnapshot& snapshot = entry.listSnapshot(field);
     if (!appendOnly && snapshot.appendOnly) {
-        const auto& current = std::get<RecordList>(data->values[field]);
-        snapshot.full.assign(current.begin(),
-                             current.begin() + static_cast<std::ptrdiff_t>(snapshot.oldSize));
+        // The appends made so far become the log's first edit.
+        const std::size_t appended = std::get<RecordList>(data->values[field]).size() - snapshot.oldSize;
+        if (appended > 0) {
+            snapshot.edits.push_back(StoreListEdit{StoreListEdit::Kind::Append, 0, appended, {}});
+        }
         snapshot.appendOnly = false;
     }
+    return snapshot;
 }
 
 // ---- adding ----
@@ -339,6 +345,7 @@ std::shared_ptr<RecordData> Store::addData(const std::shared_ptr<RecordData>& in
     const RecordType& type = *data->type;
     TypeTable& t = table(type);
     ++m_changeCounter;
+    journal(data);
 
     const std::shared_ptr<RecordData>* existingIt = t.byId.find(idOf(*data));
     if (existingIt != nullptr) {
@@ -399,7 +406,8 @@ std::shared_ptr<RecordData> Store::addData(const std::shared_ptr<RecordData>& in
             for (std::size_t i = 0; i < elements.size(); ++i) {
                 std::shared_ptr<RecordData> element = adopt(elements[i], update);
                 if (element != elements[i]) {
-                    willChangeList(data, f, false);
+                    willChangeList(data, f, false)
+                        .edits.push_back(StoreListEdit{StoreListEdit::Kind::Replace, i, 1, {elements[i]}});
                     elements[i] = element;
                 }
                 addBackref(*element, *data, f);
@@ -438,7 +446,10 @@ void Store::listAppend(const std::shared_ptr<RecordData>& owner, std::size_t fie
     for (const auto& target : targets) {
         adopted.push_back(adopt(target, false));
     }
-    willChangeList(owner, field, true);
+    StoreListSnapshot& snapshot = willChangeList(owner, field, true);
+    if (!snapshot.appendOnly && !adopted.empty()) {
+        snapshot.edits.push_back(StoreListEdit{StoreListEdit::Kind::Append, 0, adopted.size(), {}});
+    }
     auto& elements = std::get<RecordList>(owner->values[field]);
     for (auto& element : adopted) {
         addBackref(*element, *owner, field);
@@ -448,21 +459,24 @@ void Store::listAppend(const std::shared_ptr<RecordData>& owner, std::size_t fie
 
 void Store::listRemoveAll(const std::shared_ptr<RecordData>& owner, std::size_t field) {
     requireWrite("changing a stored list");
-    willChangeList(owner, field, false);
+    StoreListSnapshot& snapshot = willChangeList(owner, field, false);
     auto& elements = std::get<RecordList>(owner->values[field]);
     for (auto& element : elements) {
         removeBackref(*element, *owner, field);
     }
+    snapshot.edits.push_back(StoreListEdit{StoreListEdit::Kind::Clear, 0, 0, std::move(elements)});
     elements.clear();
 }
 
 void Store::listRemoveOccurrences(const std::shared_ptr<RecordData>& owner, std::size_t field,
                                   const RecordData* target) {
-    willChangeList(owner, field, false);
+    StoreListSnapshot& snapshot = willChangeList(owner, field, false);
     auto& elements = std::get<RecordList>(owner->values[field]);
     for (auto it = elements.begin(); it != elements.end();) {
         if (it->get() == target) {
             removeBackref(**it, *owner, field);
+            snapshot.edits.push_back(StoreListEdit{
+                StoreListEdit::Kind::Remove, static_cast<std::size_t>(it - elements.begin()), 1, {*it}});
             it = elements.erase(it);
         } else {
             ++it;
@@ -475,6 +489,7 @@ void Store::listRemoveOccurrences(const std::shared_ptr<RecordData>& owner, std:
 void Store::deleteData(const std::shared_ptr<RecordData>& data) {
     touch(data);
     ++m_changeCounter;
+    journal(data);
     // Everything that links or lists it lets go of it.
     const std::vector<RecordBackref> owners = data->owners.toVector();
     for (const RecordBackref& ref : owners) {
@@ -639,19 +654,11 @@ Result<void> Store::writeChangesToFile() {
             std::size_t keep = 0;
             if (!inserted) {
                 const StoreListSnapshot& snapshot = entry.listSnapshot(f);
-                if (snapshot.appendOnly) {
-                    keep = snapshot.oldSize;
-                } else {
-                    while (keep < snapshot.full.size() && keep < elements.size() &&
-                           snapshot.full[keep] == elements[keep]) {
-                        ++keep;
-                    }
-                }
+                keep = snapshot.untouchedPrefix();
                 if (t.irregularLists.count({&data, f}) != 0) {
                     keep = 0;
                 }
-                const std::size_t oldSize = snapshot.appendOnly ? snapshot.oldSize : snapshot.full.size();
-                if (keep < oldSize || keep == 0) {
+                if (keep < snapshot.oldSize || keep == 0) {
                     SqliteStatement* trim = prepared(t.listTrim[slot], t.listTrimSql[slot]);
                     if (trim == nullptr) {
                         return fail(SQLITE_ERROR, "cannot prepare a list change");
@@ -695,6 +702,9 @@ Result<void> Store::writeChangesToFile() {
 
 void Store::rollbackMemory() {
     ++m_changeCounter;
+    // Records go back to their places and values: live results compute their matches anew.
+    m_journal.clear();
+    m_journalFloor = m_changeCounter;
     // 1. Let go of everything the touched records link now.
     for (TxEntry& entry : m_tx) {
         RecordData& data = *entry.record;
@@ -711,11 +721,7 @@ void Store::rollbackMemory() {
             if (type.field(f).kind() == FieldKind::List) {
                 const StoreListSnapshot& snapshot = entry.listSnapshot(f);
                 auto& elements = std::get<RecordList>(data.values[f]);
-                if (snapshot.appendOnly) {
-                    elements.resize(snapshot.oldSize);
-                } else {
-                    elements = snapshot.full;
-                }
+                snapshot.restore(elements);
             } else if (!entry.valuesBefore.empty() && entry.valuesBefore[f]) {
                 data.values[f] = std::move(*entry.valuesBefore[f]);
             }
@@ -764,6 +770,10 @@ void Store::recordCommit() {
             change.record = data;
             change.fields = entry.changed;
             change.written = entry.changed;
+            change.listRewritten.assign(entry.changed.size(), false);
+            for (const StoreListSnapshot& snapshot : entry.lists) {
+                change.listRewritten[snapshot.field] = entry.changed[snapshot.field] && !snapshot.appendOnly;
+            }
             change.before.resize(entry.changed.size());
             for (std::size_t f = 0; f < entry.valuesBefore.size(); ++f) {
                 if (entry.valuesBefore[f]) {
@@ -794,6 +804,7 @@ void Store::recordCommit() {
                 change.record = owner->shared_from_this();
                 change.fields.assign(owner->type->fields().size(), false);
                 change.written.assign(owner->type->fields().size(), false);
+                change.listRewritten.assign(owner->type->fields().size(), false);
                 it = commit->modified.emplace(owner, std::move(change)).first;
                 commit->typesTouched[typeIndex(*owner->type)] = true;
                 queue.push_back(owner);
