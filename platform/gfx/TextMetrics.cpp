@@ -9,6 +9,7 @@ namespace {
 
 struct MetricsSetting {
     std::shared_ptr<TextMetrics> metrics = std::make_shared<FakeTextMetrics>();
+    bool installed = false;
 };
 
 }  // namespace
@@ -26,8 +27,13 @@ std::shared_ptr<TextMetrics> TextMetrics::current() {
 }
 
 void TextMetrics::install(std::shared_ptr<TextMetrics> metrics) {
-    ServiceContext::current().get<MetricsSetting>()->metrics =
-        metrics ? std::move(metrics) : std::make_shared<FakeTextMetrics>();
+    auto setting = ServiceContext::current().get<MetricsSetting>();
+    setting->installed = metrics != nullptr;
+    setting->metrics = metrics ? std::move(metrics) : std::make_shared<FakeTextMetrics>();
+}
+
+bool TextMetrics::installed() {
+    return ServiceContext::current().get<MetricsSetting>()->installed;
 }
 
 }  // namespace pf

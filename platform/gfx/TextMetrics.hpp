@@ -43,6 +43,9 @@ public:
     // The backend in use (a FakeTextMetrics until one is installed).
     static std::shared_ptr<TextMetrics> current();
     static void install(std::shared_ptr<TextMetrics> metrics);
+    // Whether a backend was installed since the context was reset (the default fake is not
+    // installed; one installed explicitly, fake or not, is).
+    static bool installed();
 };
 
 }  // namespace pf

@@ -15,11 +15,13 @@
 #include "Merrow/sdk/MerrowSDK.hpp"
 #include "Merrow/sdkapi/OVConversationScreenFactory.hpp"
 #include "NKExtensions/core/NKUIDefaultAppearanceManager.hpp"
+#include "platform/gfx/FakeTextMetrics.hpp"
 #include "platform/render/PangoTextMetrics.hpp"
 #include "platform/render/ViewRenderer.hpp"
 #include "platform/testkit/ui/ControlDrivers.hpp"
 #include "platform/testkit/ui/PixelChecks.hpp"
 #include "platform/testkit/ui/TextInputDriver.hpp"
+#include "platform/ui/controls/UILabel.hpp"
 #include "platform/ui/core/UIWindow.hpp"
 
 using namespace chatscreen_test;
@@ -53,6 +55,29 @@ TEST_F(MerrowSDKTest, installScreensFillsTheHooksOfTheLowerLayers) {
     ov::installScreens();
     EXPECT_NE(std::dynamic_pointer_cast<ChatInputObjectFactory>(InputObjectFactory::shared()), nullptr);
     EXPECT_TRUE(OVConversationScreenFactory::isRegistered());
+}
+
+// A host that installs no metrics gets the ones the renderer draws with, so a label is as wide as
+// its drawn text; metrics installed first (a test's fake ones) stay.
+TEST_F(MerrowSDKTest, installScreensMeasuresTextAsItIsDrawnUnlessMetricsWereInstalledFirst) {
+    const std::string question = "What is your name?";
+    const auto font = pf::UIFont::system(17);
+    auto label = pf::UIView::make<pf::UILabel>();
+    label->setFont(font);
+    label->setText(question);
+    const auto fakeWidth = label->intrinsicContentSize().width;
+
+    ov::installScreens();
+    EXPECT_NE(std::dynamic_pointer_cast<pf::PangoTextMetrics>(pf::TextMetrics::current()), nullptr);
+    const auto drawn = pf::PangoTextMetrics().size(question, font);
+    EXPECT_GE(label->intrinsicContentSize().width, drawn.width);
+    EXPECT_NE(label->intrinsicContentSize().width, fakeWidth);
+
+    auto fake = std::make_shared<pf::FakeTextMetrics>();
+    pf::TextMetrics::install(fake);
+    ov::installScreens();
+    EXPECT_EQ(pf::TextMetrics::current(), fake);
+    EXPECT_EQ(label->intrinsicContentSize().width, fakeWidth);
 }
 
 // Themed views of the extension library start in the tint of the host's key window.

@@ -158,10 +158,15 @@ TEST_F(FakeTextMetricsTest, installedBackendIsUsedUntilTheContextResets) {
     struct Fixed : FakeTextMetrics {
         std::int64_t glyphCount(const AttributedString&) const override { return 42; }
     };
+    EXPECT_FALSE(TextMetrics::installed());
     TextMetrics::install(std::make_shared<Fixed>());
+    EXPECT_TRUE(TextMetrics::installed());
     EXPECT_EQ(TextMetrics::current()->glyphCount(AttributedString("x")), 42);
     ServiceContext::current().reset();
+    EXPECT_FALSE(TextMetrics::installed());
     EXPECT_EQ(TextMetrics::current()->glyphCount(AttributedString("x")), 1);
+    TextMetrics::install(nullptr);
+    EXPECT_FALSE(TextMetrics::installed());
 }
 
 }  // namespace

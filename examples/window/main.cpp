@@ -1,0 +1,322 @@
+// An example host with screens: the conversation screen in an SDL2 window, with the host's own
+// loop. It opens a home in a temporary folder, writes a small bot into its main bundle, shows
+// the bot's conversation in a navigation controller in the key window, and runs the loop: SDL
+// events to the window (the mouse as touches, the wheel, typed text, return and backspace),
+// the main loop's due work, a frame when something changed. A person answers in the window;
+// with --answer NAME the host types NAME and presses return itself when the question comes (as
+// scripts/package-check does under xvfb-run). It ends when the bot has ended (exit status 0),
+// or when the window is closed or 60 seconds pass first (1).
+#include <SDL.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "Merrow/chatscreen/OVChatMessageViewController.hpp"
+#include "Merrow/engine/OVManager.hpp"
+#include "Merrow/sdk/MerrowSDK.hpp"
+#include "Merrow/storemodel/OVChatConversation.hpp"
+#include "Merrow/storemodel/OVChatMessage.hpp"
+#include "platform/gfx/Bitmap.hpp"
+#include "platform/render/ViewRenderer.hpp"
+#include "platform/runtime/Bundle.hpp"
+#include "platform/runtime/MainLoop.hpp"
+#include "platform/runtime/Sandbox.hpp"
+#include "platform/runtime/ServiceContext.hpp"
+#include "platform/ui/controllers/UINavigationController.hpp"
+#include "platform/ui/core/UIApplication.hpp"
+#include "platform/ui/core/UIScreen.hpp"
+#include "platform/ui/core/UIWindow.hpp"
+
+namespace {
+
+constexpr int kWidth = 375;
+constexpr int kHeight = 667;
+constexpr double kScale = 1;
+constexpr double kFrameInterval = 1.0 / 60.0;
+constexpr double kWheelStep = 40;
+constexpr const char* kConversationId = "window";
+
+// Says hello, asks for a name, thanks the person and ends.
+constexpr const char* kBot = R"({
+  "id": "hello-1", "uuid": "hello", "name": "Hello", "build": 1, "majorVersion": 1, "apiVersion": 3,
+  "isAbActivated": false, "defaultLanguageCode": "en", "avatarUrl": "https://bots.example.com/hello.png",
+  "nodes": [
+    {"id": "hello", "sequence": 1, "messageId": "m-hello", "defaultNextNodeId": "name"},
+    {"id": "name", "sequence": 2, "messageId": "m-name", "inputId": "i-name", "defaultNextNodeId": "end"},
+    {"id": "end", "sequence": 3, "messageId": "m-end", "endType": "default", "showEndButton": true}],
+  "messages": [{"id": "m-hello", "textId": "ab-hello", "type": "text"},
+               {"id": "m-name", "textId": "ab-name", "type": "text"},
+               {"id": "m-end", "textId": "ab-end", "type": "text"}],
+  "abTestingStrings": [{"id": "ab-hello", "localizedStringIds": ["ls-hello"]},
+                       {"id": "ab-name", "localizedStringIds": ["ls-name"]},
+                       {"id": "ab-end", "localizedStringIds": ["ls-end"]}],
+  "rules": [],
+  "inputs": [{"type": "text", "contextKey": "name", "id": "i-name"}],
+  "localizedStrings": [{"id": "ls-hello", "stringTranslationIds": ["t-hello"]},
+                       {"id": "ls-name", "stringTranslationIds": ["t-name"]},
+                       {"id": "ls-end", "stringTranslationIds": ["t-end"]}],
+  "stringTranslations": [{"id": "t-hello", "languageCode": "en", "text": "Hello!"},
+                         {"id": "t-name", "languageCode": "en", "text": "What is your name?"},
+                         {"id": "t-end", "languageCode": "en", "text": "Thank you."}]
+})";
+
+// The SDL window and the texture each frame is copied into.
+struct Screen {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+
+    ~Screen() {
+        if (texture) {
+            SDL_DestroyTexture(texture);
+        }
+        if (renderer) {
+            SDL_DestroyRenderer(renderer);
+        }
+        if (window) {
+            SDL_DestroyWindow(window);
+        }
+    }
+
+    bool open() {
+        window = SDL_CreateWindow("Merrow example", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  static_cast<int>(kWidth * kScale), static_cast<int>(kHeight * kScale), 0);
+        renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+        texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                               static_cast<int>(kWidth * kScale),
+                                               static_cast<int>(kHeight * kScale))
+                           : nullptr;
+        return texture != nullptr;
+    }
+
+    // Draws the framework's window and shows it.
+    void present(pf::UIWindow& view) {
+        auto image = pf::ViewRenderer::image(view, kScale, true);
+        if (!image || !image->pixels()) {
+            return;
+        }
+        const auto& bitmap = *image->pixels();
+        SDL_UpdateTexture(texture, nullptr, bitmap.rgba.data(), bitmap.width * 4);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_RenderPresent(renderer);
+    }
+};
+
+pf::Point toPoints(int x, int y) {
+    return {x / kScale, y / kScale};
+}
+
+// Hands one SDL event to the window; false when the window was closed.
+bool handle(const SDL_Event& event, pf::UIWindow& window) {
+    switch (event.type) {
+        case SDL_QUIT:
+            return false;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                window.sendTouch(pf::UITouch::Phase::began, toPoints(event.button.x, event.button.y));
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.state & SDL_BUTTON_LMASK) {
+                window.sendTouch(pf::UITouch::Phase::moved, toPoints(event.motion.x, event.motion.y));
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT) {
+                window.sendTouch(pf::UITouch::Phase::ended, toPoints(event.button.x, event.button.y));
+            }
+            break;
+        case SDL_MOUSEWHEEL: {
+            int x = 0;
+            int y = 0;
+            SDL_GetMouseState(&x, &y);
+            const double flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+            // The wheel turned up shows what is above: the offset shrinks.
+            window.sendScrollWheel(toPoints(x, y),
+                                   {flip * event.wheel.x * kWheelStep, -flip * event.wheel.y * kWheelStep});
+            break;
+        }
+        case SDL_TEXTINPUT:
+            window.sendText(event.text.text);
+            break;
+        case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) {
+                window.sendKey(pf::UIKey::returnKey);
+            } else if (event.key.keysym.sym == SDLK_BACKSPACE) {
+                window.sendKey(pf::UIKey::backspace);
+            } else if (event.key.keysym.sym == SDLK_ESCAPE) {
+                window.sendKey(pf::UIKey::escape);
+            }
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+// The shown view of that accessibility identifier under `view`, if any.
+std::shared_ptr<pf::UIView> findView(const pf::UIView& view, const std::string& identifier) {
+    for (const auto& subview : view.subviews()) {
+        if (subview->isHidden()) {
+            continue;
+        }
+        if (subview->accessibilityIdentifier == identifier) {
+            return subview;
+        }
+        if (auto found = findView(*subview, identifier)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<OVChatMessage> lastMessage() {
+    auto conversation = OVManager::shared()->getChatConversation(kConversationId);
+    return conversation ? conversation->messages().last() : nullptr;
+}
+
+int run(const std::optional<std::string>& answer) {
+    // The loop runs on the wall clock; a home in a temporary folder with the bot in its bundle.
+    pf::MainLoop::shared().reset(pf::MainLoop::Clock::Real);
+    std::string pattern = (std::filesystem::temp_directory_path() / "merrow-window-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::cerr << "No temporary folder could be made.\n";
+        return 1;
+    }
+    const std::filesystem::path home = pattern;
+    pf::Sandbox::setHome(home);
+    std::filesystem::create_directories(home / "bots");
+    std::ofstream(home / "bots" / "hello.json") << kBot;
+    pf::Bundle::setMain(pf::Bundle::fromDirectory("main", "com.example.window", home / "bots"));
+
+    // The screen the window stands for, then the screens.
+    pf::UIScreen::main().setBounds({0, 0, kWidth, kHeight});
+    pf::UIScreen::main().setScale(kScale);
+    ov::installScreens();
+    auto manager = OVManager::shared();
+    int status = 1;
+    if (auto started = manager->initialize({}, false); !started) {
+        std::cerr << "The framework did not start: " << started.error().localizedDescription << '\n';
+    } else if (auto registered = manager->registerBot("hello", OVBotFetchingStrategy::offline("hello.json"));
+               !registered) {
+        std::cerr << "The bot cannot be used: " << registered.error().localizedDescription << '\n';
+    } else {
+        Screen screen;
+        if (!screen.open()) {
+            std::cerr << "No window: " << SDL_GetError() << '\n';
+        } else {
+            // The key window with the conversation screen in a navigation controller.
+            auto window = pf::UIView::make<pf::UIWindow>(pf::Rect{0, 0, kWidth, kHeight});
+            pf::UIApplication::shared().setDelegateWindow(window);
+            window->makeKeyAndVisible();
+            window->setHasPhysicalKeyboard(true);
+            bool failed = false;
+            manager->controller(
+                OVChatConversation("hello", kConversationId), nullptr, {},
+                [&](std::shared_ptr<OVChatMessageViewController> made, std::optional<pf::Error> error) {
+                    if (!made) {
+                        std::cerr << "No conversation screen: " << (error ? error->localizedDescription : "")
+                                  << '\n';
+                        failed = true;
+                        return;
+                    }
+                    window->setRootViewController(std::make_shared<pf::UINavigationController>(made));
+                });
+
+            SDL_StartTextInput();
+            auto& loop = pf::MainLoop::shared();
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            bool open = true;
+            bool typed = false;
+            bool answered = false;
+            double lastFrame = -1;
+            while (open && !failed && std::chrono::steady_clock::now() < giveUp) {
+                // The main loop's due work, then the layout it asks for.
+                while (loop.runNextUntil(loop.nowNanos())) {
+                }
+                window->layoutIfNeeded();
+                auto last = lastMessage();
+                if (last && last->endType()) {
+                    status = 0;
+                    break;
+                }
+                // The question: the name is typed into the answer bar, which has the focus, and
+                // the bar's send control (#send) is tapped where it is shown, as a person does.
+                if (answer && !answered && last && last->doesContainAChatInput() &&
+                    last->status() == "sent") {
+                    if (!typed) {
+                        typed = window->sendText(*answer);
+                    } else if (auto send = findView(*window, "send")) {
+                        const pf::Rect frame = send->convert(send->bounds(), window.get());
+                        const pf::Point centre{frame.midX(), frame.midY()};
+                        window->sendTouch(pf::UITouch::Phase::began, centre);
+                        window->sendTouch(pf::UITouch::Phase::ended, centre);
+                        answered = true;
+                    }
+                }
+                const double now = loop.now();
+                if (now - lastFrame >= kFrameInterval) {
+                    screen.present(*window);
+                    lastFrame = now;
+                }
+                // Wait for an event until the loop's next deadline, a frame later at most (work
+                // that other threads post, and animations, are seen at the next frame).
+                const auto next = loop.nextDeadline();
+                double wait =
+                    next ? std::max(0.0, static_cast<double>(*next - loop.nowNanos()) / 1e9) : kFrameInterval;
+                wait = std::min(wait, kFrameInterval);
+                SDL_Event event;
+                if (SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(wait * 1000)))) {
+                    do {
+                        open = handle(event, *window);
+                    } while (open && SDL_PollEvent(&event));
+                }
+            }
+            SDL_StopTextInput();
+            if (status == 0) {
+                screen.present(*window);
+                std::cout << "The bot has ended.\n";
+            } else if (!failed) {
+                std::cerr << "The bot did not reach its end.\n";
+            }
+            window->setRootViewController(nullptr);
+        }
+    }
+    manager->stop();
+    manager.reset();
+    pf::ServiceContext::current().reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::optional<std::string> answer;
+    if (argc == 3 && std::strcmp(argv[1], "--answer") == 0) {
+        answer = argv[2];
+    } else if (argc != 1) {
+        std::cerr << "usage: merrow_example_window [--answer NAME]\n";
+        return 2;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::cerr << "SDL: " << SDL_GetError() << '\n';
+        return 1;
+    }
+    const int status = run(answer);
+    SDL_Quit();
+    return status;
+}
