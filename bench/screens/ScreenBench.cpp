@@ -41,6 +41,7 @@
 #include "Merrow/storemodel/TemporaryCacheImageManager.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
 #include "bench/common/BareSqlite.hpp"
+#include "bench/common/MessageTexts.hpp"
 #include "bench/common/RatioReporter.hpp"
 #include "platform/gfx/Bitmap.hpp"
 #include "platform/gfx/TextMetrics.hpp"
@@ -135,28 +136,6 @@ public:
         return inner.lock()->titleForFooterInSection(table, section);
     }
 };
-
-const char* const kLines[] = {
-    "Good morning! How did you sleep last night?",
-    "I would like to hear more about the trip you planned for the spring.",
-    "Fine, thanks.",
-    "The train leaves at nine, and we change in the city before noon.",
-    "Could you tell me which of these days suits you best?",
-    "Yes.",
-    "Remember to bring the papers we talked about last week, all of them.",
-};
-
-std::string textOfMessage(int index) {
-    const int lines = 1 + (index * 7 + index / 3) % 5;
-    std::string text;
-    for (int line = 0; line < lines; ++line) {
-        if (line > 0) {
-            text += "\n";
-        }
-        text += kLines[(index + line * 3) % std::size(kLines)];
-    }
-    return text;
-}
 
 pf::UIImage picture() {
     auto bitmap = std::make_shared<pf::Bitmap>(320, 240);
@@ -292,32 +271,33 @@ private:
         auto store = OVManager::defaultStore();
         const std::string id = conversationId(count);
         const double start = pf::Date::now().timeIntervalSince1970() - 3600.0 * (kHours + 1);
-        const bool written = store
-                                 ->write([&] {
-                                     auto conversation = std::make_shared<OVChatConversation>(kBotUuid, id);
-                                     conversation->setBotRunning(false);
-                                     conversation->setStartNewBot(false);
-                                     conversation->setDefaultLanguageCode("en");
-                                     for (int i = 0; i < count; ++i) {
-                                         auto message = std::make_shared<OVChatMessage>();
-                                         message->setId(id + "-" + std::to_string(i));
-                                         const pf::Date date(start + 3600.0 * kHours * i / count);
-                                         message->setUpdatedAt(date);
-                                         message->setSendingDate(date);
-                                         message->setStatus("sent");
-                                         const bool picture = i % 50 == 49;
-                                         message->setIsFromServer(!picture && i % 2 == 0);
-                                         if (picture) {
-                                             message->setContent(jpeg.first);
-                                             message->setAnsweredValue(jpeg.second);
-                                         } else {
-                                             message->setContent(OVMessageContent::text(textOfMessage(i)));
-                                         }
-                                         conversation->messages().append(message);
-                                     }
-                                     store->add(conversation);
-                                 })
-                                 .ok();
+        const bool written =
+            store
+                ->write([&] {
+                    auto conversation = std::make_shared<OVChatConversation>(kBotUuid, id);
+                    conversation->setBotRunning(false);
+                    conversation->setStartNewBot(false);
+                    conversation->setDefaultLanguageCode("en");
+                    for (int i = 0; i < count; ++i) {
+                        auto message = std::make_shared<OVChatMessage>();
+                        message->setId(id + "-" + std::to_string(i));
+                        const pf::Date date(start + 3600.0 * kHours * i / count);
+                        message->setUpdatedAt(date);
+                        message->setSendingDate(date);
+                        message->setStatus("sent");
+                        const bool picture = i % 50 == 49;
+                        message->setIsFromServer(!picture && i % 2 == 0);
+                        if (picture) {
+                            message->setContent(jpeg.first);
+                            message->setAnsweredValue(jpeg.second);
+                        } else {
+                            message->setContent(OVMessageContent::text(bench::messageText(i)));
+                        }
+                        conversation->messages().append(message);
+                    }
+                    store->add(conversation);
+                })
+                .ok();
         if (!written) {
             std::fprintf(stderr, "the conversation of %d messages could not be stored\n", count);
             std::abort();

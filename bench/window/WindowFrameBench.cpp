@@ -33,6 +33,7 @@
 #include "apps/demo_host/DemoHost.hpp"
 #include "apps/demo_host/FrameRule.hpp"
 #include "apps/demo_host/WindowScreen.hpp"
+#include "bench/common/MessageTexts.hpp"
 #include "bench/common/RatioReporter.hpp"
 #include "platform/components/VectorAnimationView.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
@@ -55,28 +56,6 @@ constexpr double kNotch = 40;
 [[noreturn]] void windowBenchFail(const std::string& what) {
     std::fprintf(stderr, "window bench: %s\n", what.c_str());
     std::abort();
-}
-
-const char* const kWindowBenchLines[] = {
-    "Good morning! How did you sleep last night?",
-    "I would like to hear more about the trip you planned for the spring.",
-    "Fine, thanks.",
-    "The train leaves at nine, and we change in the city before noon.",
-    "Could you tell me which of these days suits you best?",
-    "Yes.",
-    "Remember to bring the papers we talked about last week, all of them.",
-};
-
-std::string windowBenchText(int index) {
-    const int lines = 1 + (index * 7 + index / 3) % 5;
-    std::string text;
-    for (int line = 0; line < lines; ++line) {
-        if (line > 0) {
-            text += "\n";
-        }
-        text += kWindowBenchLines[(index + line * 3) % std::size(kWindowBenchLines)];
-    }
-    return text;
 }
 
 bool playsAnimation(const pf::UIView& view) {
@@ -176,7 +155,7 @@ private:
                         } else {
                             message->setStatus("sent");
                             message->setIsFromServer(i % 2 == 0);
-                            message->setContent(OVMessageContent::text(windowBenchText(i)));
+                            message->setContent(OVMessageContent::text(bench::messageText(i)));
                         }
                         stored->messages().append(message);
                     }
