@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,7 @@
 #include "platform/store/StoreProvider.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/store/FaultInjectingVfs.hpp"
+#include "platform/testkit/store/OtherProcessStore.hpp"
 
 using console_host::ConsoleHost;
 using console_host::Options;
@@ -138,23 +137,10 @@ TEST_F(ConsoleHostTest, anUnregisteredBotIsReported) {
 TEST_F(ConsoleHostTest, aDataFolderInUseIsSaidAtTheStartAndLeftAlone) {
     DataFolder folder;
     std::filesystem::create_directories(folder.path / "Documents");
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-        auto store = pf::Store::open(pf::StoreConfiguration::file(
-            folder.storeFile(), ov::workflowManagerVersion, ov::workflowManagerSchema()));
-        const char byte = store ? 'o' : 'e';
-        (void)!::write(ready[1], &byte, 1);
-        char done = 0;
-        (void)!::read(release[0], &done, 1);
-        _exit(0);
-    }
-    char opened = 0;
-    ASSERT_EQ(::read(ready[0], &opened, 1), 1);
-    ASSERT_EQ(opened, 'o');
+    pf::test::OtherProcessStore other(pf::StoreConfiguration::file(
+        folder.storeFile(), ov::workflowManagerVersion, ov::workflowManagerSchema()));
+    ASSERT_TRUE(other.opened());
+    const pid_t holder = other.pid();
     const std::string before = fileBytes(folder.storeFile());
 
     std::string transcript;
@@ -166,13 +152,7 @@ TEST_F(ConsoleHostTest, aDataFolderInUseIsSaidAtTheStartAndLeftAlone) {
     EXPECT_FALSE(contains(transcript, "bot:")) << transcript;
     EXPECT_EQ(fileBytes(folder.storeFile()), before);
 
-    const char done = 1;
-    ASSERT_EQ(::write(release[1], &done, 1), 1);
-    int status = 0;
-    ::waitpid(holder, &status, 0);
-    for (int fd : {ready[0], ready[1], release[0], release[1]}) {
-        ::close(fd);
-    }
+    other.release();
     EXPECT_EQ(play(kAnswers, transcript, "welcome", folder.path.string()), 0) << transcript;
 }
 

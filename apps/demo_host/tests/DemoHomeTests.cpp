@@ -2,8 +2,6 @@
 // message as it was, dated after them; a home that another program uses is said at the start.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include "Merrow/storemodel/WorkflowManager.hpp"
 #include "apps/demo_host/tests/DemoHostFixture.hpp"
 #include "platform/store/Store.hpp"
+#include "platform/testkit/store/OtherProcessStore.hpp"
 
 namespace demo_host::test {
 namespace {
@@ -107,36 +106,17 @@ TEST_F(HeadlessTest, runsOnAKeptHomeKeepEveryEarlierMessageAndComeAfterIt) {
 TEST_F(HeadlessTest, aHomeInUseIsSaidAtTheStart) {
     const auto home = dir / "home";
     std::filesystem::create_directories(home / "Documents");
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-        auto store = pf::Store::open(
-            pf::StoreConfiguration::file((home / "Documents" / ov::kWorkflowManagerFileName).string(),
-                                         ov::workflowManagerVersion, ov::workflowManagerSchema()));
-        const char byte = store ? 'o' : 'e';
-        (void)!::write(ready[1], &byte, 1);
-        char done = 0;
-        (void)!::read(release[0], &done, 1);
-        _exit(0);
-    }
-    char opened = 0;
-    ASSERT_EQ(::read(ready[0], &opened, 1), 1);
-    ASSERT_EQ(opened, 'o');
+    pf::test::OtherProcessStore other(
+        pf::StoreConfiguration::file((home / "Documents" / ov::kWorkflowManagerFileName).string(),
+                                     ov::workflowManagerVersion, ov::workflowManagerSchema()));
+    ASSERT_TRUE(other.opened());
+    const pid_t holder = other.pid();
     EXPECT_EQ(run("wait-until idle\n", "refused", "home"), 2);
     EXPECT_NE(log.str().find("The home " + home.string() + " is in use by another program"),
               std::string::npos)
         << log.str();
     EXPECT_NE(log.str().find("(process " + std::to_string(holder) + ")"), std::string::npos) << log.str();
-    const char done = 1;
-    ASSERT_EQ(::write(release[1], &done, 1), 1);
-    int status = 0;
-    ::waitpid(holder, &status, 0);
-    for (int fd : {ready[0], ready[1], release[0], release[1]}) {
-        ::close(fd);
-    }
+    other.release();
     EXPECT_EQ(run("wait-until idle\n", "free", "home"), 0) << log.str();
 }
 
