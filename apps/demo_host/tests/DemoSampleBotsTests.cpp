@@ -6,13 +6,30 @@
 // the wheels come with the tours.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "apps/demo_host/tests/DemoHostFixture.hpp"
 
 namespace demo_host::test {
 namespace {
 
-// The survey's rating bar is tapped at its place at the window's bottom.
-constexpr const char* kWelcomeThenSurvey = R"(wait-until text "Welcome"
+// The survey's wheels answered as they start (birth date, visit date, distance, altitude,
+// commute, rating); the rating bar is tapped at its place at the window's bottom.
+constexpr const char* kSurveyWheelsAsTheyStart = R"(tap "Friday, January 1, 2021"
+wait-until input
+tap "Friday, January 1, 2021"
+wait-until input
+tap "0 m"
+wait-until input
+tap "0 m"
+wait-until input
+tap "0 min"
+wait-until input
+tap @187,639
+wait-until input
+)";
+
+const std::string kWelcomeThenSurvey = R"(wait-until text "Welcome"
 wait-until idle
 tap "Welcome"
 wait-until input
@@ -25,19 +42,8 @@ tap "Music"
 wait-until idle
 tap #send
 wait-until input
-tap "Friday, January 1, 2021"
-wait-until input
-tap "Friday, January 1, 2021"
-wait-until input
-tap "0 m"
-wait-until input
-tap "0 m"
-wait-until input
-tap "0 min"
-wait-until input
-tap @187,639
-wait-until input
-tap "Yes"
+)" + std::string(kSurveyWheelsAsTheyStart) +
+                                       R"(tap "Yes"
 wait-until input
 tap "Music"
 tap "Reading"
@@ -68,7 +74,7 @@ TEST_F(HeadlessTest, theWelcomeBotHandsOverToTheSurveyAndBothPlayToTheirEnd) {
     EXPECT_NE(end.find("\"Music, Reading\""), std::string::npos) << end;
 }
 
-constexpr const char* kSurveyOnTheInitialContext = R"(wait-until text "Survey"
+const std::string kSurveyOnTheInitialContext = R"(wait-until text "Survey"
 wait-until idle
 tap "{}"
 wait-until text "Initial context"
@@ -79,19 +85,7 @@ wait-until text "Merrow Demo"
 wait-until idle
 tap "Survey"
 wait-until input
-tap "Friday, January 1, 2021"
-wait-until input
-tap "Friday, January 1, 2021"
-wait-until input
-tap "0 m"
-wait-until input
-tap "0 m"
-wait-until input
-tap "0 min"
-wait-until input
-tap @187,639
-wait-until input
-tap "No"
+)" + std::string(kSurveyWheelsAsTheyStart) + R"(tap "No"
 wait-until input
 tap "Sport"
 wait-until idle

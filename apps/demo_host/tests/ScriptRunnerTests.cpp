@@ -13,6 +13,25 @@
 namespace demo_host::test {
 namespace {
 
+// A started host whose window shows one plain screen of the window's size, `root`, for the
+// test's own views.
+class ScriptOnScreenTest : public HeadlessTest {
+protected:
+    void SetUp() override {
+        HeadlessTest::SetUp();
+        host = std::make_shared<DemoHost>(hostLog);
+        ASSERT_TRUE(host->start({dir / "home", true, 1, false}).ok());
+        auto screen = pf::UIViewController::make<pf::UIViewController>();
+        host->window()->setRootViewController(screen);
+        root = screen->view();
+        root->setFrame({0, 0, DemoHost::kWidth, DemoHost::kHeight});
+    }
+
+    std::ostringstream hostLog;
+    std::shared_ptr<DemoHost> host;
+    std::shared_ptr<pf::UIView> root;
+};
+
 std::shared_ptr<pf::UILabel> label(pf::UIView& parent, const std::string& text, pf::Rect frame) {
     auto view = pf::UIView::make<pf::UILabel>(frame);
     view->setText(text);
@@ -21,15 +40,7 @@ std::shared_ptr<pf::UILabel> label(pf::UIView& parent, const std::string& text, 
 }
 
 // Which views a script's tap finds: shown ones a touch at their centre reaches, front first.
-TEST_F(HeadlessTest, tapsFindOnlyViewsThatAreShownAndReachable) {
-    std::ostringstream hostLog;
-    auto host = std::make_shared<DemoHost>(hostLog);
-    ASSERT_TRUE(host->start({dir / "home", true, 1, false}).ok());
-    auto screen = pf::UIViewController::make<pf::UIViewController>();
-    host->window()->setRootViewController(screen);
-    auto root = screen->view();
-    root->setFrame({0, 0, DemoHost::kWidth, DemoHost::kHeight});
-
+TEST_F(ScriptOnScreenTest, tapsFindOnlyViewsThatAreShownAndReachable) {
     label(*root, "plain", {10, 100, 100, 20});
     label(*root, "hidden", {10, 130, 100, 20})->setHidden(true);
     label(*root, "faded", {10, 160, 100, 20})->setAlpha(0);
@@ -102,14 +113,7 @@ std::pair<ScriptRunner::State, std::string> play(DemoHost& host, const std::stri
 
 // A tap at a window point, a drag that scrolls a list under the finger, and the wheel where a
 // move put the pointer.
-TEST_F(HeadlessTest, tapsDragsAndMovesActAtWindowPoints) {
-    std::ostringstream hostLog;
-    auto host = std::make_shared<DemoHost>(hostLog);
-    ASSERT_TRUE(host->start({dir / "home", true, 1, false}).ok());
-    auto screen = pf::UIViewController::make<pf::UIViewController>();
-    host->window()->setRootViewController(screen);
-    auto root = screen->view();
-    root->setFrame({0, 0, DemoHost::kWidth, DemoHost::kHeight});
+TEST_F(ScriptOnScreenTest, tapsDragsAndMovesActAtWindowPoints) {
     auto list = pf::UIView::make<pf::UIScrollView>(pf::Rect{0, 200, DemoHost::kWidth, 400});
     list->setContentSize({DemoHost::kWidth, 5000});
     root->addSubview(list);

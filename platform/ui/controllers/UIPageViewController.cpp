@@ -39,17 +39,10 @@ public:
     explicit PageDragSwipe(const std::shared_ptr<UIPageViewController>& pages) : m_pages(pages) {}
 
     void scrollViewWillEndDragging(UIScrollView& scrollView, Point velocity, Point& target) override {
-        auto pages = m_pages.lock();
         m_turn.reset();
-        if (!pages) {
-            return;
-        }
-        const bool horizontal =
-            pages->navigationOrientation() == UIPageViewControllerNavigationOrientation::horizontal;
-        const CGFloat length = horizontal ? scrollView.bounds().size.width : scrollView.bounds().size.height;
-        const CGFloat moved =
-            (horizontal ? scrollView.contentOffset().x : scrollView.contentOffset().y) - length;
-        const CGFloat speed = horizontal ? velocity.x : velocity.y;
+        const CGFloat length = along(scrollView.bounds().size.width, scrollView.bounds().size.height);
+        const CGFloat moved = along(scrollView.contentOffset().x, scrollView.contentOffset().y) - length;
+        const CGFloat speed = along(velocity.x, velocity.y);
         // Points per millisecond: a flick, as against a finger that stops before it lifts.
         constexpr CGFloat kFlickSpeed = 0.3;
         if (moved > length / 2 || (moved > 0 && speed > kFlickSpeed)) {
@@ -65,16 +58,23 @@ public:
         if (!pages) {
             return;
         }
-        const bool horizontal =
-            pages->navigationOrientation() == UIPageViewControllerNavigationOrientation::horizontal;
-        const CGFloat length = horizontal ? scrollView.bounds().size.width : scrollView.bounds().size.height;
-        scrollView.setContentOffset(horizontal ? Point{length, 0} : Point{0, length});
+        const CGFloat length = along(scrollView.bounds().size.width, scrollView.bounds().size.height);
+        scrollView.setContentOffset({along(length, 0), along(0, length)});
         if (auto turn = std::exchange(m_turn, std::nullopt)) {
             pages->userSwipe(*turn);
         }
     }
 
 private:
+    // The part of a size, offset or velocity along the direction the pages turn.
+    CGFloat along(CGFloat x, CGFloat y) const {
+        auto pages = m_pages.lock();
+        return !pages ||
+                       pages->navigationOrientation() == UIPageViewControllerNavigationOrientation::horizontal
+                   ? x
+                   : y;
+    }
+
     std::weak_ptr<UIPageViewController> m_pages;
     std::optional<UIPageViewControllerNavigationDirection> m_turn;
 };
