@@ -149,12 +149,13 @@ public:
     demo_host::FrameRule frames;
     std::shared_ptr<OVChatMessageViewController> conversation;
 
-    // One frame of the window's path; its time in seconds.
-    double frame() {
+    // One frame of the window's path, after an event (the wheel) or with none; its time in
+    // seconds.
+    double frame(bool eventCame = true) {
         const auto start = std::chrono::steady_clock::now();
         host->advance(kFrame);
-        if (frames.due(*host, true)) {
-            screen.present(*host, false);
+        if (frames.due(*host, eventCame)) {
+            screen.present(*host, false, frames.damage());
         }
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -337,7 +338,7 @@ void BM_Window_Typing(benchmark::State& state) {
     times.reserve(static_cast<std::size_t>(state.max_iterations));
     const auto allocationsBefore = windowBenchAllocations.load();
     for (auto _ : state) {
-        const double seconds = bench.frame();
+        const double seconds = bench.frame(false);
         times.push_back(seconds);
         state.SetIterationTime(seconds);
     }
