@@ -98,6 +98,10 @@ void placeImage(cairo_t* cr, const Rect& rect, int pixelWidth, int pixelHeight, 
 
 }  // namespace
 
+namespace {
+constexpr std::size_t kCairoExpectedStateDepth = 32;
+}  // namespace
+
 std::unique_ptr<CairoBackend> CairoBackend::make(int pixelWidth, int pixelHeight, Format format,
                                                  CGFloat scale, Origin origin) {
     const cairo_format_t cf = format == Format::rgba ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24;
@@ -147,6 +151,8 @@ std::unique_ptr<CairoBackend> CairoBackend::makeOver(unsigned char* pixels, int 
 
 CairoBackend::CairoBackend(cairo_surface_t* surface, cairo_t* cr, Format format, CGFloat scale)
     : m_surface(surface), m_cr(cr), m_format(format), m_scale(scale) {
+    // Deep enough for a view tree's nested saves, so that a frame does not grow it step by step.
+    m_states.reserve(kCairoExpectedStateDepth);
     m_states.push_back({});
 }
 

@@ -82,8 +82,14 @@ std::unique_ptr<DrawingContext> DrawingContext::makeRecording(Size size) {
     return std::unique_ptr<DrawingContext>(new DrawingContext(std::make_unique<RecordingBackend>(), size, 1));
 }
 
+namespace {
+constexpr std::size_t kExpectedStateDepth = 32;
+}  // namespace
+
 DrawingContext::DrawingContext(std::unique_ptr<DrawingBackend> backend, Size size, CGFloat scale)
     : m_backend(std::move(backend)), m_size(size), m_scale(scale) {
+    // Deep enough for a view tree's nested saves, so that a frame does not grow it step by step.
+    m_states.reserve(kExpectedStateDepth);
     m_states.push_back({});
 }
 
