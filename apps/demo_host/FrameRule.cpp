@@ -141,7 +141,8 @@ std::size_t frameRuleTextHash(const pf::UIView& view) {
 
 void FrameRule::recordTree(const pf::UIView& view, int depth) {
     m_tree.push_back({&view, typeid(view).hash_code(), depth, view.frame(), view.isHidden(), view.alpha(),
-                      frameRuleTextHash(view), std::hash<std::string_view>{}(view.accessibilityIdentifier)});
+                      frameRuleTextHash(view), std::hash<std::string_view>{}(view.accessibilityIdentifier),
+                      view.backgroundColor()});
     for (const auto& child : view.subviews()) {
         recordTree(*child, depth + 1);
     }
@@ -174,6 +175,7 @@ bool FrameRule::due(const DemoHost& host, bool eventCame) {
     if (due) {
         m_lastFrame = pf::MainLoop::shared().now();
         m_lastAnimated = m_animatedNow;
+        m_animatedSinceFrame = pf::Rect{};
     }
     return due;
 }
@@ -197,6 +199,11 @@ bool FrameRule::decide(const DemoHost& host, bool eventCame) {
     if (m_animating && host.window()) {
         m_animatedNow = animatedRegion(*host.window(), m_objects);
     }
+    if (m_animatedSinceFrame) {
+        m_animatedSinceFrame = m_animatedNow
+                                   ? std::optional(frameRuleUnion(*m_animatedSinceFrame, *m_animatedNow))
+                                   : std::nullopt;
+    }
     m_damage = std::nullopt;
     // An animation that ended since the last frame leaves that frame part-way: its end state
     // is drawn at once, without waiting for an event.
@@ -206,8 +213,8 @@ bool FrameRule::decide(const DemoHost& host, bool eventCame) {
     if (!m_animating || pf::MainLoop::shared().now() - m_lastFrame < m_animationStep) {
         return false;
     }
-    if (m_animatedNow && m_lastAnimated) {
-        m_damage = frameRuleUnion(*m_animatedNow, *m_lastAnimated);
+    if (m_animatedSinceFrame && m_lastAnimated) {
+        m_damage = frameRuleUnion(*m_animatedSinceFrame, *m_lastAnimated);
     }
     return true;
 }

@@ -1,5 +1,5 @@
 // When the demo window draws a frame: the view tree (what its dump shows of every view: class,
-// frame, hidden, alpha, text) changed since the last one, an event came
+// frame, hidden, alpha, text; and its background colour) changed since the last one, an event came
 // in, something animates (a recorded view animation runs, a vector animation plays), or an
 // animation has just ended, whose end state the last frame (drawn part-way) does not show yet.
 // With `animationStep`, frames that only an animation asks for come at most that often
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/geom/Geometry.hpp"
+#include "platform/gfx/UIColor.hpp"
 
 namespace pf {
 class UIView;
@@ -53,7 +54,8 @@ private:
     bool decide(const DemoHost& host, bool eventCame);
 
     // What the tree dump says of a view (DemoHost::treeDump), kept without building the text:
-    // the view, its class, depth, frame, hidden, alpha, text and accessibility identifier.
+    // the view, its class, depth, frame, hidden, alpha, text and accessibility identifier; and
+    // its background colour.
     struct ShownView {
         const pf::UIView* view = nullptr;
         std::size_t type = 0;
@@ -63,6 +65,7 @@ private:
         double alpha = 1;
         std::size_t text = 0;
         std::size_t identifier = 0;
+        std::optional<pf::UIColor> background;
 
         bool operator==(const ShownView&) const = default;
     };
@@ -80,6 +83,9 @@ private:
     // What the animations changed in the frame drawn last (none: not known).
     std::optional<pf::Rect> m_lastAnimated;
     std::optional<pf::Rect> m_animatedNow;
+    // What the animations changed at the looks since the frame drawn last (frames are not
+    // drawn at every look): an animation that ran between two frames is redrawn too.
+    std::optional<pf::Rect> m_animatedSinceFrame = pf::Rect{};
     std::vector<const void*> m_objects;
 };
 

@@ -123,7 +123,9 @@ std::optional<pf::UIImage> WindowScreen::present(const DemoHost& host, bool capt
                                                  const std::optional<pf::Rect>& damage) {
     bool drawn = false;
     m_drewPart = false;
-    if (damage && m_keepsPixels && m_drawn) {
+    const bool finite = damage && std::isfinite(damage->minX()) && std::isfinite(damage->minY()) &&
+                        std::isfinite(damage->maxX()) && std::isfinite(damage->maxY());
+    if (finite && m_keepsPixels && m_drawn) {
         // The damaged rectangle in the texture's pixels, a pixel wider on every side for the
         // edges that antialiasing touches.
         const auto edge = [&](double points, bool low, int limit) {

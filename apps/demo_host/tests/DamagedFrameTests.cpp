@@ -112,6 +112,20 @@ TEST_F(DamagedFrameTest, framesOfAnAnimationShowTheWholeFramesPixels) {
              return [caret] { pf::UIView::animate(0.5, [&] { caret->setAlpha(0); }); };
          },
          true},
+        {"a badge changing colour beside the typing dots, in a translucent group",
+         [](pf::UIView& root) -> std::function<void()> {
+             addDamagedFrameBackdrop(root, root.bounds());
+             auto group = pf::UIView::make(pf::Rect{30, 380, 200, 80});
+             group->setAlpha(0.8);
+             root.addSubview(group);
+             addDamagedFrameDots(*group, {10, 20, 44, 20});
+             auto badge = addDamagedFrameCaret(*group, {80.5, 20.5, 30, 30});
+             badge->layer()->setCornerRadius(15);
+             return [badge] {
+                 pf::UIView::animate(0.5, [&] { badge->setBackgroundColor(pf::UIColor{1, 0.2, 0.1, 1}); });
+             };
+         },
+         true},
         {"a blinking caret under a translucent bar",
          [](pf::UIView& root) -> std::function<void()> {
              addDamagedFrameStripes(root);
