@@ -206,7 +206,7 @@ int runWindow(const Options& options, std::ostream& log) {
                     break;
                 }
                 if (frames.due(*host, eventCame)) {
-                    screen.present(*host, false);
+                    screen.present(*host, false, frames.damage());
                 }
                 eventCame = false;
                 host->advance(DemoHost::kStep);
@@ -236,7 +236,7 @@ int runWindow(const Options& options, std::ostream& log) {
                 const bool looked = now - lastFrame >= kFrameInterval;
                 if (looked) {
                     if (frames.due(*host, eventCame)) {
-                        screen.present(*host, false);
+                        screen.present(*host, false, frames.damage());
                         lastFrame = now;
                     }
                     eventCame = false;

@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "apps/demo_host/DemoHost.hpp"
@@ -10,6 +13,31 @@
 #include "platform/render/DrawingContext.hpp"
 
 namespace demo_host {
+
+namespace {
+
+// Whether what is written into the texture's locked pixels is there again at the next lock
+// (SDL promises it for no renderer; its software and OpenGL renderers keep the pixels).
+bool texturePixelsStay(SDL_Texture* texture) {
+    constexpr std::uint32_t kMark = 0x00A5C3E1;
+    void* pixels = nullptr;
+    int pitch = 0;
+    const SDL_Rect first{0, 0, 1, 1};
+    if (SDL_LockTexture(texture, &first, &pixels, &pitch) != 0) {
+        return false;
+    }
+    std::memcpy(pixels, &kMark, sizeof kMark);
+    SDL_UnlockTexture(texture);
+    if (SDL_LockTexture(texture, &first, &pixels, &pitch) != 0) {
+        return false;
+    }
+    std::uint32_t read = 0;
+    std::memcpy(&read, pixels, sizeof read);
+    SDL_UnlockTexture(texture);
+    return read == kMark;
+}
+
+}  // namespace
 
 WindowScreen::~WindowScreen() {
     if (m_texture) {
@@ -65,6 +93,7 @@ bool WindowScreen::open(double pointScale, std::string& error) {
         error = SDL_GetError();
         return false;
     }
+    m_keepsPixels = texturePixelsStay(m_texture);
     return true;
 }
 
@@ -75,15 +104,52 @@ pf::Point WindowScreen::pointFromWindow(int x, int y) const {
     return point(logicalX, logicalY);
 }
 
-std::optional<pf::UIImage> WindowScreen::present(const DemoHost& host, bool capture) {
+bool WindowScreen::draw(const DemoHost& host, const SDL_Rect* part) {
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(m_texture, nullptr, &pixels, &pitch) != 0) {
-        return std::nullopt;
+    if (SDL_LockTexture(m_texture, part, &pixels, &pitch) != 0) {
+        return false;
     }
-    const bool drawn =
-        host.draw(pf::PixelTarget{pixels, m_textureWidth, m_textureHeight, pitch}, m_pixelScale);
+    pf::PixelTarget target{pixels, m_textureWidth, m_textureHeight, pitch};
+    if (part) {
+        target = {pixels, part->w, part->h, pitch, part->x, part->y, m_textureWidth, m_textureHeight};
+    }
+    const bool drawn = host.draw(target, m_pixelScale);
     SDL_UnlockTexture(m_texture);
+    return drawn;
+}
+
+std::optional<pf::UIImage> WindowScreen::present(const DemoHost& host, bool capture,
+                                                 const std::optional<pf::Rect>& damage) {
+    bool drawn = false;
+    m_drewPart = false;
+    const bool finite = damage && std::isfinite(damage->minX()) && std::isfinite(damage->minY()) &&
+                        std::isfinite(damage->maxX()) && std::isfinite(damage->maxY());
+    if (finite && m_keepsPixels && m_drawn) {
+        // The damaged rectangle in the texture's pixels, a pixel wider on every side for the
+        // edges that antialiasing touches.
+        const auto edge = [&](double points, bool low, int limit) {
+            const double pixels = points * m_pixelScale;
+            const double rounded = low ? std::floor(pixels) - 1 : std::ceil(pixels) + 1;
+            return static_cast<int>(std::clamp(rounded, 0.0, static_cast<double>(limit)));
+        };
+        const int x0 = edge(damage->minX(), true, m_textureWidth);
+        const int y0 = edge(damage->minY(), true, m_textureHeight);
+        const int x1 = edge(damage->maxX(), false, m_textureWidth);
+        const int y1 = edge(damage->maxY(), false, m_textureHeight);
+        if (x1 <= x0 || y1 <= y0) {
+            drawn = true;  // nothing visible changed
+            m_drewPart = true;
+        } else {
+            const SDL_Rect part{x0, y0, x1 - x0, y1 - y0};
+            drawn = draw(host, &part);
+            m_drewPart = drawn;
+        }
+    }
+    if (!drawn) {
+        drawn = draw(host, nullptr);
+        m_drawn = drawn;
+    }
     if (!drawn) {
         return std::nullopt;
     }

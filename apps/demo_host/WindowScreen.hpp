@@ -5,7 +5,11 @@
 // where it points.
 //
 // A frame is drawn straight into the texture's pixels, locked for the frame (the texture's
-// format is the renderer's own pixel layout), so no picture is made and copied per frame.
+// format is the renderer's own pixel layout), so no picture is made and copied per frame. A
+// frame that only animations ask for redraws just the region they change: only that rectangle
+// of the texture is locked, drawn and uploaded, the rest keeps the frame before. That needs a
+// texture whose pixels stay as they were drawn between locks (SDL's software and OpenGL
+// renderers keep them; open() tries it), else every frame is drawn whole.
 // SDL is initialised (video) by the caller, before open(); main thread.
 #pragma once
 
@@ -18,6 +22,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Rect;
 
 namespace demo_host {
 
@@ -40,16 +45,29 @@ public:
     pf::Point pointFromWindow(int x, int y) const;
 
     // Draws the host's windows into the texture and presents it; with `capture`, the presented
-    // pixels (none when they cannot be read, or the window was resized).
-    std::optional<pf::UIImage> present(const DemoHost& host, bool capture);
+    // pixels (none when they cannot be read, or the window was resized). With `damage` (window
+    // points), only that region has changed since the frame presented before, which this one
+    // redraws alone when it can (the whole frame otherwise).
+    std::optional<pf::UIImage> present(const DemoHost& host, bool capture,
+                                       const std::optional<pf::Rect>& damage = std::nullopt);
 
     double pixelScale() const { return m_pixelScale; }
+    // Whether the frame presented last redrew only a part of the texture.
+    bool drewPart() const { return m_drewPart; }
 
 private:
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
+    // Draws the whole frame, or the part of it `part` (texture pixels); false when it could
+    // not be drawn.
+    bool draw(const DemoHost& host, const SDL_Rect* part);
+
     double m_pixelScale = 1;
+    // The texture's pixels stay as drawn between locks, and the last frame drew them whole.
+    bool m_keepsPixels = false;
+    bool m_drawn = false;
+    bool m_drewPart = false;
     int m_textureWidth = 0;
     int m_textureHeight = 0;
 };

@@ -7,13 +7,21 @@
 // - Scroll: every frame the wheel turns one notch over the list, upwards from the bottom (and
 //   back down once the top is reached).
 // - Typing: nothing happens but the typing bubble's animation.
+// - ScrollAgain: the wheel turns back and forth over the same stretch of the conversation, which
+//   the list and the renderer have seen already: scrolling in steady state.
 // Each prints the median and the 90th percentile of its frames, in microseconds, against a
 // frame at 60 a second (aim: median at most 16,700) and a dropped frame (aim: 90th percentile
-// at most 25,000).
+// at most 25,000), and the memory allocations a frame makes (every malloc, calloc, realloc and
+// aligned allocation of the process, operator new included: this program replaces them with
+// counting ones; not counted in sanitizer builds); scrolling in steady state aims at none.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -40,6 +48,62 @@
 #include "platform/ui/core/UIWindow.hpp"
 #include "platform/ui/lists/UITableView.hpp"
 #include "platform/values/Date.hpp"
+
+// ---- counting allocations ----
+// The C library's allocator, under the names glibc exports it by, behind counting front ends:
+// operator new goes through malloc, and cairo, pango and glib allocate with it too.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define WINDOW_BENCH_COUNTS_ALLOCATIONS 0
+#else
+#define WINDOW_BENCH_COUNTS_ALLOCATIONS 1
+#endif
+
+namespace {
+std::atomic<unsigned long long> windowBenchAllocations{0};
+}  // namespace
+
+#if WINDOW_BENCH_COUNTS_ALLOCATIONS
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* pointer, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* pointer);
+
+void* malloc(size_t size) {
+    windowBenchAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+    windowBenchAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* pointer, size_t size) {
+    windowBenchAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(pointer, size);
+}
+void free(void* pointer) {
+    __libc_free(pointer);
+}
+void* memalign(size_t alignment, size_t size) {
+    windowBenchAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(size_t alignment, size_t size) {
+    windowBenchAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, size_t alignment, size_t size) {
+    windowBenchAllocations.fetch_add(1, std::memory_order_relaxed);
+    void* made = __libc_memalign(alignment, size);
+    if (!made) {
+        return ENOMEM;
+    }
+    *out = made;
+    return 0;
+}
+}
+#endif
 
 namespace {
 
@@ -85,12 +149,13 @@ public:
     demo_host::FrameRule frames;
     std::shared_ptr<OVChatMessageViewController> conversation;
 
-    // One frame of the window's path; its time in seconds.
-    double frame() {
+    // One frame of the window's path, after an event (the wheel) or with none; its time in
+    // seconds.
+    double frame(bool eventCame = true) {
         const auto start = std::chrono::steady_clock::now();
         host->advance(kFrame);
-        if (frames.due(*host, true)) {
-            screen.present(*host, false);
+        if (frames.due(*host, eventCame)) {
+            screen.present(*host, false, frames.damage());
         }
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -182,24 +247,40 @@ void reportFrames(benchmark::State& state, std::vector<double> times) {
     state.counters["p90Microseconds"] = at(0.9);
 }
 
+// Sets the allocations a frame made on average over `frames` frames as a counter.
+void reportAllocations(benchmark::State& state, unsigned long long allocations, std::int64_t frames) {
+    if (WINDOW_BENCH_COUNTS_ALLOCATIONS && frames > 0) {
+        state.counters["allocationsPerFrame"] =
+            static_cast<double>(allocations) / static_cast<double>(frames);
+    }
+}
+
+// One notch of the wheel over the list and the frame after it; its time in seconds. The wheel
+// turns upwards, and downwards once the top is reached (`direction`, -1 or 1, follows).
+double scrollFrame(WindowBenchHost& bench, double& direction) {
+    const auto& table = *bench.conversation->bubbleController->tableView;
+    if (direction < 0 && table.contentOffset().y <= 0) {
+        direction = 1;
+    } else if (direction > 0 &&
+               table.contentOffset().y + table.bounds().size.height >= table.contentSize().height) {
+        direction = -1;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    bench.host->wheel(kOverTheList, {0, direction * kNotch});
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() + bench.frame();
+}
+
 void BM_Window_Scroll(benchmark::State& state) {
     auto& bench = WindowBenchHost::shared();
     std::vector<double> times;
     double direction = -1;  // the wheel turned up shows what is above
     const auto table = bench.conversation->bubbleController->tableView;
     double scrolled = 0;
+    times.reserve(static_cast<std::size_t>(state.max_iterations));
+    const auto allocationsBefore = windowBenchAllocations.load();
     for (auto _ : state) {
         const double before = table->contentOffset().y;
-        if (direction < 0 && table->contentOffset().y <= 0) {
-            direction = 1;
-        } else if (direction > 0 &&
-                   table->contentOffset().y + table->bounds().size.height >= table->contentSize().height) {
-            direction = -1;
-        }
-        const auto start = std::chrono::steady_clock::now();
-        bench.host->wheel(kOverTheList, {0, direction * kNotch});
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() + bench.frame();
+        const double seconds = scrollFrame(bench, direction);
         times.push_back(seconds);
         state.SetIterationTime(seconds);
         scrolled += std::abs(table->contentOffset().y - before);
@@ -208,7 +289,38 @@ void BM_Window_Scroll(benchmark::State& state) {
         state.SkipWithError("the wheel did not scroll the list");
         return;
     }
+    reportAllocations(state, windowBenchAllocations.load() - allocationsBefore, state.iterations());
     state.counters["pointsPerFrame"] = scrolled / static_cast<double>(state.iterations());
+    reportFrames(state, std::move(times));
+}
+
+// Back and forth over the same 24 notches: the first round trip shows every row of the stretch
+// once (rows made, texts laid out); the measured frames come after it.
+void BM_Window_ScrollAgain(benchmark::State& state) {
+    auto& bench = WindowBenchHost::shared();
+    constexpr int kStretch = 24;
+    double direction = -1;
+    int turned = 0;
+    auto step = [&] {
+        if (turned == kStretch) {
+            direction = -direction;
+            turned = 0;
+        }
+        ++turned;
+        return scrollFrame(bench, direction);
+    };
+    for (int i = 0; i < 2 * kStretch; ++i) {
+        step();
+    }
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(state.max_iterations));
+    const auto allocationsBefore = windowBenchAllocations.load();
+    for (auto _ : state) {
+        const double seconds = step();
+        times.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    reportAllocations(state, windowBenchAllocations.load() - allocationsBefore, state.iterations());
     reportFrames(state, std::move(times));
 }
 
@@ -223,16 +335,20 @@ void BM_Window_Typing(benchmark::State& state) {
         bench.frame();
     }
     std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(state.max_iterations));
+    const auto allocationsBefore = windowBenchAllocations.load();
     for (auto _ : state) {
-        const double seconds = bench.frame();
+        const double seconds = bench.frame(false);
         times.push_back(seconds);
         state.SetIterationTime(seconds);
     }
+    reportAllocations(state, windowBenchAllocations.load() - allocationsBefore, state.iterations());
     reportFrames(state, std::move(times));
 }
 
 BENCHMARK(BM_Window_Scroll)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Window_Typing)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Window_ScrollAgain)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -243,9 +359,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter("Window", "window", {});
     for (const char* run :
-         {"BM_Window_Scroll/iterations:300/manual_time", "BM_Window_Typing/iterations:300/manual_time"}) {
+         {"BM_Window_Scroll/iterations:300/manual_time", "BM_Window_Typing/iterations:300/manual_time",
+          "BM_Window_ScrollAgain/iterations:300/manual_time"}) {
         reporter.addValue(run, "medianMicroseconds", "median frame in microseconds", 16700);
         reporter.addValue(run, "p90Microseconds", "90th percentile frame in microseconds", 25000);
+    }
+    if (WINDOW_BENCH_COUNTS_ALLOCATIONS) {
+        reporter.addValue("BM_Window_ScrollAgain/iterations:300/manual_time", "allocationsPerFrame",
+                          "allocations per frame, scrolling in steady state", 0);
     }
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -111,16 +111,19 @@ bool backdropIsOneColour(const unsigned char* data, int stride, int x0, int y0, 
     return true;
 }
 
-// A region blurred lately: where it was, what lay there and what its blur gave.
+// A region blurred lately: where it was in the frame, what lay there and what its blur gave;
+// or, for a region found to be of one colour, that colour.
 struct KeptBackdrop {
-    int x0 = 0, y0 = 0, w = 0, h = 0;
+    int x = 0, y = 0, w = 0, h = 0;
     double radiusPx = 0;
+    bool oneColour = false;
+    unsigned char colour[4] = {0, 0, 0, 0};
     std::vector<unsigned char> before;
     std::vector<unsigned char> after;
     std::uint64_t used = 0;
 
-    bool sameRegion(int ox0, int oy0, int ow, int oh, double oradius) const {
-        return x0 == ox0 && y0 == oy0 && w == ow && h == oh && radiusPx == oradius;
+    bool sameRegion(int ox, int oy, int ow, int oh, double oradius) const {
+        return x == ox && y == oy && w == ow && h == oh && radiusPx == oradius;
     }
 };
 
@@ -151,21 +154,40 @@ void copyRegionOut(const unsigned char* data, int stride, int x0, int y0, int w,
     }
 }
 
-bool regionEquals(const unsigned char* data, int stride, const KeptBackdrop& kept) {
-    const std::size_t rowBytes = static_cast<std::size_t>(kept.w) * 4;
-    for (int y = 0; y < kept.h; ++y) {
-        if (std::memcmp(kept.before.data() + rowBytes * static_cast<std::size_t>(y),
-                        data + static_cast<std::ptrdiff_t>(kept.y0 + y) * stride + kept.x0 * 4,
-                        rowBytes) != 0) {
+// Whether the pixels [x0, x0+w) × [y0, y0+h) of `data` are those of `kept` (rows `keptStride`
+// bytes apart) from its pixel (kx, ky).
+bool regionEquals(const unsigned char* data, int stride, int x0, int y0, int w, int h,
+                  const std::vector<unsigned char>& kept, std::size_t keptStride, int kx, int ky) {
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
+    for (int y = 0; y < h; ++y) {
+        if (std::memcmp(kept.data() + keptStride * static_cast<std::size_t>(ky + y) + kx * 4,
+                        data + static_cast<std::ptrdiff_t>(y0 + y) * stride + x0 * 4, rowBytes) != 0) {
             return false;
         }
     }
     return true;
 }
 
+// The kept region at that place of the frame, or the place to keep a new one in (that of the
+// least recently used one once there are enough).
+std::vector<KeptBackdrop>::iterator keptSlot(BackdropBlurState& state, int x, int y, int w, int h,
+                                             double radiusPx) {
+    auto same = std::find_if(state.kept.begin(), state.kept.end(),
+                             [&](const KeptBackdrop& k) { return k.sameRegion(x, y, w, h, radiusPx); });
+    if (same != state.kept.end()) {
+        return same;
+    }
+    if (state.kept.size() < kKeptBackdrops) {
+        return state.kept.emplace(state.kept.end());
+    }
+    return std::min_element(state.kept.begin(), state.kept.end(),
+                            [](const KeptBackdrop& a, const KeptBackdrop& b) { return a.used < b.used; });
+}
+
 }  // namespace
 
-void BackdropBlur::blur(unsigned char* data, int stride, int x0, int y0, int w, int h, double radiusPx) {
+void BackdropBlur::blur(unsigned char* data, int stride, const Region& region, double radiusPx) {
+    const int x0 = region.x0, y0 = region.y0, w = region.w, h = region.h;
     if (w <= 0 || h <= 0) {
         return;
     }
@@ -175,15 +197,27 @@ void BackdropBlur::blur(unsigned char* data, int stride, int x0, int y0, int w, 
         ++state.counts.blurred;
         return;
     }
-    if (backdropIsOneColour(data, stride, x0, y0, w, h)) {
-        ++state.counts.skipped;
-        return;
-    }
     const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
     const std::size_t bytes = rowBytes * static_cast<std::size_t>(h);
-    auto same = std::find_if(state.kept.begin(), state.kept.end(),
-                             [&](const KeptBackdrop& k) { return k.sameRegion(x0, y0, w, h, radiusPx); });
-    if (same != state.kept.end() && regionEquals(data, stride, *same)) {
+    if (backdropIsOneColour(data, stride, x0, y0, w, h)) {
+        ++state.counts.skipped;
+        // Kept too, so that a part of the frame drawn later knows what lies behind it.
+        auto kept = keptSlot(state, region.frameX, region.frameY, w, h, radiusPx);
+        kept->x = region.frameX;
+        kept->y = region.frameY;
+        kept->w = w;
+        kept->h = h;
+        kept->radiusPx = radiusPx;
+        kept->oneColour = true;
+        std::memcpy(kept->colour, data + static_cast<std::ptrdiff_t>(y0) * stride + x0 * 4, 4);
+        kept->used = ++state.clock;
+        return;
+    }
+    auto same = std::find_if(state.kept.begin(), state.kept.end(), [&](const KeptBackdrop& k) {
+        return k.sameRegion(region.frameX, region.frameY, w, h, radiusPx);
+    });
+    if (same != state.kept.end() && !same->oneColour &&
+        regionEquals(data, stride, x0, y0, w, h, same->before, rowBytes, 0, 0)) {
         for (int y = 0; y < h; ++y) {
             std::memcpy(data + static_cast<std::ptrdiff_t>(y0 + y) * stride + x0 * 4,
                         same->after.data() + rowBytes * static_cast<std::size_t>(y), rowBytes);
@@ -193,31 +227,69 @@ void BackdropBlur::blur(unsigned char* data, int stride, int x0, int y0, int w, 
         return;
     }
     if (2 * bytes > kKeptBackdropMaxBytes) {
+        if (same != state.kept.end()) {
+            state.kept.erase(same);  // what it kept lies there no more
+        }
         backdropBlurPixels(data, stride, x0, y0, w, h, radiusPx);
         ++state.counts.blurred;
         return;
     }
-    // The region is kept in the place of the one blurred there before, else of the least
-    // recently used one once there are enough.
-    if (same == state.kept.end()) {
-        if (state.kept.size() < kKeptBackdrops) {
-            same = state.kept.emplace(state.kept.end());
-        } else {
-            same = std::min_element(
-                state.kept.begin(), state.kept.end(),
-                [](const KeptBackdrop& a, const KeptBackdrop& b) { return a.used < b.used; });
-        }
-    }
-    same->x0 = x0;
-    same->y0 = y0;
+    same = keptSlot(state, region.frameX, region.frameY, w, h, radiusPx);
+    same->x = region.frameX;
+    same->y = region.frameY;
     same->w = w;
     same->h = h;
     same->radiusPx = radiusPx;
+    same->oneColour = false;
     copyRegionOut(data, stride, x0, y0, w, h, same->before);
     backdropBlurPixels(data, stride, x0, y0, w, h, radiusPx);
     copyRegionOut(data, stride, x0, y0, w, h, same->after);
     same->used = ++state.clock;
     ++state.counts.blurred;
+}
+
+bool BackdropBlur::blurPart(unsigned char* data, int stride, const Region& part, const FrameRect& whole,
+                            double radiusPx) {
+    if (part.w <= 0 || part.h <= 0) {
+        return true;
+    }
+    auto& state = backdropState();
+    if (!state.shortcuts || part.frameX < whole.x || part.frameY < whole.y ||
+        part.frameX + part.w > whole.x + whole.w || part.frameY + part.h > whole.y + whole.h) {
+        return false;
+    }
+    auto kept = std::find_if(state.kept.begin(), state.kept.end(), [&](const KeptBackdrop& k) {
+        return k.sameRegion(whole.x, whole.y, whole.w, whole.h, radiusPx);
+    });
+    if (kept == state.kept.end()) {
+        return false;
+    }
+    const int kx = part.frameX - whole.x;
+    const int ky = part.frameY - whole.y;
+    if (kept->oneColour) {
+        // The whole region was one colour, and what lies in the part still is: its blur is
+        // the colour as it stands.
+        const unsigned char* first = data + static_cast<std::ptrdiff_t>(part.y0) * stride + part.x0 * 4;
+        if (std::memcmp(first, kept->colour, 4) != 0 ||
+            !backdropIsOneColour(data, stride, part.x0, part.y0, part.w, part.h)) {
+            return false;
+        }
+        kept->used = ++state.clock;
+        ++state.counts.skipped;
+        return true;
+    }
+    const std::size_t keptStride = static_cast<std::size_t>(whole.w) * 4;
+    if (!regionEquals(data, stride, part.x0, part.y0, part.w, part.h, kept->before, keptStride, kx, ky)) {
+        return false;
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(part.w) * 4;
+    for (int y = 0; y < part.h; ++y) {
+        std::memcpy(data + static_cast<std::ptrdiff_t>(part.y0 + y) * stride + part.x0 * 4,
+                    kept->after.data() + keptStride * static_cast<std::size_t>(ky + y) + kx * 4, rowBytes);
+    }
+    kept->used = ++state.clock;
+    ++state.counts.reused;
+    return true;
 }
 
 void BackdropBlur::setShortcutsEnabled(bool enabled) {

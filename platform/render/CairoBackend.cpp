@@ -98,6 +98,10 @@ void placeImage(cairo_t* cr, const Rect& rect, int pixelWidth, int pixelHeight, 
 
 }  // namespace
 
+namespace {
+constexpr std::size_t kCairoExpectedStateDepth = 32;
+}  // namespace
+
 std::unique_ptr<CairoBackend> CairoBackend::make(int pixelWidth, int pixelHeight, Format format,
                                                  CGFloat scale, Origin origin) {
     const cairo_format_t cf = format == Format::rgba ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24;
@@ -117,7 +121,8 @@ std::unique_ptr<CairoBackend> CairoBackend::make(int pixelWidth, int pixelHeight
 }
 
 std::unique_ptr<CairoBackend> CairoBackend::makeOver(unsigned char* pixels, int pixelWidth, int pixelHeight,
-                                                     int stride, Format format, CGFloat scale) {
+                                                     int stride, Format format, CGFloat scale,
+                                                     std::optional<FramePart> part) {
     if (format == Format::gray) {
         return nullptr;
     }
@@ -133,13 +138,21 @@ std::unique_ptr<CairoBackend> CairoBackend::makeOver(unsigned char* pixels, int 
         cairo_surface_destroy(surface);
         return nullptr;
     }
+    if (part) {
+        // The frame's device space: the part's pixels sit at their place in the frame.
+        cairo_surface_set_device_offset(surface, -part->originX, -part->originY);
+    }
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
-    return std::unique_ptr<CairoBackend>(new CairoBackend(surface, cr, format, scale));
+    auto backend = std::unique_ptr<CairoBackend>(new CairoBackend(surface, cr, format, scale));
+    backend->m_part = part;
+    return backend;
 }
 
 CairoBackend::CairoBackend(cairo_surface_t* surface, cairo_t* cr, Format format, CGFloat scale)
     : m_surface(surface), m_cr(cr), m_format(format), m_scale(scale) {
+    // Deep enough for a view tree's nested saves, so that a frame does not grow it step by step.
+    m_states.reserve(kCairoExpectedStateDepth);
     m_states.push_back({});
 }
 
@@ -524,6 +537,7 @@ void CairoBackend::blurBehind(const Rect& rect, CGFloat radius) {
     double radiusX = radius, radiusY = 0;
     cairo_user_to_device_distance(m_cr, &radiusX, &radiusY);
     cairo_restore(m_cr);
+    // Device space is the frame's pixels (a part's surface is offset into it).
     double offsetX = 0, offsetY = 0;
     cairo_surface_get_device_offset(target, &offsetX, &offsetY);
     const int width = cairo_image_surface_get_width(target);
@@ -537,8 +551,41 @@ void CairoBackend::blurBehind(const Rect& rect, CGFloat radius) {
         return;
     }
     cairo_surface_flush(target);
-    render::BackdropBlur::blur(cairo_image_surface_get_data(target), cairo_image_surface_get_stride(target),
-                               x0, y0, x1 - x0, y1 - y0, radiusPx);
+    // Where the region lies in the frame.
+    const int frameX = x0 - static_cast<int>(offsetX);
+    const int frameY = y0 - static_cast<int>(offsetY);
+    unsigned char* data = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    const render::BackdropBlur::Region region{x0, y0, x1 - x0, y1 - y0, frameX, frameY};
+    if (!m_part) {
+        render::BackdropBlur::blur(data, stride, region, radiusPx);
+    } else {
+        // Drawing a part of the frame: the whole frame blurs the rect as far as the frame
+        // reaches (were it cut by a clip, the region kept from it does not match, and the part
+        // is drawn whole again).
+        double fx0 = INFINITY, fy0 = INFINITY, fx1 = -INFINITY, fy1 = -INFINITY;
+        for (auto [x, y] : {std::pair{rect.minX(), rect.minY()},
+                            {rect.maxX(), rect.minY()},
+                            {rect.minX(), rect.maxY()},
+                            {rect.maxX(), rect.maxY()}}) {
+            cairo_user_to_device(m_cr, &x, &y);
+            fx0 = std::min(fx0, x);
+            fy0 = std::min(fy0, y);
+            fx1 = std::max(fx1, x);
+            fy1 = std::max(fy1, y);
+        }
+        const int wx0 = std::clamp(static_cast<int>(std::floor(fx0)), 0, m_part->frameWidth);
+        const int wy0 = std::clamp(static_cast<int>(std::floor(fy0)), 0, m_part->frameHeight);
+        const int wx1 = std::clamp(static_cast<int>(std::ceil(fx1)), 0, m_part->frameWidth);
+        const int wy1 = std::clamp(static_cast<int>(std::ceil(fy1)), 0, m_part->frameHeight);
+        if (wx0 == frameX && wy0 == frameY && wx1 - wx0 == region.w && wy1 - wy0 == region.h) {
+            // All of it lies in the part: blurred as the whole frame blurs it.
+            render::BackdropBlur::blur(data, stride, region, radiusPx);
+        } else if (!render::BackdropBlur::blurPart(data, stride, region, {wx0, wy0, wx1 - wx0, wy1 - wy0},
+                                                   radiusPx)) {
+            m_partInexact = true;
+        }
+    }
     cairo_surface_mark_dirty_rectangle(target, x0, y0, x1 - x0, y1 - y0);
 }
 

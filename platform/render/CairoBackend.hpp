@@ -12,6 +12,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/render/DrawingBackend.hpp"
@@ -31,9 +32,17 @@ public:
     static std::unique_ptr<CairoBackend> make(int pixelWidth, int pixelHeight, Format format, CGFloat scale,
                                               Origin origin);
     // The same over the caller's pixels (rgba or opaqueRgb, y-down in points), which are
-    // cleared first and must outlive the backend.
+    // cleared first and must outlive the backend. With `part`, the pixels are that part of a
+    // larger frame (PixelTarget), and drawing is placed in the frame.
+    struct FramePart {
+        int originX = 0;
+        int originY = 0;
+        int frameWidth = 0;
+        int frameHeight = 0;
+    };
     static std::unique_ptr<CairoBackend> makeOver(unsigned char* pixels, int pixelWidth, int pixelHeight,
-                                                  int stride, Format format, CGFloat scale);
+                                                  int stride, Format format, CGFloat scale,
+                                                  std::optional<FramePart> part = std::nullopt);
     ~CairoBackend() override;
 
     void saveGState() override;
@@ -57,6 +66,8 @@ public:
     void drawText(const TextLayoutSpec& text, Point origin) override;
 
     void blurBehind(const Rect& rect, CGFloat radius) override;
+
+    bool partDrawnExactly() const override { return !m_partInexact; }
 
     void beginTransparencyLayer() override;
     void endTransparencyLayer(CGFloat alpha) override;
@@ -90,6 +101,8 @@ private:
     std::vector<State> m_states;
     std::vector<cairo_pattern_t*> m_masks;  // in device space
     std::vector<Layer> m_layers;
+    std::optional<FramePart> m_part;
+    bool m_partInexact = false;
 };
 
 }  // namespace pf

@@ -57,6 +57,10 @@ public:
         (void)radius;
     }
 
+    // False when a backend that draws a part of a frame could not draw a part as the whole
+    // frame would.
+    virtual bool partDrawnExactly() const { return true; }
+
     // Drawing between the two calls is composited as one group with `alpha` at the end.
     virtual void beginTransparencyLayer() = 0;
     virtual void endTransparencyLayer(CGFloat alpha) = 0;

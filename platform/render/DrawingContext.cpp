@@ -43,13 +43,25 @@ std::unique_ptr<DrawingContext> DrawingContext::makeImageContext(const PixelTarg
         target.stride % 4 != 0 || target.stride / 4 < target.width) {
         return nullptr;
     }
+    std::optional<CairoBackend::FramePart> part;
+    int frameWidth = target.width;
+    int frameHeight = target.height;
+    if (target.isPart()) {
+        frameWidth = target.frameWidth;
+        frameHeight = target.frameHeight;
+        if (!bitmapFits(frameWidth, frameHeight) || target.originX < 0 || target.originY < 0 ||
+            target.originX + target.width > frameWidth || target.originY + target.height > frameHeight) {
+            return nullptr;
+        }
+        part = CairoBackend::FramePart{target.originX, target.originY, frameWidth, frameHeight};
+    }
     auto backend = CairoBackend::makeOver(
         static_cast<unsigned char*>(target.pixels), target.width, target.height, target.stride,
-        opaque ? CairoBackend::Format::opaqueRgb : CairoBackend::Format::rgba, scale);
+        opaque ? CairoBackend::Format::opaqueRgb : CairoBackend::Format::rgba, scale, part);
     if (!backend) {
         return nullptr;
     }
-    const Size size{target.width / scale, target.height / scale};
+    const Size size{frameWidth / scale, frameHeight / scale};
     return std::unique_ptr<DrawingContext>(new DrawingContext(std::move(backend), size, scale));
 }
 
@@ -70,8 +82,14 @@ std::unique_ptr<DrawingContext> DrawingContext::makeRecording(Size size) {
     return std::unique_ptr<DrawingContext>(new DrawingContext(std::make_unique<RecordingBackend>(), size, 1));
 }
 
+namespace {
+constexpr std::size_t kExpectedStateDepth = 32;
+}  // namespace
+
 DrawingContext::DrawingContext(std::unique_ptr<DrawingBackend> backend, Size size, CGFloat scale)
     : m_backend(std::move(backend)), m_size(size), m_scale(scale) {
+    // Deep enough for a view tree's nested saves, so that a frame does not grow it step by step.
+    m_states.reserve(kExpectedStateDepth);
     m_states.push_back({});
 }
 
@@ -199,6 +217,10 @@ void DrawingContext::drawText(const TextLayoutSpec& text, Point origin) {
 
 void DrawingContext::blurBehind(const Rect& rect, CGFloat radius) {
     m_backend->blurBehind(rect, radius);
+}
+
+bool DrawingContext::partDrawnExactly() const {
+    return m_backend->partDrawnExactly();
 }
 
 void DrawingContext::beginTransparencyLayer() {

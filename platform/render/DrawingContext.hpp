@@ -37,11 +37,25 @@ class RecordingBackend;
 // `height` pixels of four bytes, rows `stride` bytes apart (a multiple of 4), as cairo keeps
 // them: one native-endian 32-bit word a pixel, alpha (or, opaque, an unused byte) in the top
 // eight bits, then premultiplied red, green and blue (SDL's ARGB8888, or XRGB8888).
+//
+// A target may hold only a part of a larger frame (the region a frame redraws): its pixels are
+// then the frame's from (`originX`, `originY`), in a frame of `frameWidth` × `frameHeight`
+// pixels. Drawing is placed in the frame as a whole, and only what falls in the part is drawn.
 struct PixelTarget {
     void* pixels = nullptr;
     int width = 0;
     int height = 0;
     int stride = 0;
+    int originX = 0;
+    int originY = 0;
+    // 0: the frame is the target itself.
+    int frameWidth = 0;
+    int frameHeight = 0;
+
+    bool isPart() const {
+        return originX != 0 || originY != 0 || (frameWidth != 0 && frameWidth != width) ||
+               (frameHeight != 0 && frameHeight != height);
+    }
 };
 
 class DrawingContext {
@@ -57,7 +71,8 @@ public:
     // `scale` pixels per point (its size is the target's in points). The pixels are cleared
     // first, as a new context starts (transparent, or black when opaque), and must outlive the
     // context; they hold the whole drawing once the context is gone. None when the target is empty, too large
-    // or its stride does not fit.
+    // or its stride does not fit. A target that holds a part of a frame clears and draws only
+    // that part; the context's size is then the frame's.
     static std::unique_ptr<DrawingContext> makeImageContext(const PixelTarget& target, bool opaque,
                                                             CGFloat scale);
     // None when a side is not positive or the bitmap would be too large.
@@ -118,6 +133,11 @@ public:
     // the begin; inside, the alpha starts at 1.
     void beginTransparencyLayer();
     void endTransparencyLayer();
+
+    // False when a context that draws a part of a frame could not draw it as the whole frame
+    // would (a blur whose backdrop reaches outside the part and is not known as it was last
+    // drawn whole): the part's pixels are then wrong, and the frame is to be drawn whole.
+    bool partDrawnExactly() const;
 
     // The bitmap drawn so far, at the context's scale; none for a recording.
     std::optional<UIImage> makeImage() const;

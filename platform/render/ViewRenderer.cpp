@@ -353,13 +353,22 @@ void enterLayer(DrawingContext& ctx, const LayerPresentation& shown) {
     ctx.translateBy(-bounds.size.width / 2 - bounds.origin.x, -bounds.size.height / 2 - bounds.origin.y);
 }
 
-template <class T>
-std::vector<std::shared_ptr<T>> byDepth(const std::vector<std::shared_ptr<T>>& items,
-                                        CGFloat (*depth)(const T&)) {
+// Calls `draw` with each of `items` in order of depth (the order they have among equals);
+// items already in that order, as most are, are not copied.
+template <class T, class Draw>
+void forEachByDepth(const std::vector<std::shared_ptr<T>>& items, CGFloat (*depth)(const T&), Draw&& draw) {
+    const auto deeper = [depth](const auto& a, const auto& b) { return depth(*a) < depth(*b); };
+    if (std::is_sorted(items.begin(), items.end(), deeper)) {
+        for (const auto& item : items) {
+            draw(*item);
+        }
+        return;
+    }
     std::vector<std::shared_ptr<T>> sorted = items;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [depth](const auto& a, const auto& b) { return depth(*a) < depth(*b); });
-    return sorted;
+    std::stable_sort(sorted.begin(), sorted.end(), deeper);
+    for (const auto& item : sorted) {
+        draw(*item);
+    }
 }
 
 CGFloat layerDepth(const CALayer& layer) {
@@ -430,9 +439,8 @@ void drawLayerBody(DrawingContext& ctx, const CALayer& layer, const LayerPresent
         ctx.clip(roundedRect(bounds, radius));
     }
     content();
-    for (const auto& sublayer : byDepth(layer.sublayers(), &layerDepth)) {
-        renderSublayer(ctx, *sublayer, now);
-    }
+    forEachByDepth(layer.sublayers(), &layerDepth,
+                   [&](const CALayer& sublayer) { renderSublayer(ctx, sublayer, now); });
     children();
     if (layer.borderWidth() > 0 && layer.borderColor()) {
         const CGFloat w = layer.borderWidth();
@@ -602,9 +610,8 @@ void renderView(DrawingContext& ctx, UIView& view, bool isRoot, const Presentati
             ctx, layer, shown, now, [&] { clipToMaskView(ctx, view, now); },
             [&] { drawOwnContent(ctx, view); },
             [&] {
-                for (const auto& child : byDepth(view.subviews(), &viewDepth)) {
-                    renderView(ctx, *child, false, now);
-                }
+                forEachByDepth(view.subviews(), &viewDepth,
+                               [&](UIView& child) { renderView(ctx, child, false, now); });
             });
     });
     ctx.restoreGState();
@@ -635,7 +642,7 @@ bool ViewRenderer::render(UIView& view, const PixelTarget& target, CGFloat scale
         return false;
     }
     render(view, *context);
-    return true;
+    return context->partDrawnExactly();
 }
 
 Result<void> ViewRenderer::writePNG(UIView& view, const std::string& path, CGFloat scale) {

@@ -38,7 +38,10 @@ public:
     static std::optional<UIImage> image(UIView& view, CGFloat scale = 0, bool opaque = false);
     // Draws the view's bounds into pixels the caller keeps between frames (a window's texture),
     // at `scale` pixels per point, the way image() draws them but with no bitmap of its own and
-    // no conversion; false when the target cannot be drawn into.
+    // no conversion; false when the target cannot be drawn into. A target that holds a part of
+    // the frame (the region an animation changed) is drawn as the whole frame shows it there,
+    // backdrops included; false too when that cannot be done (a blur whose backdrop outside the
+    // part differs from the last whole frame's): the frame is then to be drawn whole.
     static bool render(UIView& view, const PixelTarget& target, CGFloat scale, bool opaque = true);
     // The same, written as a PNG file.
     static Result<void> writePNG(UIView& view, const std::string& path, CGFloat scale = 0);

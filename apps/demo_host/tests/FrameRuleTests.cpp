@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "apps/demo_host/DemoHost.hpp"
 #include "apps/demo_host/FrameRule.hpp"
 #include "apps/demo_host/tests/DemoHostFixture.hpp"
 #include "platform/ui/controllers/UIViewController.hpp"
+#include "platform/ui/controls/UILabel.hpp"
 #include "platform/ui/core/AnimationRecorder.hpp"
 
 namespace demo_host::test {
@@ -51,6 +55,46 @@ TEST_F(HeadlessTest, aFrameIsDrawnAsAnAnimationEndsWithoutWaitingForAnEvent) {
     EXPECT_LE(drawn, 6);
     EXPECT_TRUE(frames.due(*host, false)) << "the end state, at once";
     EXPECT_FALSE(frames.due(*host, false));
+    host->stop();
+}
+
+// What the tree dump shows of a view, changed alone (no event, no animation), asks for a frame:
+// a text, the frame, alpha, hidden, a view added.
+TEST_F(HeadlessTest, aFrameIsDrawnWhenWhatTheTreeShowsChanges) {
+    std::ostringstream hostLog;
+    auto host = std::make_shared<DemoHost>(hostLog);
+    ASSERT_TRUE(host->start({dir / "home", true, 1, false}).ok());
+    auto screen = pf::UIViewController::make<pf::UIViewController>();
+    host->window()->setRootViewController(screen);
+    auto label = pf::UIView::make<pf::UILabel>();
+    label->setFrame({20, 100, 200, 40});
+    label->setText("Hello");
+    screen->view()->addSubview(label);
+    host->advance(1);
+
+    FrameRule frames;
+    ASSERT_TRUE(frames.due(*host, false));
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"text", [&] { label->setText("Hello again"); }},
+        {"frame",
+         [&] {
+             label->setFrame({20, 100, 200, 41});
+         }},
+        {"alpha", [&] { label->setAlpha(0.5); }},
+        {"hidden", [&] { label->setHidden(true); }},
+        {"a view added",
+         [&] {
+             screen->view()->addSubview(pf::UIView::make(pf::Rect{0, 0, 10, 10}));
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        host->advance(DemoHost::kStep);
+        EXPECT_FALSE(frames.due(*host, false)) << "nothing changed yet";
+        change();
+        EXPECT_TRUE(frames.due(*host, false));
+        EXPECT_FALSE(frames.damage()) << "drawn whole";
+    }
     host->stop();
 }
 

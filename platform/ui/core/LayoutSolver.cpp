@@ -127,11 +127,50 @@ bool mapAttribute(NSLayoutAttribute a, const EdgeInsets& m, int& axis, Kind& kin
     return false;
 }
 
+// Lists that solving borrows and gives back: cells are laid out again whenever a list scrolls,
+// and a system that made its lists anew each time would allocate them at every frame. Systems
+// nest (a stack view's fitting size solves inside its container's layout): each takes its own.
+// Main thread.
+template <class T>
+class LayoutScratch {
+public:
+    static std::vector<T> take() {
+        auto& spare = pool();
+        if (spare.empty()) {
+            return {};
+        }
+        std::vector<T> list = std::move(spare.back());
+        spare.pop_back();
+        list.clear();
+        return list;
+    }
+    static void give(std::vector<T>&& list) {
+        auto& spare = pool();
+        if (spare.size() < kKept) {
+            spare.push_back(std::move(list));
+        }
+    }
+
+private:
+    static constexpr std::size_t kKept = 16;
+    static std::vector<std::vector<T>>& pool() {
+        thread_local std::vector<std::vector<T>> spare = [] {
+            std::vector<std::vector<T>> made;
+            made.reserve(kKept);
+            return made;
+        }();
+        return spare;
+    }
+};
+
 class System {
 public:
     System(const UIView& container, bool layoutMode, bool contentArea, std::optional<CGFloat> width,
            std::optional<CGFloat> height)
-        : m_container(container) {
+        : m_container(container),
+          m_items(LayoutScratch<Item>::take()),
+          m_equalities(LayoutScratch<Equation>::take()),
+          m_inequalities(LayoutScratch<Equation>::take()) {
         Item c;
         c.view = &container;
         c.margins = container.layoutMargins();
@@ -159,10 +198,18 @@ public:
         gather();
     }
 
+    ~System() {
+        LayoutScratch<Item>::give(std::move(m_items));
+        LayoutScratch<Equation>::give(std::move(m_equalities));
+        LayoutScratch<Equation>::give(std::move(m_inequalities));
+    }
+    System(const System&) = delete;
+    System& operator=(const System&) = delete;
+
     bool hasSolvedItems() const { return m_items.size() > 1; }
 
     void solve() {
-        std::vector<UILayoutPriority> tiers;
+        std::vector<UILayoutPriority> tiers = LayoutScratch<UILayoutPriority>::take();
         for (const auto& e : m_equalities) {
             tiers.push_back(e.priority);
         }
@@ -173,6 +220,7 @@ public:
         }
         propagate(LayoutPriority::required + 1);
         const UILayoutPriority all = tiers.empty() ? LayoutPriority::required : tiers.back();
+        LayoutScratch<UILayoutPriority>::give(std::move(tiers));
 
         for (int guard = 0; guard < 10000; ++guard) {
             if (chooseIntrinsicSize() || chooseInequality() || chooseFromFrame()) {
