@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "Merrow/botmodel/MerrowObjectID.hpp"
 #include "Merrow/storemodel/OVChatConversation.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
 #include "bench/common/BareSqlite.hpp"
@@ -41,6 +42,18 @@ pf::StoreConfiguration configurationAt(const std::string& name) {
                                         ov::workflowManagerSchema());
 }
 
+// The configuration of a store file made anew: Google Benchmark calls a benchmark several
+// times (to find its iteration count, and once per repetition), and a file left by an earlier
+// call would hold that call's messages too.
+pf::StoreConfiguration freshConfigurationAt(const std::string& name) {
+    auto config = configurationAt(name);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::error_code ec;
+        fs::remove(config.filePath + suffix, ec);
+    }
+    return config;
+}
+
 std::string messageContent(int n) {
     return R"({"type":"text","text":"Message number )" + std::to_string(n) +
            R"( of the benchmark conversation, long enough to look like a real bubble."})";
@@ -62,7 +75,7 @@ using bench::check;
 void BM_Append_Store(benchmark::State& state) {
     pf::VirtualClock clock;
     auto store =
-        pf::Store::open(configurationAt("append-store-" + std::to_string(state.range(0)) + ".sqlite"))
+        pf::Store::open(freshConfigurationAt("append-store-" + std::to_string(state.range(0)) + ".sqlite"))
             .value();
     auto conversation = std::make_shared<OVChatConversation>("bot", "conversation");
     const int messages = static_cast<int>(state.range(0));
@@ -100,7 +113,7 @@ void BM_Append_Store(benchmark::State& state) {
 // The bare statements of an append to a conversation of `messages` messages.
 void appendBare(benchmark::State& state, int messages) {
     // The same tables, made by the store, then written with plain statements.
-    const auto config = configurationAt("append-bare-" + std::to_string(messages) + ".sqlite");
+    const auto config = freshConfigurationAt("append-bare-" + std::to_string(messages) + ".sqlite");
     {
         pf::VirtualClock clock;
         auto store = pf::Store::open(config).value();
@@ -147,7 +160,9 @@ void appendBare(benchmark::State& state, int messages) {
     std::int64_t seq = 1'000'000;
     int n = messages;
     for (auto _ : state) {
-        const std::string id = "bare-" + std::to_string(n);
+        // An id drawn as the store draws a new record's: where it goes in the id index is as
+        // random as for the store's append.
+        const std::string id = ov::MerrowObjectID();
         const std::string content = messageContent(n);
         const std::string node = "node-" + std::to_string(n % 17);
         check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db, "begin");
