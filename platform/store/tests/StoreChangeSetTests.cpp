@@ -459,6 +459,34 @@ TEST_F(StoreChangeSets, randomCommitsKeepEveryObserversViewEqualToTheCollection)
     }
 }
 
+// Records deleted at the end of their type's order, added after it, and put back by a
+// cancelled write keep the order in which they were first added.
+TEST_F(StoreChangeSets, recordsDeletedAtTheEndAndPutBackKeepTheirOrder) {
+    auto ids = [&] {
+        std::vector<std::string> all;
+        for (const auto& parent : store->objects<TParent>().toVector()) {
+            all.push_back(parent->id());
+        }
+        return all;
+    };
+    commit(store, [&] { store->delete_(changeSetParent(*store, "P5")); });
+    commit(store, [&] { store->add(makeRecord<TParent>("Q")); });
+    const std::vector<std::string> expected = {"P0", "P1", "P2", "P3", "P4", "Q"};
+    EXPECT_EQ(ids(), expected);
+
+    store->beginWrite();
+    store->delete_(changeSetParent(*store, "Q"));
+    store->delete_(changeSetParent(*store, "P4"));
+    store->add(makeRecord<TParent>("R"));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"P0", "P1", "P2", "P3", "R"}));
+    store->cancelWrite();
+    EXPECT_EQ(ids(), expected);
+
+    commit(store, [&] { store->delete_(changeSetParent(*store, "Q")); });
+    commit(store, [&] { store->add(makeRecord<TParent>("S")); });
+    EXPECT_EQ(ids(), (std::vector<std::string>{"P0", "P1", "P2", "P3", "P4", "S"}));
+}
+
 // Removals, appends of new and of listed elements, and modifications, near the end of a long
 // list and anywhere in it, coalesced by twos and threes: each delivery tells the same indices
 // as pairing the whole list as the observer saw it with the list as it is.
