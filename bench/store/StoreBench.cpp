@@ -1,7 +1,8 @@
 // The object store against bare SQLite, side by side:
 // - Append: one message appended to a conversation of 100, 1,000 and 50,000 messages, through
 //   the store (commit plus the delivery of the screen's and the engine's notifications), and
-//   the bare statements that write the same rows (the message row and its list row). An
+//   the bare statements that write the same rows (the message row and its list row), each
+//   with the same share of the log's checkpoints (see AppendCheckpoints). An
 //   append at 50,000 costs at most 1.5 times one at 100; the bare statements' own ratio at
 //   50,000 and 100 messages is printed beside it.
 // - Reopen: opening a store of 1,000 conversations × 50 messages, and reading the same rows
@@ -16,6 +17,7 @@
 #include <map>
 #include <string>
 
+#include "Merrow/botmodel/MerrowObjectID.hpp"
 #include "Merrow/storemodel/OVChatConversation.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
 #include "bench/common/BareSqlite.hpp"
@@ -41,6 +43,18 @@ pf::StoreConfiguration configurationAt(const std::string& name) {
                                         ov::workflowManagerSchema());
 }
 
+// The configuration of a store file made anew: Google Benchmark calls a benchmark several
+// times (to find its iteration count, and once per repetition), and a file left by an earlier
+// call would hold that call's messages too.
+pf::StoreConfiguration freshConfigurationAt(const std::string& name) {
+    auto config = configurationAt(name);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::error_code ec;
+        fs::remove(config.filePath + suffix, ec);
+    }
+    return config;
+}
+
 std::string messageContent(int n) {
     return R"({"type":"text","text":"Message number )" + std::to_string(n) +
            R"( of the benchmark conversation, long enough to look like a real bubble."})";
@@ -59,10 +73,43 @@ using bench::check;
 
 // ---- Append ----
 
+// Checkpoints of the write-ahead log at one pace for every run, timed with the appends.
+// SQLite checkpoints by itself in the commit that takes the log past 1,000 pages, and the log
+// starts again from its beginning after each checkpoint. Each append here is followed by an
+// untimed deletion, so whichever of the two meets SQLite's checkpoint meets it every time in
+// a run: the appends of one size were charged every checkpoint, those of another none. A
+// checkpoint every `kAppendsPerCheckpoint` appends, from a connection of its own and before
+// the log reaches SQLite's threshold, charges each append the same share of the checkpoints
+// (what they copy and the file's sync), for the store and the bare statements alike.
+class AppendCheckpoints {
+public:
+    static constexpr int kAppendsPerCheckpoint = 128;
+
+    explicit AppendCheckpoints(const std::string& path) {
+        check(sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr), m_db, "open");
+        // Reads the file's header, so that the connection uses the log.
+        check(sqlite3_exec(m_db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), m_db, "wal");
+    }
+    ~AppendCheckpoints() { sqlite3_close(m_db); }
+    AppendCheckpoints(const AppendCheckpoints&) = delete;
+    AppendCheckpoints& operator=(const AppendCheckpoints&) = delete;
+
+    void afterAppend() {
+        if (++m_appends % kAppendsPerCheckpoint == 0) {
+            check(sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr), m_db,
+                  "checkpoint");
+        }
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    int m_appends = 0;
+};
+
 void BM_Append_Store(benchmark::State& state) {
     pf::VirtualClock clock;
     auto store =
-        pf::Store::open(configurationAt("append-store-" + std::to_string(state.range(0)) + ".sqlite"))
+        pf::Store::open(freshConfigurationAt("append-store-" + std::to_string(state.range(0)) + ".sqlite"))
             .value();
     auto conversation = std::make_shared<OVChatConversation>("bot", "conversation");
     const int messages = static_cast<int>(state.range(0));
@@ -79,6 +126,7 @@ void BM_Append_Store(benchmark::State& state) {
                       .where([](const OVChatConversation& c) { return !c.deleted(); })
                       .observe([&](const pf::CollectionChange&) { ++delivered; });
     clock.runUntilIdle();
+    AppendCheckpoints checkpoints(store->configuration().filePath);
 
     int n = messages;
     for (auto _ : state) {
@@ -88,6 +136,7 @@ void BM_Append_Store(benchmark::State& state) {
             break;
         }
         clock.runUntilIdle();
+        checkpoints.afterAppend();
 
         state.PauseTiming();
         (void)store->write([&] { store->delete_(message); });
@@ -100,7 +149,7 @@ void BM_Append_Store(benchmark::State& state) {
 // The bare statements of an append to a conversation of `messages` messages.
 void appendBare(benchmark::State& state, int messages) {
     // The same tables, made by the store, then written with plain statements.
-    const auto config = configurationAt("append-bare-" + std::to_string(messages) + ".sqlite");
+    const auto config = freshConfigurationAt("append-bare-" + std::to_string(messages) + ".sqlite");
     {
         pf::VirtualClock clock;
         auto store = pf::Store::open(config).value();
@@ -144,10 +193,13 @@ void appendBare(benchmark::State& state, int messages) {
               -1, &deleteListRow, nullptr),
           db, "prepare");
 
+    AppendCheckpoints checkpoints(config.filePath);
     std::int64_t seq = 1'000'000;
     int n = messages;
     for (auto _ : state) {
-        const std::string id = "bare-" + std::to_string(n);
+        // An id drawn as the store draws a new record's: where it goes in the id index is as
+        // random as for the store's append.
+        const std::string id = ov::MerrowObjectID();
         const std::string content = messageContent(n);
         const std::string node = "node-" + std::to_string(n % 17);
         check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db, "begin");
@@ -170,6 +222,7 @@ void appendBare(benchmark::State& state, int messages) {
         check(sqlite3_step(insertListRow), db, "insert list row");
         sqlite3_reset(insertListRow);
         check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+        checkpoints.afterAppend();
 
         state.PauseTiming();
         check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db, "begin");

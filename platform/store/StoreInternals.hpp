@@ -107,6 +107,11 @@ public:
         it->second.reset();
         --m_live;
         ++m_holes;
+        // Holes at the end go at once: a record added and deleted again leaves nothing behind.
+        while (!m_entries.empty() && !m_entries.back().second) {
+            m_entries.pop_back();
+            --m_holes;
+        }
         if (m_holes > 64 && m_holes * 2 > m_entries.size()) {
             std::erase_if(m_entries, [](const Entry& e) { return !e.second; });
             m_holes = 0;
@@ -305,6 +310,8 @@ struct StoreRecordChange {
     std::vector<bool> fields;         // written, or reached by a deep change
     std::vector<bool> written;        // written by the commit itself
     std::vector<bool> listRewritten;  // list fields changed otherwise than by appends
+    // Per list field written by the commit: its leading elements that the commit left as they were.
+    std::vector<std::size_t> listKept;
     std::vector<StoredValue> before;  // values before the commit (when anything was written)
 };
 

@@ -1,6 +1,7 @@
 // Change notifications: observers, and their delivery on a later main-loop turn.
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -372,7 +373,8 @@ void Store::deliverResultsChange(Observer& observer,
 // commits only appended to it, what the observer saw is the start of the list as it is now;
 // the elements the commits modified are found through their backrefs and looked for from
 // the end, where the recent ones are. Any other change of the list is found by pairing the
-// old elements with the new ones.
+// old elements with the new ones after the leading elements that no commit touched, so that
+// taking out a recent element costs what follows it.
 void Store::deliverListChange(Observer& observer,
                               const std::vector<std::shared_ptr<const CommitChanges>>& commits) {
     const std::shared_ptr<RecordData> owner = observer.record;
@@ -380,6 +382,8 @@ void Store::deliverListChange(Observer& observer,
     const bool ownerGone = owner->state != RecordData::State::Managed;
     bool written = false;
     bool rewritten = false;
+    // The leading elements that every commit left as they were.
+    std::size_t kept = std::numeric_limits<std::size_t>::max();
     // The elements modified by the commits, with the number of slots of the list holding each.
     std::unordered_map<const RecordData*, std::size_t> modified;
     for (const auto& commit : commits) {
@@ -387,6 +391,7 @@ void Store::deliverListChange(Observer& observer,
             if (it->second.written[field]) {
                 written = true;
                 rewritten = rewritten || it->second.listRewritten[field];
+                kept = std::min(kept, it->second.listKept[field]);
             }
         }
         for (const auto& [data, recordChange] : commit->modified) {
@@ -436,14 +441,22 @@ void Store::deliverListChange(Observer& observer,
             snapshot.push_back(now[j]);
         }
     } else {
-        // The survivors keep their order, so a greedy walk pairs them. The snapshot becomes
-        // the list by moving its survivors, without copying the elements it keeps.
-        std::size_t i = 0;
-        std::size_t j = 0;
+        // The first `kept` elements are the same in both. After them, the survivors keep
+        // their order, so a greedy walk pairs them. The snapshot becomes the list by moving
+        // its survivors, without copying the elements it keeps.
+        kept = std::min({kept, snapshot.size(), now.size()});
+        std::size_t remaining = 0;  // slots of modified elements not found yet
+        for (const auto& [data, slots] : modified) {
+            remaining += slots;
+        }
+        std::vector<std::size_t> laterModifications;
+        std::size_t i = kept;
+        std::size_t j = kept;
         while (i < snapshot.size()) {
             if (j < now.size() && snapshot[i] == now[j]) {
                 if (!modified.empty() && modified.count(now[j].get()) != 0) {
-                    change.modifications.push_back(j);
+                    laterModifications.push_back(j);
+                    remaining -= remaining > 0 ? 1 : 0;
                 }
                 if (i != j) {
                     snapshot[j] = std::move(snapshot[i]);
@@ -456,9 +469,22 @@ void Store::deliverListChange(Observer& observer,
         }
         snapshot.resize(j);
         while (j < now.size()) {
+            if (!modified.empty() && modified.count(now[j].get()) != 0) {
+                remaining -= remaining > 0 ? 1 : 0;
+            }
             change.insertions.push_back(j);
             snapshot.push_back(now[j++]);
         }
+        // The modified elements among the kept ones, looked for from the end of them.
+        for (std::size_t k = kept; k > 0 && remaining > 0; --k) {
+            if (modified.count(now[k - 1].get()) != 0) {
+                --remaining;
+                change.modifications.push_back(k - 1);
+            }
+        }
+        std::reverse(change.modifications.begin(), change.modifications.end());
+        change.modifications.insert(change.modifications.end(), laterModifications.begin(),
+                                    laterModifications.end());
     }
     if (ownerGone) {
         observer.active = false;

@@ -470,17 +470,29 @@ void Store::listRemoveAll(const std::shared_ptr<RecordData>& owner, std::size_t 
 
 void Store::listRemoveOccurrences(const std::shared_ptr<RecordData>& owner, std::size_t field,
                                   const RecordData* target) {
+    // The target holds a backref for each slot of the list that holds it, so the search ends
+    // once that many are found. It runs from the end, where the recent elements are: taking
+    // out a message just appended costs what lies after it, not the length of the list.
+    std::size_t slots = 0;
+    for (std::size_t i = 0; i < target->owners.size(); ++i) {
+        if (target->owners[i].owner == owner.get() && target->owners[i].field == field) {
+            ++slots;
+        }
+    }
     StoreListSnapshot& snapshot = willChangeList(owner, field, false);
     auto& elements = std::get<RecordList>(owner->values[field]);
-    for (auto it = elements.begin(); it != elements.end();) {
-        if (it->get() == target) {
-            removeBackref(**it, *owner, field);
-            snapshot.edits.push_back(StoreListEdit{
-                StoreListEdit::Kind::Remove, static_cast<std::size_t>(it - elements.begin()), 1, {*it}});
-            it = elements.erase(it);
-        } else {
-            ++it;
+    // Removed from the back, each logged position is where the element stood just before its
+    // removal, as the log's undo in reverse order needs.
+    for (std::size_t i = elements.size(); i > 0 && slots > 0; --i) {
+        const std::size_t position = i - 1;
+        if (elements[position].get() != target) {
+            continue;
         }
+        --slots;
+        removeBackref(*elements[position], *owner, field);
+        snapshot.edits.push_back(
+            StoreListEdit{StoreListEdit::Kind::Remove, position, 1, {elements[position]}});
+        elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(position));
     }
 }
 
@@ -771,8 +783,10 @@ void Store::recordCommit() {
             change.fields = entry.changed;
             change.written = entry.changed;
             change.listRewritten.assign(entry.changed.size(), false);
+            change.listKept.assign(entry.changed.size(), 0);
             for (const StoreListSnapshot& snapshot : entry.lists) {
                 change.listRewritten[snapshot.field] = entry.changed[snapshot.field] && !snapshot.appendOnly;
+                change.listKept[snapshot.field] = snapshot.untouchedPrefix();
             }
             change.before.resize(entry.changed.size());
             for (std::size_t f = 0; f < entry.valuesBefore.size(); ++f) {

@@ -1,7 +1,9 @@
 // Change sets computed from the commits: the index sets a filtered result's observer and a
 // list's observer receive, checked against the collections as they are before and after.
 #include <filesystem>
+#include <optional>
 #include <random>
+#include <set>
 
 #include "platform/store/tests/StoreTestFixture.hpp"
 
@@ -40,6 +42,32 @@ std::vector<std::string> changeSetApply(std::vector<std::string> shown, const Co
         shown.insert(shown.begin() + static_cast<std::ptrdiff_t>(index), now.at(index));
     }
     return shown;
+}
+
+// The change a list observer is told, found by pairing the whole list as it was with the
+// whole list as it is: the survivors keep their order, so a greedy walk pairs them; a paired
+// element that `modified` names is a modification, and what follows the last pair came in.
+CollectionChange changeSetPairWholeLists(const std::vector<std::string>& before,
+                                         const std::vector<std::string>& after,
+                                         const std::set<std::string>& modified) {
+    CollectionChange change;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < before.size()) {
+        if (j < after.size() && before[i] == after[j]) {
+            if (modified.count(after[j]) != 0) {
+                change.modifications.push_back(j);
+            }
+            ++i;
+            ++j;
+        } else {
+            change.deletions.push_back(i++);
+        }
+    }
+    for (; j < after.size(); ++j) {
+        change.insertions.push_back(j);
+    }
+    return change;
 }
 
 struct ChangeSetCase {
@@ -305,6 +333,13 @@ TEST_F(StoreChangeSets, listEditsAreUndoneByACancelAndStoredByACommit) {
              l.append(child(s, "c3"));
              s.delete_(child(s, "c3"));
          }},
+        {"an element listed three times, apart, removed",
+         [&](Store& s, List<TChild>& l) {
+             l.append(child(s, "c1"));
+             l.append(makeRecord<TChild>("n1"));
+             l.append(child(s, "c1"));
+             s.delete_(child(s, "c1"));
+         }},
         {"the last removed, then the list cleared and filled again",
          [&](Store& s, List<TChild>& l) {
              s.delete_(child(s, "c4"));
@@ -421,6 +456,101 @@ TEST_F(StoreChangeSets, randomCommitsKeepEveryObserversViewEqualToTheCollection)
         clock.runUntilIdle();
         ASSERT_EQ(shownResults, changeSetFlaggedIds(*store)) << "round " << round;
         ASSERT_EQ(shownList, changeSetListIds(list)) << "round " << round;
+    }
+}
+
+// Records deleted at the end of their type's order, added after it, and put back by a
+// cancelled write keep the order in which they were first added.
+TEST_F(StoreChangeSets, recordsDeletedAtTheEndAndPutBackKeepTheirOrder) {
+    auto ids = [&] {
+        std::vector<std::string> all;
+        for (const auto& parent : store->objects<TParent>().toVector()) {
+            all.push_back(parent->id());
+        }
+        return all;
+    };
+    commit(store, [&] { store->delete_(changeSetParent(*store, "P5")); });
+    commit(store, [&] { store->add(makeRecord<TParent>("Q")); });
+    const std::vector<std::string> expected = {"P0", "P1", "P2", "P3", "P4", "Q"};
+    EXPECT_EQ(ids(), expected);
+
+    store->beginWrite();
+    store->delete_(changeSetParent(*store, "Q"));
+    store->delete_(changeSetParent(*store, "P4"));
+    store->add(makeRecord<TParent>("R"));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"P0", "P1", "P2", "P3", "R"}));
+    store->cancelWrite();
+    EXPECT_EQ(ids(), expected);
+
+    commit(store, [&] { store->delete_(changeSetParent(*store, "Q")); });
+    commit(store, [&] { store->add(makeRecord<TParent>("S")); });
+    EXPECT_EQ(ids(), (std::vector<std::string>{"P0", "P1", "P2", "P3", "P4", "S"}));
+}
+
+// Removals, appends of new and of listed elements, and modifications, near the end of a long
+// list and anywhere in it, coalesced by twos and threes: each delivery tells the same indices
+// as pairing the whole list as the observer saw it with the list as it is.
+TEST_F(StoreChangeSets, aListObserverIsToldWhatPairingTheWholeListFinds) {
+    std::mt19937 random(2626);
+    auto list = changeSetParent(*store, "P2")->children();
+    commit(store, [&] {
+        for (int i = 0; i < 60; ++i) {
+            list.append(makeRecord<TChild>("L" + std::to_string(i)));
+        }
+    });
+    std::vector<std::string> shown;
+    std::optional<CollectionChange> told;
+    auto token = list.observe([&](const CollectionChange& change) {
+        if (change.kind == CollectionChange::Kind::Initial) {
+            shown = changeSetListIds(list);
+        } else {
+            told = change;
+        }
+    });
+    clock.runUntilIdle();
+
+    int next = 60;
+    for (int round = 0; round < 200; ++round) {
+        std::set<std::string> modified;
+        const int commits = 1 + static_cast<int>(random() % 3);
+        for (int k = 0; k < commits; ++k) {
+            commit(store, [&] {
+                const std::size_t count = list.count();
+                // Half of the positions are among the last three.
+                auto position = [&] {
+                    const std::size_t near = std::min<std::size_t>(count, 3);
+                    return random() % 2 == 0 ? count - 1 - random() % near : random() % count;
+                };
+                const auto kind = random() % 20;
+                if (count == 0 || kind < 5) {
+                    list.append(makeRecord<TChild>("L" + std::to_string(next++)));
+                } else if (kind < 8) {
+                    list.append(list.at(position()));
+                } else if (kind < 13) {
+                    store->delete_(list.at(position()));
+                } else if (kind < 19) {
+                    auto element = list.at(position());
+                    element->setTitle("t" + std::to_string(next++));
+                    modified.insert(element->id());
+                } else {
+                    std::vector<std::shared_ptr<TChild>> kept;
+                    for (std::size_t i = 0; i < count / 2; ++i) {
+                        kept.push_back(list.at(i));
+                    }
+                    list.removeAll();
+                    list.append(kept);
+                }
+            });
+        }
+        told.reset();
+        clock.runUntilIdle();
+        const auto now = changeSetListIds(list);
+        const CollectionChange expected = changeSetPairWholeLists(shown, now, modified);
+        const CollectionChange got = told.value_or(CollectionChange{});
+        ASSERT_EQ(got.deletions, expected.deletions) << "round " << round;
+        ASSERT_EQ(got.insertions, expected.insertions) << "round " << round;
+        ASSERT_EQ(got.modifications, expected.modifications) << "round " << round;
+        shown = now;
     }
 }
 
