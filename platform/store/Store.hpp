@@ -92,6 +92,12 @@ public:
         return Results<T>(objects(T::declaredType()));
     }
 
+    // The values of `field` (not a list) for the records of `list` or `results`, in their
+    // order, without reading the records' other values into memory: values in memory are taken
+    // as they are, a hollow record's come from the file, in one query by id.
+    std::vector<FieldValue> fieldValues(const AnyList& list, std::size_t field);
+    std::vector<FieldValue> fieldValues(const AnyResults& results, std::size_t field);
+
     // ---- write transactions ----
     // Runs `body` inside a write transaction and commits it. When `body` throws, the
     // transaction is cancelled and the exception goes on.
@@ -145,6 +151,7 @@ private:
     friend class AnyResults;
     friend class NotificationToken;
     friend void fillHollowRecord(RecordData& data);
+    friend void queueUnheldRecord(RecordData& data);
 
     struct TypeTable;
     struct TxEntry;
@@ -203,6 +210,18 @@ private:
     void dropWrite();
     void recordCommit();
 
+    // memory (StoreMemory.cpp)
+    // After a commit: the records it wrote let their values go once no caller holds them.
+    void keepWrittenForDropping();
+    // Makes `data` a candidate of the next pass of dropUnheldValues.
+    void queueForDropping(RecordData& data);
+    // After a hollow record was read: a large text is not kept once no caller holds it.
+    void noteFilled(RecordData& data);
+    void scheduleDropPass();
+    // Makes the candidates that no handle, merged state or observer holds hollow again.
+    void dropUnheldValues();
+    std::vector<FieldValue> fieldValuesOf(const RecordList& records, std::size_t field);
+
     // notifications (StoreNotify.cpp)
     NotificationToken addObserver(std::shared_ptr<Observer> observer);
     void removeObserver(std::uint64_t id);
@@ -258,6 +277,9 @@ private:
     std::uint64_t m_nextObserverId = 1;
     bool m_deliveryScheduled = false;
     bool m_deliverAfterWrite = false;
+    // Records whose values may go once nothing holds them, checked on a later main-loop turn.
+    std::vector<std::shared_ptr<RecordData>> m_dropCandidates;
+    bool m_dropScheduled = false;
 };
 
 }  // namespace pf
