@@ -112,6 +112,9 @@ struct RecordData : std::enable_shared_from_this<RecordData> {
     bool isHeld() const { return handles != 0 || forwarders != 0; }
 };
 
+// A new record state, from the pool that keeps record states together (RecordPool.cpp).
+std::shared_ptr<RecordData> makeRecordData();
+
 // Hands a stored record that nothing holds any more to its store, which lets its values go
 // on a later main-loop turn (Store::dropUnheldValues).
 void queueUnheldRecord(RecordData& data);

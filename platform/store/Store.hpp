@@ -3,7 +3,9 @@
 //
 // Opening a store reads every record's identity into an identity map (one live state per
 // type and id), with its links and lists; the other values of a record whose type has no list
-// are read from the file when first used, and stay in memory from then on. Writes happen inside a write
+// are read from the file when first used. Such a record lets its values go again on a later
+// main-loop turn once nothing holds it (no handle, no observer; see RecordData.hpp) when they
+// were written in this process or hold a large text, and reads them again by id on use. Writes happen inside a write
 // transaction: records change in memory at once and the transaction keeps what each touched record was;
 // commitWrite() writes the changes in one SQLite transaction, and when that fails the file is rolled back and
 // every touched record gets its values back. The file has one table per record type (column per stored field,

@@ -1,6 +1,7 @@
 // What the store keeps in memory: stored records that no caller holds let their values go
 // again (they become hollow, as records opened from the file are, and are read again by id on
 // use), and one field of many records is read without bringing their values into memory.
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -15,6 +16,8 @@ namespace {
 
 // A text at least this long, read from the file, is not kept once nothing holds its record.
 constexpr std::size_t kStoreMemoryLargeText = 4096;
+// After letting the values of this many records go, the free memory is handed back.
+constexpr std::size_t kStoreMemoryTrimAfter = 1000;
 
 std::string storeMemoryQuoted(const std::string& name) {
     std::string out = "\"";
@@ -131,6 +134,7 @@ void Store::dropUnheldValues() {
         }
     }
     // A record held now is queued again when its last holder lets go of it.
+    std::vector<RecordData*> dropping;
     const std::vector<std::shared_ptr<RecordData>> candidates = std::move(m_dropCandidates);
     m_dropCandidates.clear();
     for (const std::shared_ptr<RecordData>& data : candidates) {
@@ -139,11 +143,19 @@ void Store::dropUnheldValues() {
             data->txIndex >= 0 || data->isHeld() || observed.count(data.get()) != 0) {
             continue;
         }
+        dropping.push_back(data.get());
+        // A copy, made before any value goes: the id's own text lies among the values.
+        data->hollowId.assign(std::get<std::string>(data->values[data->type->primaryKeyIndex()]));
+    }
+    for (RecordData* data : dropping) {
         // The links' backrefs stay in their targets, as for a record opened hollow.
-        data->hollowId = std::move(std::get<std::string>(data->values[data->type->primaryKeyIndex()]));
         data->hollow = true;
         data->dropWhenUnheld = false;
         std::vector<StoredValue>().swap(data->values);
+    }
+    // Many values let go leave whole pages free: they go back to the system.
+    if (dropping.size() >= kStoreMemoryTrimAfter) {
+        ::malloc_trim(0);
     }
 }
 
@@ -176,10 +188,10 @@ std::vector<FieldValue> Store::fieldValuesOf(const RecordList& records, std::siz
         const RecordType& type = *data.type;
         precondition(field < type.fields().size() && type.field(field).kind() != FieldKind::List,
                      "Store::fieldValues: the field must be one of the type's fields and not a list");
-        if (data.hollow && field != type.primaryKeyIndex() && data.store == this) {
-            fromFile[&type].push_back(Pending{i, &data});
-        } else if (data.hollow) {
+        if (data.hollow && field == type.primaryKeyIndex()) {
             values[i] = data.hollowId;
+        } else if (data.hollow && data.store == this) {
+            fromFile[&type].push_back(Pending{i, &data});
         } else {
             values[i] = Record::toFieldValue(type.field(field), loadRecordValues(data).values[field]);
         }

@@ -205,6 +205,7 @@ TEST_F(StoreMemory, aRecordThatACallerHoldsKeepsItsValues) {
     clock.runUntilIdle();
     EXPECT_TRUE(states[1]->hollow);
     EXPECT_TRUE(states[2]->hollow);
+    EXPECT_TRUE(states[3]->hollow);
     EXPECT_EQ(store->object<MemoNote>("note-1")->int64Field(MemoNote::kCount), 11);
     EXPECT_EQ(store->object<MemoNote>("note-2")->int64Field(MemoNote::kCount), 3);
 }
