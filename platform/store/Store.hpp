@@ -3,9 +3,7 @@
 //
 // Opening a store reads every record's identity into an identity map (one live state per
 // type and id), with its links and lists; the other values of a record whose type has no list
-// are read from the file when first used. Such a record lets its values go again on a later
-// main-loop turn once nothing holds it (no handle, no observer; see RecordData.hpp) when they
-// were written in this process or hold a large text, and reads them again by id on use. Writes happen inside a write
+// are read from the file when first used, and stay in memory (see below). Writes happen inside a write
 // transaction: records change in memory at once and the transaction keeps what each touched record was;
 // commitWrite() writes the changes in one SQLite transaction, and when that fails the file is rolled back and
 // every touched record gets its values back. The file has one table per record type (column per stored field,
@@ -13,6 +11,10 @@
 // id), `user_version` for the schema version, WAL journal, mode 0600. The store never deletes or rewrites the
 // user's file to resolve a problem: a damaged file, a newer schema version or a schema change it cannot bring
 // over fail the open with an error.
+//
+// A record of such a type lets its values go again on a later main-loop turn once nothing
+// holds it (no handle, no observer; see RecordData.hpp) when they were written in this process
+// or hold a large text, and reads them again by id on use.
 //
 // Change notifications arrive on a later main-loop turn after the commit, never inside a
 // write; all commits made before that turn reach each observer as one change set. A record
