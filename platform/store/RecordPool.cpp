@@ -1,7 +1,7 @@
-// The shared states of records come from a pool of their own. A record lives long and its
-// values come and go (a stored record that nothing holds lets them go); kept apart from the
-// values, the states leave no live block among the memory of the values let go, which can
-// then go back to the system whole.
+// The shared states of the records made in this process come from a pool of their own. A
+// record lives long and its values come and go (a stored record that nothing holds lets them
+// go); kept apart from the values, the states leave no live block among the memory of the
+// values let go, which can then go back to the system whole.
 #include <cstddef>
 #include <memory>
 #include <mutex>
