@@ -111,8 +111,8 @@ TEST_F(AppendedMessagesTest, appendedAndModifiedMessagesGoWhereBuildingTheSectio
 // leaving the stored messages that it does not show unread; the sections are those the
 // stored dates make.
 TEST_F(AppendedMessagesTest, theSectionsOfMessagesLeftUnreadAreThoseTheirStoredDatesMake) {
-    for (int i = 0; i < 40; ++i) {
-        appendAt("m" + std::to_string(i), i * 9.0);
+    for (int i = 0; i < 60; ++i) {
+        appendAt("m" + std::to_string(i), i * 6.0);
     }
     // A message dated again after it was written, and one that a caller holds.
     ASSERT_TRUE(
@@ -131,9 +131,10 @@ TEST_F(AppendedMessagesTest, theSectionsOfMessagesLeftUnreadAreThoseTheirStoredD
     auto screen = makeScreen(conversation);
     show(screen);
     auto& list = *screen->bubbleController;
-    // The first messages are not on screen: reading their dates left them unread.
-    EXPECT_TRUE(states[0]->hollow);
-    EXPECT_TRUE(states[1]->hollow);
+    // The messages in the middle were never on screen (the list shows its first rows, then
+    // its last): reading their dates left them unread.
+    EXPECT_TRUE(states[29]->hollow);
+    EXPECT_TRUE(states[30]->hollow);
     // The sections the stored dates make: one per hour, in time order.
     std::map<double, std::vector<std::pair<double, std::string>>> byHour;
     for (std::size_t i = 0; i < conversation->messages().count(); ++i) {
