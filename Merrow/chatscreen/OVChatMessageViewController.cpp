@@ -66,27 +66,37 @@ public:
     const OVMessageContent& content() const override {
         if (!m_content) {
             m_content = m_stored->messageContent();
+            // The content holds what it shows; the stored message may let its texts go.
+            m_stored.reset();
         }
         return *m_content;
     }
-    void setContent(OVMessageContent content) override { m_content = std::move(content); }
+    void setContent(OVMessageContent content) override {
+        m_content = std::move(content);
+        m_stored.reset();
+    }
 
 private:
-    std::shared_ptr<OVChatMessage> m_stored;
+    mutable std::shared_ptr<OVChatMessage> m_stored;
     mutable std::optional<OVMessageContent> m_content;
 };
 
 // The list's entry for a stored message: it answers the id and the date (what the list reads
-// of every message, to make its hour sections and find rows) from the stored message, and
+// of every message, to make its hour sections and find rows) from what it was made with, and
 // makes the displayed form (the screen's toNKMessage) the first time anything else is asked
-// or set. The list asks the rest only of the rows it shows and their neighbours, so a long
-// conversation holds one small entry per message and a displayed form per row seen.
+// or set, from the stored message found by its id. The list asks the rest only of the rows it
+// shows and their neighbours, so a long conversation holds one small entry per message and a
+// displayed form per row seen, and the stored messages it does not show stay unread.
 class DeferredMessage : public OVMessage {
 public:
-    DeferredMessage(std::shared_ptr<OVChatMessage> stored, std::weak_ptr<OVChatMessageViewController> screen)
-        : m_stored(std::move(stored)), m_createdAt(m_stored->sendingDate()), m_screen(std::move(screen)) {}
+    DeferredMessage(std::string id, pf::Date createdAt, std::weak_ptr<pf::Store> store,
+                    std::weak_ptr<OVChatMessageViewController> screen)
+        : m_id(std::move(id)),
+          m_createdAt(createdAt),
+          m_store(std::move(store)),
+          m_screen(std::move(screen)) {}
 
-    std::string messageId() const override { return m_made ? m_made->messageId() : m_stored->id(); }
+    std::string messageId() const override { return m_made ? m_made->messageId() : m_id; }
     void setMessageId(std::string messageId) override { made().setMessageId(std::move(messageId)); }
     pf::Date createdAt() const override { return m_made ? m_made->createdAt() : m_createdAt; }
     void setCreatedAt(pf::Date createdAt) override { made().setCreatedAt(createdAt); }
@@ -101,30 +111,50 @@ public:
     std::string cellIdentifier() const override { return made().cellIdentifier(); }
 
     // The displayed form, made by the screen (or, once the screen is gone, without the bot's
-    // avatar). The stored message is let go then: the displayed form holds what it needs.
+    // avatar). A message deleted since the list was read shows as an empty text until the
+    // list's change takes its row away.
     OVMessage& made() const {
         if (!m_made) {
+            auto store = m_store.lock();
+            auto stored = store ? store->object<OVChatMessage>(m_id) : nullptr;
             auto screen = m_screen.lock();
-            m_made = screen ? screen->toNKMessage(*m_stored) : nullptr;
+            if (!stored) {
+                m_made = std::make_shared<OVStandardMessage>(
+                    m_id, m_createdAt,
+                    std::make_shared<OVChatUser>(OVChatMessageViewController::kLocalSenderId, "", true),
+                    OVMessageContent::text(""), std::nullopt, false);
+            } else if (screen) {
+                m_made = screen->toNKMessage(*stored);
+            }
             if (!m_made) {
                 m_made = std::make_shared<StoredContentMessage>(
-                    m_stored, std::make_shared<OVChatUser>(m_stored->isFromServer()
-                                                               ? OVChatMessageViewController::kServerSenderId
-                                                               : OVChatMessageViewController::kLocalSenderId,
-                                                           "", !m_stored->isFromServer()));
+                    stored, std::make_shared<OVChatUser>(stored->isFromServer()
+                                                             ? OVChatMessageViewController::kServerSenderId
+                                                             : OVChatMessageViewController::kLocalSenderId,
+                                                         "", !stored->isFromServer()));
             }
-            m_stored.reset();
+            m_store.reset();
             m_screen.reset();
         }
         return *m_made;
     }
 
 private:
-    mutable std::shared_ptr<OVChatMessage> m_stored;
+    std::string m_id;
     pf::Date m_createdAt;
+    mutable std::weak_ptr<pf::Store> m_store;
     mutable std::weak_ptr<OVChatMessageViewController> m_screen;
     mutable std::shared_ptr<OVMessage> m_made;
 };
+
+// The list entry of one stored message.
+std::shared_ptr<DeferredMessage> chatScreenDeferredMessage(
+    const OVChatMessage& message, const std::weak_ptr<OVChatMessageViewController>& screen) {
+    pf::Store* store = message.store();
+    return std::make_shared<DeferredMessage>(message.id(), message.sendingDate(),
+                                             store ? store->weak_from_this() : std::weak_ptr<pf::Store>(),
+                                             screen);
+}
 
 // A changed property's value as a context dictionary: a text that holds a JSON object.
 std::optional<pf::Object> contextOf(const pf::FieldValue& value) {
@@ -278,12 +308,22 @@ std::vector<std::shared_ptr<OVMessage>> OVChatMessageViewController::displayedMe
             if (reused && reused->messageId() == message->id()) {
                 shown.push_back(std::move(reused));
             } else {
-                shown.push_back(std::make_shared<DeferredMessage>(std::move(message), weakScreen));
+                shown.push_back(chatScreenDeferredMessage(*message, weakScreen));
             }
+        }
+    } else if (pf::Store* store = conversation ? conversation->store() : nullptr) {
+        // The dates of every message in one read, leaving the messages themselves unread.
+        const std::vector<pf::FieldValue> dates =
+            store->fieldValues(messages->untyped(), OVChatMessage::kSendingDate);
+        const std::weak_ptr<pf::Store> weakStore = store->weak_from_this();
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto* date = std::get_if<double>(&dates[i]);
+            shown.push_back(std::make_shared<DeferredMessage>(
+                messages->at(i)->id(), pf::Date(date ? *date : 0), weakStore, weakScreen));
         }
     } else {
         for (const auto& message : *messages) {
-            shown.push_back(std::make_shared<DeferredMessage>(message, weakScreen));
+            shown.push_back(chatScreenDeferredMessage(*message, weakScreen));
         }
     }
     m_displayed = shown;
@@ -313,13 +353,13 @@ bool OVChatMessageViewController::displayAppendedMessages(
         }
     }
     for (std::size_t index : change.modifications) {
-        auto fresh = std::make_shared<DeferredMessage>(messages->at(index), weakScreen);
+        std::shared_ptr<OVMessage> fresh = chatScreenDeferredMessage(*messages->at(index), weakScreen);
         replaced.emplace_back(m_displayed[index], fresh);
         m_displayed[index] = fresh;
         shown[index] = std::move(fresh);
     }
     for (std::size_t index : change.insertions) {
-        auto fresh = std::make_shared<DeferredMessage>(messages->at(index), weakScreen);
+        std::shared_ptr<OVMessage> fresh = chatScreenDeferredMessage(*messages->at(index), weakScreen);
         m_displayed.push_back(fresh);
         shown.push_back(fresh);
         added.push_back(std::move(fresh));

@@ -32,9 +32,32 @@ void requireWritable(const RecordData& data) {
 
 Record::Record(RecordHandle handle) : m_data(std::move(handle.data)) {
     precondition(m_data != nullptr && m_data->type != nullptr, "Record: a handle needs a record state");
+    ++m_data->handles;
 }
 
-Record::Record(const RecordType& type) : m_data(type.makeDefaultData()) {}
+Record::Record(const RecordType& type) : m_data(type.makeDefaultData()) {
+    ++m_data->handles;
+}
+
+Record::Record(const Record& other) : m_data(other.m_data) {
+    ++m_data->handles;
+}
+
+Record& Record::operator=(const Record& other) {
+    if (m_data != other.m_data) {
+        ++other.m_data->handles;
+        std::shared_ptr<RecordData> released = std::move(m_data);
+        m_data = other.m_data;
+        --released->handles;
+        releaseRecordHold(*released);
+    }
+    return *this;
+}
+
+Record::~Record() {
+    --m_data->handles;
+    releaseRecordHold(*m_data);
+}
 
 bool Record::isInvalidated() const {
     const auto current = state();

@@ -37,9 +37,11 @@ using FieldMap = std::map<std::string, FieldValue, std::less<>>;
 class Record {
 public:
     explicit Record(RecordHandle handle);
-    Record(const Record&) = default;
-    Record& operator=(const Record&) = default;
-    virtual ~Record() = default;
+    // Every handle counts on its state (RecordData::handles): a stored record keeps its values
+    // in memory while a handle is on it.
+    Record(const Record& other);
+    Record& operator=(const Record& other);
+    virtual ~Record();
 
     const RecordType& recordType() const { return *data()->type; }
     // A record opened hollow is read first, so that one whose row is gone from the file

@@ -10,7 +10,11 @@
 // A record opened from the file starts hollow when its type has no list: only its identity
 // (type, id, seq) is in memory, with the backrefs of its links in their targets, and its
 // values are read from the file the first time anything reads or changes them
-// (`loadRecordValues`).
+// (`loadRecordValues`). A stored record of such a type whose values came into memory (written
+// in this process, or a large text read from the file) becomes hollow again on a later
+// main-loop turn, once its commit has been delivered and no caller holds it: no record handle
+// is on it, no state merged into it, no observer watches it (see Store::dropUnheldValues).
+// So a reference into a record's values is good while a handle on it is held.
 #pragma once
 
 #include <cstdint>
@@ -92,9 +96,52 @@ struct RecordData : std::enable_shared_from_this<RecordData> {
     // The primary key of a record opened hollow; kept once its values are read, so that a
     // reference to the id handed out before stays good.
     std::string hollowId;
+    // What callers hold: the record handles on this state, and the states merged into it
+    // (whose `forward` is this one).
+    std::uint32_t handles = 0;
+    std::uint32_t forwarders = 0;
+    bool dropWhenUnheld = false;  // its values go once nothing holds it
+    bool dropQueued = false;      // among the store's candidates for that
+
+    RecordData() = default;
+    RecordData(const RecordData&) = delete;
+    RecordData& operator=(const RecordData&) = delete;
+    ~RecordData();
 
     bool isManaged() const { return state == State::Managed; }
+    bool isHeld() const { return handles != 0 || forwarders != 0; }
 };
+
+// A new record state, from the pool that keeps record states together (RecordPool.cpp).
+std::shared_ptr<RecordData> makeRecordData();
+
+// Hands a stored record that nothing holds any more to its store, which lets its values go
+// on a later main-loop turn (Store::dropUnheldValues).
+void queueUnheldRecord(RecordData& data);
+inline void releaseRecordHold(RecordData& data) {
+    if (data.dropWhenUnheld && !data.dropQueued && !data.isHeld()) {
+        queueUnheldRecord(data);
+    }
+}
+
+inline RecordData::~RecordData() {
+    if (forward) {
+        --forward->forwarders;
+        releaseRecordHold(*forward);
+    }
+}
+
+// Points `data` at the state it was merged into (or at none).
+inline void setRecordForward(RecordData& data, std::shared_ptr<RecordData> to) {
+    if (data.forward) {
+        --data.forward->forwarders;
+        releaseRecordHold(*data.forward);
+    }
+    data.forward = std::move(to);
+    if (data.forward) {
+        ++data.forward->forwarders;
+    }
+}
 
 // Reads a hollow record's values from its store's file (no-op for any other record).
 void fillHollowRecord(RecordData& data);

@@ -80,7 +80,7 @@ std::shared_ptr<Record> RecordType::makeHandle(std::shared_ptr<RecordData> data)
 }
 
 std::shared_ptr<RecordData> RecordType::makeDefaultData() const {
-    auto data = std::make_shared<RecordData>();
+    auto data = makeRecordData();
     data->type = this;
     data->values.reserve(m_fields.size());
     for (const auto& f : m_fields) {

@@ -3,7 +3,7 @@
 //
 // Opening a store reads every record's identity into an identity map (one live state per
 // type and id), with its links and lists; the other values of a record whose type has no list
-// are read from the file when first used, and stay in memory from then on. Writes happen inside a write
+// are read from the file when first used, and stay in memory (see below). Writes happen inside a write
 // transaction: records change in memory at once and the transaction keeps what each touched record was;
 // commitWrite() writes the changes in one SQLite transaction, and when that fails the file is rolled back and
 // every touched record gets its values back. The file has one table per record type (column per stored field,
@@ -11,6 +11,10 @@
 // id), `user_version` for the schema version, WAL journal, mode 0600. The store never deletes or rewrites the
 // user's file to resolve a problem: a damaged file, a newer schema version or a schema change it cannot bring
 // over fail the open with an error.
+//
+// A record of such a type lets its values go again on a later main-loop turn once nothing
+// holds it (no handle, no observer; see RecordData.hpp) when they were written in this process
+// or hold a large text, and reads them again by id on use.
 //
 // Change notifications arrive on a later main-loop turn after the commit, never inside a
 // write; all commits made before that turn reach each observer as one change set. A record
@@ -92,6 +96,12 @@ public:
         return Results<T>(objects(T::declaredType()));
     }
 
+    // The values of `field` (not a list) for the records of `list` or `results`, in their
+    // order, without reading the records' other values into memory: values in memory are taken
+    // as they are, a hollow record's come from the file, in one query by id.
+    std::vector<FieldValue> fieldValues(const AnyList& list, std::size_t field);
+    std::vector<FieldValue> fieldValues(const AnyResults& results, std::size_t field);
+
     // ---- write transactions ----
     // Runs `body` inside a write transaction and commits it. When `body` throws, the
     // transaction is cancelled and the exception goes on.
@@ -145,6 +155,7 @@ private:
     friend class AnyResults;
     friend class NotificationToken;
     friend void fillHollowRecord(RecordData& data);
+    friend void queueUnheldRecord(RecordData& data);
 
     struct TypeTable;
     struct TxEntry;
@@ -203,6 +214,18 @@ private:
     void dropWrite();
     void recordCommit();
 
+    // memory (StoreMemory.cpp)
+    // After a commit: the records it wrote let their values go once no caller holds them.
+    void keepWrittenForDropping();
+    // Makes `data` a candidate of the next pass of dropUnheldValues.
+    void queueForDropping(RecordData& data);
+    // After a hollow record was read: a large text is not kept once no caller holds it.
+    void noteFilled(RecordData& data);
+    void scheduleDropPass();
+    // Makes the candidates that no handle, merged state or observer holds hollow again.
+    void dropUnheldValues();
+    std::vector<FieldValue> fieldValuesOf(const RecordList& records, std::size_t field);
+
     // notifications (StoreNotify.cpp)
     NotificationToken addObserver(std::shared_ptr<Observer> observer);
     void removeObserver(std::uint64_t id);
@@ -258,6 +281,9 @@ private:
     std::uint64_t m_nextObserverId = 1;
     bool m_deliveryScheduled = false;
     bool m_deliverAfterWrite = false;
+    // Records whose values may go once nothing holds them, checked on a later main-loop turn.
+    std::vector<std::shared_ptr<RecordData>> m_dropCandidates;
+    bool m_dropScheduled = false;
 };
 
 }  // namespace pf

@@ -55,6 +55,10 @@ void Store::removeObserver(std::uint64_t id) {
         std::find_if(m_observers.begin(), m_observers.end(), [id](const auto& o) { return o->id == id; });
     if (it != m_observers.end()) {
         (*it)->active = false;
+        // An observed record that nothing else holds may let its values go now.
+        if ((*it)->kind == Observer::Kind::Object && (*it)->record && (*it)->record->dropWhenUnheld) {
+            queueForDropping(*(*it)->record);
+        }
         m_observers.erase(it);
     }
     if (m_observers.empty()) {
@@ -131,6 +135,7 @@ void Store::deliver() {
         deliverTo(*observer, upTo);
     }
     pruneCommits();
+    dropUnheldValues();
 }
 
 void Store::pruneCommits() {

@@ -983,6 +983,9 @@ void Store::fillHollow(RecordData& data, bool addBackrefs) {
             addBackref(**found, data, f);
         }
     }
+    if (!addBackrefs) {
+        noteFilled(data);
+    }
 }
 
 void Store::forgetVanished(const std::shared_ptr<RecordData>& data) {

@@ -216,6 +216,7 @@ Result<void> Store::commitWrite() {
         return written.error();
     }
     recordCommit();
+    keepWrittenForDropping();
     for (auto& entry : m_tx) {
         entry.record->txIndex = -1;
     }
@@ -355,7 +356,7 @@ std::shared_ptr<RecordData> Store::addData(const std::shared_ptr<RecordData>& in
         std::shared_ptr<RecordData> existing = *existingIt;
         // The incoming state now stands for the stored one; its handles follow.
         touch(data);
-        data->forward = existing;
+        setRecordForward(*data, existing);
         touch(existing);
         for (std::size_t f = 0; f < type.fields().size(); ++f) {
             if (f == type.primaryKeyIndex()) {
@@ -741,7 +742,7 @@ void Store::rollbackMemory() {
         data.state = entry.stateBefore;
         data.store = entry.storeBefore;
         data.seq = entry.seqBefore;
-        data.forward = entry.forwardBefore;
+        setRecordForward(data, entry.forwardBefore);
         data.txIndex = -1;
     }
     // 3. Link again what the restored records link.

@@ -2,6 +2,9 @@
 // displayed list and hour sections, which end as building them anew would make them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "Merrow/chatscreen/tests/ChatScreenFixture.hpp"
 #include "platform/values/Calendar.hpp"
 
@@ -102,6 +105,60 @@ TEST_F(AppendedMessagesTest, appendedAndModifiedMessagesGoWhereBuildingTheSectio
     EXPECT_EQ(screen->bubbles->animations.back(), OVCellAnimation::update) << "the last step modified only";
     EXPECT_EQ(list.chatContent.at(2)->content().logDescription(),
               OVMessageContent::text("c2").logDescription());
+}
+
+// Opening the screen reads the dates of every message for its hour sections in one query,
+// leaving the stored messages that it does not show unread; the sections are those the
+// stored dates make.
+TEST_F(AppendedMessagesTest, theSectionsOfMessagesLeftUnreadAreThoseTheirStoredDatesMake) {
+    for (int i = 0; i < 60; ++i) {
+        appendAt("m" + std::to_string(i), i * 6.0);
+    }
+    // A message dated again after it was written, and one that a caller holds.
+    ASSERT_TRUE(
+        store()
+            ->write([&] { store()->object<OVChatMessage>("m3")->setSendingDate(pf::Date(hour + 400 * 60)); })
+            .ok());
+    auto held = store()->object<OVChatMessage>("m5");
+    settle();
+    std::vector<std::shared_ptr<pf::RecordData>> states;
+    for (std::size_t i = 0; i < conversation->messages().count(); ++i) {
+        states.push_back(conversation->messages().at(i)->data());
+    }
+    ASSERT_TRUE(states[0]->hollow) << "written messages that nothing holds are not kept whole";
+    ASSERT_FALSE(states[5]->hollow);
+
+    auto screen = makeScreen(conversation);
+    show(screen);
+    auto& list = *screen->bubbleController;
+    // The messages in the middle were never on screen (the list shows its first rows, then
+    // its last): reading their dates left them unread.
+    EXPECT_TRUE(states[29]->hollow);
+    EXPECT_TRUE(states[30]->hollow);
+    // The sections the stored dates make: one per hour, in time order.
+    std::map<double, std::vector<std::pair<double, std::string>>> byHour;
+    for (std::size_t i = 0; i < conversation->messages().count(); ++i) {
+        auto message = conversation->messages().at(i);
+        const double date = message->sendingDate().timeIntervalSince1970();
+        byHour[pf::Calendar::current().startOfHour(message->sendingDate()).timeIntervalSince1970()]
+            .emplace_back(date, message->id());
+        EXPECT_EQ(list.chatContent.at(i)->createdAt().timeIntervalSince1970(), date) << i;
+    }
+    std::vector<std::vector<std::string>> expected;
+    for (auto& [start, messages] : byHour) {
+        std::stable_sort(messages.begin(), messages.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        expected.emplace_back();
+        for (const auto& message : messages) {
+            expected.back().push_back(message.second);
+        }
+    }
+    const AppendedSectionsView shown = appendedSectionsView(list.model);
+    ASSERT_EQ(shown.size(), expected.size());
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        EXPECT_EQ(shown[k].second, expected[k]) << k;
+    }
+    EXPECT_EQ(shown, appendedSectionsView(list.buildModel()));
 }
 
 }  // namespace
