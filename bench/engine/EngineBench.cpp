@@ -798,7 +798,7 @@ void BM_Start_Engine(benchmark::State& state) {
 }
 
 void BM_Start_BareSqlite(benchmark::State& state) {
-    const std::string path = storeFileIn(startHome(kConversations)).string();
+    const std::string path = storeFileIn(startHome(static_cast<int>(state.range(0)))).string();
     for (auto _ : state) {
         sqlite3* db = nullptr;
         check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
@@ -830,7 +830,11 @@ BENCHMARK(BM_Start_Engine)
     ->Args({1, kConversations})
     ->Args({0, kLargeConversations})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Start_BareSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Start_BareSqlite)
+    ->ArgName("conversations")
+    ->Arg(kConversations)
+    ->Arg(kLargeConversations)
+    ->Unit(benchmark::kMillisecond);
 
 // ---- ratios ----
 
@@ -844,9 +848,10 @@ int main(int argc, char** argv) {
     bench::RatioReporter reporter("Engine", "engine", {"Answer"}, 1.5);
     reporter.addRatio("BM_AnswerAmong_Engine/conversations:10000", "BM_AnswerAmong_Engine/conversations:10",
                       "answer among 10,000 conversations / among 10", 1.5);
-    reporter.addRatio("BM_Start_Engine/defaultsInMemory:0/conversations:1000", "BM_Start_BareSqlite",
-                      "start-up 1,000 × 50 / bare reads", 1.5);
-    reporter.addRatio("BM_Start_Engine/defaultsInMemory:1/conversations:1000", "BM_Start_BareSqlite",
+    reporter.addRatio("BM_Start_Engine/defaultsInMemory:0/conversations:1000",
+                      "BM_Start_BareSqlite/conversations:1000", "start-up 1,000 × 50 / bare reads", 1.5);
+    reporter.addRatio("BM_Start_Engine/defaultsInMemory:1/conversations:1000",
+                      "BM_Start_BareSqlite/conversations:1000",
                       "start-up 1,000 × 50, defaults in memory / bare reads", 1.5);
     reporter.addRatio("BM_Start_Engine/defaultsInMemory:0/conversations:10000",
                       "BM_Start_Engine/defaultsInMemory:0/conversations:1000", "start-up 10,000 / 1,000", 11);

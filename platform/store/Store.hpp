@@ -44,6 +44,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Result.hpp"
 #include "platform/store/AnyList.hpp"
 #include "platform/store/AnyResults.hpp"
@@ -91,6 +92,11 @@ public:
     Results<T> objects() {
         return Results<T>(objects(T::declaredType()));
     }
+
+    // Runs `body` with the reads of hollow records it makes sharing one read transaction of the
+    // file, instead of one each. A write inside `body` ends that transaction before it writes;
+    // the reads after it share another. A call inside `body` joins the outer one.
+    void readTogether(const std::function<void()>& body);
 
     // ---- write transactions ----
     // Runs `body` inside a write transaction and commits it. When `body` throws, the
@@ -165,6 +171,12 @@ private:
     // store (forgetVanished), at once or, inside a write transaction, which then fails, once
     // the write has ended.
     void fillHollow(RecordData& data, bool addBackrefs = false);
+    // Ends the read transaction that readTogether() keeps open, if any.
+    void endSharedRead();
+    // After each commit to the file's log, which holds `pages` pages now: a long log is
+    // copied into the file on a later turn of the main loop (see StoreOpen.cpp).
+    static int logCommitted(void* store, sqlite3* db, const char* name, int pages);
+    void checkpoint();
     void requireOwnThread(const char* what) const;
     void forgetVanished(const std::shared_ptr<RecordData>& data);
     void forgetVanishedAfterWrite();
@@ -234,6 +246,9 @@ private:
     std::unordered_map<const RecordType*, std::size_t> m_typeIndex;
 
     bool m_inWrite = false;
+    Cancellable m_checkpoint;       // the checkpoint due on a later turn
+    int m_readTogetherDepth = 0;    // readTogether() calls under way
+    bool m_sharedReadOpen = false;  // the read transaction they share has begun
     bool m_closing = false;
     bool m_forgetting = false;            // inside forgetVanished()
     std::optional<Error> m_writeFailure;  // set by failWrite()

@@ -52,11 +52,20 @@ public:
             }
         }
     }
+    static std::size_t hashOf(std::string_view id) { return std::hash<std::string_view>{}(id); }
+    // Asks the processor for the slot where a search for an id of hash `hash` begins, so that a
+    // put() or find() of it a little later does not wait for memory.
+    void prefetch(std::size_t hash) const {
+        if (!m_slots.empty()) {
+            __builtin_prefetch(m_slots.data() + (hash & m_mask));
+        }
+    }
     // Puts `data` in, in place of any record with its id.
-    void put(const std::shared_ptr<RecordData>& data) {
+    void put(const std::shared_ptr<RecordData>& data) { put(data, hashOf(storeRecordId(*data))); }
+    // The same, with the hash of its id.
+    void put(const std::shared_ptr<RecordData>& data, std::size_t hash) {
         reserve(m_size + 1);
         const std::string_view id = storeRecordId(*data);
-        const std::size_t hash = hashOf(id);
         for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
             Slot& slot = m_slots[i];
             if (!slot.data) {
@@ -130,8 +139,6 @@ private:
         std::size_t hash = 0;
         std::shared_ptr<RecordData> data;
     };
-    static std::size_t hashOf(std::string_view id) { return std::hash<std::string_view>{}(id); }
-
     std::vector<Slot> m_slots;
     std::size_t m_mask = 0;
     std::size_t m_size = 0;
@@ -177,6 +184,19 @@ public:
     }
     std::size_t size() const { return m_live; }
     void reserve(std::size_t n) { m_entries.reserve(n); }
+
+    // The place of the record of `seq` among the entries (holes included), for entryAt().
+    std::size_t positionOf(std::int64_t seq) const {
+        return static_cast<std::size_t>(
+            std::lower_bound(m_entries.begin(), m_entries.end(), seq,
+                             [](const Entry& e, std::int64_t s) { return e.first < s; }) -
+            m_entries.begin());
+    }
+    // The record at `position`, or null past the end or in a hole.
+    const std::shared_ptr<RecordData>* entryAt(std::size_t position) const {
+        return position < m_entries.size() && m_entries[position].second ? &m_entries[position].second
+                                                                         : nullptr;
+    }
 
     class Iterator {
     public:
