@@ -238,8 +238,7 @@ Store::Store(StoreConfiguration configuration, PrivateTag)
                            " WHERE \"_seq\" = ?1";
         table->deleteSql = "DELETE FROM " + name + " WHERE \"_seq\" = ?1";
         table->selectSql = "SELECT " + names + " FROM " + name + " ORDER BY \"_seq\"";
-        table->selectOneSql = "SELECT " + names + " FROM " + name + " WHERE " +
-                              quoted(type.field(type.primaryKeyIndex()).name()) + " = ?1";
+        table->selectOneSql = "SELECT " + names + " FROM " + name + " WHERE \"_seq\" = ?1";
         std::string identityNames = quoted("_seq") + ", " + quoted(type.field(type.primaryKeyIndex()).name());
         for (std::size_t f : table->columnFields) {
             if (type.field(f).kind() == FieldKind::Link) {
@@ -1051,8 +1050,13 @@ void Store::fillHollow(RecordData& data, bool addBackrefs) {
             t.selectOne.emplace(std::move(stmt.value()));
         }
     }
-    // The row is looked up by the record's id, never by its row number alone: a row number
-    // that another program freed may hold another record now.
+    // The row is looked up by the record's row number, and is the record's only when it holds
+    // the record's id: a row number that another program freed may hold another record now,
+    // and a record that it stored again under the id is another row. (The row number finds
+    // the row without searching the index of the ids.)
+    const int idColumn =
+        1 + static_cast<int>(std::find(t.columnFields.begin(), t.columnFields.end(), type.primaryKeyIndex()) -
+                             t.columnFields.begin());
     bool read = false;
     bool gone = false;
     if (m_readTogetherDepth > 0 && !m_sharedReadOpen && !closing &&
@@ -1062,9 +1066,9 @@ void Store::fillHollow(RecordData& data, bool addBackrefs) {
     }
     if (t.selectOne) {
         SqliteStatement& stmt = *t.selectOne;
-        stmt.bindText(1, data.hollowId);
+        stmt.bindInt64(1, data.seq);
         const int rc = stmt.step();
-        if (rc == SQLITE_ROW && stmt.columnInt64(0) == data.seq) {
+        if (rc == SQLITE_ROW && stmt.columnText(idColumn) == data.hollowId) {
             readColumns(stmt, t.columnFields, t.listFields, data);
             read = true;
         } else {

@@ -192,6 +192,40 @@ TEST_F(StoreLoad, readsTogetherShareOneReadTransactionThatEndsBeforeAWrite) {
     EXPECT_EQ(value("L1"), -11);
 }
 
+// A record opened hollow reads its row by row number, and only a row with its id is its own:
+// another program (one that ignores the store's lock) that deletes the row and stores the
+// same id again in another row, or another record in the same row, leaves it deleted, never
+// reading the other row's values as its own.
+TEST_F(StoreLoad, aHollowRecordReadsOnlyItsOwnRow) {
+    struct Case {
+        const char* name;
+        const char* sql;
+    };
+    for (const Case c : {Case{"the id stored again",
+                              "DELETE FROM \"TLoose\" WHERE \"id\" = 'L1'; INSERT INTO \"TLoose\" "
+                              "(\"_seq\", \"id\", \"value\") VALUES (1000, 'L1', 99)"},
+                         Case{"another id in the row",
+                              "UPDATE \"TLoose\" SET \"id\" = 'other', \"value\" = 99 WHERE \"id\" = 'L1'"},
+                         Case{"nothing changed", ""}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(storePath());
+        auto store = openFile();
+        storeLoadLooseRecords(store, 3);
+        store = reopen(store);
+        auto record = store->object<TLoose>("L1");
+        if (*c.sql != '\0') {
+            execSql(storePath(), c.sql);
+            EXPECT_EQ(record->value(), 0);
+            EXPECT_TRUE(record->isInvalidated());
+        } else {
+            EXPECT_EQ(record->value(), 10);
+            EXPECT_FALSE(record->isInvalidated());
+        }
+        EXPECT_EQ(store->object<TLoose>("L2")->value(), 20);
+        clock.runUntilIdle();
+    }
+}
+
 // About 1,500 pages of log: more than the length from which the log is copied into the file.
 void storeLoadLongLog(const std::shared_ptr<Store>& store) {
     ASSERT_TRUE(store
