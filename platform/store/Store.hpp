@@ -8,9 +8,10 @@
 // commitWrite() writes the changes in one SQLite transaction, and when that fails the file is rolled back and
 // every touched record gets its values back. The file has one table per record type (column per stored field,
 // links as the target's id, "_seq" for insertion order), one table per list field (owner id, position, target
-// id), `user_version` for the schema version, WAL journal, mode 0600. The store never deletes or rewrites the
-// user's file to resolve a problem: a damaged file, a newer schema version or a schema change it cannot bring
-// over fail the open with an error.
+// id), `user_version` for the schema version, WAL journal (copied into the file on a turn of the main loop a
+// second after a commit has made it longer than 1,000 pages, not inside that commit), mode 0600. The store
+// never deletes or rewrites the user's file to resolve a problem: a damaged file, a newer schema version or a
+// schema change it cannot bring over fail the open with an error.
 //
 // Change notifications arrive on a later main-loop turn after the commit, never inside a
 // write; all commits made before that turn reach each observer as one change set. A record
@@ -94,8 +95,9 @@ public:
     }
 
     // Runs `body` with the reads of hollow records it makes sharing one read transaction of the
-    // file, instead of one each. A write inside `body` ends that transaction before it writes;
-    // the reads after it share another. A call inside `body` joins the outer one.
+    // file, instead of one each: they see the file as the first of them found it. A write inside
+    // `body` ends that transaction before it writes; the reads after it share another. A call
+    // inside `body` joins the outer one.
     void readTogether(const std::function<void()>& body);
 
     // ---- write transactions ----
