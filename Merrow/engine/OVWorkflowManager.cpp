@@ -243,9 +243,13 @@ void OVWorkflowManager::start() {
     // The repair writes before the observation starts, so that its writes are not processed
     // a second time; the start-up processing runs once the observation has started, so that
     // what its own writes hand on (a hand-over to a next bot) is processed like any change.
-    const std::vector<std::string> ids = repairConversationsLeftHalfProcessed();
-    addStoreObserver();
-    chatConversationsModificationReceived(ids);
+    // The scan reads the last message of every conversation and its processing record: they
+    // are read in one read transaction of the store file rather than one each.
+    OVManager::defaultStore()->readTogether([&] {
+        const std::vector<std::string> ids = repairConversationsLeftHalfProcessed();
+        addStoreObserver();
+        chatConversationsModificationReceived(ids);
+    });
 }
 
 void OVWorkflowManager::stop() {

@@ -6,7 +6,9 @@
 //   among 10 and among 10,000 stored conversations: the second at most 1.5 times the first.
 // - Start: a new process's start-up over a store of 1,000 conversations × 50 messages, each
 //   waiting for an answer (the store opened, `start()`, and the main loop run until the
-//   start-up processing is done). Against reading the same rows with plain SQLite.
+//   start-up processing is done). Against reading the same rows with plain SQLite: at most
+//   1.5 times. The same start over 10,000 conversations: at most 11 times the start over
+//   1,000 (the reads grow 10 times).
 // Each pair ends with the ratio engine / bare; the aim is at most 1.5.
 //
 // The engine runs twice: with the user defaults in their files, as shipped (the analytics
@@ -58,6 +60,7 @@ namespace fs = std::filesystem;
 
 constexpr int kMessagesInConversation = 1000;
 constexpr int kConversations = 1000;
+constexpr int kLargeConversations = 10000;
 constexpr int kMessagesPerConversation = 50;
 constexpr const char* kBotUuid = "loop";
 constexpr const char* kAnswerConversation = "answer-conversation";
@@ -661,45 +664,104 @@ BENCHMARK(BM_Answer_BareSqlite)->Unit(benchmark::kMicrosecond);
 
 // ---- Start ----
 
-// The home of the start-up benchmarks: a store of 1,000 conversations × 50 messages, each
-// waiting for an answer, made by one process that leaves no analytics records behind.
-const fs::path& startHome() {
-    static const fs::path home = [] {
-        const fs::path h = benchDirectory() / "start";
-        {
-            Process process(h, Defaults::Scratch);
-            process.launch();
-            auto store = OVManager::defaultStore();
-            auto bot = OVBotImportManager::shared()->botForUuid(kBotUuid);
-            if (!bot || !store->write([&] {
-                    for (int i = 0; i < kConversations; ++i) {
-                        addWaitingConversation(*store, *bot, "conversation-" + std::to_string(i),
-                                               kMessagesPerConversation);
-                    }
-                })) {
-                std::fprintf(stderr, "the start-up store could not be made\n");
-                std::abort();
-            }
-            process.runUntilIdle();
+// The home of the start-up benchmarks over `conversations` conversations × 50 messages, each
+// waiting for an answer. The first 1,000 are made by the engine in one process that leaves no
+// analytics records behind; a larger store holds copies of them, made with plain SQLite (as
+// the store writes rows: every id and every link or list element renamed "<id>~<copy>", the
+// seq numbers after the originals'), which takes seconds where writing them takes minutes.
+const fs::path& startHome(int conversations) {
+    static std::map<int, fs::path> homes;
+    if (auto found = homes.find(conversations); found != homes.end()) {
+        return found->second;
+    }
+    const fs::path home = benchDirectory() / ("start-" + std::to_string(conversations));
+    if (conversations <= kConversations) {
+        Process process(home, Defaults::Scratch);
+        process.launch();
+        auto store = OVManager::defaultStore();
+        auto bot = OVBotImportManager::shared()->botForUuid(kBotUuid);
+        if (!bot || !store->write([&] {
+                for (int i = 0; i < conversations; ++i) {
+                    addWaitingConversation(*store, *bot, "conversation-" + std::to_string(i),
+                                           kMessagesPerConversation);
+                }
+            })) {
+            std::fprintf(stderr, "the start-up store could not be made\n");
+            std::abort();
         }
-        return h;
-    }();
-    return home;
+        process.runUntilIdle();
+        return homes.emplace(conversations, home).first->second;
+    }
+    const fs::path& original = startHome(kConversations);
+    fs::create_directories(storeFileIn(home).parent_path());
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(storeFileIn(home).string().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                          nullptr),
+          db, "open");
+    {
+        // The original as it is, its log included.
+        sqlite3* source = nullptr;
+        check(sqlite3_open_v2(storeFileIn(original).string().c_str(), &source, SQLITE_OPEN_READONLY, nullptr),
+              source, "open");
+        sqlite3_backup* backup = sqlite3_backup_init(db, "main", source, "main");
+        if (backup == nullptr || sqlite3_backup_step(backup, -1) != SQLITE_DONE) {
+            check(SQLITE_ERROR, db, "copy the start-up store");
+        }
+        sqlite3_backup_finish(backup);
+        sqlite3_close(source);
+    }
+    auto exec = [&](const std::string& sql) {
+        check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db, sql.c_str());
+    };
+    exec("ATTACH DATABASE '" + storeFileIn(original).string() + "' AS \"original\"");
+    exec("BEGIN IMMEDIATE");
+    const auto schema = ov::workflowManagerSchema();
+    for (int copy = 1; copy < conversations / kConversations; ++copy) {
+        const std::string suffix = " || '~" + std::to_string(copy) + "'";
+        for (const pf::RecordType* type : schema->types()) {
+            const std::string table = "\"" + type->name() + "\"";
+            std::string names = "\"_seq\"";
+            std::string values = "\"_seq\" + " + std::to_string(copy) +
+                                 " * (SELECT max(\"_seq\") FROM \"original\"." + table + ")";
+            for (std::size_t f = 0; f < type->fields().size(); ++f) {
+                const pf::Field& field = type->field(f);
+                const std::string column = "\"" + field.name() + "\"";
+                if (field.kind() == pf::FieldKind::List) {
+                    const std::string list = "\"" + type->name() + "_" + field.name() + "\"";
+                    exec("INSERT INTO " + list + " (\"owner\", \"position\", \"target\") SELECT \"owner\"" +
+                         suffix + ", \"position\", \"target\"" + suffix + " FROM \"original\"." + list);
+                    continue;
+                }
+                names += ", " + column;
+                values += ", " + column +
+                          (f == type->primaryKeyIndex() || field.kind() == pf::FieldKind::Link ? suffix : "");
+            }
+            exec("INSERT INTO " + table + " (" + names + ") SELECT " + values + " FROM \"original\"." +
+                 table);
+        }
+    }
+    exec("COMMIT");
+    exec("DETACH DATABASE \"original\"");
+    sqlite3_close(db);
+    return homes.emplace(conversations, home).first->second;
 }
 
+// Arguments: whether the user defaults are in memory, and the number of conversations.
 void BM_Start_Engine(benchmark::State& state) {
-    const fs::path& home = startHome();
     const auto defaults = defaultsArgument(state);
-    // A first start, once per kind of defaults: the start-up repair and the analytics records
-    // are then in place, as after any earlier launch. It is timed apart: it is the start after
-    // every conversation has moved on.
-    static std::map<Defaults, double> firstStartSeconds;
-    if (firstStartSeconds.count(defaults) == 0) {
+    const auto conversations = static_cast<int>(state.range(1));
+    const fs::path& home = startHome(conversations);
+    // A first start, once per store and kind of defaults: the start-up repair and the
+    // analytics records are then in place, as after any earlier launch. It is timed apart: it
+    // is the start after every conversation has moved on.
+    static std::map<std::pair<Defaults, int>, double> firstStartSeconds;
+    const std::pair<Defaults, int> key(defaults, conversations);
+    if (firstStartSeconds.count(key) == 0) {
         const auto before = std::chrono::steady_clock::now();
         Process process(home, defaults);
         process.launch();
         process.runUntilIdle();
-        firstStartSeconds[defaults] =
+        firstStartSeconds[key] =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
     }
     TraceOnce trace("Start (engine)");
@@ -722,7 +784,8 @@ void BM_Start_Engine(benchmark::State& state) {
         // Ending the process (freeing every record) is not part of starting.
         state.PauseTiming();
         trace.end();
-        if (OVManager::defaultStore()->objects<OVChatConversation>().count() != kConversations) {
+        if (OVManager::defaultStore()->objects<OVChatConversation>().count() !=
+            static_cast<std::size_t>(conversations)) {
             state.SkipWithError("the store was not opened whole");
             break;
         }
@@ -731,11 +794,11 @@ void BM_Start_Engine(benchmark::State& state) {
     }
     state.counters["storeOpen_ms"] =
         benchmark::Counter(openSeconds * 1000, benchmark::Counter::kAvgIterations);
-    state.counters["firstStart_ms"] = firstStartSeconds[defaults] * 1000;
+    state.counters["firstStart_ms"] = firstStartSeconds[key] * 1000;
 }
 
 void BM_Start_BareSqlite(benchmark::State& state) {
-    const std::string path = storeFileIn(startHome()).string();
+    const std::string path = storeFileIn(startHome(static_cast<int>(state.range(0)))).string();
     for (auto _ : state) {
         sqlite3* db = nullptr;
         check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
@@ -761,8 +824,17 @@ void BM_Start_BareSqlite(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Start_Engine)->ArgName("defaultsInMemory")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Start_BareSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Start_Engine)
+    ->ArgNames({"defaultsInMemory", "conversations"})
+    ->Args({0, kConversations})
+    ->Args({1, kConversations})
+    ->Args({0, kLargeConversations})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Start_BareSqlite)
+    ->ArgName("conversations")
+    ->Arg(kConversations)
+    ->Arg(kLargeConversations)
+    ->Unit(benchmark::kMillisecond);
 
 // ---- ratios ----
 
@@ -773,9 +845,16 @@ int main(int argc, char** argv) {
         sqlite3_auto_extension(reinterpret_cast<void (*)()>(installTrace));
     }
     benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter("Engine", "engine", {"Answer", "Start"}, 1.5);
+    bench::RatioReporter reporter("Engine", "engine", {"Answer"}, 1.5);
     reporter.addRatio("BM_AnswerAmong_Engine/conversations:10000", "BM_AnswerAmong_Engine/conversations:10",
                       "answer among 10,000 conversations / among 10", 1.5);
+    reporter.addRatio("BM_Start_Engine/defaultsInMemory:0/conversations:1000",
+                      "BM_Start_BareSqlite/conversations:1000", "start-up 1,000 × 50 / bare reads", 1.5);
+    reporter.addRatio("BM_Start_Engine/defaultsInMemory:1/conversations:1000",
+                      "BM_Start_BareSqlite/conversations:1000",
+                      "start-up 1,000 × 50, defaults in memory / bare reads", 1.5);
+    reporter.addRatio("BM_Start_Engine/defaultsInMemory:0/conversations:10000",
+                      "BM_Start_Engine/defaultsInMemory:0/conversations:1000", "start-up 10,000 / 1,000", 11);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::error_code ec;

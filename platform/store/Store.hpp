@@ -8,9 +8,10 @@
 // commitWrite() writes the changes in one SQLite transaction, and when that fails the file is rolled back and
 // every touched record gets its values back. The file has one table per record type (column per stored field,
 // links as the target's id, "_seq" for insertion order), one table per list field (owner id, position, target
-// id), `user_version` for the schema version, WAL journal, mode 0600. The store never deletes or rewrites the
-// user's file to resolve a problem: a damaged file, a newer schema version or a schema change it cannot bring
-// over fail the open with an error.
+// id), `user_version` for the schema version, WAL journal (copied into the file on a turn of the main loop a
+// second after a commit has made it longer than 1,000 pages, not inside that commit), mode 0600. The store
+// never deletes or rewrites the user's file to resolve a problem: a damaged file, a newer schema version or a
+// schema change it cannot bring over fail the open with an error.
 //
 // A record of such a type lets its values go again on a later main-loop turn once nothing
 // holds it (no handle, no observer; see RecordData.hpp) when they were written in this process
@@ -48,6 +49,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Result.hpp"
 #include "platform/store/AnyList.hpp"
 #include "platform/store/AnyResults.hpp"
@@ -101,6 +103,11 @@ public:
     // as they are, a hollow record's come from the file, in one query by id.
     std::vector<FieldValue> fieldValues(const AnyList& list, std::size_t field);
     std::vector<FieldValue> fieldValues(const AnyResults& results, std::size_t field);
+    // Runs `body` with the reads of hollow records it makes sharing one read transaction of the
+    // file, instead of one each: they see the file as the first of them found it. A write inside
+    // `body` ends that transaction before it writes; the reads after it share another. A call
+    // inside `body` joins the outer one.
+    void readTogether(const std::function<void()>& body);
 
     // ---- write transactions ----
     // Runs `body` inside a write transaction and commits it. When `body` throws, the
@@ -176,6 +183,12 @@ private:
     // store (forgetVanished), at once or, inside a write transaction, which then fails, once
     // the write has ended.
     void fillHollow(RecordData& data, bool addBackrefs = false);
+    // Ends the read transaction that readTogether() keeps open, if any.
+    void endSharedRead();
+    // After each commit to the file's log, which holds `pages` pages now: a long log is
+    // copied into the file on a later turn of the main loop (see StoreOpen.cpp).
+    static int logCommitted(void* store, sqlite3* db, const char* name, int pages);
+    void checkpoint();
     void requireOwnThread(const char* what) const;
     void forgetVanished(const std::shared_ptr<RecordData>& data);
     void forgetVanishedAfterWrite();
@@ -257,6 +270,9 @@ private:
     std::unordered_map<const RecordType*, std::size_t> m_typeIndex;
 
     bool m_inWrite = false;
+    Cancellable m_checkpoint;       // the checkpoint due on a later turn
+    int m_readTogetherDepth = 0;    // readTogether() calls under way
+    bool m_sharedReadOpen = false;  // the read transaction they share has begun
     bool m_closing = false;
     bool m_forgetting = false;            // inside forgetVanished()
     std::optional<Error> m_writeFailure;  // set by failWrite()

@@ -28,50 +28,120 @@ inline const std::string& storeRecordId(const RecordData& data) {
     return data.hollow ? data.hollowId : std::get<std::string>(data.values[data.type->primaryKeyIndex()]);
 }
 
-// The records of one type by primary key. The records themselves are the keys, so that no id
-// is held twice; a record's id never changes while it is in the index.
+// The records of one type by primary key: an open-addressing table of the records with their
+// ids' hashes beside them, so that a lookup or an insertion reads one slot (and the record's
+// id only when the hashes are equal) instead of following nodes and dereferencing every
+// record it passes. Linear probing; a removal shifts the slots after it back, so that no
+// tombstone is left. The records themselves hold the ids, so that no id is held twice; a
+// record's id never changes while it is in the index. A pointer find() returns is valid until
+// the next put() or erase().
 class StoreIdIndex {
 public:
     const std::shared_ptr<RecordData>* find(std::string_view id) const {
-        auto it = m_records.find(id);
-        return it == m_records.end() ? nullptr : &*it;
+        if (m_size == 0) {
+            return nullptr;
+        }
+        const std::size_t hash = hashOf(id);
+        for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            const Slot& slot = m_slots[i];
+            if (!slot.data) {
+                return nullptr;
+            }
+            if (slot.hash == hash && storeRecordId(*slot.data) == id) {
+                return &slot.data;
+            }
+        }
+    }
+    static std::size_t hashOf(std::string_view id) { return std::hash<std::string_view>{}(id); }
+    // Asks the processor for the slot where a search for an id of hash `hash` begins, so that a
+    // put() or find() of it a little later does not wait for memory.
+    void prefetch(std::size_t hash) const {
+        if (!m_slots.empty()) {
+            __builtin_prefetch(m_slots.data() + (hash & m_mask));
+        }
     }
     // Puts `data` in, in place of any record with its id.
-    void put(const std::shared_ptr<RecordData>& data) {
-        auto [it, inserted] = m_records.insert(data);
-        if (!inserted && *it != data) {
-            m_records.erase(it);
-            m_records.insert(data);
+    void put(const std::shared_ptr<RecordData>& data) { put(data, hashOf(storeRecordId(*data))); }
+    // The same, with the hash of its id.
+    void put(const std::shared_ptr<RecordData>& data, std::size_t hash) {
+        reserve(m_size + 1);
+        const std::string_view id = storeRecordId(*data);
+        for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            Slot& slot = m_slots[i];
+            if (!slot.data) {
+                slot.hash = hash;
+                slot.data = data;
+                ++m_size;
+                return;
+            }
+            if (slot.hash == hash && storeRecordId(*slot.data) == id) {
+                slot.data = data;
+                return;
+            }
         }
     }
     // Takes `data` out, when it is the record its id stands for.
     void erase(const RecordData& data) {
-        auto it = m_records.find(std::string_view(storeRecordId(data)));
-        if (it != m_records.end() && it->get() == &data) {
-            m_records.erase(it);
+        if (m_size == 0) {
+            return;
+        }
+        const std::size_t hash = hashOf(storeRecordId(data));
+        std::size_t hole = hash & m_mask;
+        for (;; hole = (hole + 1) & m_mask) {
+            const Slot& slot = m_slots[hole];
+            if (!slot.data) {
+                return;
+            }
+            if (slot.data.get() == &data) {
+                break;
+            }
+        }
+        m_slots[hole] = Slot{};
+        --m_size;
+        // The slots after the hole, up to the next empty one, move back into it when their
+        // home slot does not lie between the hole and them.
+        for (std::size_t i = (hole + 1) & m_mask; m_slots[i].data; i = (i + 1) & m_mask) {
+            const std::size_t home = m_slots[i].hash & m_mask;
+            if (((i - home) & m_mask) >= ((i - hole) & m_mask)) {
+                m_slots[hole] = std::move(m_slots[i]);
+                m_slots[i] = Slot{};
+                hole = i;
+            }
         }
     }
-    std::size_t size() const { return m_records.size(); }
-    void reserve(std::size_t n) { m_records.reserve(n); }
+    std::size_t size() const { return m_size; }
+    // Makes room for `n` records without growing again.
+    void reserve(std::size_t n) {
+        // At most 7 slots in 8 taken.
+        if (n + n / 7 < m_slots.size()) {
+            return;
+        }
+        std::size_t capacity = 16;
+        while (capacity - capacity / 8 <= n) {
+            capacity *= 2;
+        }
+        std::vector<Slot> old(capacity);
+        old.swap(m_slots);
+        m_mask = capacity - 1;
+        for (Slot& slot : old) {
+            if (slot.data) {
+                std::size_t i = slot.hash & m_mask;
+                while (m_slots[i].data) {
+                    i = (i + 1) & m_mask;
+                }
+                m_slots[i] = std::move(slot);
+            }
+        }
+    }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
-        std::size_t operator()(const std::shared_ptr<RecordData>& data) const {
-            return (*this)(std::string_view(storeRecordId(*data)));
-        }
+    struct Slot {
+        std::size_t hash = 0;
+        std::shared_ptr<RecordData> data;
     };
-    struct Equal {
-        using is_transparent = void;
-        static std::string_view idOf(std::string_view id) { return id; }
-        static std::string_view idOf(const std::shared_ptr<RecordData>& data) { return storeRecordId(*data); }
-        template <class A, class B>
-        bool operator()(const A& a, const B& b) const {
-            return idOf(a) == idOf(b);
-        }
-    };
-    std::unordered_set<std::shared_ptr<RecordData>, Hash, Equal> m_records;
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+    std::size_t m_size = 0;
 };
 
 // The records of one type in insertion order (by `seq`). New records have the highest seq
@@ -119,6 +189,19 @@ public:
     }
     std::size_t size() const { return m_live; }
     void reserve(std::size_t n) { m_entries.reserve(n); }
+
+    // The place of the record of `seq` among the entries (holes included), for entryAt().
+    std::size_t positionOf(std::int64_t seq) const {
+        return static_cast<std::size_t>(
+            std::lower_bound(m_entries.begin(), m_entries.end(), seq,
+                             [](const Entry& e, std::int64_t s) { return e.first < s; }) -
+            m_entries.begin());
+    }
+    // The record at `position`, or null past the end or in a hole.
+    const std::shared_ptr<RecordData>* entryAt(std::size_t position) const {
+        return position < m_entries.size() && m_entries[position].second ? &m_entries[position].second
+                                                                         : nullptr;
+    }
 
     class Iterator {
     public:

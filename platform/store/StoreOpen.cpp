@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "platform/runtime/Logger.hpp"
+#include "platform/runtime/MainLoop.hpp"
 #include "platform/store/StoreInternals.hpp"
 
 namespace pf {
@@ -35,6 +36,16 @@ std::map<std::pair<std::thread::id, std::string>, std::weak_ptr<Store>>& registr
     static auto* instances = new std::map<std::pair<std::thread::id, std::string>, std::weak_ptr<Store>>;
     return *instances;
 }
+
+// The log's length, in pages, from which a commit has the log copied into the file (SQLite's
+// own default), and the delay after which that is done: a commit, and a start-up that
+// writes, does not wait for the copy and its sync. The copy loses nothing: a committed write
+// is in the log and read from it, after a crash too, until it is copied. Past the second
+// length the commit copies the log itself, so that a loop that never gets to its later turn
+// cannot grow the log without end; so does a store whose thread is not the main loop's.
+constexpr int kCheckpointPages = 1000;
+constexpr int kCheckpointAtCommitPages = 16 * kCheckpointPages;
+constexpr double kCheckpointDelaySeconds = 1.0;
 
 // The most rows a table's index is sized for before its rows are read; a file whose seq
 // numbers span more grows the index as the rows come in.
@@ -213,17 +224,21 @@ Store::Store(StoreConfiguration configuration, PrivateTag)
             }
             names += ", " + quoted(field.name());
             params += ", ?" + std::to_string(param);
-            sets += (sets.empty() ? "" : ", ") + quoted(field.name()) + " = ?" + std::to_string(param);
+            // A stored record keeps its id: an update leaves the id column, and its unique
+            // index, as they are.
+            if (f != type.primaryKeyIndex()) {
+                sets += (sets.empty() ? "" : ", ") + quoted(field.name()) + " = ?" + std::to_string(param);
+            }
             ++param;
         }
         const std::string name = quoted(type.name());
         table->createSql = "CREATE TABLE " + name + " (" + columns + ")";
         table->insertSql = "INSERT INTO " + name + " (" + names + ") VALUES (" + params + ")";
-        table->updateSql = "UPDATE " + name + " SET " + sets + " WHERE \"_seq\" = ?1";
+        table->updateSql = "UPDATE " + name + " SET " + (sets.empty() ? quoted("_seq") + " = ?1" : sets) +
+                           " WHERE \"_seq\" = ?1";
         table->deleteSql = "DELETE FROM " + name + " WHERE \"_seq\" = ?1";
         table->selectSql = "SELECT " + names + " FROM " + name + " ORDER BY \"_seq\"";
-        table->selectOneSql = "SELECT " + names + " FROM " + name + " WHERE " +
-                              quoted(type.field(type.primaryKeyIndex()).name()) + " = ?1";
+        table->selectOneSql = "SELECT " + names + " FROM " + name + " WHERE \"_seq\" = ?1";
         std::string identityNames = quoted("_seq") + ", " + quoted(type.field(type.primaryKeyIndex()).name());
         for (std::size_t f : table->columnFields) {
             if (type.field(f).kind() == FieldKind::Link) {
@@ -621,8 +636,37 @@ Result<void> Store::openImpl() {
         if (auto r = m_db.exec("PRAGMA journal_mode = WAL"); !r) {
             return r;
         }
+        // In place of SQLite's checkpoint inside the commit that makes the log long.
+        sqlite3_wal_hook(m_db.handle(), &Store::logCommitted, this);
     }
     return m_db.exec("PRAGMA synchronous = NORMAL");
+}
+
+int Store::logCommitted(void* context, sqlite3* db, const char* name, int pages) {
+    auto* store = static_cast<Store*>(context);
+    if (pages < kCheckpointPages) {
+        return SQLITE_OK;
+    }
+    if (pages >= kCheckpointAtCommitPages || !MainLoop::shared().isMainThread()) {
+        // As SQLite's own checkpoint after a commit: its failure is not the commit's.
+        (void)sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+    if (!store->m_checkpoint.isPending()) {
+        std::weak_ptr<Store> weak = store->weak_from_this();
+        store->m_checkpoint = postAfter(kCheckpointDelaySeconds, [weak] {
+            if (auto alive = weak.lock()) {
+                alive->checkpoint();
+            }
+        });
+    }
+    return SQLITE_OK;
+}
+
+void Store::checkpoint() {
+    // Work of the main loop's turns never runs inside a write, so no transaction is open; a
+    // checkpoint that cannot copy everything now leaves the rest to the next one (or the close).
+    (void)sqlite3_wal_checkpoint_v2(m_db.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 Result<void> Store::openTables() {
@@ -686,6 +730,41 @@ Result<void> Store::openTables() {
     return guard.commit();
 }
 
+namespace {
+
+// Finds records by id while a file loads, trying first the record stored right after the one
+// found last: the elements of a list, and the records that the rows of one type link in turn,
+// were mostly stored one after the other, and the record next in the ordered records is read
+// where the id index would cost a search through memory the processor has not cached. A run
+// of wrong guesses turns the guessing off.
+class StoreLoadCursor {
+public:
+    const std::shared_ptr<RecordData>* find(const StoreOrderedRecords& bySeq, const StoreIdIndex& byId,
+                                            std::string_view id) {
+        if (m_misses <= m_hits + kPatience) {
+            if (const auto* next = bySeq.entryAt(m_next); next != nullptr && storeRecordId(**next) == id) {
+                ++m_next;
+                ++m_hits;
+                return next;
+            }
+            ++m_misses;
+        }
+        const std::shared_ptr<RecordData>* found = byId.find(id);
+        if (found != nullptr && m_misses <= m_hits + kPatience) {
+            m_next = bySeq.positionOf((*found)->seq) + 1;
+        }
+        return found;
+    }
+
+private:
+    static constexpr std::size_t kPatience = 64;
+    std::size_t m_next = static_cast<std::size_t>(-1);
+    std::size_t m_hits = 0;
+    std::size_t m_misses = 0;
+};
+
+}  // namespace
+
 Result<void> Store::load() {
     auto loadFailed = [this](int rc) {
         return m_db.error(rc, "cannot load the store", StoreErrorCode::LoadFailed);
@@ -698,6 +777,9 @@ Result<void> Store::load() {
         std::string id;
     };
     std::vector<HollowLink> hollowLinks;
+    constexpr std::size_t kIdPrefetchDistance = 8;
+    std::vector<std::pair<std::shared_ptr<RecordData>, std::size_t>> pendingIds;
+    std::size_t pendingNext = 0;
     // Pass 1: the records, with links still as target ids.
     for (auto& table : m_tables) {
         const RecordType& type = *table->type;
@@ -764,10 +846,25 @@ Result<void> Store::load() {
             }
             data->state = RecordData::State::Managed;
             data->store = this;
-            table->byId.put(data);
+            // The id index takes each record a few rows later, its slot fetched meanwhile.
+            const std::size_t hash = StoreIdIndex::hashOf(storeRecordId(*data));
+            table->byId.prefetch(hash);
+            if (pendingIds.size() < kIdPrefetchDistance) {
+                pendingIds.emplace_back(data, hash);
+            } else {
+                table->byId.put(pendingIds[pendingNext].first, pendingIds[pendingNext].second);
+                pendingIds[pendingNext] = {data, hash};
+                pendingNext = (pendingNext + 1) % kIdPrefetchDistance;
+            }
             table->nextSeq = std::max(table->nextSeq, data->seq + 1);
             table->bySeq.insert(std::move(data));
         }
+        for (std::size_t k = 0; k < pendingIds.size(); ++k) {
+            const auto& [data, hash] = pendingIds[(pendingNext + k) % pendingIds.size()];
+            table->byId.put(data, hash);
+        }
+        pendingIds.clear();
+        pendingNext = 0;
         if (rc != SQLITE_DONE) {
             return loadFailed(rc);
         }
@@ -776,22 +873,29 @@ Result<void> Store::load() {
     // the targets (its values read them again); one with a link to a missing record is read
     // whole now, so that the link is none from the start.
     std::size_t dangling = 0;
+    // One cursor per link field and per list field, each following the records it finds.
+    std::map<std::pair<const TypeTable*, std::size_t>, StoreLoadCursor> cursors;
+    auto findFor = [&cursors](const TypeTable& owner, std::size_t field, const TypeTable& target,
+                              std::string_view id) {
+        return cursors[{&owner, field}].find(target.bySeq, target.byId, id);
+    };
+    std::vector<const std::shared_ptr<RecordData>*> found;
     for (std::size_t i = 0; i < hollowLinks.size();) {
-        std::size_t end = i;
-        bool allFound = true;
-        for (; end < hollowLinks.size() && hollowLinks[end].owner == hollowLinks[i].owner; ++end) {
-            if (hollowLinks[end].target->byId.find(hollowLinks[end].id) == nullptr) {
-                allFound = false;
-                ++dangling;
-            }
-        }
         RecordData& owner = *hollowLinks[i].owner;
-        if (!allFound) {
+        const TypeTable& ownerTable = table(*owner.type);
+        found.clear();
+        std::size_t end = i;
+        for (; end < hollowLinks.size() && hollowLinks[end].owner == &owner; ++end) {
+            found.push_back(
+                findFor(ownerTable, hollowLinks[end].field, *hollowLinks[end].target, hollowLinks[end].id));
+        }
+        const auto missing = static_cast<std::size_t>(std::count(found.begin(), found.end(), nullptr));
+        if (missing != 0) {
+            dangling += missing;
             fillHollow(owner, true);
         } else {
             for (std::size_t k = i; k < end; ++k) {
-                addBackref(**hollowLinks[k].target->byId.find(hollowLinks[k].id), owner,
-                           hollowLinks[k].field);
+                addBackref(**found[k - i], owner, hollowLinks[k].field);
             }
         }
         i = end;
@@ -817,14 +921,14 @@ Result<void> Store::load() {
                 if (id == nullptr) {
                     continue;
                 }
-                const std::shared_ptr<RecordData>* found = target->byId.find(*id);
-                if (found == nullptr) {
+                const std::shared_ptr<RecordData>* linked = findFor(*table, f, *target, *id);
+                if (linked == nullptr) {
                     data->values[f] = std::monostate{};
                     ++dangling;
                     continue;
                 }
-                data->values[f] = *found;
-                addBackref(**found, *data, f);
+                data->values[f] = *linked;
+                addBackref(**linked, *data, f);
             }
         }
     }
@@ -851,8 +955,8 @@ Result<void> Store::load() {
                     expected = 0;
                 }
                 const std::int64_t position = stmt->columnInt64(1);
-                const std::shared_ptr<RecordData>* found = target.byId.find(stmt->columnText(2));
-                if (!owner || found == nullptr) {
+                const std::shared_ptr<RecordData>* element = findFor(*table, f, target, stmt->columnText(2));
+                if (!owner || element == nullptr) {
                     ++dangling;
                     if (owner) {
                         table->irregularLists.emplace(owner.get(), f);
@@ -864,8 +968,8 @@ Result<void> Store::load() {
                     table->irregularLists.emplace(owner.get(), f);
                 }
                 ++expected;
-                elements.push_back(*found);
-                addBackref(**found, *owner, f);
+                elements.push_back(*element);
+                addBackref(**element, *owner, f);
             }
             if (rc != SQLITE_DONE) {
                 return loadFailed(rc);
@@ -906,6 +1010,30 @@ void Store::requireOwnThread(const char* what) const {
     }
 }
 
+void Store::readTogether(const std::function<void()>& body) {
+    requireOwnThread("readTogether() was called");
+    struct Depth {
+        Store& store;
+        explicit Depth(Store& s) : store(s) { ++store.m_readTogetherDepth; }
+        ~Depth() {
+            if (--store.m_readTogetherDepth == 0) {
+                store.endSharedRead();
+            }
+        }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+    } depth(*this);
+    body();
+}
+
+void Store::endSharedRead() {
+    if (m_sharedReadOpen) {
+        m_sharedReadOpen = false;
+        // A read transaction has nothing to keep: its end cannot lose anything.
+        (void)m_db.exec("COMMIT");
+    }
+}
+
 void Store::fillHollow(RecordData& data, bool addBackrefs) {
     // A closing store reads what its holders keep on whatever thread lets go of it last.
     const bool closing = m_closing;
@@ -922,15 +1050,25 @@ void Store::fillHollow(RecordData& data, bool addBackrefs) {
             t.selectOne.emplace(std::move(stmt.value()));
         }
     }
-    // The row is looked up by the record's id, never by its row number alone: a row number
-    // that another program freed may hold another record now.
+    // The row is looked up by the record's row number, and is the record's only when it holds
+    // the record's id: a row number that another program freed may hold another record now,
+    // and a record that it stored again under the id is another row. (The row number finds
+    // the row without searching the index of the ids.)
+    const int idColumn =
+        1 + static_cast<int>(std::find(t.columnFields.begin(), t.columnFields.end(), type.primaryKeyIndex()) -
+                             t.columnFields.begin());
     bool read = false;
     bool gone = false;
+    if (m_readTogetherDepth > 0 && !m_sharedReadOpen && !closing &&
+        sqlite3_get_autocommit(m_db.handle()) != 0) {
+        // The reads under way share one transaction: this one begins it.
+        m_sharedReadOpen = m_db.exec("BEGIN").ok();
+    }
     if (t.selectOne) {
         SqliteStatement& stmt = *t.selectOne;
-        stmt.bindText(1, data.hollowId);
+        stmt.bindInt64(1, data.seq);
         const int rc = stmt.step();
-        if (rc == SQLITE_ROW && stmt.columnInt64(0) == data.seq) {
+        if (rc == SQLITE_ROW && stmt.columnText(idColumn) == data.hollowId) {
             readColumns(stmt, t.columnFields, t.listFields, data);
             read = true;
         } else {

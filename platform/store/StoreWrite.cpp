@@ -584,6 +584,7 @@ Result<void> Store::writeChangesToFile() {
     if (m_tx.empty()) {
         return Result<void>::success();
     }
+    endSharedRead();
     if (auto r = m_db.exec("BEGIN IMMEDIATE"); !r) {
         return commitError("cannot begin writing: " + r.error().localizedDescription);
     }

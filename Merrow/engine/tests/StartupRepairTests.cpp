@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +11,21 @@ using namespace engine_test;
 namespace {
 
 class StartupRepairTest : public ProcessTest {};
+
+// Whether another connection to the engine's store file finds a reader holding it: a checkpoint
+// that must empty the log waits for every reader.
+bool startupRepairReaderHolds() {
+    const std::string path = (pf::Sandbox::current()->documents() / ov::kWorkflowManagerFileName).string();
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &stmt, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    const bool busy = sqlite3_column_int(stmt, 0) != 0;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return busy;
+}
 
 }  // namespace
 
@@ -106,6 +122,8 @@ TEST_F(StartupRepairTest, questionsWaitingForAnAnswerAreDatedAgainAtStartUp) {
         ASSERT_NE(pending, nullptr);
         EXPECT_EQ(pending->id(), questions[i]);
     }
+    // The start-up's reads of the messages shared one read transaction, ended with them.
+    EXPECT_FALSE(startupRepairReaderHolds());
 
     // One change set on the next turn names every repaired message, and nothing else.
     ASSERT_TRUE(playUntil([&] { return changes.size() > 1; }, 0));
