@@ -170,18 +170,27 @@ bool regionEquals(const unsigned char* data, int stride, int x0, int y0, int w, 
 
 // The kept region at that place of the frame, or the place to keep a new one in (that of the
 // least recently used one once there are enough).
+// The kept entry for a region (the one kept for it, a free one, or the least recently used),
+// placed at the region and marked used; its pixels are the caller's to fill.
 std::vector<KeptBackdrop>::iterator keptSlot(BackdropBlurState& state, int x, int y, int w, int h,
-                                             double radiusPx) {
-    auto same = std::find_if(state.kept.begin(), state.kept.end(),
+                                             double radiusPx, bool oneColour) {
+    auto slot = std::find_if(state.kept.begin(), state.kept.end(),
                              [&](const KeptBackdrop& k) { return k.sameRegion(x, y, w, h, radiusPx); });
-    if (same != state.kept.end()) {
-        return same;
+    if (slot == state.kept.end()) {
+        slot = state.kept.size() < kKeptBackdrops
+                   ? state.kept.emplace(state.kept.end())
+                   : std::min_element(
+                         state.kept.begin(), state.kept.end(),
+                         [](const KeptBackdrop& a, const KeptBackdrop& b) { return a.used < b.used; });
     }
-    if (state.kept.size() < kKeptBackdrops) {
-        return state.kept.emplace(state.kept.end());
-    }
-    return std::min_element(state.kept.begin(), state.kept.end(),
-                            [](const KeptBackdrop& a, const KeptBackdrop& b) { return a.used < b.used; });
+    slot->x = x;
+    slot->y = y;
+    slot->w = w;
+    slot->h = h;
+    slot->radiusPx = radiusPx;
+    slot->oneColour = oneColour;
+    slot->used = ++state.clock;
+    return slot;
 }
 
 }  // namespace
@@ -202,15 +211,8 @@ void BackdropBlur::blur(unsigned char* data, int stride, const Region& region, d
     if (backdropIsOneColour(data, stride, x0, y0, w, h)) {
         ++state.counts.skipped;
         // Kept too, so that a part of the frame drawn later knows what lies behind it.
-        auto kept = keptSlot(state, region.frameX, region.frameY, w, h, radiusPx);
-        kept->x = region.frameX;
-        kept->y = region.frameY;
-        kept->w = w;
-        kept->h = h;
-        kept->radiusPx = radiusPx;
-        kept->oneColour = true;
+        auto kept = keptSlot(state, region.frameX, region.frameY, w, h, radiusPx, true);
         std::memcpy(kept->colour, data + static_cast<std::ptrdiff_t>(y0) * stride + x0 * 4, 4);
-        kept->used = ++state.clock;
         return;
     }
     auto same = std::find_if(state.kept.begin(), state.kept.end(), [&](const KeptBackdrop& k) {
@@ -234,17 +236,10 @@ void BackdropBlur::blur(unsigned char* data, int stride, const Region& region, d
         ++state.counts.blurred;
         return;
     }
-    same = keptSlot(state, region.frameX, region.frameY, w, h, radiusPx);
-    same->x = region.frameX;
-    same->y = region.frameY;
-    same->w = w;
-    same->h = h;
-    same->radiusPx = radiusPx;
-    same->oneColour = false;
+    same = keptSlot(state, region.frameX, region.frameY, w, h, radiusPx, false);
     copyRegionOut(data, stride, x0, y0, w, h, same->before);
     backdropBlurPixels(data, stride, x0, y0, w, h, radiusPx);
     copyRegionOut(data, stride, x0, y0, w, h, same->after);
-    same->used = ++state.clock;
     ++state.counts.blurred;
 }
 
