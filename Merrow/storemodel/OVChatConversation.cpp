@@ -63,7 +63,7 @@ std::string contextText(const std::vector<OVContextObject>& entries) {
 }  // namespace
 
 const pf::RecordType& OVChatConversation::declaredType() {
-    static const pf::RecordType type = pf::RecordType::declare<OVChatConversation>(
+    static const pf::RecordType& type = pf::RecordType::declare<OVChatConversation>(
         "OVChatConversation",
         {
             pf::Field::string("id", ov::newRecordId),

@@ -4,7 +4,7 @@
 #include "Merrow/storemodel/InputParams.hpp"
 
 const pf::RecordType& OVChatInputChoice::declaredType() {
-    static const pf::RecordType type = declareKind(
+    static const pf::RecordType& type = declareKind(
         "OVChatInputChoice",
         {pf::Field::boolean("sortOptionsAlphabetically"), pf::Field::boolean("isListWithSearchField"),
          pf::Field::boolean("isWithDynamicOptions"), pf::Field::string("type"),

@@ -4,7 +4,7 @@
 #include "Merrow/storemodel/InputParams.hpp"
 
 const pf::RecordType& OVChatInputCustomController::declaredType() {
-    static const pf::RecordType type = declareKind(
+    static const pf::RecordType& type = declareKind(
         "OVChatInputCustomController",
         {pf::Field::boolean("canSkip"), pf::Field::string("controllerId"), pf::Field::boolean("autoDisplay"),
          pf::Field::real("displayAfter"), pf::Field::list("options", "OVChatInputOption").deep()});

@@ -4,7 +4,7 @@
 #include "platform/values/Calendar.hpp"
 
 const pf::RecordType& OVChatInputDate::declaredType() {
-    static const pf::RecordType type =
+    static const pf::RecordType& type =
         declareKind("OVChatInputDate",
                     {pf::Field::string("type"), pf::Field::optionalString("placeholder"),
                      pf::Field::optionalString("placeholderId"), pf::Field::boolean("allowPastDates"),

@@ -3,7 +3,7 @@
 #include "Merrow/storemodel/RecordDefaults.hpp"
 
 const pf::RecordType& OVChatInputKeyboard::declaredType() {
-    static const pf::RecordType type =
+    static const pf::RecordType& type =
         declareKind("OVChatInputKeyboard",
                     {pf::Field::string("type"), pf::Field::boolean("usePrediction"),
                      pf::Field::optionalString("placeholder"), pf::Field::optionalString("placeholderId")});

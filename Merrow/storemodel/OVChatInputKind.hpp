@@ -36,8 +36,8 @@ public:
 protected:
     // The record type `name` of Kind: the shared fields, then `ownFields`, then `gdpr` and
     // `deleted`.
-    static pf::RecordType declareKind(std::string name, std::vector<pf::Field> ownFields,
-                                      std::vector<std::string> ignoredProperties = {}) {
+    static const pf::RecordType& declareKind(std::string name, std::vector<pf::Field> ownFields,
+                                             std::vector<std::string> ignoredProperties = {}) {
         auto fields = baseFields();
         for (auto& field : ownFields) {
             fields.push_back(std::move(field));

@@ -5,7 +5,7 @@
 #include "Merrow/storemodel/InputParams.hpp"
 
 const pf::RecordType& OVChatInputNumber::declaredType() {
-    static const pf::RecordType type =
+    static const pf::RecordType& type =
         declareKind("OVChatInputNumber",
                     {pf::Field::string("type"), pf::Field::optionalString("placeholder"),
                      pf::Field::optionalString("placeholderId"), pf::Field::int64("min"),

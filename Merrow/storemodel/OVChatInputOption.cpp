@@ -7,7 +7,7 @@
 #include "platform/runtime/Json.hpp"
 
 const pf::RecordType& OVChatInputOption::declaredType() {
-    static const pf::RecordType type = pf::RecordType::declare<OVChatInputOption>(
+    static const pf::RecordType& type = pf::RecordType::declare<OVChatInputOption>(
         "OVChatInputOption",
         {pf::Field::string("id", ov::newRecordId), pf::Field::optionalString("imageUrl"),
          pf::Field::optionalString("title"), pf::Field::optionalString("subtitle"),

@@ -3,7 +3,7 @@
 #include "Merrow/storemodel/InputParams.hpp"
 
 const pf::RecordType& OVChatInputPicture::declaredType() {
-    static const pf::RecordType type = declareKind(
+    static const pf::RecordType& type = declareKind(
         "OVChatInputPicture",
         {pf::Field::boolean("canSkip"), pf::Field::optionalString("placeholder"),
          pf::Field::optionalString("placeholderId"),

@@ -12,7 +12,7 @@
 #include "platform/values/Text.hpp"
 
 const pf::RecordType& OVChatMessage::declaredType() {
-    static const pf::RecordType type = pf::RecordType::declare<OVChatMessage>(
+    static const pf::RecordType& type = pf::RecordType::declare<OVChatMessage>(
         "OVChatMessage",
         {
             pf::Field::string("id", ov::newRecordId),

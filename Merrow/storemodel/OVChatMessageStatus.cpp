@@ -3,7 +3,7 @@
 #include "Merrow/storemodel/RecordDefaults.hpp"
 
 const pf::RecordType& OVChatMessageStatus::declaredType() {
-    static const pf::RecordType type = pf::RecordType::declare<OVChatMessageStatus>(
+    static const pf::RecordType& type = pf::RecordType::declare<OVChatMessageStatus>(
         "OVChatMessageStatus",
         {pf::Field::string("id", ov::newRecordId), pf::Field::boolean("treatedByServer"),
          pf::Field::boolean("wasBotRunning"), pf::Field::boolean("deleted")});

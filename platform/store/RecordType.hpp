@@ -1,9 +1,11 @@
 // A record type: a name, ordered fields, the primary key "id", the names of computed
 // properties that are never stored, and how to make a handle of the record's class.
 //
-// Record classes declare their type once (a function-local static) with declare<T>(),
+// Record classes declare their type once (a function-local static reference) with declare<T>(),
 // which checks the names: a type or field name is a plain identifier, because it becomes a
-// table or column name of the store file. Immutable; shared by every store.
+// table or column name of the store file. Immutable; shared by every store. A declared type
+// is never destroyed: a store still open as the process ends (one a service holds) reads and
+// lets go of its records through their types while static objects are being torn down.
 #pragma once
 
 #include <functional>
@@ -24,12 +26,12 @@ public:
 
     // T is the record class; it has a constructor taking a RecordHandle.
     template <class T>
-    static RecordType declare(std::string name, std::vector<Field> fields,
-                              std::vector<std::string> ignoredProperties = {}) {
-        return RecordType(std::move(name), std::move(fields), std::move(ignoredProperties),
-                          [](std::shared_ptr<RecordData> data) -> std::shared_ptr<Record> {
-                              return std::make_shared<T>(RecordHandle{std::move(data)});
-                          });
+    static const RecordType& declare(std::string name, std::vector<Field> fields,
+                                     std::vector<std::string> ignoredProperties = {}) {
+        return *new RecordType(std::move(name), std::move(fields), std::move(ignoredProperties),
+                               [](std::shared_ptr<RecordData> data) -> std::shared_ptr<Record> {
+                                   return std::make_shared<T>(RecordHandle{std::move(data)});
+                               });
     }
 
     RecordType(std::string name, std::vector<Field> fields, std::vector<std::string> ignoredProperties,

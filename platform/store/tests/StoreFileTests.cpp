@@ -141,7 +141,7 @@ TEST_F(StoreFile, aMissingDirectoryFailsTheOpen) {
 class MigratedV1 : public Record {
 public:
     static const RecordType& declaredType() {
-        static const RecordType type = RecordType::declare<MigratedV1>(
+        static const RecordType& type = RecordType::declare<MigratedV1>(
             "Migrated", {Field::string("id"), Field::string("name"), Field::int64("legacy", 3)});
         return type;
     }
@@ -153,7 +153,7 @@ class MigratedV2 : public Record {
 public:
     enum : std::size_t { kId, kName, kAdded, kStamp, kNote, kTags };
     static const RecordType& declaredType() {
-        static const RecordType type = RecordType::declare<MigratedV2>(
+        static const RecordType& type = RecordType::declare<MigratedV2>(
             "Migrated", {Field::string("id"), Field::string("name"), Field::int64("added", 42),
                          Field::date("stamp", [] { return 77.0; }), Field::optionalString("note"),
                          Field::list("tags", "TTag")});

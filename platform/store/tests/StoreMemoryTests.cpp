@@ -2,6 +2,7 @@
 // its commit has been delivered and nothing holds it, and reads them again by id; a large text
 // read from the file goes the same way; one field of many records is read without bringing
 // their values into memory.
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ class MemoNote : public Record {
 public:
     enum Field : std::size_t { kId, kText, kNote, kFlag, kCount, kRatio, kWhen, kTag };
     static const RecordType& declaredType() {
-        static const RecordType type = RecordType::declare<MemoNote>(
+        static const RecordType& type = RecordType::declare<MemoNote>(
             "MemoNote", {pf::Field::string("id", nextTestId), pf::Field::string("text", "blank"),
                          pf::Field::optionalString("note"), pf::Field::boolean("flag", true),
                          pf::Field::int64("count", 7), pf::Field::real("ratio", 0.5),
@@ -31,7 +32,7 @@ class MemoBox : public Record {
 public:
     enum Field : std::size_t { kId, kNotes };
     static const RecordType& declaredType() {
-        static const RecordType type = RecordType::declare<MemoBox>(
+        static const RecordType& type = RecordType::declare<MemoBox>(
             "MemoBox", {pf::Field::string("id", nextTestId), pf::Field::list("notes", "MemoNote")});
         return type;
     }
@@ -323,6 +324,45 @@ TEST_F(StoreMemory, oneFieldOfARecordWhoseRowIsGoneReadsAsDeleted) {
     EXPECT_EQ(values[0], FieldValue(std::int64_t{7}));
     EXPECT_EQ(store->object<MemoNote>("note-0"), nullptr);
     EXPECT_EQ(store->object<MemoBox>("box")->notes().count(), memoCases().size() - 1);
+}
+
+// A record type used by the test below alone, so that its process declares it after the store's
+// holder is made: torn down before the holder, were declared types torn down at exit.
+class ExitNote : public Record {
+public:
+    static const RecordType& declaredType() {
+        static const RecordType& type = RecordType::declare<ExitNote>(
+            "ExitNote", {pf::Field::string("id", nextTestId), pf::Field::string("text", "kept")});
+        return type;
+    }
+    ExitNote() : Record(declaredType()) {}
+    explicit ExitNote(RecordHandle handle) : Record(std::move(handle)) {}
+    void setId(std::string v) { setStringField(0, std::move(v)); }
+};
+
+TEST_F(StoreMemory, aStoreStillOpenAsTheProcessEndsReadsTheRecordsHeldThroughTheirTypes) {
+    const std::string path = (Sandbox::current()->documents() / "exit.sqlite").string();
+    EXPECT_EXIT(
+        {
+            // A service's store: made before the record type is first declared, and closed
+            // while static objects are torn down, reading the hollow record held with it.
+            struct Holder {
+                std::shared_ptr<Record> note;
+                std::shared_ptr<Store> store;
+            };
+            static Holder holder;
+            static const auto schema =
+                std::make_shared<const Schema>(std::vector<const RecordType*>{&ExitNote::declaredType()});
+            const auto config = StoreConfiguration::file(path, 1, schema);
+            {
+                auto store = Store::open(config).value();
+                (void)store->write([&] { store->add(makeRecord<ExitNote>("note")); });
+            }
+            holder.store = Store::open(config).value();
+            holder.note = holder.store->object<ExitNote>("note");
+            std::exit(holder.note && holder.note->data()->hollow ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ class TTag : public Record {
 public:
     enum Field : std::size_t { kId, kLabel };
     static const RecordType& declaredType() {
-        static const RecordType type = RecordType::declare<TTag>(
+        static const RecordType& type = RecordType::declare<TTag>(
             "TTag", {pf::Field::string("id", nextTestId), pf::Field::string("label", "none")});
         return type;
     }
@@ -42,7 +42,7 @@ class TChild : public Record {
 public:
     enum Field : std::size_t { kId, kTitle, kTag };
     static const RecordType& declaredType() {
-        static const RecordType type = RecordType::declare<TChild>(
+        static const RecordType& type = RecordType::declare<TChild>(
             "TChild", {pf::Field::string("id", nextTestId), pf::Field::string("title"),
                        pf::Field::link("tag", "TTag").deep()});
         return type;
@@ -62,7 +62,7 @@ class TLoose : public Record {
 public:
     enum Field : std::size_t { kId, kValue };
     static const RecordType& declaredType() {
-        static const RecordType type = RecordType::declare<TLoose>(
+        static const RecordType& type = RecordType::declare<TLoose>(
             "TLoose", {pf::Field::string("id", nextTestId), pf::Field::int64("value")});
         return type;
     }
@@ -79,7 +79,7 @@ class TParent : public Record {
 public:
     enum Field : std::size_t { kId, kName, kNote, kFlag, kCount, kRatio, kWhen, kChild, kChildren, kLoose };
     static const RecordType& declaredType() {
-        static const RecordType type = RecordType::declare<TParent>(
+        static const RecordType& type = RecordType::declare<TParent>(
             "TParent",
             {pf::Field::string("id", nextTestId), pf::Field::string("name", "unnamed"),
              pf::Field::optionalString("note"), pf::Field::boolean("flag", true),
