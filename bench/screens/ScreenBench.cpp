@@ -473,8 +473,8 @@ int main(int argc, char** argv) {
                       "append at 50,000 / at 100", 1.5);
     reporter.addRatio("BM_Scroll_Screen/messages:10000", "BM_Scroll_Screen/messages:1000",
                       "scroll step at 10,000 / at 1,000", 1.5);
-    reporter.addValue("BM_Memory_Screen", "residentBytesPerMessage", "resident bytes per stored message",
-                      2048);
+    reporter.addValue("BM_Memory_Screen/iterations:1", "residentBytesPerMessage",
+                      "resident bytes per stored message", 2048);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::error_code ec;
