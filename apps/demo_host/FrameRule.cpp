@@ -38,17 +38,6 @@ bool playsVectorAnimation(const pf::UIView& view) {
     return false;
 }
 
-// `a` ∪ `b`, where an empty rectangle adds nothing.
-pf::Rect frameRuleUnion(const pf::Rect& a, const pf::Rect& b) {
-    if (a.isEmpty()) {
-        return b;
-    }
-    if (b.isEmpty()) {
-        return a;
-    }
-    return a.unionWith(b);
-}
-
 // Whether `layer` or a layer below it that backs no view plays particles.
 bool frameRuleEmits(const pf::CALayer& layer) {
     for (const auto& sublayer : layer.sublayers()) {
@@ -66,7 +55,7 @@ bool frameRuleSubtreeRegion(const pf::UIView& view, pf::Rect& region) {
     if (view.isHidden()) {
         return true;
     }
-    region = frameRuleUnion(region, view.convert(view.bounds(), nullptr));
+    region = region.unionWith(view.convert(view.bounds(), nullptr));
     const auto& layer = *view.layer();
     if (layer.masksToBounds()) {
         return true;
@@ -200,9 +189,8 @@ bool FrameRule::decide(const DemoHost& host, bool eventCame) {
         m_animatedNow = animatedRegion(*host.window(), m_objects);
     }
     if (m_animatedSinceFrame) {
-        m_animatedSinceFrame = m_animatedNow
-                                   ? std::optional(frameRuleUnion(*m_animatedSinceFrame, *m_animatedNow))
-                                   : std::nullopt;
+        m_animatedSinceFrame =
+            m_animatedNow ? std::optional(m_animatedSinceFrame->unionWith(*m_animatedNow)) : std::nullopt;
     }
     m_damage = std::nullopt;
     // An animation that ended since the last frame leaves that frame part-way: its end state
@@ -214,7 +202,7 @@ bool FrameRule::decide(const DemoHost& host, bool eventCame) {
         return false;
     }
     if (m_animatedSinceFrame && m_lastAnimated) {
-        m_damage = frameRuleUnion(*m_animatedSinceFrame, *m_lastAnimated);
+        m_damage = m_animatedSinceFrame->unionWith(*m_lastAnimated);
     }
     return true;
 }

@@ -23,6 +23,18 @@ struct StoreStringHash {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+// A table or column name as an SQL identifier.
+inline std::string storeQuotedName(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') {
+            out += '"';
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
 // The primary key of a record (hollow or not).
 inline const std::string& storeRecordId(const RecordData& data) {
     return data.hollow ? data.hollowId : std::get<std::string>(data.values[data.type->primaryKeyIndex()]);

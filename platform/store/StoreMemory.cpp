@@ -19,17 +19,6 @@ constexpr std::size_t kStoreMemoryLargeText = 4096;
 // After letting the values of this many records go, the free memory is handed back.
 constexpr std::size_t kStoreMemoryTrimAfter = 1000;
 
-std::string storeMemoryQuoted(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"') {
-            out += '"';
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
 // `ids` as a JSON array of strings, for json_each().
 std::string storeMemoryJsonArray(const std::vector<const std::string*>& ids) {
     std::string out = "[";
@@ -205,9 +194,9 @@ std::vector<FieldValue> Store::fieldValuesOf(const RecordList& records, std::siz
         }
         std::vector<bool> read(pending.size(), false);
         auto stmt = m_db.prepare(
-            "SELECT j.\"key\", r.\"_seq\", r." + storeMemoryQuoted(f.name()) +
-            " FROM json_each(?1) AS j CROSS JOIN " + storeMemoryQuoted(type->name()) + " AS r ON r." +
-            storeMemoryQuoted(type->field(type->primaryKeyIndex()).name()) + " = j.\"value\"");
+            "SELECT j.\"key\", r.\"_seq\", r." + storeQuotedName(f.name()) +
+            " FROM json_each(?1) AS j CROSS JOIN " + storeQuotedName(type->name()) + " AS r ON r." +
+            storeQuotedName(type->field(type->primaryKeyIndex()).name()) + " = j.\"value\"");
         if (stmt) {
             stmt->bindText(1, storeMemoryJsonArray(ids));
             while (stmt->step() == SQLITE_ROW) {

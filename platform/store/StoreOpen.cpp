@@ -51,10 +51,6 @@ constexpr double kCheckpointDelaySeconds = 1.0;
 // numbers span more grows the index as the rows come in.
 constexpr std::int64_t kMaxReservedRows = 1 << 22;
 
-std::string quoted(const std::string& name) {
-    return "\"" + name + "\"";
-}
-
 Error storeError(StoreErrorCode code, std::string text) {
     return Error{kStoreErrorDomain, static_cast<std::int64_t>(code), std::move(text)};
 }
@@ -206,8 +202,8 @@ Store::Store(StoreConfiguration configuration, PrivateTag)
         table->index = t;
         m_typeIndex.emplace(&type, t);
 
-        std::string columns = quoted("_seq") + " INTEGER PRIMARY KEY";
-        std::string names = quoted("_seq");
+        std::string columns = storeQuotedName("_seq") + " INTEGER PRIMARY KEY";
+        std::string names = storeQuotedName("_seq");
         std::string params = "?1";
         std::string sets;
         int param = 2;
@@ -218,37 +214,39 @@ Store::Store(StoreConfiguration configuration, PrivateTag)
                 continue;
             }
             table->columnFields.push_back(f);
-            columns += ", " + quoted(field.name()) + " " + storeColumnType(field.kind());
+            columns += ", " + storeQuotedName(field.name()) + " " + storeColumnType(field.kind());
             if (f == type.primaryKeyIndex()) {
                 columns += " NOT NULL UNIQUE";
             }
-            names += ", " + quoted(field.name());
+            names += ", " + storeQuotedName(field.name());
             params += ", ?" + std::to_string(param);
             // A stored record keeps its id: an update leaves the id column, and its unique
             // index, as they are.
             if (f != type.primaryKeyIndex()) {
-                sets += (sets.empty() ? "" : ", ") + quoted(field.name()) + " = ?" + std::to_string(param);
+                sets += (sets.empty() ? "" : ", ") + storeQuotedName(field.name()) + " = ?" +
+                        std::to_string(param);
             }
             ++param;
         }
-        const std::string name = quoted(type.name());
+        const std::string name = storeQuotedName(type.name());
         table->createSql = "CREATE TABLE " + name + " (" + columns + ")";
         table->insertSql = "INSERT INTO " + name + " (" + names + ") VALUES (" + params + ")";
-        table->updateSql = "UPDATE " + name + " SET " + (sets.empty() ? quoted("_seq") + " = ?1" : sets) +
-                           " WHERE \"_seq\" = ?1";
+        table->updateSql = "UPDATE " + name + " SET " +
+                           (sets.empty() ? storeQuotedName("_seq") + " = ?1" : sets) + " WHERE \"_seq\" = ?1";
         table->deleteSql = "DELETE FROM " + name + " WHERE \"_seq\" = ?1";
         table->selectSql = "SELECT " + names + " FROM " + name + " ORDER BY \"_seq\"";
         table->selectOneSql = "SELECT " + names + " FROM " + name + " WHERE \"_seq\" = ?1";
-        std::string identityNames = quoted("_seq") + ", " + quoted(type.field(type.primaryKeyIndex()).name());
+        std::string identityNames =
+            storeQuotedName("_seq") + ", " + storeQuotedName(type.field(type.primaryKeyIndex()).name());
         for (std::size_t f : table->columnFields) {
             if (type.field(f).kind() == FieldKind::Link) {
-                identityNames += ", " + quoted(type.field(f).name());
+                identityNames += ", " + storeQuotedName(type.field(f).name());
             }
         }
         table->selectIdentitySql = "SELECT " + identityNames + " FROM " + name + " ORDER BY \"_seq\"";
         for (std::size_t f : table->listFields) {
             const std::string listTable = type.name() + "_" + type.field(f).name();
-            const std::string q = quoted(listTable);
+            const std::string q = storeQuotedName(listTable);
             table->listTables.push_back(listTable);
             table->listCreateSql.push_back("CREATE TABLE " + q +
                                            " (\"owner\" TEXT NOT NULL, \"position\" INTEGER NOT NULL, "
@@ -544,7 +542,7 @@ Result<void> Store::migrate(std::uint64_t oldVersion) {
             return storeError(StoreErrorCode::NotAStore,
                               "the table " + type.name() + " is not a store table");
         }
-        const std::string name = quoted(type.name());
+        const std::string name = storeQuotedName(type.name());
         for (std::size_t f : table->columnFields) {
             const Field& field = type.field(f);
             const std::string columnType = storeColumnType(field.kind());
@@ -562,7 +560,7 @@ Result<void> Store::migrate(std::uint64_t oldVersion) {
                                   "the table " + type.name() + " has no primary key");
             }
             const std::string add =
-                "ALTER TABLE " + name + " ADD COLUMN " + quoted(field.name()) + " " + columnType;
+                "ALTER TABLE " + name + " ADD COLUMN " + storeQuotedName(field.name()) + " " + columnType;
             if (auto r = m_db.exec(add.c_str()); !r) {
                 return failed(r.error());
             }
@@ -571,8 +569,8 @@ Result<void> Store::migrate(std::uint64_t oldVersion) {
                 continue;
             }
             auto select = m_db.prepare("SELECT \"_seq\" FROM " + name);
-            auto update =
-                m_db.prepare("UPDATE " + name + " SET " + quoted(field.name()) + " = ?1 WHERE \"_seq\" = ?2");
+            auto update = m_db.prepare("UPDATE " + name + " SET " + storeQuotedName(field.name()) +
+                                       " = ?1 WHERE \"_seq\" = ?2");
             if (!select || !update) {
                 return failed(!select ? select.error() : update.error());
             }
@@ -597,7 +595,7 @@ Result<void> Store::migrate(std::uint64_t oldVersion) {
                 return storeError(StoreErrorCode::SchemaMismatch,
                                   "the table " + type.name() + " has a column that cannot be dropped");
             }
-            const std::string drop = "ALTER TABLE " + name + " DROP COLUMN " + quoted(column);
+            const std::string drop = "ALTER TABLE " + name + " DROP COLUMN " + storeQuotedName(column);
             if (auto r = m_db.exec(drop.c_str()); !r) {
                 return failed(r.error());
             }
@@ -795,7 +793,7 @@ Result<void> Store::load() {
         {
             // Two subqueries: SQLite reads a lone min() or max() from the end of the index, but
             // scans the table for both in one select.
-            const std::string name = quoted(type.name());
+            const std::string name = storeQuotedName(type.name());
             auto span = m_db.prepare("SELECT (SELECT min(\"_seq\") FROM " + name +
                                      "), (SELECT max(\"_seq\") FROM " + name + ")");
             if (!span) {
