@@ -100,7 +100,48 @@ void placeImage(cairo_t* cr, const Rect& rect, int pixelWidth, int pixelHeight, 
 
 namespace {
 constexpr std::size_t kCairoExpectedStateDepth = 32;
+
+// The surface and cairo context over the caller's pixels that the last frame drew with, kept
+// for the next frame over the same pixels (a window's texture is locked at the same address
+// frame after frame): a context keeps the graphics states it has allocated, so a frame drawn
+// with it saves and clips without allocating. One is kept per thread; a frame over other
+// pixels replaces it.
+struct KeptPixelContext {
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    cairo_format_t format = CAIRO_FORMAT_INVALID;
+    int originX = 0;
+    int originY = 0;
+    std::uint64_t reuses = 0;
+
+    bool matches(const unsigned char* p, int w, int h, int s, cairo_format_t f, int x, int y) const {
+        return cr && pixels == p && width == w && height == h && stride == s && format == f && originX == x &&
+               originY == y;
+    }
+    void release() {
+        if (cr) {
+            cairo_destroy(cr);
+            cairo_surface_destroy(surface);
+        }
+        cr = nullptr;
+        surface = nullptr;
+    }
+    ~KeptPixelContext() { release(); }
+};
+
+KeptPixelContext& keptPixelContext() {
+    thread_local KeptPixelContext kept;
+    return kept;
+}
 }  // namespace
+
+std::uint64_t CairoBackend::keptContextReuses() {
+    return keptPixelContext().reuses;
+}
 
 std::unique_ptr<CairoBackend> CairoBackend::make(int pixelWidth, int pixelHeight, Format format,
                                                  CGFloat scale, Origin origin) {
@@ -132,20 +173,36 @@ std::unique_ptr<CairoBackend> CairoBackend::makeOver(unsigned char* pixels, int 
     for (int y = 0; y < pixelHeight; ++y) {
         std::memset(pixels + static_cast<std::ptrdiff_t>(y) * stride, 0, rowBytes);
     }
-    cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(pixels, cf, pixelWidth, pixelHeight, stride);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return nullptr;
+    const int originX = part ? part->originX : 0;
+    const int originY = part ? part->originY : 0;
+    auto& kept = keptPixelContext();
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    if (kept.matches(pixels, pixelWidth, pixelHeight, stride, cf, originX, originY)) {
+        surface = std::exchange(kept.surface, nullptr);
+        cr = std::exchange(kept.cr, nullptr);
+        ++kept.reuses;
+        // Written behind cairo's back.
+        cairo_surface_mark_dirty(surface);
+    } else {
+        surface = cairo_image_surface_create_for_data(pixels, cf, pixelWidth, pixelHeight, stride);
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(surface);
+            return nullptr;
+        }
+        if (part) {
+            // The frame's device space: the part's pixels sit at their place in the frame.
+            cairo_surface_set_device_offset(surface, -part->originX, -part->originY);
+        }
+        cr = cairo_create(surface);
     }
-    if (part) {
-        // The frame's device space: the part's pixels sit at their place in the frame.
-        cairo_surface_set_device_offset(surface, -part->originX, -part->originY);
-    }
-    cairo_t* cr = cairo_create(surface);
+    // The context's first state stays as cairo made it; the frame draws in states above it,
+    // all restored when the backend is done.
+    cairo_save(cr);
     cairo_scale(cr, scale, scale);
     auto backend = std::unique_ptr<CairoBackend>(new CairoBackend(surface, cr, format, scale));
     backend->m_part = part;
+    backend->m_keptOver = pixels;
     return backend;
 }
 
@@ -163,6 +220,29 @@ CairoBackend::~CairoBackend() {
     for (auto& layer : m_layers) {
         for (auto* mask : layer.masks) {
             cairo_pattern_destroy(mask);
+        }
+    }
+    if (m_keptOver && m_layers.empty()) {
+        // Back to the state the context was made with, and kept for the next frame over the
+        // same pixels.
+        for (std::size_t i = 1; i < m_states.size(); ++i) {
+            cairo_restore(m_cr);
+        }
+        cairo_restore(m_cr);
+        cairo_new_path(m_cr);
+        if (cairo_status(m_cr) == CAIRO_STATUS_SUCCESS) {
+            auto& kept = keptPixelContext();
+            kept.release();
+            kept.surface = m_surface;
+            kept.cr = m_cr;
+            kept.pixels = m_keptOver;
+            kept.width = cairo_image_surface_get_width(m_surface);
+            kept.height = cairo_image_surface_get_height(m_surface);
+            kept.stride = cairo_image_surface_get_stride(m_surface);
+            kept.format = cairo_image_surface_get_format(m_surface);
+            kept.originX = m_part ? m_part->originX : 0;
+            kept.originY = m_part ? m_part->originY : 0;
+            return;
         }
     }
     cairo_destroy(m_cr);
@@ -193,6 +273,23 @@ bool CairoBackend::checkTransform() {
     cairo_matrix_t m;
     cairo_get_matrix(m_cr, &m);
     return cairo_matrix_invert(&m) == CAIRO_STATUS_SUCCESS;
+}
+
+bool CairoBackend::onDevicePixels(const Rect& rect) const {
+    cairo_matrix_t m;
+    cairo_get_matrix(m_cr, &m);
+    if (m.xy != 0 || m.yx != 0) {
+        return false;
+    }
+    // Well inside cairo's fixed-point step (1/256 pixel), so the path's edges land on the grid.
+    const auto whole = [](double v) { return std::isfinite(v) && std::abs(v - std::round(v)) < 1e-6; };
+    for (auto [x, y] : {std::pair{rect.minX(), rect.minY()}, {rect.maxX(), rect.maxY()}}) {
+        cairo_user_to_device(m_cr, &x, &y);
+        if (!whole(x) || !whole(y)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void CairoBackend::translate(CGFloat tx, CGFloat ty) {
@@ -359,6 +456,7 @@ void CairoBackend::clipToRect(const Rect& rect) {
     cairo_new_path(m_cr);
     if (finiteRect(rect)) {
         addRectPath(rect);
+        m_states.back().clipOnPixels = m_states.back().clipOnPixels && onDevicePixels(rect);
     }
     cairo_clip(m_cr);
 }
@@ -372,6 +470,7 @@ void CairoBackend::clipToEllipse(const Rect& rect) {
         addEllipsePath(rect);
     }
     cairo_clip(m_cr);
+    m_states.back().clipOnPixels = false;
 }
 
 void CairoBackend::clipToPath(const UIBezierPath& path) {
@@ -381,6 +480,7 @@ void CairoBackend::clipToPath(const UIBezierPath& path) {
     cairo_new_path(m_cr);
     addBezierPath(path);
     cairo_clip(m_cr);
+    m_states.back().clipOnPixels = false;
 }
 
 void CairoBackend::clipToMask(const Rect& rect, const UIImage& mask, ImagePlacement placement) {
@@ -400,6 +500,7 @@ void CairoBackend::clipToMask(const Rect& rect, const UIImage& mask, ImagePlacem
     cairo_new_path(m_cr);
     addRectPath(r);
     cairo_clip(m_cr);
+    m_states.back().clipOnPixels = m_states.back().clipOnPixels && onDevicePixels(r);
 
     SurfaceHolder surface{cachedSurface(bitmap)};
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface.surface);
@@ -418,8 +519,30 @@ void CairoBackend::clipToMask(const Rect& rect, const UIImage& mask, ImagePlacem
     m_masks.push_back(pattern);
 }
 
+bool CairoBackend::fillRectThroughMask(const Rect& rect, const UIColor& color) {
+    // Through a group, the rectangle is filled, cut by the clip and then laid down through the
+    // mask, cut by the clip again. When the rectangle and the clip cover each pixel wholly or
+    // not at all, that is the colour laid down through the mask inside both, which cairo does
+    // without making a group surface each time.
+    if (m_masks.size() != 1 || !color.hasRGB() || !m_states.back().clipOnPixels || !onDevicePixels(rect)) {
+        return false;
+    }
+    cairo_save(m_cr);
+    cairo_new_path(m_cr);
+    addRectPath(rect);
+    cairo_clip(m_cr);
+    setSource(color);
+    cairo_identity_matrix(m_cr);
+    cairo_mask(m_cr, m_masks.front());
+    cairo_restore(m_cr);
+    return true;
+}
+
 void CairoBackend::fillRect(const Rect& rect, const UIColor& color) {
     if (!finiteRect(rect)) {
+        return;
+    }
+    if (!m_states.back().degenerate && fillRectThroughMask(rect, color)) {
         return;
     }
     paintMasked([&] {

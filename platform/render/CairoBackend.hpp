@@ -11,6 +11,7 @@
 // Owned by its DrawingContext; main thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -33,7 +34,9 @@ public:
                                               Origin origin);
     // The same over the caller's pixels (rgba or opaqueRgb, y-down in points), which are
     // cleared first and must outlive the backend. With `part`, the pixels are that part of a
-    // larger frame (PixelTarget), and drawing is placed in the frame.
+    // larger frame (PixelTarget), and drawing is placed in the frame. The cairo context of the
+    // last backend over pixels is kept when it is destroyed, and the next backend over the same
+    // pixels (address, size, stride, format and part) draws with it again, its state as new.
     struct FramePart {
         int originX = 0;
         int originY = 0;
@@ -44,6 +47,9 @@ public:
                                                   int stride, Format format, CGFloat scale,
                                                   std::optional<FramePart> part = std::nullopt);
     ~CairoBackend() override;
+
+    // How many backends over pixels have drawn with a kept cairo context (on this thread).
+    static std::uint64_t keptContextReuses();
 
     void saveGState() override;
     void restoreGState() override;
@@ -78,6 +84,9 @@ private:
     struct State {
         std::size_t maskCount = 0;
         bool degenerate = false;
+        // The clip is whole device pixels (boxes on the pixel grid, or none), so that it
+        // covers a pixel wholly or not at all.
+        bool clipOnPixels = true;
     };
     struct Layer {
         std::vector<cairo_pattern_t*> masks;
@@ -93,6 +102,11 @@ private:
     void addEllipsePath(const Rect& rect);
     void addBezierPath(const UIBezierPath& path);
     bool checkTransform();
+    // Whether `rect` lies on whole device pixels under the current transform.
+    bool onDevicePixels(const Rect& rect) const;
+    // Fills `rect` in a plain colour through the one current mask without a group; false
+    // when that would not give the pixels the group gives.
+    bool fillRectThroughMask(const Rect& rect, const UIColor& color);
 
     cairo_surface_t* m_surface;
     cairo_t* m_cr;
@@ -103,6 +117,8 @@ private:
     std::vector<Layer> m_layers;
     std::optional<FramePart> m_part;
     bool m_partInexact = false;
+    // The caller's pixels, for a backend made over them (its context is kept when it ends).
+    unsigned char* m_keptOver = nullptr;
 };
 
 }  // namespace pf
