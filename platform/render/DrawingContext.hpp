@@ -72,7 +72,9 @@ public:
     // first, as a new context starts (transparent, or black when opaque), and must outlive the
     // context; they hold the whole drawing once the context is gone. None when the target is empty, too large
     // or its stride does not fit. A target that holds a part of a frame clears and draws only
-    // that part; the context's size is then the frame's.
+    // that part; the context's size is then the frame's. Contexts made one after another over
+    // the same pixels (a window's texture) draw with one kept cairo context, which keeps what
+    // it has allocated between frames.
     static std::unique_ptr<DrawingContext> makeImageContext(const PixelTarget& target, bool opaque,
                                                             CGFloat scale);
     // None when a side is not positive or the bitmap would be too large.

@@ -105,6 +105,41 @@ struct PangoTextLayout::Impl {
     std::unique_ptr<PangoLayout, LayoutDeleter> layout;
     Utf8Text text;
     double lineHeight = 0;
+
+    // Each line with its origin in the layout (pango units): where pango's layout drawing
+    // places it. Found at the first draw and kept, so that drawing again walks no iterator
+    // (pango allocates one, and its line extents, each time a whole layout is drawn).
+    struct PlacedLine {
+        PangoLayoutLine* line = nullptr;
+        int x = 0;
+        int baseline = 0;
+    };
+    std::vector<PlacedLine> placedLines;
+    bool linesPlaced = false;
+
+    const std::vector<PlacedLine>& lines() {
+        if (!linesPlaced) {
+            linesPlaced = true;
+            PangoLayoutIter* iter = pango_layout_get_iter(layout.get());
+            do {
+                PangoRectangle logical;
+                pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+                placedLines.push_back({pango_layout_line_ref(pango_layout_iter_get_line_readonly(iter)),
+                                       logical.x, pango_layout_iter_get_baseline(iter)});
+            } while (pango_layout_iter_next_line(iter));
+            pango_layout_iter_free(iter);
+        }
+        return placedLines;
+    }
+
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl() {
+        for (const auto& placed : placedLines) {
+            pango_layout_line_unref(placed.line);
+        }
+    }
 };
 
 PangoTextLayout::PangoTextLayout(const TextLayoutSpec& spec) : m_impl(std::make_unique<Impl>()) {
@@ -236,9 +271,23 @@ std::optional<std::size_t> PangoTextLayout::characterIndexAt(Point point) const 
 }
 
 void PangoTextLayout::draw(cairo_t* cr, Point origin) const {
+    const auto& lines = m_impl->lines();
     cairo_save(cr);
+    // Line by line, as pango draws a layout at the current point: from the point as cairo
+    // keeps it (on its fixed-point grid), each line at its origin in the layout.
     cairo_move_to(cr, origin.x, origin.y);
-    pango_cairo_show_layout(cr, m_impl->layout.get());
+    double x = 0;
+    double y = 0;
+    cairo_get_current_point(cr, &x, &y);
+    cairo_new_path(cr);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    for (const auto& placed : lines) {
+        cairo_set_matrix(cr, &matrix);
+        cairo_translate(cr, x + static_cast<double>(placed.x) / PANGO_SCALE,
+                        y + static_cast<double>(placed.baseline) / PANGO_SCALE);
+        pango_cairo_show_layout_line(cr, placed.line);
+    }
     cairo_restore(cr);
 }
 
