@@ -281,8 +281,9 @@ bool CairoBackend::onDevicePixels(const Rect& rect) const {
     if (m.xy != 0 || m.yx != 0) {
         return false;
     }
-    // Well inside cairo's fixed-point step (1/256 pixel), so the path's edges land on the grid.
-    const auto whole = [](double v) { return std::isfinite(v) && std::abs(v - std::round(v)) < 1e-6; };
+    // Well inside cairo's fixed-point step (1/256 pixel) and range, so the path's edges land on
+    // the grid.
+    const auto whole = [](double v) { return std::abs(v) < (1 << 22) && std::abs(v - std::round(v)) < 1e-6; };
     for (auto [x, y] : {std::pair{rect.minX(), rect.minY()}, {rect.maxX(), rect.maxY()}}) {
         cairo_user_to_device(m_cr, &x, &y);
         if (!whole(x) || !whole(y)) {
