@@ -55,7 +55,11 @@ bool AttributedString::change(Range range, F&& apply) {
     }
     const std::int64_t start = range.loc;
     const std::int64_t end = range.loc + range.len;
-    std::vector<Run> out;
+    // The new runs are built in a vector kept per thread, which then trades its storage with
+    // the old runs: changing the attributes of texts again and again allocates nothing once
+    // the two have grown to the runs' count.
+    thread_local std::vector<Run> out;
+    out.clear();
     out.reserve(m_runs.size() + 2);
     for (const Run& run : m_runs) {
         const std::int64_t runStart = run.range.loc;
@@ -75,7 +79,8 @@ bool AttributedString::change(Range range, F&& apply) {
             out.push_back({{from, runEnd - from}, run.attributes});
         }
     }
-    m_runs = std::move(out);
+    m_runs.swap(out);
+    out.clear();
     coalesce();
     return true;
 }
@@ -89,18 +94,23 @@ bool AttributedString::addAttributes(const TextAttributes& attributes, Range ran
 }
 
 void AttributedString::coalesce() {
-    std::vector<Run> out;
-    for (Run& run : m_runs) {
+    // In place: runs are moved down over the empty ones and those merged into the run before.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_runs.size(); ++i) {
+        Run& run = m_runs[i];
         if (run.range.len == 0) {
             continue;
         }
-        if (!out.empty() && out.back().attributes == run.attributes) {
-            out.back().range.len += run.range.len;
+        if (kept > 0 && m_runs[kept - 1].attributes == run.attributes) {
+            m_runs[kept - 1].range.len += run.range.len;
         } else {
-            out.push_back(std::move(run));
+            if (kept != i) {
+                m_runs[kept] = std::move(run);
+            }
+            ++kept;
         }
     }
-    m_runs = std::move(out);
+    m_runs.erase(m_runs.begin() + static_cast<std::ptrdiff_t>(kept), m_runs.end());
 }
 
 void AttributedString::append(const AttributedString& other) {

@@ -10,8 +10,13 @@ namespace pf {
 
 namespace {
 
-TextLayoutSpec specFor(const AttributedString& text, const UIFont& font, std::optional<CGFloat> width) {
-    TextLayoutSpec spec = render::layoutSpec(text, font, UIColor::black());
+// The spec of a text to measure, written over one kept per thread: measuring (every label in
+// every layout pass) copies no text into fresh storage. The spec is only read until the next
+// measurement; the layout cache copies it when it keeps a layout.
+const TextLayoutSpec& specFor(const AttributedString& text, const UIFont& font,
+                              std::optional<CGFloat> width) {
+    thread_local TextLayoutSpec spec;
+    render::fillLayoutSpec(spec, text, font, UIColor::black());
     if (width && std::isfinite(*width) && *width > 0) {
         spec.width = *width;
     }

@@ -43,14 +43,23 @@ int cssWeight(double weight) {
 
 TextFontSpec fontSpec(const UIFont& font) {
     TextFontSpec spec;
-    spec.family = font.isSystem() ? std::string() : font.familyName();
+    fillFontSpec(spec, font);
+    return spec;
+}
+
+void fillFontSpec(TextFontSpec& spec, const UIFont& font) {
+    if (font.isSystem()) {
+        spec.family.clear();
+    } else {
+        spec.family = font.familyName();
+    }
     spec.pointSize = font.pointSize();
     spec.weight = cssWeight(font.weight());
     if (font.isBold()) {
         spec.weight = std::max(spec.weight, 700);
     }
     spec.italic = font.isItalic();
-    return spec;
+    spec.monospace = false;
 }
 
 TextRgba rgba(const UIColor& color) {
@@ -63,37 +72,56 @@ TextRgba rgba(const UIColor& color) {
 TextLayoutSpec layoutSpec(const AttributedString& text, const UIFont& defaultFont,
                           const UIColor& defaultColor) {
     TextLayoutSpec spec;
+    fillLayoutSpec(spec, text, defaultFont, defaultColor);
+    return spec;
+}
+
+void fillLayoutSpec(TextLayoutSpec& spec, const AttributedString& text, const UIFont& defaultFont,
+                    const UIColor& defaultColor) {
     spec.text = text.utf16();
-    spec.font = fontSpec(defaultFont);
+    fillFontSpec(spec.font, defaultFont);
     spec.color = rgba(defaultColor);
+    spec.alignment = TextLayoutAlignment::Natural;
+    spec.width.reset();
+    spec.maxLines = 0;
+    // The runs already in `spec` are overwritten in place, so that their storage is reused.
+    std::size_t used = 0;
     for (const auto& run : text.runs()) {
         const TextAttributes& a = run.attributes;
         if (a.empty() || run.range.loc < 0 || run.range.len <= 0) {
             continue;
         }
-        TextRunSpec r;
+        if (used == spec.runs.size()) {
+            spec.runs.emplace_back();
+        }
+        TextRunSpec& r = spec.runs[used++];
         r.location = static_cast<std::size_t>(run.range.loc);
         r.length = static_cast<std::size_t>(run.range.len);
         if (a.font) {
-            r.font = fontSpec(*a.font);
+            fillFontSpec(r.font ? *r.font : r.font.emplace(), *a.font);
+        } else {
+            r.font.reset();
         }
+        r.color.reset();
         if (a.foregroundColor) {
             r.color = rgba(*a.foregroundColor);
         }
+        r.underline = false;
+        r.underlineColor.reset();
         if (a.underlineStyle && *a.underlineStyle != NSUnderlineStyle::none) {
             r.underline = true;
             if (a.underlineColor) {
                 r.underlineColor = rgba(*a.underlineColor);
             }
         }
+        r.attachmentSize.reset();
         if (a.attachment) {
             const auto& attachment = *a.attachment;
             r.attachmentSize =
                 attachment.bounds.size.width > 0 ? attachment.bounds.size : attachment.image.size();
         }
-        spec.runs.push_back(std::move(r));
     }
-    return spec;
+    spec.runs.resize(used);
 }
 
 }  // namespace pf::render

@@ -41,10 +41,15 @@ const UIColor kSwitchOnGreen{0.2, 0.78, 0.35, 1};
 const UIColor kTrackGray = UIColor::withWhite(0.9);
 
 // A rectangle with corners rounded by `radius` (cut to half the shorter side), as four
-// lines and four quarter-circle curves.
-UIBezierPath roundedRect(const Rect& rect, CGFloat radius) {
+// lines and four quarter-circle curves. The path is one kept per thread and written over by
+// the next call: every view of every frame draws its background with one, and the kept path
+// keeps its storage. Copy it to keep it.
+const UIBezierPath& roundedRect(const Rect& rect, CGFloat radius) {
+    static const UIBezierPath kEmptyPath;
+    thread_local UIBezierPath path;
+    // Copying an empty path over it empties it and keeps its segments' storage.
+    path = kEmptyPath;
     const Rect r = rect.standardized();
-    UIBezierPath path;
     const CGFloat rad =
         std::isfinite(radius) ? std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2) : 0;
     const CGFloat x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
@@ -146,11 +151,18 @@ void drawImage(DrawingContext& ctx, const UIImage& image, const Rect& rect, cons
     ctx.drawImage(image, rect);
 }
 
+// The spec of the text being drawn, kept per thread and written over for each text, so that
+// drawing copies no text into fresh storage.
+TextLayoutSpec& drawnTextSpec() {
+    thread_local TextLayoutSpec spec;
+    return spec;
+}
+
 // Lays out `spec` in `box` (its width wraps the text) and draws it centred vertically, or at
 // the top when `top` is set. The layout measured here is the one the context draws (both come
 // from the text layout cache), so a text is laid out once, not once to measure and once to
 // draw, and not again in later frames.
-void drawTextIn(DrawingContext& ctx, TextLayoutSpec spec, const Rect& box, bool top) {
+void drawTextIn(DrawingContext& ctx, TextLayoutSpec& spec, const Rect& box, bool top) {
     if (spec.text.empty() || box.size.width <= 0) {
         return;
     }
@@ -165,10 +177,11 @@ void drawLabel(DrawingContext& ctx, const UILabel& label) {
     if (!text || text->length() == 0) {
         return;
     }
-    TextLayoutSpec spec = render::layoutSpec(*text, label.font(), label.textColor());
+    TextLayoutSpec& spec = drawnTextSpec();
+    render::fillLayoutSpec(spec, *text, label.font(), label.textColor());
     spec.alignment = textAlignment(label.textAlignment());
     spec.maxLines = label.numberOfLines();
-    drawTextIn(ctx, std::move(spec), label.bounds(), false);
+    drawTextIn(ctx, spec, label.bounds(), false);
 }
 
 void drawTextField(DrawingContext& ctx, const UITextField& field) {
@@ -198,7 +211,7 @@ void drawTextField(DrawingContext& ctx, const UITextField& field) {
             break;
     }
     const Rect box = bounds.insetBy({0, inset, 0, inset});
-    TextLayoutSpec spec;
+    TextLayoutSpec& spec = drawnTextSpec();
     if (field.hasText()) {
         std::u16string shown = field.utf16Text();
         if (field.isSecureTextEntry()) {
@@ -213,18 +226,18 @@ void drawTextField(DrawingContext& ctx, const UITextField& field) {
             }
             shown = bullets;
         }
-        spec = render::layoutSpec(AttributedString::fromUtf16(shown), field.font(),
-                                  field.textColor().value_or(UIColor::black()));
+        render::fillLayoutSpec(spec, AttributedString::fromUtf16(shown), field.font(),
+                               field.textColor().value_or(UIColor::black()));
     } else if (field.attributedPlaceholder()) {
-        spec = render::layoutSpec(*field.attributedPlaceholder(), field.font(), kPlaceholderGray);
+        render::fillLayoutSpec(spec, *field.attributedPlaceholder(), field.font(), kPlaceholderGray);
     } else if (field.placeholder()) {
-        spec = render::layoutSpec(AttributedString(*field.placeholder()), field.font(), kPlaceholderGray);
+        render::fillLayoutSpec(spec, AttributedString(*field.placeholder()), field.font(), kPlaceholderGray);
     } else {
         return;
     }
     spec.alignment = textAlignment(field.textAlignment());
     spec.maxLines = 1;
-    drawTextIn(ctx, std::move(spec), box, false);
+    drawTextIn(ctx, spec, box, false);
 }
 
 void drawTextView(DrawingContext& ctx, const UITextView& view) {
@@ -235,10 +248,11 @@ void drawTextView(DrawingContext& ctx, const UITextView& view) {
     const CGFloat padding = view.lineFragmentPadding();
     const Rect content{0, 0, view.bounds().size.width, view.bounds().size.height};
     Rect box = content.insetBy({inset.top, inset.left + padding, inset.bottom, inset.right + padding});
-    TextLayoutSpec spec =
-        render::layoutSpec(view.attributedText(), view.font(), view.textColor().value_or(UIColor::black()));
+    TextLayoutSpec& spec = drawnTextSpec();
+    render::fillLayoutSpec(spec, view.attributedText(), view.font(),
+                           view.textColor().value_or(UIColor::black()));
     spec.alignment = textAlignment(view.textAlignment());
-    drawTextIn(ctx, std::move(spec), box, true);
+    drawTextIn(ctx, spec, box, true);
 }
 
 // A date picker's selection band: a light band across the middle, behind the wheels' rows

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/runtime/Error.hpp"
+#include "platform/runtime/ScratchStack.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 
 namespace pf {
@@ -169,25 +170,45 @@ DispatchQueue::Mode DispatchQueue::mode() {
     return slot->mode;
 }
 
-std::vector<std::shared_ptr<ManualQueue>> DispatchQueue::manualQueues() {
+namespace {
+
+// Hands each live manual queue to `take`, forgetting those that are gone.
+template <class Take>
+void dispatchForEachManualQueue(Take&& take) {
     auto slot = dispatchSlot();
     std::lock_guard lock(slot->mutex);
-    std::vector<std::shared_ptr<ManualQueue>> live;
     std::erase_if(slot->manual, [](const std::weak_ptr<ManualQueue>& q) { return q.expired(); });
     for (const auto& weak : slot->manual) {
         if (auto queue = weak.lock()) {
-            live.push_back(std::move(queue));
+            take(std::move(queue));
         }
     }
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<ManualQueue>> DispatchQueue::manualQueues() {
+    std::vector<std::shared_ptr<ManualQueue>> live;
+    dispatchForEachManualQueue(
+        [&live](std::shared_ptr<ManualQueue> queue) { live.push_back(std::move(queue)); });
     return live;
 }
 
 std::size_t DispatchQueue::drainManualQueues(std::size_t maxSteps) {
+    // The queues of each round, kept per thread (drained every turn of the main loop); a task
+    // that drains the queues itself takes its list above this one.
+    thread_local std::vector<std::shared_ptr<ManualQueue>> scratch;
     std::size_t total = 0;
     for (;;) {
         std::size_t ran = 0;
-        for (const auto& queue : manualQueues()) {
-            ran += queue->drain(maxSteps);
+        {
+            ScratchFrame<std::shared_ptr<ManualQueue>> queues(scratch);
+            dispatchForEachManualQueue(
+                [&queues](std::shared_ptr<ManualQueue> queue) { queues.push(std::move(queue)); });
+            for (std::size_t i = 0; i < queues.size(); ++i) {
+                ManualQueue* queue = queues[i].get();
+                ran += queue->drain(maxSteps);
+            }
         }
         if (ran == 0) {
             return total;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/runtime/Error.hpp"
 
@@ -18,7 +19,12 @@ struct MainLoopState {
 
     mutable std::mutex mutex;
     std::condition_variable wakeUp;
-    std::map<Key, MainLoop::Closure> queue;
+    using Queue = std::map<Key, MainLoop::Closure>;
+    Queue queue;
+    // Nodes of work that ran or was cancelled, kept (empty) for the next posts: the loop posts
+    // work on most turns (layout, display), and a kept node spares an allocation each time.
+    static constexpr std::size_t kSpareNodes = 32;
+    std::vector<Queue::node_type> spare;
     std::uint64_t nextSeq = 0;
     bool woken = false;
 
@@ -26,6 +32,32 @@ struct MainLoopState {
     std::int64_t virtualNow = 0;
     std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
     std::thread::id mainThread = std::this_thread::get_id();
+
+    MainLoopState() { spare.reserve(kSpareNodes); }
+
+    // Under the lock.
+    void enqueue(Key key, MainLoop::Closure fn) {
+        if (spare.empty()) {
+            queue.emplace(key, std::move(fn));
+            return;
+        }
+        auto node = std::move(spare.back());
+        spare.pop_back();
+        node.key() = key;
+        node.mapped() = std::move(fn);
+        queue.insert(std::move(node));
+    }
+
+    // Under the lock: takes the work out of the queue and keeps its node.
+    MainLoop::Closure take(Queue::iterator it) {
+        auto node = queue.extract(it);
+        MainLoop::Closure fn = std::move(node.mapped());
+        node.mapped() = nullptr;
+        if (spare.size() < kSpareNodes) {
+            spare.push_back(std::move(node));
+        }
+        return fn;
+    }
 
     std::int64_t now() const {
         if (clock == MainLoop::Clock::Virtual) {
@@ -46,8 +78,7 @@ void Cancellable::cancel() {
         std::lock_guard lock(state->mutex);
         auto it = state->queue.find({m_key.deadline, m_key.seq});
         if (it != state->queue.end()) {
-            dropped = std::move(it->second);
-            state->queue.erase(it);
+            dropped = state->take(it);
         }
     }
     // `dropped` (and its captures) is released outside the lock.
@@ -96,7 +127,7 @@ Cancellable MainLoop::postAfter(double seconds, Closure fn) {
                                           ? std::numeric_limits<std::int64_t>::max()
                                           : now + delay;
         const std::uint64_t seq = state->nextSeq++;
-        state->queue.emplace(MainLoopState::Key{deadline, seq}, std::move(fn));
+        state->enqueue(MainLoopState::Key{deadline, seq}, std::move(fn));
         handle.m_state = state;
         handle.m_key = {deadline, seq};
         state->woken = true;
@@ -111,7 +142,7 @@ Cancellable MainLoop::postAtNanos(std::int64_t deadlineNanos, Closure fn) {
     {
         std::lock_guard lock(state->mutex);
         const std::uint64_t seq = state->nextSeq++;
-        state->queue.emplace(MainLoopState::Key{deadlineNanos, seq}, std::move(fn));
+        state->enqueue(MainLoopState::Key{deadlineNanos, seq}, std::move(fn));
         handle.m_state = state;
         handle.m_key = {deadlineNanos, seq};
         state->woken = true;
@@ -167,8 +198,7 @@ bool MainLoop::runNextUntil(std::int64_t limitNanos) {
         if (m_state->clock == Clock::Virtual && it->first.first > m_state->virtualNow) {
             m_state->virtualNow = it->first.first;
         }
-        fn = std::move(it->second);
-        m_state->queue.erase(it);
+        fn = m_state->take(it);
     }
     if (fn) {
         fn();

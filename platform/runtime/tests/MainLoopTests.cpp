@@ -102,6 +102,37 @@ TEST_F(MainLoopTest, closureIsReleasedRightAfterItRuns) {
     EXPECT_TRUE(weak.expired());
 }
 
+TEST_F(MainLoopTest, handlesOfWorkThatRanOrWasCancelledNeverReachLaterWork) {
+    // Rounds of posts, some cancelled: each later round runs whole and in posting order, and
+    // the handles of earlier rounds neither see it pending nor cancel it.
+    std::vector<Cancellable> earlier;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<int> ran;
+        std::vector<Cancellable> handles;
+        for (int i = 0; i < 40; ++i) {
+            handles.push_back(postAfter(round == 1 ? 0 : 0.25, [&ran, i] { ran.push_back(i); }));
+        }
+        for (auto& handle : earlier) {
+            EXPECT_FALSE(handle.isPending());
+            handle.cancel();
+        }
+        for (const auto& handle : handles) {
+            EXPECT_TRUE(handle.isPending());
+        }
+        std::vector<int> expected;
+        for (int i = 0; i < 40; ++i) {
+            if (round == 0 && i % 2 == 0) {
+                handles[static_cast<std::size_t>(i)].cancel();
+            } else {
+                expected.push_back(i);
+            }
+        }
+        clock.advance(1);
+        EXPECT_EQ(ran, expected) << "round " << round;
+        earlier.insert(earlier.end(), handles.begin(), handles.end());
+    }
+}
+
 TEST_F(MainLoopTest, postsFromOtherThreadsRunOnTheMainLoopInOrderPerThread) {
     EXPECT_TRUE(MainLoop::shared().isMainThread());
     std::vector<int> seen;

@@ -1,6 +1,8 @@
 #include "platform/ui/controllers/BarItemViews.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 
 #include "platform/ui/controllers/UIBarButtonItem.hpp"
@@ -90,9 +92,27 @@ std::shared_ptr<UIView> makeItemView(const std::shared_ptr<UIBarButtonItem>& ite
     return button;
 }
 
-std::string itemSignature(const UIBarButtonItem& item) {
-    return std::to_string(reinterpret_cast<std::uintptr_t>(&item)) + ":" + itemTitle(item).value_or("") +
-           (item.isEnabled() ? "+" : "-") + (item.image() ? "i" : "") + std::to_string(item.width) + "|";
+void appendItemSignature(std::string& signature, const UIBarButtonItem& item) {
+    std::array<char, 64> digits{};
+    const auto appendNumber = [&](auto number) {
+        const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+        signature.append(digits.data(), written.ptr);
+    };
+    appendNumber(reinterpret_cast<std::uintptr_t>(&item));
+    signature += ':';
+    if (item.title()) {
+        signature += *item.title();
+    } else if (item.systemItem()) {
+        if (const auto title = systemTitle(*item.systemItem())) {
+            signature += *title;
+        }
+    }
+    signature += item.isEnabled() ? '+' : '-';
+    if (item.image()) {
+        signature += 'i';
+    }
+    appendNumber(item.width);
+    signature += '|';
 }
 
 Size itemSize(UIView& view, CGFloat height) {

@@ -39,8 +39,10 @@ bool isSpace(const UIBarButtonItem& item);
 // an image item shows its image as a template in that colour.
 std::shared_ptr<UIView> makeItemView(const std::shared_ptr<UIBarButtonItem>& item);
 
-// What of an item the bar shows; a changed signature means its view must be made again.
-std::string itemSignature(const UIBarButtonItem& item);
+// What of an item the bar shows, appended to `signature`; a changed signature means its view
+// must be made again. Appends without building strings of its own, so that a bar comparing
+// its items' signatures on every layout and hit test allocates nothing.
+void appendItemSignature(std::string& signature, const UIBarButtonItem& item);
 
 // The room an item's view takes in a bar of `height`: its own width (at least the minimum
 // tap width) and the whole height.

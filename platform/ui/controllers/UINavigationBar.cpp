@@ -1,6 +1,8 @@
 #include "platform/ui/controllers/UINavigationBar.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 
 #include "platform/ui/controllers/BarItemViews.hpp"
 #include "platform/ui/controllers/UIBarButtonItem.hpp"
@@ -43,31 +45,48 @@ std::shared_ptr<UIView> UINavigationBar::makeItemView(const std::shared_ptr<UIBa
     return bars::makeItemView(item);
 }
 
-std::string UINavigationBar::itemSignature() const {
-    std::string signature;
+void UINavigationBar::itemSignature(std::string& signature) const {
+    signature.clear();
     auto add = [&signature](const std::shared_ptr<UIBarButtonItem>& item) {
-        signature += bars::itemSignature(*item);
+        bars::appendItemSignature(signature, *item);
     };
     if (auto back = backItem(); back && !(topItem() && topItem()->hidesBackButton)) {
-        signature += "back:" + backTitle(*back) + "|";
+        signature += "back:";
+        if (back->backBarButtonItem && back->backBarButtonItem->title()) {
+            signature += *back->backBarButtonItem->title();
+        } else if (back->title) {
+            signature += *back->title;
+        } else {
+            signature += "Back";
+        }
+        signature += '|';
     }
     if (auto top = topItem()) {
-        signature += "title:" + top->title.value_or("") + "|" +
-                     std::to_string(reinterpret_cast<std::uintptr_t>(top->titleView.get())) + "|";
+        signature += "title:";
+        if (top->title) {
+            signature += *top->title;
+        }
+        signature += '|';
+        std::array<char, 32> digits{};
+        const auto written = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                           reinterpret_cast<std::uintptr_t>(top->titleView.get()));
+        signature.append(digits.data(), written.ptr);
+        signature += '|';
         std::for_each(top->leftBarButtonItems.begin(), top->leftBarButtonItems.end(), add);
-        signature += "/";
+        signature += '/';
         std::for_each(top->rightBarButtonItems.begin(), top->rightBarButtonItems.end(), add);
     }
-    return signature;
 }
 
 bool UINavigationBar::syncItemViews() {
-    std::string signature = itemSignature();
+    // Written over on each call (layout and hit tests ask often), so it keeps its storage.
+    thread_local std::string signature;
+    itemSignature(signature);
     if (m_synced && signature == m_signature) {
         return false;
     }
     m_synced = true;
-    m_signature = std::move(signature);
+    m_signature = signature;
     for (auto* views : {&m_leftViews, &m_rightViews}) {
         for (const auto& v : *views) {
             v->removeFromSuperview();

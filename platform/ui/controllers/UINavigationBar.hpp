@@ -80,7 +80,8 @@ public:
 private:
     // Rebuilds the item views when what the items show has changed; true then.
     bool syncItemViews();
-    std::string itemSignature() const;
+    // Writes what the bar shows of its items over `signature`.
+    void itemSignature(std::string& signature) const;
 
     bars::Background m_background;
     std::weak_ptr<UINavigationItem> m_backItem;

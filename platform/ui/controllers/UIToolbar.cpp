@@ -13,15 +13,21 @@ void UIToolbar::setItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bo
 }
 
 bool UIToolbar::syncItemViews() {
-    std::string signature;
+    // Written over on each call (layout and hit tests ask often), so it keeps its storage.
+    thread_local std::string signature;
+    signature.clear();
     for (const auto& item : m_items) {
-        signature += item ? bars::itemSignature(*item) : "none|";
+        if (item) {
+            bars::appendItemSignature(signature, *item);
+        } else {
+            signature += "none|";
+        }
     }
     if (m_synced && signature == m_signature) {
         return false;
     }
     m_synced = true;
-    m_signature = std::move(signature);
+    m_signature = signature;
     for (const auto& view : m_itemViews) {
         if (view) {
             view->removeFromSuperview();

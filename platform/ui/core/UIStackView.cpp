@@ -1,7 +1,6 @@
 #include "platform/ui/core/UIStackView.hpp"
 
 #include <algorithm>
-#include <numeric>
 
 #include "platform/ui/core/LayoutSolver.hpp"
 #include "platform/ui/core/NSLayoutConstraint.hpp"
@@ -70,14 +69,19 @@ bool UIStackView::arrangesSubview(const UIView& view) const {
     return std::any_of(m_arranged.begin(), m_arranged.end(), [&](const auto& v) { return v.get() == &view; });
 }
 
-std::vector<UIView*> UIStackView::visibleArranged() const {
-    std::vector<UIView*> views;
+// The items of the stack views being measured or laid out on this thread, nested measurements
+// above the ones that asked for them; reused, so measuring every frame allocates nothing.
+std::vector<UIStackView::Item>& UIStackView::scratchItems() {
+    thread_local std::vector<Item> stack;
+    return stack;
+}
+
+void UIStackView::visibleArranged(Items& items) const {
     for (const auto& v : m_arranged) {
         if (!v->isHidden() && v->superview().get() == this) {
-            views.push_back(v.get());
+            items.push(Item{v.get()});
         }
     }
-    return views;
 }
 
 namespace {
@@ -132,26 +136,26 @@ CGFloat fallbackLength(const UIView& v, bool vertical) {
     return ownLimits(v, vertical).minimum;
 }
 
-// Takes `deficit` points off the compressible lengths, the longest first (they end at one
+// Takes `deficit` points off the compressible items' placed lengths, the longest first (they end at one
 // common length, never below their minimum); returns what could not be taken.
-CGFloat compress(std::vector<CGFloat>& lengths, const std::vector<CGFloat>& minimums,
-                 const std::vector<bool>& compressible, CGFloat deficit) {
+template <typename Items>
+CGFloat compress(Items& items, CGFloat deficit) {
     while (deficit > 1e-9) {
         CGFloat longest = -1;
         CGFloat next = 0;
         std::size_t count = 0;
-        for (std::size_t i = 0; i < lengths.size(); ++i) {
-            if (!compressible[i] || lengths[i] <= minimums[i] + 1e-9) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!items[i].compressible || items[i].placed <= items[i].minimum + 1e-9) {
                 continue;
             }
-            if (lengths[i] > longest + 1e-9) {
+            if (items[i].placed > longest + 1e-9) {
                 next = std::max(next, longest);
-                longest = lengths[i];
+                longest = items[i].placed;
                 count = 1;
-            } else if (lengths[i] >= longest - 1e-9) {
+            } else if (items[i].placed >= longest - 1e-9) {
                 ++count;
             } else {
-                next = std::max(next, lengths[i]);
+                next = std::max(next, items[i].placed);
             }
         }
         if (count == 0) {
@@ -160,17 +164,17 @@ CGFloat compress(std::vector<CGFloat>& lengths, const std::vector<CGFloat>& mini
         // The longest ones shrink together, down to the next length or their own minimum.
         CGFloat step = (longest - next) * static_cast<CGFloat>(count);
         CGFloat floor = next;
-        for (std::size_t i = 0; i < lengths.size(); ++i) {
-            if (compressible[i] && lengths[i] >= longest - 1e-9) {
-                floor = std::max(floor, minimums[i]);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].compressible && items[i].placed >= longest - 1e-9) {
+                floor = std::max(floor, items[i].minimum);
             }
         }
         step = std::min(step, (longest - floor) * static_cast<CGFloat>(count));
         const CGFloat take = std::min(step, deficit);
         const CGFloat each = take / static_cast<CGFloat>(count);
-        for (std::size_t i = 0; i < lengths.size(); ++i) {
-            if (compressible[i] && lengths[i] >= longest - 1e-9) {
-                lengths[i] = std::max(minimums[i], lengths[i] - each);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].compressible && items[i].placed >= longest - 1e-9) {
+                items[i].placed = std::max(items[i].minimum, items[i].placed - each);
             }
         }
         deficit -= take;
@@ -183,24 +187,24 @@ CGFloat compress(std::vector<CGFloat>& lengths, const std::vector<CGFloat>& mini
 
 }  // namespace
 
-UIStackView::AlongLengths UIStackView::alongLengths(const std::vector<UIView*>& views,
-                                                    std::optional<CGFloat> crossLength) const {
+void UIStackView::alongLengths(Items& items, std::optional<CGFloat> crossLength) const {
     const bool vertical = m_axis == UILayoutConstraintAxis::vertical;
-    AlongLengths result;
-    for (UIView* v : views) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        UIView& v = *items[i].view;
         std::optional<CGFloat> length;
         if (vertical) {
-            length = natural(*v, crossWidth(*v, crossLength)).height;
+            length = natural(v, crossWidth(v, crossLength)).height;
         } else {
-            length = natural(*v, std::nullopt).width;
+            length = natural(v, std::nullopt).width;
         }
-        const OwnLimits limits = ownLimits(*v, vertical);
-        result.lengths.push_back(length.value_or(fallbackLength(*v, vertical)));
-        result.minimums.push_back(limits.minimum);
-        result.stretchable.push_back(!length);
-        result.compressible.push_back(length.has_value() && !limits.fixed);
+        const OwnLimits limits = ownLimits(v, vertical);
+        const CGFloat along = length.value_or(fallbackLength(v, vertical));
+        Item& item = items[i];
+        item.length = along;
+        item.minimum = limits.minimum;
+        item.stretchable = !length;
+        item.compressible = length.has_value() && !limits.fixed;
     }
-    return result;
 }
 
 CGFloat UIStackView::crossWidth(const UIView& v, std::optional<CGFloat> crossLength) const {
@@ -211,22 +215,30 @@ CGFloat UIStackView::crossWidth(const UIView& v, std::optional<CGFloat> crossLen
     return crossLength ? std::min(free, *crossLength) : free;
 }
 
-std::vector<CGFloat> UIStackView::distribute(const AlongLengths& along, CGFloat length) const {
-    const std::size_t n = along.lengths.size();
-    std::vector<CGFloat> out = along.lengths;
+void UIStackView::distribute(Items& items, CGFloat length) const {
+    const std::size_t n = items.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        items[i].placed = items[i].length;
+    }
     if (n == 0) {
-        return out;
+        return;
     }
     const CGFloat gaps = m_spacing * static_cast<CGFloat>(n - 1);
     const CGFloat available = length - gaps;
-    const CGFloat sum = std::accumulate(out.begin(), out.end(), 0.0);
+    CGFloat sum = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sum += items[i].placed;
+    }
     switch (m_distribution) {
         case UIStackViewDistribution::fillEqually:
-            std::fill(out.begin(), out.end(), std::max(0.0, available / static_cast<CGFloat>(n)));
+            for (std::size_t i = 0; i < n; ++i) {
+                items[i].placed = std::max(0.0, available / static_cast<CGFloat>(n));
+            }
             break;
         case UIStackViewDistribution::fillProportionally:
             for (std::size_t i = 0; i < n; ++i) {
-                out[i] = sum > 0 ? along.lengths[i] * available / sum : available / static_cast<CGFloat>(n);
+                items[i].placed =
+                    sum > 0 ? items[i].length * available / sum : available / static_cast<CGFloat>(n);
             }
             break;
         case UIStackViewDistribution::equalSpacing:
@@ -235,61 +247,77 @@ std::vector<CGFloat> UIStackView::distribute(const AlongLengths& along, CGFloat 
         case UIStackViewDistribution::fill: {
             std::size_t target = n - 1;
             for (std::size_t i = 0; i < n; ++i) {
-                if (along.stretchable[i]) {
+                if (items[i].stretchable) {
                     target = i;
                     break;
                 }
             }
             CGFloat extra = available - sum;
             if (extra >= 0) {
-                out[target] += extra;
+                items[target].placed += extra;
                 break;
             }
             // Too long: the stretchable view gives back down to its minimum, then the views
             // whose length comes from their content shrink, the longest first (text wraps
             // to the narrower width); what is still missing comes off the target.
-            if (along.stretchable[target]) {
-                const CGFloat give = std::min(-extra, std::max(0.0, out[target] - along.minimums[target]));
-                out[target] -= give;
+            if (items[target].stretchable) {
+                const CGFloat give =
+                    std::min(-extra, std::max(0.0, items[target].placed - items[target].minimum));
+                items[target].placed -= give;
                 extra += give;
             }
-            const CGFloat left = compress(out, along.minimums, along.compressible, -extra);
-            out[target] = std::max(0.0, out[target] - left);
+            const CGFloat left = compress(items, -extra);
+            items[target].placed = std::max(0.0, items[target].placed - left);
             break;
         }
     }
-    return out;
 }
 
 Size UIStackView::contentSize(std::optional<CGFloat> width) const {
-    const auto views = visibleArranged();
-    if (views.empty()) {
+    Items items(scratchItems());
+    visibleArranged(items);
+    if (items.empty()) {
         return {0, 0};
     }
     const bool vertical = m_axis == UILayoutConstraintAxis::vertical;
-    std::vector<CGFloat> along;
     CGFloat cross = 0;
     if (vertical) {
-        along = alongLengths(views, width).lengths;
-        for (UIView* v : views) {
-            cross = std::max(cross, natural(*v, std::nullopt).width.value_or(fallbackLength(*v, false)));
+        alongLengths(items, width);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            UIView& v = *items[i].view;
+            cross = std::max(cross, natural(v, std::nullopt).width.value_or(fallbackLength(v, false)));
         }
     } else {
-        const AlongLengths free = alongLengths(views, std::nullopt);
-        const auto placed = width ? distribute(free, *width) : free.lengths;
-        for (std::size_t i = 0; i < views.size(); ++i) {
-            const Natural atWidth = natural(*views[i], placed[i]);
-            cross = std::max(cross, atWidth.height.value_or(fallbackLength(*views[i], true)));
+        alongLengths(items, std::nullopt);
+        if (width) {
+            distribute(items, *width);
+        } else {
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                items[i].placed = items[i].length;
+            }
         }
-        along = free.lengths;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            UIView& v = *items[i].view;
+            const Natural atWidth = natural(v, items[i].placed);
+            cross = std::max(cross, atWidth.height.value_or(fallbackLength(v, true)));
+        }
     }
+    const std::size_t n = items.size();
     CGFloat total = 0;
     if (m_distribution == UIStackViewDistribution::fillEqually) {
-        total = *std::max_element(along.begin(), along.end()) * static_cast<CGFloat>(along.size());
+        CGFloat longest = items[0].length;
+        for (std::size_t i = 1; i < n; ++i) {
+            if (longest < items[i].length) {
+                longest = items[i].length;
+            }
+        }
+        total = longest * static_cast<CGFloat>(n);
     } else {
-        total = std::accumulate(along.begin(), along.end(), 0.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            total += items[i].length;
+        }
     }
-    total += m_spacing * static_cast<CGFloat>(along.size() - 1);
+    total += m_spacing * static_cast<CGFloat>(n - 1);
     return vertical ? Size{cross, total} : Size{total, cross};
 }
 
@@ -306,34 +334,40 @@ Size UIStackView::intrinsicContentSizeForWidth(CGFloat width) const {
 }
 
 void UIStackView::layoutSubviews() {
-    const auto views = visibleArranged();
+    Items items(scratchItems());
+    visibleArranged(items);
     const Size bounds = this->bounds().size;
     const bool vertical = m_axis == UILayoutConstraintAxis::vertical;
     const CGFloat length = vertical ? bounds.height : bounds.width;
     const CGFloat crossLength = vertical ? bounds.width : bounds.height;
+    const std::size_t n = items.size();
 
-    const auto lengths = distribute(alongLengths(views, crossLength), length);
-    std::vector<CGFloat> crossSizes;
-    for (std::size_t i = 0; i < views.size(); ++i) {
+    alongLengths(items, crossLength);
+    distribute(items, length);
+    for (std::size_t i = 0; i < n; ++i) {
+        CGFloat c = crossLength;
         if (vertical) {
-            crossSizes.push_back(crossWidth(*views[i], crossLength));
-        } else if (m_alignment == UIStackViewAlignment::fill) {
-            crossSizes.push_back(crossLength);
-        } else {
-            const Natural atWidth = natural(*views[i], lengths[i]);
-            crossSizes.push_back(atWidth.height.value_or(fallbackLength(*views[i], true)));
+            c = crossWidth(*items[i].view, crossLength);
+        } else if (m_alignment != UIStackViewAlignment::fill) {
+            const Natural atWidth = natural(*items[i].view, items[i].placed);
+            c = atWidth.height.value_or(fallbackLength(*items[i].view, true));
         }
+        items[i].cross = c;
     }
     CGFloat gap = m_spacing;
     if ((m_distribution == UIStackViewDistribution::equalSpacing ||
          m_distribution == UIStackViewDistribution::equalCentering) &&
-        views.size() > 1) {
-        const CGFloat sum = std::accumulate(lengths.begin(), lengths.end(), 0.0);
-        gap = std::max(m_spacing, (length - sum) / static_cast<CGFloat>(views.size() - 1));
+        n > 1) {
+        CGFloat sum = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            sum += items[i].placed;
+        }
+        gap = std::max(m_spacing, (length - sum) / static_cast<CGFloat>(n - 1));
     }
     CGFloat cursor = 0;
-    for (std::size_t i = 0; i < views.size(); ++i) {
-        const CGFloat c = crossSizes[i];
+    for (std::size_t i = 0; i < n; ++i) {
+        const CGFloat c = items[i].cross;
+        const CGFloat along = items[i].placed;
         CGFloat offset = 0;
         switch (m_alignment) {
             case UIStackViewAlignment::center:
@@ -345,10 +379,9 @@ void UIStackView::layoutSubviews() {
             default:
                 break;
         }
-        const Rect frame =
-            vertical ? Rect{offset, cursor, c, lengths[i]} : Rect{cursor, offset, lengths[i], c};
-        layout::place(*views[i], frame);
-        cursor += lengths[i] + gap;
+        const Rect frame = vertical ? Rect{offset, cursor, c, along} : Rect{cursor, offset, along, c};
+        layout::place(*items[i].view, frame);
+        cursor += along + gap;
     }
     UIView::layoutSubviews();
 }

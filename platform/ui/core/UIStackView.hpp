@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/runtime/ScratchStack.hpp"
 #include "platform/ui/core/UIView.hpp"
 
 namespace pf {
@@ -47,23 +48,32 @@ public:
     void willRemoveSubview(const std::shared_ptr<UIView>& view) override;
 
 private:
-    // What the arranged views ask for along the axis: their natural lengths (a vertical
-    // stack's at the width each gets), their least lengths, which have none of their own
-    // (stretchable) and which may shrink below it because their content wraps (compressible).
-    struct AlongLengths {
-        std::vector<CGFloat> lengths;
-        std::vector<CGFloat> minimums;
-        std::vector<bool> stretchable;
-        std::vector<bool> compressible;
+    // One visible arranged view while the stack measures or lays out: what it asks for along
+    // the axis (its natural length, a vertical stack's at the width it gets; its least length;
+    // whether it has no length of its own (stretchable) and whether it may shrink below it
+    // because its content wraps (compressible)), the length it is given and its size across.
+    // Items live in a scratch frame (reached by index only, see ScratchStack.hpp): measuring
+    // an arranged view may measure nested stacks, which open their frames above.
+    struct Item {
+        UIView* view = nullptr;
+        CGFloat length = 0;
+        CGFloat minimum = 0;
+        bool stretchable = false;
+        bool compressible = false;
+        CGFloat placed = 0;
+        CGFloat cross = 0;
     };
+    using Items = ScratchFrame<Item>;
+    static std::vector<Item>& scratchItems();
 
-    std::vector<UIView*> visibleArranged() const;
-    AlongLengths alongLengths(const std::vector<UIView*>& views, std::optional<CGFloat> crossLength) const;
+    void visibleArranged(Items& items) const;
+    // Fills each item's length, minimum, stretchable and compressible.
+    void alongLengths(Items& items, std::optional<CGFloat> crossLength) const;
     // The width a vertical stack gives an arranged view: the cross length when filling, else
     // the view's natural width, never wider than the cross length.
     CGFloat crossWidth(const UIView& view, std::optional<CGFloat> crossLength) const;
-    // Lengths along the axis for a total `length`.
-    std::vector<CGFloat> distribute(const AlongLengths& along, CGFloat length) const;
+    // Sets each item's placed length for a total `length`.
+    void distribute(Items& items, CGFloat length) const;
     Size contentSize(std::optional<CGFloat> width) const;
     void changed();
 

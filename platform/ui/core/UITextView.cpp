@@ -100,15 +100,24 @@ CGFloat UITextView::measuredTextHeight(CGFloat width) const {
     const UIFont currentFont = font();
     if (!m_measured || m_measured->metrics != metrics || !(m_measured->font == currentFont) ||
         !(m_measured->text == m_attributed)) {
-        m_measured = MeasuredText{m_attributed, currentFont, metrics, {}};
+        // Written over the kept one, so that a reused view measuring a new text keeps the
+        // storage of the old one.
+        if (!m_measured) {
+            m_measured.emplace();
+        }
+        m_measured->text = m_attributed;
+        m_measured->font = currentFont;
+        m_measured->metrics = std::move(metrics);
+        m_measured->heights.clear();
     }
+    const auto& measuring = m_measured->metrics;
     auto& heights = m_measured->heights;
     for (const auto& [measuredWidth, height] : heights) {
         if (measuredWidth == width) {
             return height;
         }
     }
-    const CGFloat height = metrics->boundingSize(m_attributed, currentFont, width).height;
+    const CGFloat height = measuring->boundingSize(m_attributed, currentFont, width).height;
     if (heights.size() == kWidthsKept) {
         heights.erase(heights.begin());
     }

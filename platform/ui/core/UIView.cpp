@@ -4,6 +4,7 @@
 
 #include "platform/gfx/AppearanceRegistry.hpp"
 #include "platform/runtime/Error.hpp"
+#include "platform/runtime/ScratchStack.hpp"
 #include "platform/ui/core/AnimationRecorder.hpp"
 #include "platform/ui/core/LayoutSolver.hpp"
 #include "platform/ui/core/UIGestureRecognizer.hpp"
@@ -13,6 +14,24 @@
 namespace pf {
 
 namespace {
+
+// The subviews of the views a walk of the tree is at (a layout pass, a hit test, a move to a
+// window), each as it was when the walk reached its view: a child's layout or hit test may add
+// or remove its siblings, and the walk goes on over the list it started with. Kept per thread
+// and reused, so the walks of every frame allocate nothing.
+std::vector<std::shared_ptr<UIView>>& uiViewSubviewSnapshots() {
+    thread_local std::vector<std::shared_ptr<UIView>> stack;
+    return stack;
+}
+
+using UIViewSubviewSnapshot = ScratchFrame<std::shared_ptr<UIView>>;
+
+void uiViewTakeSnapshot(UIViewSubviewSnapshot& snapshot,
+                        const std::vector<std::shared_ptr<UIView>>& subviews) {
+    for (const auto& child : subviews) {
+        snapshot.push(child);
+    }
+}
 
 // The platform's default tint (system blue).
 const UIColor kSystemBlue{0.0, 122.0 / 255.0, 1.0, 1.0};
@@ -215,8 +234,10 @@ void UIView::notifyWillMoveToWindow(const std::shared_ptr<UIWindow>& newWindow) 
     if (auto controller = m_viewController.lock()) {
         controller->ownViewWillMoveToWindow(newWindow != nullptr);
     }
-    const auto children = m_subviews;
-    for (const auto& child : children) {
+    UIViewSubviewSnapshot children(uiViewSubviewSnapshots());
+    uiViewTakeSnapshot(children, m_subviews);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        UIView* child = children[i].get();
         child->notifyWillMoveToWindow(newWindow);
     }
 }
@@ -229,8 +250,10 @@ void UIView::notifyDidMoveToWindow(const std::shared_ptr<UIWindow>& newWindow) {
     if (newWindow && m_needsLayout) {
         newWindow->scheduleLayout();
     }
-    const auto children = m_subviews;
-    for (const auto& child : children) {
+    UIViewSubviewSnapshot children(uiViewSubviewSnapshots());
+    uiViewTakeSnapshot(children, m_subviews);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        UIView* child = children[i].get();
         child->notifyDidMoveToWindow(newWindow);
     }
 }
@@ -417,10 +440,12 @@ std::shared_ptr<UIView> UIView::hitTest(Point point) {
     if (isHidden() || !m_userInteractionEnabled || alpha() < 0.01 || !pointInside(point)) {
         return nullptr;
     }
-    const auto children = m_subviews;
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        const Point inChild = (*it)->toSuperview().inverted().apply(point);
-        if (auto hit = (*it)->hitTest(inChild)) {
+    UIViewSubviewSnapshot children(uiViewSubviewSnapshots());
+    uiViewTakeSnapshot(children, m_subviews);
+    for (std::size_t i = children.size(); i-- > 0;) {
+        UIView* child = children[i].get();
+        const Point inChild = child->toSuperview().inverted().apply(point);
+        if (auto hit = child->hitTest(inChild)) {
             return hit;
         }
     }
@@ -550,8 +575,10 @@ void UIView::runLayoutPass() {
             controller->ownViewDidLayoutSubviews();
         }
     }
-    const auto children = m_subviews;
-    for (const auto& child : children) {
+    UIViewSubviewSnapshot children(uiViewSubviewSnapshots());
+    uiViewTakeSnapshot(children, m_subviews);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        UIView* child = children[i].get();
         child->runLayoutPass();
     }
 }

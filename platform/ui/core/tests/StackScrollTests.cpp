@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/testkit/VirtualClockTest.hpp"
@@ -195,6 +196,45 @@ TEST(StackFillTest, theLongestContentShrinksFirst) {
     EXPECT_EQ(longer->frame().width(), 85);
     EXPECT_EQ(shorter->frame().width(), 85);
     EXPECT_EQ(shorter->frame().maxX(), 200);
+}
+
+TEST(StackFillTest, nestedStacksMeasureAndLayOutEachLevelAtTheWidthItGets) {
+    // A column of rows, one of them inside a column of its own: measuring the outer column
+    // measures the rows, which measure their content, at every level in turn.
+    const auto bubbleRow = [](CGFloat textLength) {
+        auto row = UIView::make<UIStackView>();
+        row->setSpacing(4);
+        row->setAlignment(UIStackViewAlignment::center);
+        auto text = UIView::make<Wrapping>(textLength);
+        row->addArrangedSubview(text);
+        row->addArrangedSubview(spacerOfAtLeast(50));
+        return std::make_pair(row, text);
+    };
+    auto [first, firstText] = bubbleRow(300);
+    auto [second, secondText] = bubbleRow(60);
+    auto [inner, innerText] = bubbleRow(300);
+    auto innerColumn = UIView::make<UIStackView>();
+    innerColumn->setAxis(UILayoutConstraintAxis::vertical);
+    innerColumn->addArrangedSubview(inner);
+    auto column = UIView::make<UIStackView>();
+    column->setAxis(UILayoutConstraintAxis::vertical);
+    column->setSpacing(5);
+    for (const auto& v : {std::static_pointer_cast<UIView>(first), std::static_pointer_cast<UIView>(second),
+                          std::static_pointer_cast<UIView>(innerColumn)}) {
+        column->addArrangedSubview(v);
+    }
+
+    EXPECT_EQ(column->intrinsicContentSizeForWidth(200), (Size{200, 30 + 5 + 10 + 5 + 30}));
+    EXPECT_EQ(column->intrinsicContentSize(), (Size{354, 10 + 5 + 10 + 5 + 10}));
+    column->setFrame(Rect{0, 0, 200, 80});
+    column->layoutIfNeeded();
+    EXPECT_EQ(first->frame(), (Rect{0, 0, 200, 30}));
+    EXPECT_EQ(second->frame(), (Rect{0, 35, 200, 10}));
+    EXPECT_EQ(innerColumn->frame(), (Rect{0, 50, 200, 30}));
+    EXPECT_EQ(inner->frame(), (Rect{0, 0, 200, 30}));
+    EXPECT_EQ(firstText->frame(), (Rect{0, 0, 146, 30}));
+    EXPECT_EQ(secondText->frame(), (Rect{0, 0, 60, 10}));
+    EXPECT_EQ(innerText->frame(), (Rect{0, 0, 146, 30}));
 }
 
 namespace {

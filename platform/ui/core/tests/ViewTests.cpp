@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gfx/AppearanceRegistry.hpp"
@@ -32,6 +34,39 @@ public:
     void didMoveToWindow() override { calls.push_back(window() ? "didMoveToWindow" : "didLeaveWindow"); }
     void display(CALayer&) override { calls.push_back("display"); }
 };
+
+// A view that writes its name into a shared log when laid out or hit-tested, and runs a hook
+// then, once (to change the tree in the middle of a walk).
+class ViewTestLoggingView : public UIView {
+public:
+    using UIView::UIView;
+    std::vector<std::string>* log = nullptr;
+    std::string name;
+    std::function<void()> onLayout;
+    std::function<void()> onHitTest;
+    void layoutSubviews() override {
+        log->push_back(name);
+        if (auto hook = std::exchange(onLayout, nullptr)) {
+            hook();
+        }
+        UIView::layoutSubviews();
+    }
+    std::shared_ptr<UIView> hitTest(Point point) override {
+        log->push_back(name);
+        if (auto hook = std::exchange(onHitTest, nullptr)) {
+            hook();
+        }
+        return UIView::hitTest(point);
+    }
+};
+
+std::shared_ptr<ViewTestLoggingView> viewTestLogging(std::vector<std::string>& log, std::string name,
+                                                     Rect frame = Rect{0, 0, 100, 100}) {
+    auto view = UIView::make<ViewTestLoggingView>(frame);
+    view->log = &log;
+    view->name = std::move(name);
+    return view;
+}
 
 using ViewTest = test::VirtualClockTest;
 
@@ -231,4 +266,74 @@ TEST_F(ViewTest, dumpListsTypeFrameTextHiddenAndAlpha) {
               "UIView (0 0 320 480)\n"
               "  UITextField (10 20.5 100 30) \"Hi \\\"you\\\"\"\n"
               "    UIView (0 0 1 1) hidden alpha=0.25\n");
+}
+
+TEST_F(ViewTest, aLayoutPassWalksTheSubviewsAViewHadWhenItsTurnCame) {
+    // A child's layout removes a sibling, adds one, gives itself many subviews and asks for a
+    // layout in the middle of the pass (which walks the tree again from the top). The outer
+    // pass goes on over the subviews it started with: the removed sibling is still laid out,
+    // the added one only by the nested pass.
+    std::vector<std::string> log;
+    auto root = viewTestLogging(log, "root");
+    auto a = viewTestLogging(log, "a");
+    auto b = viewTestLogging(log, "b");
+    auto c = viewTestLogging(log, "c");
+    auto e = viewTestLogging(log, "e");
+    for (const auto& child : {a, b, c}) {
+        root->addSubview(child);
+    }
+    constexpr int kGrandchildren = 300;
+    a->onLayout = [&] {
+        b->removeFromSuperview();
+        root->addSubview(e);
+        for (int i = 0; i < kGrandchildren; ++i) {
+            a->addSubview(viewTestLogging(log, "x"));
+        }
+        c->layoutIfNeeded();
+    };
+    root->layoutIfNeeded();
+
+    // The nested pass: the root and `a` again (both asked for a layout by the additions),
+    // the new subviews of `a`, the rest of the root's current subviews. Then the outer pass:
+    // the removed sibling, which it had not reached yet.
+    std::vector<std::string> expected{"root", "a", "root", "a"};
+    expected.insert(expected.end(), kGrandchildren, "x");
+    expected.insert(expected.end(), {"c", "e", "b"});
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(root->subviews(), (std::vector<std::shared_ptr<UIView>>{a, c, e}));
+    EXPECT_EQ(b->superview(), nullptr);
+    for (const auto& view : root->subviews()) {
+        EXPECT_FALSE(view->needsLayout());
+    }
+
+    // A later pass finds nothing left to do.
+    log.clear();
+    root->layoutIfNeeded();
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(ViewTest, aHitTestWalksTheSubviewsAViewHadWhenItsTurnCame) {
+    // The front view's hit test hides it, takes it out of the tree and adds a new front view:
+    // the walk goes on, front to back, over the views the parent had when it started, and the
+    // next hit test finds the new one.
+    std::vector<std::string> log;
+    auto root = viewTestLogging(log, "root");
+    auto back = viewTestLogging(log, "back");
+    auto middle = viewTestLogging(log, "middle", Rect{60, 60, 40, 40});
+    auto front = viewTestLogging(log, "front", Rect{0, 0, 50, 50});
+    auto added = viewTestLogging(log, "added");
+    for (const auto& child : {back, middle, front}) {
+        root->addSubview(child);
+    }
+    front->onHitTest = [&] {
+        front->setHidden(true);
+        front->removeFromSuperview();
+        root->addSubview(added);
+    };
+    EXPECT_EQ(root->hitTest({10, 10}), back);
+    EXPECT_EQ(log, (std::vector<std::string>{"root", "front", "middle", "back"}));
+
+    log.clear();
+    EXPECT_EQ(root->hitTest({10, 10}), added);
+    EXPECT_EQ(log, (std::vector<std::string>{"root", "added"}));
 }
