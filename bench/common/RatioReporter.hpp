@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -29,7 +30,8 @@ public:
     void addRatio(std::string measured, std::string base, std::string description, double aim) {
         m_ratios.push_back({std::move(measured), std::move(base), std::move(description), aim});
     }
-    // Prints the counter `counter` of the run `run`.
+    // Prints the counter `counter` of the run `run`, with its aim (none when `aim` is NaN: a
+    // value printed to explain the others).
     void addValue(std::string run, std::string counter, std::string description, double aim) {
         m_values.push_back({std::move(run), std::move(counter), std::move(description), aim});
     }
@@ -84,8 +86,13 @@ public:
             if (run == m_counters.end() || run->second.count(value.second) == 0) {
                 continue;
             }
-            std::printf("%s: %s = %.0f (aim: at most %g)\n", value.first.c_str(), value.description.c_str(),
-                        run->second[value.second], value.aim);
+            if (std::isnan(value.aim)) {
+                std::printf("%s: %s = %.0f\n", value.first.c_str(), value.description.c_str(),
+                            run->second[value.second]);
+            } else {
+                std::printf("%s: %s = %.0f (aim: at most %g)\n", value.first.c_str(),
+                            value.description.c_str(), run->second[value.second], value.aim);
+            }
         }
     }
 
