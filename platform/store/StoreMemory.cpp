@@ -16,18 +16,8 @@ namespace {
 
 // A text at least this long, read from the file, is not kept once nothing holds its record.
 constexpr std::size_t kStoreMemoryLargeText = 4096;
-// After letting the values of this many records go, the free memory is handed back, after
-// this delay: the work under way (a start-up, a screen closing) goes on first, and what it
-// lets go meanwhile is handed back with it in one pass over the process's free memory.
+// After letting the values of this many records go, the free memory is handed back.
 constexpr std::size_t kStoreMemoryTrimAfter = 1000;
-constexpr double kStoreMemoryTrimDelaySeconds = 0.5;
-
-// The hand-back due on a later turn, one for the whole process (which is what it hands back);
-// a store lets values go on the main thread only.
-Cancellable& storeMemoryTrim() {
-    static auto* trim = new Cancellable;
-    return *trim;
-}
 
 // `ids` as a JSON array of strings, for json_each().
 std::string storeMemoryJsonArray(const std::vector<const std::string*>& ids) {
@@ -153,8 +143,8 @@ void Store::dropUnheldValues() {
         std::vector<StoredValue>().swap(data->values);
     }
     // Many values let go leave whole pages free: they go back to the system.
-    if (dropping.size() >= kStoreMemoryTrimAfter && !storeMemoryTrim().isPending()) {
-        storeMemoryTrim() = postAfter(kStoreMemoryTrimDelaySeconds, [] { ::malloc_trim(0); });
+    if (dropping.size() >= kStoreMemoryTrimAfter) {
+        ::malloc_trim(0);
     }
 }
 

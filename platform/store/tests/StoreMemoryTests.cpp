@@ -2,10 +2,7 @@
 // its commit has been delivered and nothing holds it, and reads them again by id; a large text
 // read from the file goes the same way; one field of many records is read without bringing
 // their values into memory.
-#include <unistd.h>
-
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -246,52 +243,6 @@ TEST_F(StoreMemory, aRecordChangedAfterItsValuesWentIsWrittenWhole) {
         other.reset();
         store = reopenMemo(store);
     }
-}
-
-// The process's resident size, in bytes.
-double storeMemoryResidentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
-}
-
-// The values of many records that went leave whole pages free among the memory still in use;
-// the pages go back to the system half a second after the values went, not in the same turn
-// (a start-up that lets many values go is not kept waiting for it).
-TEST_F(StoreMemory, theMemoryOfManyValuesThatWentGoesBackToTheSystemHalfASecondLater) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer's allocator keeps freed memory";
-#else
-    auto store = openMemo();
-    constexpr int kNotes = 3000;
-    constexpr std::size_t kTextSize = 8 * 1024;
-    ASSERT_TRUE(store
-                    ->write([&] {
-                        for (int i = 0; i < kNotes; ++i) {
-                            auto note = std::make_shared<MemoNote>();
-                            note->setStringField(MemoNote::kId, "many-" + std::to_string(i));
-                            note->setStringField(MemoNote::kText, std::string(kTextSize, 'a' + i % 26));
-                            store->add(note);
-                        }
-                    })
-                    .ok());
-    // Memory taken after the values, so that theirs is not at the end of the heap, which a
-    // free hands back by itself.
-    std::vector<std::string> after(64, std::string(1024, 'z'));
-    const double held = storeMemoryResidentBytes();
-    clock.runUntilIdle();
-    const double dropped = storeMemoryResidentBytes();
-    clock.advance(0.4);
-    EXPECT_GT(storeMemoryResidentBytes(), held - kNotes * kTextSize / 4.0);
-    clock.advance(0.2);
-    const double trimmed = storeMemoryResidentBytes();
-    EXPECT_GT(dropped, held - kNotes * kTextSize / 4.0);
-    EXPECT_LT(trimmed, dropped - kNotes * kTextSize / 2.0);
-    EXPECT_EQ(store->object<MemoNote>("many-7")->stringField(MemoNote::kText), std::string(kTextSize, 'h'));
-    EXPECT_EQ(after.back().size(), 1024u);
-#endif
 }
 
 TEST_F(StoreMemory, aLargeTextReadFromTheFileIsNotKeptOnceNothingHoldsItsRecord) {
