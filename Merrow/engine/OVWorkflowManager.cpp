@@ -1,6 +1,7 @@
 #include "Merrow/engine/OVWorkflowManager.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -37,9 +38,13 @@ std::string signature(const OVChatConversation& conversation) {
     return text;
 }
 
-std::map<std::string, std::string> conversationSignatures(const pf::Results<OVChatConversation>& results) {
-    std::map<std::string, std::string> out;
-    for (std::size_t i = 0, n = results.count(); i < n; ++i) {
+// The signatures by conversation id, hashed: a start-up takes two of every conversation.
+std::unordered_map<std::string, std::string> conversationSignatures(
+    const pf::Results<OVChatConversation>& results) {
+    std::unordered_map<std::string, std::string> out;
+    const std::size_t n = results.count();
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
         auto conversation = results.at(i);
         out.emplace(conversation->id(), signature(*conversation));
     }
@@ -273,8 +278,8 @@ void OVWorkflowManager::addStoreObserver() {
     // observer only as its initial state; the conversations they touched are found by
     // comparing with a snapshot taken now, so a conversation created or answered right after
     // a start is not missed.
-    auto snapshot =
-        std::make_shared<std::map<std::string, std::string>>(conversationSignatures(*m_conversations));
+    auto snapshot = std::make_shared<std::unordered_map<std::string, std::string>>(
+        conversationSignatures(*m_conversations));
     std::weak_ptr<OVWorkflowManager> weakSelf = weak_from_this();
     m_notificationToken = m_conversations->observe([weakSelf, snapshot](const pf::CollectionChange& change) {
         switch (change.kind) {
@@ -291,6 +296,8 @@ void OVWorkflowManager::addStoreObserver() {
                     }
                 }
                 snapshot->clear();
+                // In the order of their ids, whatever the order of the signatures.
+                std::sort(changed.begin(), changed.end());
                 if (!changed.empty()) {
                     pf::post([weakSelf, changed = std::move(changed)] {
                         if (auto self = weakSelf.lock()) {

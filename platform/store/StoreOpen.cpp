@@ -767,14 +767,17 @@ Result<void> Store::load() {
     auto loadFailed = [this](int rc) {
         return m_db.error(rc, "cannot load the store", StoreErrorCode::LoadFailed);
     };
-    // The links of hollow records, as target ids, until every record is in.
+    // The links of hollow records, as target ids, until every record is in. The ids lie one
+    // after the other in one buffer rather than in a string each.
     struct HollowLink {
         RecordData* owner;
-        std::size_t field;
         TypeTable* target;
-        std::string id;
+        std::size_t idOffset;
+        std::uint32_t field;
+        std::uint32_t idSize;
     };
     std::vector<HollowLink> hollowLinks;
+    std::string hollowLinkIds;
     constexpr std::size_t kIdPrefetchDistance = 8;
     std::vector<std::pair<std::shared_ptr<RecordData>, std::size_t>> pendingIds;
     std::size_t pendingNext = 0;
@@ -834,8 +837,11 @@ Result<void> Store::load() {
                 data->hollowId.assign(stmt->columnText(1));
                 for (const LinkColumn& link : linkColumns) {
                     if (!stmt->columnIsNull(link.column)) {
-                        hollowLinks.push_back(HollowLink{data.get(), link.field, link.target,
-                                                         std::string(stmt->columnText(link.column))});
+                        const std::string_view id = stmt->columnText(link.column);
+                        hollowLinks.push_back(HollowLink{data.get(), link.target, hollowLinkIds.size(),
+                                                         static_cast<std::uint32_t>(link.field),
+                                                         static_cast<std::uint32_t>(id.size())});
+                        hollowLinkIds.append(id);
                     }
                 }
             } else {
@@ -884,8 +890,9 @@ Result<void> Store::load() {
         found.clear();
         std::size_t end = i;
         for (; end < hollowLinks.size() && hollowLinks[end].owner == &owner; ++end) {
-            found.push_back(
-                findFor(ownerTable, hollowLinks[end].field, *hollowLinks[end].target, hollowLinks[end].id));
+            found.push_back(findFor(
+                ownerTable, hollowLinks[end].field, *hollowLinks[end].target,
+                std::string_view(hollowLinkIds).substr(hollowLinks[end].idOffset, hollowLinks[end].idSize)));
         }
         const auto missing = static_cast<std::size_t>(std::count(found.begin(), found.end(), nullptr));
         if (missing != 0) {
@@ -899,6 +906,7 @@ Result<void> Store::load() {
         i = end;
     }
     hollowLinks = {};
+    hollowLinkIds = {};
     for (auto& table : m_tables) {
         const RecordType& type = *table->type;
         std::vector<std::pair<std::size_t, TypeTable*>> links;
@@ -943,10 +951,22 @@ Result<void> Store::load() {
             std::shared_ptr<RecordData> owner;
             std::string ownerId;
             std::int64_t expected = 0;
+            // The elements of the owner at hand gather here and go into its list together, so
+            // that each list takes one allocation of its own size.
+            RecordList gathered;
+            auto flush = [&] {
+                if (owner && !gathered.empty()) {
+                    auto& elements = std::get<RecordList>(owner->values[f]);
+                    elements.insert(elements.end(), std::make_move_iterator(gathered.begin()),
+                                    std::make_move_iterator(gathered.end()));
+                }
+                gathered.clear();
+            };
             int rc;
             while ((rc = stmt->step()) == SQLITE_ROW) {
                 const std::string_view rowOwner = stmt->columnText(0);
                 if (ownerId.empty() || rowOwner != ownerId) {
+                    flush();
                     ownerId.assign(rowOwner);
                     const std::shared_ptr<RecordData>* found = table->byId.find(ownerId);
                     owner = found == nullptr ? nullptr : *found;
@@ -961,14 +981,15 @@ Result<void> Store::load() {
                     }
                     continue;
                 }
-                auto& elements = std::get<RecordList>(owner->values[f]);
-                if (position != expected || static_cast<std::size_t>(position) != elements.size()) {
+                const std::size_t count = std::get<RecordList>(owner->values[f]).size() + gathered.size();
+                if (position != expected || static_cast<std::size_t>(position) != count) {
                     table->irregularLists.emplace(owner.get(), f);
                 }
                 ++expected;
-                elements.push_back(*element);
+                gathered.push_back(*element);
                 addBackref(**element, *owner, f);
             }
+            flush();
             if (rc != SQLITE_DONE) {
                 return loadFailed(rc);
             }

@@ -148,6 +148,70 @@ TEST_F(StoreLoad, listsAndLinksInAnyStoredOrderOpenAsWritten) {
     }
 }
 
+// Rows that another program (one that ignores the store's lock) left behind: list rows of an
+// owner that does not exist, between the rows of two that do, rows naming missing records
+// and a gap in the positions; links naming records of ids of many lengths, one of them
+// missing. Each list holds its own elements only, in order; each link finds its record, and
+// the one to a missing record is none while the record keeps its other values. The list with
+// the gap is written whole at its next change.
+TEST_F(StoreLoad, listsAndLinksOpenEachWithItsOwnRecordsAmongRowsThatNameMissingOnes) {
+    std::map<std::string, std::string> tags;
+    {
+        auto store = openFile();
+        commit(store, [&] {
+            auto first = makeRecord<TParent>("P1");
+            auto last = makeRecord<TParent>("P3");
+            for (int c = 0; c < 8; ++c) {
+                auto child = makeRecord<TChild>("C" + std::to_string(c));
+                child->setTitle("title " + std::to_string(c));
+                // Ids from 1 to 57 characters, so that they lie at every offset of whatever
+                // the load keeps them in.
+                auto tag = makeRecord<TTag>(std::string(static_cast<std::size_t>(1 + c * 8), 'a' + c));
+                child->setTag(tag);
+                tags[child->id()] = tag->id();
+                (c < 5 ? first : last)->children().append(child);
+            }
+            store->add(first);
+            store->add(last);
+        });
+    }
+    execSql(storePath(),
+            "INSERT INTO \"TParent_children\" VALUES ('P2', 0, 'C1'), ('P2', 1, 'ghost'), ('P2', 2, 'C6');"
+            "INSERT INTO \"TParent_children\" VALUES ('P1', 9, 'C7'), ('P3', 3, 'ghost');"
+            "UPDATE \"TParent_children\" SET \"position\" = 7 WHERE \"owner\" = 'P1' AND \"position\" = 4;"
+            "UPDATE \"TChild\" SET \"tag\" = 'missing' WHERE \"id\" = 'C3';");
+    tags.erase("C3");
+    auto store = openFile();
+    ASSERT_NE(store, nullptr);
+    auto idsOf = [&](const std::string& parentId) {
+        std::vector<std::string> ids;
+        for (const auto& child : store->object<TParent>(parentId)->children()) {
+            ids.push_back(child->id());
+        }
+        return ids;
+    };
+    EXPECT_EQ(idsOf("P1"), (std::vector<std::string>{"C0", "C1", "C2", "C3", "C4", "C7"}));
+    EXPECT_EQ(idsOf("P3"), (std::vector<std::string>{"C5", "C6", "C7"}));
+    EXPECT_EQ(store->object<TParent>("P2"), nullptr);
+    for (int c = 0; c < 8; ++c) {
+        const std::string id = "C" + std::to_string(c);
+        SCOPED_TRACE(id);
+        auto child = store->object<TChild>(id);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->title(), "title " + std::to_string(c));
+        auto tag = child->tag();
+        auto it = tags.find(id);
+        ASSERT_EQ(tag != nullptr, it != tags.end());
+        if (tag) {
+            EXPECT_EQ(tag->id(), it->second);
+        }
+    }
+    commit(store, [&] { store->object<TParent>("P1")->children().append(makeRecord<TChild>("C8")); });
+    store = reopen(store);
+    EXPECT_EQ(idsOf("P1"), (std::vector<std::string>{"C0", "C1", "C2", "C3", "C4", "C7", "C8"}));
+    EXPECT_EQ(idsOf("P3"), (std::vector<std::string>{"C5", "C6", "C7"}));
+}
+
 void storeLoadLooseRecords(const std::shared_ptr<Store>& store, int count) {
     ASSERT_TRUE(store
                     ->write([&] {
