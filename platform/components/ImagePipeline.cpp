@@ -106,7 +106,7 @@ TaskHandle ImagePipeline::loadImage(const ImageRequest& request, ProgressHandler
     std::weak_ptr<bool> alive = m_alive;
     std::weak_ptr<ImageTask> weakTask = task;
     auto onProgress = [this, alive, weakTask, progress](std::int64_t completed, std::int64_t total) {
-        post([this, alive, weakTask, progress, completed, total] {
+        post([alive, weakTask, progress, completed, total] {
             auto task = weakTask.lock();
             if (!alive.lock() || !task || task->m_cancelled || task->m_completed || total <= 0) {
                 return;
