@@ -21,7 +21,7 @@ TextAttributes UITextView::typingAttributes() const {
 }
 
 void UITextView::setText(std::optional<std::string> text) {
-    m_attributed = AttributedString(text.value_or(""), typingAttributes());
+    m_attributed.assign(text ? std::string_view(*text) : std::string_view(), typingAttributes());
     m_selection = {m_attributed.length(), 0};
     invalidateIntrinsicContentSize();
 }
