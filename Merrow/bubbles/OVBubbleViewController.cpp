@@ -375,7 +375,7 @@ std::shared_ptr<pf::UIView> OVBubbleViewController::viewForHeaderInSection(pf::U
     return header;
 }
 
-std::string OVBubbleViewController::cellIdentifier(const OVMessage& message) {
+const std::string& OVBubbleViewController::cellIdentifier(const OVMessage& message) {
     table();
     const auto& content = message.content();
     if (const auto* custom = content.as<OVMessageContent::Custom>()) {
@@ -388,8 +388,9 @@ std::string OVBubbleViewController::cellIdentifier(const OVMessage& message) {
         return custom->cellIdentifier;
     }
     if (content.kind() == OVMessageContent::Kind::endBot) {
-        registerMerrowNib(*tableView, kButtonCellIdentifier);
-        return kButtonCellIdentifier;
+        static const std::string buttonIdentifier = kButtonCellIdentifier;
+        registerMerrowNib(*tableView, buttonIdentifier);
+        return buttonIdentifier;
     }
     return registeredCellIdentifier(message);
 }
@@ -399,24 +400,24 @@ void OVBubbleViewController::registerCells() {
     m_registeredCells.clear();
 }
 
-std::string OVBubbleViewController::registeredCellIdentifier(const OVMessage& message) {
-    auto identifier = message.cellIdentifier();
+const std::string& OVBubbleViewController::registeredCellIdentifier(const OVMessage& message) {
+    const auto& identifier = message.cellIdentifier();
     if (m_registeredCells.insert(identifier).second) {
         registerCellNib(identifier);
     }
     return identifier;
 }
 
-OVMessageContent OVBubbleViewController::displayableMessageContent(const OVMessageContent& content) {
+const OVMessageContent& OVBubbleViewController::displayableMessageContent(const OVMessageContent& content) {
     if (const auto* custom = content.as<OVMessageContent::Custom>();
         custom && !drawsCustomContent(custom->cellIdentifier)) {
-        return OVMessageContent::text(content.logDescription());
+        return m_displayableContent.emplace(OVMessageContent::text(content.logDescription()));
     }
     if (const auto* list = content.as<OVMessageContent::MultipleObject>()) {
         if (list->objects.size() == 1) {
             const auto& object = list->objects.front();
-            return OVMessageContent::extrapolatedMessageContent(object && object->title ? *object->title
-                                                                                        : "");
+            return m_displayableContent.emplace(
+                OVMessageContent::extrapolatedMessageContent(object && object->title ? *object->title : ""));
         }
     }
     return content;

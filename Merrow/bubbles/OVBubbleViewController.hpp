@@ -121,11 +121,13 @@ public:
     // Runs the deferred scroll, when one is stored.
     virtual void updateDataIfDirty();
 
-    // The reuse identifier of a message's cell, registering the nib it names when needed.
-    virtual std::string cellIdentifier(const OVMessage& message);
+    // The reuse identifier of a message's cell (held by the message or for good), registering
+    // the nib it names when needed.
+    virtual const std::string& cellIdentifier(const OVMessage& message);
     // The content a bubble shows for a stored content: a list of exactly one item shows as
-    // what its title stands for (text, image, GIF or web page).
-    virtual OVMessageContent displayableMessageContent(const OVMessageContent& content);
+    // what its title stands for (text, image, GIF or web page). `content` itself when it shows
+    // as it is; else a content held by the controller until the next call.
+    virtual const OVMessageContent& displayableMessageContent(const OVMessageContent& content);
     // The theme's regular font at the footnote size.
     virtual pf::UIFont headerFont();
 
@@ -194,7 +196,7 @@ private:
     std::optional<pf::IndexPath> lastIndexPath() const;
     std::shared_ptr<pf::UIView> effectsContainer();
     // The message's own cell identifier, its nib registered once per update.
-    std::string registeredCellIdentifier(const OVMessage& message);
+    const std::string& registeredCellIdentifier(const OVMessage& message);
 
     // Puts the replacements and additions into the hour sections; false when the model is not
     // made of them, or a replaced message is not found or moves among messages of its date.
@@ -208,6 +210,8 @@ private:
 
     // The cell identifiers registered since the last update.
     std::set<std::string> m_registeredCells;
+    // The last content displayableMessageContent made.
+    std::optional<OVMessageContent> m_displayableContent;
     // The start of each section's hour (seconds since 1970), while the model is the one this
     // list built; made by buildModel and taken by updateUI.
     std::vector<double> m_sectionHours;

@@ -19,14 +19,19 @@ bool isPortrait(const pf::UIImage& image) {
     return image.size().height > image.size().width;
 }
 
-void addOrderedViews(pf::UIStackView& stack, const std::vector<std::shared_ptr<pf::UIView>>& views) {
-    // A copy: removing a view changes the arrangement.
-    const auto current = stack.arrangedSubviews();
+void addOrderedViews(pf::UIStackView& stack, std::initializer_list<std::shared_ptr<pf::UIView>> views) {
+    // A copy: removing a view changes the arrangement. Its storage is kept for the next call
+    // (a call made meanwhile uses storage of its own).
+    thread_local std::vector<std::shared_ptr<pf::UIView>> spareArrangement;
+    auto current = std::move(spareArrangement);
+    current.assign(stack.arrangedSubviews().begin(), stack.arrangedSubviews().end());
     for (const auto& view : current) {
         stack.removeArrangedSubview(view);
         view->removeFromSuperview();
         view->setHidden(true);
     }
+    current.clear();
+    spareArrangement = std::move(current);
     for (const auto& view : views) {
         if (view) {
             view->setHidden(false);
@@ -204,7 +209,11 @@ void OVStandardBubbleCell::setContent(const OVMessageContent& content,
     switch (content.kind()) {
         case Kind::text: {
             const auto& text = *content.as<OVMessageContent::Text>();
-            setupText(text.secured ? kSecuredText : text.text, layoutContext, isStrong, false);
+            if (text.secured) {
+                setupText(kSecuredText, layoutContext, isStrong, false);
+            } else {
+                setupText(text.text, layoutContext, isStrong, false);
+            }
             break;
         }
         case Kind::date:

@@ -12,6 +12,7 @@
 // owns its views; `contentWithoutAvatar` is weak. Main thread.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,7 +45,7 @@ bool isPortrait(const pf::UIImage& image);
 // Replaces every arranged view of `stack` by `views`: the current ones leave the arrangement
 // and the view tree and are hidden; each non-null view of `views`, in order, is shown and
 // arranged.
-void addOrderedViews(pf::UIStackView& stack, const std::vector<std::shared_ptr<pf::UIView>>& views);
+void addOrderedViews(pf::UIStackView& stack, std::initializer_list<std::shared_ptr<pf::UIView>> views);
 
 }  // namespace ov
 

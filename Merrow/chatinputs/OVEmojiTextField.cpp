@@ -15,8 +15,8 @@ std::shared_ptr<OVEmojiTextField> OVEmojiTextField::make(const pf::Rect& frame, 
     return view;
 }
 
-void OVEmojiTextField::setText(std::optional<std::string> text) {
-    pf::UITextView::setText(std::move(text));
+void OVEmojiTextField::setText(std::optional<std::string_view> text) {
+    pf::UITextView::setText(text);
     adjustFontSize(this->text());
 }
 

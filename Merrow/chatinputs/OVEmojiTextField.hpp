@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Merrow/chatinputs/OVEmojiTextFieldDelegate.hpp"
 #include "platform/gfx/UIFont.hpp"
@@ -35,7 +36,7 @@ public:
     std::weak_ptr<OVEmojiTextFieldDelegate> emojiDelegate;
 
     // Writes the text, then adjusts the font to it.
-    void setText(std::optional<std::string> text) override;
+    void setText(std::optional<std::string_view> text) override;
 
     // The platform delegate's notice of a user edit: adjusts the font, then tells the emoji
     // delegate.

@@ -96,7 +96,7 @@ public:
           m_store(std::move(store)),
           m_screen(std::move(screen)) {}
 
-    std::string messageId() const override { return m_made ? m_made->messageId() : m_id; }
+    const std::string& messageId() const override { return m_made ? m_made->messageId() : m_id; }
     void setMessageId(std::string messageId) override { made().setMessageId(std::move(messageId)); }
     pf::Date createdAt() const override { return m_made ? m_made->createdAt() : m_createdAt; }
     void setCreatedAt(pf::Date createdAt) override { made().setCreatedAt(createdAt); }
@@ -108,7 +108,7 @@ public:
     void setGprd(std::optional<std::string> gprd) override { made().setGprd(std::move(gprd)); }
     bool isStrong() const override { return made().isStrong(); }
     void setIsStrong(bool isStrong) override { made().setIsStrong(isStrong); }
-    std::string cellIdentifier() const override { return made().cellIdentifier(); }
+    const std::string& cellIdentifier() const override { return made().cellIdentifier(); }
 
     // The displayed form, made by the screen (or, once the screen is gone, without the bot's
     // avatar). A message deleted since the list was read shows as an empty text until the

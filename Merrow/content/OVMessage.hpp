@@ -17,7 +17,7 @@ class OVMessage {
 public:
     virtual ~OVMessage() = default;
 
-    virtual std::string messageId() const = 0;
+    virtual const std::string& messageId() const = 0;
     virtual void setMessageId(std::string messageId) = 0;
     virtual pf::Date createdAt() const = 0;
     virtual void setCreatedAt(pf::Date createdAt) = 0;
@@ -32,7 +32,7 @@ public:
     virtual bool isStrong() const = 0;
     virtual void setIsStrong(bool isStrong) = 0;
     // The reuse identifier (and nib name) of the cell that shows the message.
-    virtual std::string cellIdentifier() const = 0;
+    virtual const std::string& cellIdentifier() const = 0;
 
     // True when both senders have the same id: two absent ids are equal, an absent id never
     // equals a present one.

@@ -13,7 +13,7 @@ public:
     OVStandardMessage(std::string messageId, pf::Date createdAt, std::shared_ptr<OVChatUser> sender,
                       OVMessageContent content, std::optional<std::string> gprd, bool isStrong);
 
-    std::string messageId() const override { return m_messageId; }
+    const std::string& messageId() const override { return m_messageId; }
     void setMessageId(std::string messageId) override { m_messageId = std::move(messageId); }
     pf::Date createdAt() const override { return m_createdAt; }
     void setCreatedAt(pf::Date createdAt) override { m_createdAt = createdAt; }
@@ -25,7 +25,10 @@ public:
     void setGprd(std::optional<std::string> gprd) override { m_gprd = std::move(gprd); }
     bool isStrong() const override { return m_isStrong; }
     void setIsStrong(bool isStrong) override { m_isStrong = isStrong; }
-    std::string cellIdentifier() const override { return "NKStandardBubbleCell"; }
+    const std::string& cellIdentifier() const override {
+        static const std::string identifier = "NKStandardBubbleCell";
+        return identifier;
+    }
 
 private:
     OVMessageContent m_content;

@@ -1,6 +1,7 @@
 #include "platform/gfx/AttributedString.hpp"
 
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 
@@ -26,6 +27,30 @@ AttributedString AttributedString::fromUtf16(std::u16string text, const TextAttr
         s.m_runs.push_back({{0, s.length()}, attributes});
     }
     return s;
+}
+
+void AttributedString::assign(std::string_view text, const TextAttributes& attributes) {
+    // Converted as fromUtf8 converts (invalid sequences become U+FFFD), into the kept text: in
+    // UTF-16 a text has no more units than it has bytes in UTF-8.
+    int32_t units = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    if (text.size() <= static_cast<std::size_t>(INT32_MAX)) {
+        m_text.resize(text.size());
+        u_strFromUTF8WithSub(reinterpret_cast<UChar*>(m_text.data()), static_cast<int32_t>(m_text.size()),
+                             &units, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
+                             &status);
+    } else {
+        status = U_BUFFER_OVERFLOW_ERROR;
+    }
+    if (U_SUCCESS(status) && units >= 0 && static_cast<std::size_t>(units) <= m_text.size()) {
+        m_text.resize(static_cast<std::size_t>(units));
+    } else {
+        m_text = fromUtf8(text);
+    }
+    m_runs.clear();
+    if (!m_text.empty()) {
+        m_runs.push_back({{0, length()}, attributes});
+    }
 }
 
 AttributedString AttributedString::withAttachment(NSTextAttachment attachment) {

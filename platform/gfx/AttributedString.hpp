@@ -29,6 +29,8 @@ public:
     // UTF-8 text (invalid sequences become U+FFFD) with `attributes` over all of it.
     explicit AttributedString(std::string_view text, const TextAttributes& attributes = {});
     static AttributedString fromUtf16(std::u16string text, const TextAttributes& attributes = {});
+    // Becomes AttributedString(text, attributes), reusing the storage it has.
+    void assign(std::string_view text, const TextAttributes& attributes = {});
     // The object-replacement character carrying `attachment`.
     static AttributedString withAttachment(NSTextAttachment attachment);
 

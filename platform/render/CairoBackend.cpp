@@ -13,6 +13,7 @@
 #include "platform/render/BitmapKeyedCache.hpp"
 #include "platform/render/PangoTextLayout.hpp"
 #include "platform/render/TextLayoutCache.hpp"
+#include "platform/render/ThreadSpares.hpp"
 
 namespace pf {
 
@@ -206,10 +207,28 @@ std::unique_ptr<CairoBackend> CairoBackend::makeOver(unsigned char* pixels, int 
     return backend;
 }
 
+namespace {
+struct CairoBackendBlocksTag;
+}  // namespace
+
+void* CairoBackend::operator new(std::size_t size) {
+    return render::SpareBlocks<CairoBackendBlocksTag>::take(size);
+}
+
+void CairoBackend::operator delete(void* block, std::size_t size) noexcept {
+    render::SpareBlocks<CairoBackendBlocksTag>::give(block, size);
+}
+
 CairoBackend::CairoBackend(cairo_surface_t* surface, cairo_t* cr, Format format, CGFloat scale)
-    : m_surface(surface), m_cr(cr), m_format(format), m_scale(scale) {
-    // Deep enough for a view tree's nested saves, so that a frame does not grow it step by step.
-    m_states.reserve(kCairoExpectedStateDepth);
+    : m_surface(surface),
+      m_cr(cr),
+      m_format(format),
+      m_scale(scale),
+      // Deep enough for a view tree's nested saves, so that a frame does not grow it step by
+      // step.
+      m_states(render::SpareVectors<std::vector<State>>::take(kCairoExpectedStateDepth)),
+      m_masks(render::SpareVectors<std::vector<cairo_pattern_t*>>::take(0)),
+      m_layers(render::SpareVectors<std::vector<Layer>>::take(0)) {
     m_states.push_back({});
 }
 
@@ -222,10 +241,15 @@ CairoBackend::~CairoBackend() {
             cairo_pattern_destroy(mask);
         }
     }
-    if (m_keptOver && m_layers.empty()) {
+    const std::size_t stateDepth = m_states.size();
+    const bool inLayer = !m_layers.empty();
+    render::SpareVectors<std::vector<State>>::give(std::move(m_states));
+    render::SpareVectors<std::vector<cairo_pattern_t*>>::give(std::move(m_masks));
+    render::SpareVectors<std::vector<Layer>>::give(std::move(m_layers));
+    if (m_keptOver && !inLayer) {
         // Back to the state the context was made with, and kept for the next frame over the
         // same pixels.
-        for (std::size_t i = 1; i < m_states.size(); ++i) {
+        for (std::size_t i = 1; i < stateDepth; ++i) {
             cairo_restore(m_cr);
         }
         cairo_restore(m_cr);

@@ -11,6 +11,7 @@
 // Owned by its DrawingContext; main thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -47,6 +48,11 @@ public:
                                                   int stride, Format format, CGFloat scale,
                                                   std::optional<FramePart> part = std::nullopt);
     ~CairoBackend() override;
+
+    // A backend's memory (and its states' and masks' storage) is kept per thread for the next
+    // backend, so that one made every frame allocates nothing.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     // How many backends over pixels have drawn with a kept cairo context (on this thread).
     static std::uint64_t keptContextReuses();

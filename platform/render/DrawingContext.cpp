@@ -5,6 +5,7 @@
 
 #include "platform/render/CairoBackend.hpp"
 #include "platform/render/RecordingBackend.hpp"
+#include "platform/render/ThreadSpares.hpp"
 
 namespace pf {
 
@@ -84,16 +85,33 @@ std::unique_ptr<DrawingContext> DrawingContext::makeRecording(Size size) {
 
 namespace {
 constexpr std::size_t kExpectedStateDepth = 32;
+struct DrawingContextBlocksTag;
 }  // namespace
 
+void* DrawingContext::operator new(std::size_t size) {
+    return render::SpareBlocks<DrawingContextBlocksTag>::take(size);
+}
+
+void DrawingContext::operator delete(void* block, std::size_t size) noexcept {
+    render::SpareBlocks<DrawingContextBlocksTag>::give(block, size);
+}
+
 DrawingContext::DrawingContext(std::unique_ptr<DrawingBackend> backend, Size size, CGFloat scale)
-    : m_backend(std::move(backend)), m_size(size), m_scale(scale) {
-    // Deep enough for a view tree's nested saves, so that a frame does not grow it step by step.
-    m_states.reserve(kExpectedStateDepth);
+    : m_backend(std::move(backend)),
+      m_size(size),
+      m_scale(scale),
+      // Deep enough for a view tree's nested saves, so that a frame does not grow it step by
+      // step.
+      m_states(render::SpareVectors<std::vector<State>>::take(kExpectedStateDepth)),
+      m_layers(render::SpareVectors<std::vector<Layer>>::take(0)) {
     m_states.push_back({});
 }
 
-DrawingContext::~DrawingContext() = default;
+DrawingContext::~DrawingContext() {
+    m_backend.reset();
+    render::SpareVectors<std::vector<State>>::give(std::move(m_states));
+    render::SpareVectors<std::vector<Layer>>::give(std::move(m_layers));
+}
 
 UIColor DrawingContext::withAlpha(const UIColor& color) const {
     const CGFloat alpha = m_states.back().alpha;

@@ -83,6 +83,11 @@ public:
 
     ~DrawingContext();
 
+    // A context's memory (and its states' storage) is kept per thread for the next context, so
+    // that one made every frame allocates nothing.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+
     // Size in user-space units at creation (points, or pixels for a grey bitmap) and scale.
     Size size() const { return m_size; }
     CGFloat scale() const { return m_scale; }

@@ -46,7 +46,10 @@ private:
 class CustomMessage : public OVStandardMessage {
 public:
     using OVStandardMessage::OVStandardMessage;
-    std::string cellIdentifier() const override { return "CustomCell"; }
+    const std::string& cellIdentifier() const override {
+        static const std::string identifier = "CustomCell";
+        return identifier;
+    }
 };
 
 // Groups its messages by the local hour of their creation, titled like the bubble list, and

@@ -31,6 +31,44 @@ TEST(AttributedString, countsUtf16AndRoundTripsUtf8) {
     EXPECT_EQ(s.utf16()[3], u'b');
 }
 
+// Assigning over a string that holds other text and runs gives what construction gives, for
+// every kind of UTF-8, invalid sequences included.
+TEST(AttributedString, assignGivesWhatConstructionGives) {
+    const std::string texts[] = {
+        "",
+        "plain words",
+        "caf\xC3\xA9 \xE2\x88\x99\xE2\x88\x99",
+        "a\xF0\x9F\x98\x80"
+        "b",
+        "cut short \xE2\x88",  // a sequence missing its last byte
+        "\x80lone continuation and \xFF\xFE"
+        " bytes",  // never valid
+        "overlong \xC0\xAF"
+        " and surrogate \xED\xA0\x80 forms",
+        std::string("nul\0inside", 11),
+        std::string(300, 'x') + "\xF0\x9F\x98",
+    };
+    const TextAttributes attributes[] = {TextAttributes{}, colourOnly(UIColor::red()),
+                                         fontOnly(UIFont::system(17))};
+    for (const auto& text : texts) {
+        for (const auto& attribute : attributes) {
+            SCOPED_TRACE(text);
+            AttributedString assigned("an earlier, longer text with runs of its own, first",
+                                      colourOnly(UIColor::blue()));
+            ASSERT_TRUE(assigned.addAttributes(fontOnly(UIFont::system(9)), {3, 7}));
+            assigned.assign(text, attribute);
+            const AttributedString made(text, attribute);
+            EXPECT_EQ(assigned, made);
+            EXPECT_EQ(assigned.utf16(), made.utf16());
+            EXPECT_EQ(assigned.runs(), made.runs());
+            // And again over itself, shorter then longer.
+            assigned.assign("x");
+            assigned.assign(text, attribute);
+            EXPECT_EQ(assigned, made);
+        }
+    }
+}
+
 TEST(AttributedString, setReplacesAndAddMergesWithTheNewValueWinning) {
     AttributedString s("Hello world", fontOnly(UIFont::system(10)));
     TextAttributes both;

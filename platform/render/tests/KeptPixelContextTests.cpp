@@ -158,6 +158,58 @@ TEST(KeptPixelContextTest, framesThroughTheKeptContextEqualFramesThroughNewOnes)
     }
 }
 
+// A context made over the window's pixels every frame reuses the storage of the one before
+// (the same object memory, its states' and masks' storage), and still starts and draws as a
+// new context: whatever the context before left (saves, a layer, another alpha, colours), and
+// with other contexts made and dropped while it is open.
+TEST(KeptPixelContextTest, contextsMadeFrameAfterFrameKeepTheirStorageAndDrawAsNewOnes) {
+    const std::vector<std::uint32_t> expected[] = {
+        freshKeptContextFrame(60, 40, 0), freshKeptContextFrame(60, 40, 1), freshKeptContextFrame(60, 40, 2)};
+    KeptContextFrame frame(60, 40);
+    const DrawingContext* kept = nullptr;
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        const int variant = i % 3;
+        {
+            auto ctx = DrawingContext::makeImageContext(frame.target(), true, 2);
+            ASSERT_TRUE(ctx);
+            if (kept) {
+                EXPECT_EQ(ctx.get(), kept);
+            }
+            kept = ctx.get();
+            EXPECT_EQ(ctx->fillColor(), UIColor::black());
+            EXPECT_EQ(ctx->strokeColor(), UIColor::black());
+            EXPECT_EQ(ctx->lineWidth(), 1);
+            EXPECT_EQ(ctx->alpha(), 1);
+            EXPECT_EQ(ctx->size(), (Size{30, 20}));
+            // Other contexts made and dropped meanwhile.
+            auto image = DrawingContext::makeImageContext(Size{6, 5}, false, 2);
+            ASSERT_TRUE(image);
+            image->setFillColor(UIColor::red());
+            image->fill(Rect{0, 0, 6, 5});
+            EXPECT_TRUE(image->makeImage());
+            auto recording = DrawingContext::makeRecording(Size{8, 8});
+            recording->saveGState();
+            recording.reset();
+            image.reset();
+            // State left open for the next context over these pixels.
+            ctx->setAlpha(0.3);
+            ctx->setFillColor(UIColor(0.2, 0.9, 0.1, 1));
+            ctx->setStrokeColor(UIColor::red());
+            ctx->setLineWidth(4);
+            ctx->saveGState();
+            ctx->clipToImage(Rect{1, 1, 10, 8}, keptContextMask(12, 10));
+            ctx->translateBy(5, 5);
+            if (variant == 2) {
+                ctx->beginTransparencyLayer();
+            }
+            ctx->fill(Rect{0, 0, 4, 4});
+        }
+        drawKeptContextFrame(frame.target(), variant, variant);
+        EXPECT_EQ(frame.drawn(), expected[variant]);
+    }
+}
+
 // Fills `rect` through a mask laid on `maskRect`, the clip first cut to `clip`; with
 // `reference`, a second, opaque mask makes the fill go through a group (which gives the same
 // pixels when the clip is on whole pixels: each pass through it then keeps or drops a pixel

@@ -112,12 +112,13 @@ void CALayer::setNeedsDisplay() {
         return;
     }
     m_needsDisplay = true;
-    std::weak_ptr<CALayer> weak = weak_from_this();
-    if (weak.expired()) {
+    if (weak_from_this().expired()) {
         return;  // not owned by a shared_ptr: displays only when asked
     }
-    m_displayWork = postAfter(0, [weak] {
-        if (auto layer = weak.lock()) {
+    // At most one display is pending (m_displayWork), and the destructor cancels it, so the
+    // work can name the layer itself: a closure that small is stored without allocating.
+    m_displayWork = postAfter(0, [this] {
+        if (auto layer = weak_from_this().lock()) {
             layer->displayIfNeeded();
         }
     });

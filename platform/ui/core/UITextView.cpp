@@ -20,8 +20,8 @@ TextAttributes UITextView::typingAttributes() const {
     return attributes;
 }
 
-void UITextView::setText(std::optional<std::string> text) {
-    m_attributed = AttributedString(text.value_or(""), typingAttributes());
+void UITextView::setText(std::optional<std::string_view> text) {
+    m_attributed.assign(text.value_or(std::string_view()), typingAttributes());
     m_selection = {m_attributed.length(), 0};
     invalidateIntrinsicContentSize();
 }

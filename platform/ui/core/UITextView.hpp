@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,7 +38,8 @@ public:
     explicit UITextView(const Rect& frame = Rect::zero());
 
     std::string text() const { return m_attributed.string(); }
-    virtual void setText(std::optional<std::string> text);
+    // The text is read, not kept: it is copied into the view's own storage.
+    virtual void setText(std::optional<std::string_view> text);
     const AttributedString& attributedText() const { return m_attributed; }
     virtual void setAttributedText(std::optional<AttributedString> text);
     // The font set, else the system font of 12 points.

@@ -186,13 +186,14 @@ void UIWindow::scheduleLayout() {
     if (m_layoutWork.isPending()) {
         return;
     }
-    std::weak_ptr<UIResponder> weak = weak_from_this();
-    if (weak.expired()) {
+    if (weak_from_this().expired()) {
         return;
     }
-    m_layoutWork = postAfter(0, [weak] {
-        if (auto window = std::static_pointer_cast<UIWindow>(weak.lock())) {
-            window->layoutIfNeeded();
+    // At most one layout is pending (m_layoutWork), and the destructor cancels it, so the work
+    // can name the window itself: a closure that small is stored without allocating.
+    m_layoutWork = postAfter(0, [this] {
+        if (auto keep = weak_from_this().lock()) {
+            layoutIfNeeded();
         }
     });
 }

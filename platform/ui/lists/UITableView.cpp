@@ -1,6 +1,7 @@
 #include "platform/ui/lists/UITableView.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/ui/core/LayoutSolver.hpp"
 #include "platform/ui/lists/ListViewParts.hpp"
@@ -8,6 +9,9 @@
 namespace pf {
 
 namespace {
+
+// More than a viewport's worth of rows seldom leaves in one tiling.
+constexpr std::size_t kTableSpareCellNodes = 16;
 
 bool meets(CGFloat top, CGFloat height, const Rect& viewport) {
     return height > 0 && top < viewport.maxY() && top + height > viewport.minY();
@@ -451,8 +455,11 @@ void UITableView::tile() {
     auto keep = std::static_pointer_cast<UITableView>(weak_from_this().lock());
     const CGFloat heightBefore = m_contentHeight;
     const bool endFitted = contentOffset().y <= maximumContentOffset().y;
-    std::vector<IndexPath> newCells;
-    std::vector<std::pair<long, Supplement>> newSupplements;
+    // Kept storage (a tiling started by a delegate meanwhile allocates its own).
+    std::vector<IndexPath> newCells = std::move(m_spareNewCells);
+    std::vector<std::pair<long, Supplement>> newSupplements = std::move(m_spareNewSupplements);
+    newCells.clear();
+    newSupplements.clear();
 
     // Drops what left the viewport; a cell that never got willDisplay leaves silently.
     auto dropInvisible = [&] {
@@ -464,9 +471,15 @@ void UITableView::tile() {
                 ++it;
                 continue;
             }
-            auto cell = it->second;
-            const IndexPath ip = it->first;
-            it = m_visibleCells.erase(it);
+            const auto next = std::next(it);
+            auto node = m_visibleCells.extract(it);
+            it = next;
+            auto cell = std::move(node.mapped());
+            const IndexPath ip = node.key();
+            if (m_spareCellNodes.size() < kTableSpareCellNodes) {
+                m_spareCellNodes.reserve(kTableSpareCellNodes);
+                m_spareCellNodes.push_back(std::move(node));
+            }
             const bool shown = std::find(newCells.begin(), newCells.end(), ip) == newCells.end();
             endDisplaying(ip, cell, shown);
         }
@@ -545,7 +558,15 @@ void UITableView::tile() {
                 }
                 auto cell = makeCell(ip);
                 addSubview(cell);
-                m_visibleCells[ip] = cell;
+                if (m_spareCellNodes.empty()) {
+                    m_visibleCells[ip] = cell;
+                } else {
+                    auto node = std::move(m_spareCellNodes.back());
+                    m_spareCellNodes.pop_back();
+                    node.key() = ip;
+                    node.mapped() = cell;
+                    m_visibleCells.insert(std::move(node));
+                }
                 newCells.push_back(ip);
                 if (s.rowAutomatic[r] && !s.rowMeasured[r]) {
                     s.rowMeasured[r] = true;
@@ -603,6 +624,8 @@ void UITableView::tile() {
             tile();
         }
     }
+    m_spareNewCells = std::move(newCells);
+    m_spareNewSupplements = std::move(newSupplements);
 }
 
 void UITableView::placeVisible() {

@@ -251,6 +251,11 @@ private:
     std::optional<Rect> m_tiledBounds;
 
     std::map<IndexPath, std::shared_ptr<UITableViewCell>> m_visibleCells;
+    // Nodes of cells that left the view (holding no cell), reused for the cells that come in,
+    // and the storage of tiling's lists of what came in, so that scrolling allocates nothing.
+    std::vector<decltype(m_visibleCells)::node_type> m_spareCellNodes;
+    std::vector<IndexPath> m_spareNewCells;
+    std::vector<std::pair<long, Supplement>> m_spareNewSupplements;
     // A null view marks a section whose view was asked for and that has none.
     std::map<long, std::shared_ptr<UIView>> m_headerViews;
     std::map<long, std::shared_ptr<UIView>> m_footerViews;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -210,6 +211,37 @@ TEST_F(ViewTest, layerDisplaysOnceOnALaterTurnThroughItsView) {
     EXPECT_EQ(v->calls, std::vector<std::string>{"display"});
     EXPECT_EQ(v->layoutCounters().setNeedsDisplay, 1);
     EXPECT_EQ(v->layer()->setNeedsDisplayCount(), 2);
+}
+
+// Display and layout are posted for later turns; what is dropped before then never runs, and
+// what displays or lays out asks for a new turn the next time it is marked.
+TEST_F(ViewTest, pendingDisplayAndLayoutRunOncePerMarkAndNeverAfterTheirOwnerIsGone) {
+    auto window = UIView::make<UIWindow>(Rect{0, 0, 100, 80});
+    auto kept = UIView::make<HookedView>(Rect{0, 0, 20, 20});
+    window->addSubview(kept);
+    clock.runUntilIdle();
+    kept->calls.clear();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        kept->setNeedsDisplay();
+        kept->setNeedsLayout();
+        auto dropped = UIView::make<HookedView>(Rect{0, 0, 10, 10});
+        dropped->setNeedsDisplay();
+        auto droppedWindow = UIView::make<UIWindow>(Rect{0, 0, 50, 50});
+        auto inDroppedWindow = UIView::make<HookedView>(Rect{0, 0, 10, 10});
+        droppedWindow->addSubview(inDroppedWindow);
+        inDroppedWindow->setNeedsLayout();
+        droppedWindow.reset();
+        dropped.reset();
+        clock.runUntilIdle();
+        const auto count = [](const HookedView& view, const char* call) {
+            return std::count(view.calls.begin(), view.calls.end(), call);
+        };
+        EXPECT_EQ(count(*kept, "layoutSubviews"), 1);
+        EXPECT_EQ(count(*kept, "display"), 1);
+        EXPECT_EQ(count(*inDroppedWindow, "layoutSubviews"), 0);
+        kept->calls.clear();
+    }
 }
 
 // A view whose backing layer is of another class (as a camera preview's is).
