@@ -16,12 +16,27 @@ namespace pf::render {
 
 inline constexpr std::size_t kThreadSparesKept = 4;
 
+// The thread's one `Pool`, and whether it is already gone (the thread is ending): kept storage
+// handed back after that is freed by its owner instead. A pool's destructor sets `gone()`.
+template <class Pool>
+struct ThreadPool {
+    static Pool& pool() {
+        thread_local Pool kept;
+        return kept;
+    }
+    // Trivially destroyed, so still readable while other thread-local objects are destroyed.
+    static bool& gone() {
+        thread_local bool ended = false;
+        return ended;
+    }
+};
+
 template <class Tag>
 class SpareBlocks {
 public:
     static void* take(std::size_t size) {
-        Pool& pool = pool_();
-        if (!gone_() && pool.count > 0 && pool.sizes[pool.count - 1] == size) {
+        Pool& pool = Kept::pool();
+        if (!Kept::gone() && pool.count > 0 && pool.sizes[pool.count - 1] == size) {
             --pool.count;
             return pool.blocks[pool.count];
         }
@@ -31,8 +46,8 @@ public:
         if (!block) {
             return;
         }
-        if (!gone_()) {
-            Pool& pool = pool_();
+        if (!Kept::gone()) {
+            Pool& pool = Kept::pool();
             if (pool.count < kThreadSparesKept) {
                 pool.blocks[pool.count] = block;
                 pool.sizes[pool.count] = size;
@@ -49,22 +64,14 @@ private:
         std::array<std::size_t, kThreadSparesKept> sizes{};
         std::size_t count = 0;
         ~Pool() {
-            gone_() = true;
+            Kept::gone() = true;
             for (std::size_t i = 0; i < count; ++i) {
                 ::operator delete(blocks[i], sizes[i]);
             }
             count = 0;
         }
     };
-    static Pool& pool_() {
-        thread_local Pool pool;
-        return pool;
-    }
-    // Trivially destroyed, so still readable while other thread-local objects are destroyed.
-    static bool& gone_() {
-        thread_local bool gone = false;
-        return gone;
-    }
+    using Kept = ThreadPool<Pool>;
 };
 
 template <class Vector>
@@ -73,8 +80,8 @@ public:
     // An empty vector with room for at least `capacity` elements.
     static Vector take(std::size_t capacity) {
         Vector vector;
-        if (!gone_()) {
-            Pool& pool = pool_();
+        if (!Kept::gone()) {
+            Pool& pool = Kept::pool();
             if (pool.count > 0) {
                 --pool.count;
                 vector = std::move(pool.vectors[pool.count]);
@@ -86,10 +93,10 @@ public:
     // Keeps `vector`'s storage (its elements are destroyed).
     static void give(Vector&& vector) noexcept {
         vector.clear();
-        if (gone_() || vector.capacity() == 0) {
+        if (Kept::gone() || vector.capacity() == 0) {
             return;
         }
-        Pool& pool = pool_();
+        Pool& pool = Kept::pool();
         if (pool.count < kThreadSparesKept) {
             pool.vectors[pool.count] = std::move(vector);
             ++pool.count;
@@ -100,16 +107,9 @@ private:
     struct Pool {
         std::array<Vector, kThreadSparesKept> vectors{};
         std::size_t count = 0;
-        ~Pool() { gone_() = true; }
+        ~Pool() { Kept::gone() = true; }
     };
-    static Pool& pool_() {
-        thread_local Pool pool;
-        return pool;
-    }
-    static bool& gone_() {
-        thread_local bool gone = false;
-        return gone;
-    }
+    using Kept = ThreadPool<Pool>;
 };
 
 }  // namespace pf::render
