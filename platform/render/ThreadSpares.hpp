@@ -55,7 +55,7 @@ public:
                 return;
             }
         }
-        ::operator delete(block, size);
+        ::operator delete(block);
     }
 
 private:
@@ -66,7 +66,7 @@ private:
         ~Pool() {
             Kept::gone() = true;
             for (std::size_t i = 0; i < count; ++i) {
-                ::operator delete(blocks[i], sizes[i]);
+                ::operator delete(blocks[i]);
             }
             count = 0;
         }
