@@ -65,9 +65,21 @@ std::shared_ptr<pf::VectorAnimationView> OVLoadingView::createAnimation() {
     if (!typing || !typing->animationJSON) {
         return std::make_shared<pf::VectorAnimationView>();
     }
-    std::string text;
-    if (!appendAnimationJson(pf::Value(*typing->animationJSON), text)) {
-        return std::make_shared<pf::VectorAnimationView>();
+    // The text is written again only when the theme's document changes: a typing bubble sets
+    // its animation up each time its row comes into view.
+    struct WrittenDocument {
+        pf::Object document;
+        std::string text;
+        bool written = false;
+    };
+    thread_local WrittenDocument last;
+    if (!last.written || last.document != *typing->animationJSON) {
+        last.document = *typing->animationJSON;
+        last.text.clear();
+        last.written = appendAnimationJson(pf::Value(last.document), last.text);
+        if (!last.written) {
+            return std::make_shared<pf::VectorAnimationView>();
+        }
     }
-    return pf::VectorAnimationView::withJSON(text, kTypingAnimationName);
+    return pf::VectorAnimationView::withJSON(last.text, kTypingAnimationName);
 }

@@ -86,12 +86,15 @@ public:
             if (run == m_counters.end() || run->second.count(value.second) == 0) {
                 continue;
             }
+            // Small values keep two decimals: an average below one is not rounded to 0 or 1.
+            const double shown = run->second[value.second];
+            const int decimals = std::abs(shown) < 10 && shown != std::round(shown) ? 2 : 0;
             if (std::isnan(value.aim)) {
-                std::printf("%s: %s = %.0f\n", value.first.c_str(), value.description.c_str(),
-                            run->second[value.second]);
+                std::printf("%s: %s = %.*f\n", value.first.c_str(), value.description.c_str(), decimals,
+                            shown);
             } else {
-                std::printf("%s: %s = %.0f (aim: at most %g)\n", value.first.c_str(),
-                            value.description.c_str(), run->second[value.second], value.aim);
+                std::printf("%s: %s = %.*f (aim: at most %g)\n", value.first.c_str(),
+                            value.description.c_str(), decimals, shown, value.aim);
             }
         }
     }

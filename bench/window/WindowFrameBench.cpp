@@ -15,7 +15,9 @@
 // aligned allocation of the process, operator new included: this program replaces them with
 // counting ones; not counted in sanitizer builds). Of those, the ones made through operator
 // new are the C++ code's: the framework's layout, drawing walk and cells; scrolling in steady
-// state aims at none of them. The rest are made inside cairo, pixman and pango while they draw
+// state aims at none of them (printed with two decimals below ten: the typing bubble's row
+// makes some each time it comes back into view, as its set-up installs a new animation view
+// pinned by new constraints). The rest are made inside cairo, pixman and pango while they draw
 // (a masked fill, a run of glyphs), which no call of theirs lets a caller avoid; they are
 // printed beside it.
 #include <SDL.h>

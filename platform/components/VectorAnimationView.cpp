@@ -35,14 +35,31 @@ std::shared_ptr<VectorAnimationView> VectorAnimationView::withJSON(std::string_v
                                                                    std::string_view name) {
     auto view = std::make_shared<VectorAnimationView>();
     view->m_name = std::string(name);
-    // Not cached: the same name may come with another text (a recoloured animation).
-    view->m_animation =
-        rlottie::Animation::loadFromData(std::string(json), std::string(), std::string(), false);
-    if (view->m_animation &&
-        (view->m_animation->totalFrame() == 0 || !(view->m_animation->frameRate() > 0))) {
-        view->m_animation.reset();
+    // Views made from the same text share its parsed animation and the frames rendered from it
+    // while one of them lives (a typing bubble set up again each time its row comes into view).
+    // The text is the key, not the name: the same name may come with another text (a recoloured
+    // animation).
+    thread_local std::map<std::string, std::weak_ptr<Rendition>, std::less<>> shared;
+    if (auto found = shared.find(json); found != shared.end()) {
+        if (auto rendition = found->second.lock()) {
+            view->m_rendition = std::move(rendition);
+            return view;
+        }
     }
+    auto rendition = std::make_shared<Rendition>();
+    rendition->animation =
+        rlottie::Animation::loadFromData(std::string(json), std::string(), std::string(), false);
+    if (!rendition->isPlayable()) {
+        return view;
+    }
+    std::erase_if(shared, [](const auto& entry) { return entry.second.expired(); });
+    shared[std::string(json)] = rendition;
+    view->m_rendition = std::move(rendition);
     return view;
+}
+
+bool VectorAnimationView::Rendition::isPlayable() const {
+    return animation && animation->totalFrame() > 0 && animation->frameRate() > 0;
 }
 
 VectorAnimationView::VectorAnimationView(const Rect& frame) : UIView(frame) {}
@@ -57,18 +74,21 @@ void VectorAnimationView::load(std::string name, const std::filesystem::path& fi
         return;
     }
     // Not cached by path: a host may replace the file between loads.
-    m_animation = rlottie::Animation::loadFromFile(file.string(), false);
-    if (m_animation && (m_animation->totalFrame() == 0 || !(m_animation->frameRate() > 0))) {
-        m_animation.reset();
+    auto rendition = std::make_shared<Rendition>();
+    rendition->animation = rlottie::Animation::loadFromFile(file.string(), false);
+    if (rendition->isPlayable()) {
+        m_rendition = std::move(rendition);
     }
 }
 
 double VectorAnimationView::duration() const {
-    return m_animation ? static_cast<double>(m_animation->totalFrame()) / m_animation->frameRate() : 0;
+    return m_rendition ? static_cast<double>(m_rendition->animation->totalFrame()) /
+                             m_rendition->animation->frameRate()
+                       : 0;
 }
 
 std::size_t VectorAnimationView::totalFrames() const {
-    return m_animation ? m_animation->totalFrame() : 0;
+    return m_rendition ? m_rendition->animation->totalFrame() : 0;
 }
 
 CGFloat VectorAnimationView::animationProgress() const {
@@ -91,21 +111,21 @@ void VectorAnimationView::setAnimationProgress(CGFloat progress) {
 }
 
 std::size_t VectorAnimationView::currentFrame() const {
-    if (!m_animation) {
+    if (!m_rendition) {
         return 0;
     }
-    return m_animation->frameAtPos(animationProgress());
+    return m_rendition->animation->frameAtPos(animationProgress());
 }
 
 void VectorAnimationView::draw(const Rect& rect) {
     UIView::draw(rect);
     DrawingContext* context = UIGraphicsGetCurrentContext();
-    if (!m_animation || context == nullptr) {
+    if (!m_rendition || context == nullptr) {
         return;
     }
     std::size_t width = 0;
     std::size_t height = 0;
-    m_animation->size(width, height);
+    m_rendition->animation->size(width, height);
     const Size bounds = this->bounds().size;
     if (width == 0 || height == 0 || !(bounds.width > 0) || !(bounds.height > 0)) {
         return;
@@ -121,9 +141,23 @@ void VectorAnimationView::draw(const Rect& rect) {
     if (pixelsWide == 0 || pixelsHigh == 0) {
         return;
     }
+    const UIImage* frame = m_rendition->frame(currentFrame(), pixelsWide, pixelsHigh, density);
+    if (frame == nullptr) {
+        return;
+    }
+    context->drawImage(*frame, Rect{(bounds.width - shown.width) / 2, (bounds.height - shown.height) / 2,
+                                    shown.width, shown.height});
+}
+
+const UIImage* VectorAnimationView::Rendition::frame(std::size_t index, std::size_t pixelsWide,
+                                                     std::size_t pixelsHigh, CGFloat density) {
+    const FrameKey key{pixelsWide, pixelsHigh, density, index};
+    if (auto found = frames.find(key); found != frames.end()) {
+        return &found->second;
+    }
     std::vector<std::uint32_t> argb(pixelsWide * pixelsHigh, 0);
     rlottie::Surface surface(argb.data(), pixelsWide, pixelsHigh, pixelsWide * 4);
-    m_animation->renderSync(currentFrame(), surface);
+    animation->renderSync(index, surface);
 
     // rlottie writes premultiplied ARGB words; images hold straight RGBA bytes.
     auto bitmap = std::make_shared<Bitmap>(static_cast<int>(pixelsWide), static_cast<int>(pixelsHigh));
@@ -139,13 +173,18 @@ void VectorAnimationView::draw(const Rect& rect) {
         }
         out[3] = static_cast<std::uint8_t>(alpha);
     }
-    const UIImage frame(std::move(bitmap), static_cast<double>(density));
-    context->drawImage(frame, Rect{(bounds.width - shown.width) / 2, (bounds.height - shown.height) / 2,
-                                   shown.width, shown.height});
+    const std::size_t bytes = bitmap->byteCount();
+    if (frameBytes + bytes > kKeptFrameBytes) {
+        // Full (frames of other sizes, or more frames than fit): start again with this one.
+        frames.clear();
+        frameBytes = 0;
+    }
+    frameBytes += bytes;
+    return &frames.emplace(key, UIImage(std::move(bitmap), static_cast<double>(density))).first->second;
 }
 
 void VectorAnimationView::play() {
-    if (!m_animation) {
+    if (!m_rendition) {
         return;
     }
     if (m_playing) {

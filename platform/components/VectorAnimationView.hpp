@@ -13,16 +13,20 @@
 // animation gives a view without one, like a missing name. With `loopAnimation` on, a play
 // that reaches the end starts again from the first frame instead of stopping.
 //
-// The view draws its current frame (rendered with rlottie) when it is drawn.
+// The view draws its current frame (rendered with rlottie) when it is drawn. Frames rendered
+// are kept for the view's pixel size, so a looping animation renders each frame once; views
+// made from the same JSON text share the parsed animation and its frames.
 //
 // The view owns its decoded animation; the end of a play holds it weakly. Main thread.
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/gfx/UIImage.hpp"
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/ui/core/UIView.hpp"
@@ -45,7 +49,7 @@ public:
     ~VectorAnimationView() override;
 
     const std::string& animationName() const { return m_name; }
-    bool hasAnimation() const { return m_animation != nullptr; }
+    bool hasAnimation() const { return m_rendition != nullptr; }
     // Seconds from the first frame to the end; 0 without an animation.
     double duration() const;
     std::size_t totalFrames() const;
@@ -72,9 +76,32 @@ private:
     void load(std::string name, const std::filesystem::path& file);
     void finishPlaying();
     void scheduleEnd();
+    // A parsed animation and the frames rendered from it, kept per pixel size and density up
+    // to a budget of bytes (a looping animation then replays kept frames).
+    struct Rendition {
+        static constexpr std::size_t kKeptFrameBytes = 4u << 20;
+        struct FrameKey {
+            std::size_t pixelsWide;
+            std::size_t pixelsHigh;
+            CGFloat density;
+            std::size_t index;
+            auto operator<=>(const FrameKey&) const = default;
+        };
+
+        std::unique_ptr<rlottie::Animation> animation;
+        std::map<FrameKey, UIImage> frames;
+        std::size_t frameBytes = 0;
+
+        // An animation with frames and a frame rate.
+        bool isPlayable() const;
+        // Frame `index` rendered at that pixel size, drawn at `density` pixels a point.
+        const UIImage* frame(std::size_t index, std::size_t pixelsWide, std::size_t pixelsHigh,
+                             CGFloat density);
+    };
 
     std::string m_name;
-    std::unique_ptr<rlottie::Animation> m_animation;
+    // Null without a playable animation.
+    std::shared_ptr<Rendition> m_rendition;
     // While playing: the progress and the main loop's time at the start of the play.
     CGFloat m_progress = 0;
     double m_playStartTime = 0;

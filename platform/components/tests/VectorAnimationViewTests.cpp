@@ -212,3 +212,61 @@ TEST_F(VectorAnimationViewTest, drawsItsCurrentFrameFittedIntoItsBounds) {
     EXPECT_EQ(pf::test::pixelAt(*picture, 20, 27)[3], 0);  // inside the canvas, above the box
     EXPECT_EQ(pf::test::pixelAt(*picture, 2, 2)[3], 0);
 }
+
+// Frames are kept once rendered: going back to a frame shows it as first drawn, and a view
+// drawn at another size or density draws what a new view draws there.
+TEST_F(VectorAnimationViewTest, framesDrawnAgainMatchTheirFirstDrawingAtEverySize) {
+    auto pictureOf = [](VectorAnimationView& view, const pf::Rect& frame, pf::CGFloat progress,
+                        pf::CGFloat scale) {
+        view.setFrame(frame);
+        view.setAnimationProgress(progress);
+        auto picture = pf::ViewRenderer::image(view, scale);
+        EXPECT_TRUE(picture);
+        return picture ? picture->pixels()->rgba : std::vector<std::uint8_t>{};
+    };
+    auto view = VectorAnimationView::withJSON(movingBoxJson());
+    const pf::Rect small{0, 0, 10, 10};
+    const auto start = pictureOf(*view, small, 0, 1);
+    const auto middle = pictureOf(*view, small, 0.25, 1);
+    EXPECT_NE(start, middle);
+    EXPECT_EQ(pictureOf(*view, small, 0, 1), start);
+    EXPECT_EQ(pictureOf(*view, small, 0.25, 1), middle);
+
+    struct Case {
+        pf::Rect frame;
+        pf::CGFloat scale;
+    };
+    for (const Case& c :
+         {Case{small, 2}, Case{pf::Rect{0, 0, 23, 23}, 1}, Case{pf::Rect{0, 0, 23, 23}, 3}, Case{small, 1}}) {
+        for (const pf::CGFloat progress : {0.0, 0.25}) {
+            auto fresh = VectorAnimationView::withJSON(movingBoxJson());
+            EXPECT_EQ(pictureOf(*view, c.frame, progress, c.scale),
+                      pictureOf(*fresh, c.frame, progress, c.scale))
+                << c.frame.size.width << " at scale " << c.scale << ", progress " << progress;
+        }
+    }
+}
+
+// Views made from one text share what was rendered; a text that differs (the same animation
+// recoloured, under the same name) draws its own colours.
+TEST_F(VectorAnimationViewTest, viewsFromAnotherTextUnderTheSameNameDrawTheirOwnColours) {
+    const std::string red = animationJson(20);
+    std::string blue = red;
+    blue.replace(blue.find("[1,0,0,1]"), 9, "[0,0,1,1]");
+    auto centre = [](VectorAnimationView& view) {
+        view.setFrame(pf::Rect{0, 0, 10, 10});
+        auto picture = pf::ViewRenderer::image(view, 1);
+        EXPECT_TRUE(picture);
+        return picture ? pf::test::pixelAt(*picture, 5, 5) : pf::test::Rgba{};
+    };
+    auto first = VectorAnimationView::withJSON(red, "typing");
+    auto second = VectorAnimationView::withJSON(red, "typing");
+    auto recoloured = VectorAnimationView::withJSON(blue, "typing");
+    EXPECT_TRUE(pf::test::near(centre(*first), pf::test::rgba(pf::UIColor::red())));
+    EXPECT_TRUE(pf::test::near(centre(*second), pf::test::rgba(pf::UIColor::red())));
+    EXPECT_TRUE(pf::test::near(centre(*recoloured), pf::test::rgba(pf::UIColor::blue())));
+    first.reset();
+    second.reset();
+    EXPECT_TRUE(pf::test::near(centre(*VectorAnimationView::withJSON(red, "typing")),
+                               pf::test::rgba(pf::UIColor::red())));
+}
