@@ -141,19 +141,16 @@ void VectorAnimationView::draw(const Rect& rect) {
     if (pixelsWide == 0 || pixelsHigh == 0) {
         return;
     }
-    const UIImage* frame = m_rendition->frame(currentFrame(), pixelsWide, pixelsHigh, density);
-    if (frame == nullptr) {
-        return;
-    }
-    context->drawImage(*frame, Rect{(bounds.width - shown.width) / 2, (bounds.height - shown.height) / 2,
-                                    shown.width, shown.height});
+    const UIImage& frame = m_rendition->frame(currentFrame(), pixelsWide, pixelsHigh, density);
+    context->drawImage(frame, Rect{(bounds.width - shown.width) / 2, (bounds.height - shown.height) / 2,
+                                   shown.width, shown.height});
 }
 
-const UIImage* VectorAnimationView::Rendition::frame(std::size_t index, std::size_t pixelsWide,
+const UIImage& VectorAnimationView::Rendition::frame(std::size_t index, std::size_t pixelsWide,
                                                      std::size_t pixelsHigh, CGFloat density) {
     const FrameKey key{pixelsWide, pixelsHigh, density, index};
     if (auto found = frames.find(key); found != frames.end()) {
-        return &found->second;
+        return found->second;
     }
     std::vector<std::uint32_t> argb(pixelsWide * pixelsHigh, 0);
     rlottie::Surface surface(argb.data(), pixelsWide, pixelsHigh, pixelsWide * 4);
@@ -180,7 +177,7 @@ const UIImage* VectorAnimationView::Rendition::frame(std::size_t index, std::siz
         frameBytes = 0;
     }
     frameBytes += bytes;
-    return &frames.emplace(key, UIImage(std::move(bitmap), static_cast<double>(density))).first->second;
+    return frames.emplace(key, UIImage(std::move(bitmap), static_cast<double>(density))).first->second;
 }
 
 void VectorAnimationView::play() {

@@ -94,8 +94,9 @@ private:
 
         // An animation with frames and a frame rate.
         bool isPlayable() const;
-        // Frame `index` rendered at that pixel size, drawn at `density` pixels a point.
-        const UIImage* frame(std::size_t index, std::size_t pixelsWide, std::size_t pixelsHigh,
+        // Frame `index` rendered at that pixel size, drawn at `density` pixels a point; valid
+        // until the next call.
+        const UIImage& frame(std::size_t index, std::size_t pixelsWide, std::size_t pixelsHigh,
                              CGFloat density);
     };
 
