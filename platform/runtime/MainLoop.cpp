@@ -8,9 +8,9 @@
 #include <mutex>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "platform/runtime/Error.hpp"
+#include "platform/runtime/SpareMapNodes.hpp"
 
 namespace pf {
 
@@ -21,10 +21,10 @@ struct MainLoopState {
     std::condition_variable wakeUp;
     using Queue = std::map<Key, MainLoop::Closure>;
     Queue queue;
-    // Nodes of work that ran or was cancelled, kept (empty) for the next posts: the loop posts
-    // work on most turns (layout, display), and a kept node spares an allocation each time.
-    static constexpr std::size_t kSpareNodes = 32;
-    std::vector<Queue::node_type> spare;
+    // Nodes of work that ran or was cancelled, kept for the next posts: the loop posts work on
+    // most turns (layout, display), and a kept node spares an allocation each time. Under the
+    // lock.
+    SpareMapNodes<Queue> spare{32};
     std::uint64_t nextSeq = 0;
     bool woken = false;
 
@@ -32,32 +32,6 @@ struct MainLoopState {
     std::int64_t virtualNow = 0;
     std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
     std::thread::id mainThread = std::this_thread::get_id();
-
-    MainLoopState() { spare.reserve(kSpareNodes); }
-
-    // Under the lock.
-    void enqueue(Key key, MainLoop::Closure fn) {
-        if (spare.empty()) {
-            queue.emplace(key, std::move(fn));
-            return;
-        }
-        auto node = std::move(spare.back());
-        spare.pop_back();
-        node.key() = key;
-        node.mapped() = std::move(fn);
-        queue.insert(std::move(node));
-    }
-
-    // Under the lock: takes the work out of the queue and keeps its node.
-    MainLoop::Closure take(Queue::iterator it) {
-        auto node = queue.extract(it);
-        MainLoop::Closure fn = std::move(node.mapped());
-        node.mapped() = nullptr;
-        if (spare.size() < kSpareNodes) {
-            spare.push_back(std::move(node));
-        }
-        return fn;
-    }
 
     std::int64_t now() const {
         if (clock == MainLoop::Clock::Virtual) {
@@ -78,7 +52,7 @@ void Cancellable::cancel() {
         std::lock_guard lock(state->mutex);
         auto it = state->queue.find({m_key.deadline, m_key.seq});
         if (it != state->queue.end()) {
-            dropped = state->take(it);
+            dropped = state->spare.take(state->queue, it);
         }
     }
     // `dropped` (and its captures) is released outside the lock.
@@ -127,7 +101,7 @@ Cancellable MainLoop::postAfter(double seconds, Closure fn) {
                                           ? std::numeric_limits<std::int64_t>::max()
                                           : now + delay;
         const std::uint64_t seq = state->nextSeq++;
-        state->enqueue(MainLoopState::Key{deadline, seq}, std::move(fn));
+        state->spare.put(state->queue, MainLoopState::Key{deadline, seq}, std::move(fn));
         handle.m_state = state;
         handle.m_key = {deadline, seq};
         state->woken = true;
@@ -142,7 +116,7 @@ Cancellable MainLoop::postAtNanos(std::int64_t deadlineNanos, Closure fn) {
     {
         std::lock_guard lock(state->mutex);
         const std::uint64_t seq = state->nextSeq++;
-        state->enqueue(MainLoopState::Key{deadlineNanos, seq}, std::move(fn));
+        state->spare.put(state->queue, MainLoopState::Key{deadlineNanos, seq}, std::move(fn));
         handle.m_state = state;
         handle.m_key = {deadlineNanos, seq};
         state->woken = true;
@@ -198,7 +172,7 @@ bool MainLoop::runNextUntil(std::int64_t limitNanos) {
         if (m_state->clock == Clock::Virtual && it->first.first > m_state->virtualNow) {
             m_state->virtualNow = it->first.first;
         }
-        fn = m_state->take(it);
+        fn = m_state->spare.take(m_state->queue, it);
     }
     if (fn) {
         fn();

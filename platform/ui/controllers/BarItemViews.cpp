@@ -1,8 +1,6 @@
 #include "platform/ui/controllers/BarItemViews.hpp"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cstdint>
 
 #include "platform/ui/controllers/UIBarButtonItem.hpp"
@@ -16,7 +14,7 @@ namespace pf::bars {
 namespace {
 
 // The words a system item shows; none for spaces.
-std::optional<std::string> systemTitle(UIBarButtonSystemItem item) {
+std::optional<std::string_view> systemTitle(UIBarButtonSystemItem item) {
     switch (item) {
         case UIBarButtonSystemItem::done:
             return "Done";
@@ -46,9 +44,9 @@ UIFont itemFont(const UIBarButtonItem& item) {
 
 }  // namespace
 
-std::optional<std::string> itemTitle(const UIBarButtonItem& item) {
+std::optional<std::string_view> itemTitle(const UIBarButtonItem& item) {
     if (item.title()) {
-        return item.title();
+        return *item.title();
     }
     return item.systemItem() ? systemTitle(*item.systemItem()) : std::nullopt;
 }
@@ -68,7 +66,8 @@ std::shared_ptr<UIView> makeItemView(const std::shared_ptr<UIBarButtonItem>& ite
     // default tint is not the bar's (a bar made before the default changed keeps its colour).
     button->setTintColor(item->tintColor);
     button->setTitleColor(kDisabledGrey, UIControlState::disabled);
-    button->setTitle(itemTitle(*item), UIControlState::normal);
+    const auto title = itemTitle(*item);
+    button->setTitle(title ? std::optional<std::string>(*title) : std::nullopt, UIControlState::normal);
     if (item->image()) {
         // Bar images show as templates in the item's colour unless they ask for their own.
         const UIImage& image = *item->image();
@@ -93,25 +92,14 @@ std::shared_ptr<UIView> makeItemView(const std::shared_ptr<UIBarButtonItem>& ite
 }
 
 void appendItemSignature(std::string& signature, const UIBarButtonItem& item) {
-    std::array<char, 64> digits{};
-    const auto appendNumber = [&](auto number) {
-        const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), number);
-        signature.append(digits.data(), written.ptr);
-    };
-    appendNumber(reinterpret_cast<std::uintptr_t>(&item));
+    appendNumber(signature, reinterpret_cast<std::uintptr_t>(&item));
     signature += ':';
-    if (item.title()) {
-        signature += *item.title();
-    } else if (item.systemItem()) {
-        if (const auto title = systemTitle(*item.systemItem())) {
-            signature += *title;
-        }
-    }
+    signature += itemTitle(item).value_or(std::string_view());
     signature += item.isEnabled() ? '+' : '-';
     if (item.image()) {
         signature += 'i';
     }
-    appendNumber(item.width);
+    appendNumber(signature, item.width);
     signature += '|';
 }
 

@@ -3,9 +3,12 @@
 // with a hairline along the edge that faces the content). Stateless helpers; main thread.
 #pragma once
 
+#include <array>
+#include <charconv>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/gfx/UIColor.hpp"
 #include "platform/gfx/UIImage.hpp"
@@ -29,7 +32,7 @@ inline const UIColor kDisabledGrey = UIColor::withWhite(0.7);
 
 // The words an item shows: its title, else those of its system item; none for spaces and
 // items that show only an image.
-std::optional<std::string> itemTitle(const UIBarButtonItem& item);
+std::optional<std::string_view> itemTitle(const UIBarButtonItem& item);
 
 // True for the flexible and fixed spaces, which show no view.
 bool isSpace(const UIBarButtonItem& item);
@@ -38,6 +41,15 @@ bool isSpace(const UIBarButtonItem& item);
 // titled in the bar font (bold for the done style), in the item's tint, grey while disabled;
 // an image item shows its image as a template in that colour.
 std::shared_ptr<UIView> makeItemView(const std::shared_ptr<UIBarButtonItem>& item);
+
+// Appends `number` in decimal, in its shortest form that reads back as it, without building a
+// string of its own.
+template <typename Number>
+void appendNumber(std::string& out, Number number) {
+    std::array<char, 64> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+    out.append(digits.data(), written.ptr);
+}
 
 // What of an item the bar shows, appended to `signature`; a changed signature means its view
 // must be made again. Appends without building strings of its own, so that a bar comparing

@@ -1,8 +1,6 @@
 #include "platform/ui/controllers/UINavigationBar.hpp"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 
 #include "platform/ui/controllers/BarItemViews.hpp"
 #include "platform/ui/controllers/UIBarButtonItem.hpp"
@@ -14,15 +12,17 @@ namespace pf {
 
 namespace {
 
-using bars::itemTitle;
 using bars::kEdgeMargin;
 using bars::kItemSpacing;
 
-std::string backTitle(const UINavigationItem& item) {
+std::string_view backTitle(const UINavigationItem& item) {
     if (item.backBarButtonItem && item.backBarButtonItem->title()) {
         return *item.backBarButtonItem->title();
     }
-    return item.title.value_or("Back");
+    if (item.title) {
+        return *item.title;
+    }
+    return "Back";
 }
 
 Size navigationBarItemSize(UIView& view) {
@@ -52,13 +52,7 @@ void UINavigationBar::itemSignature(std::string& signature) const {
     };
     if (auto back = backItem(); back && !(topItem() && topItem()->hidesBackButton)) {
         signature += "back:";
-        if (back->backBarButtonItem && back->backBarButtonItem->title()) {
-            signature += *back->backBarButtonItem->title();
-        } else if (back->title) {
-            signature += *back->title;
-        } else {
-            signature += "Back";
-        }
+        signature += backTitle(*back);
         signature += '|';
     }
     if (auto top = topItem()) {
@@ -67,10 +61,7 @@ void UINavigationBar::itemSignature(std::string& signature) const {
             signature += *top->title;
         }
         signature += '|';
-        std::array<char, 32> digits{};
-        const auto written = std::to_chars(digits.data(), digits.data() + digits.size(),
-                                           reinterpret_cast<std::uintptr_t>(top->titleView.get()));
-        signature.append(digits.data(), written.ptr);
+        bars::appendNumber(signature, reinterpret_cast<std::uintptr_t>(top->titleView.get()));
         signature += '|';
         std::for_each(top->leftBarButtonItems.begin(), top->leftBarButtonItems.end(), add);
         signature += '/';
@@ -109,7 +100,7 @@ bool UINavigationBar::syncItemViews() {
         // Drawn in the bar's tint, as the bar's items are.
         m_backButton->setTintColor(std::nullopt);
         m_backButton->titleLabel()->setFont(UIFont::system(17));
-        m_backButton->setTitle("‹ " + backTitle(*back), UIControlState::normal);
+        m_backButton->setTitle(std::string("‹ ").append(backTitle(*back)), UIControlState::normal);
         std::weak_ptr<UINavigationBar> weakBar =
             std::static_pointer_cast<UINavigationBar>(shared_from_this());
         m_backButton->addTarget(m_backButton,

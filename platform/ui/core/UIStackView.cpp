@@ -185,6 +185,16 @@ CGFloat compress(Items& items, CGFloat deficit) {
     return std::max(0.0, deficit);
 }
 
+// The sum of one measure of the items.
+template <typename Items, typename Measure>
+CGFloat sumOf(const Items& items, Measure measure) {
+    CGFloat sum = 0.0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        sum += measure(items[i]);
+    }
+    return sum;
+}
+
 }  // namespace
 
 void UIStackView::alongLengths(Items& items, std::optional<CGFloat> crossLength) const {
@@ -204,6 +214,7 @@ void UIStackView::alongLengths(Items& items, std::optional<CGFloat> crossLength)
         item.minimum = limits.minimum;
         item.stretchable = !length;
         item.compressible = length.has_value() && !limits.fixed;
+        item.placed = along;
     }
 }
 
@@ -217,18 +228,12 @@ CGFloat UIStackView::crossWidth(const UIView& v, std::optional<CGFloat> crossLen
 
 void UIStackView::distribute(Items& items, CGFloat length) const {
     const std::size_t n = items.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        items[i].placed = items[i].length;
-    }
     if (n == 0) {
         return;
     }
     const CGFloat gaps = m_spacing * static_cast<CGFloat>(n - 1);
     const CGFloat available = length - gaps;
-    CGFloat sum = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        sum += items[i].placed;
-    }
+    const CGFloat sum = sumOf(items, [](const Item& item) { return item.length; });
     switch (m_distribution) {
         case UIStackViewDistribution::fillEqually:
             for (std::size_t i = 0; i < n; ++i) {
@@ -291,10 +296,6 @@ Size UIStackView::contentSize(std::optional<CGFloat> width) const {
         alongLengths(items, std::nullopt);
         if (width) {
             distribute(items, *width);
-        } else {
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                items[i].placed = items[i].length;
-            }
         }
         for (std::size_t i = 0; i < items.size(); ++i) {
             UIView& v = *items[i].view;
@@ -313,9 +314,7 @@ Size UIStackView::contentSize(std::optional<CGFloat> width) const {
         }
         total = longest * static_cast<CGFloat>(n);
     } else {
-        for (std::size_t i = 0; i < n; ++i) {
-            total += items[i].length;
-        }
+        total = sumOf(items, [](const Item& item) { return item.length; });
     }
     total += m_spacing * static_cast<CGFloat>(n - 1);
     return vertical ? Size{cross, total} : Size{total, cross};
@@ -358,10 +357,7 @@ void UIStackView::layoutSubviews() {
     if ((m_distribution == UIStackViewDistribution::equalSpacing ||
          m_distribution == UIStackViewDistribution::equalCentering) &&
         n > 1) {
-        CGFloat sum = 0.0;
-        for (std::size_t i = 0; i < n; ++i) {
-            sum += items[i].placed;
-        }
+        const CGFloat sum = sumOf(items, [](const Item& item) { return item.placed; });
         gap = std::max(m_spacing, (length - sum) / static_cast<CGFloat>(n - 1));
     }
     CGFloat cursor = 0;

@@ -67,12 +67,13 @@ private:
     static std::vector<Item>& scratchItems();
 
     void visibleArranged(Items& items) const;
-    // Fills each item's length, minimum, stretchable and compressible.
+    // Fills each item's length, minimum, stretchable and compressible, and places it at its
+    // length.
     void alongLengths(Items& items, std::optional<CGFloat> crossLength) const;
     // The width a vertical stack gives an arranged view: the cross length when filling, else
     // the view's natural width, never wider than the cross length.
     CGFloat crossWidth(const UIView& view, std::optional<CGFloat> crossLength) const;
-    // Sets each item's placed length for a total `length`.
+    // Sets each item's placed length for a total `length` (after alongLengths).
     void distribute(Items& items, CGFloat length) const;
     Size contentSize(std::optional<CGFloat> width) const;
     void changed();

@@ -24,14 +24,15 @@ std::vector<std::shared_ptr<UIView>>& uiViewSubviewSnapshots() {
     return stack;
 }
 
-using UIViewSubviewSnapshot = ScratchFrame<std::shared_ptr<UIView>>;
-
-void uiViewTakeSnapshot(UIViewSubviewSnapshot& snapshot,
-                        const std::vector<std::shared_ptr<UIView>>& subviews) {
-    for (const auto& child : subviews) {
-        snapshot.push(child);
+class UIViewSubviewSnapshot : public ScratchFrame<std::shared_ptr<UIView>> {
+public:
+    explicit UIViewSubviewSnapshot(const std::vector<std::shared_ptr<UIView>>& subviews)
+        : ScratchFrame(uiViewSubviewSnapshots()) {
+        for (const auto& child : subviews) {
+            push(child);
+        }
     }
-}
+};
 
 // The platform's default tint (system blue).
 const UIColor kSystemBlue{0.0, 122.0 / 255.0, 1.0, 1.0};
@@ -234,8 +235,7 @@ void UIView::notifyWillMoveToWindow(const std::shared_ptr<UIWindow>& newWindow) 
     if (auto controller = m_viewController.lock()) {
         controller->ownViewWillMoveToWindow(newWindow != nullptr);
     }
-    UIViewSubviewSnapshot children(uiViewSubviewSnapshots());
-    uiViewTakeSnapshot(children, m_subviews);
+    const UIViewSubviewSnapshot children(m_subviews);
     for (std::size_t i = 0; i < children.size(); ++i) {
         UIView* child = children[i].get();
         child->notifyWillMoveToWindow(newWindow);
@@ -250,8 +250,7 @@ void UIView::notifyDidMoveToWindow(const std::shared_ptr<UIWindow>& newWindow) {
     if (newWindow && m_needsLayout) {
         newWindow->scheduleLayout();
     }
-    UIViewSubviewSnapshot children(uiViewSubviewSnapshots());
-    uiViewTakeSnapshot(children, m_subviews);
+    const UIViewSubviewSnapshot children(m_subviews);
     for (std::size_t i = 0; i < children.size(); ++i) {
         UIView* child = children[i].get();
         child->notifyDidMoveToWindow(newWindow);
@@ -440,8 +439,7 @@ std::shared_ptr<UIView> UIView::hitTest(Point point) {
     if (isHidden() || !m_userInteractionEnabled || alpha() < 0.01 || !pointInside(point)) {
         return nullptr;
     }
-    UIViewSubviewSnapshot children(uiViewSubviewSnapshots());
-    uiViewTakeSnapshot(children, m_subviews);
+    const UIViewSubviewSnapshot children(m_subviews);
     for (std::size_t i = children.size(); i-- > 0;) {
         UIView* child = children[i].get();
         const Point inChild = child->toSuperview().inverted().apply(point);
@@ -575,8 +573,7 @@ void UIView::runLayoutPass() {
             controller->ownViewDidLayoutSubviews();
         }
     }
-    UIViewSubviewSnapshot children(uiViewSubviewSnapshots());
-    uiViewTakeSnapshot(children, m_subviews);
+    const UIViewSubviewSnapshot children(m_subviews);
     for (std::size_t i = 0; i < children.size(); ++i) {
         UIView* child = children[i].get();
         child->runLayoutPass();

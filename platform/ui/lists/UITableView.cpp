@@ -10,9 +10,6 @@ namespace pf {
 
 namespace {
 
-// More than a viewport's worth of rows seldom leaves in one tiling.
-constexpr std::size_t kTableSpareCellNodes = 16;
-
 bool meets(CGFloat top, CGFloat height, const Rect& viewport) {
     return height > 0 && top < viewport.maxY() && top + height > viewport.minY();
 }
@@ -471,15 +468,10 @@ void UITableView::tile() {
                 ++it;
                 continue;
             }
+            const IndexPath ip = it->first;
             const auto next = std::next(it);
-            auto node = m_visibleCells.extract(it);
+            auto cell = m_spareCellNodes.take(m_visibleCells, it);
             it = next;
-            auto cell = std::move(node.mapped());
-            const IndexPath ip = node.key();
-            if (m_spareCellNodes.size() < kTableSpareCellNodes) {
-                m_spareCellNodes.reserve(kTableSpareCellNodes);
-                m_spareCellNodes.push_back(std::move(node));
-            }
             const bool shown = std::find(newCells.begin(), newCells.end(), ip) == newCells.end();
             endDisplaying(ip, cell, shown);
         }
@@ -558,15 +550,7 @@ void UITableView::tile() {
                 }
                 auto cell = makeCell(ip);
                 addSubview(cell);
-                if (m_spareCellNodes.empty()) {
-                    m_visibleCells[ip] = cell;
-                } else {
-                    auto node = std::move(m_spareCellNodes.back());
-                    m_spareCellNodes.pop_back();
-                    node.key() = ip;
-                    node.mapped() = cell;
-                    m_visibleCells.insert(std::move(node));
-                }
+                m_spareCellNodes.put(m_visibleCells, ip, cell);
                 newCells.push_back(ip);
                 if (s.rowAutomatic[r] && !s.rowMeasured[r]) {
                     s.rowMeasured[r] = true;

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "platform/runtime/Error.hpp"
+#include "platform/runtime/SpareMapNodes.hpp"
 #include "platform/ui/core/UIScrollView.hpp"
 #include "platform/ui/lists/ListTypes.hpp"
 #include "platform/ui/lists/UINib.hpp"
@@ -253,7 +254,8 @@ private:
     std::map<IndexPath, std::shared_ptr<UITableViewCell>> m_visibleCells;
     // Nodes of cells that left the view (holding no cell), reused for the cells that come in,
     // and the storage of tiling's lists of what came in, so that scrolling allocates nothing.
-    std::vector<decltype(m_visibleCells)::node_type> m_spareCellNodes;
+    // More than a viewport's worth of rows seldom leaves in one tiling.
+    SpareMapNodes<decltype(m_visibleCells)> m_spareCellNodes{16};
     std::vector<IndexPath> m_spareNewCells;
     std::vector<std::pair<long, Supplement>> m_spareNewSupplements;
     // A null view marks a section whose view was asked for and that has none.
