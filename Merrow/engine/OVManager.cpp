@@ -1,5 +1,7 @@
 #include "Merrow/engine/OVManager.hpp"
 
+#include <string_view>
+
 #include "Merrow/botlib/OVAPIManager.hpp"
 #include "Merrow/botlib/OVAnalyticsManager.hpp"
 #include "Merrow/botlib/OVBotImportManager.hpp"
@@ -16,6 +18,7 @@
 #include "NKExtensions/core/NKUIDefaultAppearanceManager.hpp"
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/DebugAssert.hpp"
+#include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/runtime/Trace.hpp"
@@ -34,6 +37,25 @@ std::string oneLine(std::string text) {
         }
     }
     return text;
+}
+
+// The entry point, the engine and the store they use live on the main thread (the one that runs
+// pf::MainLoop). A call from another thread would race them; it is told apart here, where the
+// host's own call can still be named, rather than deep in the store.
+std::optional<pf::Error> offMainThreadError(std::string_view call) {
+    if (pf::MainLoop::shared().isMainThread()) {
+        return std::nullopt;
+    }
+    return ov::localizedError("OVManager::" + std::string(call) +
+                              "() was called off the main thread: the framework is used from the main thread "
+                              "only, the one that runs pf::MainLoop (hand the call to it with pf::post()).");
+}
+
+// For the calls that have no result to carry the error: the call ends the process.
+void requireMainThread(std::string_view call) {
+    if (auto error = offMainThreadError(call)) {
+        pf::fatal(error->localizedDescription);
+    }
 }
 
 void call(const OVManager::ErrorCompletion& completion, std::optional<pf::Error> error) {
@@ -70,6 +92,7 @@ std::shared_ptr<pf::Store> OVManager::defaultStore() {
 
 std::shared_ptr<OVChatConversation> OVManager::getChatConversation(
     const std::string& chatConversationId) const {
+    requireMainThread("getChatConversation");
     return defaultStore()->object<OVChatConversation>(chatConversationId);
 }
 
@@ -77,6 +100,9 @@ std::shared_ptr<OVChatConversation> OVManager::getChatConversation(
 
 pf::Result<void> OVManager::registerBot(const std::string& uuid,
                                         const OVBotFetchingStrategy& fetchingStrategy) {
+    if (auto offMain = offMainThreadError("registerBot")) {
+        return *offMain;
+    }
     // A refusal is also a debug assertion: a host that ignores the result still sees it.
     auto refuse = [](const std::string& message) -> pf::Result<void> {
         pf::debugAssertionFailure(message);
@@ -112,6 +138,7 @@ pf::Result<void> OVManager::registerBot(const std::string& uuid,
 }
 
 void OVManager::checkBotExistence(const std::string& botUuid, ErrorCompletion completion) {
+    requireMainThread("checkBotExistence");
     auto it = m_registeredBots.find(botUuid);
     if (it == m_registeredBots.end()) {
         call(completion, ov::localizedError("This bot uuid " + quoted(botUuid) + " is not registered."));
@@ -162,10 +189,12 @@ void OVManager::checkBotExistence(const std::string& botUuid, ErrorCompletion co
 }
 
 std::vector<OVManager::BotPtr> OVManager::availableLatestBots() const {
+    requireMainThread("availableLatestBots");
     return OVBotImportManager::shared()->availableLatestBots();
 }
 
 OVManager::BotPtr OVManager::getLastestBot(const std::string& uuid) const {
+    requireMainThread("getLastestBot");
     for (const auto& bot : availableLatestBots()) {
         if (bot->uuid == uuid) {
             return bot;
@@ -175,18 +204,25 @@ OVManager::BotPtr OVManager::getLastestBot(const std::string& uuid) const {
 }
 
 void OVManager::getAllAvailableLastestBotsInfo(BotsInfoCompletion completion) {
+    requireMainThread("getAllAvailableLastestBotsInfo");
     OVAPIManager::shared()->getAllAvailableLastestBotsInfo(std::move(completion));
 }
 
 // ---- start-up and screens ----
 
 pf::Result<void> OVManager::initialize(std::weak_ptr<OVManagerDelegate> delegate, bool enableLogs) {
+    if (auto offMain = offMainThreadError("initialize")) {
+        return *offMain;
+    }
     m_delegate = std::move(delegate);
     setEnableLogs(enableLogs);
     return start();
 }
 
 pf::Result<void> OVManager::start() {
+    if (auto offMain = offMainThreadError("start")) {
+        return *offMain;
+    }
     // The application's data (its store and bot library) is kept in its own home; one that
     // cannot be named (no main bundle identifier) would mix it with other applications'.
     if (const auto& homeError = pf::Sandbox::current()->homeError()) {
@@ -218,6 +254,7 @@ pf::Result<void> OVManager::start() {
 }
 
 void OVManager::stop() {
+    requireMainThread("stop");
     auto engine = OVWorkflowManager::shared();
     engine->stop();
     engine->setDataSource({});
@@ -258,6 +295,7 @@ void OVManager::controller(const OVChatConversation& chatConversation,
                            std::shared_ptr<OVAppearance> appearance,
                            std::weak_ptr<OVChatMessageViewControllerDelegate> delegate,
                            ScreenCompletion completion) {
+    requireMainThread("controller");
     const std::string id = chatConversation.id();
     auto makeScreen = [this, appearance, delegate, completion](const std::string& conversationId) {
         installTheme(appearance);
@@ -295,6 +333,7 @@ void OVManager::createNewChatConversation(const std::string& botUuid,
                                           std::optional<std::string> chatConversationId,
                                           const std::vector<OVContextObject>& initialContext,
                                           CreationCompletion completion) {
+    requireMainThread("createNewChatConversation");
     if (auto notReady = notReadyError()) {
         if (completion) {
             completion(std::nullopt, std::move(notReady));
@@ -332,6 +371,7 @@ void OVManager::createNewChatConversation(const std::string& botUuid,
 void OVManager::runBotOnChatConversation(const std::string& chatConversationId, const std::string& botUuid,
                                          const std::vector<OVContextObject>& contextUpdate,
                                          bool replaceContext, ErrorCompletion completion) {
+    requireMainThread("runBotOnChatConversation");
     runBot(chatConversationId, botUuid, contextUpdate, replaceContext, false, std::move(completion));
 }
 
@@ -339,6 +379,7 @@ void OVManager::restartChatConversation(const std::string& chatConversationId,
                                         std::optional<std::string> botUuid, bool /*fetchRemotely*/,
                                         const std::vector<OVContextObject>& contextUpdate,
                                         bool replaceContext, ErrorCompletion completion) {
+    requireMainThread("restartChatConversation");
     auto conversation = getChatConversation(chatConversationId);
     if (!conversation) {
         call(completion,
@@ -402,6 +443,7 @@ void OVManager::runBot(const std::string& chatConversationId, const std::string&
 }
 
 void OVManager::clearChatConversation(const std::string& chatConversationId) {
+    requireMainThread("clearChatConversation");
     auto conversation = getChatConversation(chatConversationId);
     if (!conversation) {
         return;
@@ -422,6 +464,7 @@ void OVManager::clearChatConversation(const std::string& chatConversationId) {
 }
 
 void OVManager::clearData() {
+    requireMainThread("clearData");
     stop();
     auto store = defaultStore();
     if (auto cleared = store->write([&] { store->deleteAll(); }); !cleared.ok()) {
@@ -434,14 +477,17 @@ void OVManager::clearData() {
 }
 
 std::optional<pf::Data> OVManager::exportChatConversation(const std::string& chatConversationId) const {
+    requireMainThread("exportChatConversation");
     return OVJSONSerializer::exportChatConversation(chatConversationId);
 }
 
 void OVManager::importChatConversation(const std::optional<pf::Data>& data) {
+    requireMainThread("importChatConversation");
     OVJSONSerializer::importChatConversation(data);
 }
 
 void OVManager::doRetryOnAChatMessageWithAsyncProcess(const std::string& chatMessageId) {
+    requireMainThread("doRetryOnAChatMessageWithAsyncProcess");
     auto store = defaultStore();
     auto message = store->object<OVChatMessage>(chatMessageId);
     if (!message) {

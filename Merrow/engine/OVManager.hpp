@@ -9,7 +9,9 @@
 // once with the default answer.
 //
 // One instance per service context (`shared()`); the host's delegate is held weakly. Main
-// thread; completions that may wait for the bot server run later on the main loop.
+// thread only: a call from another thread returns an error that names it where the call has a
+// result, and ends the process with that message otherwise. Completions that may wait for the
+// bot server run later on the main loop.
 #pragma once
 
 #include <cstdint>
