@@ -1,7 +1,7 @@
 // What the example hosts answer when a sample bot asks its host: the options of the "topic"
 // question and the outcome of the sample asynchronous task; and what they say when their data
-// folder cannot hold their data (a folder in it cannot be made, or its store cannot be opened). One place, so
-// that every host plays the sample bots and reports its folder the same way.
+// folder cannot hold their data (a folder in it cannot be made, or its store cannot be opened).
+// One place, so that every host plays the sample bots and reports its folder the same way.
 #pragma once
 
 #include <filesystem>
