@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "Merrow/botlib/OVBotImportManager.hpp"
 #include "Merrow/content/OVMessageContent.hpp"
 #include "Merrow/engine/OVManager.hpp"
 #include "Merrow/engine/OVWorkflowManager.hpp"
@@ -219,8 +220,23 @@ int ConsoleHost::run(const Options& options) {
         temporary = true;
     }
     std::error_code ignored;
-    std::filesystem::create_directories(home / "Documents", ignored);
-    std::filesystem::create_directories(home / "Library", ignored);
+    auto removeTemporary = [&] {
+        if (temporary) {
+            std::filesystem::remove_all(home, ignored);
+        }
+    };
+    // The folders the data is kept in: one that cannot be made (a home that cannot be
+    // written) is said at once.
+    for (const char* folder : {"Documents", "Library"}) {
+        std::error_code made;
+        std::filesystem::create_directories(home / folder, made);
+        if (made) {
+            m_out << folderProblem(home, "data folder", "--sandbox", home / folder, made) << '\n';
+            m_out.flush();
+            removeTemporary();
+            return 1;
+        }
+    }
     auto previousSandbox = pf::Sandbox::current();
     pf::Sandbox::setCurrent(std::make_shared<pf::Sandbox>(home));
     // The sample bots are the application's shipped files.
@@ -232,19 +248,21 @@ int ConsoleHost::run(const Options& options) {
     if (!pf::Logger::levelFromEnvironment()) {
         pf::Logger::shared().setLevel(options.logs ? pf::LogLevel::Verbose : pf::LogLevel::Warning);
     }
+    // A run that cannot play says why and leaves everything as it found it.
+    auto endBeforePlaying = [&](const std::string& why) {
+        m_out << why << '\n';
+        m_out.flush();
+        pf::Logger::shared().setLevel(previousLevel);
+        pf::Sandbox::setCurrent(previousSandbox);
+        removeTemporary();
+        return 1;
+    };
 
     // The store first: a data folder that another program uses, or that cannot be written,
     // is said at once, before anything plays.
     ov::workflowManagerConfiguration();
     if (auto opened = ov::openWorkflowManager(); !opened) {
-        m_out << storeOpenProblem(home, "data folder", "--sandbox", opened.error()) << '\n';
-        m_out.flush();
-        pf::Logger::shared().setLevel(previousLevel);
-        pf::Sandbox::setCurrent(previousSandbox);
-        if (temporary) {
-            std::filesystem::remove_all(home, ignored);
-        }
-        return 1;
+        return endBeforePlaying(storeOpenProblem(home, "data folder", "--sandbox", opened.error()));
     }
 
     std::unique_ptr<pf::RealTimeDriver> driver;
@@ -254,18 +272,35 @@ int ConsoleHost::run(const Options& options) {
         pf::MainLoop::shared().reset(pf::MainLoop::Clock::Virtual);
     }
 
+    // The bots are registered before the start: a registration copies the shipped file into
+    // the bots library (Library/bots), and the start reads that library before it takes up
+    // the stored conversation, so that a conversation left waiting goes on in this run even
+    // when the library was removed since the last one. A bot file that cannot be played is
+    // said and left out; a bot that cannot be copied into the library ends the run.
     auto manager = OVManager::shared();
-    // The store is open (above), so the start cannot fail on it; a bot file that cannot be
-    // played is said and left out.
-    if (auto started = manager->initialize(weak_from_this(), options.logs); !started) {
-        m_out << started.error().localizedDescription << '\n';
-    }
+    std::vector<std::string> missing;
     for (const char* uuid : {"welcome", "survey", "tour"}) {
         if (auto registered =
                 manager->registerBot(uuid, OVBotFetchingStrategy::offline(std::string(uuid) + ".json"));
             !registered) {
             m_out << registered.error().localizedDescription << '\n';
+        } else if (!manager->getLastestBot(uuid)) {
+            missing.push_back(uuid);
         }
+    }
+    if (!missing.empty()) {
+        std::string names;
+        for (std::size_t i = 0; i < missing.size(); ++i) {
+            names += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + ("\"" + missing[i] + "\"");
+        }
+        return endBeforePlaying("The bots library " + OVBotImportManager::shared()->botsDirectory().string() +
+                                " lacks the bot" + (missing.size() > 1 ? "s " : " ") + names +
+                                ": the application's files cannot be copied into it. Choose a folder "
+                                "that can be written with --sandbox.");
+    }
+    // The store is open (above), so the start cannot fail on it.
+    if (auto started = manager->initialize(weak_from_this(), options.logs); !started) {
+        m_out << started.error().localizedDescription << '\n';
     }
 
     std::weak_ptr<ConsoleHost> weakSelf = weak_from_this();
@@ -326,9 +361,7 @@ int ConsoleHost::run(const Options& options) {
     m_messagesToken.invalidate();
     pf::Logger::shared().setLevel(previousLevel);
     pf::Sandbox::setCurrent(previousSandbox);
-    if (temporary) {
-        std::filesystem::remove_all(home, ignored);
-    }
+    removeTemporary();
     return *m_exitStatus;
 }
 

@@ -12,7 +12,9 @@
 // answers are read from the file, one a line, and time is virtual: the run takes no wall time
 // and its transcript is the same every time. A data folder that another program uses, or that
 // cannot be written, is said at the start and the run ends with status 1; so does a run whose
-// store writes keep failing (a full disk). Main thread only.
+// store writes keep failing (a full disk). A bots library removed since the last run is filled
+// again from the shipped files before the stored conversation goes on; one that cannot be is
+// said at the start too. Main thread only.
 #pragma once
 
 #include <iosfwd>

@@ -17,6 +17,21 @@ OVWorkflowManagerAsyncTaskResponse sampleTaskResponse() {
     return OVWorkflowManagerAsyncTaskResponse::default_(std::vector{OVContextObject("level", "gold")});
 }
 
+namespace {
+
+// What the host asks for in place of its folder: a home, or a folder.
+std::string another(const std::string& noun) {
+    return noun == "home" ? "home" : "folder";
+}
+
+std::string readOnly(const std::string& named, const std::string& noun, const std::string& option,
+                     const std::string& why) {
+    return named + " is read-only: " + why + ". Choose a " + another(noun) + " that can be written with " +
+           option + ".";
+}
+
+}  // namespace
+
 std::string storeOpenProblem(const std::filesystem::path& folder, const std::string& noun,
                              const std::string& option, const pf::Error& error) {
     const std::string named = "The " + noun + " " + folder.string();
@@ -25,15 +40,26 @@ std::string storeOpenProblem(const std::filesystem::path& folder, const std::str
             case pf::StoreErrorCode::InUse:
                 return named + " is in use by another program: " + error.localizedDescription +
                        ". One program at a time can use it; end the other one or choose another " +
-                       (noun == "home" ? "home" : "folder") + " with " + option + ".";
+                       another(noun) + " with " + option + ".";
             case pf::StoreErrorCode::ReadOnly:
-                return named + " is read-only: " + error.localizedDescription + ". Choose a " +
-                       (noun == "home" ? "home" : "folder") + " that can be written with " + option + ".";
+                return readOnly(named, noun, option, error.localizedDescription);
             default:
                 break;
         }
     }
     return named + " holds a store that cannot be opened: " + error.localizedDescription + ".";
+}
+
+std::string folderProblem(const std::filesystem::path& folder, const std::string& noun,
+                          const std::string& option, const std::filesystem::path& made,
+                          const std::error_code& error) {
+    const std::string named = "The " + noun + " " + folder.string();
+    const std::string why = "the folder " + made.string() + " cannot be made: " + error.message();
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
+        error == std::errc::read_only_file_system) {
+        return readOnly(named, noun, option, why);
+    }
+    return named + " cannot be used: " + why + ".";
 }
 
 }  // namespace console_host

@@ -1,11 +1,12 @@
 // What the example hosts answer when a sample bot asks its host: the options of the "topic"
 // question and the outcome of the sample asynchronous task; and what they say when their data
-// folder's store cannot be opened. One place, so that every host plays the sample bots and
-// reports its folder the same way.
+// folder cannot hold their data (a folder in it cannot be made, or its store cannot be opened).
+// One place, so that every host plays the sample bots and reports its folder the same way.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "Merrow/sdkapi/OVWorkflowManagerAsyncTaskResponse.hpp"
 #include "Merrow/sdkapi/OVWorkflowManagerDataSourceResponse.hpp"
@@ -21,5 +22,11 @@ OVWorkflowManagerAsyncTaskResponse sampleTaskResponse();
 // `option` the command-line option that chooses another one.
 std::string storeOpenProblem(const std::filesystem::path& folder, const std::string& noun,
                              const std::string& option, const pf::Error& error);
+// What a host says when `made`, a folder it keeps its data in (`folder`/Documents…), cannot be
+// made: `folder` is read-only when the system refused the write (permissions, a read-only file
+// system); for any other reason it cannot be used.
+std::string folderProblem(const std::filesystem::path& folder, const std::string& noun,
+                          const std::string& option, const std::filesystem::path& made,
+                          const std::error_code& error);
 
 }  // namespace console_host

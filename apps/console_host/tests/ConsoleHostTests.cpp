@@ -2,14 +2,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "Merrow/engine/OVManager.hpp"
 #include "Merrow/storemodel/OVChatConversation.hpp"
+#include "Merrow/storemodel/OVChatMessage.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
 #include "apps/console_host/ConsoleHost.hpp"
 #include "platform/store/StoreProvider.hpp"
+#include "platform/testkit/UnwritableFolder.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/store/FaultInjectingVfs.hpp"
 #include "platform/testkit/store/OtherProcessStore.hpp"
@@ -38,6 +43,12 @@ protected:
 
     static bool contains(const std::string& text, const std::string& part) {
         return text.find(part) != std::string::npos;
+    }
+
+    // The end of the process that played: what a next run finds is only what it stored.
+    static void endProcess() {
+        pf::StoreProvider::shared()->close();
+        pf::ServiceContext::current().reset();
     }
 };
 
@@ -199,6 +210,118 @@ TEST_F(ConsoleHostTest, aFullDiskEndsTheRunWithAClearError) {
         }
     }
     EXPECT_TRUE(engineWriteFailed);
+}
+
+// A home that cannot be written is said at the start, whether its folders are there yet or
+// not, and nothing plays; so is a kept home whose bots library is gone and cannot be filled
+// again. The folders are unwritable for root too (see UnwritableFolder).
+TEST_F(ConsoleHostTest, aHomeThatCannotHoldTheDataIsSaidAtTheStart) {
+    const std::string storeFile = std::string("/Documents/") + ov::kWorkflowManagerFileName;
+    const std::string readOnlyEnd = ". Choose a folder that can be written with --sandbox.\n";
+    struct Case {
+        const char* name;
+        const char* home;                     // within the test's folder
+        bool played;                          // a run played on it before, and its bots library is gone
+        std::vector<const char*> made;        // folders made in the home
+        std::vector<const char*> unwritable;  // folders of the home that cannot be written ("": the home)
+        std::function<std::string(const std::string& home)> said;
+    };
+    const std::vector<Case> cases{
+        {"a new home that cannot be written",
+         "home",
+         false,
+         {},
+         {""},
+         [&](const std::string& home) {
+             return "The data folder " + home + " is read-only: the folder " + home +
+                    "/Documents cannot be made: Permission denied" + readOnlyEnd;
+         }},
+        {"a home whose Documents is there and cannot be written",
+         "home",
+         false,
+         {"Documents", "Library"},
+         {"", "Documents"},
+         [&](const std::string& home) {
+             return "The data folder " + home + " is read-only: the store file " + home + storeFile +
+                    " cannot be written: Permission denied" + readOnlyEnd;
+         }},
+        {"a kept home whose Library cannot be written and whose bots library is gone",
+         "home",
+         true,
+         {},
+         {"Library"},
+         [&](const std::string& home) {
+             return "The bots library " + home +
+                    "/Library/bots lacks the bots \"welcome\", \"survey\" and \"tour\": the application's "
+                    "files cannot be copied into it" +
+                    readOnlyEnd;
+         }},
+        {"a home under a file",
+         "file/home",
+         false,
+         {},
+         {},
+         [&](const std::string& home) {
+             return "The data folder " + home + " cannot be used: the folder " + home +
+                    "/Documents cannot be made: Not a directory.\n";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataFolder folder;
+        std::ofstream(folder.path / "file") << "not a folder";
+        const auto home = folder.path / c.home;
+        std::error_code ignored;
+        std::filesystem::create_directories(home, ignored);
+        std::string transcript;
+        if (c.played) {
+            ASSERT_EQ(play("", transcript, "welcome", home.string()), 2) << transcript;
+            endProcess();
+            std::filesystem::remove_all(home / "Library" / "bots");
+        }
+        for (const char* made : c.made) {
+            std::filesystem::create_directories(home / made);
+        }
+        {
+            std::vector<std::unique_ptr<pf::test::UnwritableFolder>> unwritable;
+            for (const char* name : c.unwritable) {
+                unwritable.push_back(std::make_unique<pf::test::UnwritableFolder>(home / name));
+            }
+            EXPECT_EQ(play(kAnswers, transcript, "welcome", home.string()), 1);
+        }
+        EXPECT_EQ(transcript, c.said(home.string()));
+        endProcess();
+    }
+}
+
+// A kept data folder whose bots library was removed between two runs, while an answer waits
+// for the bot (the program ended before the bot took it up): the next run fills the library
+// again from the application's files and the bot answers in that run.
+TEST_F(ConsoleHostTest, aBotsLibraryRemovedBetweenRunsIsFilledAgainAndTheWaitingAnswerIsAnswered) {
+    DataFolder folder;
+    std::string transcript;
+    ASSERT_EQ(play("", transcript, "welcome", folder.path.string()), 2) << transcript;
+    ASSERT_TRUE(contains(transcript, "asks: a text (text)")) << transcript;
+    // The answer is stored, as the host stores it, and the program ends before the bot reads it.
+    auto store = OVManager::defaultStore();
+    auto conversation = OVManager::shared()->getChatConversation("console");
+    ASSERT_NE(conversation, nullptr);
+    auto answer = std::make_shared<OVChatMessage>();
+    answer->setIsFromServer(false);
+    answer->setSendingDate(pf::Date::now());
+    ASSERT_TRUE(store
+                    ->write([&] {
+                        ASSERT_TRUE(answer->trySetContent(OVMessageContent::text("Ann")).ok());
+                        conversation->messages().append(answer);
+                    })
+                    .ok());
+    endProcess();
+    std::filesystem::remove_all(folder.path / "Library" / "bots");
+
+    EXPECT_EQ(play("", transcript, "welcome", folder.path.string()), 2) << transcript;
+    EXPECT_TRUE(contains(transcript, "(the stored conversation goes on)")) << transcript;
+    EXPECT_TRUE(contains(transcript, "bot: Nice to meet you, Ann. How do you feel today?")) << transcript;
+    EXPECT_FALSE(std::filesystem::is_empty(folder.path / "Library" / "bots"));
 }
 
 TEST(ConsoleHostArguments, parsesItsOptionsAndRejectsOthers) {
