@@ -437,8 +437,8 @@ std::optional<pf::Data> OVManager::exportChatConversation(const std::string& cha
     return OVJSONSerializer::exportChatConversation(chatConversationId);
 }
 
-void OVManager::importChatConversation(const std::optional<pf::Data>& data) {
-    OVJSONSerializer::importChatConversation(data);
+pf::Result<std::string> OVManager::importChatConversation(const std::optional<pf::Data>& data) {
+    return OVJSONSerializer::importChatConversation(data);
 }
 
 void OVManager::doRetryOnAChatMessageWithAsyncProcess(const std::string& chatMessageId) {
