@@ -76,9 +76,15 @@ std::shared_ptr<OVChatConversation> findConversation(pf::Store& store, std::stri
     return nullptr;
 }
 
+// An id in quotes, escaped as a JSON string is, so that an id of outside data keeps the refusal
+// on one line.
+std::string quoted(const std::string& id) {
+    return pf::writeJson(pf::Value(id)).valueOr("\"" + id + "\"");
+}
+
 // A record as a refusal names it: <type> "<id>".
 std::string named(const RecordKey& key) {
-    return key.first->name() + " \"" + key.second + "\"";
+    return key.first->name() + " " + quoted(key.second);
 }
 
 // The first record key that the records hold more than once.
@@ -264,7 +270,7 @@ pf::Result<std::string> OVJSONSerializer::importDocument(const pf::Data& data) {
         for (const auto& record : owned) {
             const RecordKey key{&record->recordType(), record->primaryKey()};
             if (storedKeys.contains(key)) {
-                return refusal(named(key) + " belongs to the conversation \"" + stored->id() + "\"");
+                return refusal(named(key) + " belongs to the conversation " + quoted(stored->id()));
             }
         }
     }

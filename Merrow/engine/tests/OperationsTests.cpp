@@ -366,6 +366,11 @@ TEST_F(EngineTest, importRefusesADocumentItCannotStoreAndSaysWhy) {
          "OVChatInputKeyboard \"" + inputId + "\" appears twice in the document with different values"},
         {"one message listed twice", edited([&](pf::Value& d) { message(d, 0) = message(d, 1); }),
          "OVChatMessage \"" + questionId + "\" appears twice in the document"},
+        {"an id with a line break, twice", edited([&](pf::Value& d) {
+             message(d, 0)["id"] = "line\nbreak";
+             message(d, 1)["id"] = "line\nbreak";
+         }),
+         "OVChatMessage \"line\\nbreak\" appears twice in the document"},
         {"the messages of another conversation",
          edited([](pf::Value& d) { d["chatConversation"]["id"] = "copy"; }),
          "OVChatMessage \"" + greetingId + "\" belongs to the conversation \"" + id + "\""},

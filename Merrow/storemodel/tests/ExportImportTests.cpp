@@ -273,9 +273,9 @@ TEST_F(ExportImport, anInputLinkedByTwoMessagesImportsAsOneRecord) {
     const auto counts = rowCounts();
     const auto statusIndex = *workflowManagerSchema()->indexOf(OVChatMessageStatus::declaredType());
 
-    for (const char* into : {"an empty store", "the stored conversation"}) {
-        SCOPED_TRACE(into);
-        if (std::string(into) == "an empty store") {
+    for (const bool intoAnEmptyStore : {true, false}) {
+        SCOPED_TRACE(intoAnEmptyStore ? "into an empty store" : "over the stored conversation");
+        if (intoAnEmptyStore) {
             emptyStore();
         }
         EXPECT_EQ(imported(exported), "conv");
