@@ -481,9 +481,11 @@ std::optional<pf::Data> OVManager::exportChatConversation(const std::string& cha
     return OVJSONSerializer::exportChatConversation(chatConversationId);
 }
 
-void OVManager::importChatConversation(const std::optional<pf::Data>& data) {
-    requireMainThread("importChatConversation");
-    OVJSONSerializer::importChatConversation(data);
+pf::Result<std::string> OVManager::importChatConversation(const std::optional<pf::Data>& data) {
+    if (auto offMain = offMainThreadError("importChatConversation")) {
+        return *offMain;
+    }
+    return OVJSONSerializer::importChatConversation(data);
 }
 
 void OVManager::doRetryOnAChatMessageWithAsyncProcess(const std::string& chatMessageId) {

@@ -126,8 +126,9 @@ public:
     virtual void clearData();
     // The export document of the conversation, or none when it is not stored.
     std::optional<pf::Data> exportChatConversation(const std::string& chatConversationId) const;
-    // Stores the conversation of an export document; absent or unreadable data stores nothing.
-    void importChatConversation(const std::optional<pf::Data>& data);
+    // Stores the conversation of an export document and returns its id; for absent data or a
+    // document that cannot be stored, an error whose description says why, with nothing stored.
+    pf::Result<std::string> importChatConversation(const std::optional<pf::Data>& data);
     void doRetryOnAChatMessageWithAsyncProcess(const std::string& chatMessageId);
 
     // ---- the engine's protocols, forwarded to the host's delegate ----

@@ -1,9 +1,11 @@
 #include "Merrow/storemodel/OVJSONSerializer.hpp"
 
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "Merrow/botmodel/MerrowObjectID.hpp"
 #include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/storemodel/ExportCoding.hpp"
 #include "Merrow/storemodel/OVChatConversation.hpp"
@@ -16,28 +18,36 @@ namespace {
 // Records of the chat's store, named by type and id.
 using RecordKey = std::pair<const pf::RecordType*, std::string>;
 
-// The records a conversation owns: its messages, their inputs and the inputs' options.
+// The records a conversation owns: its messages, their inputs and the inputs' options. An input
+// that several messages link (a question asked again links its input from the copy too) is
+// listed once, with its options; a decoded document has one record per input id by then
+// (linkRepeatedInputsOnce).
 std::vector<std::shared_ptr<pf::Record>> ownedRecords(const OVChatConversation& conversation) {
     std::vector<std::shared_ptr<pf::Record>> owned;
+    std::set<RecordKey> listedInputs;
+    const auto listInput = [&](const std::shared_ptr<pf::Record>& input) {
+        if (!input || !listedInputs.emplace(&input->recordType(), input->primaryKey()).second) {
+            return false;
+        }
+        owned.push_back(input);
+        return true;
+    };
+    const auto listOptions = [&](const auto& options) {
+        for (const auto& option : options) {
+            owned.push_back(option);
+        }
+    };
     for (const auto& message : conversation.allMessages()) {
         owned.push_back(message);
-        const std::shared_ptr<pf::Record> inputs[] = {
-            message->inputKeyboard(), message->inputPicture(), message->inputDate(),
-            message->inputNumber(),   message->inputChoice(),  message->inputCustomController()};
-        for (const auto& input : inputs) {
-            if (input) {
-                owned.push_back(input);
-            }
+        listInput(message->inputKeyboard());
+        listInput(message->inputPicture());
+        listInput(message->inputDate());
+        listInput(message->inputNumber());
+        if (auto choice = message->inputChoice(); listInput(choice)) {
+            listOptions(choice->options());
         }
-        for (const auto& options :
-             {message->inputChoice() ? std::optional(message->inputChoice()->options()) : std::nullopt,
-              message->inputCustomController() ? std::optional(message->inputCustomController()->options())
-                                               : std::nullopt}) {
-            if (options) {
-                for (const auto& option : *options) {
-                    owned.push_back(option);
-                }
-            }
+        if (auto controller = message->inputCustomController(); listInput(controller)) {
+            listOptions(controller->options());
         }
     }
     return owned;
@@ -66,19 +76,71 @@ std::shared_ptr<OVChatConversation> findConversation(pf::Store& store, std::stri
     return nullptr;
 }
 
-// The first record key that the records hold more than once, as "<type> \"<id>\"".
+// An id in quotes, escaped as a JSON string is, so that an id of outside data keeps the refusal
+// on one line.
+std::string quoted(const std::string& id) {
+    return pf::writeJson(pf::Value(id)).valueOr("\"" + id + "\"");
+}
+
+// A record as a refusal names it: <type> "<id>".
+std::string named(const RecordKey& key) {
+    return key.first->name() + " " + quoted(key.second);
+}
+
+// The first record key that the records hold more than once.
 std::optional<std::string> repeatedKey(const std::vector<std::shared_ptr<pf::Record>>& records) {
     std::set<RecordKey> seen;
     for (const auto& record : records) {
         if (!seen.emplace(&record->recordType(), record->primaryKey()).second) {
-            return record->recordType().name() + " \"" + record->primaryKey() + "\"";
+            return named({&record->recordType(), record->primaryKey()});
         }
     }
     return std::nullopt;
 }
 
-pf::Error refusal(std::string what) {
-    return pf::Error{"ov.import", 1, std::move(what)};
+// The import's refusal, as the host is given it: one sentence that says what is wrong.
+pf::Error refusal(const std::string& what) {
+    return ov::localizedError("The conversation cannot be imported: " + what +
+                              (what.ends_with('.') ? "" : "."));
+}
+
+// A question asked again is a copy of the message that links the same input record, so the
+// document holds that input (with its options) under both messages. The copies that read the
+// same become one record, linked from each message; an id that the document gives different
+// values is named.
+std::optional<std::string> linkRepeatedInputsOnce(const OVChatConversation& conversation) {
+    struct First {
+        std::shared_ptr<pf::Record> record;
+        pf::Value encoded;
+    };
+    std::map<RecordKey, First> firsts;
+    for (const auto& message : conversation.allMessages()) {
+        const pf::RecordType& type = message->recordType();
+        for (std::size_t f = 0; f < type.fields().size(); ++f) {
+            if (type.field(f).kind() != pf::FieldKind::Link) {
+                continue;
+            }
+            auto input = message->linkField(f);
+            if (!input) {
+                continue;
+            }
+            const RecordKey key{&input->recordType(), input->primaryKey()};
+            auto encoded = ov::exportEncode(*input);
+            if (!encoded) {
+                pf::fatal("a decoded " + key.first->name() +
+                          " does not encode again: " + encoded.error().localizedDescription);
+            }
+            auto [first, isFirst] = firsts.try_emplace(key, First{input, encoded.value()});
+            if (isFirst) {
+                continue;
+            }
+            if (first->second.encoded != encoded.value()) {
+                return named(key) + " appears twice in the document with different values";
+            }
+            message->setLinkField(f, first->second.record);
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -141,16 +203,12 @@ bool OVJSONSerializer::idsMatchWithoutExtension(std::string_view storedId, std::
            full[bare.size()] == '.' && full.ends_with(extension);
 }
 
-std::optional<std::string> OVJSONSerializer::importChatConversation(const std::optional<pf::Data>& data) {
-    if (!data) {
-        return std::nullopt;
-    }
-    auto imported = importDocument(*data);
+pf::Result<std::string> OVJSONSerializer::importChatConversation(const std::optional<pf::Data>& data) {
+    auto imported = data ? importDocument(*data) : pf::Result<std::string>(refusal("there is no data"));
     if (!imported) {
-        ov::logWarning("The conversation import was refused: " + imported.error().localizedDescription);
-        return std::nullopt;
+        ov::logWarning(imported.error().localizedDescription);
     }
-    return imported.value();
+    return imported;
 }
 
 pf::Result<std::string> OVJSONSerializer::importDocument(const pf::Data& data) {
@@ -185,6 +243,9 @@ pf::Result<std::string> OVJSONSerializer::importDocument(const pf::Data& data) {
     const std::shared_ptr<OVChatConversation> conversation = decoded.value();
     const std::string conversationId = conversation->id();
 
+    if (auto repeated = linkRepeatedInputsOnce(*conversation)) {
+        return refusal(*repeated);
+    }
     // One record stored under one id: a second record of the same id would silently take the
     // first one's place.
     const std::vector<std::shared_ptr<pf::Record>> owned = ownedRecords(*conversation);
@@ -204,10 +265,12 @@ pf::Result<std::string> OVJSONSerializer::importDocument(const pf::Data& data) {
             replaced = stored;
             continue;
         }
-        for (const auto& key : keysOf(ownedRecords(*stored))) {
-            if (incoming.contains(key)) {
-                return refusal(key.first->name() + " \"" + key.second + "\" belongs to the conversation \"" +
-                               stored->id() + "\"");
+        // The first such record in document order is named.
+        const std::set<RecordKey> storedKeys = keysOf(ownedRecords(*stored));
+        for (const auto& record : owned) {
+            const RecordKey key{&record->recordType(), record->primaryKey()};
+            if (storedKeys.contains(key)) {
+                return refusal(named(key) + " belongs to the conversation " + quoted(stored->id()));
             }
         }
     }

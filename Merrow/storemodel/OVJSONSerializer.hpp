@@ -32,13 +32,16 @@ public:
     // Stores the document's conversation (replacing a stored one with the same id, whose
     // messages, inputs, options and status records that the document no longer holds are
     // deleted) and the status records of the document's messages (others are ignored), and
-    // returns the conversation's id. None, with the store untouched, for no data, text that
-    // is not JSON or is larger than kMaxDocumentBytes, a missing or mistyped "chatConversation" or
-    // "chatMessageStatus", a record that cannot be decoded (a date that could not be exported again
-    // included), a record id that the document holds twice, a message, input or option id that is stored
-    // under another conversation, or a failed write. Each refusal is logged as a warning that says what was
-    // refused.
-    static std::optional<std::string> importChatConversation(const std::optional<pf::Data>& data);
+    // returns the conversation's id. An input that the document holds under several messages
+    // with the same values (a question asked again links its input from both) is stored once,
+    // linked from each. Refused, with the store untouched, for no data, text that is not JSON or
+    // is larger than kMaxDocumentBytes, a missing or mistyped "chatConversation" or
+    // "chatMessageStatus", a record that cannot be decoded (a date that could not be exported
+    // again included), a record id that the document holds twice (an input: with different
+    // values), a message, input or option id that is stored under another conversation, or a
+    // failed write. The refusal's error (the framework's domain, code 0) says in one line what was
+    // refused, and is logged as a warning.
+    static pf::Result<std::string> importChatConversation(const std::optional<pf::Data>& data);
 
     // True when the two ids are equal, or when exactly one of them has a path extension and
     // is the other with that extension added ("c1" and "c1.json"); two ids with different
@@ -46,6 +49,5 @@ public:
     static bool idsMatchWithoutExtension(std::string_view storedId, std::string_view askedId);
 
 private:
-    // The import, with the reason of a refusal.
     static pf::Result<std::string> importDocument(const pf::Data& data);
 };

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "Merrow/botlib/OVBotImportManager.hpp"
+#include "Merrow/botmodel/MerrowObjectID.hpp"
 #include "Merrow/engine/tests/EngineFixture.hpp"
 #include "Merrow/sdkapi/OVConversationScreenFactory.hpp"
 #include "Merrow/theme/OVAppearanceManager.hpp"
+#include "platform/runtime/Json.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 
 using namespace engine_test;
@@ -221,13 +226,13 @@ TEST_F(EngineTest, exportImportAndRetryOfUnknownIds) {
     const auto exported = manager()->exportChatConversation(id);
     ASSERT_TRUE(exported);
     manager()->doRetryOnAChatMessageWithAsyncProcess("missing");
-    manager()->importChatConversation(std::nullopt);
-    manager()->importChatConversation(pf::Data::fromString("not json"));
+    EXPECT_FALSE(manager()->importChatConversation(std::nullopt).ok());
+    EXPECT_FALSE(manager()->importChatConversation(pf::Data::fromString("not json")).ok());
     EXPECT_EQ(store()->objects<OVChatConversation>().count(), 1u);
 
     manager()->clearData();
     EXPECT_EQ(conversation(id), nullptr);
-    manager()->importChatConversation(exported);
+    EXPECT_EQ(manager()->importChatConversation(exported).valueOr(""), id);
     ASSERT_NE(conversation(id), nullptr);
     EXPECT_EQ(conversation(id)->messages().count(), count);
     EXPECT_EQ(conversation(id)->botUuid(), "welcome");
@@ -249,4 +254,145 @@ TEST_F(EngineTest, botMessagesAreWrittenInTheConversationsLanguage) {
                 greeting.find("Bienvenue") != std::string::npos)
         << greeting;
     EXPECT_EQ(conversation("fr-conversation")->defaultLanguageCode(), "en");
+}
+
+// Two answers written before the engine's turn have the question asked again: a copy of the
+// question that links the same input record, so the export holds that input under both
+// messages. The document imports, over the stored conversation or into an emptied store, as the
+// conversation it was exported from, and the engine goes on with it.
+TEST_F(EngineTest, aConversationWhoseQuestionsWereAskedAgainImportsAsItWasExported) {
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    registerSampleBots();
+    const std::string id = create("welcome");
+    const auto pendingAt = [&](const std::string& node) {
+        auto question = pendingQuestion(id);
+        return question && question->nodeId() == node ? question : nullptr;
+    };
+    for (const std::string node : {"name", "mood"}) {
+        SCOPED_TRACE(node);
+        ASSERT_TRUE(playUntil([&] { return pendingAt(node) != nullptr; }));
+        const auto question = pendingAt(node);
+        answer(id, sampleAnswer(*question));
+        answer(id, sampleAnswer(*question));
+        ASSERT_TRUE(playUntil([&] {
+            auto asked = pendingAt(node);
+            return asked && asked->id() != question->id();
+        }));
+        answer(id, sampleAnswer(*pendingAt(node)));
+    }
+    ASSERT_TRUE(playUntil([&] { return pendingAt("topic") != nullptr; }));
+    // The name and mood questions were each asked twice over one input record.
+    ASSERT_EQ(store()->objects<OVChatInputKeyboard>().count(), 1u);
+    ASSERT_EQ(store()->objects<OVChatInputChoice>().count(), 2u);
+    const auto context = conversation(id)->botContextValue();
+    EXPECT_TRUE(context.count("name") && context.count("mood"));
+
+    const auto exported = manager()->exportChatConversation(id);
+    ASSERT_TRUE(exported);
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"over the stored conversation", [] {}},
+        {"into an emptied store", [&] { manager()->clearData(); }},
+    };
+    for (const auto& [into, prepare] : cases) {
+        SCOPED_TRACE(into);
+        prepare();
+        const auto imported = manager()->importChatConversation(exported);
+        ASSERT_TRUE(imported.ok()) << imported.error().localizedDescription;
+        EXPECT_EQ(imported.value(), id);
+        const auto again = manager()->exportChatConversation(id);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->toString(), exported->toString());
+        EXPECT_EQ(store()->objects<OVChatInputKeyboard>().count(), 1u);
+        EXPECT_EQ(store()->objects<OVChatInputChoice>().count(), 2u);
+    }
+
+    answer(id, sampleAnswer(*pendingAt("topic")));
+    EXPECT_TRUE(playUntil([&] { return conversation(id)->messages().last()->nodeId() == "bye"; }));
+}
+
+// A document that cannot be stored is refused with an error that says why, in one line, and
+// nothing is stored.
+TEST_F(EngineTest, importRefusesADocumentItCannotStoreAndSaysWhy) {
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    registerSampleBots();
+    const std::string id = create("welcome");
+    ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }));
+    const auto exported = manager()->exportChatConversation(id);
+    ASSERT_TRUE(exported);
+    const pf::Value good = pf::parseJson(exported->toString()).value();
+    // The greeting, then the name question with its keyboard input.
+    const pf::Array& messages = *good.find("chatConversation")->find("messages")->asArray();
+    ASSERT_EQ(messages.size(), 2u);
+    const std::string greetingId = *messages[0].find("id")->asString();
+    const std::string questionId = *messages[1].find("id")->asString();
+    const std::string inputId = *messages[1].find("inputKeyboard")->find("id")->asString();
+
+    const auto edited = [&](const std::function<void(pf::Value&)>& edit) -> std::optional<pf::Data> {
+        pf::Value doc = good;
+        edit(doc);
+        return pf::Data::fromString(pf::writeJson(doc).value());
+    };
+    const auto message = [](pf::Value& doc, std::size_t i) -> pf::Value& {
+        return (*doc["chatConversation"]["messages"].asArray())[i];
+    };
+    struct Case {
+        const char* name;
+        std::optional<pf::Data> data;
+        std::string why;
+        // False when the parser's own words follow `why`.
+        bool whole = true;
+    };
+    const Case cases[] = {
+        {"no data", std::nullopt, "there is no data"},
+        {"not JSON", pf::Data::fromString("{\"chatConversation\":"),
+         "the data is not JSON: invalid JSON at byte 21: ", false},
+        {"an array", pf::Data::fromString("[]"), "\"chatConversation\" is missing or not an object"},
+        {"no status list", edited([](pf::Value& d) { d.asObject()->erase("chatMessageStatus"); }),
+         "\"chatMessageStatus\" is missing or not an array"},
+        {"a message without status", edited([&](pf::Value& d) { message(d, 0).asObject()->erase("status"); }),
+         "the conversation cannot be read: missing required key \"status\""},
+        {"a status whose deleted is a text",
+         edited([&](pf::Value& d) { (*d["chatMessageStatus"].asArray())[0]["deleted"] = "no"; }),
+         "a message status cannot be read: \"deleted\": expected a boolean, found string"},
+        {"an input given by its id", edited([&](pf::Value& d) { message(d, 1)["inputKeyboard"] = inputId; }),
+         "the conversation cannot be read: a OVChatInputKeyboard must be an object"},
+        {"a conversation date beyond the millisecond range",
+         edited([](pf::Value& d) { d["chatConversation"]["updatedAt"] = 1e300; }),
+         "the conversation cannot be read: \"updatedAt\" is outside the range of dates"},
+        {"one input with two values", edited([&](pf::Value& d) {
+             message(d, 0)["inputKeyboard"] = message(d, 1)["inputKeyboard"];
+             message(d, 0)["inputKeyboard"]["placeholder"] = "Surname";
+         }),
+         "OVChatInputKeyboard \"" + inputId + "\" appears twice in the document with different values"},
+        {"one message listed twice", edited([&](pf::Value& d) { message(d, 0) = message(d, 1); }),
+         "OVChatMessage \"" + questionId + "\" appears twice in the document"},
+        {"an id with a line break, twice", edited([&](pf::Value& d) {
+             message(d, 0)["id"] = "line\nbreak";
+             message(d, 1)["id"] = "line\nbreak";
+         }),
+         "OVChatMessage \"line\\nbreak\" appears twice in the document"},
+        {"the messages of another conversation",
+         edited([](pf::Value& d) { d["chatConversation"]["id"] = "copy"; }),
+         "OVChatMessage \"" + greetingId + "\" belongs to the conversation \"" + id + "\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto imported = manager()->importChatConversation(c.data);
+        ASSERT_FALSE(imported.ok());
+        EXPECT_EQ(imported.error().domain, ov::kMerrowBundleIdentifier);
+        EXPECT_EQ(imported.error().code, 0);
+        const std::string said = "The conversation cannot be imported: " + c.why;
+        if (c.whole) {
+            EXPECT_EQ(imported.error().localizedDescription, said + ".");
+        } else {
+            EXPECT_TRUE(imported.error().localizedDescription.starts_with(said))
+                << imported.error().localizedDescription;
+        }
+        EXPECT_EQ(imported.error().localizedDescription.find('\n'), std::string::npos);
+        EXPECT_EQ(store()->objects<OVChatConversation>().count(), 1u);
+        EXPECT_EQ(manager()->exportChatConversation(id)->toString(), exported->toString());
+    }
+    const auto imported = manager()->importChatConversation(edited([](pf::Value&) {}));
+    ASSERT_TRUE(imported.ok()) << imported.error().localizedDescription;
+    EXPECT_EQ(imported.value(), id);
 }

@@ -53,7 +53,6 @@ TEST_F(EngineTest, callsOffTheMainThreadEndWithTheCallAndTheRule) {
         {"stop", [&] { m->stop(); }},
         {"getChatConversation", [&] { (void)m->getChatConversation("c1"); }},
         {"exportChatConversation", [&] { (void)m->exportChatConversation("c1"); }},
-        {"importChatConversation", [&] { (void)m->importChatConversation(pf::Data::fromString("{}")); }},
         {"checkBotExistence", [&] { m->checkBotExistence("welcome", {}); }},
         {"getLastestBot", [&] { (void)m->getLastestBot("welcome"); }},
         {"availableLatestBots", [&] { (void)m->availableLatestBots(); }},
@@ -91,9 +90,24 @@ TEST_F(EngineTest, callsWithAResultReturnTheRuleOffTheMainThread) {
     }
     EXPECT_TRUE(m->registeredBots().empty());
     EXPECT_TRUE(m->notReadyError());
+
+    // A document that would import on the main thread.
+    ASSERT_TRUE(m->initialize(delegate, false).ok());
+    registerSampleBots();
+    std::optional<std::string> created;
+    m->createNewChatConversation("welcome", "c1", {}, [&](auto id, auto) { created = id; });
+    ASSERT_EQ(created, "c1");
+    const auto exported = m->exportChatConversation("c1");
+    m->clearChatConversation("c1");
+    std::optional<pf::Result<std::string>> imported;
+    std::thread([&] { imported = m->importChatConversation(exported); }).join();
+    ASSERT_TRUE(imported && !imported->ok());
+    EXPECT_EQ(imported->error().localizedDescription, "OVManager::importChatConversation" + kRule);
+    EXPECT_EQ(conversation("c1"), nullptr);
 }
 
-// Outside tests the call ends the process, and the message is what it leaves on standard error.
+// Outside tests a call without a result ends the process, and the message is what it leaves on standard
+// error.
 TEST_F(EngineTest, aCallOffTheMainThreadEndsTheProcessWithTheRule) {
     ASSERT_TRUE(manager()->initialize(delegate, false).ok());
     registerSampleBots();

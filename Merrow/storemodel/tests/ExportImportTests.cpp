@@ -84,6 +84,12 @@ protected:
         return pf::Data::fromString(pf::writeJson(value).value());
     }
 
+    // The id that the import returns, or what its refusal says.
+    static std::string imported(const std::optional<pf::Data>& data) {
+        auto id = OVJSONSerializer::importChatConversation(data);
+        return id ? id.value() : "refused: " + id.error().localizedDescription;
+    }
+
     void emptyStore() {
         commit([&] { store()->deleteAll(); });
     }
@@ -95,7 +101,7 @@ TEST_F(ExportImport, exportThenImportIntoAnEmptyStoreThenExportGivesTheSameDocum
     const pf::Value exported = document(first);
     const auto counts = rowCounts();
     emptyStore();
-    EXPECT_EQ(OVJSONSerializer::importChatConversation(first), "conv");
+    EXPECT_EQ(imported(first), "conv");
     EXPECT_EQ(document(OVJSONSerializer::exportChatConversation("conv")), exported);
     auto after = rowCounts();
     // Everything came back except the status record of a message of no conversation.
@@ -203,7 +209,7 @@ TEST_F(ExportImport, everyInputKindRoundTripsThroughTheDocument) {
 
     const auto counts = rowCounts();
     emptyStore();
-    EXPECT_EQ(OVJSONSerializer::importChatConversation(exported), "kinds");
+    EXPECT_EQ(imported(exported), "kinds");
     EXPECT_EQ(document(OVJSONSerializer::exportChatConversation("kinds")), doc);
     EXPECT_EQ(rowCounts(), counts);
 
@@ -244,6 +250,56 @@ TEST_F(ExportImport, everyInputKindRoundTripsThroughTheDocument) {
     for (const auto& m : messages) {
         EXPECT_TRUE(stored(m->id().c_str())->doesContainAChatInput()) << m->id();
     }
+}
+
+// A question asked again is a copy of its message that links the same input record, so the
+// document holds that input, options included, under both messages. It imports as one record
+// that both messages link, and a later document without those messages drops it.
+TEST_F(ExportImport, anInputLinkedByTwoMessagesImportsAsOneRecord) {
+    auto conversation = storeSample();
+    commit([&] {
+        for (const char* asked : {"conv-m1", "conv-m2"}) {
+            auto again = pf::Record::initCopy<OVChatMessage>(*store()->object<OVChatMessage>(asked));
+            again->setId(std::string(asked) + "-again");
+            conversation->messages().append(again);
+        }
+    });
+    const auto exported = OVJSONSerializer::exportChatConversation("conv");
+    const pf::Value doc = document(exported);
+    const pf::Array& written = *doc.find("chatConversation")->find("messages")->asArray();
+    ASSERT_EQ(written.size(), 5u);
+    EXPECT_EQ(*written[3].find("inputKeyboard"), *written[0].find("inputKeyboard"));
+    EXPECT_EQ(*written[4].find("inputChoice"), *written[1].find("inputChoice"));
+    const auto counts = rowCounts();
+    const auto statusIndex = *workflowManagerSchema()->indexOf(OVChatMessageStatus::declaredType());
+
+    for (const bool intoAnEmptyStore : {true, false}) {
+        SCOPED_TRACE(intoAnEmptyStore ? "into an empty store" : "over the stored conversation");
+        if (intoAnEmptyStore) {
+            emptyStore();
+        }
+        EXPECT_EQ(imported(exported), "conv");
+        EXPECT_EQ(document(OVJSONSerializer::exportChatConversation("conv")), doc);
+        auto after = rowCounts();
+        after[statusIndex] = counts[statusIndex];  // the status record of no message is not in the document
+        EXPECT_EQ(after, counts);
+        auto message = [&](const char* id) { return store()->object<OVChatMessage>(id); };
+        EXPECT_TRUE(
+            message("conv-m1-again")->inputKeyboard()->isSameObject(*message("conv-m1")->inputKeyboard()));
+        EXPECT_TRUE(
+            message("conv-m2-again")->inputChoice()->isSameObject(*message("conv-m2")->inputChoice()));
+    }
+
+    pf::Value shorter = doc;
+    pf::Array& messages = *shorter["chatConversation"]["messages"].asArray();
+    messages.erase(messages.begin(), messages.begin() + 2);
+    messages.pop_back();
+    messages.pop_back();
+    EXPECT_EQ(imported(bytes(shorter)), "conv");
+    EXPECT_EQ(store()->objects<OVChatMessage>().count(), 1u);
+    EXPECT_EQ(store()->objects<OVChatInputKeyboard>().count(), 0u);
+    EXPECT_EQ(store()->objects<OVChatInputChoice>().count(), 0u);
+    EXPECT_EQ(store()->objects<OVChatInputOption>().count(), 0u);
 }
 
 TEST_F(ExportImport, theDocumentFollowsTheExportCoding) {
@@ -367,7 +423,7 @@ TEST_F(ExportImport, aFortyMegabyteExportImportsAgain) {
     EXPECT_GT(exported->size(), pf::JsonLimits{}.maxBytes);
     EXPECT_LE(exported->size(), OVJSONSerializer::kMaxDocumentBytes);
     emptyStore();
-    EXPECT_EQ(OVJSONSerializer::importChatConversation(exported), "conv");
+    EXPECT_EQ(imported(exported), "conv");
     EXPECT_EQ(store()->object<OVChatConversation>("conv")->messages().count(), 403u);
     auto again = OVJSONSerializer::exportChatConversation("conv");
     ASSERT_TRUE(again);
@@ -456,9 +512,16 @@ TEST_F(ExportImport, everyRejectedImportLeavesTheStoreUntouched) {
              (*message(d, 1)["inputChoice"]["options"].asArray())[1]["id"] = "new-o1";
          }),
          "OVChatInputOption \"new-o1\" appears twice"},
-        {"one input linked by two messages",
-         edited([&](pf::Value& d) { message(d, 2)["inputKeyboard"] = message(d, 0)["inputKeyboard"]; }),
-         "OVChatInputKeyboard \"new-k\" appears twice"},
+        {"one input linked by two messages with different values", edited([&](pf::Value& d) {
+             message(d, 2)["inputKeyboard"] = message(d, 0)["inputKeyboard"];
+             message(d, 2)["inputKeyboard"]["placeholder"] = "Surname";
+         }),
+         "OVChatInputKeyboard \"new-k\" appears twice in the document with different values"},
+        {"one choice input whose options differ between its two messages", edited([&](pf::Value& d) {
+             message(d, 2)["inputChoice"] = message(d, 1)["inputChoice"];
+             (*message(d, 2)["inputChoice"]["options"].asArray())[1]["title"] = "Green";
+         }),
+         "OVChatInputChoice \"new-c\" appears twice in the document with different values"},
         {"two status records with one id", edited([](pf::Value& d) {
              const pf::Value status = pf::Object{
                  {"id", "new-m1"}, {"treatedByServer", true}, {"wasBotRunning", true}, {"deleted", false}};
@@ -502,15 +565,15 @@ TEST_F(ExportImport, everyRejectedImportLeavesTheStoreUntouched) {
     }
     EXPECT_EQ(store()->object<OVChatConversation>("other")->botContext(), context);
     // The unchanged fresh document is accepted.
-    EXPECT_EQ(OVJSONSerializer::importChatConversation(bytes(fresh())), "new");
+    EXPECT_EQ(imported(bytes(fresh())), "new");
 }
 
 TEST_F(ExportImport, reimportingReplacesTheConversationAndDropsWhatTheDocumentNoLongerHolds) {
     storeSample();
     const pf::Value doc = document(OVJSONSerializer::exportChatConversation("conv"));
-    EXPECT_EQ(OVJSONSerializer::importChatConversation(bytes(doc)), "conv");
+    EXPECT_EQ(imported(bytes(doc)), "conv");
     const auto counts = rowCounts();
-    EXPECT_EQ(OVJSONSerializer::importChatConversation(bytes(doc)), "conv");
+    EXPECT_EQ(imported(bytes(doc)), "conv");
     EXPECT_EQ(rowCounts(), counts);
     EXPECT_EQ(store()->objects<OVChatConversation>().count(), 1u);
 
@@ -519,7 +582,7 @@ TEST_F(ExportImport, reimportingReplacesTheConversationAndDropsWhatTheDocumentNo
     pf::Array& messages = *shorter["chatConversation"]["messages"].asArray();
     messages.erase(messages.begin(), messages.begin() + 2);
     shorter["chatMessageStatus"] = pf::Array{};
-    EXPECT_EQ(OVJSONSerializer::importChatConversation(bytes(shorter)), "conv");
+    EXPECT_EQ(imported(bytes(shorter)), "conv");
     auto conversation = store()->object<OVChatConversation>("conv");
     ASSERT_EQ(conversation->messages().count(), 1u);
     EXPECT_EQ(conversation->messages()[0]->id(), "conv-m3");
@@ -543,7 +606,7 @@ TEST_F(ExportImport, statusRecordsOfOtherMessagesAreIgnoredAndUnknownMembersToo)
                                                   {"wasBotRunning", true},
                                                   {"deleted", false},
                                                   {"x", 1}});
-    EXPECT_EQ(OVJSONSerializer::importChatConversation(bytes(doc)), "src");
+    EXPECT_EQ(imported(bytes(doc)), "src");
     EXPECT_FALSE(store()->object<OVChatMessageStatus>("stranger"));
     EXPECT_EQ(store()->objects<OVChatMessageStatus>().count(), 2u);
 }
