@@ -266,8 +266,6 @@ TEST_F(HostErrorTest, runningAfterStopNamesTheCall) {
               "The framework is stopped: call OVManager::shared()->start() first.");
 }
 
-}  // namespace
-
 TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarningNamingWhatAndWhere) {
     struct Case {
         const char* name;
@@ -296,9 +294,8 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
          "message \"m1\" has the type \"video\""},
         {"an image message", messageType("image"), ""},
         {"an input type that differs from a kind only in case", inputType("Picture"),
-         "greeter.json: input \"i2\" has the type \"Picture\", which names no input kind or keyboard: it "
-         "asks "
-         "for plain text."},
+         "greeter.json: input \"i2\" has the type \"Picture\", which names no input kind or keyboard: "
+         "it asks for plain text."},
         {"an input kind", inputType("picture"), ""},
         {"a keyboard type", inputType("phoneNumber"), ""},
     };
@@ -372,3 +369,5 @@ TEST_F(EngineTest, theSampleBotsRegisterWithoutAnyWarning) {
     EXPECT_TRUE(warningsAndErrors(logs).empty()) << ::testing::PrintToString(warningsAndErrors(logs));
     EXPECT_EQ(manager()->availableLatestBots().size(), 3u);
 }
+
+}  // namespace
