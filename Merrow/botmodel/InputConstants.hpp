@@ -1,9 +1,11 @@
 // Constants of the chat inputs and the "type" vocabulary of an input definition.
 //
 // `InputType` lists the twelve input kinds a bot document may name; any other "type" text is
-// a keyboard type (see the input attachment). Constant data; usable from any thread.
+// a keyboard type (see the input attachment), and `kKeyboardTypeRawValues` lists the keyboard
+// types a keyboard question knows. Constant data; usable from any thread.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -55,6 +57,20 @@ template <>
 inline std::optional<InputConstants::InputType> fromRawValue<InputConstants::InputType>(
     std::string_view text) {
     return detail::findRawValue<InputConstants::InputType>(kInputTypeRawValues, text);
+}
+
+// The keyboard types of an input whose "type" names no `InputType`, in the order of
+// OVChatInputKeyboardType::Kind. Any other text asks for plain text.
+inline constexpr std::array<std::string_view, 7> kKeyboardTypeRawValues = {
+    "givenName", "familyName", "phoneNumber", "email", "password", "text", "number",
+};
+
+// True when `type` is an `InputType` raw value or a keyboard type: an input of any other type
+// asks for plain text.
+inline bool isKnownInputType(std::string_view type) {
+    return fromRawValue<InputConstants::InputType>(type).has_value() ||
+           std::find(kKeyboardTypeRawValues.begin(), kKeyboardTypeRawValues.end(), type) !=
+               kKeyboardTypeRawValues.end();
 }
 
 }  // namespace ov

@@ -33,4 +33,12 @@ inline std::optional<MessageConstants::MessageType> fromRawValue<MessageConstant
     return detail::findRawValue<MessageConstants::MessageType>(kMessageTypeRawValues, text);
 }
 
+// True for the types whose bubble the chat shows: a bot message of type "text" or "image"
+// carries content of that kind. "gif" and "web" belong to the vocabulary, but a message of
+// theirs, like one of any other type, carries content of no kind, which a bubble shows as "??".
+inline bool isShownMessageType(std::string_view type) {
+    const auto known = fromRawValue<MessageConstants::MessageType>(type);
+    return known == MessageConstants::MessageType::text || known == MessageConstants::MessageType::image;
+}
+
 }  // namespace ov

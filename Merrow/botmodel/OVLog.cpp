@@ -59,6 +59,10 @@ void logError(std::string_view message, const std::optional<pf::Error>& error, c
     write(pf::LogLevel::Error, message, error, userInfo, location);
 }
 
+void logUngated(pf::LogLevel level, std::string_view message, std::source_location location) {
+    pf::Logger::shared().logUngated(pf::LogEntry{level, std::string(message), std::nullopt, {}, location});
+}
+
 void logDebug(std::string_view function, std::string_view fileName, std::int64_t line) {
     if (!logsEnabled()) {
         return;

@@ -5,6 +5,9 @@
 #include <unordered_set>
 
 #include "Merrow/botmodel/BotDecoding.hpp"
+#include "Merrow/botmodel/InputConstants.hpp"
+#include "Merrow/botmodel/MessageConstants.hpp"
+#include "Merrow/botmodel/Operator.hpp"
 
 using namespace ov::decoding;
 
@@ -244,6 +247,41 @@ std::optional<std::string> OVWMBot::firstDanglingReference() const {
         }
     }
     return std::nullopt;
+}
+
+std::vector<std::string> OVWMBot::unsupportedValues() const {
+    std::vector<std::string> found;
+    auto owner = [](std::string_view kind, const std::optional<std::string>& id) {
+        return std::string(kind) + " " + (id ? quotedBotId(*id) : std::string("without id"));
+    };
+    for (const OVWMRule& rule : rules) {
+        for (const OVWMCondition& condition : rule.conditions) {
+            if (condition.operator_ && !ov::fromRawValue<Operator>(*condition.operator_)) {
+                found.push_back(owner("rule", rule.id) + " has the operator " +
+                                quotedBotId(*condition.operator_) +
+                                ", which the rule evaluator does not know: the condition never holds");
+            }
+            // The rule evaluator reads the value under the same limits.
+            if (condition.value && !pf::parseJson(*condition.value, documentLimits())) {
+                found.push_back(owner("rule", rule.id) + " has the condition value " +
+                                quotedBotId(*condition.value) +
+                                ", which is not JSON: the condition finds no value to compare with");
+            }
+        }
+    }
+    for (const OVWMMessage& message : messages) {
+        if (message.type && !ov::isShownMessageType(*message.type)) {
+            found.push_back(owner("message", message.id) + " has the type " + quotedBotId(*message.type) +
+                            ", which the chat does not show: its bubble reads \"??\"");
+        }
+    }
+    for (const OVWMInput& input : inputs) {
+        if (input.type && !ov::isKnownInputType(*input.type)) {
+            found.push_back(owner("input", input.id) + " has the type " + quotedBotId(*input.type) +
+                            ", which names no input kind or keyboard: it asks for plain text");
+        }
+    }
+    return found;
 }
 
 std::string OVWMBot::botDescription() const {

@@ -84,6 +84,14 @@ public:
     // (A/B testing strings), an A/B testing string's localized strings and a localized
     // string's translations. Nodes first, in document order, then the other kinds.
     std::optional<std::string> firstDanglingReference() const;
+    // The values that the bot plays otherwise than their texts say, one phrase each ('rule
+    // "r1" has the operator "Equal", which the rule evaluator does not know: the condition never
+    // holds'), in document order (rules, then messages, then inputs); empty when there are none.
+    // Listed: a condition operator that names no Operator, a condition value that is not JSON,
+    // a message type whose bubble the chat does not show, and an input type that names neither
+    // an input kind nor a keyboard type. Such a bot still plays; these are what its author
+    // would otherwise find only as a wrong branch, a "??" bubble or a plain text question.
+    std::vector<std::string> unsupportedValues() const;
     // "<name> (#<build>)"; an absent name reads as the empty text, an absent build as "?".
     std::string botDescription() const;
 

@@ -58,6 +58,19 @@ void requireMainThread(std::string_view call) {
     }
 }
 
+// True when the bot library holds a build of the bundled bot's uuid and build whose document
+// differs from it: the library keeps its first copy of a build, so an edited file whose build
+// was not raised is never played.
+bool libraryHoldsAnotherCopy(const OVWMBot& bundled) {
+    const pf::Value document = bundled.encode();
+    for (const auto& held : OVBotImportManager::shared()->availableBots()) {
+        if (held->uuid == bundled.uuid && held->build == bundled.build && held->encode() != document) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void call(const OVManager::ErrorCompletion& completion, std::optional<pf::Error> error) {
     if (completion) {
         completion(std::move(error));
@@ -131,7 +144,17 @@ pf::Result<void> OVManager::registerBot(const std::string& uuid,
         if (auto dangling = bot.value()->firstDanglingReference()) {
             return refuse(fileName + " is not a valid bot file: " + *dangling + ".");
         }
+        const OVWMBot& bundled = *bot.value();
+        for (const std::string& value : bundled.unsupportedValues()) {
+            ov::logUngated(pf::LogLevel::Warning, fileName + ": " + oneLine(value) + ".");
+        }
         OVBotImportManager::shared()->copyBotFileToWorkflowManagerBotsDirectory(*path);
+        if (libraryHoldsAnotherCopy(bundled)) {
+            ov::logUngated(pf::LogLevel::Warning,
+                           fileName + " differs from the bot library's copy of build " +
+                               std::to_string(*bundled.build) +
+                               ", which stays the one played: raise \"build\" in the file to replace it.");
+        }
     }
     m_registeredBots.insert_or_assign(uuid, fetchingStrategy);
     return pf::Result<void>::success();

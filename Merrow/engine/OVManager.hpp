@@ -79,6 +79,9 @@ public:
     // says why (and an earlier registration of `uuid` kept), before the main bundle is set,
     // and for a file that is missing, does not decode (the decoder's message: what and
     // where), is not playable, holds another bot uuid, or names an element it does not have.
+    // A file that is registered gets one warning (logged whatever the log switch says) for each
+    // value it plays otherwise than written (OVWMBot::unsupportedValues()), and one when the
+    // library already holds a different copy of its build, which stays the one played.
     pf::Result<void> registerBot(const std::string& uuid, const OVBotFetchingStrategy& fetchingStrategy);
     // Makes sure the bot is in the library as its strategy says; the completion gets no
     // error when it is.

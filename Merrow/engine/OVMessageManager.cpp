@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Merrow/botmodel/ChatMessageStatusConstants.hpp"
+#include "Merrow/botmodel/MessageConstants.hpp"
 #include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/botmodel/Stringify.hpp"
 #include "Merrow/engine/EngineLinks.hpp"
@@ -193,7 +194,7 @@ void OVMessageManager::generateNextChatbotMessage(const OVWMNode& node, const st
         const std::string text =
             fillPlaceholders(resolved ? resolved->text : std::string(), conversation->botContextValue());
         pf::Object content{{"value", pf::Value(text)}};
-        if (definition->type == "image" || definition->type == "text") {
+        if (definition->type && ov::isShownMessageType(*definition->type)) {
             content.emplace("type", pf::Value(*definition->type));
         }
         message->setContent(ov::stringify(content).value_or("{}"));

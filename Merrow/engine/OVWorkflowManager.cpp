@@ -241,6 +241,7 @@ void OVWorkflowManager::start() {
     ov::logDebug("start()", __FILE__, __LINE__);
     beginAllFlowGenerations();
     m_retries.clear();
+    m_missingNextBotsReported.clear();
     // The bot library is read once per start, before the start-up processing, so that the
     // conversations interrupted by the end of the last run find their bots.
     OVBotImportManager::shared()->reloadCache();
@@ -634,12 +635,23 @@ void OVWorkflowManager::startNextBotIfAny(const OVWMNode& node, const std::strin
             if (error) {
                 pf::trace("An error occurred.", pf::LogLevel::Error);
             }
+            auto engine = OVWorkflowManager::shared();
             if (!OVBotImportManager::shared()->botForUuid(nextBotUuid)) {
+                // Said once per start: every later attempt of this start fails the same way.
+                if (engine->m_missingNextBotsReported.insert(nextBotUuid).second) {
+                    std::string message = "The conversation \"" + chatConversationId +
+                                          "\" cannot be handed over to the next bot \"" + nextBotUuid +
+                                          "\": the bot library holds no build of it; register it with "
+                                          "OVManager::registerBot(), or let its strategy download it.";
+                    if (error) {
+                        message += " Its bot check said: " + error->localizedDescription;
+                    }
+                    ov::logUngated(pf::LogLevel::Error, message);
+                }
                 return;
             }
             // A conversation cleared, restarted or re-created during the check is not the one
             // that reached its hand-over.
-            auto engine = OVWorkflowManager::shared();
             if (engine->conversationGeneration(chatConversationId) != generation) {
                 return;
             }

@@ -215,4 +215,7 @@ private:
     };
     std::map<std::string, RetryState> m_retries;
     std::uint64_t m_lastRetryRound = 0;
+    // The next bots whose hand-over failed since the start, for lack of any build in the bot
+    // library: each is reported once per start.
+    std::set<std::string> m_missingNextBotsReported;
 };

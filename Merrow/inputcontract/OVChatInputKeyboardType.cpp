@@ -2,13 +2,11 @@
 
 #include <array>
 
+#include "Merrow/botmodel/InputConstants.hpp"
 #include "Merrow/inputcontract/InputObjectFactory.hpp"
 #include "platform/runtime/Trace.hpp"
 
 namespace {
-
-constexpr std::array<std::string_view, 7> kRawValues = {"givenName", "familyName", "phoneNumber", "email",
-                                                        "password",  "text",       "number"};
 
 // Raw strings in the order they are compared.
 constexpr std::array<OVChatInputKeyboardType::Kind, 7> kComparisonOrder = {
@@ -26,7 +24,7 @@ bool carriesPrediction(OVChatInputKeyboardType::Kind kind) {
 
 OVChatInputKeyboardType OVChatInputKeyboardType::inputKeyboard(std::string_view type, bool prediction) {
     for (Kind kind : kComparisonOrder) {
-        if (kRawValues[static_cast<std::size_t>(kind)] == type) {
+        if (ov::kKeyboardTypeRawValues[static_cast<std::size_t>(kind)] == type) {
             return {kind, carriesPrediction(kind) && prediction};
         }
     }
@@ -36,7 +34,7 @@ OVChatInputKeyboardType OVChatInputKeyboardType::inputKeyboard(std::string_view 
 }
 
 std::string_view OVChatInputKeyboardType::rawValue() const {
-    return kRawValues[static_cast<std::size_t>(m_kind)];
+    return ov::kKeyboardTypeRawValues[static_cast<std::size_t>(m_kind)];
 }
 
 std::string OVChatInputKeyboardType::description() const {

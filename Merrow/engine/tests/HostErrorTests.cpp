@@ -1,13 +1,17 @@
 // The errors a host gets when it registers a bot file that cannot be played, or calls the entry
-// point out of order: each says what is wrong and what to call, on one line.
+// point out of order: each says what is wrong and what to call, on one line. Also the warnings
+// of a bot file that registers but plays otherwise than its author wrote it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Merrow/botmodel/Stringify.hpp"
 #include "Merrow/engine/tests/EngineFixture.hpp"
 #include "platform/runtime/FileManager.hpp"
+#include "platform/runtime/Json.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 
 using namespace engine_test;
@@ -39,6 +43,40 @@ std::string hostErrorBot(const std::string& uuid = "greeter", const std::string&
  "stringTranslations": [{"id": "t1", "languageCode": "en", "text": "Hello."},
                         {"id": "t2", "languageCode": "en", "text": "What is your name?"}]
 })";
+}
+
+// hostErrorBot() as a document, changed by `edit`.
+std::string editedHostErrorBot(const std::function<void(pf::Value&)>& edit) {
+    pf::Value document = pf::parseJson(hostErrorBot()).value();
+    edit(document);
+    return ov::stringify(*document.asObject()).value();
+}
+
+// Gives node n2 of hostErrorBot() the rule "r1": one condition on the answer "name", leading
+// back to n1.
+void addRule(pf::Value& document, const std::string& op, const std::string& value) {
+    pf::Value condition = pf::Value::object();
+    condition["attribute"] = "name";
+    condition["operator"] = op;
+    condition["value"] = value;
+    pf::Value rule = pf::Value::object();
+    rule["id"] = "r1";
+    rule["priority"] = 0;
+    rule["conditions"] = pf::Array{condition};
+    rule["nextNodeId"] = "n1";
+    document["rules"].push_back(rule);
+    (*document["nodes"].asArray())[1]["ruleIds"] = pf::Array{pf::Value("r1")};
+}
+
+// The messages of the captured entries at warning level or above.
+std::vector<std::string> warningsAndErrors(const pf::test::LogCapture& logs) {
+    std::vector<std::string> found;
+    for (const pf::LogEntry& entry : logs.entries()) {
+        if (entry.level >= pf::LogLevel::Warning) {
+            found.push_back(entry.message);
+        }
+    }
+    return found;
 }
 
 // The engine tests' set-up with a main bundle of bot files the test writes.
@@ -226,6 +264,110 @@ TEST_F(HostErrorTest, runningAfterStopNamesTheCall) {
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->localizedDescription,
               "The framework is stopped: call OVManager::shared()->start() first.");
+}
+
+TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarningNamingWhatAndWhere) {
+    struct Case {
+        const char* name;
+        std::function<void(pf::Value&)> edit;
+        std::string warning;  // empty: none
+    };
+    auto messageType = [](const char* type) {
+        return [type](pf::Value& document) { (*document["messages"].asArray())[0]["type"] = type; };
+    };
+    auto inputType = [](const char* type) {
+        return [type](pf::Value& document) { (*document["inputs"].asArray())[0]["type"] = type; };
+    };
+    const std::vector<Case> cases = {
+        {"a sound rule", [](pf::Value& d) { addRule(d, "equal", R"({"value": "Ann"})"); }, ""},
+        {"an operator the evaluator does not know",
+         [](pf::Value& d) { addRule(d, "Equal", R"({"value": "Ann"})"); },
+         "greeter.json: rule \"r1\" has the operator \"Equal\", which the rule evaluator does not know: the "
+         "condition never holds."},
+        {"a condition value that is not JSON", [](pf::Value& d) { addRule(d, "equal", "{value: Ann}"); },
+         "greeter.json: rule \"r1\" has the condition value \"{value: Ann}\", which is not JSON: the "
+         "condition finds no value to compare with."},
+        {"a message type of the vocabulary the chat does not show", messageType("gif"),
+         "greeter.json: message \"m1\" has the type \"gif\", which the chat does not show: its bubble reads "
+         "\"??\"."},
+        {"a message type outside the vocabulary", messageType("video"),
+         "message \"m1\" has the type \"video\""},
+        {"an image message", messageType("image"), ""},
+        {"an input type that differs from a kind only in case", inputType("Picture"),
+         "greeter.json: input \"i2\" has the type \"Picture\", which names no input kind or keyboard: "
+         "it asks for plain text."},
+        {"an input kind", inputType("picture"), ""},
+        {"a keyboard type", inputType("phoneNumber"), ""},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        // Each case is a build of its own: a file whose build the library holds already is
+        // warned of for that reason alone.
+        writeBot("greeter.json", editedHostErrorBot([&](pf::Value& document) {
+                     c.edit(document);
+                     document["id"] = "greeter-" + std::to_string(i + 1);
+                     document["build"] = static_cast<int>(i + 1);
+                 }));
+        pf::test::LogCapture logs;
+        pf::test::DebugAssertionCapture assertions;
+        EXPECT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok())
+            << c.name;
+        const std::vector<std::string> warnings = warningsAndErrors(logs);
+        if (c.warning.empty()) {
+            EXPECT_TRUE(warnings.empty()) << c.name << ": " << ::testing::PrintToString(warnings);
+        } else {
+            ASSERT_EQ(warnings.size(), 1u) << c.name << ": " << ::testing::PrintToString(warnings);
+            EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << c.name << ": " << warnings[0];
+            EXPECT_EQ(warnings[0].find('\n'), std::string::npos) << c.name;
+        }
+        EXPECT_TRUE(assertions.messages().empty()) << c.name;
+        EXPECT_EQ(manager()->getLastestBot("greeter")->build, static_cast<std::int64_t>(i + 1)) << c.name;
+    }
+}
+
+TEST_F(HostErrorTest, anEditedBotFileWhoseBuildWasNotRaisedIsWarnedOfAndTheLibraryKeepsItsCopy) {
+    auto translation = [&](const pf::Value& build, const char* text) {
+        return editedHostErrorBot([&](pf::Value& document) {
+            document["build"] = build;
+            (*document["stringTranslations"].asArray())[0]["text"] = text;
+        });
+    };
+    auto playedText = [&] {
+        return manager()->getLastestBot("greeter")->stringTranslations[0].text.value_or("");
+    };
+    pf::test::LogCapture logs;
+    writeBot("greeter.json", translation(1, "Hello."));
+    ASSERT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
+    ASSERT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
+    EXPECT_TRUE(warningsAndErrors(logs).empty()) << "the same file again";
+
+    writeBot("greeter.json", translation(1, "Good morning."));
+    ASSERT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
+    EXPECT_EQ(
+        warningsAndErrors(logs),
+        std::vector<std::string>{"greeter.json differs from the bot library's copy of build 1, which stays "
+                                 "the one played: raise \"build\" in the file to replace it."});
+    EXPECT_EQ(playedText(), "Hello.");
+
+    logs.clear();
+    writeBot("greeter.json", translation(2, "Good morning."));
+    ASSERT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
+    EXPECT_TRUE(warningsAndErrors(logs).empty()) << ::testing::PrintToString(warningsAndErrors(logs));
+    EXPECT_EQ(playedText(), "Good morning.");
+}
+
+TEST_F(EngineTest, theSampleBotsRegisterWithoutAnyWarning) {
+    pf::test::LogCapture logs;
+    for (const char* uuid : {"welcome", "survey", "tour"}) {
+        // Twice: registering a file the library holds already is no reason for a warning.
+        for (int time = 0; time < 2; ++time) {
+            EXPECT_TRUE(manager()
+                            ->registerBot(uuid, OVBotFetchingStrategy::offline(std::string(uuid) + ".json"))
+                            .ok());
+        }
+    }
+    EXPECT_TRUE(warningsAndErrors(logs).empty()) << ::testing::PrintToString(warningsAndErrors(logs));
+    EXPECT_EQ(manager()->availableLatestBots().size(), 3u);
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Merrow/botlib/OVAPIManager.hpp"
+#include "Merrow/botmodel/MerrowObjectID.hpp"
 #include "Merrow/engine/tests/ProcessFixture.hpp"
 #include "platform/runtime/FileManager.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
 
 using namespace engine_test;
 
@@ -222,4 +225,61 @@ TEST_F(InterruptionTest, aRetryOfAMessageWaitingForTheHostAsksAgainAndTheLateFir
     EXPECT_EQ(store()->object<OVChatMessage>(profile)->status(), "sent");
     EXPECT_EQ(conversation(id)->messages().last()->nodeId(), "topic");
     EXPECT_EQ(delegate->taskRequests.size(), 2u);
+}
+
+TEST_F(InterruptionTest, aHandOverToABotTheLibraryDoesNotHoldIsReportedOncePerStartNamingTheBotAndTheCall) {
+    // "relay" hands over to "timeline", which is at first neither registered nor in the library.
+    pf::test::TraceCapture traces;
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    // Each start of the engine puts the console sink back: the capture comes after it.
+    std::optional<pf::test::LogCapture> logs;
+    logs.emplace();
+    EXPECT_TRUE(manager()->registerBot("relay", OVBotFetchingStrategy::offline("relay.json")).ok());
+    auto attempts = [&] {
+        const auto lines = traces.lines();
+        return std::count(lines.begin(), lines.end(), "An error occurred.");
+    };
+    auto reports = [&] {
+        std::vector<pf::LogEntry> found;
+        for (const pf::LogEntry& entry : logs->entries()) {
+            if (entry.message.find("next bot \"timeline\"") != std::string::npos) {
+                found.push_back(entry);
+            }
+        }
+        return found;
+    };
+
+    create("relay", "c1");
+    create("relay", "c2");
+    ASSERT_TRUE(playUntil([&] { return attempts() == 2; }, 30));
+    clock.advance(10);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].level, pf::LogLevel::Error);
+    EXPECT_EQ(
+        reports()[0].message,
+        "The conversation \"c1\" cannot be handed over to the next bot \"timeline\": the bot library holds "
+        "no build of it; register it with OVManager::registerBot(), or let its strategy download it. Its "
+        "bot check said: This bot uuid \"timeline\" is not registered.");
+    EXPECT_TRUE(conversation("c1")->botRunning());
+    EXPECT_EQ(conversation("c1")->botUuid(), "relay");
+
+    // The next start hands both conversations over again, and says so once more. Now that
+    // "timeline" is downloaded, the hand-overs wait for its checks, which find nothing.
+    auto api = std::make_shared<HeldAPIManager>();
+    pf::ServiceContext::current().set<OVAPIManager>(api);
+    EXPECT_TRUE(manager()->registerBot("timeline", OVBotFetchingStrategy::online()).ok());
+    manager()->stop();
+    ASSERT_TRUE(manager()->start().ok());
+    logs.emplace();
+    ASSERT_TRUE(playUntil([&] { return api->held.size() == 2; }, 30));
+    for (const auto& completion : api->held) {
+        completion(ov::localizedError("The bot server cannot be reached."));
+    }
+    clock.advance(10);
+    EXPECT_EQ(attempts(), 4);
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports()[0].message,
+              "The conversation \"c1\" cannot be handed over to the next bot \"timeline\": the bot library "
+              "holds no build of it; register it with OVManager::registerBot(), or let its strategy download "
+              "it. Its bot check said: The bot server cannot be reached.");
 }
