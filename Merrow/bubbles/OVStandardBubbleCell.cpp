@@ -66,6 +66,24 @@ void setConstant(const std::shared_ptr<pf::NSLayoutConstraint>& constraint, pf::
     }
 }
 
+// Whether a touch at `point` (in `top`'s coordinates) can reach `view` as far as the views
+// between the two go: `view` lies inside `top` and none of them is hidden, faded out, closed to
+// touches or clipping the point away. Their bounds alone do not stop the touch.
+bool touchesReach(const pf::UIView& view, const pf::UIView& top, pf::Point point) {
+    if (!view.isDescendant(&top)) {
+        return false;
+    }
+    for (auto between = view.superview(); between.get() != &top; between = between->superview()) {
+        if (between->isHidden() || !between->isUserInteractionEnabled() || between->alpha() < 0.01) {
+            return false;
+        }
+        if (between->clipsToBounds() && !between->pointInside(between->convertFrom(point, &top))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<pf::UIImage> placeholderImage() {
     return ov::MerrowImage(OVStandardBubbleCell::kPlaceholderImageName);
 }
@@ -456,6 +474,21 @@ void OVStandardBubbleCell::setGprd(const std::optional<std::string>& gprd, const
         m_gprdCenterX = gprdPlaceholder->centerXAnchor().constraint(bubbleImageView->trailingAnchor());
         pf::NSLayoutConstraint::activate({m_gprdCenterY, m_gprdCenterX});
     }
+}
+
+std::shared_ptr<pf::UIView> OVStandardBubbleCell::hitTest(pf::Point point) {
+    auto hit = pf::UITableViewCell::hitTest(point);
+    // The badge is centred on the bubble's bottom trailing corner, so three quarters of it lie
+    // outside the bubble, where the bubble and the stacks around it turn a touch away. Nothing
+    // of the cell lies over a shown badge (the space view beside the bubble draws nothing), so
+    // a touch that the cell takes goes to the badge first; the cell's bottom margin grows to
+    // hold the badge's lower half. A faded or hidden badge takes none.
+    if (hit && gprdPlaceholder && touchesReach(*gprdPlaceholder, *this, point)) {
+        if (auto onBadge = gprdPlaceholder->hitTest(gprdPlaceholder->convertFrom(point, this))) {
+            return onBadge;
+        }
+    }
+    return hit;
 }
 
 void OVStandardBubbleCell::awakeFromNib() {

@@ -164,6 +164,9 @@ public:
 
     void awakeFromNib() override;
     void prepareForReuse() override;
+    // A touch anywhere on the shown privacy badge reaches it, also on the part that hangs out
+    // of the bubble and of the stacks that hold the bubble; every other touch goes as usual.
+    std::shared_ptr<pf::UIView> hitTest(pf::Point point) override;
 
 private:
     void setContent(const OVMessageContent& content, const OVBubbleLayoutContext& layoutContext,

@@ -10,6 +10,7 @@
 #include "Merrow/bubbles/OVButtonCell.hpp"
 #include "Merrow/bubbles/OVChatUIExtensions.hpp"
 #include "Merrow/bubbles/OVConfettiView.hpp"
+#include "Merrow/bubbles/OVPrivacyViewController.hpp"
 #include "Merrow/bubbles/OVStandardBubbleCell.hpp"
 #include "Merrow/bubbles/tests/BubbleListHelpers.hpp"
 #include "Merrow/content/OVStandardMessage.hpp"
@@ -27,6 +28,7 @@
 #include "platform/testkit/ui/ControllerDrivers.hpp"
 #include "platform/testkit/ui/ListDrivers.hpp"
 #include "platform/testkit/ui/TouchDriver.hpp"
+#include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UIPopoverPresentationController.hpp"
 #include "platform/ui/core/AnimationRecorder.hpp"
@@ -293,6 +295,77 @@ TEST_F(BubbleListTest, cellTapsReachTheOwnerAndThePrivacyNoteOpensInAPopover) {
     EXPECT_TRUE(pf::test::tapOutsidePopover(popover));
     clock.runAll();
     EXPECT_EQ(list->gprdController, nullptr);
+}
+
+// Clicks at the window: anywhere on a shown privacy badge, also on the three quarters that hang
+// out of the bubble, opens that message's note; a click just beside the badge, or where a
+// hidden badge lies, selects the row under it and opens nothing.
+TEST_F(BubbleListTest, aClickAnywhereOnAShownPrivacyBadgeOpensItsNote) {
+    show({message("in", kTenOClock, bot, OVMessageContent::text("Hi"), "Kept 30 days"),
+          message("out", kTenOClock + 60, me, OVMessageContent::text("Yes"), "Only on this phone"),
+          message("plain", kTenOClock + 120, bot, OVMessageContent::text("Bye"))});
+    const auto& table = list->tableView;
+    const pf::Rect shownByTable = table->convert(table->bounds(), nullptr);
+
+    enum class Then { opensNote, selectsRow };
+    struct Case {
+        const char* name;
+        long badgeRow;  // the row whose badge the point is placed on
+        pf::Point at;   // 0 to 1 across the part of the badge that the list shows
+        pf::Point by;   // then moved by so many points
+        Then then;
+        long row;  // the row whose note opens, or that is selected
+    };
+    const Case cases[] = {
+        {"incoming centre", 0, {0.5, 0.5}, {0, 0}, Then::opensNote, 0},
+        {"incoming top left", 0, {0, 0}, {1, 1}, Then::opensNote, 0},
+        {"incoming top right", 0, {1, 0}, {-1, 1}, Then::opensNote, 0},
+        {"incoming bottom left", 0, {0, 1}, {1, -1}, Then::opensNote, 0},
+        {"incoming bottom right", 0, {1, 1}, {-1, -1}, Then::opensNote, 0},
+        {"left of the incoming badge", 0, {0, 0.5}, {-2, 0}, Then::selectsRow, 0},
+        {"above the incoming badge", 0, {0.5, 0}, {0, -2}, Then::selectsRow, 0},
+        {"right of the incoming badge", 0, {1, 0.5}, {2, 0}, Then::selectsRow, 0},
+        {"below the incoming badge", 0, {0.5, 1}, {0, 2}, Then::selectsRow, 1},
+        {"outgoing centre", 1, {0.5, 0.5}, {0, 0}, Then::opensNote, 1},
+        {"outgoing top left", 1, {0, 0}, {1, 1}, Then::opensNote, 1},
+        {"outgoing top right", 1, {1, 0}, {-1, 1}, Then::opensNote, 1},
+        {"outgoing bottom left", 1, {0, 1}, {1, -1}, Then::opensNote, 1},
+        {"outgoing bottom right", 1, {1, 1}, {-1, -1}, Then::opensNote, 1},
+        {"left of the outgoing badge", 1, {0, 0.5}, {-2, 0}, Then::selectsRow, 1},
+        {"above the outgoing badge", 1, {0.5, 0}, {0, -2}, Then::selectsRow, 1},
+        {"below the outgoing badge", 1, {0.5, 1}, {0, 2}, Then::selectsRow, 2},
+        {"hidden badge centre", 2, {0.5, 0.5}, {0, 0}, Then::selectsRow, 2},
+        {"hidden badge top left", 2, {0, 0}, {1, 1}, Then::selectsRow, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (auto selected = table->indexPathForSelectedRow()) {
+            table->deselectRow(*selected, false);
+        }
+        const auto& badge = cellAt(c.badgeRow)->gprdPlaceholder;
+        const pf::Rect drawn = badge->convert(badge->bounds(), nullptr);
+        const pf::CGFloat right = std::min(drawn.maxX(), shownByTable.maxX());
+        const pf::Point point{drawn.minX() + c.at.x * (right - drawn.minX()) + c.by.x,
+                              drawn.minY() + c.at.y * drawn.height() + c.by.y};
+
+        pf::test::tapAt(*window, point);
+        clock.runAll();
+        if (c.then == Then::selectsRow) {
+            EXPECT_EQ(list->gprdController, nullptr);
+            EXPECT_EQ(table->indexPathForSelectedRow(), pf::IndexPath::forRow(c.row, 0));
+            continue;
+        }
+        auto popover = std::dynamic_pointer_cast<OVPrivacyViewController>(list->gprdController);
+        if (!popover) {
+            ADD_FAILURE() << "no note opened";
+            continue;
+        }
+        EXPECT_EQ(popover->text, c.row == 0 ? "Kept 30 days" : "Only on this phone");
+        EXPECT_EQ(popover->popoverPresentationController()->sourceView(), cellAt(c.row)->gprdButton);
+        EXPECT_EQ(table->indexPathForSelectedRow(), std::nullopt);
+        EXPECT_TRUE(pf::test::tapOutsidePopover(popover));
+        clock.runAll();
+    }
 }
 
 TEST_F(BubbleListTest, scrollingClosesThePopoverAndTellsTheOwner) {
