@@ -50,6 +50,12 @@ struct DrawerInput {
     std::function<std::shared_ptr<pf::UIView>()> lastCell;
 };
 
+// A named way to make a drawer input, for tables of cases.
+struct InputCase {
+    std::string name;
+    std::function<DrawerInput()> make;
+};
+
 class DrawerContentDragTest : public ov::test::DrawerPickerTest {
 protected:
     // A list of `count` buttons, with the search row when `search`; drags start on the rows,
@@ -104,11 +110,7 @@ protected:
 };
 
 TEST_F(DrawerContentDragTest, aDragOnRestingContentOpensTheDrawerAndLaterDragsScrollIt) {
-    struct Case {
-        std::string name;
-        std::function<DrawerInput()> make;
-    };
-    const std::vector<Case> cases{
+    const std::vector<InputCase> cases{
         {"list rows", [this] { return list(20); }},
         {"search row", [this] { return list(20, true, true); }},
         {"tag collection", [this] { return tags(80); }},
@@ -240,11 +242,7 @@ TEST_F(DrawerContentDragTest, aDragOnTheContentSnapsOnInItsDirectionOnceLongerTh
 }
 
 TEST_F(DrawerContentDragTest, theWheelOverARestingDrawerOpensItThenScrollsItAndBringsItBack) {
-    struct Case {
-        std::string name;
-        std::function<DrawerInput()> make;
-    };
-    const std::vector<Case> cases{
+    const std::vector<InputCase> cases{
         {"list", [this] { return list(20); }},
         {"tags", [this] { return tags(80); }},
     };
