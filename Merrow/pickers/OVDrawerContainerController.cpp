@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "NKExtensions/ui/UIViewControllerHelpers.hpp"
+#include "platform/ui/core/UIScrollView.hpp"
 
 namespace ov {
 

@@ -32,7 +32,6 @@
 #include "platform/ui/controllers/UIViewController.hpp"
 #include "platform/ui/core/UIGestureRecognizerDelegate.hpp"
 #include "platform/ui/core/UIPanGestureRecognizer.hpp"
-#include "platform/ui/core/UIScrollView.hpp"
 
 class OVDrawerContainerController;
 

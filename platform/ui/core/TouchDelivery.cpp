@@ -120,8 +120,11 @@ void TouchDelivery::Sequence::takeOver(double time) {
 }
 
 bool TouchDelivery::Sequence::recognizerPrecedes(UIScrollView& scrollView, Point translation) {
-    if (m_finished || m_kept) {
-        return m_kept;
+    if (m_kept) {
+        return true;
+    }
+    if (m_finished) {
+        return false;
     }
     for (const auto& r : m_recognizers) {
         if (auto d = r->delegate(); d && isLive(*r)) {
