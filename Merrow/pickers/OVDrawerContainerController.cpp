@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "NKExtensions/ui/UIViewControllerHelpers.hpp"
+#include "platform/ui/core/UIScrollView.hpp"
 
 namespace ov {
 
@@ -31,6 +32,19 @@ namespace {
 
 // The fade of a new drawer content.
 constexpr double kFadeDuration = 0.3;
+
+// The innermost scroll view from `view` up to `drawer` (not included) whose content is taller
+// than it: the content a vertical drag there scrolls.
+std::shared_ptr<pf::UIScrollView> verticalScrollView(std::shared_ptr<pf::UIView> view,
+                                                     const pf::UIView* drawer) {
+    for (; view && view.get() != drawer; view = view->superview()) {
+        auto scroll = std::dynamic_pointer_cast<pf::UIScrollView>(view);
+        if (scroll && scroll->maximumContentOffset().y > scroll->minimumContentOffset().y) {
+            return scroll;
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -67,6 +81,8 @@ void OVDrawerContainerController::viewDidLoad() {
                              self->handlePan(*pan);
                          }
                      }));
+    m_pan->setDelegate(std::static_pointer_cast<OVDrawerContainerController>(shared_from_this()));
+    m_pan->followsScrollWheel = true;
     m_drawerView->addGestureRecognizer(m_pan);
     embedDrawerContent();
 }
@@ -185,41 +201,144 @@ void OVDrawerContainerController::setBottomSafeArea(pf::CGFloat inset) {
     }
 }
 
-void OVDrawerContainerController::handlePan(pf::UIPanGestureRecognizer& pan) {
+std::vector<OVDrawerPosition> OVDrawerContainerController::supportedPositions() const {
+    auto delegate = contentDelegate();
+    return delegate ? delegate->supportedDrawerPositions()
+                    : std::vector<OVDrawerPosition>{OVDrawerPosition::open, OVDrawerPosition::closed};
+}
+
+std::optional<bool> OVDrawerContainerController::gestureRecognizerShouldBegin(
+    pf::UIGestureRecognizer& recognizer) {
+    if (&recognizer != m_pan.get() || !m_pan->isScrollWheel()) {
+        return std::nullopt;
+    }
+    return wheelPosition(m_pan->translation(nullptr)).has_value();
+}
+
+std::optional<bool> OVDrawerContainerController::gestureRecognizerShouldPrecedeScrollView(
+    pf::UIGestureRecognizer& recognizer, pf::UIScrollView& scrollView, pf::Point translation) {
+    if (&recognizer != m_pan.get() || !scrollView.isDescendant(m_drawerView.get()) ||
+        std::abs(translation.y) < std::abs(translation.x)) {
+        return false;
+    }
+    const pf::CGFloat height = m_drawerView->frame().height();
+    const bool up = translation.y < 0;
+    // Going down, the content first scrolls back to its top.
+    if (!up && scrollView.contentOffset().y > scrollView.minimumContentOffset().y) {
+        return false;
+    }
+    const auto supported = supportedPositions();
+    return std::any_of(supported.begin(), supported.end(), [&](OVDrawerPosition position) {
+        const pf::CGFloat other = drawerHeight(position);
+        return up ? other > height : other < height;
+    });
+}
+
+std::optional<OVDrawerPosition> OVDrawerContainerController::wheelPosition(pf::Point translation) {
+    if (m_dragging || translation.y == 0 || std::abs(translation.y) < std::abs(translation.x)) {
+        return std::nullopt;
+    }
+    // A turn that would move the content down (a finger going up) raises the drawer; the wheel
+    // neither collapses nor closes it.
+    const pf::CGFloat height = m_drawerView->frame().height();
+    const bool up = translation.y < 0;
+    std::optional<OVDrawerPosition> next;
+    pf::CGFloat nextDistance = 0;
+    for (auto position : supportedPositions()) {
+        if (position != OVDrawerPosition::partiallyRevealed && position != OVDrawerPosition::open) {
+            continue;
+        }
+        const pf::CGFloat other = drawerHeight(position);
+        const pf::CGFloat distance = std::abs(other - height);
+        if ((up ? other > height : other < height) && (!next || distance < nextDistance)) {
+            next = position;
+            nextDistance = distance;
+        }
+    }
+    return next;
+}
+
+pf::CGFloat OVDrawerContainerController::followDrag(pf::UIPanGestureRecognizer& pan) {
     const pf::CGFloat openHeight = drawerHeight(OVDrawerPosition::open);
+    const pf::CGFloat wanted = m_dragStartHeight - pan.translation(view().get()).y;
+    const pf::CGFloat shown = std::clamp(wanted, pf::CGFloat(0), openHeight);
+    layoutDrawer(shown);
+    if (auto scroll = m_dragScrollView.lock()) {
+        // Past the open height the finger scrolls the content on from where the drag found it.
+        const pf::CGFloat y = std::clamp(m_dragStartOffset.y + std::max<pf::CGFloat>(0, wanted - openHeight),
+                                         scroll->minimumContentOffset().y, scroll->maximumContentOffset().y);
+        scroll->setContentOffset({m_dragStartOffset.x, y});
+    }
+    return shown;
+}
+
+std::optional<OVDrawerPosition> OVDrawerContainerController::snapPosition(pf::CGFloat shown,
+                                                                          pf::CGFloat moved) {
+    const auto supported = supportedPositions();
+    auto nearestOf = [&](const auto& accepts) {
+        std::optional<OVDrawerPosition> best;
+        pf::CGFloat bestDistance = 0;
+        for (auto position : supported) {
+            const pf::CGFloat distance = std::abs(drawerHeight(position) - shown);
+            if (accepts(position) && (!best || distance < bestDistance)) {
+                best = position;
+                bestDistance = distance;
+            }
+        }
+        return best;
+    };
+    const auto nearest = nearestOf([](OVDrawerPosition) { return true; });
+    if (!nearest || std::abs(moved) <= kSnapThreshold || *nearest == OVDrawerPosition::closed) {
+        return nearest;
+    }
+    // A longer drag does not fall back to where it started: it goes on to the nearest position
+    // past its start in its direction. Only a drag that brings the drawer nearest to closed
+    // closes it.
+    const auto onward = nearestOf([&](OVDrawerPosition position) {
+        const pf::CGFloat height = drawerHeight(position);
+        return position != OVDrawerPosition::closed &&
+               (moved > 0 ? height > m_dragStartHeight : height < m_dragStartHeight);
+    });
+    return onward ? onward : nearest;
+}
+
+void OVDrawerContainerController::handlePan(pf::UIPanGestureRecognizer& pan) {
+    if (pan.isScrollWheel()) {
+        if (pan.state() == pf::UIGestureRecognizerState::ended) {
+            if (auto next = wheelPosition(pan.translation(nullptr))) {
+                setDrawerPosition(*next, true);
+            }
+        }
+        return;
+    }
     switch (pan.state()) {
-        case pf::UIGestureRecognizerState::began:
+        case pf::UIGestureRecognizerState::began: {
             m_dragging = true;
             m_dragStartHeight = m_drawerView->frame().height();
+            // The content under the point where the finger landed.
+            const pf::Point at = pan.location(m_drawerView.get());
+            const pf::Point moved = pan.translation(m_drawerView.get());
+            auto scroll = verticalScrollView(m_drawerView->hitTest({at.x - moved.x, at.y - moved.y}),
+                                             m_drawerView.get());
+            m_dragScrollView = scroll;
+            m_dragStartOffset = scroll ? scroll->contentOffset() : pf::Point{};
             break;
+        }
         case pf::UIGestureRecognizerState::changed:
-            layoutDrawer(
-                std::clamp(m_dragStartHeight - pan.translation(view().get()).y, pf::CGFloat(0), openHeight));
+            followDrag(pan);
             break;
         case pf::UIGestureRecognizerState::ended:
         case pf::UIGestureRecognizerState::cancelled:
         case pf::UIGestureRecognizerState::failed: {
             m_dragging = false;
-            const pf::CGFloat shown =
-                std::clamp(m_dragStartHeight - pan.translation(view().get()).y, pf::CGFloat(0), openHeight);
-            auto delegate = contentDelegate();
-            std::vector<OVDrawerPosition> supported =
-                delegate ? delegate->supportedDrawerPositions()
-                         : std::vector<OVDrawerPosition>{OVDrawerPosition::open, OVDrawerPosition::closed};
-            if (supported.empty()) {
+            const pf::CGFloat shown = followDrag(pan);
+            m_dragScrollView.reset();
+            const auto next = snapPosition(shown, -pan.translation(view().get()).y);
+            if (next) {
+                setDrawerPosition(*next, true);
+            } else {
                 layoutDrawer(drawerHeight(m_position));
-                break;
             }
-            OVDrawerPosition nearest = supported.front();
-            pf::CGFloat best = std::abs(drawerHeight(nearest) - shown);
-            for (auto candidate : supported) {
-                const pf::CGFloat distance = std::abs(drawerHeight(candidate) - shown);
-                if (distance < best) {
-                    best = distance;
-                    nearest = candidate;
-                }
-            }
-            setDrawerPosition(nearest, true);
             break;
         }
         default:

@@ -7,20 +7,30 @@
 //
 // Moving the drawer tells the delegate, then lays the drawer out at the height the delegate
 // gives afterwards (animated with the drawer's spring when asked), unless the delegate moved it
-// on meanwhile. A drawer content added while the container is on screen appears at once. The
-// user drags the drawer by its view: at the end of the drag it snaps to the supported position
-// whose height is closest to the height shown. The container derives
-// from ov::DrawerContainerControllerMark, so that ov::drawerContainerController() finds it from
-// the drawer content. It owns both screens as children; the delegate is the drawer content
-// itself, read at each use. Main thread.
+// on meanwhile. A drawer content added while the container is on screen appears at once.
+//
+// The user drags the drawer by its view, its content included. A vertical drag on the content's
+// scroll view moves the drawer while the drawer is below its highest position; once the drawer
+// is open the same drag scrolls the content on, and with the content at its top a drag down
+// brings the drawer down; other drags scroll the content. At the end of a drag the drawer snaps
+// to the supported position whose height is closest to the height shown, except that a drag
+// of more than kSnapThreshold points goes on to a position in its direction (closed only when
+// it is the closest). A turn of the mouse wheel over the drawer that its content does not take
+// moves the drawer to the next of partially revealed and open in the turn's direction.
+//
+// The container derives from ov::DrawerContainerControllerMark, so that
+// ov::drawerContainerController() finds it from the drawer content. It owns both screens as
+// children; the delegate is the drawer content itself, read at each use. Main thread.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Merrow/chatinputs/InputSizeHelpers.hpp"
 #include "platform/ui/controllers/UIViewController.hpp"
+#include "platform/ui/core/UIGestureRecognizerDelegate.hpp"
 #include "platform/ui/core/UIPanGestureRecognizer.hpp"
 
 class OVDrawerContainerController;
@@ -47,10 +57,14 @@ public:
     virtual void drawerDisplayModeDidChange(OVDrawerContainerController& drawer) = 0;
 };
 
-class OVDrawerContainerController : public pf::UIViewController, public ov::DrawerContainerControllerMark {
+class OVDrawerContainerController : public pf::UIViewController,
+                                    public ov::DrawerContainerControllerMark,
+                                    public pf::UIGestureRecognizerDelegate {
 public:
     // The gap kept above the open drawer.
     static constexpr pf::CGFloat kTopInset = 20;
+    // How far (points) a drag must go for the drawer to move on to a position in its direction.
+    static constexpr pf::CGFloat kSnapThreshold = 20;
 
     OVDrawerContainerController(std::shared_ptr<pf::UIViewController> primaryContent,
                                 std::shared_ptr<pf::UIViewController> drawerContent);
@@ -87,8 +101,26 @@ public:
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 
+    // --- the drawer's pan ---
+    // A wheel turn begins only when it moves the drawer.
+    std::optional<bool> gestureRecognizerShouldBegin(pf::UIGestureRecognizer& recognizer) override;
+    // The drawer takes a vertical drag from its content's scroll view while it can rise, and a
+    // drag down while the content is at its top.
+    std::optional<bool> gestureRecognizerShouldPrecedeScrollView(pf::UIGestureRecognizer& recognizer,
+                                                                 pf::UIScrollView& scrollView,
+                                                                 pf::Point translation) override;
+
 private:
     void handlePan(pf::UIPanGestureRecognizer& pan);
+    // Lays the drawer out where the drag has brought it (scrolling the content on past the open
+    // height) and returns the drawer's height.
+    pf::CGFloat followDrag(pf::UIPanGestureRecognizer& pan);
+    // Where a drag that started at m_dragStartHeight and moved the drawer by `moved` points
+    // (up positive) to `shown` points high comes to rest.
+    std::optional<OVDrawerPosition> snapPosition(pf::CGFloat shown, pf::CGFloat moved);
+    // The position a wheel turn, as the pan's `translation`, takes the drawer to.
+    std::optional<OVDrawerPosition> wheelPosition(pf::Point translation);
+    std::vector<OVDrawerPosition> supportedPositions() const;
     void layoutDrawer(pf::CGFloat height);
     void embedDrawerContent();
 
@@ -100,4 +132,7 @@ private:
     pf::CGFloat m_bottomSafeArea = 0;
     pf::CGFloat m_dragStartHeight = 0;
     bool m_dragging = false;
+    // The content's scroll view under the drag and its offset when the drag began.
+    std::weak_ptr<pf::UIScrollView> m_dragScrollView;
+    pf::Point m_dragStartOffset;
 };

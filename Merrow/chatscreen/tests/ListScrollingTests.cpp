@@ -255,6 +255,31 @@ protected:
     std::shared_ptr<TestChatScreen> screen = makeScreen(conversation);
 
     TwentyButtonsTest() { show(screen); }
+
+    // The twenty buttons, resting in the drawer; the list that shows them.
+    std::shared_ptr<OVListInputTableViewController> showTwentyButtons() {
+        std::vector<std::shared_ptr<OVSimpleObject>> choices;
+        for (int i = 1; i <= 20; ++i) {
+            choices.push_back(
+                std::make_shared<OVSimpleObject>("c" + std::to_string(i), "Choice " + std::to_string(i)));
+        }
+        auto picker =
+            OVBasicInputPickerController::controller(choices, true, OVBasicInputLayoutMode::list(true));
+        screen->setInput(picker, false);
+        settle();
+        EXPECT_EQ(screen->pulleyController->drawerPosition(), OVDrawerPosition::partiallyRevealed);
+        return std::dynamic_pointer_cast<OVListInputTableViewController>(picker->emmbededController);
+    }
+    // The stored answer's one choice.
+    std::string answered() {
+        EXPECT_EQ(conversation->messages().count(), 1u);
+        if (conversation->messages().count() != 1) {
+            return {};
+        }
+        const auto stored = conversation->messages().last()->messageContent();
+        const auto* answer = stored.as<OVMessageContent::MultipleObject>();
+        return answer && answer->objects.size() == 1 ? answer->objects[0]->title.value_or("") : std::string();
+    }
 };
 
 TEST_F(TwentyButtonsTest, theOpenDrawerScrollsToTheLastButtonWhichAnswers) {
@@ -310,6 +335,61 @@ TEST_F(TwentyButtonsTest, theOpenDrawerScrollsToTheLastButtonWhichAnswers) {
     ASSERT_NE(answer, nullptr);
     ASSERT_EQ(answer->objects.size(), 1u);
     EXPECT_EQ(answer->objects[0]->title, std::optional<std::string>(shownLast));
+}
+
+TEST_F(TwentyButtonsTest, dragsOrTheWheelOnTheListAloneOpenTheDrawerAndReachTheLastButtonWhichAnswers) {
+    struct Case {
+        std::string name;
+        // One step of the person's hand over the list.
+        std::function<void(pf::UIWindow&, pf::Point over)> step;
+    };
+    const std::vector<Case> cases{
+        {"drags",
+         [](pf::UIWindow& window, pf::Point over) {
+             std::vector<pf::Point> path;
+             for (int i = 0; i <= 10; ++i) {
+                 path.push_back({over.x, over.y - 12.0 * i});
+             }
+             pf::test::dragThrough(window, path);
+         }},
+        {"wheel",
+         [](pf::UIWindow& window, pf::Point over) {
+             pf::test::scrollWheel(window, over, {0, 40});
+         }},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        if (i > 0) {
+            // A conversation of its own for each way.
+            conversation = storedConversation("conv-" + std::to_string(i + 1));
+            screen = makeScreen(conversation);
+            show(screen);
+        }
+        auto list = showTwentyButtons();
+        ASSERT_NE(list, nullptr);
+        auto table = list->tableView();
+        const auto last = pf::IndexPath::forRow(19, 0);
+        int steps = 0;
+        for (; steps < 40; ++steps) {
+            auto cell = table->cellForRow(last);
+            if (cell && isWhole(*table, *cell)) {
+                break;
+            }
+            c.step(*window, middleOf(*table));
+            settle();
+        }
+        ASSERT_LT(steps, 40) << "the last button was never shown whole";
+        EXPECT_EQ(screen->pulleyController->drawerPosition(), OVDrawerPosition::open);
+        EXPECT_EQ(conversation->messages().count(), 0u) << "a drag or a turn was taken for a tap";
+
+        auto cell = table->cellForRow(last);
+        const std::string shownLast = firstLabelText(*cell);
+        EXPECT_EQ(shownLast, *list->content.back()->title);
+        pf::test::tapAt(*window, middleOf(*cell));
+        settle();
+        EXPECT_EQ(answered(), shownLast);
+    }
 }
 
 }  // namespace

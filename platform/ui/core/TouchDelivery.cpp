@@ -119,6 +119,25 @@ void TouchDelivery::Sequence::takeOver(double time) {
     finish();
 }
 
+bool TouchDelivery::Sequence::recognizerPrecedes(UIScrollView& scrollView, Point translation) {
+    if (m_kept) {
+        return true;
+    }
+    if (m_finished) {
+        return false;
+    }
+    for (const auto& r : m_recognizers) {
+        if (auto d = r->delegate(); d && isLive(*r)) {
+            if (auto answer = d->gestureRecognizerShouldPrecedeScrollView(*r, scrollView, translation);
+                answer && *answer) {
+                m_kept = true;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void TouchDelivery::Sequence::finish() {
     m_finished = true;
     for (const auto& r : m_recognizers) {

@@ -16,6 +16,7 @@ namespace pf {
 
 class UIView;
 class UIGestureRecognizer;
+class UIScrollView;
 
 class TouchDelivery {
 public:
@@ -31,6 +32,10 @@ public:
         // Something outside the tree took the touch over (a scroll view's drag): the
         // recognisers and the touched view hear that it was cancelled; nothing more follows.
         void takeOver(double time);
+        // Whether one of the live recognisers keeps a drag of `translation` (root points since
+        // the finger landed) that `scrollView` would take over: its delegate says so. Once a
+        // recogniser has kept the drag, it keeps it to the end of the sequence.
+        bool recognizerPrecedes(UIScrollView& scrollView, Point translation);
 
         const std::shared_ptr<UIView>& view() const { return m_hit; }
         const std::shared_ptr<UITouch>& touch() const { return m_touch; }
@@ -45,6 +50,7 @@ public:
         std::shared_ptr<UITouch> m_touch;
         bool m_viewActive = true;
         bool m_finished = false;
+        bool m_kept = false;
     };
 
     // `points` are in the coordinates of `root` (the top of the tree); the first is where the

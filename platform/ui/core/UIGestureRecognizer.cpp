@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/runtime/MainLoop.hpp"
 #include "platform/ui/core/UIPanGestureRecognizer.hpp"
 #include "platform/ui/core/UITapGestureRecognizer.hpp"
 #include "platform/ui/core/UIView.hpp"
@@ -173,6 +174,28 @@ Point UIPanGestureRecognizer::velocity(const UIView* view) const {
     }
     const Point d = vectorIn(m_previous, m_current, view);
     return {d.x / dt, d.y / dt};
+}
+
+bool UIPanGestureRecognizer::scrollWheel(Point point, Point delta) {
+    if (!followsScrollWheel || !isEnabled() || state() != UIGestureRecognizerState::possible) {
+        return false;
+    }
+    auto keep = weak_from_this().lock();
+    forgetTouch();
+    m_start = m_previous = point;
+    m_current = {point.x - delta.x, point.y - delta.y};
+    m_previousTime = m_currentTime = MainLoop::shared().now();
+    m_wheel = true;
+    if (!shouldBegin()) {
+        m_wheel = false;
+        reset();
+        return false;
+    }
+    setState(UIGestureRecognizerState::began);
+    setState(UIGestureRecognizerState::ended);
+    m_wheel = false;
+    reset();
+    return true;
 }
 
 void UIPanGestureRecognizer::touchesBegan(const std::shared_ptr<UITouch>& touch) {

@@ -62,6 +62,8 @@ protected:
     // The delegate's and the touched view's permission to begin.
     bool shouldBegin();
     const std::shared_ptr<UITouch>& touch() const { return m_touch; }
+    // Lets go of the last touch, for a gesture that has none (the mouse wheel's).
+    void forgetTouch() { m_touch.reset(); }
 
 private:
     void sendActions();

@@ -6,6 +6,7 @@
 #include "platform/ui/core/KeyInput.hpp"
 #include "platform/ui/core/SystemKeyboard.hpp"
 #include "platform/ui/core/UIApplication.hpp"
+#include "platform/ui/core/UIPanGestureRecognizer.hpp"
 #include "platform/ui/core/UIScrollView.hpp"
 
 namespace pf {
@@ -252,7 +253,7 @@ void UIWindow::touchMoved(Point point, double time) {
         const Point moved{point.x - touch.start.x, point.y - touch.start.y};
         if (std::hypot(moved.x, moved.y) > kTouchSlop) {
             auto scroll = scrollViewFollowing(touch.sequence->view(), moved);
-            if (scroll && scroll->beginUserDrag()) {
+            if (scroll && !touch.sequence->recognizerPrecedes(*scroll, moved) && scroll->beginUserDrag()) {
                 touch.sequence->takeOver(time);
                 touch.scrolling = true;
                 touch.scrollView = scroll;
@@ -304,8 +305,14 @@ void UIWindow::touchEnded(bool cancelled, Point point, double time) {
 
 bool UIWindow::sendScrollWheel(Point point, Point delta) {
     for (auto v = hitTest(point); v; v = v->superview()) {
-        if (auto scroll = std::dynamic_pointer_cast<UIScrollView>(v)) {
-            if (scroll->userScrollWheel(delta)) {
+        if (auto scroll = std::dynamic_pointer_cast<UIScrollView>(v);
+            scroll && scroll->userScrollWheel(delta)) {
+            return true;
+        }
+        const auto recognizers = v->gestureRecognizers();
+        for (const auto& recognizer : recognizers) {
+            auto pan = std::dynamic_pointer_cast<UIPanGestureRecognizer>(recognizer);
+            if (pan && pan->scrollWheel(point, delta)) {
                 return true;
             }
         }

@@ -4,9 +4,11 @@
 // It is also where a host's input arrives. One finger's touches (began, moved, ended or
 // cancelled at a window point) go to the view under the first point and its gesture
 // recognisers; once the finger has moved further than the touch slop inside a scroll view
-// that can scroll, the scroll view takes the touch over, follows the finger and, released
-// with velocity, coasts on the main loop's clock. The mouse wheel scrolls the innermost
-// scroll view under the pointer that can move. Typed text and the Backspace and Return keys
+// that can scroll, the scroll view takes the touch over (unless a recogniser's delegate keeps
+// the drag, gestureRecognizerShouldPrecedeScrollView), follows the finger and, released with
+// velocity, coasts on the main loop's clock. The mouse wheel goes to the innermost view under
+// the pointer that takes it: a scroll view whose content can move, or a view with a pan
+// recogniser that follows the wheel. Typed text and the Backspace and Return keys
 // go to the first responder; Escape goes to the handler the controller layer registers.
 //
 // A window may have a physical keyboard (hosts with a real keyboard turn it on). As on a
@@ -93,7 +95,7 @@ public:
     // end without a began is ignored.
     void sendTouch(UITouch::Phase phase, Point point, std::optional<double> time = std::nullopt);
     // The wheel under `point` moves the content by `delta` (points, in the direction the
-    // offset grows). False when no scroll view there could move.
+    // offset grows). False when no view there took it.
     bool sendScrollWheel(Point point, Point delta);
     // Typed text, and the keys: false when nothing took them.
     bool sendText(const std::string& text);

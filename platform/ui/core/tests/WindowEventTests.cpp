@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/core/UIControl.hpp"
+#include "platform/ui/core/UIPanGestureRecognizer.hpp"
 #include "platform/ui/core/UIScrollView.hpp"
 #include "platform/ui/core/UITextField.hpp"
 #include "platform/ui/core/UIWindow.hpp"
@@ -75,6 +77,38 @@ public:
     }
     void scrollViewWillBeginDecelerating(UIScrollView&) override { calls.push_back("willBeginDecelerating"); }
     void scrollViewDidEndDecelerating(UIScrollView&) override { calls.push_back("didEndDecelerating"); }
+};
+
+// Names the states of the pans it hears, with their translation (window points) and whether
+// the wheel drove them; as the pans' delegate it keeps drags whose direction `keeps` accepts
+// from scroll views and lets a wheel turn begin only when `wheel` says so.
+class WindowEventPanLog : public NSObject, public UIGestureRecognizerDelegate {
+public:
+    std::vector<std::string> events;
+    std::function<bool(Point)> keeps = [](Point) { return false; };
+    bool wheel = true;
+    void pan(UIPanGestureRecognizer& r) {
+        static const std::vector<std::pair<UIGestureRecognizerState, std::string>> names{
+            {UIGestureRecognizerState::began, "began"},
+            {UIGestureRecognizerState::changed, "changed"},
+            {UIGestureRecognizerState::ended, "ended"},
+            {UIGestureRecognizerState::cancelled, "cancelled"}};
+        for (const auto& [state, name] : names) {
+            if (r.state() == state) {
+                const Point t = r.translation(nullptr);
+                events.push_back((r.isScrollWheel() ? "wheel " : "") + name + " " +
+                                 std::to_string(static_cast<int>(t.y)));
+            }
+        }
+    }
+    std::optional<bool> gestureRecognizerShouldBegin(UIGestureRecognizer& r) override {
+        auto* pan = dynamic_cast<UIPanGestureRecognizer*>(&r);
+        return pan && pan->isScrollWheel() ? std::optional<bool>(wheel) : std::nullopt;
+    }
+    std::optional<bool> gestureRecognizerShouldPrecedeScrollView(UIGestureRecognizer&, UIScrollView&,
+                                                                 Point translation) override {
+        return keeps(translation);
+    }
 };
 
 class WindowEventTest : public test::VirtualClockTest {
@@ -241,6 +275,66 @@ TEST_F(WindowEventTest, theWheelScrollsTheInnermostScrollViewUnderThePointerThat
     EXPECT_TRUE(test::scrollWheel(*window, {10, 300}, {0, -100}));  // outside the inner one
     EXPECT_EQ(outer->contentOffset(), (Point{0, 0}));
     EXPECT_FALSE(test::scrollWheel(*window, {10, 300}, {0, -10}));
+}
+
+TEST_F(WindowEventTest, aPanWhoseDelegateKeepsTheDragHoldsTheScrollViewStillToTheEnd) {
+    auto scroll = scrollWithContent();
+    scroll->setContentOffset({0, 100});
+    auto pans = std::make_shared<WindowEventPanLog>();
+    pans->keeps = [](Point translation) { return translation.y > 0; };  // drags down
+    auto pan = std::make_shared<UIPanGestureRecognizer>(pans, PF_SELECTOR(WindowEventPanLog, pan));
+    pan->setDelegate(pans);
+    window->addGestureRecognizer(pan);
+
+    // Down, then back up past where it landed: the pan keeps the whole drag.
+    test::dragThrough(*window, {{100, 200}, {100, 215}, {100, 240}, {100, 150}});
+    EXPECT_EQ(pans->events, (std::vector<std::string>{"began 15", "changed 40", "changed -50", "ended -50"}));
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 100}));
+    EXPECT_EQ(log.back(), "content.cancelled");
+
+    // Up: the scroll view takes the drag and the pan never begins.
+    pans->events.clear();
+    test::dragThrough(*window, {{100, 200}, {100, 185}, {100, 160}});
+    EXPECT_TRUE(pans->events.empty());
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 125}));
+}
+
+TEST_F(WindowEventTest, theWheelDrivesAPanThatFollowsItWhereNoScrollViewInsideMoves) {
+    auto holder = add(window, Rect{0, 0, 320, 300}, "holder");
+    auto scroll = UIView::make<UIScrollView>(Rect{0, 0, 320, 100});
+    scroll->setContentSize({320, 150});
+    holder->addSubview(scroll);
+    auto pans = std::make_shared<WindowEventPanLog>();
+    auto pan = std::make_shared<UIPanGestureRecognizer>(pans, PF_SELECTOR(WindowEventPanLog, pan));
+    pan->setDelegate(pans);
+    holder->addGestureRecognizer(pan);
+
+    // Not following the wheel, the pan hears nothing.
+    EXPECT_FALSE(test::scrollWheel(*window, {10, 200}, {0, 40}));
+    pan->followsScrollWheel = true;
+    struct Case {
+        Point at;
+        Point delta;
+        bool delegateLets;
+        bool taken;
+        std::vector<std::string> events;
+        CGFloat offset;
+    };
+    const std::vector<Case> cases{
+        {{10, 50}, {0, 40}, true, true, {}, 40},                                      // the scroll view moves
+        {{10, 50}, {0, 40}, true, true, {}, 50},                                      // to its end
+        {{10, 50}, {0, 40}, true, true, {"wheel began -40", "wheel ended -40"}, 50},  // then the pan
+        {{10, 200}, {0, -30}, true, true, {"wheel began 30", "wheel ended 30"}, 50},  // beside it
+        {{10, 200}, {0, -30}, false, false, {}, 50},                                  // refused
+    };
+    for (const auto& c : cases) {
+        pans->events.clear();
+        pans->wheel = c.delegateLets;
+        EXPECT_EQ(test::scrollWheel(*window, c.at, c.delta), c.taken);
+        EXPECT_EQ(pans->events, c.events);
+        EXPECT_EQ(scroll->contentOffset().y, c.offset);
+        EXPECT_EQ(pan->state(), UIGestureRecognizerState::possible);
+    }
 }
 
 TEST_F(WindowEventTest, typedTextAndEditingKeysGoToTheFirstResponder) {
