@@ -15,6 +15,13 @@ std::shared_ptr<pf::Bundle> MerrowBundle() {
     return bundle;
 }
 
+std::optional<pf::Error> merrowResourcesError() {
+    if (auto missing = pf::Bundle::resourcesError(kMerrowBundleName)) {
+        return localizedError(missing->localizedDescription);
+    }
+    return std::nullopt;
+}
+
 std::string MerrowLocalizedString(std::string_view key) {
     std::string host = nk::localized(key);
     if (host != key) {

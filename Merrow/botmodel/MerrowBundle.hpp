@@ -26,6 +26,11 @@ inline constexpr const char* kMerrowTable = "MerrowLocalizable";
 
 std::shared_ptr<pf::Bundle> MerrowBundle();
 
+// Why the framework's resources cannot be used: pf::Bundle::resourcesRoot() finds no folder,
+// or one without the framework's bundle. The error lists the places looked at and names
+// pf::Bundle::setResourcesRoot() and MERROW_RESOURCES_DIR; none when the bundle is there.
+std::optional<pf::Error> merrowResourcesError();
+
 // The host's text for `key` (String.localized) when it differs from the key; else the text of
 // the framework's table, the key itself when the table lacks it.
 std::string MerrowLocalizedString(std::string_view key);

@@ -8,6 +8,7 @@
 #include "Merrow/botlib/OVRegisteredBots.hpp"
 #include "Merrow/botmodel/BotConstants.hpp"
 #include "Merrow/botmodel/ChatMessageStatusConstants.hpp"
+#include "Merrow/botmodel/MerrowBundle.hpp"
 #include "Merrow/botmodel/MerrowObjectID.hpp"
 #include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/engine/OVWorkflowManager.hpp"
@@ -246,23 +247,29 @@ pf::Result<void> OVManager::start() {
     if (auto offMain = offMainThreadError("start")) {
         return *offMain;
     }
+    // A start that fails is logged, and its error is kept for notReadyError().
+    auto fail = [this](pf::Error error) -> pf::Result<void> {
+        m_runState = RunState::failedToStart;
+        m_startError = std::move(error);
+        pf::trace(m_startError->localizedDescription, pf::LogLevel::Error);
+        return *m_startError;
+    };
     // The application's data (its store and bot library) is kept in its own home; one that
     // cannot be named (no main bundle identifier) would mix it with other applications'.
     if (const auto& homeError = pf::Sandbox::current()->homeError()) {
-        m_runState = RunState::failedToStart;
-        m_startError = *homeError;
-        pf::trace(m_startError->localizedDescription, pf::LogLevel::Error);
-        return *m_startError;
+        return fail(*homeError);
+    }
+    // Without its resources the framework has no texts, images or animations: a host that did
+    // not say where they are learns it here rather than at its first conversation screen.
+    if (auto missing = ov::merrowResourcesError()) {
+        return fail(*missing);
     }
     // The store is opened first: one that cannot be opened (in use by another process,
     // read-only, damaged) is reported, and the engine does not start, rather than the program
     // stopping at the engine's first use of it.
     if (auto opened = ov::openWorkflowManager(); !opened) {
-        m_runState = RunState::failedToStart;
-        m_startError = ov::localizedError("The conversations cannot run: the store cannot be opened: " +
-                                          oneLine(opened.error().localizedDescription));
-        pf::trace(m_startError->localizedDescription, pf::LogLevel::Error);
-        return *m_startError;
+        return fail(ov::localizedError("The conversations cannot run: the store cannot be opened: " +
+                                       oneLine(opened.error().localizedDescription)));
     }
     auto engine = OVWorkflowManager::shared();
     // The entry point answers the start-up processing's requests; the engine reads the bot
@@ -321,6 +328,18 @@ void OVManager::controller(const OVChatConversation& chatConversation,
     requireMainThread("controller");
     const std::string id = chatConversation.id();
     auto makeScreen = [this, appearance, delegate, completion](const std::string& conversationId) {
+        // The screen and the default theme are made of the framework's resources; without them
+        // the host is told, and no theme is installed.
+        auto missing = ov::merrowResourcesError();
+        if (!missing && !appearance) {
+            missing = OVAppearance::defaultAppearanceResourcesError();
+        }
+        if (missing) {
+            if (completion) {
+                completion(nullptr, std::move(missing));
+            }
+            return;
+        }
         installTheme(appearance);
         auto screen = OVConversationScreenFactory::make(conversationId, delegate);
         if (!completion) {

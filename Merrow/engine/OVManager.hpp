@@ -94,9 +94,10 @@ public:
     // Stores the delegate (weakly) and the log switch, then starts.
     virtual pf::Result<void> initialize(std::weak_ptr<OVManagerDelegate> delegate, bool enableLogs);
     // Opens the store and starts the engine, then becomes its data source and delegate. When
-    // the application has no home of its own (pf::Sandbox::homeError()) or the store cannot be
-    // opened (ov::openWorkflowManager() says why) the error is logged and returned, and
-    // nothing starts.
+    // the application has no home of its own (pf::Sandbox::homeError()), the framework's
+    // resources are not found (ov::merrowResourcesError(): where it looked, and how to give
+    // their folder) or the store cannot be opened (ov::openWorkflowManager() says why) the
+    // error is logged and returned, and nothing starts.
     virtual pf::Result<void> start();
     virtual void stop();
     // Why conversations cannot be created or run now, as an error that names the call the
@@ -106,8 +107,9 @@ public:
     // conversation is created first (after its bot check). The theme (the given one, or the
     // default theme) is installed before the screen is made. Without a registered screen
     // factory the completion gets an error that names ov::installScreens() (the conversation
-    // stays created). Creating, running and restarting a conversation fail with
-    // notReadyError() while there is one.
+    // stays created); so it does, with no theme installed, when the framework's resources or
+    // those of the default theme (when no theme is given) are missing. Creating, running and
+    // restarting a conversation fail with notReadyError() while there is one.
     void controller(const OVChatConversation& chatConversation, std::shared_ptr<OVAppearance> appearance,
                     std::weak_ptr<OVChatMessageViewControllerDelegate> delegate, ScreenCompletion completion);
     void createNewChatConversation(const std::string& botUuid, std::optional<std::string> chatConversationId,

@@ -1,21 +1,44 @@
 #include "Merrow/theme/OVAppearance.hpp"
 
+#include "Merrow/botmodel/MerrowObjectID.hpp"
 #include "Merrow/theme/MerrowBundle.hpp"
 #include "NKExtensions/core/ColorHelpers.hpp"
 
 namespace {
 
-// A bubble image of the default theme: the framework ships all four, so a missing one is a
-// packaging fault that no theme should paper over.
+constexpr const char* kIncomingBubble = "default_incomingBubble";
+constexpr const char* kIncomingBubbleNoTail = "default_incomingBubbleNoTail";
+constexpr const char* kOutgoingBubble = "default_outgoingBubble";
+constexpr const char* kOutgoingBubbleNoTail = "default_outgoingBubbleNoTail";
+constexpr const char* kTypingAnimation = "loadingAnimation";
+
+// Says that the framework's bundle lacks `what`, and where the bundle is.
+std::string missingFromBundle(const std::string& what) {
+    const auto& directory = ov::MerrowBundle()->directory();
+    return "the framework's " + what + " is missing from its bundle" +
+           (directory ? " (" + directory->string() + ")" : std::string());
+}
+
+// A resource that the framework ships for the default theme is missing: a packaging fault
+// that no theme should paper over.
+[[noreturn]] void defaultThemePackagingFault(const std::string& what) {
+    pf::fatal("OVAppearance: " + missingFromBundle(what) + "; the default theme cannot be built");
+}
+
+std::string bubbleImageDescription(const char* name) {
+    return std::string("bubble image \"") + name + "\"";
+}
+
+std::string typingAnimationDescription() {
+    return std::string("typing animation ") + kTypingAnimation + ".json";
+}
+
+// A bubble image of the default theme, which the framework ships all four of.
 pf::UIImage requiredBubbleImage(const char* name) {
     if (auto image = ov::MerrowImage(name)) {
         return *image;
     }
-    const auto& directory = ov::MerrowBundle()->directory();
-    pf::fatal(std::string("OVAppearance: the framework's bubble image \"") + name +
-              "\" is missing from its bundle" +
-              (directory ? " (" + directory->string() + ")" : std::string()) +
-              "; the default theme cannot be built");
+    defaultThemePackagingFault(bubbleImageDescription(name));
 }
 
 }  // namespace
@@ -46,6 +69,27 @@ pf::UIColor OVAppearance::defaultMainColor() {
 
 pf::UIColor OVAppearance::defaultSecondaryColor() {
     return nk::initWithHexString("#FFE7E7");
+}
+
+std::optional<pf::Error> OVAppearance::defaultAppearanceResourcesError() {
+    std::string missing;
+    for (const char* name :
+         {kIncomingBubble, kIncomingBubbleNoTail, kOutgoingBubble, kOutgoingBubbleNoTail}) {
+        if (!ov::MerrowImage(name)) {
+            missing = bubbleImageDescription(name);
+            break;
+        }
+    }
+    if (missing.empty() && !ov::merrowResourcePath(kTypingAnimation, "json")) {
+        missing = typingAnimationDescription();
+    }
+    if (missing.empty()) {
+        return std::nullopt;
+    }
+    return ov::localizedError(
+        "The default theme cannot be built: " + missingFromBundle(missing) +
+        ". Give the folder of complete resources with pf::Bundle::setResourcesRoot() or "
+        "MERROW_RESOURCES_DIR, or a theme of your own.");
 }
 
 std::shared_ptr<OVAppearance> OVAppearance::defaultAppearance(
@@ -84,8 +128,7 @@ std::shared_ptr<OVBubbleAppearanceOption> OVAppearance::defaultIncoming(bool wit
     style->textColor = pf::UIColor::black();
     style->backgroundColor = color;
     style->avatarPictureRounded = false;
-    style->bubbleImage =
-        requiredBubbleImage(withTail ? "default_incomingBubble" : "default_incomingBubbleNoTail");
+    style->bubbleImage = requiredBubbleImage(withTail ? kIncomingBubble : kIncomingBubbleNoTail);
     auto layout = std::make_shared<OVBubbleCellLayoutOption>();
     if (withTail) {
         layout->avatarPictureSize = {36, 40};
@@ -108,8 +151,7 @@ std::shared_ptr<OVBubbleAppearanceOption> OVAppearance::defaultOutGoing(bool wit
     auto style = std::make_shared<OVBubbleAppearanceOption>();
     style->textColor = pf::UIColor::white();
     style->backgroundColor = color;
-    style->bubbleImage =
-        requiredBubbleImage(withTail ? "default_outgoingBubble" : "default_outgoingBubbleNoTail");
+    style->bubbleImage = requiredBubbleImage(withTail ? kOutgoingBubble : kOutgoingBubbleNoTail);
     auto layout = std::make_shared<OVBubbleCellLayoutOption>();
     layout->avatarPictureSize = {0, 0};
     layout->avatarVerticalOffset = withTail ? 12 : 0;
@@ -121,11 +163,9 @@ std::shared_ptr<OVBubbleAppearanceOption> OVAppearance::defaultOutGoing(bool wit
 }
 
 std::shared_ptr<OVTypingAnimation> OVAppearance::defaultTypingAnimation(const pf::UIColor& color) {
-    auto path = ov::merrowResourcePath("loadingAnimation", "json");
+    auto path = ov::merrowResourcePath(kTypingAnimation, "json");
     if (!path) {
-        pf::fatal(
-            "OVAppearance: the framework's typing animation loadingAnimation.json is missing from its "
-            "bundle; the default theme cannot be built");
+        defaultThemePackagingFault(typingAnimationDescription());
     }
     auto animation = OVTypingAnimation::initWithJsonPath(path->string(), pf::Size{44, 20});
     animation->changeColor(kLoadingAnimationFirstColor, color);

@@ -15,6 +15,7 @@
 #include "platform/gfx/UIColor.hpp"
 #include "platform/gfx/UIFont.hpp"
 #include "platform/gfx/UIImage.hpp"
+#include "platform/runtime/Error.hpp"
 
 class OVAppearance {
 public:
@@ -49,6 +50,12 @@ public:
         const pf::UIColor& mainColor, const std::optional<pf::UIColor>& secondaryColor,
         std::optional<std::string> regularFontName = std::nullopt,
         std::optional<std::string> strongFontName = std::nullopt);
+
+    // Why defaultAppearance() cannot be built: the first of the bubble images and the typing
+    // animation that neither the host's main bundle nor the framework's bundle holds, as an
+    // error that names it, the bundle's folder and what the host can do; none when all are
+    // there. The entry point asks before it builds the default theme.
+    static std::optional<pf::Error> defaultAppearanceResourcesError();
 
     // The colours the entry point builds the default theme with when the host gives none.
     static pf::UIColor defaultMainColor();

@@ -1,6 +1,8 @@
-// An example host: opens a sandbox in a temporary folder, registers the sample survey bot,
-// plays it to its end with scripted answers on the virtual clock (no screens, no waiting), and
-// prints the stored conversation's export document. Usage: merrow_example_host [IDENTIFIER]
+// An example host without screens: puts the main loop on the real clock, opens a sandbox in a
+// temporary folder, registers the sample survey bot, plays it to its end with scripted
+// answers in its own loop (due work, its answers, then waiting until the next deadline or a
+// post from another thread), and prints the stored conversation's export document.
+// Usage: merrow_example_host [IDENTIFIER]
 // With an identifier, the application of that identifier keeps its data in its own home
 // ($XDG_DATA_HOME/IDENTIFIER, else ~/.local/share/IDENTIFIER) instead, and leaves it there.
 // Built with MERROW_EXAMPLE_RESOURCES_DIR (pkg-config --variable=resourcesdir merrow), it
@@ -8,6 +10,7 @@
 // libraries without CMake does.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -85,45 +88,48 @@ bool answer(OVChatConversation& conversation, const OVMessageContent& content) {
         .ok();
 }
 
-// Runs the main loop until the bot has ended, answering each question once; false when the
-// conversation stops without an end.
+// The host's loop: runs the main loop's due work, answers each question once, and waits until
+// the next deadline or a post from another thread, until the bot has ended. False when the
+// conversation stops without an end: nothing is scheduled and nothing is posted for a while.
 bool play() {
+    constexpr double kIdleSeconds = 5;
     auto& loop = pf::MainLoop::shared();
     std::string answered;
-    for (int idle = 0; idle < 20;) {
-        if (loop.runNextUntil(INT64_MAX)) {
-            idle = 0;
-            continue;
+    for (;;) {
+        // Due work: the engine's timers, store notifications, completions.
+        while (loop.runNextUntil(loop.nowNanos())) {
         }
-        auto conversation = OVManager::shared()->getChatConversation(kConversationId);
-        if (!conversation) {
-            ++idle;
-            loop.waitForPost(0.1);
-            continue;
-        }
-        auto last = conversation->messages().last();
-        if (last && last->nodeId() && last->status() == "sent" && last->doesContainAChatInput() &&
-            last->id() != answered) {
-            answered = last->id();
-            auto content = answerTo(*last);
-            if (!content || !answer(*conversation, *content)) {
-                return false;
+        if (auto conversation = OVManager::shared()->getChatConversation(kConversationId)) {
+            auto last = conversation->messages().last();
+            if (last && last->nodeId() && last->status() == "sent" && last->doesContainAChatInput() &&
+                last->id() != answered) {
+                answered = last->id();
+                auto content = answerTo(*last);
+                if (!content || !answer(*conversation, *content)) {
+                    return false;
+                }
+                continue;
             }
-            continue;
+            if (!conversation->botRunning()) {
+                return true;
+            }
         }
-        if (!conversation->botRunning()) {
-            return true;
+        // Waiting: until the next deadline, or until another thread posts work.
+        if (const auto next = loop.nextDeadline()) {
+            loop.waitForPost(std::max(0.0, static_cast<double>(*next - loop.nowNanos()) / 1e9));
+        } else if (!loop.waitForPost(kIdleSeconds)) {
+            return false;
         }
-        ++idle;
-        loop.waitForPost(0.1);
     }
-    return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::cerr << "Merrow " << pf::frameworkVersion() << '\n';
+    // The main loop on the real clock, first: it starts on the virtual clock that tests drive,
+    // where nothing that waits ever falls due, and resetting it drops the work queued so far.
+    pf::MainLoop::shared().reset(pf::MainLoop::Clock::Real);
 #ifdef MERROW_EXAMPLE_RESOURCES_DIR
     pf::Bundle::setResourcesRoot(MERROW_EXAMPLE_RESOURCES_DIR);
 #endif
@@ -140,7 +146,6 @@ int main(int argc, char** argv) {
         home = pattern;
         pf::Sandbox::setHome(home);
     }
-    pf::MainLoop::shared().reset(pf::MainLoop::Clock::Virtual);
 
     // The sample bots ship with the framework's resources; a host ships its own bots in its
     // main bundle the same way. Its identifier names the application's own home.
@@ -156,6 +161,8 @@ int main(int argc, char** argv) {
         std::cerr << "The bot cannot be used: " << registered.error().localizedDescription << '\n';
         return 1;
     }
+    // Scripted answers need no typing pace: the bot's messages come at once.
+    manager->timingConfiguration().setAllInstantaneous();
 
     int status = 0;
     manager->createNewChatConversation(

@@ -24,7 +24,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/runtime/Error.hpp"
+
 namespace pf {
+
+inline constexpr const char* kBundleErrorDomain = "pf.bundle";
 
 class Bundle : public std::enable_shared_from_this<Bundle> {
 public:
@@ -76,16 +80,21 @@ public:
     // resources relative to the library's own file (or to the program's, for a statically
     // linked program installed beside them), then the place the host's build found them
     // (find_package(Merrow) tells it to a statically linked host); else, for the programs of
-    // the framework's build tree, the source tree's resources. When none of them exists, one
-    // error names every place looked at (once per process) and the first is returned.
+    // the framework's build tree, the source tree's resources. When none of them exists, the
+    // error of resourcesError() is logged (once per process) and the first place is returned.
     static Path resourcesRoot();
     // Sets the folder of the framework's resources for the process (an empty path: found as
     // above again). A host that links the static libraries without CMake gives the installed
     // folder here (pkg-config --variable=resourcesdir merrow). Call it at start-up, before
     // anything reads a bundle.
     static void setResourcesRoot(Path folder);
-    // The places resourcesRoot() looks at, in order.
+    // The places resourcesRoot() looks at, in order, each once.
     static std::vector<Path> resourcesCandidates();
+    // Why the framework's resources cannot be used: none of the places resourcesRoot() looks
+    // at is a folder, or the folder found holds no folder `bundleName` (when one is given).
+    // The error lists each place looked at once and names the two ways a host gives the
+    // folder: setResourcesRoot() and $MERROW_RESOURCES_DIR. None when the resources are there.
+    static std::optional<Error> resourcesError(std::string_view bundleName = {});
 
     static void setImageLoader(ImageLoader loader);
 

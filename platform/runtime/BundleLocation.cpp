@@ -3,8 +3,10 @@
 // build tree define the source tree's place themselves.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -67,17 +69,46 @@ std::vector<Bundle::Path> Bundle::resourcesCandidates() {
         return {Path(dir)};
     }
     std::vector<Path> places;
+    // The library and program folders usually lie side by side, so both lead to one place.
+    auto add = [&places](Path place) {
+        if (std::find(places.begin(), places.end(), place) == places.end()) {
+            places.push_back(std::move(place));
+        }
+    };
     if (auto own = ownFile()) {
-        places.push_back((own->parent_path() / MERROW_RESOURCES_FROM_LIBDIR).lexically_normal());
-        places.push_back((own->parent_path() / MERROW_RESOURCES_FROM_BINDIR).lexically_normal());
+        add((own->parent_path() / MERROW_RESOURCES_FROM_LIBDIR).lexically_normal());
+        add((own->parent_path() / MERROW_RESOURCES_FROM_BINDIR).lexically_normal());
     }
     if (merrow_package_resources_dir != nullptr && merrow_package_resources_dir[0] != '\0') {
-        places.emplace_back(merrow_package_resources_dir);
+        add(Path(merrow_package_resources_dir));
     }
     if (merrow_build_resources_dir != nullptr && merrow_build_resources_dir[0] != '\0') {
-        places.emplace_back(merrow_build_resources_dir);
+        add(Path(merrow_build_resources_dir));
     }
     return places;
+}
+
+std::optional<Error> Bundle::resourcesError(std::string_view bundleName) {
+    const auto places = resourcesCandidates();
+    // resourcesRoot() takes the first folder among the places; those up to it were looked in.
+    const auto root = std::find_if(places.begin(), places.end(), isDirectory);
+    const auto lookedEnd = root == places.end() ? root : std::next(root);
+    std::string looked;
+    for (auto place = places.begin(); place != lookedEnd; ++place) {
+        looked += (looked.empty() ? "" : ", ") + place->string();
+    }
+    std::string problem;
+    if (root == places.end()) {
+        problem = places.empty() ? "no place to look in is known" : "looked in: " + looked;
+    } else if (!bundleName.empty() && !isDirectory(*root / bundleName)) {
+        problem = "looked in: " + looked + " (a folder without \"" + std::string(bundleName) + "\")";
+    } else {
+        return std::nullopt;
+    }
+    return Error{kBundleErrorDomain, 1,
+                 "The framework's resources were not found; " + problem +
+                     ". Give their folder with pf::Bundle::setResourcesRoot() at start-up (pkg-config "
+                     "--variable=resourcesdir merrow names the installed one), or set MERROW_RESOURCES_DIR."};
 }
 
 Bundle::Path Bundle::resourcesRoot() {
@@ -88,16 +119,13 @@ Bundle::Path Bundle::resourcesRoot() {
         }
     }
     if (!g_reportedMissing.exchange(true)) {
-        std::string looked;
-        for (const auto& place : places) {
-            looked += (looked.empty() ? "" : ", ") + place.string();
+        if (auto missing = resourcesError()) {
+            Logger::shared().logUngated(LogEntry{LogLevel::Error,
+                                                 missing->localizedDescription,
+                                                 std::nullopt,
+                                                 {},
+                                                 std::source_location::current()});
         }
-        Logger::shared().logUngated(LogEntry{LogLevel::Error,
-                                             "The framework's resources were not found; looked in: " +
-                                                 looked + ". Set MERROW_RESOURCES_DIR to their folder.",
-                                             std::nullopt,
-                                             {},
-                                             std::source_location::current()});
     }
     return places.empty() ? Path() : places.front();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -205,6 +206,54 @@ TEST_F(BundleTest, resourcesNotFoundAreOneErrorNamingWhereItLooked) {
     EXPECT_EQ(entries[0].level, LogLevel::Error);
     EXPECT_NE(entries[0].message.find(missing.string()), std::string::npos) << entries[0].message;
     EXPECT_NE(entries[0].message.find("MERROW_RESOURCES_DIR"), std::string::npos) << entries[0].message;
+    EXPECT_NE(entries[0].message.find("pf::Bundle::setResourcesRoot()"), std::string::npos)
+        << entries[0].message;
+}
+
+// The installed places relative to the library and to the program are one place when both
+// folders lie side by side.
+TEST_F(BundleTest, eachPlaceIsLookedAtOnce) {
+    ResourcesDirVariable unset(std::nullopt);
+    auto places = Bundle::resourcesCandidates();
+    ASSERT_FALSE(places.empty());
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(std::adjacent_find(places.begin(), places.end()), places.end());
+}
+
+TEST_F(BundleTest, resourcesErrorListsThePlacesLookedAtOnceAndBothWaysToGiveTheFolder) {
+    ResourcesDirVariable unset(std::nullopt);
+    const auto root = Sandbox::current()->caches() / "resources";
+    const auto nowhere = Sandbox::current()->caches() / "nowhere";
+    ASSERT_TRUE(FileManager::createDirectories(root / "Lib").ok());
+    ASSERT_TRUE(FileManager::createDirectories(dir).ok());
+    struct Case {
+        std::filesystem::path given;
+        std::string bundleName;
+        std::optional<std::string> listed;  // none: no error
+    };
+    const Case cases[] = {
+        {nowhere, "", nowhere.string() + "."},
+        {nowhere, "Lib", nowhere.string() + "."},
+        {dir, "Lib", dir.string() + " (a folder without \"Lib\")."},
+        {dir, "", std::nullopt},
+        {root, "Lib", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given.string() + " " + c.bundleName);
+        Bundle::setResourcesRoot(c.given);
+        const auto error = Bundle::resourcesError(c.bundleName);
+        Bundle::setResourcesRoot({});
+        ASSERT_EQ(error.has_value(), c.listed.has_value()) << (error ? error->localizedDescription : "");
+        if (!error) {
+            continue;
+        }
+        const std::string& text = error->localizedDescription;
+        EXPECT_EQ(error->domain, kBundleErrorDomain);
+        EXPECT_NE(text.find("looked in: " + *c.listed), std::string::npos) << text;
+        EXPECT_EQ(text.find(c.given.string()), text.rfind(c.given.string())) << text;
+        EXPECT_NE(text.find("pf::Bundle::setResourcesRoot()"), std::string::npos) << text;
+        EXPECT_NE(text.find("MERROW_RESOURCES_DIR"), std::string::npos) << text;
+    }
 }
 
 }  // namespace
