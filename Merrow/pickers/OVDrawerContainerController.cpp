@@ -242,20 +242,25 @@ std::optional<OVDrawerPosition> OVDrawerContainerController::wheelPosition(pf::P
     // neither collapses nor closes it.
     const pf::CGFloat height = m_drawerView->frame().height();
     const bool up = translation.y < 0;
-    std::optional<OVDrawerPosition> next;
-    pf::CGFloat nextDistance = 0;
-    for (auto position : supportedPositions()) {
-        if (position != OVDrawerPosition::partiallyRevealed && position != OVDrawerPosition::open) {
-            continue;
-        }
+    return nearestPosition(height, [&](OVDrawerPosition position) {
         const pf::CGFloat other = drawerHeight(position);
-        const pf::CGFloat distance = std::abs(other - height);
-        if ((up ? other > height : other < height) && (!next || distance < nextDistance)) {
-            next = position;
-            nextDistance = distance;
+        return (position == OVDrawerPosition::partiallyRevealed || position == OVDrawerPosition::open) &&
+               (up ? other > height : other < height);
+    });
+}
+
+std::optional<OVDrawerPosition> OVDrawerContainerController::nearestPosition(
+    pf::CGFloat height, const std::function<bool(OVDrawerPosition)>& accepts) {
+    std::optional<OVDrawerPosition> best;
+    pf::CGFloat bestDistance = 0;
+    for (auto position : supportedPositions()) {
+        const pf::CGFloat distance = std::abs(drawerHeight(position) - height);
+        if (accepts(position) && (!best || distance < bestDistance)) {
+            best = position;
+            bestDistance = distance;
         }
     }
-    return next;
+    return best;
 }
 
 pf::CGFloat OVDrawerContainerController::followDrag(pf::UIPanGestureRecognizer& pan) {
@@ -274,27 +279,14 @@ pf::CGFloat OVDrawerContainerController::followDrag(pf::UIPanGestureRecognizer& 
 
 std::optional<OVDrawerPosition> OVDrawerContainerController::snapPosition(pf::CGFloat shown,
                                                                           pf::CGFloat moved) {
-    const auto supported = supportedPositions();
-    auto nearestOf = [&](const auto& accepts) {
-        std::optional<OVDrawerPosition> best;
-        pf::CGFloat bestDistance = 0;
-        for (auto position : supported) {
-            const pf::CGFloat distance = std::abs(drawerHeight(position) - shown);
-            if (accepts(position) && (!best || distance < bestDistance)) {
-                best = position;
-                bestDistance = distance;
-            }
-        }
-        return best;
-    };
-    const auto nearest = nearestOf([](OVDrawerPosition) { return true; });
+    const auto nearest = nearestPosition(shown, [](OVDrawerPosition) { return true; });
     if (!nearest || std::abs(moved) <= kSnapThreshold || *nearest == OVDrawerPosition::closed) {
         return nearest;
     }
     // A longer drag does not fall back to where it started: it goes on to the nearest position
     // past its start in its direction. Only a drag that brings the drawer nearest to closed
     // closes it.
-    const auto onward = nearestOf([&](OVDrawerPosition position) {
+    const auto onward = nearestPosition(shown, [&](OVDrawerPosition position) {
         const pf::CGFloat height = drawerHeight(position);
         return position != OVDrawerPosition::closed &&
                (moved > 0 ? height > m_dragStartHeight : height < m_dragStartHeight);

@@ -23,6 +23,7 @@
 // children; the delegate is the drawer content itself, read at each use. Main thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,6 +121,9 @@ private:
     std::optional<OVDrawerPosition> snapPosition(pf::CGFloat shown, pf::CGFloat moved);
     // The position a wheel turn, as the pan's `translation`, takes the drawer to.
     std::optional<OVDrawerPosition> wheelPosition(pf::Point translation);
+    // The supported position whose height is nearest to `height` among those `accepts` takes.
+    std::optional<OVDrawerPosition> nearestPosition(pf::CGFloat height,
+                                                    const std::function<bool(OVDrawerPosition)>& accepts);
     std::vector<OVDrawerPosition> supportedPositions() const;
     void layoutDrawer(pf::CGFloat height);
     void embedDrawerContent();

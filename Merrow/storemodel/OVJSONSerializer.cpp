@@ -33,9 +33,7 @@ std::vector<std::shared_ptr<pf::Record>> ownedRecords(const OVChatConversation& 
         return true;
     };
     const auto listOptions = [&](const auto& options) {
-        for (const auto& option : options) {
-            owned.push_back(option);
-        }
+        owned.insert(owned.end(), options.begin(), options.end());
     };
     for (const auto& message : conversation.allMessages()) {
         owned.push_back(message);
