@@ -2,12 +2,12 @@
 //
 // After a node is played, the engine moves on by the node's rules, or its default next node,
 // to the next node that carries a message, passing through rule-only nodes (a node reached
-// without a message and that is not rule-only ends the flow). Only two things change the bot
-// context that the rules see while a bot plays: the user's answer to a question (a node
-// whose input has a type waits for it) and a host task (a node's `asyncTaskId`, whose answer
-// may bring context entries). Nothing else a node carries (texts, end types, next bots,
-// animations) does. A loop of played nodes without either takes the same way on every round,
-// writing one more message each time, for ever.
+// without a message and that is not rule-only ends the flow). Only two steps of a bot change
+// the bot context that the rules see: the user's answer to a question (a node whose input has
+// a type waits for it) and a host task (a node's `asyncTaskId`, whose answer may bring context
+// entries). Nothing else a node carries (texts, end types, next bots, animations) does, and
+// the rules are judged on the context alone. A loop of played nodes without either step takes
+// the same way on every round, writing one more message each time, for ever.
 //
 // The search is linear in the bot's size (its nodes and rules, and the ids they name): rules
 // are reached through one graph vertex per rule id, shared by every node that lists the id.
