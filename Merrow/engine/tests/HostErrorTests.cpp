@@ -283,6 +283,12 @@ void eraseMember(pf::Value& object, const char* key) {
     object.asObject()->erase(key);
 }
 
+// n2 asks nothing and leads back to n1: the two nodes send their texts for ever.
+void loopWithoutQuestion(pf::Value& document) {
+    nodeAt(document, 1)["defaultNextNodeId"] = "n1";
+    eraseMember(nodeAt(document, 1), "inputId");
+}
+
 TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarningNamingWhatAndWhere) {
     struct Case {
         const char* name;
@@ -318,13 +324,6 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
     auto params = [](const char* text) {
         return [text](pf::Value& document) { greeterInput(document)["params"] = text; };
     };
-    // n2 leads back to n1: its question, as `edit` leaves it, is all that can end the loop.
-    auto loopBack = [](std::function<void(pf::Value&)> edit) {
-        return [edit](pf::Value& document) {
-            nodeAt(document, 1)["defaultNextNodeId"] = "n1";
-            edit(document);
-        };
-    };
     const std::string noOperand = ": the condition finds no value to compare with.";
     const std::string loopOfTheTwo =
         "greeter.json: the loop of nodes \"n1\", \"n2\" has no question that waits for an answer and no host "
@@ -346,9 +345,8 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
           noOperand}},
         {"a condition value that is an array",
          conditionValue("[18]"),
-         {"greeter.json: rule \"r1\" has the condition value \"[18]\", which is JSON but not an object with "
-          "a "
-          "\"value\" member" +
+         {"greeter.json: rule \"r1\" has the condition value \"[18]\", which is JSON but not an object "
+          "with a \"value\" member" +
           noOperand}},
         {"a condition value that is an object without \"value\"",
          conditionValue("{}"),
@@ -425,28 +423,29 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
          [](pf::Value& d) { eraseMember(nodeAt(d, 0), "id"); },
          {"greeter.json: node at sequence 1 has no \"id\": it is the first node, and a conversation of the "
           "bot starts with no message."}},
-        {"a loop of two messages",
-         loopBack([](pf::Value& d) { eraseMember(nodeAt(d, 1), "inputId"); }),
-         {loopOfTheTwo}},
+        {"a loop of two messages", loopWithoutQuestion, {loopOfTheTwo}},
         {"a loop of a node to itself",
          [](pf::Value& d) { nodeAt(d, 0)["defaultNextNodeId"] = "n1"; },
          {"greeter.json: the loop of node \"n1\" has no question that waits for an answer and no host task, "
           "the only steps that change what the rules see: the bot plays it for ever."}},
-        {"a loop with a question", loopBack([](pf::Value&) {}), {}},
+        {"a loop with a question", [](pf::Value& d) { nodeAt(d, 1)["defaultNextNodeId"] = "n1"; }, {}},
         {"a loop with a host task",
-         loopBack([](pf::Value& d) {
-             eraseMember(nodeAt(d, 1), "inputId");
+         [](pf::Value& d) {
+             loopWithoutQuestion(d);
              nodeAt(d, 1)["asyncTaskId"] = "refresh";
-         }),
+         },
          {}},
         {"a loop whose question has no type",
-         loopBack([](pf::Value& d) { eraseMember(greeterInput(d), "type"); }),
+         [](pf::Value& d) {
+             nodeAt(d, 1)["defaultNextNodeId"] = "n1";
+             eraseMember(greeterInput(d), "type");
+         },
          {"greeter.json: input \"i2\" has no \"type\": its message asks nothing and the bot goes on without "
           "waiting for an answer.",
           loopOfTheTwo}},
         {"a loop left by a rule without conditions",
-         loopBack([](pf::Value& d) {
-             eraseMember(nodeAt(d, 1), "inputId");
+         [](pf::Value& d) {
+             loopWithoutQuestion(d);
              addRule(d, "equal", R"({"value": "Ann"})");
              (*d["rules"].asArray())[0]["conditions"] = pf::Array{};
              (*d["rules"].asArray())[0]["nextNodeId"] = "n3";
@@ -454,7 +453,7 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
              end["id"] = "n3";
              end["sequence"] = 3;
              d["nodes"].push_back(end);
-         }),
+         },
          {}},
         {"a loop of eight nodes names six",
          [](pf::Value& d) {
@@ -492,16 +491,8 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
     }
 }
 
-// The bot of the loop case above: n1 and n2 send their texts and lead to each other.
-std::string loopingBot() {
-    return editedHostErrorBot([](pf::Value& document) {
-        nodeAt(document, 1)["defaultNextNodeId"] = "n1";
-        eraseMember(nodeAt(document, 1), "inputId");
-    });
-}
-
 TEST_F(HostErrorTest, aLoopThatNothingBreaksIsWarnedOfAndStillPlaysAsWritten) {
-    writeBot("greeter.json", loopingBot());
+    writeBot("greeter.json", editedHostErrorBot(loopWithoutQuestion));
     ASSERT_TRUE(manager()->initialize(delegate, false).ok());
     pf::test::LogCapture logs;
     ASSERT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
@@ -521,8 +512,7 @@ TEST_F(HostErrorTest, aHostTaskOnALoopChangesWhatItsRulesSee) {
     // n2 runs the host task "refresh"; a rule of n2 leaves the loop for n3 once the task has
     // put "done" into the context.
     writeBot("greeter.json", editedHostErrorBot([](pf::Value& document) {
-                 nodeAt(document, 1)["defaultNextNodeId"] = "n1";
-                 eraseMember(nodeAt(document, 1), "inputId");
+                 loopWithoutQuestion(document);
                  nodeAt(document, 1)["asyncTaskId"] = "refresh";
                  addRule(document, "exists", "");
                  ruleCondition(document)["attribute"] = "done";
