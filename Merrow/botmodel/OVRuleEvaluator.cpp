@@ -4,9 +4,7 @@
 #include <compare>
 
 #include "Merrow/botmodel/OVLog.hpp"
-#include "Merrow/botmodel/OVWMBot.hpp"
 #include "Merrow/botmodel/OVWMRule.hpp"
-#include "platform/runtime/Json.hpp"
 #include "platform/values/Regex.hpp"
 
 namespace {
@@ -86,15 +84,8 @@ bool OVRuleEvaluator::evaluateCondition(const OVWMCondition& condition, const pf
     if (!condition.attribute || !condition.operator_) {
         return false;
     }
-    // The operand is the "value" member of the object written as JSON text in `value`.
-    pf::Value operandObject;
-    if (condition.value) {
-        if (auto parsed = pf::parseJson(*condition.value, OVWMBot::documentLimits());
-            parsed && parsed->isObject()) {
-            operandObject = std::move(parsed).value();
-        }
-    }
-    const OptionalValue operand = valueMember(&operandObject);
+    const std::optional<pf::Value> operandValue = condition.operand();
+    const OptionalValue operand = operandValue ? &*operandValue : nullptr;
     const std::optional<Operator> op = ov::fromRawValue<Operator>(*condition.operator_);
     if (!op) {
         return false;

@@ -1,12 +1,16 @@
 #include "Merrow/botmodel/OVWMBot.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <string_view>
 #include <unordered_set>
 
 #include "Merrow/botmodel/BotDecoding.hpp"
 #include "Merrow/botmodel/InputConstants.hpp"
+#include "Merrow/botmodel/JsonText.hpp"
 #include "Merrow/botmodel/MessageConstants.hpp"
+#include "Merrow/botmodel/NodeLoops.hpp"
 #include "Merrow/botmodel/Operator.hpp"
 
 using namespace ov::decoding;
@@ -148,13 +152,18 @@ std::vector<const OVWMStringTranslation*> OVWMBot::getStringTranslations(
     return allWithIds(stringTranslations, ids);
 }
 
-std::optional<std::string> OVWMBot::getFirstNodeId() const {
+const OVWMNode* OVWMBot::getFirstNode() const {
     const OVWMNode* first = nullptr;
     for (const OVWMNode& node : nodes) {
         if (first == nullptr || node.sequence < first->sequence) {
             first = &node;
         }
     }
+    return first;
+}
+
+std::optional<std::string> OVWMBot::getFirstNodeId() const {
+    const OVWMNode* first = getFirstNode();
     return first != nullptr ? first->id : std::nullopt;
 }
 
@@ -249,37 +258,121 @@ std::optional<std::string> OVWMBot::firstDanglingReference() const {
     return std::nullopt;
 }
 
+namespace {
+
+// A node's sequence as the file writes it: 2 for 2.0, 1.5 for 1.5.
+std::string sequenceText(float sequence) {
+    char text[32];
+    const auto written = std::to_chars(std::begin(text), std::end(text), sequence);
+    return std::string(text, written.ptr);
+}
+
+// The longest list of nodes a loop's warning names before it counts the rest.
+constexpr std::size_t kNamedLoopNodes = 6;
+
+std::string loopPhrase(const std::vector<const OVWMNode*>& loop) {
+    std::string names;
+    const std::size_t named = std::min(loop.size(), kNamedLoopNodes);
+    for (std::size_t i = 0; i < named; ++i) {
+        names += (i == 0 ? "" : ", ") + quotedBotId(loop[i]->id.value_or(""));
+    }
+    if (loop.size() > named) {
+        names += " and " + std::to_string(loop.size() - named) + " more";
+    }
+    return std::string("the loop of ") + (loop.size() == 1 ? "node " : "nodes ") + names +
+           " has no question that waits for an answer and no host task, the only steps that change what "
+           "the rules see: the bot plays it for ever";
+}
+
+}  // namespace
+
 std::vector<std::string> OVWMBot::unsupportedValues() const {
     std::vector<std::string> found;
     auto owner = [](std::string_view kind, const std::optional<std::string>& id) {
         return std::string(kind) + " " + (id ? quotedBotId(*id) : std::string("without id"));
     };
+    const OVWMNode* firstNode = getFirstNode();
+    for (const OVWMNode& node : nodes) {
+        if (!node.id) {
+            found.push_back("node at sequence " + sequenceText(node.sequence) + " has no \"id\": " +
+                            (&node == firstNode ? "it is the first node, and a conversation of the bot "
+                                                  "starts with no message"
+                                                : "no rule or node can lead to it"));
+        }
+    }
     for (const OVWMRule& rule : rules) {
         for (const OVWMCondition& condition : rule.conditions) {
-            if (condition.operator_ && !ov::fromRawValue<Operator>(*condition.operator_)) {
+            if (!condition.attribute) {
+                found.push_back(owner("rule", rule.id) +
+                                " has a condition without \"attribute\": the condition never holds");
+            }
+            if (!condition.operator_) {
+                found.push_back(owner("rule", rule.id) +
+                                " has a condition without \"operator\": the condition never holds");
+                continue;
+            }
+            const std::optional<Operator> op = ov::fromRawValue<Operator>(*condition.operator_);
+            if (!op) {
                 found.push_back(owner("rule", rule.id) + " has the operator " +
                                 quotedBotId(*condition.operator_) +
                                 ", which the rule evaluator does not know: the condition never holds");
             }
-            // The rule evaluator reads the value under the same limits.
-            if (condition.value && !pf::parseJson(*condition.value, documentLimits())) {
+            // The existence operators read no operand; every other one needs it.
+            if ((op && ov::isExistenceOperator(*op)) || condition.operand()) {
+                continue;
+            }
+            if (!condition.value) {
+                found.push_back(owner("rule", rule.id) +
+                                " has a condition without \"value\": the condition finds no value to compare "
+                                "with");
+            } else if (!ov::isJsonText(*condition.value, documentLimits())) {
                 found.push_back(owner("rule", rule.id) + " has the condition value " +
                                 quotedBotId(*condition.value) +
                                 ", which is not JSON: the condition finds no value to compare with");
+            } else {
+                found.push_back(owner("rule", rule.id) + " has the condition value " +
+                                quotedBotId(*condition.value) +
+                                ", which is JSON but not an object with a \"value\" member: the condition "
+                                "finds no value to compare with");
             }
         }
     }
     for (const OVWMMessage& message : messages) {
-        if (message.type && !ov::isShownMessageType(*message.type)) {
+        if (!message.type) {
+            found.push_back(owner("message", message.id) + " has no \"type\": its bubble reads \"??\"");
+        } else if (!ov::isShownMessageType(*message.type)) {
             found.push_back(owner("message", message.id) + " has the type " + quotedBotId(*message.type) +
                             ", which the chat does not show: its bubble reads \"??\"");
         }
     }
     for (const OVWMInput& input : inputs) {
-        if (input.type && !ov::isKnownInputType(*input.type)) {
+        if (!input.type) {
+            found.push_back(owner("input", input.id) +
+                            " has no \"type\": its message asks nothing and the bot goes on without "
+                            "waiting for an answer");
+        } else if (!ov::isKnownInputType(*input.type)) {
             found.push_back(owner("input", input.id) + " has the type " + quotedBotId(*input.type) +
                             ", which names no input kind or keyboard: it asks for plain text");
         }
+        if (input.params && !ov::objectInJsonText(*input.params)) {
+            found.push_back(owner("input", input.id) + " has the params " + quotedBotId(*input.params) +
+                            ", which is not the JSON text of an object: every setting takes its default");
+        }
+        const auto& options = input.options.value_or(std::vector<OVWMInputOption>{});
+        for (std::size_t i = 0; i < options.size(); ++i) {
+            const std::optional<std::string>& value = options[i].associatedValue;
+            const std::string option = "option " + std::to_string(i + 1) + " of " + owner("input", input.id);
+            if (!value) {
+                found.push_back(option + " has no \"associatedValue\": choosing it answers no value");
+            } else if (!ov::valueInJsonText(*value)) {
+                found.push_back(option + " has the associatedValue " + quotedBotId(*value) +
+                                ", which is not the JSON text of an object with a \"value\" member: "
+                                "choosing it answers no value");
+            }
+        }
+    }
+    for (const auto& loop : ov::loopsThatNothingBreaks(*this)) {
+        found.push_back(loopPhrase(loop));
     }
     return found;
 }

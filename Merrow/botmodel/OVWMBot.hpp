@@ -84,17 +84,30 @@ public:
     // (A/B testing strings), an A/B testing string's localized strings and a localized
     // string's translations. Nodes first, in document order, then the other kinds.
     std::optional<std::string> firstDanglingReference() const;
-    // The values that the bot plays otherwise than their texts say, one phrase each ('rule
-    // "r1" has the operator "Equal", which the rule evaluator does not know: the condition never
-    // holds'), in document order (rules, then messages, then inputs); empty when there are none.
-    // Listed: a condition operator that names no Operator, a condition value that is not JSON,
-    // a message type whose bubble the chat does not show, and an input type that names neither
-    // an input kind nor a keyboard type. Such a bot still plays; these are what its author
-    // would otherwise find only as a wrong branch, a "??" bubble or a plain text question.
+    // What the bot plays otherwise than its file says, one phrase each ('rule "r1" has the
+    // operator "Equal", which the rule evaluator does not know: the condition never holds'),
+    // nodes first, then rules, messages and inputs in document order, then loops; empty when
+    // there is nothing. Listed:
+    // - a node without "id" (nothing leads to it; as the first node, it starts nothing);
+    // - a condition without "attribute" or "operator", an operator that names no Operator, and,
+    //   unless the operator is an existence operator, a condition that gives no operand: no
+    //   "value", a value that is not JSON, or JSON that is not an object with a "value" member
+    //   (read as the rule evaluator reads it);
+    // - a message without "type" or of a type whose bubble the chat does not show;
+    // - an input without "type" (its message does not wait), a type that names neither an
+    //   input kind nor a keyboard type, "params" that are not the JSON text of an object, and
+    //   an option whose "associatedValue" is missing or is not the JSON text of an object with
+    //   a "value" member (choosing it answers no value);
+    // - each loop of nodes that nothing breaks (ov::loopsThatNothingBreaks), naming its nodes.
+    // Such a bot still plays; these are what its author would otherwise find only as a wrong
+    // branch, a "??" bubble, a question that does not wait or a bot that never ends.
     std::vector<std::string> unsupportedValues() const;
     // "<name> (#<build>)"; an absent name reads as the empty text, an absent build as "?".
     std::string botDescription() const;
 
 private:
     static OVWMBot decodeRoot(const pf::Value& root);
+    // The node with the lowest sequence (the first in document order among equal ones), or
+    // nullptr without nodes.
+    const OVWMNode* getFirstNode() const;
 };

@@ -1,6 +1,8 @@
 #include "Merrow/botmodel/OVWMCondition.hpp"
 
 #include "Merrow/botmodel/BotDecoding.hpp"
+#include "Merrow/botmodel/JsonText.hpp"
+#include "Merrow/botmodel/OVWMBot.hpp"
 
 using namespace ov::decoding;
 
@@ -21,4 +23,11 @@ pf::Value OVWMCondition::encode() const {
     put(object, "value", value);
     put(object, "comparedAttribute", comparedAttribute);
     return object;
+}
+
+std::optional<pf::Value> OVWMCondition::operand() const {
+    if (!value) {
+        return std::nullopt;
+    }
+    return ov::valueInJsonText(*value, OVWMBot::documentLimits());
 }

@@ -23,4 +23,9 @@ public:
     // The object form with the present fields (keys "attribute", "operator", "value",
     // "comparedAttribute").
     pf::Value encode() const;
+
+    // The operand as the rule evaluator reads it: the "value" member of the object written in
+    // `value`, parsed under the bot document's limits; none when `value` is absent, is not JSON,
+    // is not an object or has no "value" member.
+    std::optional<pf::Value> operand() const;
 };

@@ -511,11 +511,8 @@ void OVMessageManager::processChatMessageUpdateComingFromTheUser(const std::stri
                         if (!option) {
                             continue;
                         }
-                        auto associated = pf::parseJson(option->associatedValue());
-                        if (associated.ok() && associated->isObject()) {
-                            if (const pf::Value* value = associated->find("value")) {
-                                values.push_back(*value);
-                            }
+                        if (auto value = option->associatedValueValue()) {
+                            values.push_back(std::move(*value));
                         }
                     }
                     pf::Object entry{{"value", pf::Value(std::move(values))}};

@@ -1,6 +1,6 @@
 #include "Merrow/storemodel/InputParams.hpp"
 
-#include "platform/runtime/Json.hpp"
+#include "Merrow/botmodel/JsonText.hpp"
 
 namespace ov {
 
@@ -17,14 +17,7 @@ pf::Object inputParams(const std::optional<std::string>& params) {
     if (!params) {
         return {};
     }
-    auto parsed = pf::parseJson(*params);
-    if (!parsed.ok()) {
-        return {};
-    }
-    if (const pf::Object* object = parsed.value().asObject()) {
-        return *object;
-    }
-    return {};
+    return objectInJsonText(*params).value_or(pf::Object{});
 }
 
 std::optional<bool> boolParam(const pf::Object& params, std::string_view key) {

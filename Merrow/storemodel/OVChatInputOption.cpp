@@ -1,10 +1,10 @@
 #include "Merrow/storemodel/OVChatInputOption.hpp"
 
+#include "Merrow/botmodel/JsonText.hpp"
 #include "Merrow/botmodel/OVInputOption.hpp"
 #include "Merrow/botmodel/Stringify.hpp"
 #include "Merrow/content/OVSimpleObject.hpp"
 #include "Merrow/storemodel/RecordDefaults.hpp"
-#include "platform/runtime/Json.hpp"
 
 const pf::RecordType& OVChatInputOption::declaredType() {
     static const pf::RecordType& type = pf::RecordType::declare<OVChatInputOption>(
@@ -17,12 +17,7 @@ const pf::RecordType& OVChatInputOption::declaredType() {
 }
 
 std::optional<pf::Value> OVChatInputOption::associatedValueValue() const {
-    auto parsed = pf::parseJson(associatedValue());
-    if (!parsed.ok()) {
-        return std::nullopt;
-    }
-    const pf::Value* value = parsed.value().find("value");
-    return value != nullptr ? std::optional<pf::Value>(*value) : std::nullopt;
+    return ov::valueInJsonText(associatedValue());
 }
 
 std::shared_ptr<OVChatInputOption> OVChatInputOption::initWithInputOption(const OVInputOption& inputOption) {

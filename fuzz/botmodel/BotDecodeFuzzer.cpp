@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the bot document decoder. A document that decodes must survive an
 // encode/decode round trip unchanged, and every read-only operation on it must finish: the
-// look-ups, the next-node walk from every node (cycles included) and the text resolution of
-// every A/B text set.
+// look-ups, the next-node walk from every node (cycles included), the text resolution of
+// every A/B text set and the registration's checks (the loop search included).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     (void)bot.getFirstNodeId();
     (void)bot.botDescription();
+    (void)bot.firstDanglingReference();
+    (void)bot.unsupportedValues();
     const pf::Object context;
     for (const OVWMNode& node : bot.nodes) {
         node.calculateNextMessageNode(bot, context, [](const OVWMNode*) {});

@@ -266,38 +266,211 @@ TEST_F(HostErrorTest, runningAfterStopNamesTheCall) {
               "The framework is stopped: call OVManager::shared()->start() first.");
 }
 
+// The parts of hostErrorBot() that the cases below edit.
+pf::Value& nodeAt(pf::Value& document, std::size_t index) {
+    return (*document["nodes"].asArray())[index];
+}
+
+pf::Value& greeterInput(pf::Value& document) {
+    return (*document["inputs"].asArray())[0];
+}
+
+pf::Value& ruleCondition(pf::Value& document) {
+    return (*(*document["rules"].asArray())[0]["conditions"].asArray())[0];
+}
+
+void eraseMember(pf::Value& object, const char* key) {
+    object.asObject()->erase(key);
+}
+
+// n2 asks nothing and leads back to n1: the two nodes send their texts for ever.
+void loopWithoutQuestion(pf::Value& document) {
+    nodeAt(document, 1)["defaultNextNodeId"] = "n1";
+    eraseMember(nodeAt(document, 1), "inputId");
+}
+
 TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarningNamingWhatAndWhere) {
     struct Case {
         const char* name;
         std::function<void(pf::Value&)> edit;
-        std::string warning;  // empty: none
+        std::vector<std::string> warnings;  // the whole lines, in order
     };
     auto messageType = [](const char* type) {
         return [type](pf::Value& document) { (*document["messages"].asArray())[0]["type"] = type; };
     };
     auto inputType = [](const char* type) {
-        return [type](pf::Value& document) { (*document["inputs"].asArray())[0]["type"] = type; };
+        return [type](pf::Value& document) { greeterInput(document)["type"] = type; };
     };
+    auto conditionValue = [](const char* value) {
+        return [value](pf::Value& document) { addRule(document, "equal", value); };
+    };
+    auto withoutInCondition = [](const char* key, const char* op = "equal") {
+        return [key, op](pf::Value& document) {
+            addRule(document, op, R"({"value": "Ann"})");
+            eraseMember(ruleCondition(document), key);
+        };
+    };
+    // The question i2 as buttons whose one option has `associatedValue` (none: no such member).
+    auto option = [](std::optional<std::string> associatedValue) {
+        return [associatedValue](pf::Value& document) {
+            pf::Value choice = pf::Value::object();
+            if (associatedValue) {
+                choice["associatedValue"] = *associatedValue;
+            }
+            greeterInput(document)["type"] = "buttons";
+            greeterInput(document)["options"] = pf::Array{choice};
+        };
+    };
+    auto params = [](const char* text) {
+        return [text](pf::Value& document) { greeterInput(document)["params"] = text; };
+    };
+    const std::string noOperand = ": the condition finds no value to compare with.";
+    const std::string loopOfTheTwo =
+        "greeter.json: the loop of nodes \"n1\", \"n2\" has no question that waits for an answer and no host "
+        "task, the only steps that change what the rules see: the bot plays it for ever.";
     const std::vector<Case> cases = {
-        {"a sound rule", [](pf::Value& d) { addRule(d, "equal", R"({"value": "Ann"})"); }, ""},
+        {"a sound rule", [](pf::Value& d) { addRule(d, "equal", R"({"value": "Ann"})"); }, {}},
         {"an operator the evaluator does not know",
          [](pf::Value& d) { addRule(d, "Equal", R"({"value": "Ann"})"); },
-         "greeter.json: rule \"r1\" has the operator \"Equal\", which the rule evaluator does not know: the "
-         "condition never holds."},
-        {"a condition value that is not JSON", [](pf::Value& d) { addRule(d, "equal", "{value: Ann}"); },
-         "greeter.json: rule \"r1\" has the condition value \"{value: Ann}\", which is not JSON: the "
-         "condition finds no value to compare with."},
-        {"a message type of the vocabulary the chat does not show", messageType("gif"),
-         "greeter.json: message \"m1\" has the type \"gif\", which the chat does not show: its bubble reads "
-         "\"??\"."},
-        {"a message type outside the vocabulary", messageType("video"),
-         "message \"m1\" has the type \"video\""},
-        {"an image message", messageType("image"), ""},
-        {"an input type that differs from a kind only in case", inputType("Picture"),
-         "greeter.json: input \"i2\" has the type \"Picture\", which names no input kind or keyboard: "
-         "it asks for plain text."},
-        {"an input kind", inputType("picture"), ""},
-        {"a keyboard type", inputType("phoneNumber"), ""},
+         {"greeter.json: rule \"r1\" has the operator \"Equal\", which the rule evaluator does not know: the "
+          "condition never holds."}},
+        {"a condition value that is not JSON",
+         conditionValue("{value: Ann}"),
+         {"greeter.json: rule \"r1\" has the condition value \"{value: Ann}\", which is not JSON" +
+          noOperand}},
+        {"a condition value that is a bare number",
+         conditionValue("18"),
+         {"greeter.json: rule \"r1\" has the condition value \"18\", which is JSON but not an object with a "
+          "\"value\" member" +
+          noOperand}},
+        {"a condition value that is an array",
+         conditionValue("[18]"),
+         {"greeter.json: rule \"r1\" has the condition value \"[18]\", which is JSON but not an object "
+          "with a \"value\" member" +
+          noOperand}},
+        {"a condition value that is an object without \"value\"",
+         conditionValue("{}"),
+         {"greeter.json: rule \"r1\" has the condition value \"{}\", which is JSON but not an object with a "
+          "\"value\" member" +
+          noOperand}},
+        {"a condition value holding null", conditionValue(R"({"value": null})"), {}},
+        {"a condition without value",
+         withoutInCondition("value"),
+         {"greeter.json: rule \"r1\" has a condition without \"value\"" + noOperand}},
+        {"an existence condition without value", withoutInCondition("value", "exists"), {}},
+        {"an existence condition whose value is not JSON",
+         [](pf::Value& d) { addRule(d, "doesNotExist", "{value: Ann}"); },
+         {}},
+        {"a condition without attribute",
+         withoutInCondition("attribute"),
+         {"greeter.json: rule \"r1\" has a condition without \"attribute\": the condition never holds."}},
+        {"a condition without operator",
+         withoutInCondition("operator"),
+         {"greeter.json: rule \"r1\" has a condition without \"operator\": the condition never holds."}},
+        {"a message type of the vocabulary the chat does not show",
+         messageType("gif"),
+         {"greeter.json: message \"m1\" has the type \"gif\", which the chat does not show: its bubble reads "
+          "\"??\"."}},
+        {"a message type outside the vocabulary",
+         messageType("video"),
+         {"greeter.json: message \"m1\" has the type \"video\", which the chat does not show: its bubble "
+          "reads \"??\"."}},
+        {"a message without type",
+         [](pf::Value& d) { eraseMember((*d["messages"].asArray())[1], "type"); },
+         {"greeter.json: message \"m2\" has no \"type\": its bubble reads \"??\"."}},
+        {"an image message", messageType("image"), {}},
+        {"an input type that differs from a kind only in case",
+         inputType("Picture"),
+         {"greeter.json: input \"i2\" has the type \"Picture\", which names no input kind or keyboard: "
+          "it asks for plain text."}},
+        {"an input kind", inputType("picture"), {}},
+        {"a keyboard type", inputType("phoneNumber"), {}},
+        {"an input without type",
+         [](pf::Value& d) { eraseMember(greeterInput(d), "type"); },
+         {"greeter.json: input \"i2\" has no \"type\": its message asks nothing and the bot goes on without "
+          "waiting for an answer."}},
+        {"params that are an object", params(R"({"min": 1})"), {}},
+        {"params that are not JSON",
+         params("min=1"),
+         {"greeter.json: input \"i2\" has the params \"min=1\", which is not the JSON text of an object: "
+          "every setting takes its default."}},
+        {"params that are an array",
+         params("[1]"),
+         {"greeter.json: input \"i2\" has the params \"[1]\", which is not the JSON text of an object: "
+          "every setting takes its default."}},
+        {"an option with a value", option(R"({"value": "blue"})"), {}},
+        {"an option whose value is not JSON",
+         option("blue"),
+         {"greeter.json: option 1 of input \"i2\" has the associatedValue \"blue\", which is not the JSON "
+          "text of an object with a \"value\" member: choosing it answers no value."}},
+        {"an option whose value is an object without \"value\"",
+         option("{}"),
+         {"greeter.json: option 1 of input \"i2\" has the associatedValue \"{}\", which is not the JSON "
+          "text of an object with a \"value\" member: choosing it answers no value."}},
+        {"an option without associatedValue",
+         option(std::nullopt),
+         {"greeter.json: option 1 of input \"i2\" has no \"associatedValue\": choosing it answers no "
+          "value."}},
+        {"a node without id after the first",
+         [](pf::Value& d) {
+             pf::Value extra = pf::Value::object();
+             extra["sequence"] = 2.5;
+             extra["messageId"] = "m1";
+             d["nodes"].push_back(extra);
+         },
+         {"greeter.json: node at sequence 2.5 has no \"id\": no rule or node can lead to it."}},
+        {"a first node without id",
+         [](pf::Value& d) { eraseMember(nodeAt(d, 0), "id"); },
+         {"greeter.json: node at sequence 1 has no \"id\": it is the first node, and a conversation of the "
+          "bot starts with no message."}},
+        {"a loop of two messages", loopWithoutQuestion, {loopOfTheTwo}},
+        {"a loop of a node to itself",
+         [](pf::Value& d) { nodeAt(d, 0)["defaultNextNodeId"] = "n1"; },
+         {"greeter.json: the loop of node \"n1\" has no question that waits for an answer and no host task, "
+          "the only steps that change what the rules see: the bot plays it for ever."}},
+        {"a loop with a question", [](pf::Value& d) { nodeAt(d, 1)["defaultNextNodeId"] = "n1"; }, {}},
+        {"a loop with a host task",
+         [](pf::Value& d) {
+             loopWithoutQuestion(d);
+             nodeAt(d, 1)["asyncTaskId"] = "refresh";
+         },
+         {}},
+        {"a loop whose question has no type",
+         [](pf::Value& d) {
+             nodeAt(d, 1)["defaultNextNodeId"] = "n1";
+             eraseMember(greeterInput(d), "type");
+         },
+         {"greeter.json: input \"i2\" has no \"type\": its message asks nothing and the bot goes on without "
+          "waiting for an answer.",
+          loopOfTheTwo}},
+        {"a loop left by a rule without conditions",
+         [](pf::Value& d) {
+             loopWithoutQuestion(d);
+             addRule(d, "equal", R"({"value": "Ann"})");
+             (*d["rules"].asArray())[0]["conditions"] = pf::Array{};
+             (*d["rules"].asArray())[0]["nextNodeId"] = "n3";
+             pf::Value end = pf::Value::object();
+             end["id"] = "n3";
+             end["sequence"] = 3;
+             d["nodes"].push_back(end);
+         },
+         {}},
+        {"a loop of eight nodes names six",
+         [](pf::Value& d) {
+             nodeAt(d, 1)["defaultNextNodeId"] = "n3";
+             eraseMember(nodeAt(d, 1), "inputId");
+             for (int i = 3; i <= 8; ++i) {
+                 pf::Value next = pf::Value::object();
+                 next["id"] = "n" + std::to_string(i);
+                 next["sequence"] = i;
+                 next["messageId"] = "m1";
+                 next["defaultNextNodeId"] = i == 8 ? "n1" : "n" + std::to_string(i + 1);
+                 d["nodes"].push_back(next);
+             }
+         },
+         {"greeter.json: the loop of nodes \"n1\", \"n2\", \"n3\", \"n4\", \"n5\", \"n6\" and 2 more has no "
+          "question that waits for an answer and no host task, the only steps that change what the rules "
+          "see: the bot plays it for ever."}},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -312,17 +485,54 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
         pf::test::DebugAssertionCapture assertions;
         EXPECT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok())
             << c.name;
-        const std::vector<std::string> warnings = warningsAndErrors(logs);
-        if (c.warning.empty()) {
-            EXPECT_TRUE(warnings.empty()) << c.name << ": " << ::testing::PrintToString(warnings);
-        } else {
-            ASSERT_EQ(warnings.size(), 1u) << c.name << ": " << ::testing::PrintToString(warnings);
-            EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << c.name << ": " << warnings[0];
-            EXPECT_EQ(warnings[0].find('\n'), std::string::npos) << c.name;
-        }
+        EXPECT_EQ(warningsAndErrors(logs), c.warnings) << c.name;
         EXPECT_TRUE(assertions.messages().empty()) << c.name;
         EXPECT_EQ(manager()->getLastestBot("greeter")->build, static_cast<std::int64_t>(i + 1)) << c.name;
     }
+}
+
+TEST_F(HostErrorTest, aLoopThatNothingBreaksIsWarnedOfAndStillPlaysAsWritten) {
+    writeBot("greeter.json", editedHostErrorBot(loopWithoutQuestion));
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    pf::test::LogCapture logs;
+    ASSERT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
+    ASSERT_EQ(warningsAndErrors(logs).size(), 1u);
+    EXPECT_NE(warningsAndErrors(logs)[0].find("the loop of nodes \"n1\", \"n2\""), std::string::npos);
+
+    const std::string id = create("greeter");
+    auto messageCount = [&] { return conversation(id)->messages().count(); };
+    ASSERT_TRUE(playUntil([&] { return messageCount() >= 10; }, 60));
+    EXPECT_TRUE(conversation(id)->botRunning());
+    const std::size_t before = messageCount();
+    playUntil([] { return false; }, 30);
+    EXPECT_GT(messageCount(), before) << "the loop goes on";
+}
+
+TEST_F(HostErrorTest, aHostTaskOnALoopChangesWhatItsRulesSee) {
+    // n2 runs the host task "refresh"; a rule of n2 leaves the loop for n3 once the task has
+    // put "done" into the context.
+    writeBot("greeter.json", editedHostErrorBot([](pf::Value& document) {
+                 loopWithoutQuestion(document);
+                 nodeAt(document, 1)["asyncTaskId"] = "refresh";
+                 addRule(document, "exists", "");
+                 ruleCondition(document)["attribute"] = "done";
+                 (*document["rules"].asArray())[0]["nextNodeId"] = "n3";
+                 pf::Value end = pf::Value::object();
+                 end["id"] = "n3";
+                 end["sequence"] = 3;
+                 document["nodes"].push_back(end);
+             }));
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    pf::test::LogCapture logs;
+    ASSERT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
+    EXPECT_TRUE(warningsAndErrors(logs).empty()) << ::testing::PrintToString(warningsAndErrors(logs));
+
+    delegate->taskAnswer = OVWorkflowManagerAsyncTaskResponse::default_(
+        std::vector<OVContextObject>{OVContextObject("done", pf::Value(true))});
+    const std::string id = create("greeter");
+    ASSERT_TRUE(playUntil([&] { return !conversation(id)->botRunning(); }, 60));
+    EXPECT_EQ(conversation(id)->messages().count(), 2u) << "n1, then n2, whose task ends the loop";
+    EXPECT_EQ(delegate->taskRequests, std::vector<std::string>{"refresh"});
 }
 
 TEST_F(HostErrorTest, anEditedBotFileWhoseBuildWasNotRaisedIsWarnedOfAndTheLibraryKeepsItsCopy) {

@@ -3,9 +3,15 @@
 
 #include <fstream>
 
+#include "Merrow/engine/OVManager.hpp"
+#include "Merrow/storemodel/WorkflowManager.hpp"
 #include "apps/demo_host/BotServer.hpp"
 #include "apps/demo_host/tests/DemoHostFixture.hpp"
+#include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/Json.hpp"
+#include "platform/store/StoreProvider.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
+#include "platform/testkit/VirtualClockTest.hpp"
 
 namespace demo_host::test {
 namespace {
@@ -94,6 +100,35 @@ TEST_F(BotServerTest, offersANewerBuildOnlyAndLeavesOutWhatIsNoBot) {
     EXPECT_EQ(get(server, "/files/news.json").find("build")->asIntegral(), 4);
     get(server, "/files/broken.json", 404);
     get(server, "/files/..%2Fnews.json", 404);
+}
+
+// The bot server's bots, registered from their files as a host that ships them would: the
+// registration's check finds nothing they play otherwise than written.
+class StoreBotFilesTest : public pf::test::VirtualClockTest {
+protected:
+    StoreBotFilesTest() {
+        pf::StoreProvider::shared()->setConfiguration(pf::StoreConfiguration::inMemory(
+            "demo-store-bots", ov::workflowManagerVersion, ov::workflowManagerSchema()));
+        pf::Bundle::setMain(pf::Bundle::fromDirectory("main", "com.example.demo-host",
+                                                      std::filesystem::path(MERROW_DEMO_HOST_DIR) / "bots"));
+    }
+};
+
+TEST_F(StoreBotFilesTest, theServersBotsRegisterFromTheirFilesWithoutAnyWarning) {
+    pf::test::LogCapture logs;
+    for (const std::string uuid : {"weather", "recipes"}) {
+        EXPECT_TRUE(
+            OVManager::shared()->registerBot(uuid, OVBotFetchingStrategy::offline(uuid + ".json")).ok())
+            << uuid;
+    }
+    std::vector<std::string> warnings;
+    for (const pf::LogEntry& entry : logs.entries()) {
+        if (entry.level >= pf::LogLevel::Warning) {
+            warnings.push_back(entry.message);
+        }
+    }
+    EXPECT_TRUE(warnings.empty()) << ::testing::PrintToString(warnings);
+    EXPECT_EQ(OVManager::shared()->availableLatestBots().size(), 2u);
 }
 
 }  // namespace
