@@ -235,6 +235,11 @@ TEST_F(ConsoleHostTest, aFullDiskEndsTheRunWithAClearError) {
 TEST_F(ConsoleHostTest, aHomeThatCannotHoldTheDataIsSaidAtTheStart) {
     const std::string storeFile = std::string("/Documents/") + ov::kWorkflowManagerFileName;
     const std::string readOnlyEnd = ". Choose a folder that can be written with --sandbox.\n";
+    // A home that is not there, whose making the unwritable folder "parent" refuses.
+    const auto notMadeInParent = [&](const std::string& folder, const std::string& home) {
+        return "The data folder " + home + " cannot be made in " + folder + "/parent: Permission denied" +
+               readOnlyEnd;
+    };
     struct Case {
         const char* name;
         const char* home;                     // within the test's folder
@@ -284,20 +289,14 @@ TEST_F(ConsoleHostTest, aHomeThatCannotHoldTheDataIsSaidAtTheStart) {
          false,
          {},
          {"parent"},
-         [&](const std::string& folder, const std::string& home) {
-             return "The data folder " + home + " cannot be made in " + folder +
-                    "/parent: Permission denied" + readOnlyEnd;
-         }},
+         notMadeInParent},
         {"a home that is not there, two levels below a folder that cannot be written",
          "parent/below/home",
          false,
          false,
          {},
          {"parent"},
-         [&](const std::string& folder, const std::string& home) {
-             return "The data folder " + home + " cannot be made in " + folder +
-                    "/parent: Permission denied" + readOnlyEnd;
-         }},
+         notMadeInParent},
         {"a home under a file",
          "file/home",
          false,
