@@ -375,8 +375,8 @@ TEST_F(ConsoleHostTest, aBotsLibraryRemovedBetweenRunsIsFilledAgainAndTheWaiting
 }
 
 // A kept conversation resumed by a later run is shown again as it was stored: the bot's lines
-// and the user's answers between them, in the style of answers given live; the answers of the
-// new run follow, each shown once.
+// and the user's answers between them, as answers given live show; the answers of the new run
+// follow, each shown once.
 TEST_F(ConsoleHostTest, aResumedConversationShowsTheStoredAnswersBesideTheBotsLines) {
     DataFolder folder;
     std::string first;
@@ -401,6 +401,12 @@ TEST_F(ConsoleHostTest, aResumedConversationShowsTheStoredAnswersBesideTheBotsLi
     EXPECT_EQ(std::count(after.begin(), after.end(), "you: Ann"), 1) << second;
     EXPECT_EQ(std::count(after.begin(), after.end(), "you: Food"), 1) << second;
     EXPECT_EQ(after.back(), "bot: Thank you, Ann! The survey is over.") << second;
+    endProcess();
+
+    // Over, it is shown again whole: every kind of answer as it showed when given.
+    std::string third;
+    EXPECT_EQ(play("", third, "welcome", folder.path.string()), 0) << third;
+    EXPECT_EQ(conversationLines(third), after) << third;
 }
 
 TEST(ConsoleHostArguments, parsesItsOptionsAndRejectsOthers) {
