@@ -638,11 +638,16 @@ void OVWorkflowManager::startNextBotIfAny(const OVWMNode& node, const std::strin
             auto engine = OVWorkflowManager::shared();
             if (!OVBotImportManager::shared()->botForUuid(nextBotUuid)) {
                 // Said once per start: every later attempt of this start fails the same way.
+                // Nothing in this run takes the conversation up again (only a start goes
+                // through the conversations whose flow stopped), so a bot registered or
+                // downloaded later in this run gets it at the next start.
                 if (engine->m_missingNextBotsReported.insert(nextBotUuid).second) {
                     std::string message = "The conversation \"" + chatConversationId +
                                           "\" cannot be handed over to the next bot \"" + nextBotUuid +
-                                          "\": the bot library holds no build of it; register it with "
-                                          "OVManager::registerBot(), or let its strategy download it.";
+                                          "\": the bot library holds no build of it. The hand-over is "
+                                          "tried again only at the next start (OVManager::initialize() or "
+                                          "start()): register the bot with OVManager::registerBot() before "
+                                          "that start, or let its strategy download it then.";
                     if (error) {
                         message += " Its bot check said: " + error->localizedDescription;
                     }

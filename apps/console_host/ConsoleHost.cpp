@@ -111,6 +111,50 @@ std::optional<std::vector<std::size_t>> parseChoices(const std::string& text, st
     return out;
 }
 
+// What the transcript shows of a user's answer ("you: ..."), read from the answer's content, so
+// that an answer shows the same when it is given and when a resumed run shows it again: the
+// chosen options' titles, the typed text or figure, a skipped question's text.
+std::string answerText(const OVMessageContent& content) {
+    auto title = [](const std::shared_ptr<OVSimpleObject>& item) {
+        return item && item->title ? *item->title : std::string("?");
+    };
+    if (const auto* text = content.as<OVMessageContent::Text>()) {
+        return text->text;
+    }
+    if (const auto* date = content.as<OVMessageContent::Date>()) {
+        return date->formattedValue;
+    }
+    if (const auto* number = content.as<OVMessageContent::Number>()) {
+        return number->formattedValue;
+    }
+    if (const auto* distance = content.as<OVMessageContent::Distance>()) {
+        return distance->formattedValue;
+    }
+    if (const auto* duration = content.as<OVMessageContent::Duration>()) {
+        return duration->formattedValue;
+    }
+    if (const auto* yesNo = content.as<OVMessageContent::Boolean>()) {
+        return title(yesNo->object);
+    }
+    if (const auto* chosen = content.as<OVMessageContent::MultipleObject>()) {
+        std::string titles;
+        for (const auto& item : chosen->objects) {
+            titles += (titles.empty() ? "" : ", ") + title(item);
+        }
+        return titles;
+    }
+    if (const auto* skipped = content.as<OVMessageContent::Skip>()) {
+        return skipped->text;
+    }
+    if (const auto* custom = content.as<OVMessageContent::Custom>()) {
+        auto value = custom->userInfo.find("value");
+        if (value != custom->userInfo.end() && value->second.isString()) {
+            return *value->second.stringPtr();
+        }
+    }
+    return content.logDescription();
+}
+
 std::string seconds(double value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.2f s", value);
@@ -202,6 +246,7 @@ int ConsoleHost::run(const Options& options) {
     m_virtualTime = options.answersFile.has_value();
     m_exitStatus.reset();
     m_shown.clear();
+    m_echoed.clear();
     m_askedId.clear();
     m_conversationId = kConversationId;
 
@@ -428,7 +473,12 @@ void ConsoleHost::render() {
         }
         shown.status = status;
         if (!message.nodeId()) {
-            continue;  // the user's own answers are echoed when they are written
+            // The user's answers of this run are shown when they are written; those stored
+            // before it (a resumed conversation) are shown here, in their place.
+            if (m_echoed.insert(message.id()).second) {
+                line("you: " + answerText(message.messageContent()));
+            }
+            continue;
         }
         const std::string text = valueText(message.content());
         if (status == "typing") {
@@ -526,7 +576,6 @@ bool ConsoleHost::writeAnswer(const OVChatMessage& question, const std::string& 
         return false;
     };
     std::optional<OVMessageContent> content;
-    std::string echo = answer;
     if (auto choice = question.inputChoice(); choice && !choice->options().toVector().empty()) {
         auto options = choice->options().toVector();
         auto picked = parseChoices(answer, options.size());
@@ -534,11 +583,9 @@ bool ConsoleHost::writeAnswer(const OVChatMessage& question, const std::string& 
         if (!picked || (!several && picked->size() != 1)) {
             return reject(several ? "Type option numbers, e.g. 1,3." : "Type one option number.");
         }
-        echo.clear();
         std::vector<std::shared_ptr<OVSimpleObject>> items;
         for (std::size_t index : *picked) {
             items.push_back(options[index]->toSimpleObject());
-            echo += (echo.empty() ? "" : ", ") + options[index]->title().value_or("?");
         }
         if (choice->type() == "boolean") {
             auto value = options[picked->front()]->associatedValueValue();
@@ -607,7 +654,8 @@ bool ConsoleHost::writeAnswer(const OVChatMessage& question, const std::string& 
         finish(1);
         return true;
     }
-    line("you: " + echo);
+    m_echoed.insert(message->id());
+    line("you: " + answerText(message->messageContent()));
     return true;
 }
 

@@ -4,14 +4,15 @@
 // It registers the sample bots as files shipped with the application, creates (or resumes)
 // one conversation in a sandbox folder, prints every bot message with its typing phase,
 // describes what a question asks (kind, numbered options, placeholder), reads the user's
-// answer and writes it into the store as a user message, as the conversation screen does. As
-// the host's delegate it supplies the dynamic options of the "topic" question and runs the
-// "loadProfile" task.
+// answer and writes it into the store as a user message, as the conversation screen does. A
+// resumed conversation is shown again as it was stored, the user's answers between the bot's
+// lines as when they were given. As the host's delegate it supplies the dynamic options of the
+// "topic" question and runs the "loadProfile" task.
 //
 // Interactive runs read answers from standard input in real time. With an answers file the
 // answers are read from the file, one a line, and time is virtual: the run takes no wall time
 // and its transcript is the same every time. A data folder that another program uses, or that
-// cannot be written, is said at the start and the run ends with status 1; so does a run whose
+// cannot be written or made, is said at the start and the run ends with status 1; so does a run whose
 // store writes keep failing (a full disk). A bots library removed since the last run is filled
 // again from the shipped files before the stored conversation goes on; one that cannot be is
 // said at the start too. Main thread only.
@@ -20,6 +21,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,8 @@ private:
     bool m_virtualTime = false;
     std::string m_conversationId;
     std::vector<Shown> m_shown;
+    // The user messages whose "you:" line is shown.
+    std::set<std::string> m_echoed;
     pf::NotificationToken m_token;
     // The conversation's message list, observed once the conversation exists: render() looks
     // at the messages from the first one a change reached (`m_renderFrom`) to the end.

@@ -53,10 +53,25 @@ std::string storeOpenProblem(const std::filesystem::path& folder, const std::str
 std::string folderProblem(const std::filesystem::path& folder, const std::string& noun,
                           const std::string& option, const std::filesystem::path& made,
                           const std::error_code& error) {
+    namespace fs = std::filesystem;
     const std::string named = "The " + noun + " " + folder.string();
+    const bool refused = error == std::errc::permission_denied ||
+                         error == std::errc::operation_not_permitted ||
+                         error == std::errc::read_only_file_system;
+    const std::string choose =
+        refused ? " Choose a " + another(noun) + " that can be written with " + option + "." : std::string();
+    std::error_code ignored;
+    if (fs::status(folder, ignored).type() == fs::file_type::not_found) {
+        // The folder is not there: it is the one that cannot be made, in the nearest folder
+        // above it that is.
+        fs::path above = fs::absolute(folder, ignored).parent_path();
+        while (above.has_relative_path() && fs::status(above, ignored).type() == fs::file_type::not_found) {
+            above = above.parent_path();
+        }
+        return named + " cannot be made in " + above.string() + ": " + error.message() + "." + choose;
+    }
     const std::string why = "the folder " + made.string() + " cannot be made: " + error.message();
-    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
-        error == std::errc::read_only_file_system) {
+    if (refused) {
         return readOnly(named, noun, option, why);
     }
     return named + " cannot be used: " + why + ".";

@@ -23,8 +23,9 @@ OVWorkflowManagerAsyncTaskResponse sampleTaskResponse();
 std::string storeOpenProblem(const std::filesystem::path& folder, const std::string& noun,
                              const std::string& option, const pf::Error& error);
 // What a host says when `made`, a folder it keeps its data in (`folder`/Documents…), cannot be
-// made: `folder` is read-only when the system refused the write (permissions, a read-only file
-// system); for any other reason it cannot be used.
+// made: `folder` itself cannot be made when it is not there (in the nearest folder above it
+// that is); otherwise it is read-only when the system refused the write (permissions, a
+// read-only file system), and for any other reason it cannot be used.
 std::string folderProblem(const std::filesystem::path& folder, const std::string& noun,
                           const std::string& option, const std::filesystem::path& made,
                           const std::error_code& error);

@@ -1,7 +1,8 @@
 // An example host without screens: puts the main loop on the real clock, opens a sandbox in a
-// temporary folder, registers the sample survey bot, plays it to its end with scripted
-// answers in its own loop (due work, its answers, then waiting until the next deadline or a
-// post from another thread), and prints the stored conversation's export document.
+// temporary folder, registers the sample survey bot before the start, plays it to its end
+// with scripted answers in its own loop (due work, its answers, then waiting until the next
+// deadline or a post from another thread), and prints the stored conversation's export
+// document.
 // Usage: merrow_example_host [IDENTIFIER]
 // With an identifier, the application of that identifier keeps its data in its own home
 // ($XDG_DATA_HOME/IDENTIFIER, else ~/.local/share/IDENTIFIER) instead, and leaves it there.
@@ -101,8 +102,9 @@ bool play() {
         }
         if (auto conversation = OVManager::shared()->getChatConversation(kConversationId)) {
             auto last = conversation->messages().last();
+            // A question waits: the bot's last message, sent, asking something, not yet handled.
             if (last && last->nodeId() && last->status() == "sent" && last->doesContainAChatInput() &&
-                last->id() != answered) {
+                !last->isTreatedByServer() && last->id() != answered) {
                 answered = last->id();
                 auto content = answerTo(*last);
                 if (!content || !answer(*conversation, *content)) {
@@ -151,14 +153,16 @@ int main(int argc, char** argv) {
     // main bundle the same way. Its identifier names the application's own home.
     pf::Bundle::setMain(pf::Bundle::fromDirectory("main", identifier.value_or("com.example.host"),
                                                   pf::Bundle::resourcesRoot() / "bots"));
+    // The bots before the start: the start takes up the conversations left waiting (on a
+    // hand-over to a next bot too), and finds only the bots registered by then.
     auto manager = OVManager::shared();
-    if (auto started = manager->initialize({}, false); !started) {
-        std::cerr << "The framework did not start: " << started.error().localizedDescription << '\n';
-        return 1;
-    }
     if (auto registered = manager->registerBot("survey", OVBotFetchingStrategy::offline("survey.json"));
         !registered) {
         std::cerr << "The bot cannot be used: " << registered.error().localizedDescription << '\n';
+        return 1;
+    }
+    if (auto started = manager->initialize({}, false); !started) {
+        std::cerr << "The framework did not start: " << started.error().localizedDescription << '\n';
         return 1;
     }
     // Scripted answers need no typing pace: the bot's messages come at once.

@@ -207,11 +207,12 @@ int run(const std::optional<std::string>& answer) {
     ov::installScreens();
     auto manager = OVManager::shared();
     int status = 1;
-    if (auto started = manager->initialize({}, false); !started) {
-        std::cerr << "The framework did not start: " << started.error().localizedDescription << '\n';
-    } else if (auto registered = manager->registerBot("hello", OVBotFetchingStrategy::offline("hello.json"));
-               !registered) {
+    // The bot before the start, as the start takes up the conversations left waiting.
+    if (auto registered = manager->registerBot("hello", OVBotFetchingStrategy::offline("hello.json"));
+        !registered) {
         std::cerr << "The bot cannot be used: " << registered.error().localizedDescription << '\n';
+    } else if (auto started = manager->initialize({}, false); !started) {
+        std::cerr << "The framework did not start: " << started.error().localizedDescription << '\n';
     } else {
         Screen screen;
         if (!screen.open()) {

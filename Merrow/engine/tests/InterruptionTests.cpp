@@ -258,8 +258,9 @@ TEST_F(InterruptionTest, aHandOverToABotTheLibraryDoesNotHoldIsReportedOncePerSt
     EXPECT_EQ(
         reports()[0].message,
         "The conversation \"c1\" cannot be handed over to the next bot \"timeline\": the bot library holds "
-        "no build of it; register it with OVManager::registerBot(), or let its strategy download it. Its "
-        "bot check said: This bot uuid \"timeline\" is not registered.");
+        "no build of it. The hand-over is tried again only at the next start (OVManager::initialize() or "
+        "start()): register the bot with OVManager::registerBot() before that start, or let its strategy "
+        "download it then. Its bot check said: This bot uuid \"timeline\" is not registered.");
     EXPECT_TRUE(conversation("c1")->botRunning());
     EXPECT_EQ(conversation("c1")->botUuid(), "relay");
 
@@ -278,8 +279,58 @@ TEST_F(InterruptionTest, aHandOverToABotTheLibraryDoesNotHoldIsReportedOncePerSt
     clock.advance(10);
     EXPECT_EQ(attempts(), 4);
     ASSERT_EQ(reports().size(), 1u);
-    EXPECT_EQ(reports()[0].message,
-              "The conversation \"c1\" cannot be handed over to the next bot \"timeline\": the bot library "
-              "holds no build of it; register it with OVManager::registerBot(), or let its strategy download "
-              "it. Its bot check said: The bot server cannot be reached.");
+    EXPECT_EQ(
+        reports()[0].message,
+        "The conversation \"c1\" cannot be handed over to the next bot \"timeline\": the bot library "
+        "holds no build of it. The hand-over is tried again only at the next start "
+        "(OVManager::initialize() or start()): register the bot with OVManager::registerBot() before "
+        "that start, or let its strategy download it then. Its bot check said: The bot server cannot be "
+        "reached.");
+}
+
+// A conversation left waiting on a hand-over to a bot the library does not hold: a bot
+// registered after the start does not take it up in that run, whatever the time; registered
+// before initialize(), it takes it up at the start, even when the bot library was removed since.
+TEST_F(InterruptionTest, aWaitingHandOverGoesOnAtTheStartWhenItsBotIsRegisteredBeforeInitializeOnly) {
+    auto registerBots = [&](std::vector<const char*> uuids) {
+        for (const char* uuid : uuids) {
+            EXPECT_TRUE(manager()
+                            ->registerBot(uuid, OVBotFetchingStrategy::offline(std::string(uuid) + ".json"))
+                            .ok());
+        }
+    };
+    // The first run knows only "relay": the hand-over fails.
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    registerBots({"relay"});
+    create("relay", "c1");
+    clock.advance(30);
+    ASSERT_EQ(nodesOf("c1"), std::vector<std::string>{"r1"});
+    endProcess();
+
+    // Registered after the start: the start's hand-over has failed already, and none follows.
+    {
+        pf::test::TraceCapture traces;
+        auto attempts = [&] {
+            const auto lines = traces.lines();
+            return std::count(lines.begin(), lines.end(), "An error occurred.");
+        };
+        EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+        EXPECT_EQ(attempts(), 1);
+        registerBots({"relay", "timeline"});
+        ASSERT_TRUE(manager()->getLastestBot("timeline"));
+        clock.advance(120);
+        EXPECT_EQ(attempts(), 1);
+        EXPECT_EQ(conversation("c1")->botUuid(), "relay");
+        EXPECT_TRUE(conversation("c1")->botRunning());
+        EXPECT_EQ(nodesOf("c1"), std::vector<std::string>{"r1"});
+    }
+    endProcess();
+
+    // Registered before initialize(), on a bot library removed since the last run.
+    std::filesystem::remove_all(sandbox->library() / "bots");
+    registerBots({"relay", "timeline"});
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    ASSERT_TRUE(playUntil([&] { return pendingQuestion("c1") != nullptr; }, 30));
+    EXPECT_EQ(conversation("c1")->botUuid(), "timeline");
+    EXPECT_EQ(nodesOf("c1"), (std::vector<std::string>{"r1", "n1", "n2"}));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -43,6 +44,21 @@ protected:
 
     static bool contains(const std::string& text, const std::string& part) {
         return text.find(part) != std::string::npos;
+    }
+
+    // The bot's and the user's lines of a transcript ("bot: ...", "you: ..."), in order, without
+    // their time stamps.
+    static std::vector<std::string> conversationLines(const std::string& transcript) {
+        std::vector<std::string> lines;
+        std::istringstream in(transcript);
+        for (std::string line; std::getline(in, line);) {
+            const auto stamp = line.find("] ");
+            const std::string said = stamp == std::string::npos ? line : line.substr(stamp + 2);
+            if (said.rfind("bot: ", 0) == 0 || said.rfind("you: ", 0) == 0) {
+                lines.push_back(said);
+            }
+        }
+        return lines;
     }
 
     // The end of the process that played: what a next run finds is only what it stored.
@@ -214,65 +230,92 @@ TEST_F(ConsoleHostTest, aFullDiskEndsTheRunWithAClearError) {
 
 // A home that cannot be written is said at the start, whether its folders are there yet or
 // not, and nothing plays; so is a kept home whose bots library is gone and cannot be filled
-// again. The folders are unwritable for root too (see UnwritableFolder).
+// again, and a home that is not there and cannot be made. The folders are unwritable for root
+// too (see UnwritableFolder).
 TEST_F(ConsoleHostTest, aHomeThatCannotHoldTheDataIsSaidAtTheStart) {
     const std::string storeFile = std::string("/Documents/") + ov::kWorkflowManagerFileName;
     const std::string readOnlyEnd = ". Choose a folder that can be written with --sandbox.\n";
+    // A home that is not there, whose making the unwritable folder "parent" refuses.
+    const auto notMadeInParent = [&](const std::string& folder, const std::string& home) {
+        return "The data folder " + home + " cannot be made in " + folder + "/parent: Permission denied" +
+               readOnlyEnd;
+    };
     struct Case {
         const char* name;
         const char* home;                     // within the test's folder
+        bool there;                           // the home is made before the run
         bool played;                          // a run played on it before, and its bots library is gone
         std::vector<const char*> made;        // folders made in the home
-        std::vector<const char*> unwritable;  // folders of the home that cannot be written ("": the home)
-        std::function<std::string(const std::string& home)> said;
+        std::vector<const char*> unwritable;  // folders that cannot be written, within the test's folder
+        // What the host says, given the test's folder and the home.
+        std::function<std::string(const std::string& folder, const std::string& home)> said;
     };
     const std::vector<Case> cases{
         {"a new home that cannot be written",
          "home",
+         true,
          false,
          {},
-         {""},
-         [&](const std::string& home) {
+         {"home"},
+         [&](const std::string&, const std::string& home) {
              return "The data folder " + home + " is read-only: the folder " + home +
                     "/Documents cannot be made: Permission denied" + readOnlyEnd;
          }},
         {"a home whose Documents is there and cannot be written",
          "home",
+         true,
          false,
          {"Documents", "Library"},
-         {"", "Documents"},
-         [&](const std::string& home) {
+         {"home", "home/Documents"},
+         [&](const std::string&, const std::string& home) {
              return "The data folder " + home + " is read-only: the store file " + home + storeFile +
                     " cannot be written: Permission denied" + readOnlyEnd;
          }},
         {"a kept home whose Library cannot be written and whose bots library is gone",
          "home",
          true,
+         true,
          {},
-         {"Library"},
-         [&](const std::string& home) {
+         {"home/Library"},
+         [&](const std::string&, const std::string& home) {
              return "The bots library " + home +
                     "/Library/bots lacks the bots \"welcome\", \"survey\" and \"tour\": the application's "
                     "files cannot be copied into it" +
                     readOnlyEnd;
          }},
+        {"a home that is not there, in a folder that cannot be written",
+         "parent/home",
+         false,
+         false,
+         {},
+         {"parent"},
+         notMadeInParent},
+        {"a home that is not there, two levels below a folder that cannot be written",
+         "parent/below/home",
+         false,
+         false,
+         {},
+         {"parent"},
+         notMadeInParent},
         {"a home under a file",
          "file/home",
          false,
+         false,
          {},
          {},
-         [&](const std::string& home) {
-             return "The data folder " + home + " cannot be used: the folder " + home +
-                    "/Documents cannot be made: Not a directory.\n";
+         [&](const std::string& folder, const std::string& home) {
+             return "The data folder " + home + " cannot be made in " + folder + "/file: Not a directory.\n";
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DataFolder folder;
         std::ofstream(folder.path / "file") << "not a folder";
+        std::filesystem::create_directories(folder.path / "parent");
         const auto home = folder.path / c.home;
-        std::error_code ignored;
-        std::filesystem::create_directories(home, ignored);
+        if (c.there) {
+            std::filesystem::create_directories(home);
+        }
         std::string transcript;
         if (c.played) {
             ASSERT_EQ(play("", transcript, "welcome", home.string()), 2) << transcript;
@@ -285,11 +328,14 @@ TEST_F(ConsoleHostTest, aHomeThatCannotHoldTheDataIsSaidAtTheStart) {
         {
             std::vector<std::unique_ptr<pf::test::UnwritableFolder>> unwritable;
             for (const char* name : c.unwritable) {
-                unwritable.push_back(std::make_unique<pf::test::UnwritableFolder>(home / name));
+                unwritable.push_back(std::make_unique<pf::test::UnwritableFolder>(folder.path / name));
             }
             EXPECT_EQ(play(kAnswers, transcript, "welcome", home.string()), 1);
         }
-        EXPECT_EQ(transcript, c.said(home.string()));
+        EXPECT_EQ(transcript, c.said(folder.path.string(), home.string()));
+        if (!c.there) {
+            EXPECT_FALSE(std::filesystem::exists(home));
+        }
         endProcess();
     }
 }
@@ -320,8 +366,47 @@ TEST_F(ConsoleHostTest, aBotsLibraryRemovedBetweenRunsIsFilledAgainAndTheWaiting
 
     EXPECT_EQ(play("", transcript, "welcome", folder.path.string()), 2) << transcript;
     EXPECT_TRUE(contains(transcript, "(the stored conversation goes on)")) << transcript;
-    EXPECT_TRUE(contains(transcript, "bot: Nice to meet you, Ann. How do you feel today?")) << transcript;
+    const auto lines = conversationLines(transcript);
+    ASSERT_EQ(lines.size(), 4u) << transcript;
+    EXPECT_EQ(lines[1], "bot: What is your name?");
+    EXPECT_EQ(lines[2], "you: Ann");
+    EXPECT_EQ(lines[3], "bot: Nice to meet you, Ann. How do you feel today?");
     EXPECT_FALSE(std::filesystem::is_empty(folder.path / "Library" / "bots"));
+}
+
+// A kept conversation resumed by a later run is shown again as it was stored: the bot's lines
+// and the user's answers between them, as answers given live show; the answers of the new run
+// follow, each shown once.
+TEST_F(ConsoleHostTest, aResumedConversationShowsTheStoredAnswersBesideTheBotsLines) {
+    DataFolder folder;
+    std::string first;
+    // The name, the feeling, then no answer to the topic.
+    ASSERT_EQ(play("Ann\n1\n", first, "welcome", folder.path.string()), 2) << first;
+    const auto before = conversationLines(first);
+    ASSERT_EQ(before.size(), 8u) << first;
+    EXPECT_EQ(before[2], "you: Ann");
+    EXPECT_EQ(before[3], "bot: Nice to meet you, Ann. How do you feel today?");
+    EXPECT_EQ(before[4], "you: Great");
+    endProcess();
+
+    std::string second;
+    EXPECT_EQ(play(kAnswers.substr(std::string("Ann\n1\n").size()), second, "welcome", folder.path.string()),
+              0)
+        << second;
+    EXPECT_TRUE(contains(second, "(the stored conversation goes on)\n")) << second;
+    const auto after = conversationLines(second);
+    ASSERT_GT(after.size(), before.size()) << second;
+    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + before.size()), before) << second;
+    EXPECT_EQ(after[before.size()], "you: Food") << second;
+    EXPECT_EQ(std::count(after.begin(), after.end(), "you: Ann"), 1) << second;
+    EXPECT_EQ(std::count(after.begin(), after.end(), "you: Food"), 1) << second;
+    EXPECT_EQ(after.back(), "bot: Thank you, Ann! The survey is over.") << second;
+    endProcess();
+
+    // Over, it is shown again whole: every kind of answer as it showed when given.
+    std::string third;
+    EXPECT_EQ(play("", third, "welcome", folder.path.string()), 0) << third;
+    EXPECT_EQ(conversationLines(third), after) << third;
 }
 
 TEST(ConsoleHostArguments, parsesItsOptionsAndRejectsOthers) {
