@@ -13,6 +13,7 @@
 #include "Merrow/engine/EngineLinks.hpp"
 #include "Merrow/engine/OVManager.hpp"
 #include "Merrow/engine/OVMessageManager.hpp"
+#include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/RandomSource.hpp"
 #include "platform/runtime/ServiceContext.hpp"
@@ -639,9 +640,10 @@ void OVWorkflowManager::startNextBotIfAny(const OVWMNode& node, const std::strin
             if (!OVBotImportManager::shared()->botForUuid(nextBotUuid)) {
                 // Said once per start: every later attempt of this start fails the same way.
                 if (engine->m_missingNextBotsReported.insert(nextBotUuid).second) {
-                    std::string message = "The conversation \"" + chatConversationId +
-                                          "\" cannot be handed over to the next bot \"" + nextBotUuid +
-                                          "\": the bot library holds no build of it; register it with "
+                    std::string message = "The conversation " + pf::quotedExcerpt(chatConversationId) +
+                                          " cannot be handed over to the next bot " +
+                                          pf::quotedExcerpt(nextBotUuid) +
+                                          ": the bot library holds no build of it; register it with "
                                           "OVManager::registerBot(), or let its strategy download it.";
                     if (error) {
                         message += " Its bot check said: " + error->localizedDescription;
