@@ -1,6 +1,8 @@
 #include "platform/runtime/Excerpt.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "platform/runtime/Utf8.hpp"

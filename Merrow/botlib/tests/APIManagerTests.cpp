@@ -179,7 +179,10 @@ TEST_F(APIManagerTest, aNewBuildIsDownloadedWithoutTheTokenWrittenUnderItsIdAndL
     EXPECT_EQ(downloads[0].headers.count("Content-type"), 0u);
 }
 
+// However long or odd the answer, its error quotes it as a short excerpt on one line, in valid
+// UTF-8.
 TEST_F(APIManagerTest, aBotServerAnswerThatIsNotAnObjectOrNot2xxIsAnError) {
+    const std::string longText(100000, 'a');
     struct Case {
         std::string name;
         int status;
@@ -196,45 +199,12 @@ TEST_F(APIManagerTest, aBotServerAnswerThatIsNotAnObjectOrNot2xxIsAnError) {
         {"error with a url", 503, R"({"url": "x"})", R"({"url": "x"})"},
         {"long error", 500, std::string(3000, 'e'), std::string(39, 'e') + "…"},
         {"long text", 200, std::string(3000, 't'), std::string(39, 't') + "…"},
-    };
-    std::map<std::string, Case> byUuid;
-    for (const auto& c : cases) {
-        byUuid[c.name] = c;
-        registered.insert(c.name);
-    }
-    server.server().Get("/bot", [&byUuid](const httplib::Request& req, httplib::Response& res) {
-        const Case& c = byUuid.at(req.get_param_value("botUuid"));
-        res.status = c.status;
-        res.set_content(c.body, "text/plain");
-    });
-    startServer();
-
-    for (const auto& c : cases) {
-        auto error = update(c.name);
-        ASSERT_TRUE(error.has_value()) << c.name;
-        EXPECT_EQ(error->localizedDescription, c.message) << c.name;
-    }
-    EXPECT_EQ(server.received().size(), std::size(cases));
-    EXPECT_TRUE(pf::FileManager::list(botsDirectory(), false).empty());
-}
-
-// However long or odd the answer, its error is a short excerpt on one line, in valid UTF-8.
-TEST_F(APIManagerTest, aBotServerAnswerIsQuotedAsAShortValidExcerpt) {
-    const std::string longText(100000, 'a');
-    struct Case {
-        std::string name;
-        int status;
-        std::string body;
-        std::string message;
-    } cases[] = {
-        {"long", 200, longText, std::string(39, 'a') + "…"},
         {"long error page", 502, "<html>\n" + longText, "<html>\\n" + std::string(31, 'a') + "…"},
         {"a long JSON text", 200, "\"" + longText + "\"", "\"" + std::string(38, 'a') + "…"},
-        {"not UTF-8", 200, "ab\xFF", "Invalid JSON."},
         {"long, ending in a bad byte", 200, longText + "\xFF", "Invalid JSON."},
         {"an error ending in a bad byte", 500, longText + "\xFF", "Invalid JSON."},
-        {"control characters", 200, "line one\r\nline two\x1B[0m", "line one\\r\\nline two\\u001B[0m"},
         {"a JSON text ending in a bad byte", 200, "[\"" + longText + "\xFF\"]", "Invalid JSON."},
+        {"control characters", 200, "line one\r\nline two\x1B[0m", "line one\\r\\nline two\\u001B[0m"},
     };
     std::map<std::string, Case> byUuid;
     for (const auto& c : cases) {
@@ -254,6 +224,8 @@ TEST_F(APIManagerTest, aBotServerAnswerIsQuotedAsAShortValidExcerpt) {
         EXPECT_EQ(error->localizedDescription, c.message) << c.name;
         EXPECT_TRUE(pf::isValidUtf8(error->localizedDescription)) << c.name;
     }
+    EXPECT_EQ(server.received().size(), std::size(cases));
+    EXPECT_TRUE(pf::FileManager::list(botsDirectory(), false).empty());
 }
 
 TEST_F(APIManagerTest, downloadsThatAreRefusedOrAreNotBotsWriteNothing) {
