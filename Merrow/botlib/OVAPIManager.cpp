@@ -9,6 +9,7 @@
 #include "Merrow/botmodel/OVWMBot.hpp"
 #include "platform/net/TargetProvider.hpp"
 #include "platform/net/URLSession.hpp"
+#include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/runtime/MainLoop.hpp"
@@ -20,20 +21,20 @@ namespace {
 constexpr const char* kInvalidJson = "Invalid JSON.";
 constexpr const char* kUnknownError = "An unknown error occurred!";
 
-// The error of a bot server answer outside 200…299: its body, cut to 1 KB.
+// The error of a bot server answer outside 200…299: an excerpt of its body.
 pf::Error statusError(const pf::HttpResponse& response) {
     if (response.body.empty() || !pf::isValidUtf8(response.body)) {
         return ov::localizedError(kInvalidJson);
     }
-    return ov::localizedError(pf::bodyExcerpt(response.body));
+    return ov::localizedError(pf::excerpt(response.body));
 }
 
-// The error of a "/bot" answer that is not a JSON object: its text, cut to 1 KB.
+// The error of a "/bot" answer that is not a JSON object: an excerpt of its text.
 pf::Error notAnObjectError(const std::string& body) {
     if (!pf::isValidUtf8(body)) {
         return ov::localizedError(kInvalidJson);
     }
-    return ov::localizedError(pf::bodyExcerpt(body));
+    return ov::localizedError(pf::excerpt(body));
 }
 
 // The bot server's answer when the request reached it and it answered within 200…299;

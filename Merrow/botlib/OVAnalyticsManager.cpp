@@ -10,6 +10,7 @@
 #include "Merrow/storemodel/OVChatConversation.hpp"
 #include "Merrow/storemodel/OVChatMessage.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
+#include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/runtime/Trace.hpp"
 
@@ -66,7 +67,8 @@ void OVAnalyticsManager::sendEvent(const std::string& conversationId) {
     }
     auto conversation = ov::WorkflowManager()->object<OVChatConversation>(conversationId);
     if (!conversation) {
-        ov::logDebug("No analytics event: the conversation " + conversationId + " is not stored.");
+        ov::logDebug("No analytics event: the conversation " + pf::excerpt(conversationId) +
+                     " is not stored.");
         return;
     }
     auto last = conversation->messages().last();

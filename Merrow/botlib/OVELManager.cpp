@@ -4,6 +4,7 @@
 #include "Merrow/botlib/URLRequestJSON.hpp"
 #include "Merrow/botmodel/OVBotServerSettings.hpp"
 #include "platform/net/HttpClient.hpp"
+#include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/runtime/Trace.hpp"
 
@@ -38,7 +39,7 @@ void OVELManager::sendObject(const OVELEvent& event) {
         if (!response.isSuccess()) {
             reportFailure(response.body.empty()
                               ? "the server answered with status " + std::to_string(response.status) + "."
-                              : pf::bodyExcerpt(response.body));
+                              : pf::excerpt(response.body));
             return;
         }
         pf::JsonLimits limits;

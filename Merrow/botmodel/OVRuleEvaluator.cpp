@@ -5,6 +5,7 @@
 
 #include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/botmodel/OVWMRule.hpp"
+#include "platform/runtime/Excerpt.hpp"
 #include "platform/values/Regex.hpp"
 
 namespace {
@@ -99,10 +100,10 @@ bool OVRuleEvaluator::evaluateCondition(const OVWMCondition& condition, const pf
     const OptionalValue provided =
         condition.comparedAttribute ? contextValue(botContext, *condition.comparedAttribute) : operand;
 
-    ov::logVerbose(std::string("    Will evaluate condition:") + "\n        \u2022 Context key: " +
-                   *condition.attribute + "\n        \u2022 Context object: " + kindName(tested) +
-                   "\n        \u2022 Operator: " + std::string(ov::rawValue(*op)) +
-                   "\n        \u2022 Value: " + kindName(provided));
+    ov::logVerbose(std::string("    Will evaluate condition:") +
+                   "\n        \u2022 Context key: " + pf::excerpt(*condition.attribute) +
+                   "\n        \u2022 Context object: " + kindName(tested) + "\n        \u2022 Operator: " +
+                   std::string(ov::rawValue(*op)) + "\n        \u2022 Value: " + kindName(provided));
 
     switch (*op) {
         case Operator::in:

@@ -12,6 +12,7 @@
 #include "Merrow/botmodel/MessageConstants.hpp"
 #include "Merrow/botmodel/NodeLoops.hpp"
 #include "Merrow/botmodel/Operator.hpp"
+#include "platform/runtime/Excerpt.hpp"
 
 using namespace ov::decoding;
 
@@ -180,8 +181,9 @@ std::unordered_set<std::string_view> idsOfBotElements(const std::vector<T>& item
     return ids;
 }
 
+// A value of the bot file as a warning or a refusal quotes it: a short excerpt in quotes.
 std::string quotedBotId(std::string_view id) {
-    return "\"" + std::string(id) + "\"";
+    return pf::quotedExcerpt(id);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Merrow/botmodel/BotDecoding.hpp"
 #include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/botmodel/OVWMBot.hpp"
+#include "platform/runtime/Excerpt.hpp"
 
 using namespace ov::decoding;
 
@@ -88,8 +89,8 @@ const OVWMNode* OVWMNode::nextMessageNode(const OVWMBot& bot, const pf::Object& 
     const OVWMNode* node = nextNode(bot, botContext);
     while (node != nullptr && node->isOnlyRules()) {
         if (!passed.insert(node).second) {
-            ov::logWarning("The rules of the bot lead round a cycle of rule-only nodes back to node \"" +
-                           node->id.value_or("") + "\"; no next node.");
+            ov::logWarning("The rules of the bot lead round a cycle of rule-only nodes back to node " +
+                           pf::quotedExcerpt(node->id.value_or("")) + "; no next node.");
             return nullptr;
         }
         node = node->nextNode(bot, botContext);

@@ -21,6 +21,7 @@
 #include "platform/gfx/TextMetrics.hpp"
 #include "platform/render/ViewRenderer.hpp"
 #include "platform/runtime/Error.hpp"
+#include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Trace.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
@@ -380,8 +381,8 @@ const std::string& OVBubbleViewController::cellIdentifier(const OVMessage& messa
     const auto& content = message.content();
     if (const auto* custom = content.as<OVMessageContent::Custom>()) {
         if (!drawsCustomContent(custom->cellIdentifier)) {
-            ov::logWarning("The custom cell \"" + custom->cellIdentifier +
-                           "\" is not registered by the host; its content is shown as plain text");
+            ov::logWarning("The custom cell " + pf::quotedExcerpt(custom->cellIdentifier) +
+                           " is not registered by the host; its content is shown as plain text");
             return registeredCellIdentifier(message);
         }
         registerMerrowNib(*tableView, custom->cellIdentifier);

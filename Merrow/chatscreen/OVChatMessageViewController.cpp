@@ -19,6 +19,7 @@
 #include "NKExtensions/ui/UIStoryboardHelpers.hpp"
 #include "NKExtensions/ui/UIViewControllerHelpers.hpp"
 #include "platform/runtime/Error.hpp"
+#include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/NotificationCenter.hpp"
 #include "platform/runtime/PlatformInfo.hpp"
 #include "platform/runtime/Trace.hpp"
@@ -577,7 +578,7 @@ void OVChatMessageViewController::showCustomController(const pf::Notification& n
     auto host = delegate.lock();
     auto custom = host ? host->chatMessageViewControllerCustomInput(sharedScreen(), *name) : nullptr;
     if (!custom) {
-        pf::trace("No customcontroller found for " + *name, pf::LogLevel::Warning);
+        pf::trace("No customcontroller found for " + pf::excerpt(*name), pf::LogLevel::Warning);
         return;
     }
     std::weak_ptr<OVChatMessageViewController> weak = sharedScreen();

@@ -15,6 +15,7 @@
 #include "NKExtensions/ui/UIViewControllerHelpers.hpp"
 #include "NKExtensions/widgets/NKAlertShortcuts.hpp"
 #include "platform/components/ProgressOverlay.hpp"
+#include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/NotificationCenter.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/runtime/Trace.hpp"
@@ -47,9 +48,9 @@ std::string savedInitialContext() {
     return value->asString().value_or("");
 }
 
-// The printed form of an optional text: Optional("text"), or nil.
+// The printed form of an optional text of the bot file: Optional("text"), or nil.
 std::string printed(const std::optional<std::string>& text) {
-    return text ? "Optional(\"" + *text + "\")" : "nil";
+    return text ? "Optional(" + pf::quotedExcerpt(*text) + ")" : "nil";
 }
 
 }  // namespace

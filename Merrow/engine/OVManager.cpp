@@ -19,6 +19,7 @@
 #include "NKExtensions/core/NKUIDefaultAppearanceManager.hpp"
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/DebugAssert.hpp"
+#include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
@@ -139,8 +140,9 @@ pf::Result<void> OVManager::registerBot(const std::string& uuid,
                           " is not a valid bot file: " + oneLine(bot.error().localizedDescription));
         }
         if (bot.value()->uuid != uuid) {
-            return refuse(fileName + " holds the bot uuid " + quoted(bot.value()->uuid.value_or("")) +
-                          ", not the registered uuid " + quoted(uuid) + ".");
+            return refuse(fileName + " holds the bot uuid " +
+                          pf::quotedExcerpt(bot.value()->uuid.value_or("")) + ", not the registered uuid " +
+                          quoted(uuid) + ".");
         }
         if (auto dangling = bot.value()->firstDanglingReference()) {
             return refuse(fileName + " is not a valid bot file: " + *dangling + ".");

@@ -13,6 +13,7 @@
 #include "Merrow/engine/EngineLinks.hpp"
 #include "Merrow/engine/OVManager.hpp"
 #include "Merrow/engine/OVMessageManager.hpp"
+#include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/RandomSource.hpp"
 #include "platform/runtime/ServiceContext.hpp"
@@ -642,9 +643,10 @@ void OVWorkflowManager::startNextBotIfAny(const OVWMNode& node, const std::strin
                 // through the conversations whose flow stopped), so a bot registered or
                 // downloaded later in this run gets it at the next start.
                 if (engine->m_missingNextBotsReported.insert(nextBotUuid).second) {
-                    std::string message = "The conversation \"" + chatConversationId +
-                                          "\" cannot be handed over to the next bot \"" + nextBotUuid +
-                                          "\": the bot library holds no build of it. The hand-over is "
+                    std::string message = "The conversation " + pf::quotedExcerpt(chatConversationId) +
+                                          " cannot be handed over to the next bot " +
+                                          pf::quotedExcerpt(nextBotUuid) +
+                                          ": the bot library holds no build of it. The hand-over is "
                                           "tried again only at the next start (OVManager::initialize() or "
                                           "start()): register the bot with OVManager::registerBot() before "
                                           "that start, or let its strategy download it then.";

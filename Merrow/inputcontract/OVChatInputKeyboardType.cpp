@@ -4,6 +4,7 @@
 
 #include "Merrow/botmodel/InputConstants.hpp"
 #include "Merrow/inputcontract/InputObjectFactory.hpp"
+#include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/Trace.hpp"
 
 namespace {
@@ -28,7 +29,7 @@ OVChatInputKeyboardType OVChatInputKeyboardType::inputKeyboard(std::string_view 
             return {kind, carriesPrediction(kind) && prediction};
         }
     }
-    pf::trace("Unexpected error .. type not found !!! text used by default " + std::string(type),
+    pf::trace("Unexpected error .. type not found !!! text used by default " + pf::excerpt(type),
               pf::LogLevel::Warning);
     return text();
 }

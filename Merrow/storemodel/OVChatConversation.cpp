@@ -11,6 +11,7 @@
 #include "Merrow/storemodel/OVJSONSerializer.hpp"
 #include "Merrow/storemodel/RecordDefaults.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
+#include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/runtime/Locale.hpp"
 
@@ -49,7 +50,8 @@ std::vector<OVContextObject> writableEntries(const std::vector<OVContextObject>&
         if (holdsOnlyFiniteNumbers(entry.value())) {
             kept.push_back(entry);
         } else {
-            ov::logWarning("Context entry \"" + entry.key() + "\" has a number that is not finite; left out");
+            ov::logWarning("Context entry " + pf::quotedExcerpt(entry.key()) +
+                           " has a number that is not finite; left out");
         }
     }
     return kept;

@@ -2,6 +2,7 @@
 
 #include "Merrow/botmodel/InputConstants.hpp"
 #include "Merrow/botmodel/OVLog.hpp"
+#include "platform/runtime/Excerpt.hpp"
 
 namespace ov {
 
@@ -95,8 +96,8 @@ std::shared_ptr<OVChatInput> addChatInputToChatMessage(const OVWMInput& input, s
                                                        std::string_view defaultLanguageCode,
                                                        OVChatMessage& chatMessage, const OVWMBot& bot) {
     if (!input.type) {
-        logWarning("The bot input \"" + input.id.value_or("") +
-                   "\" has no type; the message asks for nothing");
+        logWarning("The bot input " + pf::quotedExcerpt(input.id.value_or("")) +
+                   " has no type; the message asks for nothing");
         return nullptr;
     }
     auto record = createRecord(input);

@@ -2,6 +2,7 @@
 
 #include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/storemodel/InputParams.hpp"
+#include "platform/runtime/Excerpt.hpp"
 
 const pf::RecordType& OVChatInputChoice::declaredType() {
     static const pf::RecordType& type = declareKind(
@@ -70,7 +71,7 @@ std::optional<OVChoiceInputType> OVChatInputChoice::choiceInputType() const {
     if (kind == "list") {
         return OVChoiceInputType::List{getSimpleObjects(), placeholder(), sortOptionsAlphabetically()};
     }
-    ov::logWarning("ChatInput Choice unknown: \"" + kind + "\"; no input is shown");
+    ov::logWarning("ChatInput Choice unknown: " + pf::quotedExcerpt(kind) + "; no input is shown");
     return std::nullopt;
 }
 

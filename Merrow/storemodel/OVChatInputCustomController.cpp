@@ -2,6 +2,7 @@
 
 #include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/storemodel/InputParams.hpp"
+#include "platform/runtime/Excerpt.hpp"
 
 const pf::RecordType& OVChatInputCustomController::declaredType() {
     static const pf::RecordType& type = declareKind(
@@ -53,8 +54,8 @@ std::optional<OVCustomPickerTriggerType> OVChatInputCustomController::triggerOpt
         skip = live.size() == 2 ? chatInputCustomControllerFirstValued(live, false) : std::nullopt;
     }
     if (!open || (canSkip() && !skip)) {
-        ov::logWarning("ChatInput CustomController \"" + controllerId() +
-                       "\" lacks the options that title its buttons; no input is shown");
+        ov::logWarning("ChatInput CustomController " + pf::quotedExcerpt(controllerId()) +
+                       " lacks the options that title its buttons; no input is shown");
         return std::nullopt;
     }
     return OVCustomPickerTriggerType::button((*open)->title().value_or("??"),

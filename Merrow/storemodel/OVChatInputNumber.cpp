@@ -3,6 +3,7 @@
 #include "Merrow/botmodel/InputConstants.hpp"
 #include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/storemodel/InputParams.hpp"
+#include "platform/runtime/Excerpt.hpp"
 
 const pf::RecordType& OVChatInputNumber::declaredType() {
     static const pf::RecordType& type =
@@ -76,7 +77,8 @@ OVNumberInputType OVChatInputNumber::numberInputType() const {
         return OVNumberInputType::Duration{0, showSeconds(), max()};
     }
     if (kind != "customNumber") {
-        ov::logWarning("ChatInput Number unknwon: \"" + kind + "\"; the number keyboard is used");
+        ov::logWarning("ChatInput Number unknwon: " + pf::quotedExcerpt(kind) +
+                       "; the number keyboard is used");
         return OVNumberInputType::KeyboardNumber{placeholder().value_or("")};
     }
     if (useKeyboard()) {

@@ -11,6 +11,7 @@
 #include "Merrow/storemodel/OVChatConversation.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
 #include "NKExtensions/core/StringHelpers.hpp"
+#include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/Json.hpp"
 
 namespace {
@@ -74,15 +75,9 @@ std::shared_ptr<OVChatConversation> findConversation(pf::Store& store, std::stri
     return nullptr;
 }
 
-// An id in quotes, escaped as a JSON string is, so that an id of outside data keeps the refusal
-// on one line.
-std::string quoted(const std::string& id) {
-    return pf::writeJson(pf::Value(id)).valueOr("\"" + id + "\"");
-}
-
-// A record as a refusal names it: <type> "<id>".
+// A record as a refusal names it: <type> "<id>", the id of outside data as a short excerpt.
 std::string named(const RecordKey& key) {
-    return key.first->name() + " " + quoted(key.second);
+    return key.first->name() + " " + pf::quotedExcerpt(key.second);
 }
 
 // The first record key that the records hold more than once.
@@ -175,9 +170,10 @@ std::optional<pf::Data> OVJSONSerializer::exportChatConversation(std::string_vie
         return std::nullopt;
     }
     if (text->size() > kMaxDocumentBytes) {
-        ov::logError("The conversation \"" + conversation->id() + "\" is not exported: its document of " +
-                     std::to_string(text->size()) + " bytes is larger than an import takes (" +
-                     std::to_string(kMaxDocumentBytes) + " bytes).");
+        ov::logError("The conversation " + pf::quotedExcerpt(conversation->id()) +
+                     " is not exported: its document of " + std::to_string(text->size()) +
+                     " bytes is larger than an import takes (" + std::to_string(kMaxDocumentBytes) +
+                     " bytes).");
         return std::nullopt;
     }
     return pf::Data::fromString(text.value());
@@ -268,7 +264,8 @@ pf::Result<std::string> OVJSONSerializer::importDocument(const pf::Data& data) {
         for (const auto& record : owned) {
             const RecordKey key{&record->recordType(), record->primaryKey()};
             if (storedKeys.contains(key)) {
-                return refusal(named(key) + " belongs to the conversation " + quoted(stored->id()));
+                return refusal(named(key) + " belongs to the conversation " +
+                               pf::quotedExcerpt(stored->id()));
             }
         }
     }

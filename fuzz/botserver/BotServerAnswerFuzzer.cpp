@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the readers of the bot server's answers: the latest-bots list and
 // the "/bot" answer, whose address is then parsed as the download would parse it. A list must
-// hold only objects, sorted by name; a refusal must carry a message no longer than the 1 KB
-// excerpt of the answer it quotes.
+// hold only objects, sorted by name; a refusal must carry a message in valid UTF-8 no longer
+// than the short excerpt of the answer it quotes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,12 +9,17 @@
 #include <string_view>
 
 #include "Merrow/botlib/OVAPIManager.hpp"
+#include "platform/runtime/Json.hpp"
 #include "platform/values/Url.hpp"
 
 namespace {
 
-// An excerpt is cut to 1 KB; the error text may add a few words around it.
-constexpr std::size_t kMaxErrorText = 1024 + 256;
+// An excerpt shows at most 40 characters of at most 6 bytes each (an escape such as \u001B).
+constexpr std::size_t kMaxErrorText = 256;
+
+bool isSoundErrorText(const std::string& text) {
+    return text.size() <= kMaxErrorText && pf::isValidUtf8(text);
+}
 
 std::string nameOf(const pf::Object& entry) {
     auto it = entry.find("name");
@@ -34,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
             }
         }
-    } else if (bots.error().localizedDescription.size() > kMaxErrorText) {
+    } else if (!isSoundErrorText(bots.error().localizedDescription)) {
         std::abort();
     }
 
@@ -46,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 (void)parsed->host();
             }
         }
-    } else if (url.error().localizedDescription.size() > kMaxErrorText) {
+    } else if (!isSoundErrorText(url.error().localizedDescription)) {
         std::abort();
     }
     return 0;

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the conversation import over an in-memory store that already holds
-// one conversation. A rejected import must leave every stored record exactly as it was; an
+// one conversation. A rejected import must leave every stored record exactly as it was and say
+// why in a short error text in valid UTF-8 (it quotes the document only as excerpts); an
 // accepted one must store the conversation under the id it returns. After an accepted import
 // the store is brought back to the seed conversation alone.
 #include <cstddef>
@@ -81,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> before = snapshot(*store);
     auto id = OVJSONSerializer::importChatConversation(pf::Data(data, size));
     if (!id) {
-        if (snapshot(*store) != before) {
+        const std::string& error = id.error().localizedDescription;
+        if (error.size() > 1024 || !pf::isValidUtf8(error) || snapshot(*store) != before) {
             std::abort();
         }
         return 0;

@@ -72,18 +72,6 @@ std::string formEncode(const QueryItems& items) {
     return out;
 }
 
-std::string bodyExcerpt(std::string_view body, std::size_t limit) {
-    if (body.size() <= limit) {
-        return std::string(body);
-    }
-    std::size_t cut = limit;
-    // Step back over UTF-8 continuation bytes so that no character is split.
-    while (cut > 0 && (static_cast<unsigned char>(body[cut]) & 0xC0) == 0x80) {
-        --cut;
-    }
-    return std::string(body.substr(0, cut));
-}
-
 std::optional<UrlParts> httpUrlParts(std::string_view url) {
     const auto colon = url.find("://");
     if (colon == std::string_view::npos) {

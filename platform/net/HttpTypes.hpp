@@ -56,9 +56,6 @@ std::string percentEncode(std::string_view text);
 // "a=1&b=x%20y" from the items, in their order.
 std::string formEncode(const QueryItems& items);
 
-// The text an error shows for an answer body: at most 1 KB, cut at a character boundary.
-std::string bodyExcerpt(std::string_view body, std::size_t limit = 1024);
-
 // Scheme and host of an absolute http(s) URL, lower-cased; none when it is not one.
 struct UrlParts {
     std::string scheme;

@@ -1,5 +1,6 @@
 #include "platform/net/URLSession.hpp"
 
+#include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 
@@ -42,7 +43,7 @@ void URLSession::postJson(std::string url, const Value& body, std::function<void
                        }
                        const HttpResponse& response = outcome.value();
                        if (!response.isSuccess()) {
-                           completion(Error{kNetErrorDomain, response.status, bodyExcerpt(response.body)});
+                           completion(Error{kNetErrorDomain, response.status, excerpt(response.body)});
                            return;
                        }
                        if (response.body.empty()) {

@@ -25,8 +25,8 @@ public:
     void dataTask(HttpRequest request, DataCompletion completion);
 
     // POST of `body` as "application/json; charset=UTF-8". A 2xx answer yields its JSON body
-    // (fragments allowed, an empty body is null); anything else is an error whose text is the
-    // answer's body, cut to 1 KB. The completion runs on the main loop.
+    // (fragments allowed, an empty body is null); anything else is an error whose text is an
+    // excerpt of the answer's body (pf::excerpt). The completion runs on the main loop.
     void postJson(std::string url, const Value& body, std::function<void(Result<Value>)> completion,
                   HttpHeaders headers = {});
 

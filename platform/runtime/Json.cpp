@@ -5,12 +5,27 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/runtime/Excerpt.hpp"
+#include "platform/runtime/Utf8.hpp"
+
 namespace pf {
 
 namespace {
 
 Error jsonError(std::int64_t code, std::string message) {
     return Error{kJsonErrorDomain, code, std::move(message)};
+}
+
+// The parser's message with the token it stopped in ("…; last read: '<token>'") cut to its
+// excerpt: the token is the document's own text, as long as a whole string and not always
+// valid UTF-8. The token's end is kept, where the parser stopped.
+std::string withTokenExcerpt(std::string message, const std::string& token) {
+    const std::string marker = "last read: '";
+    const std::size_t at = message.find(marker);
+    if (at != std::string::npos && message.compare(at + marker.size(), token.size(), token) == 0) {
+        message.replace(at + marker.size(), token.size(), excerpt(token, ExcerptKeeps::end));
+    }
+    return message;
 }
 
 // Builds a pf::Value directly from nlohmann's SAX events, enforcing the depth limit.
@@ -35,9 +50,10 @@ public:
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override { return open(Value::array()); }
     bool end_array() override { return close(); }
-    bool parse_error(std::size_t position, const std::string&,
+    bool parse_error(std::size_t position, const std::string& lastToken,
                      const nlohmann::detail::exception& e) override {
-        m_error = "invalid JSON at byte " + std::to_string(position) + ": " + e.what();
+        m_error =
+            "invalid JSON at byte " + std::to_string(position) + ": " + withTokenExcerpt(e.what(), lastToken);
         return false;
     }
 
@@ -235,43 +251,54 @@ struct Writer {
 
 }  // namespace
 
+std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + at;
+    const std::size_t left = text.size() - at;
+    const unsigned char c = *p;
+    if (c < 0x80) {
+        return 1;
+    }
+    std::size_t extra;
+    std::uint32_t cp;
+    if ((c & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (left <= extra) {
+        return 0;
+    }
+    for (std::size_t i = 1; i <= extra; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    static const std::uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return 0;
+    }
+    return extra + 1;
+}
+
 bool isValidUtf8(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end) {
-        unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
+    for (std::size_t at = 0; at < text.size();) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
             continue;
         }
-        int extra;
-        std::uint32_t cp;
-        if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
+        const std::size_t length = utf8SequenceLength(text, at);
+        if (length == 0) {
             return false;
         }
-        if (end - p <= extra) {
-            return false;
-        }
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        static const std::uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return false;
-        }
-        p += extra + 1;
+        at += length;
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include "Merrow/botmodel/MerrowObjectID.hpp"
 #include "Merrow/botmodel/OVBotServerSettings.hpp"
 #include "platform/net/HttpClient.hpp"
+#include "platform/runtime/Json.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
 
@@ -178,7 +179,10 @@ TEST_F(APIManagerTest, aNewBuildIsDownloadedWithoutTheTokenWrittenUnderItsIdAndL
     EXPECT_EQ(downloads[0].headers.count("Content-type"), 0u);
 }
 
+// However long or odd the answer, its error quotes it as a short excerpt on one line, in valid
+// UTF-8.
 TEST_F(APIManagerTest, aBotServerAnswerThatIsNotAnObjectOrNot2xxIsAnError) {
+    const std::string longText(100000, 'a');
     struct Case {
         std::string name;
         int status;
@@ -193,8 +197,14 @@ TEST_F(APIManagerTest, aBotServerAnswerThatIsNotAnObjectOrNot2xxIsAnError) {
         {"error page", 500, "boom", "boom"},
         {"empty error", 404, "", "Invalid JSON."},
         {"error with a url", 503, R"({"url": "x"})", R"({"url": "x"})"},
-        {"long error", 500, std::string(3000, 'e'), std::string(1024, 'e')},
-        {"long text", 200, std::string(3000, 't'), std::string(1024, 't')},
+        {"long error", 500, std::string(3000, 'e'), std::string(39, 'e') + "…"},
+        {"long text", 200, std::string(3000, 't'), std::string(39, 't') + "…"},
+        {"long error page", 502, "<html>\n" + longText, "<html>\\n" + std::string(31, 'a') + "…"},
+        {"a long JSON text", 200, "\"" + longText + "\"", "\"" + std::string(38, 'a') + "…"},
+        {"long, ending in a bad byte", 200, longText + "\xFF", "Invalid JSON."},
+        {"an error ending in a bad byte", 500, longText + "\xFF", "Invalid JSON."},
+        {"a JSON text ending in a bad byte", 200, "[\"" + longText + "\xFF\"]", "Invalid JSON."},
+        {"control characters", 200, "line one\r\nline two\x1B[0m", "line one\\r\\nline two\\u001B[0m"},
     };
     std::map<std::string, Case> byUuid;
     for (const auto& c : cases) {
@@ -212,6 +222,7 @@ TEST_F(APIManagerTest, aBotServerAnswerThatIsNotAnObjectOrNot2xxIsAnError) {
         auto error = update(c.name);
         ASSERT_TRUE(error.has_value()) << c.name;
         EXPECT_EQ(error->localizedDescription, c.message) << c.name;
+        EXPECT_TRUE(pf::isValidUtf8(error->localizedDescription)) << c.name;
     }
     EXPECT_EQ(server.received().size(), std::size(cases));
     EXPECT_TRUE(pf::FileManager::list(botsDirectory(), false).empty());

@@ -457,7 +457,8 @@ TEST_F(AnalyticsTest, onlyA2xxAnswerWithAJsonBodyCountsAsDelivered) {
         {200, "", "The analytics event was not sent: the answer is not JSON."},
         {200, "<html>ok</html>", "The analytics event was not sent: the answer is not JSON."},
         {404, "", "The analytics event was not sent: the server answered with status 404."},
-        {503, std::string(3000, 'x'), "The analytics event was not sent: " + std::string(1024, 'x')},
+        {503, std::string(3000, 'x'), "The analytics event was not sent: " + std::string(39, 'x') + "…"},
+        {500, "a\xFF\nb", "The analytics event was not sent: a\\xFF\\nb"},
     };
     int n = 0;
     for (const auto& c : cases) {

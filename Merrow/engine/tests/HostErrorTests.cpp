@@ -535,6 +535,66 @@ TEST_F(HostErrorTest, aHostTaskOnALoopChangesWhatItsRulesSee) {
     EXPECT_EQ(delegate->taskRequests, std::vector<std::string>{"refresh"});
 }
 
+// The bot file is outside data: an error or a warning quotes it as a short excerpt, escaped,
+// on one line and in valid UTF-8, however long or odd the file's text.
+TEST_F(HostErrorTest, errorsAndWarningsQuoteTheBotFileAsAShortValidExcerpt) {
+    const std::string longText(100000, 'a');
+    const std::string cut39 = std::string(39, 'a') + "…";
+    auto withTranslation = [&](const std::string& text) {
+        std::string file = hostErrorBot();
+        return file.replace(file.find("Hello."), 6, text);
+    };
+    auto edited = [&](std::size_t build, const std::function<void(pf::Value&)>& edit) {
+        return editedHostErrorBot([&](pf::Value& document) {
+            edit(document);
+            document["id"] = "greeter-" + std::to_string(build);
+            document["build"] = static_cast<int>(build);
+        });
+    };
+    struct Case {
+        const char* name;
+        std::string file;
+        bool registers;
+        std::string quoted;  // what the error or the warning shows of the file
+    };
+    const std::vector<Case> cases = {
+        {"a long text ending in a bad byte", withTranslation(longText + "\xFF"), false,
+         "last read: '…" + std::string(35, 'a') + "\\xFF'"},
+        {"a short text with a bad byte", withTranslation("Hel\xFFlo."), false, "last read: '\"Hel\\xFF'"},
+        {"a long uuid", hostErrorBot(longText), false, "holds the bot uuid \"" + cut39 + "\", not"},
+        {"a long missing node", hostErrorBot("greeter", longText), false,
+         "names the next node \"" + cut39 + "\", which"},
+        {"control characters in a missing message", hostErrorBot("greeter", "n2", "m\\n9\\u001b"), false,
+         "names the message \"m\\n9\\u001B\", which"},
+        {"a long operator", edited(1, [&](pf::Value& d) { addRule(d, longText, R"({"value": "Ann"})"); }),
+         true, "has the operator \"" + cut39 + "\", which"},
+        {"a long condition value with a line break",
+         edited(2, [&](pf::Value& d) { addRule(d, "equal", "{value:\n" + longText); }), true,
+         "has the condition value \"{value:\\n" + std::string(30, 'a') + "…\""},
+        {"an input type with a control character",
+         edited(3, [](pf::Value& d) { (*d["inputs"].asArray())[0]["type"] = "pic\x1Bture"; }), true,
+         "has the type \"pic\\u001Bture\", which"},
+    };
+    for (const Case& c : cases) {
+        writeBot("greeter.json", c.file);
+        // No capture of the debug assertions: a refusal is then an error line of the log too.
+        pf::test::LogCapture logs;
+        auto registered = manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json"));
+        ASSERT_EQ(registered.ok(), c.registers) << c.name;
+        std::vector<std::string> texts = warningsAndErrors(logs);
+        ASSERT_EQ(texts.size(), 1u) << c.name;
+        if (!registered.ok()) {
+            texts.push_back(registered.error().localizedDescription);
+        }
+        for (const std::string& text : texts) {
+            EXPECT_TRUE(pf::isValidUtf8(text)) << c.name;
+            EXPECT_LT(text.size(), 300u) << c.name << ": " << text.substr(0, 300);
+            EXPECT_EQ(text.find('\n'), std::string::npos) << c.name;
+            EXPECT_NE(text.find(c.quoted), std::string::npos) << c.name << ": " << text.substr(0, 300);
+        }
+    }
+}
+
 TEST_F(HostErrorTest, anEditedBotFileWhoseBuildWasNotRaisedIsWarnedOfAndTheLibraryKeepsItsCopy) {
     auto translation = [&](const pf::Value& build, const char* text) {
         return editedHostErrorBot([&](pf::Value& document) {

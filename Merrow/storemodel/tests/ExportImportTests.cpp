@@ -568,6 +568,61 @@ TEST_F(ExportImport, everyRejectedImportLeavesTheStoreUntouched) {
     EXPECT_EQ(imported(bytes(fresh())), "new");
 }
 
+// The document is outside data: a refusal, and its warning, quote it as a short excerpt, escaped,
+// on one line and in valid UTF-8, however long or odd the document's text.
+TEST_F(ExportImport, aRefusalQuotesTheDocumentAsAShortValidExcerpt) {
+    storeSample("conv");
+    const std::string good =
+        pf::writeJson(document(OVJSONSerializer::exportChatConversation("conv"))).value();
+    commit([&] { store()->deleteAll(); });
+    const std::string longText(100000, 'a');
+    // The document with the user's answer "Ann" replaced by `answer`, written as it stands.
+    auto answered = [&](const std::string& answer) {
+        std::string text = good;
+        return text.replace(text.find("Ann"), 3, answer);
+    };
+    // The document with the ids of its first two messages set to `id`.
+    auto twoMessagesWithId = [&](const std::string& id) {
+        pf::Value doc = pf::parseJson(good).value();
+        for (std::size_t i = 0; i < 2; ++i) {
+            (*doc["chatConversation"]["messages"].asArray())[i]["id"] = id;
+        }
+        return pf::writeJson(doc).value();
+    };
+    struct Case {
+        const char* name;
+        std::string document;
+        std::string quoted;  // what the refusal shows of the document
+    } cases[] = {
+        {"a long answer ending in a bad byte", answered(longText + "\xFF"),
+         "last read: '…" + std::string(35, 'a') + "\\xFF'"},
+        {"a short document with a bad byte", "{\"chatConversation\": \"\xFF\"}", "last read: '\"\\xFF'"},
+        {"a long unfinished answer", answered(longText).substr(0, good.find("Ann") + longText.size()),
+         "last read: '…" + std::string(39, 'a') + "'"},
+        {"a long id, twice", twoMessagesWithId(longText),
+         "OVChatMessage \"" + std::string(39, 'a') + "…\" appears twice"},
+        {"an id with control characters, twice", twoMessagesWithId("m\x1B\r\n"),
+         "OVChatMessage \"m\\u001B\\r\\n\" appears twice"},
+    };
+    ov::setLogsEnabled(true);
+    pf::test::LogCapture logs;
+    for (const Case& c : cases) {
+        logs.clear();
+        auto id = OVJSONSerializer::importChatConversation(pf::Data::fromString(c.document));
+        ASSERT_FALSE(id.ok()) << c.name;
+        std::vector<std::string> texts = logs.messages();
+        ASSERT_EQ(texts.size(), 1u) << c.name;
+        texts.push_back(id.error().localizedDescription);
+        for (const std::string& text : texts) {
+            EXPECT_TRUE(pf::isValidUtf8(text)) << c.name;
+            EXPECT_LT(text.size(), 300u) << c.name << ": " << text.substr(0, 300);
+            EXPECT_EQ(text.find('\n'), std::string::npos) << c.name;
+            EXPECT_NE(text.find(c.quoted), std::string::npos) << c.name << ": " << text.substr(0, 300);
+        }
+        EXPECT_EQ(store()->objects<OVChatConversation>().count(), 0u) << c.name;
+    }
+}
+
 TEST_F(ExportImport, reimportingReplacesTheConversationAndDropsWhatTheDocumentNoLongerHolds) {
     storeSample();
     const pf::Value doc = document(OVJSONSerializer::exportChatConversation("conv"));

@@ -111,7 +111,7 @@ TEST_F(LoopbackHttpTest, postJsonChecksTheStatusAndCutsErrorBodies) {
     EXPECT_EQ(first->value(), Value(true));
     ASSERT_FALSE(second->ok());
     EXPECT_EQ(second->error().code, 500);
-    EXPECT_EQ(second->error().localizedDescription.size(), 1024u);
+    EXPECT_EQ(second->error().localizedDescription, std::string(39, 'e') + "…");
     // The two posts travel side by side, so the server may take either first.
     auto received = server.received();
     ASSERT_EQ(received.size(), 2u);
@@ -153,13 +153,10 @@ TEST_F(LoopbackHttpTest, targetsRefuseAPathThatWouldLeaveTheBaseUrl) {
     EXPECT_TRUE(server.received().empty());
 }
 
-TEST(HttpTypes, encodingAndExcerpts) {
+TEST(HttpTypes, encodingAndUrlParts) {
     EXPECT_EQ(formEncode({{"a b", "x/y?z"}, {"é", "~-._"}}), "a%20b=x%2Fy%3Fz&%C3%A9=~-._");
     HttpRequest request{.url = "https://h/p", .query = {{"k", "v"}}};
     EXPECT_EQ(request.fullUrl(), "https://h/p?k=v");
-    std::string accented = std::string(1023, 'a') + "é";
-    EXPECT_EQ(bodyExcerpt(accented), std::string(1023, 'a'));
-    EXPECT_EQ(bodyExcerpt("short"), "short");
     auto parts = httpUrlParts("HTTPS://User@Example.COM:9002/bot");
     ASSERT_TRUE(parts);
     EXPECT_EQ(parts->scheme, "https");

@@ -101,6 +101,31 @@ TEST(Json, rejectsMalformedTextFragmentsDepthAndSize) {
     EXPECT_TRUE(parseJson("[1,2,3]", {.maxBytes = 7}).ok());
 }
 
+TEST(Json, anErrorQuotesTheTokenItStoppedInAsAShortValidExcerpt) {
+    const std::string longText(100000, 'a');
+    struct Case {
+        const char* name;
+        std::string document;
+        std::string quoted;  // what the error shows of the token
+    } cases[] = {
+        {"a short token", "[tru]", "last read: '[tru]'"},
+        {"a byte that is not UTF-8", "[\"ab\xFF\"]", "last read: '\"ab\\xFF'"},
+        {"a long text ending in a bad byte", "[\"" + longText + "\xFF\"]",
+         "last read: '…" + std::string(35, 'a') + "\\xFF'"},
+        {"a long unfinished text", "[\"" + longText, "last read: '…" + std::string(39, 'a') + "'"},
+        {"a control character in a text", "[\"a\nb\"]", "last read: '\"a<U+000A>'"},
+    };
+    for (const Case& c : cases) {
+        auto result = parseJson(c.document);
+        ASSERT_FALSE(result.ok()) << c.name;
+        const std::string& text = result.error().localizedDescription;
+        EXPECT_TRUE(isValidUtf8(text)) << c.name;
+        EXPECT_LT(text.size(), 300u) << c.name << ": " << text.substr(0, 300);
+        EXPECT_EQ(text.rfind("invalid JSON at byte ", 0), 0u) << c.name << ": " << text.substr(0, 300);
+        EXPECT_NE(text.find(c.quoted), std::string::npos) << c.name << ": " << text.substr(0, 300);
+    }
+}
+
 TEST(Json, strictReaders) {
     struct Case {
         const char* text;

@@ -1,0 +1,34 @@
+// Short, printable excerpts of text that came from outside (bot files, server answers, imported
+// documents), for error texts and log lines that quote it.
+//
+// An excerpt is valid UTF-8 on one line whatever the text holds: a byte that is not part of
+// valid UTF-8 reads `\xFF`, a line break `\n`, a carriage return `\r`, a tab `\t`, and any other
+// control character (U+0000–U+001F, U+007F–U+009F) `\u001B`. Other characters are kept as
+// they are. A text longer than the limit is cut on a code point boundary and the cut is marked
+// with "…"; the limit counts the characters the excerpt shows, the escapes' and the mark's
+// included, so an excerpt never shows more than `maxLength` characters.
+//
+// Stateless free functions; any thread may call them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace pf {
+
+// The characters an excerpt shows at most, unless a caller asks for another limit.
+inline constexpr std::size_t kExcerptLength = 40;
+
+// Which part of a long text an excerpt keeps: its start (a value, an id), or its end (what a
+// parser had read when it stopped).
+enum class ExcerptKeeps { start, end };
+
+// The text as an excerpt of at most `maxLength` characters (at least 1).
+std::string excerpt(std::string_view text, ExcerptKeeps keeps = ExcerptKeeps::start,
+                    std::size_t maxLength = kExcerptLength);
+
+// The excerpt of the text's start in double quotes: "text", "a long tex…".
+std::string quotedExcerpt(std::string_view text);
+
+}  // namespace pf

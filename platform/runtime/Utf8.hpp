@@ -1,0 +1,14 @@
+// Reading UTF-8 one character at a time. The check of a whole text is isValidUtf8 (Json.hpp).
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace pf {
+
+// The length in bytes (1 to 4) of the valid UTF-8 sequence that starts at byte `at` of `text`,
+// or 0 when the bytes there are not one (no overlongs, surrogates or code points above
+// U+10FFFF). `at` must lie within the text.
+std::size_t utf8SequenceLength(std::string_view text, std::size_t at);
+
+}  // namespace pf
