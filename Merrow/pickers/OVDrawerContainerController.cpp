@@ -5,6 +5,7 @@
 
 #include "NKExtensions/ui/UIViewControllerHelpers.hpp"
 #include "platform/ui/core/UIScrollView.hpp"
+#include "platform/ui/core/UIWindow.hpp"
 
 namespace ov {
 
@@ -336,4 +337,25 @@ void OVDrawerContainerController::handlePan(pf::UIPanGestureRecognizer& pan) {
         default:
             break;
     }
+}
+
+bool OVDrawerContainerController::userPressEscape() {
+    if (m_position != OVDrawerPosition::closed && m_drawerView) {
+        if (m_drawer && m_drawer->userPressEscape()) {
+            return true;
+        }
+        auto window = m_drawerView->window();
+        auto typing = std::dynamic_pointer_cast<pf::UIView>(window ? window->firstResponder() : nullptr);
+        if (typing && typing->isDescendant(m_drawerView.get())) {
+            m_drawerView->endEditing(false);
+            return true;
+        }
+        if (m_position == OVDrawerPosition::open) {
+            setDrawerPosition(OVDrawerPosition::partiallyRevealed, true);
+            if (m_position == OVDrawerPosition::partiallyRevealed) {
+                return true;
+            }
+        }
+    }
+    return m_primary && m_primary->userPressEscape();
 }

@@ -86,6 +86,11 @@ public:
     // Moves the drawer to `position` when the content supports it (else nothing): tells the
     // content delegate, then lays the drawer out.
     void setDrawerPosition(OVDrawerPosition position, bool animated);
+    // Escape closes what the drawer has on top before the screen goes back: first what the
+    // drawer content itself closes, then typing in the drawer ends (its first responder
+    // resigns), then an open drawer goes back to rest at partially revealed, animated. A
+    // closed drawer leaves the key to the primary content.
+    bool userPressEscape() override;
 
     // The bottom safe-area inset passed to the content delegate; 0 by default.
     pf::CGFloat bottomSafeArea() const { return m_bottomSafeArea; }

@@ -1,11 +1,15 @@
 // What the host's launcher shows around the conversations: the sample bots' avatars, served
 // from the files beside the bots, and the system's tint in its bar, which a conversation
-// opened on the bot theme leaves as it was.
+// opened on the bot theme leaves as it was; and Escape, which leaves a conversation only once
+// nothing is left open on top of it.
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "DORavuZuzodad/form/NFBCell.hpp"
+#include "Merrow/chatscreen/OVChatMessageViewController.hpp"
+#include "Merrow/chatscreen/OVCustomPulleyViewController.hpp"
+#include "Merrow/pickers/OVBasicInputPickerController.hpp"
 #include "apps/demo_host/DemoHost.hpp"
 #include "apps/demo_host/ScriptRunner.hpp"
 #include "apps/demo_host/tests/DemoHostFixture.hpp"
@@ -71,6 +75,58 @@ TEST_F(HeadlessTest, theLauncherShowsTheAvatarsAndKeepsTheSystemTintAfterAConver
     host->advance(2);
     ASSERT_FALSE(host->conversationScreen());
     EXPECT_EQ(itemTints(), before) << "the theme of the conversation stays in the conversation";
+    host->stop();
+}
+
+// The Test menu's list of twenty buttons with its search, over the tour's second question:
+// Escape ends the search typed, then puts the open list back to rest, and only then leaves
+// the conversation, whose place a bot opened again would not keep.
+TEST_F(HeadlessTest, escapeClosesTheSearchThenTheDrawerBeforeItLeavesTheConversation) {
+    std::ostringstream hostLog;
+    auto host = std::make_shared<DemoHost>(hostLog);
+    ASSERT_TRUE(host->start({dir / "home", true, 1, false}).ok());
+    host->advance(2);
+    auto click = [&](pf::Point point) {
+        host->touch(pf::UITouch::Phase::began, point);
+        host->touch(pf::UITouch::Phase::ended, point);
+        host->advance(2);
+    };
+    for (const char* target : {"Tour", "Yes", "Test", "20 Buttons & search"}) {
+        auto found = ScriptRunner::locate(*host, target, false, true);
+        for (int wait = 0; !found && wait < 20; ++wait) {
+            host->advance(0.5);
+            found = ScriptRunner::locate(*host, target, false, true);
+        }
+        ASSERT_TRUE(found) << target << "\n" << host->treeDump();
+        click(*found);
+    }
+    auto screen = host->conversationScreen();
+    ASSERT_TRUE(screen);
+    auto& drawer = *screen->pulleyController;
+    auto picker =
+        std::dynamic_pointer_cast<OVBasicInputPickerController>(drawer.drawerContentViewController());
+    ASSERT_TRUE(picker);
+    const pf::Rect search = picker->textResponder->convert(picker->textResponder->bounds(), nullptr);
+    click({search.midX(), search.midY()});
+    ASSERT_TRUE(host->text("Dan"));
+    host->advance(1);
+    ASSERT_EQ(drawer.drawerPosition(), OVDrawerPosition::open);
+
+    ASSERT_TRUE(host->key(pf::UIKey::escape));
+    host->advance(1);
+    EXPECT_EQ(host->conversationScreen(), screen);
+    EXPECT_FALSE(picker->textResponder->isFirstResponder());
+    EXPECT_EQ(drawer.drawerPosition(), OVDrawerPosition::open);
+
+    ASSERT_TRUE(host->key(pf::UIKey::escape));
+    host->advance(1);
+    EXPECT_EQ(host->conversationScreen(), screen);
+    EXPECT_EQ(drawer.drawerPosition(), OVDrawerPosition::partiallyRevealed);
+    EXPECT_EQ(picker->textResponder->text(), "Dan");
+
+    ASSERT_TRUE(host->key(pf::UIKey::escape));
+    host->advance(2);
+    EXPECT_FALSE(host->conversationScreen());
     host->stop();
 }
 

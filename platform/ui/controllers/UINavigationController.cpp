@@ -225,6 +225,13 @@ std::shared_ptr<UIViewController> UINavigationController::popViewController(bool
     return popped;
 }
 
+bool UINavigationController::userPressEscape() {
+    if (auto top = topViewController(); top && top->userPressEscape()) {
+        return true;
+    }
+    return m_stack.size() > 1 && popViewController(true) != nullptr;
+}
+
 std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToRootViewController(
     bool animated) {
     std::vector<std::shared_ptr<UIViewController>> popped;

@@ -47,6 +47,9 @@ public:
     virtual std::shared_ptr<UIViewController> popViewController(bool animated);
     // The popped controllers, bottom first.
     std::vector<std::shared_ptr<UIViewController>> popToRootViewController(bool animated);
+    // Escape goes to the top controller first; when it has nothing on top, the navigation
+    // controller goes back (pops, animated) while more than the root is on the stack.
+    bool userPressEscape() override;
     const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return m_stack; }
     void setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers, bool animated);
     std::shared_ptr<UIViewController> topViewController() const {

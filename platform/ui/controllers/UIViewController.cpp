@@ -139,12 +139,12 @@ void UIViewController::installWindowSupport() {
             return true;
         });
         UIWindow::setEscapeHandler([](UIWindow& window) {
+            // The controller presented last is on top of everything else; what it shows
+            // (its own drawers, its navigation stack) closes before the controller itself.
             auto top = topPresented(window);
             auto shown = top ? top : window.rootViewController();
-            if (auto navigation = std::dynamic_pointer_cast<UINavigationController>(shown)) {
-                if (navigation->viewControllers().size() > 1) {
-                    return navigation->popViewController(true) != nullptr;
-                }
+            if (shown && shown->userPressEscape()) {
+                return true;
             }
             if (!top || top->m_beingDismissed) {
                 return false;
@@ -162,6 +162,16 @@ void UIViewController::installWindowSupport() {
         return true;
     }();
     (void)installed;
+}
+
+bool UIViewController::userPressEscape() {
+    const auto shown = childrenForAppearanceForwarding();
+    for (auto child = shown.rbegin(); child != shown.rend(); ++child) {
+        if ((*child)->userPressEscape()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::shared_ptr<UIViewController> UIViewController::topPresented(const UIWindow& window) {

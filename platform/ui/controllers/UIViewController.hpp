@@ -201,6 +201,11 @@ public:
     // --- responder ---
     std::shared_ptr<UIResponder> nextResponder() const override;
     std::shared_ptr<UIWindow> responderWindow() const override;
+    // The user pressed Escape while this controller shows and nothing is presented over it:
+    // closes what the controller has on top and returns true, or returns false so that the
+    // screen goes back. The default offers the key to the children shown in its view, the
+    // front-most (the last added) first.
+    virtual bool userPressEscape();
 
     // Puts the controller layer's root installer on UIWindow (done by every controller's
     // constructor; callable again).

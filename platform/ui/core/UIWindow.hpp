@@ -103,8 +103,8 @@ public:
 
     // The controller layer's part of the input (set once at start-up): the interceptor sees
     // each touch's first point before hit-testing and may consume the whole touch (a tap
-    // outside a popover); the escape handler closes what is on top (back item, presented
-    // controller). Each returns whether it acted.
+    // outside a popover); the escape handler closes what is on top (what the shown screens
+    // have open, the back item, a presented controller). Each returns whether it acted.
     using TouchInterceptor = std::function<bool(UIWindow&, Point)>;
     static void setTouchInterceptor(TouchInterceptor interceptor);
     using EscapeHandler = std::function<bool(UIWindow&)>;

@@ -55,6 +55,22 @@ struct DismissCounter : UIPopoverPresentationControllerDelegate {
     }
 };
 
+// A screen with something open on top of it (a drawer, say) that Escape closes, one layer
+// per press, naming itself in the log.
+class LayeredController : public LoggingController {
+public:
+    using LoggingController::LoggingController;
+    int openLayers = 1;
+    bool userPressEscape() override {
+        if (openLayers > 0) {
+            --openLayers;
+            note("closed a layer");
+            return true;
+        }
+        return UIViewController::userPressEscape();
+    }
+};
+
 class ControllerWindowTest : public ControllerTest {
 protected:
     Point centreInWindow(const UIView& view) {
@@ -687,6 +703,59 @@ TEST_F(ControllerWindowTest, escapeGoesBackThenClosesWhatIsPresented) {
     clock.runAll();
     EXPECT_EQ(handled, (std::vector<std::string>{"Not now"}));
     EXPECT_EQ(navigation->presentedViewController(), nullptr);
+}
+
+TEST_F(ControllerWindowTest, escapeClosesWhatTheShownScreensHaveOnTopBeforeGoingBack) {
+    auto navigation = showNavigation();
+    // A container pushed over the root: two children in its view, the one added last in front,
+    // and one child whose view is not in the window.
+    auto container = std::make_shared<LayeredController>("container", log);
+    auto behind = std::make_shared<LayeredController>("behind", log);
+    auto front = std::make_shared<LayeredController>("front", log);
+    auto offscreen = std::make_shared<LayeredController>("offscreen", log);
+    for (const auto& child : {behind, front, offscreen}) {
+        container->addChild(child);
+        if (child != offscreen) {
+            container->view()->addSubview(child->view());
+        }
+        child->didMove(container);
+    }
+    navigation->pushViewController(container, false);
+    clock.runAll();
+
+    // A sheet over it all closes first, and nothing under it is touched.
+    navigation->present(controller("sheet"), false);
+    clock.runAll();
+    takeLog();
+    EXPECT_TRUE(pressKey(*window, UIKey::escape));
+    clock.runAll();
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+    EXPECT_EQ(front->openLayers + behind->openLayers + container->openLayers, 3);
+
+    // Then one layer a press: the container's own (it answers first), then its children's, the
+    // front one first.
+    const std::vector<std::string> closing{"container.closed a layer", "front.closed a layer",
+                                           "behind.closed a layer"};
+    std::vector<std::string> closed;
+    for (int press = 0; press < 3; ++press) {
+        takeLog();
+        EXPECT_TRUE(pressKey(*window, UIKey::escape));
+        clock.runAll();
+        for (const auto& event : takeLog()) {
+            if (event.find("closed a layer") != std::string::npos) {
+                closed.push_back(event);
+            }
+        }
+        EXPECT_EQ(navigation->topViewController(), container) << "press " << press;
+    }
+    EXPECT_EQ(closed, closing);
+    EXPECT_EQ(offscreen->openLayers, 1) << "a child whose view is not shown has nothing on top";
+
+    // Nothing is left on top: the navigation goes back, then there is nowhere to go.
+    EXPECT_TRUE(pressKey(*window, UIKey::escape));
+    clock.runAll();
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    EXPECT_FALSE(pressKey(*window, UIKey::escape));
 }
 
 }  // namespace pf::test
