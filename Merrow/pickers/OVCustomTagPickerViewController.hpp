@@ -96,6 +96,8 @@ public:
     std::vector<OVDrawerPosition> supportedDrawerPositions() override;
     void drawerPositionDidChange(OVDrawerContainerController& drawer, pf::CGFloat bottomSafeArea) override;
     void drawerDisplayModeDidChange(OVDrawerContainerController&) override {}
+    // The tag collection.
+    std::shared_ptr<pf::UIScrollView> drawerChoicesScrollView() override { return collectionView; }
 
     // --- search bar ---
     void searchBarTextDidBeginEditing(pf::UISearchBar& searchBar) override;
