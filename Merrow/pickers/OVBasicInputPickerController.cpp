@@ -22,6 +22,9 @@
 
 namespace {
 
+// The height of the gripper strip in every drawer position.
+constexpr pf::CGFloat kGripperStripHeight = 3;
+
 // The scene's root view: the blurred background, then a vertical stack of the gripper strip, a
 // 0.5-point gap, the search header, the 0.5-point separator and the content area, with the
 // empty-state label over the content area. The outlets of `owner` are connected.
@@ -42,9 +45,12 @@ std::shared_ptr<pf::UIView> makePickerSceneView(pf::UIViewController& owner) {
     stack->setTranslatesAutoresizingMaskIntoConstraints(false);
     root->addSubview(stack);
 
-    auto strip = pf::UIView::make(pf::Rect{0, 0, 375, 20});
+    // The strip is as high from the start as every position change makes it: the size
+    // estimate reads its height, so the drawer rests at the same height before the first
+    // change and after it.
+    auto strip = pf::UIView::make(pf::Rect{0, 0, 375, kGripperStripHeight});
     strip->setTranslatesAutoresizingMaskIntoConstraints(false);
-    auto stripHeight = strip->heightAnchor().constraint(20);
+    auto stripHeight = strip->heightAnchor().constraint(kGripperStripHeight);
     auto arrow = pf::UIView::make<OVArrowView>(pf::Rect{0, 0, 36, 12});
     arrow->setArrowColor(pf::UIColor::gray());
     arrow->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -349,7 +355,7 @@ void OVBasicInputPickerController::drawerPositionDidChange(OVDrawerContainerCont
         ov::postInputHeight(*this, modern ? height : height + 20);
     }
     view()->setHidden(drawer.drawerPosition() == OVDrawerPosition::closed);
-    requiredOutlet(gripperContainerHeight, "gripperContainerHeight")->setConstant(3);
+    requiredOutlet(gripperContainerHeight, "gripperContainerHeight")->setConstant(kGripperStripHeight);
     requiredOutlet(gripperVerticalOffset, "gripperVerticalOffset")->setConstant(0);
     requiredOutlet(gripper, "gripper")->update(OVArrowView::Position::middle, true);
     if (drawer.drawerPosition() == OVDrawerPosition::collapsed) {

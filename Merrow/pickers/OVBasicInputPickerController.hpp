@@ -116,6 +116,10 @@ public:
     std::vector<OVDrawerPosition> supportedDrawerPositions() override;
     void drawerPositionDidChange(OVDrawerContainerController& drawer, pf::CGFloat bottomSafeArea) override;
     void drawerDisplayModeDidChange(OVDrawerContainerController& drawer) override;
+    // The embedded content's scroll view, once the view has loaded.
+    std::shared_ptr<pf::UIScrollView> drawerChoicesScrollView() override {
+        return emmbededController ? emmbededController->scrollView() : nullptr;
+    }
 
     // --- search bar ---
     void searchBarTextDidBeginEditing(pf::UISearchBar& searchBar) override;

@@ -44,10 +44,14 @@ public:
     std::string className() const override { return "UIView"; }
 
     void layoutSubviews() override {
-        if (auto picker = m_picker.lock()) {
+        auto picker = m_picker.lock();
+        if (picker) {
             picker->fitTokenArea();
         }
         pf::UIView::layoutSubviews();
+        if (picker) {
+            picker->restAtFirstTag();
+        }
     }
 
 private:
@@ -251,6 +255,18 @@ void OVCustomTagPickerViewController::fitTokenArea() {
     }
 }
 
+void OVCustomTagPickerViewController::restAtFirstTag() {
+    // Scrolling is on only while the drawer is open.
+    if (!collectionView || collectionView->isScrollEnabled()) {
+        return;
+    }
+    auto& collection = *collectionView;
+    collection.layoutIfNeeded();
+    if (collection.numberOfSections() > 0 && collection.numberOfItems(0) > 0) {
+        collection.scrollToItem(pf::IndexPath::forItem(0, 0), pf::UICollectionViewScrollPosition::top, false);
+    }
+}
+
 void OVCustomTagPickerViewController::viewDidLoad() {
     NFBTagPickerViewController::viewDidLoad();
     std::weak_ptr<OVCustomTagPickerViewController> weakSelf =
@@ -329,13 +345,9 @@ void OVCustomTagPickerViewController::drawerPositionDidChange(OVDrawerContainerC
     const auto position = drawer.drawerPosition();
     required(TokenToHeaderBottomConstraint, "TokenToHeaderBottomConstraint")
         .setConstant(position == OVDrawerPosition::collapsed ? bottomSafeArea + 8 : 8);
-    auto& collection = required(collectionView, "collectionView");
-    collection.setScrollEnabled(position == OVDrawerPosition::open);
+    required(collectionView, "collectionView").setScrollEnabled(position == OVDrawerPosition::open);
     if (position != OVDrawerPosition::open) {
-        if (collection.numberOfSections() > 0 && collection.numberOfItems(0) > 0) {
-            collection.scrollToItem(pf::IndexPath::forItem(0, 0), pf::UICollectionViewScrollPosition::top,
-                                    false);
-        }
+        restAtFirstTag();
         required(tokenInputView, "tokenInputView").endEditing();
     }
     if (position == OVDrawerPosition::partiallyRevealed) {

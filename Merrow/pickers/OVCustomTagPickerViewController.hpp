@@ -87,6 +87,10 @@ public:
     // content out at its own height, 0 while closed, and the field reports its height only
     // when that height changes.
     void fitTokenArea();
+    // While the drawer is not open, the collection shows from its first tag: the scene's root
+    // view asks for it after each of its layouts, as the position change scrolls there before
+    // the drawer has laid the picker out at the position's height.
+    void restAtFirstTag();
 
     // --- drawer content ---
     pf::CGFloat collapsedDrawerHeight(pf::CGFloat bottomSafeArea) override { return bottomSafeArea + 68; }
@@ -96,6 +100,8 @@ public:
     std::vector<OVDrawerPosition> supportedDrawerPositions() override;
     void drawerPositionDidChange(OVDrawerContainerController& drawer, pf::CGFloat bottomSafeArea) override;
     void drawerDisplayModeDidChange(OVDrawerContainerController&) override {}
+    // The tag collection.
+    std::shared_ptr<pf::UIScrollView> drawerChoicesScrollView() override { return collectionView; }
 
     // --- search bar ---
     void searchBarTextDidBeginEditing(pf::UISearchBar& searchBar) override;

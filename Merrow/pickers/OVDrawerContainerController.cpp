@@ -208,12 +208,33 @@ std::vector<OVDrawerPosition> OVDrawerContainerController::supportedPositions() 
                     : std::vector<OVDrawerPosition>{OVDrawerPosition::open, OVDrawerPosition::closed};
 }
 
+std::vector<OVDrawerPosition> OVDrawerContainerController::handPositions() {
+    auto positions = supportedPositions();
+    if (m_position != OVDrawerPosition::open && choicesShowAtRest()) {
+        positions.erase(std::remove(positions.begin(), positions.end(), OVDrawerPosition::open),
+                        positions.end());
+    }
+    return positions;
+}
+
+bool OVDrawerContainerController::choicesShowAtRest() const {
+    auto delegate = contentDelegate();
+    auto choices = delegate ? delegate->drawerChoicesScrollView() : nullptr;
+    if (!choices) {
+        return false;
+    }
+    // Laid out where the drawer rests, the choices show whole when their scroll view has
+    // nowhere to go.
+    return choices->maximumContentOffset().y - choices->minimumContentOffset().y <= kShownSlack;
+}
+
 std::optional<bool> OVDrawerContainerController::gestureRecognizerShouldBegin(
     pf::UIGestureRecognizer& recognizer) {
     if (&recognizer != m_pan.get() || !m_pan->isScrollWheel()) {
         return std::nullopt;
     }
-    return wheelPosition(m_pan->translation(nullptr)).has_value();
+    const pf::Point translation = m_pan->translation(nullptr);
+    return choicesScrolledByWheel(translation) || wheelPosition(translation).has_value();
 }
 
 std::optional<bool> OVDrawerContainerController::gestureRecognizerShouldPrecedeScrollView(
@@ -228,8 +249,8 @@ std::optional<bool> OVDrawerContainerController::gestureRecognizerShouldPrecedeS
     if (!up && scrollView.contentOffset().y > scrollView.minimumContentOffset().y) {
         return false;
     }
-    const auto supported = supportedPositions();
-    return std::any_of(supported.begin(), supported.end(), [&](OVDrawerPosition position) {
+    const auto reachable = handPositions();
+    return std::any_of(reachable.begin(), reachable.end(), [&](OVDrawerPosition position) {
         const pf::CGFloat other = drawerHeight(position);
         return up ? other > height : other < height;
     });
@@ -243,18 +264,34 @@ std::optional<OVDrawerPosition> OVDrawerContainerController::wheelPosition(pf::P
     // neither collapses nor closes it.
     const pf::CGFloat height = m_drawerView->frame().height();
     const bool up = translation.y < 0;
-    return nearestPosition(height, [&](OVDrawerPosition position) {
+    return nearestPosition(handPositions(), height, [&](OVDrawerPosition position) {
         const pf::CGFloat other = drawerHeight(position);
         return (position == OVDrawerPosition::partiallyRevealed || position == OVDrawerPosition::open) &&
                (up ? other > height : other < height);
     });
 }
 
+std::shared_ptr<pf::UIScrollView> OVDrawerContainerController::choicesScrolledByWheel(
+    pf::Point translation) const {
+    auto delegate = contentDelegate();
+    auto choices = delegate ? delegate->drawerChoicesScrollView() : nullptr;
+    if (m_dragging || !choices || !choices->isScrollEnabled() || choices->isDragging() ||
+        std::abs(translation.y) < std::abs(translation.x)) {
+        return nullptr;
+    }
+    // A turn that moves the content down (translation up) scrolls towards the choices' end.
+    const pf::CGFloat y = choices->contentOffset().y;
+    const bool moves = translation.y < 0 ? y < choices->maximumContentOffset().y
+                                         : translation.y > 0 && y > choices->minimumContentOffset().y;
+    return moves ? choices : nullptr;
+}
+
 std::optional<OVDrawerPosition> OVDrawerContainerController::nearestPosition(
-    pf::CGFloat height, const std::function<bool(OVDrawerPosition)>& accepts) {
+    const std::vector<OVDrawerPosition>& positions, pf::CGFloat height,
+    const std::function<bool(OVDrawerPosition)>& accepts) {
     std::optional<OVDrawerPosition> best;
     pf::CGFloat bestDistance = 0;
-    for (auto position : supportedPositions()) {
+    for (auto position : positions) {
         const pf::CGFloat distance = std::abs(drawerHeight(position) - height);
         if (accepts(position) && (!best || distance < bestDistance)) {
             best = position;
@@ -265,13 +302,17 @@ std::optional<OVDrawerPosition> OVDrawerContainerController::nearestPosition(
 }
 
 pf::CGFloat OVDrawerContainerController::followDrag(pf::UIPanGestureRecognizer& pan) {
-    const pf::CGFloat openHeight = drawerHeight(OVDrawerPosition::open);
+    // The drawer follows the finger up to the highest position the drag may take it to.
+    pf::CGFloat top = 0;
+    for (auto position : m_dragPositions) {
+        top = std::max(top, drawerHeight(position));
+    }
     const pf::CGFloat wanted = m_dragStartHeight - pan.translation(view().get()).y;
-    const pf::CGFloat shown = std::clamp(wanted, pf::CGFloat(0), openHeight);
+    const pf::CGFloat shown = std::clamp(wanted, pf::CGFloat(0), top);
     layoutDrawer(shown);
     if (auto scroll = m_dragScrollView.lock()) {
-        // Past the open height the finger scrolls the content on from where the drag found it.
-        const pf::CGFloat y = std::clamp(m_dragStartOffset.y + std::max<pf::CGFloat>(0, wanted - openHeight),
+        // Past that height the finger scrolls the content on from where the drag found it.
+        const pf::CGFloat y = std::clamp(m_dragStartOffset.y + std::max<pf::CGFloat>(0, wanted - top),
                                          scroll->minimumContentOffset().y, scroll->maximumContentOffset().y);
         scroll->setContentOffset({m_dragStartOffset.x, y});
     }
@@ -280,14 +321,14 @@ pf::CGFloat OVDrawerContainerController::followDrag(pf::UIPanGestureRecognizer& 
 
 std::optional<OVDrawerPosition> OVDrawerContainerController::snapPosition(pf::CGFloat shown,
                                                                           pf::CGFloat moved) {
-    const auto nearest = nearestPosition(shown, [](OVDrawerPosition) { return true; });
+    const auto nearest = nearestPosition(m_dragPositions, shown, [](OVDrawerPosition) { return true; });
     if (!nearest || std::abs(moved) <= kSnapThreshold || *nearest == OVDrawerPosition::closed) {
         return nearest;
     }
     // A longer drag does not fall back to where it started: it goes on to the nearest position
     // past its start in its direction. Only a drag that brings the drawer nearest to closed
     // closes it.
-    const auto onward = nearestPosition(shown, [&](OVDrawerPosition position) {
+    const auto onward = nearestPosition(m_dragPositions, shown, [&](OVDrawerPosition position) {
         const pf::CGFloat height = drawerHeight(position);
         return position != OVDrawerPosition::closed &&
                (moved > 0 ? height > m_dragStartHeight : height < m_dragStartHeight);
@@ -298,7 +339,10 @@ std::optional<OVDrawerPosition> OVDrawerContainerController::snapPosition(pf::CG
 void OVDrawerContainerController::handlePan(pf::UIPanGestureRecognizer& pan) {
     if (pan.isScrollWheel()) {
         if (pan.state() == pf::UIGestureRecognizerState::ended) {
-            if (auto next = wheelPosition(pan.translation(nullptr))) {
+            const pf::Point translation = pan.translation(nullptr);
+            if (auto choices = choicesScrolledByWheel(translation)) {
+                choices->userScrollWheel({-translation.x, -translation.y});
+            } else if (auto next = wheelPosition(translation)) {
                 setDrawerPosition(*next, true);
             }
         }
@@ -306,6 +350,7 @@ void OVDrawerContainerController::handlePan(pf::UIPanGestureRecognizer& pan) {
     }
     switch (pan.state()) {
         case pf::UIGestureRecognizerState::began: {
+            m_dragPositions = handPositions();
             m_dragging = true;
             m_dragStartHeight = m_drawerView->frame().height();
             // The content under the point where the finger landed.

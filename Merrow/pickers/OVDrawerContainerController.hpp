@@ -16,7 +16,9 @@
 // to the supported position whose height is closest to the height shown, except that a drag
 // of more than kSnapThreshold points goes on to a position in its direction (closed only when
 // it is the closest). A turn of the mouse wheel over the drawer that its content does not take
-// moves the drawer to the next of partially revealed and open in the turn's direction.
+// scrolls the content's choices when they can move that way (as the turn does over them), else
+// moves the drawer to the next of partially revealed and open in the turn's direction. Neither
+// a drag nor the wheel opens a drawer whose choices all show where it rests: it stays there.
 //
 // The container derives from ov::DrawerContainerControllerMark, so that
 // ov::drawerContainerController() finds it from the drawer content. It owns both screens as
@@ -56,6 +58,10 @@ public:
     virtual std::vector<OVDrawerPosition> supportedDrawerPositions() = 0;
     virtual void drawerPositionDidChange(OVDrawerContainerController& drawer, pf::CGFloat bottomSafeArea) = 0;
     virtual void drawerDisplayModeDidChange(OVDrawerContainerController& drawer) = 0;
+    // The scroll view that shows the content's choices, if it has one: the hand opens the
+    // drawer only when they need more room than the drawer shows where it rests, and the wheel
+    // over the rest of the drawer scrolls them. None by default.
+    virtual std::shared_ptr<pf::UIScrollView> drawerChoicesScrollView() { return nullptr; }
 };
 
 class OVDrawerContainerController : public pf::UIViewController,
@@ -66,6 +72,8 @@ public:
     static constexpr pf::CGFloat kTopInset = 20;
     // How far (points) a drag must go for the drawer to move on to a position in its direction.
     static constexpr pf::CGFloat kSnapThreshold = 20;
+    // How much of the choices (points) may lie out of view for them to count as all shown.
+    static constexpr pf::CGFloat kShownSlack = 0.5;
 
     OVDrawerContainerController(std::shared_ptr<pf::UIViewController> primaryContent,
                                 std::shared_ptr<pf::UIViewController> drawerContent);
@@ -108,7 +116,7 @@ public:
     void viewDidLayoutSubviews() override;
 
     // --- the drawer's pan ---
-    // A wheel turn begins only when it moves the drawer.
+    // A wheel turn begins only when it scrolls the content's choices or moves the drawer.
     std::optional<bool> gestureRecognizerShouldBegin(pf::UIGestureRecognizer& recognizer) override;
     // The drawer takes a vertical drag from its content's scroll view while it can rise, and a
     // drag down while the content is at its top.
@@ -126,10 +134,19 @@ private:
     std::optional<OVDrawerPosition> snapPosition(pf::CGFloat shown, pf::CGFloat moved);
     // The position a wheel turn, as the pan's `translation`, takes the drawer to.
     std::optional<OVDrawerPosition> wheelPosition(pf::Point translation);
-    // The supported position whose height is nearest to `height` among those `accepts` takes.
-    std::optional<OVDrawerPosition> nearestPosition(pf::CGFloat height,
+    // The content's choices, when a wheel turn of `translation` scrolls them.
+    std::shared_ptr<pf::UIScrollView> choicesScrolledByWheel(pf::Point translation) const;
+    // The position among `positions` whose height is nearest to `height`, among those
+    // `accepts` takes.
+    std::optional<OVDrawerPosition> nearestPosition(const std::vector<OVDrawerPosition>& positions,
+                                                    pf::CGFloat height,
                                                     const std::function<bool(OVDrawerPosition)>& accepts);
     std::vector<OVDrawerPosition> supportedPositions() const;
+    // The supported positions the hand (a drag, the wheel) takes the drawer to from where it
+    // rests: all of them, but open only when the drawer is open or its choices need more room.
+    std::vector<OVDrawerPosition> handPositions();
+    // Whether the content's choices show whole where the drawer rests (below open).
+    bool choicesShowAtRest() const;
     void layoutDrawer(pf::CGFloat height);
     void embedDrawerContent();
 
@@ -141,6 +158,8 @@ private:
     pf::CGFloat m_bottomSafeArea = 0;
     pf::CGFloat m_dragStartHeight = 0;
     bool m_dragging = false;
+    // The positions the drag under way may take the drawer to (handPositions() as it began).
+    std::vector<OVDrawerPosition> m_dragPositions;
     // The content's scroll view under the drag and its offset when the drag began.
     std::weak_ptr<pf::UIScrollView> m_dragScrollView;
     pf::Point m_dragStartOffset;

@@ -131,7 +131,7 @@ std::size_t frameRuleTextHash(const pf::UIView& view) {
 void FrameRule::recordTree(const pf::UIView& view, int depth) {
     m_tree.push_back({&view, typeid(view).hash_code(), depth, view.frame(), view.isHidden(), view.alpha(),
                       frameRuleTextHash(view), std::hash<std::string_view>{}(view.accessibilityIdentifier),
-                      view.backgroundColor()});
+                      view.backgroundColor(), view.bounds().origin});
     for (const auto& child : view.subviews()) {
         recordTree(*child, depth + 1);
     }

@@ -1,5 +1,6 @@
 // When the demo window draws a frame: the view tree (what its dump shows of every view: class,
-// frame, hidden, alpha, text; and its background colour) changed since the last one, an event came
+// frame, hidden, alpha, text; its background colour; and a scroll view's content offset, which
+// alone changes while content coasts) changed since the last one, an event came
 // in, something animates (a recorded view animation runs, a vector animation plays), or an
 // animation has just ended, whose end state the last frame (drawn part-way) does not show yet.
 // With `animationStep`, frames that only an animation asks for come at most that often
@@ -55,7 +56,7 @@ private:
 
     // What the tree dump says of a view (DemoHost::treeDump), kept without building the text:
     // the view, its class, depth, frame, hidden, alpha, text and accessibility identifier; and
-    // its background colour.
+    // its background colour and bounds' origin (a scroll view's content offset).
     struct ShownView {
         const pf::UIView* view = nullptr;
         std::size_t type = 0;
@@ -66,6 +67,7 @@ private:
         std::size_t text = 0;
         std::size_t identifier = 0;
         std::optional<pf::UIColor> background;
+        pf::Point origin;
 
         bool operator==(const ShownView&) const = default;
     };

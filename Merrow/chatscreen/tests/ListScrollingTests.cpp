@@ -2,7 +2,8 @@
 // conversation read back to its first message with the wheel, the Test menu to its last entry,
 // and the drawer's list of twenty buttons to its last button. At every step the cells the
 // table has drawn (its subviews, read without a query that could lay it out) must be those of
-// exactly the rows in view.
+// exactly the rows in view. A drawer whose choices all show stays where it rests under the
+// hand, and the wheel over the row above an open drawer's choices scrolls them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +17,9 @@
 #include "Merrow/chatscreen/OVTestInputManager.hpp"
 #include "Merrow/chatscreen/tests/ChatScreenFixture.hpp"
 #include "Merrow/pickers/OVBasicInputPickerController.hpp"
+#include "Merrow/pickers/OVCustomTagPickerViewController.hpp"
 #include "Merrow/pickers/OVListInputTableViewController.hpp"
+#include "platform/components/TokenInputView.hpp"
 #include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/controllers/UINavigationBar.hpp"
 #include "platform/ui/controls/UIButton.hpp"
@@ -389,6 +392,168 @@ TEST_F(TwentyButtonsTest, dragsOrTheWheelOnTheListAloneOpenTheDrawerAndReachTheL
         pf::test::tapAt(*window, middleOf(*cell));
         settle();
         EXPECT_EQ(answered(), shownLast);
+    }
+}
+
+// The conversation screen with a real drawer input resting partially revealed, handled by the
+// hand at the window: drags on its content and its top edge, and the wheel.
+class RestingDrawerTest : public ChatScreenTest {
+protected:
+    std::shared_ptr<OVChatConversation> conversation = storedConversation();
+    std::shared_ptr<TestChatScreen> screen = makeScreen(conversation);
+
+    // What the hand handles: the drawer input, the scroll view of its choices and the row
+    // above them (the search row or the tags' token row; none for a list without search).
+    struct Drawer {
+        std::shared_ptr<pf::UIViewController> input;
+        std::shared_ptr<pf::UIScrollView> choices;
+        std::shared_ptr<pf::UIView> headerRow;
+    };
+
+    RestingDrawerTest() { show(screen); }
+
+    static std::vector<std::shared_ptr<OVSimpleObject>> simpleObjects(
+        const std::vector<std::string>& titles) {
+        std::vector<std::shared_ptr<OVSimpleObject>> items;
+        for (const auto& title : titles) {
+            items.push_back(std::make_shared<OVSimpleObject>("id-" + title, title));
+        }
+        return items;
+    }
+    static std::vector<std::string> numbered(int count) {
+        std::vector<std::string> titles;
+        for (int i = 1; i <= count; ++i) {
+            titles.push_back("Choice " + std::to_string(i));
+        }
+        return titles;
+    }
+    Drawer showList(const std::vector<std::string>& titles, bool search) {
+        auto picker = OVBasicInputPickerController::controller(simpleObjects(titles), false,
+                                                               OVBasicInputLayoutMode::list(search));
+        screen->setInput(picker, false);
+        settle();
+        return {picker, picker->emmbededController->scrollView(),
+                search ? picker->textInputPlaceholder.lock() : nullptr};
+    }
+    Drawer showTags(const std::vector<std::string>& titles) {
+        auto picker = OVCustomTagPickerViewController::controller(simpleObjects(titles), false, "Tags");
+        screen->setInput(picker, false);
+        settle();
+        return {picker, picker->collectionView, picker->tokenInputView};
+    }
+
+    OVDrawerContainerController& drawer() { return *screen->pulleyController; }
+    pf::CGFloat height() { return drawer().drawerView()->frame().height(); }
+    pf::CGFloat offset(const Drawer& input) {
+        return input.choices->contentOffset().y - input.choices->minimumContentOffset().y;
+    }
+    // The finger lands at `from`, moves by `dy` in ten frames, rests and lifts.
+    void drag(pf::Point from, pf::CGFloat dy) {
+        std::vector<pf::Point> path;
+        for (int i = 0; i <= 10; ++i) {
+            path.push_back({from.x, from.y + dy * i / 10});
+        }
+        pf::test::dragThrough(*window, path);
+        settle(5);
+    }
+    void wheel(pf::Point over, pf::CGFloat dy) {
+        pf::test::scrollWheel(*window, over, {0, dy});
+        settle();
+    }
+    // Just below the drawer's top edge.
+    pf::Point topEdge() {
+        const pf::Rect frame = drawer().drawerView()->convert(drawer().drawerView()->bounds(), nullptr);
+        return {frame.midX(), frame.minY() + 2};
+    }
+};
+
+TEST_F(RestingDrawerTest, aDrawerWhoseChoicesAllShowStaysWhereItRestsUnderDragsAndTheWheel) {
+    struct Case {
+        std::string name;
+        std::function<Drawer()> show;
+    };
+    const std::vector<Case> cases{
+        {"the four buttons of a list",
+         [this] {
+             return showList({"Spring", "Summer", "Autumn", "Winter"}, false);
+         }},
+        {"three buttons with search", [this] { return showList(numbered(3), true); }},
+        {"three tags",
+         [this] {
+             return showTags({"Music", "Sport", "Travel"});
+         }},
+    };
+    struct Hand {
+        std::string name;
+        std::function<void(const Drawer&)> act;
+    };
+    const std::vector<Hand> hands{
+        {"a drag up on the choices", [this](const Drawer& d) { drag(middleOf(*d.choices), -120); }},
+        {"a drag up by the top edge", [this](const Drawer&) { drag(topEdge(), -200); }},
+        {"a short drag down on the choices", [this](const Drawer& d) { drag(middleOf(*d.choices), 15); }},
+        {"the wheel down over the choices", [this](const Drawer& d) { wheel(middleOf(*d.choices), 40); }},
+        {"the wheel up over the choices", [this](const Drawer& d) { wheel(middleOf(*d.choices), -40); }},
+        {"the wheel down over the top edge", [this](const Drawer&) { wheel(topEdge(), 40); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Drawer input = c.show();
+        ASSERT_EQ(drawer().drawerPosition(), OVDrawerPosition::partiallyRevealed);
+        const pf::CGFloat rest = height();
+        // At rest the drawer shows every choice whole, at the height the content asks for now.
+        EXPECT_DOUBLE_EQ(rest, drawer().drawerHeight(OVDrawerPosition::partiallyRevealed));
+        EXPECT_LE(input.choices->contentSize().height, input.choices->bounds().height() + 0.5);
+        for (const auto& hand : hands) {
+            SCOPED_TRACE(hand.name);
+            hand.act(input);
+            EXPECT_EQ(drawer().drawerPosition(), OVDrawerPosition::partiallyRevealed);
+            EXPECT_DOUBLE_EQ(height(), rest);
+            EXPECT_EQ(offset(input), 0);
+        }
+        EXPECT_EQ(conversation->messages().count(), 0u) << "a drag or a turn was taken for a tap";
+    }
+}
+
+TEST_F(RestingDrawerTest, theWheelOverTheRowAboveTheChoicesOfAnOpenDrawerScrollsThemAsOverTheChoices) {
+    struct Case {
+        std::string name;
+        std::function<Drawer()> show;
+        bool overHeaderRow;
+    };
+    const std::vector<Case> cases{
+        {"list, over the rows", [this] { return showList(numbered(20), true); }, false},
+        {"list, over the search row", [this] { return showList(numbered(20), true); }, true},
+        {"tags, over the token row", [this] { return showTags(numbered(80)); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Drawer input = c.show();
+        ASSERT_EQ(drawer().drawerPosition(), OVDrawerPosition::partiallyRevealed);
+        const pf::Point over = c.overHeaderRow ? middleOf(*input.headerRow) : middleOf(*input.choices);
+        // The first notch opens the drawer; the next ones scroll the choices down.
+        wheel(over, 40);
+        ASSERT_EQ(drawer().drawerPosition(), OVDrawerPosition::open);
+        const pf::Point openOver = c.overHeaderRow ? middleOf(*input.headerRow) : middleOf(*input.choices);
+        const pf::CGFloat opened = offset(input);
+        for (int notch = 0; notch < 5; ++notch) {
+            wheel(openOver, 40);
+        }
+        EXPECT_EQ(offset(input), opened + 200);
+        // Turned up, the wheel scrolls them back to their top first, the drawer staying open;
+        // only with the choices at their top does a notch bring the drawer back to rest.
+        int notches = 0;
+        for (; drawer().drawerPosition() == OVDrawerPosition::open && notches < 20; ++notches) {
+            const pf::CGFloat before = offset(input);
+            wheel(openOver, -40);
+            if (drawer().drawerPosition() == OVDrawerPosition::open) {
+                EXPECT_LT(offset(input), before);
+            } else {
+                EXPECT_EQ(before, 0) << "the drawer left before its choices were at their top";
+            }
+        }
+        EXPECT_EQ(drawer().drawerPosition(), OVDrawerPosition::partiallyRevealed);
+        EXPECT_GE(notches, 6);
+        EXPECT_EQ(conversation->messages().count(), 0u);
     }
 }
 

@@ -298,6 +298,17 @@ TEST_F(DrawerContentDragTest, aTapOnARowStillPicksItAtRestAndOpenAndAWobbleIsSti
     }
 }
 
+TEST_F(DrawerContentDragTest, tagsThatAllShowRestAtTheirTopBeforeAndAfterADrag) {
+    auto input = tags(3);
+    ASSERT_EQ(drawer->drawerPosition(), OVDrawerPosition::partiallyRevealed);
+    const pf::Point first = middleOf(*input.scroll->subviews().front());
+    EXPECT_EQ(input.scroll->contentOffset().y, input.scroll->minimumContentOffset().y);
+    dragUp(*input.scroll, 120);
+    EXPECT_EQ(drawer->drawerPosition(), OVDrawerPosition::partiallyRevealed);
+    EXPECT_EQ(input.scroll->contentOffset().y, input.scroll->minimumContentOffset().y);
+    EXPECT_EQ(middleOf(*input.scroll->subviews().front()).y, first.y);
+}
+
 class CollectionDrawerDragTest : public DrawerContentDragTest {
 protected:
     CollectionDrawerDragTest() {

@@ -157,10 +157,14 @@ TEST_F(NewestMessageAboveInputTest, theLastBubbleStaysAboveTheGrowingBarAsItGrow
 }
 
 TEST_F(NewestMessageAboveInputTest, theLastBubbleStaysAboveTheDrawerWhereverItIsDragged) {
+    // More tags than the resting drawer shows, so that a drag opens it.
     showWithInput([](auto& f) {
         return f.customTagPickerViewController(
-            words({"Running", "Cycling", "Swimming", "Climbing", "Rowing", "Tennis"}), true,
-            std::string("Add"));
+            words({"Running", "Cycling", "Swimming", "Climbing", "Rowing",   "Tennis",
+                   "Sailing", "Skiing",  "Surfing",  "Hiking",   "Boxing",   "Fencing",
+                   "Archery", "Judo",    "Karate",   "Golf",     "Squash",   "Badminton",
+                   "Hockey",  "Rugby",   "Cricket",  "Baseball", "Football", "Volleyball"}),
+            true, std::string("Add"));
     });
     auto drawer = std::static_pointer_cast<OVDrawerContainerController>(screen->pulleyController);
     // The finger takes the drawer by its handle, at its top edge, and moves it by `dy`.

@@ -8,10 +8,13 @@
 
 #include "apps/demo_host/DemoHost.hpp"
 #include "apps/demo_host/FrameRule.hpp"
+#include "apps/demo_host/ScriptRunner.hpp"
 #include "apps/demo_host/tests/DemoHostFixture.hpp"
+#include "platform/render/ViewRenderer.hpp"
 #include "platform/ui/controllers/UIViewController.hpp"
 #include "platform/ui/controls/UILabel.hpp"
 #include "platform/ui/core/AnimationRecorder.hpp"
+#include "platform/ui/core/UIScrollView.hpp"
 
 namespace demo_host::test {
 namespace {
@@ -59,7 +62,7 @@ TEST_F(HeadlessTest, aFrameIsDrawnAsAnAnimationEndsWithoutWaitingForAnEvent) {
 }
 
 // What the tree dump shows of a view, changed alone (no event, no animation), asks for a frame:
-// a text, the frame, alpha, hidden, a view added.
+// a text, the frame, alpha, hidden, a view added; and a scroll view's content scrolled.
 TEST_F(HeadlessTest, aFrameIsDrawnWhenWhatTheTreeShowsChanges) {
     std::ostringstream hostLog;
     auto host = std::make_shared<DemoHost>(hostLog);
@@ -70,6 +73,10 @@ TEST_F(HeadlessTest, aFrameIsDrawnWhenWhatTheTreeShowsChanges) {
     label->setFrame({20, 100, 200, 40});
     label->setText("Hello");
     screen->view()->addSubview(label);
+    auto list = pf::UIView::make<pf::UIScrollView>(pf::Rect{0, 200, DemoHost::kWidth, 300});
+    list->setContentSize({DemoHost::kWidth, 1000});
+    list->addSubview(pf::UIView::make(pf::Rect{0, 40, DemoHost::kWidth, 40}));
+    screen->view()->addSubview(list);
     host->advance(1);
 
     FrameRule frames;
@@ -81,6 +88,10 @@ TEST_F(HeadlessTest, aFrameIsDrawnWhenWhatTheTreeShowsChanges) {
              label->setFrame({20, 100, 200, 41});
          }},
         {"alpha", [&] { label->setAlpha(0.5); }},
+        {"scrolled",
+         [&] {
+             list->setContentOffset({0, 12.5});
+         }},
         {"hidden", [&] { label->setHidden(true); }},
         {"a view added",
          [&] {
@@ -95,6 +106,39 @@ TEST_F(HeadlessTest, aFrameIsDrawnWhenWhatTheTreeShowsChanges) {
         EXPECT_TRUE(frames.due(*host, false));
         EXPECT_FALSE(frames.damage()) << "drawn whole";
     }
+    host->stop();
+}
+
+// The list of the Test menu's "20 Buttons & search", opened and scrolled by the wheel, is pulled
+// down past its top by a drag on a row and let go: it springs back to its top on the clock, with
+// no event coming, and the last frame the window draws shows it there.
+TEST_F(HeadlessTest, theLastFrameDrawnShowsAListPulledPastItsTopBackAtItsTop) {
+    std::ostringstream hostLog;
+    auto host = std::make_shared<DemoHost>(hostLog);
+    ASSERT_TRUE(host->start({dir / "home", true, 1, false}).ok());
+    auto steps = parseScript(
+        "tap \"Welcome\"\nwait-until input\nwait-until idle\ntap \"Test\"\nwait-until idle\n"
+        "tap \"20 Buttons & search\"\nwait-until input\nwait-until idle\n"
+        "move @187,560\nscroll 0 40\nwait-until idle\nscroll 0 40\nwait-until idle\n"
+        "drag @187,400 0 80\nwait 4\n");
+    ASSERT_TRUE(steps.ok());
+    ScriptRunner runner(*host, std::move(*steps),
+                        [](const std::string&) { return pf::Result<void>::success(); });
+    FrameRule frames(0.1);
+    std::optional<pf::UIImage> drawn;
+    for (int turns = 0; runner.tick() == ScriptRunner::State::running && turns < 3000; ++turns) {
+        if (frames.due(*host, false)) {
+            drawn = pf::ViewRenderer::image(*host->window(), 1, true);
+        }
+        host->advance(DemoHost::kStep);
+    }
+    ASSERT_EQ(runner.state(), ScriptRunner::State::done) << runner.failure();
+    if (frames.due(*host, false)) {
+        drawn = pf::ViewRenderer::image(*host->window(), 1, true);
+    }
+    const auto shown = pf::ViewRenderer::image(*host->window(), 1, true);
+    ASSERT_TRUE(drawn && drawn->pixels() && shown && shown->pixels());
+    EXPECT_TRUE(drawn->pixels()->rgba == shown->pixels()->rgba) << "the window shows a frame from before";
     host->stop();
 }
 
