@@ -13,6 +13,7 @@
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
+#include "platform/testkit/QuotedExcerpts.hpp"
 
 using namespace engine_test;
 
@@ -587,10 +588,7 @@ TEST_F(HostErrorTest, errorsAndWarningsQuoteTheBotFileAsAShortValidExcerpt) {
             texts.push_back(registered.error().localizedDescription);
         }
         for (const std::string& text : texts) {
-            EXPECT_TRUE(pf::isValidUtf8(text)) << c.name;
-            EXPECT_LT(text.size(), 300u) << c.name << ": " << text.substr(0, 300);
-            EXPECT_EQ(text.find('\n'), std::string::npos) << c.name;
-            EXPECT_NE(text.find(c.quoted), std::string::npos) << c.name << ": " << text.substr(0, 300);
+            EXPECT_TRUE(pf::test::isShortLineQuoting(text, c.quoted)) << c.name;
         }
     }
 }

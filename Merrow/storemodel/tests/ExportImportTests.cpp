@@ -4,6 +4,7 @@
 #include "Merrow/storemodel/tests/StoreModelFixture.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
+#include "platform/testkit/QuotedExcerpts.hpp"
 
 namespace ov::test {
 namespace {
@@ -614,10 +615,7 @@ TEST_F(ExportImport, aRefusalQuotesTheDocumentAsAShortValidExcerpt) {
         ASSERT_EQ(texts.size(), 1u) << c.name;
         texts.push_back(id.error().localizedDescription);
         for (const std::string& text : texts) {
-            EXPECT_TRUE(pf::isValidUtf8(text)) << c.name;
-            EXPECT_LT(text.size(), 300u) << c.name << ": " << text.substr(0, 300);
-            EXPECT_EQ(text.find('\n'), std::string::npos) << c.name;
-            EXPECT_NE(text.find(c.quoted), std::string::npos) << c.name << ": " << text.substr(0, 300);
+            EXPECT_TRUE(pf::test::isShortLineQuoting(text, c.quoted)) << c.name;
         }
         EXPECT_EQ(store()->objects<OVChatConversation>().count(), 0u) << c.name;
     }
