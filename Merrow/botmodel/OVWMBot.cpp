@@ -181,9 +181,10 @@ std::unordered_set<std::string_view> idsOfBotElements(const std::vector<T>& item
     return ids;
 }
 
-// A value of the bot file as a warning or a refusal quotes it: a short excerpt in quotes.
-std::string quotedBotId(std::string_view id) {
-    return pf::quotedExcerpt(id);
+// An element of the bot file as a warning or a refusal names it: 'rule "r1"', or 'rule without
+// id'. Values of the file are quoted as short excerpts.
+std::string namedElement(std::string_view kind, const std::optional<std::string>& id) {
+    return std::string(kind) + " " + (id ? pf::quotedExcerpt(*id) : std::string("without id"));
 }
 
 }  // namespace
@@ -201,8 +202,8 @@ std::optional<std::string> OVWMBot::firstDanglingReference() const {
     };
     auto phrase = [](std::string_view kind, const std::optional<std::string>& owner, std::string_view what,
                      const std::string& id) {
-        return std::string(kind) + " " + (owner ? quotedBotId(*owner) : std::string("without id")) +
-               " names the " + std::string(what) + " " + quotedBotId(id) + ", which the bot does not have";
+        return namedElement(kind, owner) + " names the " + std::string(what) + " " + pf::quotedExcerpt(id) +
+               ", which the bot does not have";
     };
     for (const OVWMNode& node : nodes) {
         if (missing(nodeIds, node.defaultNextNodeId)) {
@@ -276,7 +277,7 @@ std::string loopPhrase(const std::vector<const OVWMNode*>& loop) {
     std::string names;
     const std::size_t named = std::min(loop.size(), kNamedLoopNodes);
     for (std::size_t i = 0; i < named; ++i) {
-        names += (i == 0 ? "" : ", ") + quotedBotId(loop[i]->id.value_or(""));
+        names += (i == 0 ? "" : ", ") + pf::quotedExcerpt(loop[i]->id.value_or(""));
     }
     if (loop.size() > named) {
         names += " and " + std::to_string(loop.size() - named) + " more";
@@ -290,9 +291,6 @@ std::string loopPhrase(const std::vector<const OVWMNode*>& loop) {
 
 std::vector<std::string> OVWMBot::unsupportedValues() const {
     std::vector<std::string> found;
-    auto owner = [](std::string_view kind, const std::optional<std::string>& id) {
-        return std::string(kind) + " " + (id ? quotedBotId(*id) : std::string("without id"));
-    };
     const OVWMNode* firstNode = getFirstNode();
     for (const OVWMNode& node : nodes) {
         if (!node.id) {
@@ -305,18 +303,18 @@ std::vector<std::string> OVWMBot::unsupportedValues() const {
     for (const OVWMRule& rule : rules) {
         for (const OVWMCondition& condition : rule.conditions) {
             if (!condition.attribute) {
-                found.push_back(owner("rule", rule.id) +
+                found.push_back(namedElement("rule", rule.id) +
                                 " has a condition without \"attribute\": the condition never holds");
             }
             if (!condition.operator_) {
-                found.push_back(owner("rule", rule.id) +
+                found.push_back(namedElement("rule", rule.id) +
                                 " has a condition without \"operator\": the condition never holds");
                 continue;
             }
             const std::optional<Operator> op = ov::fromRawValue<Operator>(*condition.operator_);
             if (!op) {
-                found.push_back(owner("rule", rule.id) + " has the operator " +
-                                quotedBotId(*condition.operator_) +
+                found.push_back(namedElement("rule", rule.id) + " has the operator " +
+                                pf::quotedExcerpt(*condition.operator_) +
                                 ", which the rule evaluator does not know: the condition never holds");
             }
             // The existence operators read no operand; every other one needs it.
@@ -324,16 +322,16 @@ std::vector<std::string> OVWMBot::unsupportedValues() const {
                 continue;
             }
             if (!condition.value) {
-                found.push_back(owner("rule", rule.id) +
+                found.push_back(namedElement("rule", rule.id) +
                                 " has a condition without \"value\": the condition finds no value to compare "
                                 "with");
             } else if (!ov::isJsonText(*condition.value, documentLimits())) {
-                found.push_back(owner("rule", rule.id) + " has the condition value " +
-                                quotedBotId(*condition.value) +
+                found.push_back(namedElement("rule", rule.id) + " has the condition value " +
+                                pf::quotedExcerpt(*condition.value) +
                                 ", which is not JSON: the condition finds no value to compare with");
             } else {
-                found.push_back(owner("rule", rule.id) + " has the condition value " +
-                                quotedBotId(*condition.value) +
+                found.push_back(namedElement("rule", rule.id) + " has the condition value " +
+                                pf::quotedExcerpt(*condition.value) +
                                 ", which is JSON but not an object with a \"value\" member: the condition "
                                 "finds no value to compare with");
             }
@@ -341,33 +339,38 @@ std::vector<std::string> OVWMBot::unsupportedValues() const {
     }
     for (const OVWMMessage& message : messages) {
         if (!message.type) {
-            found.push_back(owner("message", message.id) + " has no \"type\": its bubble reads \"??\"");
+            found.push_back(namedElement("message", message.id) +
+                            " has no \"type\": its bubble reads \"??\"");
         } else if (!ov::isShownMessageType(*message.type)) {
-            found.push_back(owner("message", message.id) + " has the type " + quotedBotId(*message.type) +
+            found.push_back(namedElement("message", message.id) + " has the type " +
+                            pf::quotedExcerpt(*message.type) +
                             ", which the chat does not show: its bubble reads \"??\"");
         }
     }
     for (const OVWMInput& input : inputs) {
         if (!input.type) {
-            found.push_back(owner("input", input.id) +
+            found.push_back(namedElement("input", input.id) +
                             " has no \"type\": its message asks nothing and the bot goes on without "
                             "waiting for an answer");
         } else if (!ov::isKnownInputType(*input.type)) {
-            found.push_back(owner("input", input.id) + " has the type " + quotedBotId(*input.type) +
+            found.push_back(namedElement("input", input.id) + " has the type " +
+                            pf::quotedExcerpt(*input.type) +
                             ", which names no input kind or keyboard: it asks for plain text");
         }
         if (input.params && !ov::objectInJsonText(*input.params)) {
-            found.push_back(owner("input", input.id) + " has the params " + quotedBotId(*input.params) +
+            found.push_back(namedElement("input", input.id) + " has the params " +
+                            pf::quotedExcerpt(*input.params) +
                             ", which is not the JSON text of an object: every setting takes its default");
         }
         const auto& options = input.options.value_or(std::vector<OVWMInputOption>{});
         for (std::size_t i = 0; i < options.size(); ++i) {
             const std::optional<std::string>& value = options[i].associatedValue;
-            const std::string option = "option " + std::to_string(i + 1) + " of " + owner("input", input.id);
+            const std::string option =
+                "option " + std::to_string(i + 1) + " of " + namedElement("input", input.id);
             if (!value) {
                 found.push_back(option + " has no \"associatedValue\": choosing it answers no value");
             } else if (!ov::valueInJsonText(*value)) {
-                found.push_back(option + " has the associatedValue " + quotedBotId(*value) +
+                found.push_back(option + " has the associatedValue " + pf::quotedExcerpt(*value) +
                                 ", which is not the JSON text of an object with a \"value\" member: "
                                 "choosing it answers no value");
             }
