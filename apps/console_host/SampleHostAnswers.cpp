@@ -64,6 +64,12 @@ std::string folderProblem(const std::filesystem::path& folder, const std::string
         refused ? " Choose a " + another(noun) + " that can be written with " + option + "."
                 : " Choose another " + another(noun) + " with " + option + ".";
     std::error_code ignored;
+    // Known to be something else than a folder (a file, a link to nothing…); a path whose
+    // status cannot be read is not said to be one.
+    const auto notAFolder = [](fs::file_type type) {
+        return type != fs::file_type::directory && type != fs::file_type::none &&
+               type != fs::file_type::unknown;
+    };
     const fs::file_type type = fs::status(folder, ignored).type();
     if (type == fs::file_type::not_found) {
         // The folder is not there: it is the one that cannot be made, below the nearest path
@@ -73,12 +79,12 @@ std::string folderProblem(const std::filesystem::path& folder, const std::string
                fs::symlink_status(above, ignored).type() == fs::file_type::not_found) {
             above = above.parent_path();
         }
-        if (fs::status(above, ignored).type() != fs::file_type::directory) {
+        if (notAFolder(fs::status(above, ignored).type())) {
             return named + " cannot be made: " + above.string() + " is not a folder." + choose;
         }
         return named + " cannot be made in " + above.string() + ": " + error.message() + "." + choose;
     }
-    if (type != fs::file_type::directory) {
+    if (notAFolder(type)) {
         return named + " is not a folder." + choose;
     }
     const std::string why = "the folder " + made.string() + " cannot be made: " + error.message();
