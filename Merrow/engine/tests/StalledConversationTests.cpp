@@ -149,8 +149,11 @@ TEST_F(StalledConversationTest,
         logs.emplace();
         if (c.goesOnByStart) {
             manager()->stop();
-            ASSERT_TRUE(manager()->start().ok());
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(manager()->start().ok());
             logs.emplace();
+            const std::string started = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(occurrences(started, "cannot go on"), 0u) << started;
         } else {
             touch("c1");
         }
