@@ -1,6 +1,8 @@
 #include "Merrow/engine/OVMessageManager.hpp"
 
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "Merrow/botmodel/ChatMessageStatusConstants.hpp"
 #include "Merrow/botmodel/MessageConstants.hpp"
@@ -12,6 +14,7 @@
 #include "Merrow/storemodel/OVChatConversation.hpp"
 #include "Merrow/storemodel/OVChatMessage.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
+#include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/values/Text.hpp"
@@ -32,6 +35,22 @@ struct ConversationTail {
     std::shared_ptr<OVChatMessage> last;
     explicit operator bool() const { return conversation && last; }
 };
+
+// Says that a choice whose options come from the host shows with nothing to choose: the host
+// has no delegate, or its delegate gave no option.
+void warnOfChoiceWithoutOptions(const std::string& chatConversationId, const std::string& inputId,
+                                const std::string& contextKey) {
+    const bool delegated = OVManager::shared()->delegate() != nullptr;
+    ov::logUngated(
+        pf::LogLevel::Warning,
+        "The conversation " + pf::quotedExcerpt(chatConversationId) + " asks the question of input " +
+            pf::quotedExcerpt(inputId) + " (context key " + pf::quotedExcerpt(contextKey) +
+            ") with nothing to choose: its options come from the host, and " +
+            (delegated ? "the host's delegate gave none" : "no host delegate is set") +
+            ". Answer them in OVManagerDelegate::managerFetchExternalInputOptions(), in the delegate "
+            "given to OVManager::initialize(), with "
+            "OVWorkflowManagerDataSourceResponse::customInputOptions() and at least one option.");
+}
 
 ConversationTail conversationTail(const std::string& chatConversationId) {
     ConversationTail tail;
@@ -277,8 +296,7 @@ std::int64_t OVMessageManager::contentTextLength(const std::string& contentJson)
     return text ? pf::text::graphemeCount(*text) : 0;
 }
 
-void OVMessageManager::processTypingChatMessage(const std::string& chatConversationId,
-                                                const BotPtr& /*bot*/) {
+void OVMessageManager::processTypingChatMessage(const std::string& chatConversationId, const BotPtr& bot) {
     ov::logDebug("processTypingChatMessage(chatConversationId:bot:)", __FILE__, __LINE__);
     auto tail = conversationTail(chatConversationId);
     if (!tail) {
@@ -298,7 +316,12 @@ void OVMessageManager::processTypingChatMessage(const std::string& chatConversat
     std::vector<pf::Task<TaskValue>> tasks;
     tasks.push_back(dispatchTask(duration));
     auto choice = message->inputChoice();
+    // The bot's input and context key of a choice whose options come from the host, for the
+    // warning when it gets none.
+    std::optional<std::pair<std::string, std::string>> hostOptions;
     if (choice && choice->contextKey() && choice->isWithDynamicOptions()) {
+        const OVWMNode* node = bot ? bot->getNode(message->nodeId()) : nullptr;
+        hostOptions.emplace(node ? node->inputId.value_or("") : "", *choice->contextKey());
         tasks.push_back(fetchExternalInputOptionsTask(*choice->contextKey(), conversation->botUuid()));
     } else if (auto asyncTaskId = message->asyncTaskId()) {
         tasks.push_back(runAsyncTaskTask(*asyncTaskId));
@@ -307,7 +330,7 @@ void OVMessageManager::processTypingChatMessage(const std::string& chatConversat
     const std::string messageId = message->id();
     std::weak_ptr<OVWorkflowManager> weakEngine = engine;
     pf::whenAll(std::move(tasks))
-        .continueWith(pf::mainExecutor(), [chatConversationId, messageId, weakEngine,
+        .continueWith(pf::mainExecutor(), [chatConversationId, messageId, weakEngine, hostOptions,
                                            phase = *phase](pf::Task<std::vector<TaskValue>> done) {
             // The phase ends before its write, so that a content putting the message back
             // to "typing" gets a new phase when the write is observed. A phase that was
@@ -323,7 +346,7 @@ void OVMessageManager::processTypingChatMessage(const std::string& chatConversat
             if (!conversation || !message || conversation->isInvalidated() || message->isInvalidated()) {
                 return;
             }
-            writeSucceeded(store->write([&] {
+            const bool written = writeSucceeded(store->write([&] {
                 if (auto error = done.error()) {
                     message->setStatus(status(ChatMessageStatusConstants::error));
                     message->setErrorMessage(error->localizedDescription.empty()
@@ -359,7 +382,13 @@ void OVMessageManager::processTypingChatMessage(const std::string& chatConversat
                 store->add(message, true);
                 store->add(conversation, true);
             }),
-                           "typing phase end", chatConversationId);
+                                                "typing phase end", chatConversationId);
+            if (written && hostOptions && message->status() == status(ChatMessageStatusConstants::sent)) {
+                auto choice = message->inputChoice();
+                if (choice && choice->liveOptions().empty()) {
+                    warnOfChoiceWithoutOptions(chatConversationId, hostOptions->first, hostOptions->second);
+                }
+            }
         });
 }
 

@@ -243,6 +243,7 @@ void OVWorkflowManager::start() {
     beginAllFlowGenerations();
     m_retries.clear();
     m_missingNextBotsReported.clear();
+    m_missingBotsReported.clear();
     // The bot library is read once per start, before the start-up processing, so that the
     // conversations interrupted by the end of the last run find their bots.
     OVBotImportManager::shared()->reloadCache();
@@ -420,8 +421,8 @@ void OVWorkflowManager::processChatConversationCreation(const std::string& chatC
     auto bot = OVBotImportManager::shared()->loadBot(chatConversationId);
     if (!bot) {
         // The conversation keeps its start mark until its bot can be loaded, so that a later
-        // start (a bot imported or downloaded meanwhile) still starts it.
-        ov::logInfo("No bot available yet for the conversation; it will start once its bot is loaded.");
+        // change or start (a bot imported or downloaded meanwhile) still starts it.
+        reportMissingBot(chatConversationId);
         return;
     }
     // The start mark stays until the bot's first message is stored (the write that appends it
@@ -444,6 +445,8 @@ void OVWorkflowManager::processChatConversationUpdate(const std::string& chatCon
     }
     auto bot = OVBotImportManager::shared()->loadBot(chatConversationId);
     if (!bot) {
+        // The last message (a stored answer too) waits, untouched, until the bot can be loaded.
+        reportMissingBot(chatConversationId);
         return;
     }
     auto last = conversation->messages().last();
@@ -502,6 +505,36 @@ void OVWorkflowManager::startBot(const std::string& chatConversationId, const st
     } else {
         startNextBotIfAny(*node, chatConversationId);
     }
+}
+
+void OVWorkflowManager::reportMissingBot(const std::string& chatConversationId) {
+    // Every later change of the conversation in this start fails the same way: said once.
+    if (!m_missingBotsReported.insert(chatConversationId).second) {
+        return;
+    }
+    auto conversation = OVManager::defaultStore()->object<OVChatConversation>(chatConversationId);
+    if (!conversation) {
+        return;
+    }
+    const std::string botUuid = conversation->botUuid();
+    const std::string pinned = conversation->botId();
+    // A conversation that played a build goes on with that build only (see loadBot()).
+    std::string message = "The conversation " + pf::quotedExcerpt(chatConversationId) + " cannot go on: ";
+    if (pinned.empty()) {
+        message += "the bot library holds no build of its bot " + pf::quotedExcerpt(botUuid) +
+                   ". Register the bot with OVManager::registerBot(): a file of the application is copied "
+                   "into the library at once, a bot to download is downloaded when a conversation of it is "
+                   "created";
+    } else {
+        message += "it plays the build " + pf::quotedExcerpt(pinned) + " of the bot " +
+                   pf::quotedExcerpt(botUuid) +
+                   ", and the bot library holds no copy of that build. Register the bot with "
+                   "OVManager::registerBot() from a file of that build";
+    }
+    message +=
+        ". Once the library holds it, the conversation goes on at its next change or at the next start "
+        "(OVManager::initialize(), or start() after stop()).";
+    ov::logUngated(pf::LogLevel::Error, message);
 }
 
 void OVWorkflowManager::checkAllChatConversationsForANeededLastMessageProcessing() {

@@ -180,6 +180,9 @@ private:
     // Begins a new flow generation of every conversation.
     void beginAllFlowGenerations();
     void startNextBotIfAny(const OVWMNode& node, const std::string& chatConversationId);
+    // Says, once per conversation and start, that the conversation cannot go on because the
+    // bot library holds no build of its bot (or not the build it plays), and what to call.
+    void reportMissingBot(const std::string& chatConversationId);
 
     std::weak_ptr<OVWorkflowManagerDataSource> m_dataSource;
     std::weak_ptr<OVWorkflowManagerDelegate> m_delegate;
@@ -218,4 +221,6 @@ private:
     // The next bots whose hand-over failed since the start, for lack of any build in the bot
     // library: each is reported once per start.
     std::set<std::string> m_missingNextBotsReported;
+    // The conversations whose own bot was reported missing since the start.
+    std::set<std::string> m_missingBotsReported;
 };

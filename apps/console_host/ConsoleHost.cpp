@@ -358,8 +358,10 @@ int ConsoleHost::run(const Options& options) {
             });
         });
 
-    if (manager->getChatConversation(m_conversationId)) {
-        line("(the stored conversation goes on)");
+    if (auto stored = manager->getChatConversation(m_conversationId)) {
+        // A conversation that is over is only shown again: its end is said after its lines.
+        line(stored->botRunning() ? "(the stored conversation goes on)"
+                                  : "(the stored conversation is shown again)");
         pf::post([weakSelf] {
             if (auto self = weakSelf.lock()) {
                 self->render();

@@ -58,23 +58,40 @@ std::string folderProblem(const std::filesystem::path& folder, const std::string
     const bool refused = error == std::errc::permission_denied ||
                          error == std::errc::operation_not_permitted ||
                          error == std::errc::read_only_file_system;
+    // Whatever the reason, the host names the way out: another folder, one that can be written
+    // when the system refused the write.
     const std::string choose =
-        refused ? " Choose a " + another(noun) + " that can be written with " + option + "." : std::string();
+        refused ? " Choose a " + another(noun) + " that can be written with " + option + "."
+                : " Choose another " + another(noun) + " with " + option + ".";
     std::error_code ignored;
-    if (fs::status(folder, ignored).type() == fs::file_type::not_found) {
-        // The folder is not there: it is the one that cannot be made, in the nearest folder
-        // above it that is.
+    // Known to be something else than a folder (a file, a link to nothing…); a path whose
+    // status cannot be read is not said to be one.
+    const auto notAFolder = [](fs::file_type type) {
+        return type != fs::file_type::directory && type != fs::file_type::none &&
+               type != fs::file_type::unknown;
+    };
+    const fs::file_type type = fs::status(folder, ignored).type();
+    if (type == fs::file_type::not_found) {
+        // The folder is not there: it is the one that cannot be made, below the nearest path
+        // above it that is there (a link to nothing counts as there).
         fs::path above = fs::absolute(folder, ignored).parent_path();
-        while (above.has_relative_path() && fs::status(above, ignored).type() == fs::file_type::not_found) {
+        while (above.has_relative_path() &&
+               fs::symlink_status(above, ignored).type() == fs::file_type::not_found) {
             above = above.parent_path();
         }
+        if (notAFolder(fs::status(above, ignored).type())) {
+            return named + " cannot be made: " + above.string() + " is not a folder." + choose;
+        }
         return named + " cannot be made in " + above.string() + ": " + error.message() + "." + choose;
+    }
+    if (notAFolder(type)) {
+        return named + " is not a folder." + choose;
     }
     const std::string why = "the folder " + made.string() + " cannot be made: " + error.message();
     if (refused) {
         return readOnly(named, noun, option, why);
     }
-    return named + " cannot be used: " + why + ".";
+    return named + " cannot be used: " + why + "." + choose;
 }
 
 }  // namespace console_host

@@ -24,8 +24,10 @@ std::string storeOpenProblem(const std::filesystem::path& folder, const std::str
                              const std::string& option, const pf::Error& error);
 // What a host says when `made`, a folder it keeps its data in (`folder`/Documents…), cannot be
 // made: `folder` itself cannot be made when it is not there (in the nearest folder above it
-// that is); otherwise it is read-only when the system refused the write (permissions, a
-// read-only file system), and for any other reason it cannot be used.
+// that is, or because the nearest path above it that is there is not a folder), or is not a
+// folder; otherwise it is read-only when the system refused the write (permissions, a
+// read-only file system), and for any other reason it cannot be used. Each text ends with
+// the remedy: choosing another folder with `option`.
 std::string folderProblem(const std::filesystem::path& folder, const std::string& noun,
                           const std::string& option, const std::filesystem::path& made,
                           const std::error_code& error);

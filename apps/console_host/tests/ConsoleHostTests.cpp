@@ -230,11 +230,13 @@ TEST_F(ConsoleHostTest, aFullDiskEndsTheRunWithAClearError) {
 
 // A home that cannot be written is said at the start, whether its folders are there yet or
 // not, and nothing plays; so is a kept home whose bots library is gone and cannot be filled
-// again, and a home that is not there and cannot be made. The folders are unwritable for root
-// too (see UnwritableFolder).
+// again, a home that is not there and cannot be made, and a home that is not a folder. Each
+// says how to go on: another folder, chosen with --sandbox. The folders are unwritable for
+// root too (see UnwritableFolder).
 TEST_F(ConsoleHostTest, aHomeThatCannotHoldTheDataIsSaidAtTheStart) {
     const std::string storeFile = std::string("/Documents/") + ov::kWorkflowManagerFileName;
     const std::string readOnlyEnd = ". Choose a folder that can be written with --sandbox.\n";
+    const std::string anotherEnd = ". Choose another folder with --sandbox.\n";
     // A home that is not there, whose making the unwritable folder "parent" refuses.
     const auto notMadeInParent = [&](const std::string& folder, const std::string& home) {
         return "The data folder " + home + " cannot be made in " + folder + "/parent: Permission denied" +
@@ -304,18 +306,52 @@ TEST_F(ConsoleHostTest, aHomeThatCannotHoldTheDataIsSaidAtTheStart) {
          {},
          {},
          [&](const std::string& folder, const std::string& home) {
-             return "The data folder " + home + " cannot be made in " + folder + "/file: Not a directory.\n";
+             return "The data folder " + home + " cannot be made: " + folder + "/file is not a folder" +
+                    anotherEnd;
+         }},
+        {"a home under a link to nothing",
+         "link/home",
+         false,
+         false,
+         {},
+         {},
+         [&](const std::string& folder, const std::string& home) {
+             return "The data folder " + home + " cannot be made: " + folder + "/link is not a folder" +
+                    anotherEnd;
+         }},
+        {"a home that is a file",
+         "file",
+         false,
+         false,
+         {},
+         {},
+         [&](const std::string&, const std::string& home) {
+             return "The data folder " + home + " is not a folder" + anotherEnd;
+         }},
+        {"a home in a folder that takes no new folder",
+         "/proc/merrow-console-test",
+         false,
+         false,
+         {},
+         {},
+         [&](const std::string&, const std::string& home) {
+             return "The data folder " + home + " cannot be made in /proc: No such file or directory" +
+                    anotherEnd;
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DataFolder folder;
         std::ofstream(folder.path / "file") << "not a folder";
+        std::filesystem::create_symlink(folder.path / "nothing", folder.path / "link");
         std::filesystem::create_directories(folder.path / "parent");
         const auto home = folder.path / c.home;
         if (c.there) {
             std::filesystem::create_directories(home);
         }
+        std::error_code ignored;
+        const bool existed =
+            std::filesystem::symlink_status(home, ignored).type() != std::filesystem::file_type::not_found;
         std::string transcript;
         if (c.played) {
             ASSERT_EQ(play("", transcript, "welcome", home.string()), 2) << transcript;
@@ -333,7 +369,7 @@ TEST_F(ConsoleHostTest, aHomeThatCannotHoldTheDataIsSaidAtTheStart) {
             EXPECT_EQ(play(kAnswers, transcript, "welcome", home.string()), 1);
         }
         EXPECT_EQ(transcript, c.said(folder.path.string(), home.string()));
-        if (!c.there) {
+        if (!existed) {
             EXPECT_FALSE(std::filesystem::exists(home));
         }
         endProcess();
@@ -403,10 +439,17 @@ TEST_F(ConsoleHostTest, aResumedConversationShowsTheStoredAnswersBesideTheBotsLi
     EXPECT_EQ(after.back(), "bot: Thank you, Ann! The survey is over.") << second;
     endProcess();
 
-    // Over, it is shown again whole: every kind of answer as it showed when given.
+    // Over, it is shown again whole: every kind of answer as it showed when given. It is not
+    // said to go on: it is said to be shown again, then over.
     std::string third;
     EXPECT_EQ(play("", third, "welcome", folder.path.string()), 0) << third;
     EXPECT_EQ(conversationLines(third), after) << third;
+    EXPECT_FALSE(contains(third, "goes on")) << third;
+    const auto shownAgain = third.find("] (the stored conversation is shown again)\n");
+    ASSERT_NE(shownAgain, std::string::npos) << third;
+    EXPECT_LT(shownAgain, third.find("bot: ")) << third;
+    const std::string end = "] (the conversation is over)\n";
+    EXPECT_TRUE(third.size() > end.size() && third.ends_with(end)) << third;
 }
 
 TEST(ConsoleHostArguments, parsesItsOptionsAndRejectsOthers) {
