@@ -750,6 +750,131 @@ TEST_F(HostErrorTest, aHostTaskOnALoopChangesWhatItsRulesSee) {
     EXPECT_EQ(delegate->taskRequests, std::vector<std::string>{"refresh"});
 }
 
+// ---- The registration's warnings, played: each bot plays as its warning says ----
+
+class PlayedWarningTest : public HostErrorTest {
+protected:
+    // Writes hostErrorBot() changed by `edit` as a build of its own, registers it and expects
+    // one warning, holding `warned`.
+    void registerWarned(const std::function<void(pf::Value&)>& edit, const std::string& warned) {
+        ++m_build;
+        writeBot("greeter.json", editedHostErrorBot([&](pf::Value& document) {
+                     edit(document);
+                     document["id"] = "greeter-" + std::to_string(m_build);
+                     document["build"] = m_build;
+                 }));
+        pf::test::LogCapture logs;
+        ASSERT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
+        const auto warnings = warningsAndErrors(logs);
+        ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+        EXPECT_NE(warnings[0].find(warned), std::string::npos) << warnings[0];
+    }
+
+    // The texts the conversation's messages show, in order.
+    std::vector<std::string> shownTexts(const std::string& id) {
+        std::vector<std::string> texts;
+        for (const auto& message : conversation(id)->messages().toVector()) {
+            const OVMessageContent content = message->messageContent();
+            const auto* text = content.as<OVMessageContent::Text>();
+            texts.push_back(text ? text->text : "(not a text)");
+        }
+        return texts;
+    }
+
+    int m_build = 0;
+};
+
+TEST_F(PlayedWarningTest, aNodeWithoutAMessageEndsTheConversationBeforeWhatItCarries) {
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    struct Case {
+        const char* name;
+        std::function<void(pf::Value&)> edit;
+        std::string warned;
+    };
+    const std::vector<Case> cases = {
+        {"a pass-through node", passThrough([](pf::Value&) {}), "its next node \"n2\" is never taken"},
+        {"a question without a message", [](pf::Value& d) { eraseMember(nodeAt(d, 1), "messageId"); },
+         "its input \"i2\" never asks"},
+        {"a host task without a message", passThrough([](pf::Value& p) { p["asyncTaskId"] = "refresh"; }),
+         "its host task \"refresh\" never runs"},
+    };
+    for (const Case& c : cases) {
+        registerWarned(c.edit, c.warned);
+        const std::string id = create("greeter");
+        ASSERT_TRUE(playUntil([&] { return !conversation(id)->botRunning(); }, 60)) << c.name;
+        playUntil([] { return false; }, 10);
+        EXPECT_EQ(shownTexts(id), std::vector<std::string>{"Hello."}) << c.name << ": n2 never plays";
+        EXPECT_TRUE(delegate->taskRequests.empty()) << c.name;
+    }
+}
+
+TEST_F(PlayedWarningTest, rulesLeadingRoundRuleOnlyNodesEndTheConversationWhereTheWalkComesRound) {
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    registerWarned(
+        [](pf::Value& d) {
+            ruleOnlyLoop(d, 2);
+            // The rules hold in any context: the walk always goes round.
+            for (pf::Value& rule : *d["rules"].asArray()) {
+                rule["conditions"] = pf::Array{};
+            }
+        },
+        "the rule-only nodes \"r1\", \"r2\" may lead round to one another");
+    const std::string id = create("greeter");
+    ASSERT_TRUE(playUntil([&] { return !conversation(id)->botRunning(); }, 60));
+    EXPECT_EQ(shownTexts(id), std::vector<std::string>{"Hello."}) << "n2 never plays";
+}
+
+TEST_F(PlayedWarningTest, aChoiceWithoutOptionsOffersNothingToChooseAndWaits) {
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    for (const char* type : {"buttons", "boolean"}) {
+        registerWarned([type](pf::Value& d) { greeterInput(d)["type"] = type; },
+                       "has no options and its params do not ask the host for any");
+        const std::string id = create("greeter");
+        ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 60)) << type;
+        auto choice = pendingQuestion(id)->inputChoice();
+        ASSERT_NE(choice, nullptr) << type;
+        EXPECT_EQ(choice->options().count(), 0u) << type;
+        const OVMessageInputType offered = choice->messageInputType();
+        if (std::string(type) == "boolean") {
+            EXPECT_TRUE(offered.isNone()) << "no buttons to answer with";
+        } else {
+            // Buttons without a plain title among them are shown as a collection of cards.
+            ASSERT_NE(offered.as<OVMessageInputType::CollectionView>(), nullptr);
+            EXPECT_TRUE(offered.as<OVMessageInputType::CollectionView>()->content.empty());
+        }
+        playUntil([] { return false; }, 60);
+        EXPECT_NE(pendingQuestion(id), nullptr) << type << ": the question still waits";
+        EXPECT_EQ(conversation(id)->messages().count(), 2u) << type;
+    }
+}
+
+TEST_F(PlayedWarningTest, anAnswerToAnInputWithoutContextKeyIsSavedUnderNoName) {
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    // n1 greets by the name; n2 asks it and leads back to n1.
+    registerWarned(
+        [](pf::Value& d) {
+            eraseMember(greeterInput(d), "contextKey");
+            (*d["stringTranslations"].asArray())[0]["text"] = "Hello <name>.";
+            nodeAt(d, 1)["defaultNextNodeId"] = "n1";
+        },
+        "input \"i2\" has no \"contextKey\"");
+    const std::string id = create("greeter");
+    ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 60));
+    answer(id, OVMessageContent::text("Ann"));
+    ASSERT_TRUE(playUntil(
+        [&] { return pendingQuestion(id) != nullptr && conversation(id)->messages().count() == 5; }, 60));
+    EXPECT_EQ(shownTexts(id)[3], "Hello <name>.");
+    EXPECT_EQ(conversation(id)->botContextValue().count("name"), 0u);
+}
+
+TEST_F(PlayedWarningTest, anImageMessageWhoseTextIsNoAddressReadsQuestionMarks) {
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    registerWarned([](pf::Value& d) { imageWithText(d, "a cat"); }, "its bubble reads \"??\"");
+    const std::string id = create("greeter");
+    ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 60));
+    EXPECT_EQ(shownTexts(id)[0], "??");
+}
+
 // The bot file is outside data: an error or a warning quotes it as a short excerpt, escaped,
 // on one line and in valid UTF-8, however long or odd the file's text.
 TEST_F(HostErrorTest, errorsAndWarningsQuoteTheBotFileAsAShortValidExcerpt) {
