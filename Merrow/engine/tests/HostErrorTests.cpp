@@ -398,8 +398,7 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
         {"an operator the evaluator does not know",
          [](pf::Value& d) { addRule(d, "Equal", R"({"value": "Ann"})"); },
          {"greeter.json: condition 1 of rule \"r1\" has the operator \"Equal\", which the rule evaluator "
-          "does not know: the "
-          "condition never holds."}},
+          "does not know: the condition never holds."}},
         {"a condition value that is not JSON",
          conditionValue("{value: Ann}"),
          {"greeter.json: condition 1 of rule \"r1\" has the value \"{value: Ann}\", which is not JSON" +
@@ -407,8 +406,7 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
         {"a condition value that is a bare number",
          conditionValue("18"),
          {"greeter.json: condition 1 of rule \"r1\" has the value \"18\", which is JSON but not an object "
-          "with a "
-          "\"value\" member" +
+          "with a \"value\" member" +
           noOperand}},
         {"a condition value that is an array",
          conditionValue("[18]"),
@@ -418,8 +416,7 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
         {"a condition value that is an object without \"value\"",
          conditionValue("{}"),
          {"greeter.json: condition 1 of rule \"r1\" has the value \"{}\", which is JSON but not an object "
-          "with a "
-          "\"value\" member" +
+          "with a \"value\" member" +
           noOperand}},
         {"a condition value holding null", conditionValue(R"({"value": null})"), {}},
         {"a condition without value",
