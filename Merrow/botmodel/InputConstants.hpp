@@ -73,4 +73,12 @@ inline bool isKnownInputType(std::string_view type) {
                kKeyboardTypeRawValues.end();
 }
 
+// True when `type` names a choice kind ("boolean", "buttons", "tags", "list"): its question
+// offers the input's options, or those the host gives.
+inline bool isChoiceInputType(std::string_view type) {
+    using IT = InputConstants::InputType;
+    const auto kind = fromRawValue<IT>(type);
+    return kind == IT::boolean || kind == IT::buttons || kind == IT::tags || kind == IT::list;
+}
+
 }  // namespace ov

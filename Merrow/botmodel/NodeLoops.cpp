@@ -46,13 +46,21 @@ std::optional<std::size_t> lookUp(const std::unordered_map<std::string_view, std
     return it != indexes.end() ? std::optional<std::size_t>(it->second) : std::nullopt;
 }
 
-// The graph of next nodes: one vertex per node, then one per rule id. Only the nodes that a
-// loop nothing breaks can hold are vertices with edges: rule-only nodes, and nodes with a
-// message that cannot change the context. The others end a walk (a node without a message) or
-// wait for the user or the host; no edge leads to them.
+// The nodes a graph of next nodes holds as vertices with edges.
+enum class Steps {
+    // Rule-only nodes, and nodes with a message that cannot change the context: the steps of a
+    // loop that nothing breaks.
+    unchanging,
+    // Rule-only nodes alone: the steps of one walk to the next node with a message.
+    ruleOnly,
+};
+
+// The graph of next nodes: one vertex per node, then one per rule id. Only the nodes that
+// `steps` names are vertices with edges. The others end a walk (a node without a message),
+// wait for the user or the host, or are left out; no edge leads to them.
 class NextNodeGraph {
 public:
-    explicit NextNodeGraph(const OVWMBot& bot) : m_nodeCount(bot.nodes.size()) {
+    NextNodeGraph(const OVWMBot& bot, Steps steps) : m_nodeCount(bot.nodes.size()) {
         const auto nodeIndexes = firstIndexById(bot.nodes);
         const auto inputIndexes = firstIndexById(bot.inputs);
         m_inLoop.resize(m_nodeCount);
@@ -60,7 +68,7 @@ public:
             const OVWMNode& node = bot.nodes[i];
             if (node.isOnlyRules()) {
                 m_inLoop[i] = true;
-            } else if (node.messageId) {
+            } else if (node.messageId && steps == Steps::unchanging) {
                 const auto input = lookUp(inputIndexes, node.inputId);
                 const bool waits = input && bot.inputs[*input].type;
                 m_inLoop[i] = !waits && !node.asyncTaskId;
@@ -192,19 +200,18 @@ private:
     std::vector<std::vector<std::size_t>> m_edges;
 };
 
-}  // namespace
-
-std::vector<std::vector<const OVWMNode*>> loopsThatNothingBreaks(const OVWMBot& bot) {
-    const NextNodeGraph graph(bot);
+// The cycles of the graph of `steps` that `kept` accepts, each as its nodes in document order,
+// the cycles in the document order of their first nodes.
+template <class Kept>
+std::vector<std::vector<const OVWMNode*>> loopsInDocumentOrder(const OVWMBot& bot, Steps steps,
+                                                               const Kept& kept) {
+    const NextNodeGraph graph(bot, steps);
     const auto cycles = graph.cycles();
     // Each node's loop, then the loops in the order their first nodes come in the document.
     constexpr std::size_t none = static_cast<std::size_t>(-1);
     std::vector<std::size_t> loopOfNode(graph.nodeCount(), none);
     for (std::size_t c = 0; c < cycles.size(); ++c) {
-        const bool played = std::any_of(cycles[c].begin(), cycles[c].end(), [&](std::size_t v) {
-            return v < graph.nodeCount() && bot.nodes[v].messageId;
-        });
-        if (!played) {
+        if (!kept(cycles[c], graph.nodeCount())) {
             continue;
         }
         for (std::size_t v : cycles[c]) {
@@ -227,6 +234,21 @@ std::vector<std::vector<const OVWMNode*>> loopsThatNothingBreaks(const OVWMBot& 
         loops[placeOfLoop[c]].push_back(&bot.nodes[i]);
     }
     return loops;
+}
+
+}  // namespace
+
+std::vector<std::vector<const OVWMNode*>> loopsThatNothingBreaks(const OVWMBot& bot) {
+    return loopsInDocumentOrder(
+        bot, Steps::unchanging, [&](const std::vector<std::size_t>& cycle, std::size_t nodeCount) {
+            return std::any_of(cycle.begin(), cycle.end(),
+                               [&](std::size_t v) { return v < nodeCount && bot.nodes[v].messageId; });
+        });
+}
+
+std::vector<std::vector<const OVWMNode*>> loopsOfRuleOnlyNodes(const OVWMBot& bot) {
+    return loopsInDocumentOrder(bot, Steps::ruleOnly,
+                                [](const std::vector<std::size_t>&, std::size_t) { return true; });
 }
 
 }  // namespace ov

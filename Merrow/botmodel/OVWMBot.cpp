@@ -8,11 +8,13 @@
 
 #include "Merrow/botmodel/BotDecoding.hpp"
 #include "Merrow/botmodel/InputConstants.hpp"
+#include "Merrow/botmodel/InputParams.hpp"
 #include "Merrow/botmodel/JsonText.hpp"
 #include "Merrow/botmodel/MessageConstants.hpp"
 #include "Merrow/botmodel/NodeLoops.hpp"
 #include "Merrow/botmodel/Operator.hpp"
 #include "platform/runtime/Excerpt.hpp"
+#include "platform/values/Url.hpp"
 
 using namespace ov::decoding;
 
@@ -270,10 +272,56 @@ std::string sequenceText(float sequence) {
     return std::string(text, written.ptr);
 }
 
+// A node as a warning names it: by its id, or, without one, by its sequence.
+std::string nodeElement(const OVWMNode& node) {
+    return node.id ? namedElement("node", node.id) : "node at sequence " + sequenceText(node.sequence);
+}
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    }
+    return text;
+}
+
+// What a node without a message carries that never plays. The engine passes through a
+// rule-only node; any other node reached without a message ends the bot there (or hands the
+// conversation over to the node's next bot), before its input, rules, default next node or
+// host task are looked at.
+std::vector<std::string> unplayedWithoutMessage(const OVWMNode& node) {
+    std::vector<std::string> parts;
+    if (node.messageId || node.isOnlyRules()) {
+        return parts;
+    }
+    if (node.inputId) {
+        parts.push_back("its input " + pf::quotedExcerpt(*node.inputId) + " never asks");
+        if (node.doesHaveRules()) {
+            parts.push_back("its rules are never tried");
+        }
+    }
+    if (node.defaultNextNodeId) {
+        parts.push_back("its next node " + pf::quotedExcerpt(*node.defaultNextNodeId) + " is never taken");
+    }
+    if (node.asyncTaskId) {
+        parts.push_back("its host task " + pf::quotedExcerpt(*node.asyncTaskId) + " never runs");
+    }
+    return parts;
+}
+
+// True when `text` may hold a placeholder ("<name>"), which the engine fills from the bot
+// context before the bubble reads the text.
+bool mayHoldPlaceholder(std::string_view text) {
+    const std::size_t open = text.find('<');
+    return open != std::string_view::npos && text.find('>', open + 1) != std::string_view::npos;
+}
+
 // The longest list of nodes a loop's warning names before it counts the rest.
 constexpr std::size_t kNamedLoopNodes = 6;
 
-std::string loopPhrase(const std::vector<const OVWMNode*>& loop) {
+// The nodes of a loop as its warning names them: "node "a"", "nodes "a", "b" and 2 more".
+std::string loopNodes(const std::vector<const OVWMNode*>& loop) {
     std::string names;
     const std::size_t named = std::min(loop.size(), kNamedLoopNodes);
     for (std::size_t i = 0; i < named; ++i) {
@@ -282,9 +330,20 @@ std::string loopPhrase(const std::vector<const OVWMNode*>& loop) {
     if (loop.size() > named) {
         names += " and " + std::to_string(loop.size() - named) + " more";
     }
-    return std::string("the loop of ") + (loop.size() == 1 ? "node " : "nodes ") + names +
+    return (loop.size() == 1 ? "node " : "nodes ") + names;
+}
+
+std::string loopPhrase(const std::vector<const OVWMNode*>& loop) {
+    return "the loop of " + loopNodes(loop) +
            " has no question that waits for an answer and no host task, the only steps that change what "
-           "the rules see: the bot plays it for ever";
+           "the rules see: once the bot goes round it, it goes round for ever";
+}
+
+std::string ruleOnlyLoopPhrase(const std::vector<const OVWMNode*>& loop) {
+    return "the rule-only " + loopNodes(loop) +
+           (loop.size() == 1 ? " may lead back to itself" : " may lead round to one another") +
+           ": when the rules take that way round, the bot stops there and the conversation ends, or goes on "
+           "to the next bot of the node it moved on from";
 }
 
 }  // namespace
@@ -294,27 +353,33 @@ std::vector<std::string> OVWMBot::unsupportedValues() const {
     const OVWMNode* firstNode = getFirstNode();
     for (const OVWMNode& node : nodes) {
         if (!node.id) {
-            found.push_back("node at sequence " + sequenceText(node.sequence) + " has no \"id\": " +
+            found.push_back(nodeElement(node) + " has no \"id\": " +
                             (&node == firstNode ? "it is the first node, and a conversation of the bot "
                                                   "starts with no message"
                                                 : "no rule or node can lead to it"));
         }
+        if (const auto unplayed = unplayedWithoutMessage(node); !unplayed.empty()) {
+            found.push_back(nodeElement(node) +
+                            " has no \"messageId\": a conversation that reaches it ends there, or goes on "
+                            "to the node's next bot, so " +
+                            listed(unplayed));
+        }
     }
     for (const OVWMRule& rule : rules) {
-        for (const OVWMCondition& condition : rule.conditions) {
+        for (std::size_t i = 0; i < rule.conditions.size(); ++i) {
+            const OVWMCondition& condition = rule.conditions[i];
+            const std::string named =
+                "condition " + std::to_string(i + 1) + " of " + namedElement("rule", rule.id);
             if (!condition.attribute) {
-                found.push_back(namedElement("rule", rule.id) +
-                                " has a condition without \"attribute\": the condition never holds");
+                found.push_back(named + " has no \"attribute\": the condition never holds");
             }
             if (!condition.operator_) {
-                found.push_back(namedElement("rule", rule.id) +
-                                " has a condition without \"operator\": the condition never holds");
+                found.push_back(named + " has no \"operator\": the condition never holds");
                 continue;
             }
             const std::optional<Operator> op = ov::fromRawValue<Operator>(*condition.operator_);
             if (!op) {
-                found.push_back(namedElement("rule", rule.id) + " has the operator " +
-                                pf::quotedExcerpt(*condition.operator_) +
+                found.push_back(named + " has the operator " + pf::quotedExcerpt(*condition.operator_) +
                                 ", which the rule evaluator does not know: the condition never holds");
             }
             // The existence operators read no operand; every other one needs it.
@@ -322,16 +387,12 @@ std::vector<std::string> OVWMBot::unsupportedValues() const {
                 continue;
             }
             if (!condition.value) {
-                found.push_back(namedElement("rule", rule.id) +
-                                " has a condition without \"value\": the condition finds no value to compare "
-                                "with");
+                found.push_back(named + " has no \"value\": the condition finds no value to compare with");
             } else if (!ov::isJsonText(*condition.value, documentLimits())) {
-                found.push_back(namedElement("rule", rule.id) + " has the condition value " +
-                                pf::quotedExcerpt(*condition.value) +
+                found.push_back(named + " has the value " + pf::quotedExcerpt(*condition.value) +
                                 ", which is not JSON: the condition finds no value to compare with");
             } else {
-                found.push_back(namedElement("rule", rule.id) + " has the condition value " +
-                                pf::quotedExcerpt(*condition.value) +
+                found.push_back(named + " has the value " + pf::quotedExcerpt(*condition.value) +
                                 ", which is JSON but not an object with a \"value\" member: the condition "
                                 "finds no value to compare with");
             }
@@ -345,6 +406,10 @@ std::vector<std::string> OVWMBot::unsupportedValues() const {
             found.push_back(namedElement("message", message.id) + " has the type " +
                             pf::quotedExcerpt(*message.type) +
                             ", which the chat does not show: its bubble reads \"??\"");
+        } else if (*message.type == ov::rawValue(MessageConstants::MessageType::image)) {
+            if (auto unshown = unshownImageTexts(message)) {
+                found.push_back(namedElement("message", message.id) + " of type \"image\" " + *unshown);
+            }
         }
     }
     for (const OVWMInput& input : inputs) {
@@ -375,11 +440,72 @@ std::vector<std::string> OVWMBot::unsupportedValues() const {
                                 "choosing it answers no value");
             }
         }
+        if (options.empty() && input.type && ov::isChoiceInputType(*input.type)) {
+            // The host is asked for the options of a choice whose params say so, under its context
+            // key; without that key it is not asked.
+            const bool dynamic =
+                ov::boolParam(ov::inputParams(input.params), "isWithDynamicOptions").value_or(false);
+            const std::string choice = namedElement("input", input.id) + " of type " +
+                                       pf::quotedExcerpt(*input.type) + " has no options";
+            if (!dynamic) {
+                found.push_back(choice +
+                                " and its params do not ask the host for any (\"isWithDynamicOptions\": "
+                                "true): its question offers nothing to choose");
+            } else if (!input.contextKey) {
+                found.push_back(choice +
+                                ", and the host is never asked for any without a \"contextKey\": its "
+                                "question offers nothing to choose");
+            }
+        }
+        if (!input.contextKey) {
+            found.push_back(namedElement("input", input.id) +
+                            " has no \"contextKey\": its answer is saved under no name in the bot context, "
+                            "so no rule sees it and a placeholder meant for it stays as written");
+        }
     }
     for (const auto& loop : ov::loopsThatNothingBreaks(*this)) {
         found.push_back(loopPhrase(loop));
     }
+    for (const auto& loop : ov::loopsOfRuleOnlyNodes(*this)) {
+        found.push_back(ruleOnlyLoopPhrase(loop));
+    }
     return found;
+}
+
+std::optional<std::string> OVWMBot::unshownImageTexts(const OVWMMessage& message) const {
+    if (!message.textId) {
+        return "has no \"textId\": its bubble reads \"??\"";
+    }
+    const OVWMABTestingString* set = getABTestingString(message.textId);
+    if (!set) {
+        return std::nullopt;
+    }
+    // Every text the message may draw, each once: a translation may belong to several variants.
+    std::unordered_set<const OVWMStringTranslation*> seen;
+    std::vector<const std::string*> unshown;
+    for (const OVWMLocalizedString* variant : getLocalizedStrings(set->localizedStringIds)) {
+        for (const OVWMStringTranslation* translation :
+             getStringTranslations(variant->stringTranslationIds)) {
+            if (!seen.insert(translation).second || !translation->text) {
+                continue;
+            }
+            const std::string& text = *translation->text;
+            if (!mayHoldPlaceholder(text) && !pf::Url::parse(text)) {
+                unshown.push_back(&text);
+            }
+        }
+    }
+    if (unshown.empty()) {
+        return std::nullopt;
+    }
+    const std::string first = pf::quotedExcerpt(*unshown.front());
+    if (unshown.size() == 1) {
+        return "has the text " + first +
+               ", which is not an address the image bubble can show: its bubble reads \"??\"";
+    }
+    return "has the text " + first + " and " + std::to_string(unshown.size() - 1) +
+           " more that are not addresses the image bubble can show: its bubble reads \"??\" when it draws "
+           "one of them";
 }
 
 std::string OVWMBot::botDescription() const {

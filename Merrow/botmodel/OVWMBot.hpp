@@ -84,23 +84,30 @@ public:
     // (A/B testing strings), an A/B testing string's localized strings and a localized
     // string's translations. Nodes first, in document order, then the other kinds.
     std::optional<std::string> firstDanglingReference() const;
-    // What the bot plays otherwise than its file says, one phrase each ('rule "r1" has the
-    // operator "Equal", which the rule evaluator does not know: the condition never holds'),
-    // nodes first, then rules, messages and inputs in document order, then loops; empty when
-    // there is nothing. Listed:
+    // What the bot plays otherwise than its file says, one phrase each ('condition 1 of rule
+    // "r1" has the operator "Equal", which the rule evaluator does not know: the condition never
+    // holds'), nodes first, then rules, messages and inputs in document order, then loops;
+    // empty when there is nothing. Listed:
     // - a node without "id" (nothing leads to it; as the first node, it starts nothing);
+    // - a node without "messageId" that is not rule-only and has an input, a default next node
+    //   or a host task: the bot ends there (or hands over to the node's next bot), so none of
+    //   them plays;
     // - a condition without "attribute" or "operator", an operator that names no Operator, and,
     //   unless the operator is an existence operator, a condition that gives no operand: no
     //   "value", a value that is not JSON, or JSON that is not an object with a "value" member
-    //   (read as the rule evaluator reads it);
-    // - a message without "type" or of a type whose bubble the chat does not show;
+    //   (read as the rule evaluator reads it); a condition is named by its place in its rule;
+    // - a message without "type" or of a type whose bubble the chat does not show, and an
+    //   "image" message without a text or with a text that is not an address;
     // - an input without "type" (its message does not wait), a type that names neither an
-    //   input kind nor a keyboard type, "params" that are not the JSON text of an object, and
-    //   an option whose "associatedValue" is missing or is not the JSON text of an object with
-    //   a "value" member (choosing it answers no value);
-    // - each loop of nodes that nothing breaks (ov::loopsThatNothingBreaks), naming its nodes.
+    //   input kind nor a keyboard type, "params" that are not the JSON text of an object, an
+    //   option whose "associatedValue" is missing or is not the JSON text of an object with a
+    //   "value" member (choosing it answers no value), a choice without options that does not
+    //   get any from the host, and an input without "contextKey" (its answer is not saved);
+    // - each loop of nodes that nothing breaks (ov::loopsThatNothingBreaks), and each loop of
+    //   rule-only nodes (ov::loopsOfRuleOnlyNodes), naming up to six of its nodes.
     // Such a bot still plays; these are what its author would otherwise find only as a wrong
-    // branch, a "??" bubble, a question that does not wait or a bot that never ends.
+    // branch, a "??" bubble, a question that does not wait or cannot be answered, or a bot that
+    // never ends or ends too soon.
     std::vector<std::string> unsupportedValues() const;
     // "<name> (#<build>)"; an absent name reads as the empty text, an absent build as "?".
     std::string botDescription() const;
@@ -110,4 +117,8 @@ private:
     // The node with the lowest sequence (the first in document order among equal ones), or
     // nullptr without nodes.
     const OVWMNode* getFirstNode() const;
+    // What makes the bubble of an "image" message read "??", as the end of a phrase ('has no
+    // "textId": ...'): no text, or texts it may draw that are not addresses; none when every
+    // text is one or holds a placeholder, which is filled before the bubble reads it.
+    std::optional<std::string> unshownImageTexts(const OVWMMessage& message) const;
 };

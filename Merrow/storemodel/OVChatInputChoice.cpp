@@ -1,7 +1,7 @@
 #include "Merrow/storemodel/OVChatInputChoice.hpp"
 
+#include "Merrow/botmodel/InputParams.hpp"
 #include "Merrow/botmodel/OVLog.hpp"
-#include "Merrow/storemodel/InputParams.hpp"
 #include "platform/runtime/Excerpt.hpp"
 
 const pf::RecordType& OVChatInputChoice::declaredType() {

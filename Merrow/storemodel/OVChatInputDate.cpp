@@ -1,6 +1,6 @@
 #include "Merrow/storemodel/OVChatInputDate.hpp"
 
-#include "Merrow/storemodel/InputParams.hpp"
+#include "Merrow/botmodel/InputParams.hpp"
 #include "platform/values/Calendar.hpp"
 
 const pf::RecordType& OVChatInputDate::declaredType() {

@@ -1,8 +1,8 @@
 #include "Merrow/storemodel/OVChatInputNumber.hpp"
 
 #include "Merrow/botmodel/InputConstants.hpp"
+#include "Merrow/botmodel/InputParams.hpp"
 #include "Merrow/botmodel/OVLog.hpp"
-#include "Merrow/storemodel/InputParams.hpp"
 #include "platform/runtime/Excerpt.hpp"
 
 const pf::RecordType& OVChatInputNumber::declaredType() {

@@ -1,6 +1,6 @@
 #include "Merrow/storemodel/OVChatInputPicture.hpp"
 
-#include "Merrow/storemodel/InputParams.hpp"
+#include "Merrow/botmodel/InputParams.hpp"
 
 const pf::RecordType& OVChatInputPicture::declaredType() {
     static const pf::RecordType& type = declareKind(

@@ -71,9 +71,9 @@ OVWMBot botOf(const std::vector<NodeSpec>& nodes, const std::vector<RuleSpec>& r
     return bot;
 }
 
-std::vector<std::vector<std::string>> loopIds(const OVWMBot& bot) {
+std::vector<std::vector<std::string>> idsOf(const std::vector<std::vector<const OVWMNode*>>& loops) {
     std::vector<std::vector<std::string>> ids;
-    for (const auto& loop : ov::loopsThatNothingBreaks(bot)) {
+    for (const auto& loop : loops) {
         ids.emplace_back();
         for (const OVWMNode* node : loop) {
             ids.back().push_back(node->id.value_or("<none>"));
@@ -84,11 +84,13 @@ std::vector<std::vector<std::string>> loopIds(const OVWMBot& bot) {
 
 using Loops = std::vector<std::vector<std::string>>;
 
+// Each case also lists the loops of rule-only nodes, where the walk to the next message stops.
 TEST(NodeLoops, aLoopIsOneThatNoQuestionAndNoHostTaskBreaks) {
     struct Case {
         const char* name;
         OVWMBot bot;
         Loops loops;
+        Loops ruleOnlyLoops = {};
     };
     const std::vector<Case> cases = {
         {"two messages leading to each other", botOf({{"a", true, "b"}, {"b", true, "a"}}), {{"a", "b"}}},
@@ -110,7 +112,8 @@ TEST(NodeLoops, aLoopIsOneThatNoQuestionAndNoHostTaskBreaks) {
         {"rule-only nodes alone (their walk stops where it comes round)",
          botOf({{"s", true, "r1"}, {"r1", false, "", {"to2"}}, {"r2", false, "", {"to1"}}},
                {{"to2", 0, true, "r2"}, {"to1", 0, true, "r1"}}),
-         {}},
+         {},
+         {{"r1", "r2"}}},
         {"a node without a message ends the walk", botOf({{"a", true, "e"}, {"e", false, "a"}}), {}},
         {"a question without a message ends the walk",
          botOf({{"a", true, "q"}, {"q", false, "a", {}, "-"}}),
@@ -139,9 +142,39 @@ TEST(NodeLoops, aLoopIsOneThatNoQuestionAndNoHostTaskBreaks) {
          botOf({{"a", true, "", {"shared"}}, {"b", true, "", {"shared"}}, {"c", true, "b"}},
                {{"shared", 0, true, "c"}}),
          {{"b", "c"}}},
+        {"a rule-only node whose rule leads to itself",
+         botOf({{"s", true, "r"}, {"r", false, "", {"self"}}}, {{"self", 0, true, "r"}}),
+         {},
+         {{"r"}}},
+        {"a rule-only node whose default leads to itself, on a loop with a message",
+         botOf({{"s", true, "r"}, {"r", false, "r", {"out"}}}, {{"out", 0, true, "s"}}),
+         {{"s", "r"}},
+         {{"r"}}},
+        {"rule-only nodes leading round inside a loop with a message",
+         botOf({{"a", true, "p"}, {"p", false, "", {"toQ"}}, {"q", false, "", {"toP", "toA"}}},
+               {{"toQ", 0, true, "q"}, {"toP", 0, true, "p"}, {"toA", 1, true, "a"}}),
+         {{"a", "p", "q"}},
+         {{"p", "q"}}},
+        {"rule-only nodes whose way back a rule without conditions cuts off",
+         botOf({{"s", true, "p"}, {"p", false, "", {"toQ"}}, {"q", false, "", {"back", "out"}}, {"e", true}},
+               {{"toQ", 0, true, "q"}, {"back", 1, true, "p"}, {"out", 0, false, "e"}}),
+         {}},
+        {"two loops of rule-only nodes, in document order",
+         botOf({{"s", true, "x"},
+                {"x", false, "", {"toY"}},
+                {"p", false, "p", {"toS"}},
+                {"y", false, "x", {"toS"}}},
+               {{"toY", 0, true, "y"}, {"toS", 0, true, "s"}}),
+         {{"s", "x", "y"}},
+         {{"x", "y"}, {"p"}}},
+        {"a rule-only node leading to a question",
+         botOf({{"s", true, "r"}, {"r", false, "", {"ask"}}, {"q", true, "r", {}, "text"}},
+               {{"ask", 0, true, "q"}}),
+         {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(loopIds(c.bot), c.loops) << c.name;
+        EXPECT_EQ(idsOf(ov::loopsThatNothingBreaks(c.bot)), c.loops) << c.name;
+        EXPECT_EQ(idsOf(ov::loopsOfRuleOnlyNodes(c.bot)), c.ruleOnlyLoops) << c.name;
     }
 }
 

@@ -290,6 +290,69 @@ void loopWithoutQuestion(pf::Value& document) {
     eraseMember(nodeAt(document, 1), "inputId");
 }
 
+// Adds the node `id` at `sequence`, carrying nothing, to hostErrorBot(); gives its index.
+std::size_t addNode(pf::Value& document, const std::string& id, double sequence) {
+    pf::Value node = pf::Value::object();
+    node["id"] = id;
+    node["sequence"] = sequence;
+    document["nodes"].push_back(node);
+    return document["nodes"].asArray()->size() - 1;
+}
+
+// Gives the node at `index` the rule `ruleId` to `next`: under the condition that the context
+// holds "name", or under none.
+void addRuleTo(pf::Value& document, std::size_t index, const std::string& ruleId, const std::string& next,
+               bool conditional = true) {
+    pf::Value rule = pf::Value::object();
+    rule["id"] = ruleId;
+    rule["priority"] = 0;
+    rule["conditions"] = pf::Array{};
+    if (conditional) {
+        pf::Value condition = pf::Value::object();
+        condition["attribute"] = "name";
+        condition["operator"] = "exists";
+        rule["conditions"].push_back(condition);
+    }
+    rule["nextNodeId"] = next;
+    document["rules"].push_back(rule);
+    pf::Value& node = nodeAt(document, index);
+    if (!node.find("ruleIds")) {
+        node["ruleIds"] = pf::Array{};
+    }
+    node["ruleIds"].push_back(pf::Value(ruleId));
+}
+
+// n1 leads to the node "p" at sequence 1.5, which has no message and carries what `carry`
+// gives it; "p" names n2 as its next node when `leadsOn`.
+std::function<void(pf::Value&)> passThrough(const std::function<void(pf::Value&)>& carry,
+                                            bool leadsOn = true) {
+    return [carry, leadsOn](pf::Value& document) {
+        nodeAt(document, 0)["defaultNextNodeId"] = "p";
+        const std::size_t p = addNode(document, "p", 1.5);
+        if (leadsOn) {
+            nodeAt(document, p)["defaultNextNodeId"] = "n2";
+        }
+        carry(nodeAt(document, p));
+    };
+}
+
+// n1 leads to the rule-only nodes "r1" … "r<count>" at sequences 1.1, 1.2 …, each leading to
+// the next by a conditional rule, the last back to "r1"; each also leads on to n2 by default.
+void ruleOnlyLoop(pf::Value& document, int count) {
+    nodeAt(document, 0)["defaultNextNodeId"] = "r1";
+    for (int i = 1; i <= count; ++i) {
+        const std::size_t node = addNode(document, "r" + std::to_string(i), 1 + i / 10.0);
+        nodeAt(document, node)["defaultNextNodeId"] = "n2";
+        addRuleTo(document, node, "to" + std::to_string(i), "r" + std::to_string(i == count ? 1 : i + 1));
+    }
+}
+
+// The message m1 of hostErrorBot() as an image whose text is `text`.
+void imageWithText(pf::Value& document, const std::string& text) {
+    (*document["messages"].asArray())[0]["type"] = "image";
+    (*document["stringTranslations"].asArray())[0]["text"] = text;
+}
+
 TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarningNamingWhatAndWhere) {
     struct Case {
         const char* name;
@@ -328,46 +391,47 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
     const std::string noOperand = ": the condition finds no value to compare with.";
     const std::string loopOfTheTwo =
         "greeter.json: the loop of nodes \"n1\", \"n2\" has no question that waits for an answer and no host "
-        "task, the only steps that change what the rules see: the bot plays it for ever.";
+        "task, the only steps that change what the rules see: once the bot goes round it, it goes round for "
+        "ever.";
     const std::vector<Case> cases = {
         {"a sound rule", [](pf::Value& d) { addRule(d, "equal", R"({"value": "Ann"})"); }, {}},
         {"an operator the evaluator does not know",
          [](pf::Value& d) { addRule(d, "Equal", R"({"value": "Ann"})"); },
-         {"greeter.json: rule \"r1\" has the operator \"Equal\", which the rule evaluator does not know: the "
-          "condition never holds."}},
+         {"greeter.json: condition 1 of rule \"r1\" has the operator \"Equal\", which the rule evaluator "
+          "does not know: the condition never holds."}},
         {"a condition value that is not JSON",
          conditionValue("{value: Ann}"),
-         {"greeter.json: rule \"r1\" has the condition value \"{value: Ann}\", which is not JSON" +
+         {"greeter.json: condition 1 of rule \"r1\" has the value \"{value: Ann}\", which is not JSON" +
           noOperand}},
         {"a condition value that is a bare number",
          conditionValue("18"),
-         {"greeter.json: rule \"r1\" has the condition value \"18\", which is JSON but not an object with a "
-          "\"value\" member" +
+         {"greeter.json: condition 1 of rule \"r1\" has the value \"18\", which is JSON but not an object "
+          "with a \"value\" member" +
           noOperand}},
         {"a condition value that is an array",
          conditionValue("[18]"),
-         {"greeter.json: rule \"r1\" has the condition value \"[18]\", which is JSON but not an object "
+         {"greeter.json: condition 1 of rule \"r1\" has the value \"[18]\", which is JSON but not an object "
           "with a \"value\" member" +
           noOperand}},
         {"a condition value that is an object without \"value\"",
          conditionValue("{}"),
-         {"greeter.json: rule \"r1\" has the condition value \"{}\", which is JSON but not an object with a "
-          "\"value\" member" +
+         {"greeter.json: condition 1 of rule \"r1\" has the value \"{}\", which is JSON but not an object "
+          "with a \"value\" member" +
           noOperand}},
         {"a condition value holding null", conditionValue(R"({"value": null})"), {}},
         {"a condition without value",
          withoutInCondition("value"),
-         {"greeter.json: rule \"r1\" has a condition without \"value\"" + noOperand}},
+         {"greeter.json: condition 1 of rule \"r1\" has no \"value\"" + noOperand}},
         {"an existence condition without value", withoutInCondition("value", "exists"), {}},
         {"an existence condition whose value is not JSON",
          [](pf::Value& d) { addRule(d, "doesNotExist", "{value: Ann}"); },
          {}},
         {"a condition without attribute",
          withoutInCondition("attribute"),
-         {"greeter.json: rule \"r1\" has a condition without \"attribute\": the condition never holds."}},
+         {"greeter.json: condition 1 of rule \"r1\" has no \"attribute\": the condition never holds."}},
         {"a condition without operator",
          withoutInCondition("operator"),
-         {"greeter.json: rule \"r1\" has a condition without \"operator\": the condition never holds."}},
+         {"greeter.json: condition 1 of rule \"r1\" has no \"operator\": the condition never holds."}},
         {"a message type of the vocabulary the chat does not show",
          messageType("gif"),
          {"greeter.json: message \"m1\" has the type \"gif\", which the chat does not show: its bubble reads "
@@ -428,7 +492,8 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
         {"a loop of a node to itself",
          [](pf::Value& d) { nodeAt(d, 0)["defaultNextNodeId"] = "n1"; },
          {"greeter.json: the loop of node \"n1\" has no question that waits for an answer and no host task, "
-          "the only steps that change what the rules see: the bot plays it for ever."}},
+          "the only steps that change what the rules see: once the bot goes round it, it goes round for "
+          "ever."}},
         {"a loop with a question", [](pf::Value& d) { nodeAt(d, 1)["defaultNextNodeId"] = "n1"; }, {}},
         {"a loop with a host task",
          [](pf::Value& d) {
@@ -471,7 +536,153 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
          },
          {"greeter.json: the loop of nodes \"n1\", \"n2\", \"n3\", \"n4\", \"n5\", \"n6\" and 2 more has no "
           "question that waits for an answer and no host task, the only steps that change what the rules "
-          "see: the bot plays it for ever."}},
+          "see: once the bot goes round it, it goes round for ever."}},
+        {"a menu that an \"else\" rule may leave at once",
+         [](pf::Value& d) {
+             nodeAt(d, 1)["defaultNextNodeId"] = "n1";
+             eraseMember(greeterInput(d), "type");
+             addNode(d, "n3", 3);
+             addRuleTo(d, 1, "else", "n3");
+         },
+         {"greeter.json: input \"i2\" has no \"type\": its message asks nothing and the bot goes on without "
+          "waiting for an answer.",
+          loopOfTheTwo}},
+        {"two conditions of one rule with the same mistake",
+         [](pf::Value& d) {
+             addRule(d, "equal", R"({"value": "Ann"})");
+             pf::Value second = ruleCondition(d);
+             (*d["rules"].asArray())[0]["conditions"].push_back(second);
+             eraseMember(ruleCondition(d), "attribute");
+             eraseMember((*(*d["rules"].asArray())[0]["conditions"].asArray())[1], "attribute");
+         },
+         {"greeter.json: condition 1 of rule \"r1\" has no \"attribute\": the condition never holds.",
+          "greeter.json: condition 2 of rule \"r1\" has no \"attribute\": the condition never holds."}},
+        // Nodes without a message.
+        {"a pass-through node with only a next node",
+         passThrough([](pf::Value&) {}),
+         {"greeter.json: node \"p\" has no \"messageId\": a conversation that reaches it ends there, or goes "
+          "on to the node's next bot, so its next node \"n2\" is never taken."}},
+        {"a question without a message",
+         [](pf::Value& d) { eraseMember(nodeAt(d, 1), "messageId"); },
+         {"greeter.json: node \"n2\" has no \"messageId\": a conversation that reaches it ends there, or "
+          "goes "
+          "on to the node's next bot, so its input \"i2\" never asks."}},
+        {"a host task without a message",
+         passThrough([](pf::Value& p) { p["asyncTaskId"] = "refresh"; }, false),
+         {"greeter.json: node \"p\" has no \"messageId\": a conversation that reaches it ends there, or goes "
+          "on to the node's next bot, so its host task \"refresh\" never runs."}},
+        {"a question with rules, a next node and a host task but no message",
+         [](pf::Value& d) {
+             eraseMember(nodeAt(d, 1), "messageId");
+             nodeAt(d, 1)["defaultNextNodeId"] = "n1";
+             nodeAt(d, 1)["asyncTaskId"] = "refresh";
+             addRuleTo(d, 1, "again", "n1");
+         },
+         {"greeter.json: node \"n2\" has no \"messageId\": a conversation that reaches it ends there, or "
+          "goes "
+          "on to the node's next bot, so its input \"i2\" never asks, its rules are never tried, its next "
+          "node \"n1\" is never taken and its host task \"refresh\" never runs."}},
+        {"a node without id or message that leads on",
+         [](pf::Value& d) {
+             passThrough([](pf::Value&) {})(d);
+             eraseMember(nodeAt(d, 2), "id");
+             nodeAt(d, 0)["defaultNextNodeId"] = "n2";
+         },
+         {"greeter.json: node at sequence 1.5 has no \"id\": no rule or node can lead to it.",
+          "greeter.json: node at sequence 1.5 has no \"messageId\": a conversation that reaches it ends "
+          "there, or goes on to the node's next bot, so its next node \"n2\" is never taken."}},
+        {"a node without message that only names the next bot",
+         passThrough([](pf::Value& p) { p["nextBotUuid"] = "farewell"; }, false),
+         {}},
+        {"a node without message that carries nothing", passThrough([](pf::Value&) {}, false), {}},
+        {"a node without message whose rule list is empty",
+         passThrough([](pf::Value& p) { p["ruleIds"] = pf::Array{}; }, false),
+         {}},
+        {"a rule-only node",
+         [](pf::Value& d) {
+             ruleOnlyLoop(d, 1);
+             (*d["rules"].asArray())[0]["nextNodeId"] = "n2";
+         },
+         {}},
+        // Loops of rule-only nodes.
+        {"a rule-only node that may lead back to itself",
+         [](pf::Value& d) { ruleOnlyLoop(d, 1); },
+         {"greeter.json: the rule-only node \"r1\" may lead back to itself: when the rules take that way "
+          "round, the bot stops there and the conversation ends, or goes on to the next bot of the node it "
+          "moved on from."}},
+        {"two rule-only nodes that may lead round",
+         [](pf::Value& d) { ruleOnlyLoop(d, 2); },
+         {"greeter.json: the rule-only nodes \"r1\", \"r2\" may lead round to one another: when the rules "
+          "take that way round, the bot stops there and the conversation ends, or goes on to the next bot of "
+          "the node it moved on from."}},
+        {"eight rule-only nodes name six",
+         [](pf::Value& d) { ruleOnlyLoop(d, 8); },
+         {"greeter.json: the rule-only nodes \"r1\", \"r2\", \"r3\", \"r4\", \"r5\", \"r6\" and 2 more "
+          "may lead round to one another: when the rules take that way round, the bot stops there and the "
+          "conversation ends, or goes on to the next bot of the node it moved on from."}},
+        {"rule-only nodes whose way round a rule without conditions cuts off",
+         [](pf::Value& d) {
+             ruleOnlyLoop(d, 2);
+             addRuleTo(d, 3, "out", "n2", false);
+             (*d["rules"].asArray()).back()["priority"] = -1;
+         },
+         {}},
+        // Choices with nothing to choose.
+        {"buttons without options",
+         [](pf::Value& d) { greeterInput(d)["type"] = "buttons"; },
+         {"greeter.json: input \"i2\" of type \"buttons\" has no options and its params do not ask the host "
+          "for any (\"isWithDynamicOptions\": true): its question offers nothing to choose."}},
+        {"a boolean with an empty option list",
+         [](pf::Value& d) {
+             greeterInput(d)["type"] = "boolean";
+             greeterInput(d)["options"] = pf::Array{};
+         },
+         {"greeter.json: input \"i2\" of type \"boolean\" has no options and its params do not ask the host "
+          "for any (\"isWithDynamicOptions\": true): its question offers nothing to choose."}},
+        {"tags whose options come from the host",
+         [](pf::Value& d) {
+             greeterInput(d)["type"] = "tags";
+             greeterInput(d)["params"] = R"({"isWithDynamicOptions": true})";
+         },
+         {}},
+        {"a list whose options would come from the host but that has no context key",
+         [](pf::Value& d) {
+             greeterInput(d)["type"] = "list";
+             greeterInput(d)["params"] = R"({"isWithDynamicOptions": true})";
+             eraseMember(greeterInput(d), "contextKey");
+         },
+         {"greeter.json: input \"i2\" of type \"list\" has no options, and the host is never asked for any "
+          "without a \"contextKey\": its question offers nothing to choose.",
+          "greeter.json: input \"i2\" has no \"contextKey\": its answer is saved under no name in the bot "
+          "context, so no rule sees it and a placeholder meant for it stays as written."}},
+        {"a question without context key",
+         [](pf::Value& d) { eraseMember(greeterInput(d), "contextKey"); },
+         {"greeter.json: input \"i2\" has no \"contextKey\": its answer is saved under no name in the bot "
+          "context, so no rule sees it and a placeholder meant for it stays as written."}},
+        // Image messages.
+        {"an image whose text is an address",
+         [](pf::Value& d) { imageWithText(d, "https://example.com/cat.png"); },
+         {}},
+        {"an image whose address is a placeholder", [](pf::Value& d) { imageWithText(d, "<photo>"); }, {}},
+        {"an image whose text is not an address",
+         [](pf::Value& d) { imageWithText(d, "a cat"); },
+         {"greeter.json: message \"m1\" of type \"image\" has the text \"a cat\", which is not an address "
+          "the "
+          "image bubble can show: its bubble reads \"??\"."}},
+        {"an image with two texts that are not addresses",
+         [](pf::Value& d) {
+             imageWithText(d, "");
+             (*d["localizedStrings"].asArray())[0]["stringTranslationIds"].push_back(pf::Value("t2"));
+         },
+         {"greeter.json: message \"m1\" of type \"image\" has the text \"\" and 1 more that are not "
+          "addresses "
+          "the image bubble can show: its bubble reads \"??\" when it draws one of them."}},
+        {"an image without text",
+         [](pf::Value& d) {
+             imageWithText(d, "https://example.com/cat.png");
+             eraseMember((*d["messages"].asArray())[0], "textId");
+         },
+         {"greeter.json: message \"m1\" of type \"image\" has no \"textId\": its bubble reads \"??\"."}},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -536,6 +747,131 @@ TEST_F(HostErrorTest, aHostTaskOnALoopChangesWhatItsRulesSee) {
     EXPECT_EQ(delegate->taskRequests, std::vector<std::string>{"refresh"});
 }
 
+// ---- The registration's warnings, played: each bot plays as its warning says ----
+
+class PlayedWarningTest : public HostErrorTest {
+protected:
+    // Writes hostErrorBot() changed by `edit` as a build of its own, registers it and expects
+    // one warning, holding `warned`.
+    void registerWarned(const std::function<void(pf::Value&)>& edit, const std::string& warned) {
+        ++m_build;
+        writeBot("greeter.json", editedHostErrorBot([&](pf::Value& document) {
+                     edit(document);
+                     document["id"] = "greeter-" + std::to_string(m_build);
+                     document["build"] = m_build;
+                 }));
+        pf::test::LogCapture logs;
+        ASSERT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
+        const auto warnings = warningsAndErrors(logs);
+        ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+        EXPECT_NE(warnings[0].find(warned), std::string::npos) << warnings[0];
+    }
+
+    // The texts the conversation's messages show, in order.
+    std::vector<std::string> shownTexts(const std::string& id) {
+        std::vector<std::string> texts;
+        for (const auto& message : conversation(id)->messages().toVector()) {
+            const OVMessageContent content = message->messageContent();
+            const auto* text = content.as<OVMessageContent::Text>();
+            texts.push_back(text ? text->text : "(not a text)");
+        }
+        return texts;
+    }
+
+    int m_build = 0;
+};
+
+TEST_F(PlayedWarningTest, aNodeWithoutAMessageEndsTheConversationBeforeWhatItCarries) {
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    struct Case {
+        const char* name;
+        std::function<void(pf::Value&)> edit;
+        std::string warned;
+    };
+    const std::vector<Case> cases = {
+        {"a pass-through node", passThrough([](pf::Value&) {}), "its next node \"n2\" is never taken"},
+        {"a question without a message", [](pf::Value& d) { eraseMember(nodeAt(d, 1), "messageId"); },
+         "its input \"i2\" never asks"},
+        {"a host task without a message", passThrough([](pf::Value& p) { p["asyncTaskId"] = "refresh"; }),
+         "its host task \"refresh\" never runs"},
+    };
+    for (const Case& c : cases) {
+        registerWarned(c.edit, c.warned);
+        const std::string id = create("greeter");
+        ASSERT_TRUE(playUntil([&] { return !conversation(id)->botRunning(); }, 60)) << c.name;
+        playUntil([] { return false; }, 10);
+        EXPECT_EQ(shownTexts(id), std::vector<std::string>{"Hello."}) << c.name << ": n2 never plays";
+        EXPECT_TRUE(delegate->taskRequests.empty()) << c.name;
+    }
+}
+
+TEST_F(PlayedWarningTest, rulesLeadingRoundRuleOnlyNodesEndTheConversationWhereTheWalkComesRound) {
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    registerWarned(
+        [](pf::Value& d) {
+            ruleOnlyLoop(d, 2);
+            // The rules hold in any context: the walk always goes round.
+            for (pf::Value& rule : *d["rules"].asArray()) {
+                rule["conditions"] = pf::Array{};
+            }
+        },
+        "the rule-only nodes \"r1\", \"r2\" may lead round to one another");
+    const std::string id = create("greeter");
+    ASSERT_TRUE(playUntil([&] { return !conversation(id)->botRunning(); }, 60));
+    EXPECT_EQ(shownTexts(id), std::vector<std::string>{"Hello."}) << "n2 never plays";
+}
+
+TEST_F(PlayedWarningTest, aChoiceWithoutOptionsOffersNothingToChooseAndWaits) {
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    for (const char* type : {"buttons", "boolean"}) {
+        registerWarned([type](pf::Value& d) { greeterInput(d)["type"] = type; },
+                       "has no options and its params do not ask the host for any");
+        const std::string id = create("greeter");
+        ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 60)) << type;
+        auto choice = pendingQuestion(id)->inputChoice();
+        ASSERT_NE(choice, nullptr) << type;
+        EXPECT_EQ(choice->options().count(), 0u) << type;
+        const OVMessageInputType offered = choice->messageInputType();
+        if (std::string(type) == "boolean") {
+            EXPECT_TRUE(offered.isNone()) << "no buttons to answer with";
+        } else {
+            // Buttons without a plain title among them are shown as a collection of cards.
+            ASSERT_NE(offered.as<OVMessageInputType::CollectionView>(), nullptr);
+            EXPECT_TRUE(offered.as<OVMessageInputType::CollectionView>()->content.empty());
+        }
+        playUntil([] { return false; }, 60);
+        EXPECT_NE(pendingQuestion(id), nullptr) << type << ": the question still waits";
+        EXPECT_EQ(conversation(id)->messages().count(), 2u) << type;
+    }
+}
+
+TEST_F(PlayedWarningTest, anAnswerToAnInputWithoutContextKeyIsSavedUnderNoName) {
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    // n1 greets by the name; n2 asks it and leads back to n1.
+    registerWarned(
+        [](pf::Value& d) {
+            eraseMember(greeterInput(d), "contextKey");
+            (*d["stringTranslations"].asArray())[0]["text"] = "Hello <name>.";
+            nodeAt(d, 1)["defaultNextNodeId"] = "n1";
+        },
+        "input \"i2\" has no \"contextKey\"");
+    const std::string id = create("greeter");
+    ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 60));
+    answer(id, OVMessageContent::text("Ann"));
+    ASSERT_TRUE(playUntil(
+        [&] { return pendingQuestion(id) != nullptr && conversation(id)->messages().count() == 5; }, 60));
+    EXPECT_EQ(shownTexts(id)[3], "Hello <name>.");
+    EXPECT_EQ(conversation(id)->botContextValue().count("name"), 0u);
+}
+
+TEST_F(PlayedWarningTest, anImageMessageWhoseTextIsNoAddressReadsQuestionMarks) {
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    registerWarned([](pf::Value& d) { imageWithText(d, "a cat"); }, "its bubble reads \"??\"");
+    const std::string id = create("greeter");
+    ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 60));
+    EXPECT_EQ(shownTexts(id)[0], "??");
+}
+
 // The bot file is outside data: an error or a warning quotes it as a short excerpt, escaped,
 // on one line and in valid UTF-8, however long or odd the file's text.
 TEST_F(HostErrorTest, errorsAndWarningsQuoteTheBotFileAsAShortValidExcerpt) {
@@ -571,7 +907,7 @@ TEST_F(HostErrorTest, errorsAndWarningsQuoteTheBotFileAsAShortValidExcerpt) {
          true, "has the operator \"" + cut39 + "\", which"},
         {"a long condition value with a line break",
          edited(2, [&](pf::Value& d) { addRule(d, "equal", "{value:\n" + longText); }), true,
-         "has the condition value \"{value:\\n" + std::string(30, 'a') + "…\""},
+         "has the value \"{value:\\n" + std::string(30, 'a') + "…\""},
         {"an input type with a control character",
          edited(3, [](pf::Value& d) { (*d["inputs"].asArray())[0]["type"] = "pic\x1Bture"; }), true,
          "has the type \"pic\\u001Bture\", which"},

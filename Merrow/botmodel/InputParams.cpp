@@ -1,4 +1,4 @@
-#include "Merrow/storemodel/InputParams.hpp"
+#include "Merrow/botmodel/InputParams.hpp"
 
 #include "Merrow/botmodel/JsonText.hpp"
 
