@@ -407,8 +407,8 @@ std::vector<std::string> OVWMBot::unsupportedValues() const {
                             pf::quotedExcerpt(*message.type) +
                             ", which the chat does not show: its bubble reads \"??\"");
         } else if (*message.type == ov::rawValue(MessageConstants::MessageType::image)) {
-            if (auto unshown = unshownImageTexts(message)) {
-                found.push_back(namedElement("message", message.id) + " of type \"image\" " + *unshown);
+            for (const std::string& unshown : unshownImageTexts(message)) {
+                found.push_back(namedElement("message", message.id) + " of type \"image\" " + unshown);
             }
         }
     }
@@ -472,17 +472,21 @@ std::vector<std::string> OVWMBot::unsupportedValues() const {
     return found;
 }
 
-std::optional<std::string> OVWMBot::unshownImageTexts(const OVWMMessage& message) const {
+std::vector<std::string> OVWMBot::unshownImageTexts(const OVWMMessage& message) const {
     if (!message.textId) {
-        return "has no \"textId\": its bubble reads \"??\"";
+        return {"has no \"textId\": its bubble reads \"??\""};
     }
     const OVWMABTestingString* set = getABTestingString(message.textId);
     if (!set) {
-        return std::nullopt;
+        return {};
     }
     // Every text the message may draw, each once: a translation may belong to several variants.
+    // A text that is no address at all gives no picture; one that is an address of another kind
+    // (a file name, "mailto:") is asked of the image loader, which loads only web addresses, so
+    // the bubble keeps the picture it shows while loading, as for a picture that fails to load.
     std::unordered_set<const OVWMStringTranslation*> seen;
-    std::vector<const std::string*> unshown;
+    std::vector<const std::string*> notAddresses;
+    std::vector<const std::string*> notWebAddresses;
     for (const OVWMLocalizedString* variant : getLocalizedStrings(set->localizedStringIds)) {
         for (const OVWMStringTranslation* translation :
              getStringTranslations(variant->stringTranslationIds)) {
@@ -490,22 +494,38 @@ std::optional<std::string> OVWMBot::unshownImageTexts(const OVWMMessage& message
                 continue;
             }
             const std::string& text = *translation->text;
-            if (!mayHoldPlaceholder(text) && !pf::Url::parse(text)) {
-                unshown.push_back(&text);
+            if (mayHoldPlaceholder(text)) {
+                continue;
+            }
+            if (auto url = pf::Url::parse(text); !url) {
+                notAddresses.push_back(&text);
+            } else if (!url->isHttpOrHttps()) {
+                notWebAddresses.push_back(&text);
             }
         }
     }
-    if (unshown.empty()) {
-        return std::nullopt;
+    // "has the text "x", which is not …: …" or "has the text "x" and 2 more that are not …: … when
+    // it draws one of them".
+    auto phrase = [](const std::vector<const std::string*>& texts, const std::string& notOne,
+                     const std::string& notMany, const std::string& shown) {
+        const std::string first = "has the text " + pf::quotedExcerpt(*texts.front());
+        if (texts.size() == 1) {
+            return first + ", which is not " + notOne + ": its bubble " + shown;
+        }
+        return first + " and " + std::to_string(texts.size() - 1) + " more that are not " + notMany +
+               ": its bubble " + shown + " when it draws one of them";
+    };
+    std::vector<std::string> found;
+    if (!notAddresses.empty()) {
+        found.push_back(phrase(notAddresses, "an address the image bubble can show",
+                               "addresses the image bubble can show", "reads \"??\""));
     }
-    const std::string first = pf::quotedExcerpt(*unshown.front());
-    if (unshown.size() == 1) {
-        return "has the text " + first +
-               ", which is not an address the image bubble can show: its bubble reads \"??\"";
+    if (!notWebAddresses.empty()) {
+        found.push_back(phrase(notWebAddresses, "a web address (http or https)",
+                               "web addresses (http or https)",
+                               "shows the placeholder picture of an image that fails to load"));
     }
-    return "has the text " + first + " and " + std::to_string(unshown.size() - 1) +
-           " more that are not addresses the image bubble can show: its bubble reads \"??\" when it draws "
-           "one of them";
+    return found;
 }
 
 std::string OVWMBot::botDescription() const {

@@ -117,8 +117,9 @@ private:
     // The node with the lowest sequence (the first in document order among equal ones), or
     // nullptr without nodes.
     const OVWMNode* getFirstNode() const;
-    // What makes the bubble of an "image" message read "??", as the end of a phrase ('has no
-    // "textId": ...'): no text, or texts it may draw that are not addresses; none when every
-    // text is one or holds a placeholder, which is filled before the bubble reads it.
-    std::optional<std::string> unshownImageTexts(const OVWMMessage& message) const;
+    // What keeps the bubble of an "image" message from showing a picture, as ends of phrases
+    // ('has no "textId": ...'): no text ("??"), texts it may draw that are not addresses ("??"),
+    // or addresses that are not web addresses (the loading placeholder stays); none when every
+    // text is a web address or holds a placeholder, which is filled before the bubble reads it.
+    std::vector<std::string> unshownImageTexts(const OVWMMessage& message) const;
 };

@@ -443,7 +443,11 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
         {"a message without type",
          [](pf::Value& d) { eraseMember((*d["messages"].asArray())[1], "type"); },
          {"greeter.json: message \"m2\" has no \"type\": its bubble reads \"??\"."}},
-        {"an image message", messageType("image"), {}},
+        {"an image message whose text is not a web address",
+         messageType("image"),
+         {"greeter.json: message \"m1\" of type \"image\" has the text \"Hello.\", which is not a web "
+          "address "
+          "(http or https): its bubble shows the placeholder picture of an image that fails to load."}},
         {"an input type that differs from a kind only in case",
          inputType("Picture"),
          {"greeter.json: input \"i2\" has the type \"Picture\", which names no input kind or keyboard: "
@@ -664,6 +668,26 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
          [](pf::Value& d) { imageWithText(d, "https://example.com/cat.png"); },
          {}},
         {"an image whose address is a placeholder", [](pf::Value& d) { imageWithText(d, "<photo>"); }, {}},
+        {"an image whose address is plain http",
+         [](pf::Value& d) { imageWithText(d, "http://127.0.0.1/a.png"); },
+         {}},
+        {"an image whose address is a file name",
+         [](pf::Value& d) { imageWithText(d, "cat.png"); },
+         {"greeter.json: message \"m1\" of type \"image\" has the text \"cat.png\", which is not a web "
+          "address (http or https): its bubble shows the placeholder picture of an image that fails to "
+          "load."}},
+        {"an image with a text that is no address and one that is no web address",
+         [](pf::Value& d) {
+             imageWithText(d, "a cat");
+             (*d["localizedStrings"].asArray())[0]["stringTranslationIds"].push_back(pf::Value("t2"));
+             (*d["stringTranslations"].asArray())[1]["text"] = "mailto:cat@example.com";
+         },
+         {"greeter.json: message \"m1\" of type \"image\" has the text \"a cat\", which is not an address "
+          "the "
+          "image bubble can show: its bubble reads \"??\".",
+          "greeter.json: message \"m1\" of type \"image\" has the text \"mailto:cat@example.com\", which is "
+          "not a web address (http or https): its bubble shows the placeholder picture of an image that "
+          "fails to load."}},
         {"an image whose text is not an address",
          [](pf::Value& d) { imageWithText(d, "a cat"); },
          {"greeter.json: message \"m1\" of type \"image\" has the text \"a cat\", which is not an address "
@@ -870,6 +894,20 @@ TEST_F(PlayedWarningTest, anImageMessageWhoseTextIsNoAddressReadsQuestionMarks) 
     const std::string id = create("greeter");
     ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 60));
     EXPECT_EQ(shownTexts(id)[0], "??");
+}
+
+TEST_F(PlayedWarningTest, anImageMessageWhoseTextIsNoWebAddressAsksTheLoaderForAPictureItNeverLoads) {
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    registerWarned([](pf::Value& d) { imageWithText(d, "cat.png"); },
+                   "its bubble shows the placeholder picture");
+    const std::string id = create("greeter");
+    ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 60));
+    const OVMessageContent content = conversation(id)->messages().at(0)->messageContent();
+    const auto* image = content.as<OVMessageContent::Image>();
+    ASSERT_NE(image, nullptr) << "an address of another kind is still an image to load";
+    ASSERT_TRUE(image->image.url());
+    EXPECT_EQ(image->image.url()->absoluteString(), "cat.png");
+    EXPECT_FALSE(image->image.url()->isHttpOrHttps()) << "the image loader loads web addresses only";
 }
 
 // The bot file is outside data: an error or a warning quotes it as a short excerpt, escaped,
