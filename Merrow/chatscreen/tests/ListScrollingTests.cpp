@@ -3,7 +3,8 @@
 // and the drawer's list of twenty buttons to its last button. At every step the cells the
 // table has drawn (its subviews, read without a query that could lay it out) must be those of
 // exactly the rows in view. A drawer whose choices all show stays where it rests under the
-// hand, and the wheel over the row above an open drawer's choices scrolls them.
+// hand, no drag down takes any drawer away, and the wheel over the row above an open drawer's
+// choices scrolls them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -629,9 +630,7 @@ TEST_F(RestingDrawerTest, noDragDownTakesTheDrawerAwayAndAClickAfterwardsAnswers
         {"the choices", [](const Drawer& d) { return std::optional(middleOf(*d.choices)); }},
         {"the gripper", [this](const Drawer&) { return std::optional(topEdge()); }},
         {"the row above the choices",
-         [](const Drawer& d) {
-             return d.headerRow ? std::optional(middleOf(*d.headerRow)) : std::nullopt;
-         }},
+         [](const Drawer& d) { return d.headerRow ? std::optional(middleOf(*d.headerRow)) : std::nullopt; }},
     };
     struct Hand {
         std::string name;
@@ -639,8 +638,8 @@ TEST_F(RestingDrawerTest, noDragDownTakesTheDrawerAwayAndAClickAfterwardsAnswers
         pf::CGFloat flick;  // points per millisecond as the finger lifts; 0 for a finger at rest
     };
     const std::vector<Hand> hands{
-        {"short and slow", 30, 0},        {"short and fast", 30, 3},  {"long and slow", 150, 0},
-        {"long and fast", 250, 4},        {"past the screen's edge", 500, 0},
+        {"short and slow", 30, 0}, {"short and fast", 30, 3},          {"long and slow", 150, 0},
+        {"long and fast", 250, 4}, {"past the screen's edge", 500, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -224,7 +224,8 @@ TEST_F(DrawerContentDragTest, aDragOnTheContentSnapsOnInItsDirectionOnceLongerTh
         {"up", 20, OVDrawerPosition::partiallyRevealed, -40, OVDrawerPosition::open},
         {"down from rest", 20, OVDrawerPosition::partiallyRevealed, 60, OVDrawerPosition::partiallyRevealed},
         // The hand never closes the drawer: past collapsed it springs back to rest.
-        {"all the way down", 20, OVDrawerPosition::partiallyRevealed, 200, OVDrawerPosition::partiallyRevealed},
+        {"all the way down", 20, OVDrawerPosition::partiallyRevealed, 200,
+         OVDrawerPosition::partiallyRevealed},
         {"down a little from open", 20, OVDrawerPosition::open, 15, OVDrawerPosition::open},
         {"down from open", 20, OVDrawerPosition::open, 40, OVDrawerPosition::partiallyRevealed},
         {"all the way down from open", 20, OVDrawerPosition::open, 600, OVDrawerPosition::partiallyRevealed},
