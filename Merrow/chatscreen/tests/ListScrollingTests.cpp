@@ -594,10 +594,6 @@ TEST_F(RestingDrawerTest, theWheelOverTheRowAboveTheChoicesOfAnOpenDrawerScrolls
     }
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(RestingDrawerTest, noDragDownTakesTheDrawerAwayAndAClickAfterwardsAnswers) {
     struct Case {
         std::string name;
