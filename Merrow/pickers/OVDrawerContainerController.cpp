@@ -210,9 +210,14 @@ std::vector<OVDrawerPosition> OVDrawerContainerController::supportedPositions() 
 
 std::vector<OVDrawerPosition> OVDrawerContainerController::handPositions() {
     auto positions = supportedPositions();
+    // Closing the drawer is the screen's own move (when its next input is not in the drawer):
+    // a drawer the hand closed could not be brought back, and its question not answered.
+    std::erase(positions, OVDrawerPosition::closed);
     if (m_position != OVDrawerPosition::open && choicesShowAtRest()) {
-        positions.erase(std::remove(positions.begin(), positions.end(), OVDrawerPosition::open),
-                        positions.end());
+        // Every choice shows where the drawer rests: the hand neither opens it nor lowers it.
+        std::erase_if(positions, [](OVDrawerPosition position) {
+            return position == OVDrawerPosition::open || position == OVDrawerPosition::collapsed;
+        });
     }
     return positions;
 }
@@ -302,13 +307,17 @@ std::optional<OVDrawerPosition> OVDrawerContainerController::nearestPosition(
 }
 
 pf::CGFloat OVDrawerContainerController::followDrag(pf::UIPanGestureRecognizer& pan) {
-    // The drawer follows the finger up to the highest position the drag may take it to.
-    pf::CGFloat top = 0;
-    for (auto position : m_dragPositions) {
-        top = std::max(top, drawerHeight(position));
+    // The drawer follows the finger between the lowest and the highest position the drag may
+    // take it to; with none, it stays where the drag found it.
+    pf::CGFloat bottom = m_dragStartHeight;
+    pf::CGFloat top = m_dragStartHeight;
+    for (std::size_t i = 0; i < m_dragPositions.size(); ++i) {
+        const pf::CGFloat height = drawerHeight(m_dragPositions[i]);
+        bottom = i == 0 ? height : std::min(bottom, height);
+        top = i == 0 ? height : std::max(top, height);
     }
     const pf::CGFloat wanted = m_dragStartHeight - pan.translation(view().get()).y;
-    const pf::CGFloat shown = std::clamp(wanted, pf::CGFloat(0), top);
+    const pf::CGFloat shown = std::clamp(wanted, bottom, top);
     layoutDrawer(shown);
     if (auto scroll = m_dragScrollView.lock()) {
         // Past that height the finger scrolls the content on from where the drag found it.
@@ -322,16 +331,14 @@ pf::CGFloat OVDrawerContainerController::followDrag(pf::UIPanGestureRecognizer& 
 std::optional<OVDrawerPosition> OVDrawerContainerController::snapPosition(pf::CGFloat shown,
                                                                           pf::CGFloat moved) {
     const auto nearest = nearestPosition(m_dragPositions, shown, [](OVDrawerPosition) { return true; });
-    if (!nearest || std::abs(moved) <= kSnapThreshold || *nearest == OVDrawerPosition::closed) {
+    if (!nearest || std::abs(moved) <= kSnapThreshold) {
         return nearest;
     }
     // A longer drag does not fall back to where it started: it goes on to the nearest position
-    // past its start in its direction. Only a drag that brings the drawer nearest to closed
-    // closes it.
+    // past its start in its direction.
     const auto onward = nearestPosition(m_dragPositions, shown, [&](OVDrawerPosition position) {
         const pf::CGFloat height = drawerHeight(position);
-        return position != OVDrawerPosition::closed &&
-               (moved > 0 ? height > m_dragStartHeight : height < m_dragStartHeight);
+        return moved > 0 ? height > m_dragStartHeight : height < m_dragStartHeight;
     });
     return onward ? onward : nearest;
 }

@@ -12,13 +12,15 @@
 // The user drags the drawer by its view, its content included. A vertical drag on the content's
 // scroll view moves the drawer while the drawer is below its highest position; once the drawer
 // is open the same drag scrolls the content on, and with the content at its top a drag down
-// brings the drawer down; other drags scroll the content. At the end of a drag the drawer snaps
-// to the supported position whose height is closest to the height shown, except that a drag
-// of more than kSnapThreshold points goes on to a position in its direction (closed only when
-// it is the closest). A turn of the mouse wheel over the drawer that its content does not take
-// scrolls the content's choices when they can move that way (as the turn does over them), else
-// moves the drawer to the next of partially revealed and open in the turn's direction. Neither
-// a drag nor the wheel opens a drawer whose choices all show where it rests: it stays there.
+// brings the drawer down; other drags scroll the content. The drawer follows the finger only
+// between the lowest and the highest position the drag may take it to, and at the end of the
+// drag it snaps to the one of those whose height is closest to the height shown, except that a
+// drag of more than kSnapThreshold points goes on to a position in its direction. A turn of the
+// mouse wheel over the drawer that its content does not take scrolls the content's choices when
+// they can move that way (as the turn does over them), else moves the drawer to the next of
+// partially revealed and open in the turn's direction. Neither a drag nor the wheel ever closes
+// the drawer: closed is a position only setDrawerPosition() takes it to. Nor does either move a
+// drawer whose choices all show where it rests, up or down: it stays there.
 //
 // The container derives from ov::DrawerContainerControllerMark, so that
 // ov::drawerContainerController() finds it from the drawer content. It owns both screens as
@@ -126,8 +128,8 @@ public:
 
 private:
     void handlePan(pf::UIPanGestureRecognizer& pan);
-    // Lays the drawer out where the drag has brought it (scrolling the content on past the open
-    // height) and returns the drawer's height.
+    // Lays the drawer out where the drag has brought it, within the heights of the drag's
+    // positions (scrolling the content on past the highest) and returns the drawer's height.
     pf::CGFloat followDrag(pf::UIPanGestureRecognizer& pan);
     // Where a drag that started at m_dragStartHeight and moved the drawer by `moved` points
     // (up positive) to `shown` points high comes to rest.
@@ -143,7 +145,8 @@ private:
                                                     const std::function<bool(OVDrawerPosition)>& accepts);
     std::vector<OVDrawerPosition> supportedPositions() const;
     // The supported positions the hand (a drag, the wheel) takes the drawer to from where it
-    // rests: all of them, but open only when the drawer is open or its choices need more room.
+    // rests: all but closed, and only where it rests (not open, not collapsed) while its
+    // choices all show there.
     std::vector<OVDrawerPosition> handPositions();
     // Whether the content's choices show whole where the drawer rests (below open).
     bool choicesShowAtRest() const;

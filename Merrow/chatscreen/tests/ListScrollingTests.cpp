@@ -3,7 +3,8 @@
 // and the drawer's list of twenty buttons to its last button. At every step the cells the
 // table has drawn (its subviews, read without a query that could lay it out) must be those of
 // exactly the rows in view. A drawer whose choices all show stays where it rests under the
-// hand, and the wheel over the row above an open drawer's choices scrolls them.
+// hand, no drag down takes any drawer away, and the wheel over the row above an open drawer's
+// choices scrolls them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,8 @@
 #include "platform/ui/controllers/UINavigationBar.hpp"
 #include "platform/ui/controls/UIButton.hpp"
 #include "platform/ui/controls/UILabel.hpp"
+#include "platform/ui/lists/UICollectionView.hpp"
+#include "platform/ui/lists/UITableView.hpp"
 
 using namespace chatscreen_test;
 
@@ -447,13 +450,16 @@ protected:
     pf::CGFloat offset(const Drawer& input) {
         return input.choices->contentOffset().y - input.choices->minimumContentOffset().y;
     }
-    // The finger lands at `from`, moves by `dy` in ten frames, rests and lifts.
-    void drag(pf::Point from, pf::CGFloat dy) {
+    // The finger lands at `from` and moves by `dy` in ten frames, `eachMove` running after each
+    // move; then it rests and lifts, or with a `flick` (points per millisecond, down positive)
+    // lifts as it goes on at that speed.
+    void drag(pf::Point from, pf::CGFloat dy, pf::CGFloat flick = 0,
+              const std::function<void()>& eachMove = {}) {
         std::vector<pf::Point> path;
         for (int i = 0; i <= 10; ++i) {
             path.push_back({from.x, from.y + dy * i / 10});
         }
-        pf::test::dragThrough(*window, path);
+        pf::test::dragThrough(*window, path, {0, flick}, eachMove);
         settle(5);
     }
     void wheel(pf::Point over, pf::CGFloat dy) {
@@ -464,6 +470,37 @@ protected:
     pf::Point topEdge() {
         const pf::Rect frame = drawer().drawerView()->convert(drawer().drawerView()->bounds(), nullptr);
         return {frame.midX(), frame.minY() + 2};
+    }
+    // A click on the first choice (then on the send button, for tags); the titles of the
+    // answer the conversation stored, none when it stored nothing.
+    std::vector<std::string> clickFirstChoice(const Drawer& input) {
+        const std::size_t before = conversation->messages().count();
+        std::shared_ptr<pf::UIView> first;
+        if (auto table = std::dynamic_pointer_cast<pf::UITableView>(input.choices)) {
+            first = table->cellForRow(pf::IndexPath::forRow(0, 0));
+        } else if (auto collection = std::dynamic_pointer_cast<pf::UICollectionView>(input.choices)) {
+            first = collection->cellForItem(pf::IndexPath::forItem(0, 0));
+        }
+        if (!first) {
+            ADD_FAILURE() << "the first choice is not drawn";
+            return {};
+        }
+        pf::test::tapAt(*window, middleOf(*first));
+        if (auto tags = std::dynamic_pointer_cast<OVCustomTagPickerViewController>(input.input)) {
+            pf::test::tapAt(*window, middleOf(*tags->sendButton));
+        }
+        settle();
+        if (conversation->messages().count() != before + 1) {
+            return {};
+        }
+        std::vector<std::string> titles;
+        const auto stored = conversation->messages().last()->messageContent();
+        if (const auto* answer = stored.as<OVMessageContent::MultipleObject>()) {
+            for (const auto& object : answer->objects) {
+                titles.push_back(object->title.value_or(""));
+            }
+        }
+        return titles;
     }
 };
 
@@ -554,6 +591,84 @@ TEST_F(RestingDrawerTest, theWheelOverTheRowAboveTheChoicesOfAnOpenDrawerScrolls
         EXPECT_EQ(drawer().drawerPosition(), OVDrawerPosition::partiallyRevealed);
         EXPECT_GE(notches, 6);
         EXPECT_EQ(conversation->messages().count(), 0u);
+    }
+}
+
+TEST_F(RestingDrawerTest, noDragDownTakesTheDrawerAwayAndAClickAfterwardsAnswers) {
+    struct Case {
+        std::string name;
+        std::function<Drawer()> show;
+        bool fits;  // every choice shows where the drawer rests
+        std::string first;
+    };
+    const std::vector<Case> cases{
+        {"four buttons",
+         [this] {
+             return showList({"Spring", "Summer", "Autumn", "Winter"}, false);
+         },
+         true, "Spring"},
+        {"three buttons", [this] { return showList(numbered(3), false); }, true, "Choice 1"},
+        {"six buttons", [this] { return showList(numbered(6), false); }, false, "Choice 1"},
+        {"twenty buttons with search", [this] { return showList(numbered(20), true); }, false, "Choice 1"},
+        {"three tags",
+         [this] {
+             return showTags({"Music", "Sport", "Travel"});
+         },
+         true, "Music"},
+        {"eighty tags", [this] { return showTags(numbered(80)); }, false, "Choice 1"},
+    };
+    // Where the finger lands.
+    struct Place {
+        std::string name;
+        std::function<std::optional<pf::Point>(const Drawer&)> point;
+    };
+    const std::vector<Place> places{
+        {"the choices", [](const Drawer& d) { return std::optional(middleOf(*d.choices)); }},
+        {"the gripper", [this](const Drawer&) { return std::optional(topEdge()); }},
+        {"the row above the choices",
+         [](const Drawer& d) { return d.headerRow ? std::optional(middleOf(*d.headerRow)) : std::nullopt; }},
+    };
+    struct Hand {
+        std::string name;
+        pf::CGFloat down;   // points
+        pf::CGFloat flick;  // points per millisecond as the finger lifts; 0 for a finger at rest
+    };
+    const std::vector<Hand> hands{
+        {"short and slow", 30, 0}, {"short and fast", 30, 3},          {"long and slow", 150, 0},
+        {"long and fast", 250, 4}, {"past the screen's edge", 500, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Drawer input = c.show();
+        ASSERT_EQ(drawer().drawerPosition(), OVDrawerPosition::partiallyRevealed);
+        const pf::CGFloat rest = height();
+        const pf::CGFloat restOffset = offset(input);
+        ASSERT_EQ(input.choices->contentSize().height <= input.choices->bounds().height() + 0.5, c.fits);
+        for (const auto& place : places) {
+            SCOPED_TRACE(place.name);
+            for (const auto& hand : hands) {
+                SCOPED_TRACE(hand.name);
+                const auto from = place.point(input);
+                if (!from) {
+                    continue;
+                }
+                pf::CGFloat lowest = rest;
+                drag(*from, hand.down, hand.flick, [&] { lowest = std::min(lowest, height()); });
+                if (c.fits) {
+                    EXPECT_DOUBLE_EQ(lowest, rest) << "the drawer followed the finger down";
+                }
+                EXPECT_EQ(drawer().drawerPosition(), OVDrawerPosition::partiallyRevealed);
+                EXPECT_DOUBLE_EQ(height(), rest);
+                EXPECT_FALSE(input.input->view()->isHidden());
+                EXPECT_EQ(offset(input), restOffset);
+            }
+        }
+        EXPECT_EQ(conversation->messages().count(), 0u) << "a drag was taken for a click";
+        EXPECT_EQ(clickFirstChoice(input), std::vector<std::string>{c.first});
+        // A conversation of its own for the next drawer.
+        conversation = storedConversation("conv-" + c.name);
+        screen = makeScreen(conversation);
+        show(screen);
     }
 }
 

@@ -223,11 +223,16 @@ TEST_F(DrawerContentDragTest, aDragOnTheContentSnapsOnInItsDirectionOnceLongerTh
         {"up a little", 20, OVDrawerPosition::partiallyRevealed, -15, OVDrawerPosition::partiallyRevealed},
         {"up", 20, OVDrawerPosition::partiallyRevealed, -40, OVDrawerPosition::open},
         {"down from rest", 20, OVDrawerPosition::partiallyRevealed, 60, OVDrawerPosition::partiallyRevealed},
-        {"all the way down", 20, OVDrawerPosition::partiallyRevealed, 200, OVDrawerPosition::closed},
+        // The hand never closes the drawer: past collapsed it springs back to rest.
+        {"all the way down", 20, OVDrawerPosition::partiallyRevealed, 200,
+         OVDrawerPosition::partiallyRevealed},
         {"down a little from open", 20, OVDrawerPosition::open, 15, OVDrawerPosition::open},
         {"down from open", 20, OVDrawerPosition::open, 40, OVDrawerPosition::partiallyRevealed},
+        {"all the way down from open", 20, OVDrawerPosition::open, 600, OVDrawerPosition::partiallyRevealed},
         {"short list up", 3, OVDrawerPosition::partiallyRevealed, -100, OVDrawerPosition::partiallyRevealed},
         {"short list down", 3, OVDrawerPosition::partiallyRevealed, 40, OVDrawerPosition::partiallyRevealed},
+        {"short list all the way down", 3, OVDrawerPosition::partiallyRevealed, 200,
+         OVDrawerPosition::partiallyRevealed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

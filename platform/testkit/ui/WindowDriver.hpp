@@ -5,6 +5,7 @@
 // window coordinates. Main thread.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,10 @@ void tapAt(UIWindow& window, Point point);
 // A finger down at points[0], moving through the rest one frame apart, up at the last. With a
 // `releaseVelocity` (the finger's, points per millisecond) it flicks on at that velocity for
 // one more frame before it lifts; without one it rests where it stopped, then lifts. Deceleration that
-// follows runs on the main loop's clock.
-void dragThrough(UIWindow& window, const std::vector<Point>& points, Point releaseVelocity = {});
+// follows runs on the main loop's clock. `afterEachMove`, when given, runs after each move the
+// window has handled, before the finger lifts (to see what follows the finger on the way).
+void dragThrough(UIWindow& window, const std::vector<Point>& points, Point releaseVelocity = {},
+                 const std::function<void()>& afterEachMove = {});
 // A finger down at points[0] and through the rest, then cancelled by the system.
 void dragCancelled(UIWindow& window, const std::vector<Point>& points);
 // The keyboard types `text`; false when the window has no text input responding.
