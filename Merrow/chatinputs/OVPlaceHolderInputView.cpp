@@ -85,6 +85,11 @@ void OVPlaceHolderInputView::addControllerAndAnimation(
     const std::shared_ptr<pf::UIViewController>& fromController,
     const std::shared_ptr<pf::UIViewController>& controller) {
     requiredContainer();
+    // A view still sliding out that is embedded again (a keyboard shown anew before its slide
+    // out ended) now belongs to the keyboard coming in: the end of that slide leaves it.
+    if (auto view = controller ? controller->viewIfLoaded() : nullptr) {
+        std::erase_if(m_leaving, [&](const LeavingView& leaving) { return leaving.view.lock() == view; });
+    }
     nk::addChildViewController(fromController, controller, container);
     layOutWithNewContent();
     pf::UIView::performWithoutAnimation([this] { setTransform(hiddenTransform()); });
@@ -104,20 +109,36 @@ void OVPlaceHolderInputView::addControllerAndAnimation(
 
 void OVPlaceHolderInputView::removeSubviewWithAnimation() {
     const std::vector<std::shared_ptr<pf::UIView>> leaving = requiredContainer().subviews();
+    const std::uint64_t slide = ++m_slidesOut;
+    for (const auto& view : leaving) {
+        m_leaving.push_back(LeavingView{view, slide});
+    }
     const auto theme = placeHolderInputViewInstalledTheme();
     std::weak_ptr<pf::UIResponder> weakSelf = weak_from_this();
     pf::UIView::animate(
         theme->animationDuration, 0, theme->animationSpringDamping, theme->animationSpringInitialVelocity,
         pf::UIViewAnimationOptions{}, [this] { setTransform(hiddenTransform()); },
-        [weakSelf, leaving](bool) {
-            for (const auto& view : leaving) {
-                view->removeFromSuperview();
+        [weakSelf, leaving, slide](bool) {
+            auto self = weakSelf.lock();
+            if (!self) {
+                for (const auto& view : leaving) {
+                    view->removeFromSuperview();
+                }
+                return;
             }
-            if (auto self = weakSelf.lock()) {
-                auto& slot = static_cast<OVPlaceHolderInputView&>(*self);
-                slot.setTransform(pf::AffineTransform::identity());
-                slot.contentDidLeave();
-            }
+            auto& slot = static_cast<OVPlaceHolderInputView&>(*self);
+            // Only the views of this slide that no keyboard took back since.
+            std::erase_if(slot.m_leaving, [slide](const LeavingView& entry) {
+                if (entry.slide != slide) {
+                    return false;
+                }
+                if (auto view = entry.view.lock()) {
+                    view->removeFromSuperview();
+                }
+                return true;
+            });
+            slot.setTransform(pf::AffineTransform::identity());
+            slot.contentDidLeave();
         });
 }
 

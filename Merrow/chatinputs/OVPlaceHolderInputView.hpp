@@ -10,7 +10,9 @@
 // the delayed announcement hold the slot and the keyboard's screen weakly. Main thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/runtime/Notification.hpp"
 #include "platform/ui/controllers/UIViewController.hpp"
@@ -24,7 +26,8 @@ public:
     std::shared_ptr<pf::UIView> container;
 
     // Slides the slot out, then removes the views the container held when the call was made;
-    // a view added meanwhile (the next keyboard's) stays.
+    // a view added meanwhile (the next keyboard's) stays, and so does one of them that a
+    // keyboard embeds again meanwhile (the same keyboard shown anew).
     virtual void removeSubviewWithAnimation();
     // Embeds `controller` as a child of `fromController` pinned to the container's edges, lays
     // the slot out, moves it down by its height at once and springs it back; 0.05 s later
@@ -51,4 +54,14 @@ private:
     void layOutWithNewContent();
     // Asks the superview for a layout pass after content left the container.
     void contentDidLeave();
+
+    // A view that a slide out started by removeSubviewWithAnimation() takes out when it ends;
+    // the entry goes when that slide ends or when a keyboard embeds the view again.
+    struct LeavingView {
+        std::weak_ptr<pf::UIView> view;
+        std::uint64_t slide = 0;
+    };
+    std::vector<LeavingView> m_leaving;
+    // The number of slides out started, which numbers them.
+    std::uint64_t m_slidesOut = 0;
 };

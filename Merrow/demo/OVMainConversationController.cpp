@@ -16,6 +16,7 @@
 #include "NKExtensions/widgets/NKAlertShortcuts.hpp"
 #include "platform/components/ProgressOverlay.hpp"
 #include "platform/runtime/Excerpt.hpp"
+#include "platform/runtime/Json.hpp"
 #include "platform/runtime/NotificationCenter.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/runtime/Trace.hpp"
@@ -46,6 +47,27 @@ std::string savedInitialContext() {
         return "";
     }
     return value->asString().value_or("");
+}
+
+// JSON text of `value` cut to an excerpt, for an alert that shows it.
+std::string jsonExcerpt(const pf::Value& value) {
+    auto text = pf::writeJson(value);
+    return text.ok() ? pf::excerpt(*text) : std::string("…");
+}
+
+// What the editor's alert says of the first entry of `context` whose value is not an object
+// with "value" (an entry that would start every conversation as an empty text): the entry and
+// the form it takes, its own value put inside; none when every entry has that form.
+std::optional<std::string> malformedEntryMessage(const pf::Object& context) {
+    for (const auto& [key, member] : context) {
+        if (member.isObject() && member.find("value") != nullptr) {
+            continue;
+        }
+        const std::string value = member.isObject() ? std::string("…") : jsonExcerpt(member);
+        return "The entry " + pf::quotedExcerpt(key) + " is not an object with \"value\". Write it as:\n{" +
+               jsonExcerpt(pf::Value(key)) + ": {\"value\": " + value + "}}";
+    }
+    return std::nullopt;
 }
 
 // The printed form of an optional text of the bot file: Optional("text"), or nil.
@@ -315,18 +337,24 @@ void OVMainConversationController::setupInitialContext() {
     auto editor = NFBNoteViewController::controller(
         ov::MerrowLocalizedString("contextInitScreen.title"), savedInitialContext(), false,
         [weakLauncher](const std::string& text) {
-            auto defaults = pf::UserDefaults::standard();
-            defaults->set(kInitialContextKey, pf::Value(text));
-            defaults->synchronize();
+            auto context = ov::json(text);
+            // An entry in another form is refused before anything is saved: the saved text is
+            // what conversations start from, and it stays the one in use.
+            const auto malformed = context ? malformedEntryMessage(*context) : std::nullopt;
+            if (!malformed) {
+                auto defaults = pf::UserDefaults::standard();
+                defaults->set(kInitialContextKey, pf::Value(text));
+                defaults->synchronize();
+            }
             auto launcher = weakLauncher.lock();
             if (!launcher) {
                 return;
             }
             auto navigation = launcher->navigationController();
-            auto context = ov::json(text);
-            if (!context) {
+            if (!context || malformed) {
                 if (navigation && navigation->topViewController()) {
-                    nk::showAlert(*navigation->topViewController(), std::nullopt, kInvalidJsonMessage);
+                    nk::showAlert(*navigation->topViewController(), std::nullopt,
+                                  malformed ? *malformed : std::string(kInvalidJsonMessage));
                 }
                 return;
             }

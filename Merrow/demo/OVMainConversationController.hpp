@@ -101,7 +101,11 @@ public:
     virtual void showBotUpdateAlert(const std::string& botUuid);
     // currentInitialContext = the entries of the saved text, when it is a JSON object.
     virtual void restoreContext();
-    // Pushes the editor of the saved initial-context text.
+    // Pushes the editor of the saved initial-context text. A changed text is saved as the
+    // editor leaves and its entries become currentInitialContext; text that is no JSON object
+    // is saved all the same under the alert "Invalid JSON", while an object with an entry whose
+    // value is not an object with "value" is not saved: an alert names the entry and shows the
+    // form it takes, and the context in use stays as it was.
     virtual void setupInitialContext();
 
     // sectionAllVersion() in history mode, else sectionForLatestVersion().

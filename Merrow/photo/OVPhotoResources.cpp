@@ -69,10 +69,14 @@ constexpr const char* kImagePickerSceneViewNib = "ImagePicker.ImagePickerViewCon
 
 // The picker's view, dark as a camera is: the camera area over the top, then a bar with the
 // photo-library button and its label on the left, the take-picture button in the middle and
-// the flip button on the right, and the skip button under the bar, all drawn in white.
+// the flip button on the right, and the skip button under the bar, all drawn in white. The
+// view holds its height of 300 points by a constraint, so that the input slot fits it whatever
+// the slot held before.
 std::shared_ptr<pf::UIView> makeImagePickerView(pf::UIViewController& owner) {
-    auto root = pf::UIView::make(pf::Rect{0, 0, 375, 300});
+    constexpr pf::CGFloat kHeight = 300;
+    auto root = pf::UIView::make(pf::Rect{0, 0, 375, kHeight});
     root->setBackgroundColor(pf::UIColor::black());
+    root->addConstraint(root->heightAnchor().constraint(kHeight));
     auto camera = pf::UIView::make(pf::Rect{0, 0, 375, 200});
     camera->setBackgroundColor(pf::UIColor::black());
     camera->setAutoresizingMask(pf::UIViewAutoresizing::flexibleWidth);

@@ -11,6 +11,7 @@
 #include "Merrow/chatinputs/OVButtonInputView.hpp"
 #include "Merrow/chatinputs/OVButtonInputViewController.hpp"
 #include "Merrow/chatinputs/OVCustomInputType.hpp"
+#include "Merrow/chatinputs/OVSlotKeyboard.hpp"
 #include "Merrow/chatinputs/tests/InputSlotFixture.hpp"
 #include "platform/testkit/ui/TouchDriver.hpp"
 #include "platform/ui/core/AnimationRecorder.hpp"
@@ -133,6 +134,50 @@ TEST_F(InputSlotTest, aQuestionWithoutInputHidesTheSlotAtOnceAndAnnouncesNothing
     EXPECT_TRUE(slot->container->subviews().empty());
     EXPECT_EQ(slot->transform(), pf::AffineTransform::identity());
     EXPECT_TRUE(heights.empty());
+}
+
+// A keyboard that makes its 120-point screen once and shows that same screen every time, as
+// the photo input does.
+class OneScreenKeyboard : public OVSlotKeyboard {
+public:
+    std::shared_ptr<pf::UIViewController> screen = std::make_shared<pf::UIViewController>();
+
+    OneScreenKeyboard() { screen->view()->addConstraint(screen->view()->heightAnchor().constraint(120.0)); }
+    void show(const std::shared_ptr<pf::UIViewController>& presenting, OVInputSendClosure) override {
+        requiredInputView("OneScreenKeyboard").addControllerAndAnimation(presenting, screen);
+    }
+    void hide() override {
+        requiredInputView("OneScreenKeyboard").removeSubviewWithAnimation();
+        screen->removeFromParent();
+    }
+};
+
+// The same keyboard shown again while it still slides out (an input picked twice from the
+// Test menu) keeps its screen: only a slide out that started after its last show takes it out.
+TEST_F(InputSlotTest, aKeyboardShownAgainWhileItSlidesOutStaysInTheSlot) {
+    auto keyboard = std::make_shared<OneScreenKeyboard>();
+    auto view = keyboard->screen->view();
+    placeAndSettle(keyboard);
+
+    place(nullptr);
+    clock.advance(0.2);
+    placeAndSettle(keyboard);
+    EXPECT_EQ(slot->container->subviews(), (std::vector<std::shared_ptr<pf::UIView>>{view}));
+    EXPECT_EQ(keyboard->screen->parent(), screen);
+    EXPECT_EQ(slot->frame(), (pf::Rect{0, 547, 375, 120}));
+    EXPECT_DOUBLE_EQ(slot->alpha(), 1);
+
+    // Shown anew, then hidden again: the earlier slide's end leaves it, the later one's takes it.
+    place(nullptr);
+    clock.advance(0.2);
+    place(keyboard);
+    clock.advance(0.1);
+    place(nullptr);
+    clock.advance(0.25);
+    EXPECT_EQ(view->superview(), slot->container) << "only the first slide out has ended";
+    clock.advance(0.3);
+    EXPECT_EQ(view->superview(), nullptr);
+    EXPECT_TRUE(slot->container->subviews().empty());
 }
 
 TEST_F(InputSlotTest, aFixedSizeInputThatIsNoKeyboardShowsAnEmptySlotThatTakesTouches) {

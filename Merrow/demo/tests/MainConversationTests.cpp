@@ -155,6 +155,72 @@ protected:
         return ids;
     }
 
+    // The view's centre in window points.
+    static pf::Point centreInWindow(const pf::UIView& view) {
+        const pf::Rect frame = view.convert(view.bounds(), nullptr);
+        return {frame.midX(), frame.midY()};
+    }
+
+    // At the window: taps the "{}" bar button, puts `text` in place of the editor's text with
+    // the keyboard and taps the bar's back button; the editor, or none when it did not open.
+    std::shared_ptr<NFBNoteViewController> editAtTheWindow(const std::string& text) {
+        window->layoutIfNeeded();
+        auto bar = navigation->navigationBar();
+        const auto& items = bar->rightItemViews();
+        if (items.size() != 3u) {
+            ADD_FAILURE() << "the bar shows " << items.size() << " right items";
+            return nullptr;
+        }
+        // The items stand from right to left: the editor's "{}" is the third.
+        pf::test::tapAt(*window, centreInWindow(*items[2]));
+        clock.runAll();
+        auto editor = std::dynamic_pointer_cast<NFBNoteViewController>(navigation->topViewController());
+        if (!editor) {
+            ADD_FAILURE() << "no editor";
+            return nullptr;
+        }
+        window->layoutIfNeeded();
+        // Below the text, the caret goes to its end; the old text is erased key by key.
+        const pf::Rect field = editor->textView->convert(editor->textView->bounds(), nullptr);
+        pf::test::tapAt(*window, {field.midX(), field.maxY() - 10});
+        const std::string old = editor->textView->text();
+        const auto characters =
+            std::count_if(old.begin(), old.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        for (long i = 0; i < characters; ++i) {
+            pf::test::pressKey(*window, pf::UIKey::backspace);
+        }
+        EXPECT_EQ(editor->textView->text(), "");
+        EXPECT_TRUE(pf::test::typeText(*window, text));
+        window->layoutIfNeeded();
+        pf::test::tapAt(*window, centreInWindow(*bar->backButton()));
+        clock.runAll();
+        return editor;
+    }
+
+    // Taps the first row, which opens a conversation, and gives the entries (key, formatted
+    // value) of that new conversation's context.
+    std::map<std::string, std::string> openAndReadContext(const std::string& botUuid) {
+        const auto before = conversationsOf(botUuid);
+        EXPECT_TRUE(tapRow(0, 0));
+        clock.runAll();
+        // This test's entry point makes no screen: the launcher says so.
+        if (auto alert = shownAlert()) {
+            pf::test::tapAlertAction(alert, "OK");
+            clock.runAll();
+        }
+        for (const auto& id : conversationsOf(botUuid)) {
+            if (std::find(before.begin(), before.end(), id) == before.end()) {
+                std::map<std::string, std::string> entries;
+                for (const auto& entry : OVManager::shared()->getChatConversation(id)->botContextObjects()) {
+                    entries[entry.key()] = entry.formattedValue().value_or("");
+                }
+                return entries;
+            }
+        }
+        ADD_FAILURE() << "no conversation was opened";
+        return {};
+    }
+
     void startServer() {
         server.start();
         OVBotServerSettings::shared()->setUrl(server.baseUrl());
@@ -591,30 +657,7 @@ TEST_F(MainConversationTest, aConversationOpenedFromTheLauncherStartsWithTheSave
     addLocalBot({"A", 1, "Alpha"});
     registerBots({"A"});
     start();
-    auto contextOf = [&](const std::string& id) {
-        std::map<std::string, std::string> entries;
-        for (const auto& entry : OVManager::shared()->getChatConversation(id)->botContextObjects()) {
-            entries[entry.key()] = entry.formattedValue().value_or("");
-        }
-        return entries;
-    };
-    auto openAndReadContext = [&]() {
-        const auto before = conversationsOf("A");
-        EXPECT_TRUE(tapRow(0, 0));
-        clock.runAll();
-        // This test's entry point makes no screen: the launcher says so.
-        if (auto alert = shownAlert()) {
-            pf::test::tapAlertAction(alert, "OK");
-            clock.runAll();
-        }
-        for (const auto& id : conversationsOf("A")) {
-            if (std::find(before.begin(), before.end(), id) == before.end()) {
-                return contextOf(id);
-            }
-        }
-        ADD_FAILURE() << "no conversation was opened";
-        return std::map<std::string, std::string>{};
-    };
+    auto openAndReadContext = [&] { return this->openAndReadContext("A"); };
 
     // Typed at the window into the editor, which the Escape key closes.
     ASSERT_TRUE(pf::test::tapBarButtonItem(barItem(2)));
@@ -640,6 +683,72 @@ TEST_F(MainConversationTest, aConversationOpenedFromTheLauncherStartsWithTheSave
 
     pf::UserDefaults::standard()->set("initialContext", pf::Value(std::string("not json")));
     EXPECT_TRUE(openAndReadContext().empty());
+}
+
+// An entry typed with its value bare, or in an object without "value", would start every
+// conversation with an empty text: the editor's text is refused with an alert that names the
+// entry and shows the form it takes, and the saved text and the context in use stay.
+TEST_F(MainConversationTest, anInitialContextEntryNotInTheFormOfAnObjectWithValueIsNamedAndNothingChanges) {
+    addLocalBot({"A", 1, "Alpha"});
+    registerBots({"A"});
+    start();
+    const std::string good = R"({"name": {"value": "Ada", "formattedValue": "Ada L."}})";
+    ASSERT_TRUE(editAtTheWindow(good));
+    ASSERT_EQ(pf::UserDefaults::standard()->value("initialContext")->asString(), good);
+    EXPECT_FALSE(shownAlert());
+
+    struct Case {
+        std::string typed;
+        std::string message;
+    };
+    const Case cases[] = {
+        {R"({"vip": "oui é"})",
+         R"(The entry "vip" is not an object with "value". Write it as:
+{"vip": {"value": "oui é"}})"},
+        {R"({"name": {"value": "Ada"}, "age": 36})",
+         R"(The entry "age" is not an object with "value". Write it as:
+{"age": {"value": 36}})"},
+        {R"({"vip": {"valeur": "oui"}})",
+         R"(The entry "vip" is not an object with "value". Write it as:
+{"vip": {"value": …}})"},
+        {R"({"tags": ["a", "b"]})",
+         R"(The entry "tags" is not an object with "value". Write it as:
+{"tags": {"value": ["a","b"]}})"},
+        {R"({"a very long entry name that goes on and on": null})",
+         "The entry \"a very long entry name that goes on and…\" is not an object with \"value\". Write it "
+         "as:\n"
+         "{\"a very long entry name that goes on an…: {\"value\": null}}"},
+        // Not a JSON object: saved all the same, as before.
+        {R"({"vip": "oui é")", "Invalid JSON"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(editAtTheWindow(c.typed));
+        auto alert = shownAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_FALSE(alert->title());
+        EXPECT_EQ(alert->message(), c.message);
+        ASSERT_TRUE(pf::test::tapAlertAction(alert, "OK"));
+        clock.runAll();
+        EXPECT_EQ(navigation->topViewController(), launcher);
+        ASSERT_TRUE(launcher->currentInitialContext);
+        ASSERT_EQ(launcher->currentInitialContext->size(), 1u) << "the context in use stays";
+        EXPECT_EQ((*launcher->currentInitialContext)[0].formattedValue(), "Ada L.");
+        if (c.message == "Invalid JSON") {
+            EXPECT_EQ(pf::UserDefaults::standard()->value("initialContext")->asString(), c.typed);
+            pf::UserDefaults::standard()->set("initialContext", pf::Value(good));
+            continue;
+        }
+        EXPECT_EQ(pf::UserDefaults::standard()->value("initialContext")->asString(), good);
+        EXPECT_EQ(openAndReadContext("A"), (std::map<std::string, std::string>{{"name", "Ada L."}}));
+    }
+
+    // Written in the form shown, the entry is taken.
+    ASSERT_TRUE(editAtTheWindow(R"({"vip": {"value": "oui é"}})"));
+    EXPECT_FALSE(shownAlert());
+    ASSERT_EQ(launcher->currentInitialContext->size(), 1u);
+    EXPECT_EQ((*launcher->currentInitialContext)[0].key(), "vip");
+    EXPECT_EQ((*launcher->currentInitialContext)[0].value(), pf::Value("oui é"));
 }
 
 TEST_F(MainConversationTest, rowsOfferNoSwipeActions) {

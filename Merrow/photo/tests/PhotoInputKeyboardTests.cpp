@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Merrow/chatinputs/OVBooleanInputKeyboard.hpp"
 #include "Merrow/chatinputs/tests/InputSlotFixture.hpp"
 #include "Merrow/photo/OVPhotoInputKeyboard.hpp"
 #include "platform/gfx/Bitmap.hpp"
@@ -14,6 +15,7 @@
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/DispatchQueue.hpp"
 #include "platform/testkit/ui/ControlDrivers.hpp"
+#include "platform/testkit/ui/TouchDriver.hpp"
 
 namespace {
 
@@ -140,6 +142,56 @@ TEST_F(PhotoInputKeyboardTest, showSlidesThePickerScreenIntoTheSlotAndHideTakesI
     ASSERT_TRUE(pf::test::tapButton(picker->skipButton.lock()));
     EXPECT_EQ(second, (std::vector<std::string>{"No picture"}));
     EXPECT_TRUE(answers.empty());
+}
+
+// Whatever the slot held before (nothing, a keyboard gone, a keyboard still sliding out, this
+// same picker still sliding out), the picker screen comes in at its own height with every
+// control inside it, and a tap at the window on its skip button answers.
+TEST_F(PhotoInputKeyboardTest, thePickerScreenTakesItsOwnHeightInTheSlotWhateverCameBefore) {
+    enum class Before { nothing, yesNoGone, yesNoSlidingOut, itselfSlidingOut };
+    for (const Before before :
+         {Before::nothing, Before::yesNoGone, Before::yesNoSlidingOut, Before::itselfSlidingOut}) {
+        SCOPED_TRACE(static_cast<int>(before));
+        place(nullptr);
+        settle();
+        answers.clear();
+        auto keyboard = OVPhotoInputKeyboard::make(300, std::string("That's a shame.. No picture"));
+        if (before == Before::yesNoGone || before == Before::yesNoSlidingOut) {
+            place(std::make_shared<OVBooleanInputKeyboard>(std::make_shared<OVSimpleObject>("y", "Yes"),
+                                                           std::make_shared<OVSimpleObject>("n", "No")));
+            settle();
+            ASSERT_EQ(slot->frame().height(), 112);
+            if (before == Before::yesNoGone) {
+                place(nullptr);
+                settle();
+            }
+        } else if (before == Before::itselfSlidingOut) {
+            place(keyboard);
+            settle();
+            place(nullptr);
+            clock.advance(0.2);
+        }
+        place(keyboard);
+        settle();
+
+        auto view = keyboard->pickerController->view();
+        EXPECT_EQ(slot->container->subviews(), (std::vector<std::shared_ptr<pf::UIView>>{view}));
+        EXPECT_EQ(slot->frame(), (pf::Rect{0, 367, 375, 300}));
+        EXPECT_EQ(view->frame(), (pf::Rect{0, 0, 375, 300}));
+        ASSERT_FALSE(heights.empty());
+        EXPECT_EQ(heights.back(), 300) << "the height announced is the picker's";
+        for (const char* title : {"▦", "●", "⟲", "Skip"}) {
+            auto control = button(*keyboard, title);
+            ASSERT_TRUE(control) << title;
+            EXPECT_EQ(view->bounds().unionWith(control->frame()), view->bounds()) << title << " lies inside";
+        }
+        const pf::Rect skip =
+            button(*keyboard, "Skip")->convert(button(*keyboard, "Skip")->bounds(), nullptr);
+        pf::test::tap(window, pf::Point{skip.midX(), skip.midY()});
+        ASSERT_EQ(answers.size(), 1u);
+        ASSERT_TRUE(answers[0].content.as<OVMessageContent::Skip>());
+        EXPECT_EQ(answers[0].content.as<OVMessageContent::Skip>()->text, "That's a shame.. No picture");
+    }
 }
 
 TEST_F(PhotoInputKeyboardTest, theCameraStartsWhenThePickerScreenAppearsInTheSlot) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "DORavuZuzodad/form/NFBCell.hpp"
+#include "Merrow/chatinputs/OVPlaceHolderInputView.hpp"
 #include "Merrow/chatscreen/OVChatMessageViewController.hpp"
 #include "Merrow/chatscreen/OVCustomPulleyViewController.hpp"
 #include "Merrow/pickers/OVBasicInputPickerController.hpp"
@@ -78,6 +79,29 @@ TEST_F(HeadlessTest, theLauncherShowsTheAvatarsAndKeepsTheSystemTintAfterAConver
     host->stop();
 }
 
+// The window point of the first view that shows `target` and that a touch reaches, once one
+// shows, waiting up to ten seconds.
+std::optional<pf::Point> whenShown(DemoHost& host, const std::string& target, bool identifier = false) {
+    auto found = ScriptRunner::locate(host, target, identifier, true);
+    for (int wait = 0; !found && wait < 20; ++wait) {
+        host.advance(0.5);
+        found = ScriptRunner::locate(host, target, identifier, true);
+    }
+    return found;
+}
+
+// Taps that view at the window, then lets two seconds pass.
+::testing::AssertionResult tapWhenShown(DemoHost& host, const std::string& target, bool identifier = false) {
+    const auto found = whenShown(host, target, identifier);
+    if (!found) {
+        return ::testing::AssertionFailure() << target << " is not shown\n" << host.treeDump();
+    }
+    host.touch(pf::UITouch::Phase::began, *found);
+    host.touch(pf::UITouch::Phase::ended, *found);
+    host.advance(2);
+    return ::testing::AssertionSuccess();
+}
+
 // The Test menu's list of twenty buttons with its search, over the tour's second question:
 // Escape ends the search typed, then puts the open list back to rest, and only then leaves
 // the conversation, whose place a bot opened again would not keep.
@@ -92,13 +116,7 @@ TEST_F(HeadlessTest, escapeClosesTheSearchThenTheDrawerBeforeItLeavesTheConversa
         host->advance(2);
     };
     for (const char* target : {"Tour", "Yes", "Test", "20 Buttons & search"}) {
-        auto found = ScriptRunner::locate(*host, target, false, true);
-        for (int wait = 0; !found && wait < 20; ++wait) {
-            host->advance(0.5);
-            found = ScriptRunner::locate(*host, target, false, true);
-        }
-        ASSERT_TRUE(found) << target << "\n" << host->treeDump();
-        click(*found);
+        ASSERT_TRUE(tapWhenShown(*host, target));
     }
     auto screen = host->conversationScreen();
     ASSERT_TRUE(screen);
@@ -127,6 +145,57 @@ TEST_F(HeadlessTest, escapeClosesTheSearchThenTheDrawerBeforeItLeavesTheConversa
     ASSERT_TRUE(host->key(pf::UIKey::escape));
     host->advance(2);
     EXPECT_FALSE(host->conversationScreen());
+    host->stop();
+}
+
+// The Test menu's "Image Picker" over the tour's yes/no question, picked twice in a row, then
+// over the season question: each time the photo panel fills the input slot at its own height
+// with its controls inside the window, its photo-library button opens the library, whose
+// picture is sent, and its skip button sends the skip text.
+TEST_F(HeadlessTest, theTestMenusImagePickerShowsThePanelWhoseLibraryAndSkipAnswer) {
+    std::ostringstream hostLog;
+    auto host = std::make_shared<DemoHost>(hostLog);
+    ASSERT_TRUE(host->start({dir / "home", true, 1, false}).ok());
+    host->advance(2);
+    ASSERT_TRUE(tapWhenShown(*host, "Tour"));
+    ASSERT_TRUE(whenShown(*host, "Yes")) << host->treeDump();
+    auto screen = host->conversationScreen();
+    ASSERT_TRUE(screen);
+    const pf::Rect window = host->window()->bounds();
+    auto expectThePanel = [&] {
+        const pf::Rect slot =
+            screen->keyboardInputView->convert(screen->keyboardInputView->bounds(), nullptr);
+        EXPECT_EQ(slot, (pf::Rect{0, window.height() - 300, window.width(), 300})) << host->treeDump();
+        for (const char* control : {"▦", "●", "Skip"}) {
+            const auto at = ScriptRunner::locate(*host, control, false, true);
+            ASSERT_TRUE(at) << control << " is reachable\n" << host->treeDump();
+            EXPECT_TRUE(slot.contains(*at)) << control;
+        }
+        EXPECT_FALSE(ScriptRunner::locate(*host, "Yes", false, true)) << "the yes/no buttons are gone";
+    };
+
+    for (int pick = 0; pick < 2; ++pick) {
+        SCOPED_TRACE(pick);
+        ASSERT_TRUE(tapWhenShown(*host, "Test"));
+        ASSERT_TRUE(tapWhenShown(*host, "Image Picker"));
+        expectThePanel();
+    }
+    EXPECT_FALSE(ScriptRunner::locate(*host, "bubble.image", true, false));
+    ASSERT_TRUE(tapWhenShown(*host, "▦"));
+    ASSERT_TRUE(whenShown(*host, "Photos")) << host->treeDump();
+    // The library's first picture, under its bar.
+    host->touch(pf::UITouch::Phase::began, {46, 110});
+    host->touch(pf::UITouch::Phase::ended, {46, 110});
+    host->advance(2);
+    EXPECT_TRUE(ScriptRunner::locate(*host, "bubble.image", true, false)) << "the picture is sent";
+
+    // The bot takes the picture as its answer and asks the next question.
+    ASSERT_TRUE(tapWhenShown(*host, "Test"));
+    ASSERT_TRUE(tapWhenShown(*host, "Image Picker"));
+    expectThePanel();
+    ASSERT_TRUE(tapWhenShown(*host, "Skip"));
+    EXPECT_TRUE(ScriptRunner::locate(*host, "That's a shame.. No picture", false, false)) << host->treeDump();
+    EXPECT_NE(hostLog.str().find("the user answered"), std::string::npos);
     host->stop();
 }
 
