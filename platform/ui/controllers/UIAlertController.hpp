@@ -4,7 +4,8 @@
 // Its view is a representative tree that restyling code can walk: a full-screen dimmed root
 // holding a rounded visual-effect panel. An alert's panel sits in the middle and holds a
 // vertical stack of the title label, the message label, the text fields and one label per
-// action, in that order, with hairlines between the actions. An action sheet's panel sits at
+// action, in that order, with hairlines between the actions; the panel is as tall as what it
+// shows. An action sheet's panel sits at
 // the bottom and holds the title and message, then one row per action under a hairline; its
 // cancel action stands apart in a panel of its own below. The labels follow later changes of
 // the title and message. An alert is presented over its presenter (the presenter does not
@@ -86,6 +87,7 @@ private:
     void refreshLabels();
     // Places the panels, the sheet's rows and the hairlines (each layout pass of the view).
     void layoutPanels();
+    void layoutAlert();
     void layoutSheet();
     void placeSeparators();
     std::shared_ptr<UIView> separator(std::size_t index, UIView& parent);
