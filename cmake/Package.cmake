@@ -86,5 +86,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "libspdlog-dev, libfmt-dev, nlohmann-json3-dev, libicu-dev, libphonenumber-dev, libsqlite3-dev, \
 libcurl4-openssl-dev, libpng-dev, libjpeg62-turbo-dev | libjpeg-dev, libgif-dev, libcairo2-dev, \
-libpango1.0-dev, librlottie-dev, uuid-dev, fonts-dejavu-core, pkg-config")
+libpango1.0-dev, librlottie-dev, uuid-dev, fonts-dejavu-core, fonts-noto-color-emoji, pkg-config")
 include(CPack)

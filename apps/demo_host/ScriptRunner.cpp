@@ -105,6 +105,14 @@ ScriptRunner::ScriptRunner(DemoHost& host, std::vector<Step> steps, Shooter shoo
 
 std::optional<pf::Point> ScriptRunner::locate(const DemoHost& host, const std::string& text, bool identifier,
                                               bool reachable) {
+    if (auto rect = locateRect(host, text, identifier, reachable)) {
+        return pf::Point{rect->midX(), rect->midY()};
+    }
+    return std::nullopt;
+}
+
+std::optional<pf::Rect> ScriptRunner::locateRect(const DemoHost& host, const std::string& text,
+                                                 bool identifier, bool reachable) {
     auto matches = [&](const pf::UIView& view) {
         if (identifier) {
             return view.accessibilityIdentifier == text;
@@ -117,8 +125,7 @@ std::optional<pf::Point> ScriptRunner::locate(const DemoHost& host, const std::s
         return std::nullopt;
     }
     if (auto found = search(root, *root, matches, reachable)) {
-        const pf::Rect rect = visibleRect(*found, *root, reachable);
-        return pf::Point{rect.midX(), rect.midY()};
+        return visibleRect(*found, *root, reachable);
     }
     return std::nullopt;
 }

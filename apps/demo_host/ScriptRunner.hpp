@@ -54,6 +54,10 @@ public:
     // takes a touch at its centre.
     static std::optional<pf::Point> locate(const DemoHost& host, const std::string& text, bool identifier,
                                            bool reachable);
+    // The part of that view inside the window (and, with `reachable`, where it takes touches),
+    // in window points.
+    static std::optional<pf::Rect> locateRect(const DemoHost& host, const std::string& text, bool identifier,
+                                              bool reachable);
 
 private:
     bool holds(const Step& step) const;

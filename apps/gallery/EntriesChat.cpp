@@ -54,12 +54,13 @@ void welcomeName(Stage& stage) {
     stage.settle(1);
 }
 
-void welcomeMood(Stage& stage) {
+// The mood question after the name `name`, which the bot's question repeats.
+void welcomeMood(Stage& stage, const std::string& name) {
     auto screen = openWelcome(stage);
     playUntil(
         stage, [&] { return screen->currentKeyboardInput != nullptr; }, "the name question");
     stage.settle(1);
-    answerTyped(stage, "Ada");
+    answerTyped(stage, name);
     playUntil(
         stage,
         [&] { return screen->currentKeyboardInput != nullptr || screen->currentPulleyDetailController; },
@@ -131,7 +132,15 @@ void addChatEntries(std::vector<Entry>& entries) {
         {"chat_welcome_name", "The sample bot asks for a name in the one-line text bar", welcomeName, {}});
     entries.push_back({"chat_welcome_mood",
                        "After the answer \"Ada\": the mood question with its choice buttons",
-                       welcomeMood,
+                       [](Stage& stage) { welcomeMood(stage, "Ada"); },
+                       {}});
+    entries.push_back({"chat_welcome_emoji",
+                       "Emoji as the name: colour emoji in the user's bubble and in the bot's question",
+                       [](Stage& stage) {
+                           welcomeMood(stage, "\U0001F642 \U0001F600");
+                           // Until the bot's question that repeats the name is shown.
+                           stage.settle(4);
+                       },
                        {}});
     entries.push_back(
         {"chat_history",

@@ -1,6 +1,8 @@
 // The process's pango set-up: one cairo font map and one context with hinting off and
 // unrounded glyph positions, and the mapping from the platform's font descriptions to the
-// DejaVu families. Internal to pf_render; main thread only.
+// DejaVu families. Characters a DejaVu face lacks come from the face fontconfig finds for them;
+// emoji (those drawn as pictures by default) come from the colour emoji font the set-up
+// installs, which pango prefers for them. Internal to pf_render; main thread only.
 #pragma once
 
 #include <memory>

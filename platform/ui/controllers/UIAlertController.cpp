@@ -1,5 +1,7 @@
 #include "platform/ui/controllers/UIAlertController.hpp"
 
+#include <algorithm>
+
 #include "platform/runtime/Error.hpp"
 #include "platform/ui/controllers/OwnerLayoutView.hpp"
 #include "platform/ui/controls/UILabel.hpp"
@@ -82,6 +84,7 @@ void UIAlertController::addTextField(const std::function<void(UITextField&)>& co
     m_textFields.push_back(field);
     if (m_stack) {
         m_stack->insertArrangedSubview(field, 2 + m_textFields.size() - 1);
+        view()->setNeedsLayout();
     }
 }
 
@@ -107,14 +110,10 @@ void UIAlertController::loadView() {
         m_effectView->contentView()->addSubview(m_titleLabel);
         m_effectView->contentView()->addSubview(m_messageLabel);
     } else {
-        m_effectView->setFrame(Rect{(root->bounds().size.width - kAlertWidth) / 2,
-                                    root->bounds().size.height / 3, kAlertWidth,
-                                    root->bounds().size.height / 3});
-        m_stack = std::make_shared<UIStackView>(
-            m_effectView->bounds().insetBy({kAlertPadding, kAlertPadding, kAlertPadding, kAlertPadding}));
+        // Each layout pass sizes the panel to its content (layoutAlert).
+        m_stack = std::make_shared<UIStackView>();
         m_stack->setAxis(UILayoutConstraintAxis::vertical);
         m_stack->setSpacing(kAlertSpacing);
-        m_stack->setAutoresizingMask(UIViewAutoresizing::flexibleWidth | UIViewAutoresizing::flexibleHeight);
         m_effectView->contentView()->addSubview(m_stack);
         m_stack->addArrangedSubview(m_titleLabel);
         m_stack->addArrangedSubview(m_messageLabel);
@@ -134,8 +133,28 @@ void UIAlertController::layoutPanels() {
     if (m_style == UIAlertControllerStyle::actionSheet) {
         layoutSheet();
     } else {
+        layoutAlert();
         placeSeparators();
     }
+}
+
+void UIAlertController::layoutAlert() {
+    auto root = viewIfLoaded();
+    if (!root || !m_stack) {
+        return;
+    }
+    // The panel is as tall as its title, message, fields and actions at the alert's width,
+    // never taller than the room inside the safe area, and centred on the screen.
+    const Rect b = root->bounds();
+    const EdgeInsets safe = root->safeAreaInsets();
+    const CGFloat room = std::max<CGFloat>(0, b.height() - safe.top - safe.bottom - 2 * kAlertPadding);
+    const CGFloat content = m_stack->intrinsicContentSizeForWidth(kAlertWidth - 2 * kAlertPadding).height;
+    const CGFloat height = std::min(content + 2 * kAlertPadding, room);
+    m_effectView->setFrame(Rect{(b.width() - kAlertWidth) / 2,
+                                safe.top + (b.height() - safe.top - safe.bottom - height) / 2, kAlertWidth,
+                                height});
+    m_stack->setFrame(Rect{kAlertPadding, kAlertPadding, kAlertWidth - 2 * kAlertPadding,
+                           std::max<CGFloat>(0, height - 2 * kAlertPadding)});
 }
 
 std::shared_ptr<UIView> UIAlertController::separator(std::size_t index, UIView& parent) {
@@ -250,6 +269,7 @@ void UIAlertController::addActionLabel(const std::shared_ptr<UIAlertAction>& act
     m_actionLabels.push_back(label);
     if (!sheet) {
         m_stack->addArrangedSubview(label);
+        view()->setNeedsLayout();
         return;
     }
     if (action->style() == UIAlertActionStyle::cancel) {
@@ -299,6 +319,8 @@ void UIAlertController::refreshLabels() {
         m_messageLabel->setText(m_message);
     }
     m_messageLabel->setHidden(!m_message && !m_attributedMessage);
+    // The panels follow the size of the new texts.
+    view()->setNeedsLayout();
 }
 
 }  // namespace pf

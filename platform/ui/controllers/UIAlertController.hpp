@@ -4,13 +4,13 @@
 // Its view is a representative tree that restyling code can walk: a full-screen dimmed root
 // holding a rounded visual-effect panel. An alert's panel sits in the middle and holds a
 // vertical stack of the title label, the message label, the text fields and one label per
-// action, in that order, with hairlines between the actions. An action sheet's panel sits at
-// the bottom and holds the title and message, then one row per action under a hairline; its
-// cancel action stands apart in a panel of its own below. The labels follow later changes of
-// the title and message. An alert is presented over its presenter (the presenter does not
-// disappear) with a cross-dissolve; presenting records it on the presenter. Tapping an action
-// (the test driver) dismisses the alert, then runs the handler. Owns its actions and fields.
-// Main thread.
+// action, in that order, with hairlines between the actions; it is as tall as what it shows,
+// within the safe area. An action sheet's panel sits at the bottom and holds the title and
+// message, then one row per action under a hairline; its cancel action stands apart in a
+// panel of its own below. The labels follow later changes of the title and message. An alert
+// is presented over its presenter (the presenter does not disappear) with a cross-dissolve;
+// presenting records it on the presenter. Tapping an action (the test driver) dismisses the
+// alert, then runs the handler. Owns its actions and fields. Main thread.
 #pragma once
 
 #include <functional>
@@ -86,6 +86,7 @@ private:
     void refreshLabels();
     // Places the panels, the sheet's rows and the hairlines (each layout pass of the view).
     void layoutPanels();
+    void layoutAlert();
     void layoutSheet();
     void placeSeparators();
     std::shared_ptr<UIView> separator(std::size_t index, UIView& parent);

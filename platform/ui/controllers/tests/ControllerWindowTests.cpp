@@ -262,6 +262,96 @@ TEST_F(ControllerWindowTest, anAlertDrawsAHairlineAboveEachOfItsActions) {
     }
 }
 
+// An alert's panel is as tall as what it shows, with a title or without: from the top, the
+// title, the message and the fields, each at its full height, then the actions one under the
+// other at their own height, the last at the bottom. It is centred in the window; a message
+// longer than the window gives up height so that the panel stays inside and the actions show.
+TEST_F(ControllerWindowTest, anAlertsPanelFitsItsTextsAndActions) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> title;
+        std::optional<std::string> message;
+        std::vector<std::string> actions;
+        bool field;
+    };
+    std::string longMessage;
+    for (int i = 0; i < 60; ++i) {
+        longMessage += "The bot could not be downloaded. ";
+    }
+    const Case cases[] = {
+        {"a title and a message", "Sure?", "It cannot be undone.", {"OK"}, false},
+        {"no title", std::nullopt, "This bot uuid \"nope-123\" is not registered.", {"OK"}, false},
+        {"no title, two actions",
+         std::nullopt,
+         "The bot could not be downloaded. Check your connection and try again.",
+         {"Retry", "Abort"},
+         false},
+        {"a title only, three actions", "Saved", std::nullopt, {"Open", "Share", "Close"}, false},
+        {"a text field", "Download a new bot", "Please enter its UUID.", {"OK", "Cancel"}, true},
+        {"a message longer than the window", std::nullopt, longMessage, {"OK"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto root = controller("root");
+        window->setRootViewController(root);
+        auto alert = std::make_shared<UIAlertController>(c.title, c.message, UIAlertControllerStyle::alert);
+        int taps = 0;
+        for (const auto& title : c.actions) {
+            alert->addAction(std::make_shared<UIAlertAction>(title, UIAlertActionStyle::default_,
+                                                             [&](UIAlertAction&) { ++taps; }));
+        }
+        if (c.field) {
+            alert->addTextField();
+        }
+        root->present(alert, false);
+        clock.runAll();
+        window->layoutIfNeeded();
+
+        const Rect shown = window->bounds();
+        auto panel = alert->effectView();
+        const Rect frame = panel->convert(panel->bounds(), nullptr);
+        EXPECT_EQ(frame.width(), UIAlertController::kAlertWidth);
+        EXPECT_NEAR(frame.midX(), shown.midX(), 1e-9);
+        EXPECT_GE(frame.minY(), shown.minY());
+        EXPECT_LE(frame.maxY(), shown.maxY());
+        const bool fits = c.message != longMessage;
+        if (fits) {
+            EXPECT_NEAR(frame.midY(), shown.midY(), 1e-9);
+        }
+
+        // What the panel shows from top to bottom, in its content's coordinates.
+        std::vector<std::shared_ptr<UIView>> parts;
+        for (const auto& label : {alert->titleLabel(), alert->messageLabel()}) {
+            if (!label->isHidden()) {
+                parts.push_back(label);
+            }
+        }
+        parts.insert(parts.end(), alert->textFields().begin(), alert->textFields().end());
+        parts.insert(parts.end(), alert->actionLabels().begin(), alert->actionLabels().end());
+        auto content = panel->contentView();
+        const CGFloat textWidth = UIAlertController::kAlertWidth - 2 * UIAlertController::kAlertPadding;
+        CGFloat top = UIAlertController::kAlertPadding;
+        for (const auto& part : parts) {
+            const Rect rect = part->convert(part->bounds(), content.get());
+            EXPECT_NEAR(rect.minY(), top, 0.01);
+            if (auto label = std::dynamic_pointer_cast<UILabel>(part);
+                label && (fits || label != alert->messageLabel())) {
+                EXPECT_NEAR(rect.height(), label->sizeThatFits(Size{textWidth, 10000}).height, 0.01)
+                    << label->text().value_or("");
+            }
+            top = rect.maxY() + UIAlertController::kAlertSpacing;
+        }
+        const Rect last = parts.back()->convert(parts.back()->bounds(), content.get());
+        EXPECT_NEAR(frame.height(), last.maxY() + UIAlertController::kAlertPadding, 0.01);
+
+        // The action at the bottom takes a tap at the window and closes the alert.
+        tapAt(*window, centreInWindow(*alert->actionLabels().back()));
+        EXPECT_EQ(taps, 1);
+        clock.runAll();
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+    }
+}
+
 TEST_F(ControllerWindowTest, aPopoverPointsAtItsAnchorWithAnArrow) {
     struct Case {
         const char* what;
