@@ -668,7 +668,8 @@ BENCHMARK(BM_Answer_BareSqlite)->Unit(benchmark::kMicrosecond);
 // waiting for an answer. The first 1,000 are made by the engine in one process that leaves no
 // analytics records behind; a larger store holds copies of them, made with plain SQLite (as
 // the store writes rows: every id and every link or list element renamed "<id>~<copy>", the
-// seq numbers after the originals'), which takes seconds where writing them takes minutes.
+// seq numbers after the originals'), which takes seconds where writing them takes minutes,
+// beside a copy of its bot library.
 const fs::path& startHome(int conversations) {
     static std::map<int, fs::path> homes;
     if (auto found = homes.find(conversations); found != homes.end()) {
@@ -694,6 +695,10 @@ const fs::path& startHome(int conversations) {
     }
     const fs::path& original = startHome(kConversations);
     fs::create_directories(storeFileIn(home).parent_path());
+    // Without its bot, the start would find every conversation stalled and take none up.
+    fs::create_directories(home / "Library");
+    fs::copy(original / "Library" / "bots", home / "Library" / "bots",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     sqlite3* db = nullptr;
     check(sqlite3_open_v2(storeFileIn(home).string().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                           nullptr),
