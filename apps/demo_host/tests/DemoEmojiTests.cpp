@@ -42,43 +42,26 @@ TEST_F(HeadlessTest, emojiOfAnAnswerAreDrawnInColourInTheBarTheBubbleAndTheBotsR
     auto host = std::make_shared<DemoHost>(hostLog);
     ASSERT_TRUE(host->start({dir / "home", true, kScale, false}).ok());
     host->advance(2);
-    auto click = [&](pf::Point point) {
-        host->touch(pf::UITouch::Phase::began, point);
-        host->touch(pf::UITouch::Phase::ended, point);
-        host->advance(2);
-    };
-    // Waits for a view showing `text` (or with that identifier); its rectangle in the window.
-    auto await = [&](const std::string& text, bool identifier) {
-        auto found = ScriptRunner::locateRect(*host, text, identifier, false);
-        for (int wait = 0; !found && wait < 40; ++wait) {
-            host->advance(0.5);
-            found = ScriptRunner::locateRect(*host, text, identifier, false);
-        }
-        return found;
-    };
-    auto welcome = ScriptRunner::locate(*host, "Welcome", false, true);
-    ASSERT_TRUE(welcome);
-    click(*welcome);
-    ASSERT_TRUE(await("What is your name?", false)) << host->treeDump();
+    ASSERT_TRUE(tapWhenShown(*host, "Welcome"));
+    ASSERT_TRUE(shownRect(*host, "What is your name?", false, false)) << host->treeDump();
     host->advance(2);
 
     // U+1F642 is not in the text font at all, U+1F600 is there as a black outline.
     const std::string answer = "\U0001F642 \U0001F600";
     ASSERT_TRUE(host->text(answer));
     host->advance(1);
-    const auto bar = await(answer, false);
+    const auto bar = shownRect(*host, answer, false, false);
     ASSERT_TRUE(bar) << host->treeDump();
     auto picture = host->picture(kScale);
     ASSERT_TRUE(picture);
     EXPECT_EQ(yellowShapes(*picture, *bar), 2) << "the answer bar";
 
-    const auto send = ScriptRunner::locate(*host, "send", true, true);
-    ASSERT_TRUE(send) << host->treeDump();
-    click(*send);
-    const auto reply = await("Nice to meet you, " + answer + ". How do you feel today?", false);
+    ASSERT_TRUE(tapWhenShown(*host, "send", true));
+    const auto reply =
+        shownRect(*host, "Nice to meet you, " + answer + ". How do you feel today?", false, false);
     ASSERT_TRUE(reply) << host->treeDump();
     host->advance(2);
-    const auto bubble = await(answer, false);
+    const auto bubble = shownRect(*host, answer, false, false);
     ASSERT_TRUE(bubble) << host->treeDump();
     picture = host->picture(kScale);
     ASSERT_TRUE(picture);

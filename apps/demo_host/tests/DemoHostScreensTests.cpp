@@ -79,29 +79,6 @@ TEST_F(HeadlessTest, theLauncherShowsTheAvatarsAndKeepsTheSystemTintAfterAConver
     host->stop();
 }
 
-// The window point of the first view that shows `target` and that a touch reaches, once one
-// shows, waiting up to ten seconds.
-std::optional<pf::Point> whenShown(DemoHost& host, const std::string& target, bool identifier = false) {
-    auto found = ScriptRunner::locate(host, target, identifier, true);
-    for (int wait = 0; !found && wait < 20; ++wait) {
-        host.advance(0.5);
-        found = ScriptRunner::locate(host, target, identifier, true);
-    }
-    return found;
-}
-
-// Taps that view at the window, then lets two seconds pass.
-::testing::AssertionResult tapWhenShown(DemoHost& host, const std::string& target, bool identifier = false) {
-    const auto found = whenShown(host, target, identifier);
-    if (!found) {
-        return ::testing::AssertionFailure() << target << " is not shown\n" << host.treeDump();
-    }
-    host.touch(pf::UITouch::Phase::began, *found);
-    host.touch(pf::UITouch::Phase::ended, *found);
-    host.advance(2);
-    return ::testing::AssertionSuccess();
-}
-
 // The Test menu's list of twenty buttons with its search, over the tour's second question:
 // Escape ends the search typed, then puts the open list back to rest, and only then leaves
 // the conversation, whose place a bot opened again would not keep.
