@@ -837,6 +837,7 @@ TEST_F(MainConversationTest, aRestartKeepsTheTakenInitialContextInUseAndTheRefus
     auto editor = openEditorAtTheWindow();
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->textView->text(), broken);
+    EXPECT_TRUE(editor->textView->isFirstResponder()) << "the keyboard opens on the draft";
     tapBackAtTheWindow();
     EXPECT_EQ(closeAlert(), "Invalid JSON");
     EXPECT_EQ(openAndReadContext("A"), (std::map<std::string, std::string>{{"city", "Oslo"}}));
