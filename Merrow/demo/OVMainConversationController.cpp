@@ -40,13 +40,15 @@ std::shared_ptr<ScreenViewHolder> screenViewHolder() {
     return pf::ServiceContext::current().get<ScreenViewHolder>();
 }
 
-// The saved initial-context text; the empty text when absent or not a text.
+// The text under `key` in the standard defaults; none when absent or not a text.
+std::optional<std::string> savedText(const char* key) {
+    auto value = pf::UserDefaults::standard()->value(key);
+    return value ? value->asString() : std::nullopt;
+}
+
+// The initial-context text in use; the empty text when absent or not a text.
 std::string savedInitialContext() {
-    auto value = pf::UserDefaults::standard()->value(OVMainConversationController::kInitialContextKey);
-    if (!value) {
-        return "";
-    }
-    return value->asString().value_or("");
+    return savedText(OVMainConversationController::kInitialContextKey).value_or("");
 }
 
 // JSON text of `value` cut to an excerpt, for an alert that shows it.
@@ -55,19 +57,50 @@ std::string jsonExcerpt(const pf::Value& value) {
     return text.ok() ? pf::excerpt(*text) : std::string("…");
 }
 
-// What the editor's alert says of the first entry of `context` whose value is not an object
-// with "value" (an entry that would start every conversation as an empty text): the entry and
-// the form it takes, its own value put inside; none when every entry has that form.
-std::optional<std::string> malformedEntryMessage(const pf::Object& context) {
+// What the editor's alert says of the entries of `context` whose value is not an object with
+// "value" (entries that would start every conversation as an empty text): the first few by
+// name, with the form each takes, its own value put inside, and how many more there are; none
+// when every entry has that form.
+std::optional<std::string> malformedEntriesMessage(const pf::Object& context) {
+    constexpr std::size_t kNamed = 3;
+    std::vector<std::string> names;
+    std::string forms;
+    std::size_t count = 0;
     for (const auto& [key, member] : context) {
         if (member.isObject() && member.find("value") != nullptr) {
             continue;
         }
+        if (++count > kNamed) {
+            continue;
+        }
+        names.push_back(pf::quotedExcerpt(key));
         const std::string value = member.isObject() ? std::string("…") : jsonExcerpt(member);
-        return "The entry " + pf::quotedExcerpt(key) + " is not an object with \"value\". Write it as:\n{" +
-               jsonExcerpt(pf::Value(key)) + ": {\"value\": " + value + "}}";
+        forms += "\n{" + jsonExcerpt(pf::Value(key)) + ": {\"value\": " + value + "}}";
     }
-    return std::nullopt;
+    if (count == 0) {
+        return std::nullopt;
+    }
+    if (count == 1) {
+        return "The entry " + names[0] + " is not an object with \"value\". Write it as:" + forms;
+    }
+    // "a" and "b"; "a", "b" and "c"; "a", "b", "c" and 2 more.
+    std::string listed = names[0];
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        const bool last = i + 1 == names.size() && count <= kNamed;
+        listed += (last ? " and " : ", ") + names[i];
+    }
+    if (count > kNamed) {
+        listed += " and " + std::to_string(count - kNamed) + " more";
+    }
+    return "The entries " + listed + " are not objects with \"value\". Write them as:" + forms;
+}
+
+// Why the editor refuses `text` as the initial context: the alert's message; none when the
+// text is taken.
+std::optional<std::string> refusal(const std::string& text) {
+    auto context = ov::json(text);
+    return context ? malformedEntriesMessage(*context)
+                   : std::string(OVMainConversationController::kInvalidJsonMessage);
 }
 
 // The printed form of an optional text of the bot file: Optional("text"), or nil.
@@ -333,38 +366,55 @@ void OVMainConversationController::setupInitialContext() {
     if (!navigation) {
         return;
     }
+    // The editor opens on the text last refused, while there is one, else on the text in use.
+    const auto draft = savedText(kInitialContextDraftKey);
+    const std::string shown = draft ? *draft : savedInitialContext();
     std::weak_ptr<OVMainConversationController> weakLauncher = self();
-    auto editor = NFBNoteViewController::controller(
-        ov::MerrowLocalizedString("contextInitScreen.title"), savedInitialContext(), false,
+    auto editor = std::static_pointer_cast<NFBNoteViewController>(NFBNoteViewController::controller(
+        ov::MerrowLocalizedString("contextInitScreen.title"), shown, false,
         [weakLauncher](const std::string& text) {
-            auto context = ov::json(text);
-            // An entry in another form is refused before anything is saved: the saved text is
-            // what conversations start from, and it stays the one in use.
-            const auto malformed = context ? malformedEntryMessage(*context) : std::nullopt;
-            if (!malformed) {
-                auto defaults = pf::UserDefaults::standard();
+            // Only a text that is taken replaces the one in use; a refused one is kept apart as
+            // the draft the editor opens on next, so that nothing typed and nothing in use is
+            // lost, across restarts too.
+            const auto refused = refusal(text);
+            auto defaults = pf::UserDefaults::standard();
+            if (refused) {
+                defaults->set(kInitialContextDraftKey, pf::Value(text));
+            } else {
                 defaults->set(kInitialContextKey, pf::Value(text));
-                defaults->synchronize();
+                defaults->remove(kInitialContextDraftKey);
             }
+            defaults->synchronize();
             auto launcher = weakLauncher.lock();
             if (!launcher) {
                 return;
             }
             auto navigation = launcher->navigationController();
-            if (!context || malformed) {
+            if (refused) {
                 if (navigation && navigation->topViewController()) {
-                    nk::showAlert(*navigation->topViewController(), std::nullopt,
-                                  malformed ? *malformed : std::string(kInvalidJsonMessage));
+                    nk::showAlert(*navigation->topViewController(), std::nullopt, *refused);
                 }
                 return;
             }
-            launcher->currentInitialContext = OVContextObject::fromJSON(*context);
+            launcher->currentInitialContext = OVContextObject::fromJSON(*ov::json(text));
             // The editor calls back while it is being popped: only a screen still above the
             // launcher is taken off, never the launcher itself.
             if (navigation && navigation->topViewController() != launcher) {
                 navigation->popViewController(true);
             }
-        });
+        }));
+    // A draft, or a text in use that the editor would refuse (written by other means); the
+    // empty text of a launcher that never took one is no context, not a refused one.
+    if (draft || (!shown.empty() && refusal(shown))) {
+        // The editor reports only a changed text, compared with the one it was given; given
+        // none, it reports every leave, so that a refused text left as it stands is refused
+        // again instead of passing for accepted.
+        editor->initialText.reset();
+        editor->loadViewIfNeeded();
+        if (editor->textView) {
+            editor->textView->setText(shown);
+        }
+    }
     navigation->pushViewController(editor, true);
 }
 

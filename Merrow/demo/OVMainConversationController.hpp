@@ -46,6 +46,8 @@ public:
     static constexpr const char* kTitle = "Merrow Demo";
     // The user-defaults key of the initial-context text.
     static constexpr const char* kInitialContextKey = "initialContext";
+    // The user-defaults key of the text the editor last refused, which it opens on next.
+    static constexpr const char* kInitialContextDraftKey = "initialContextDraft";
     static constexpr const char* kInvalidJsonMessage = "Invalid JSON";
     static constexpr const char* kCannotOpenMessage = "Cannot open chat conversation controller.";
     // The side of every row's image, in points.
@@ -101,11 +103,13 @@ public:
     virtual void showBotUpdateAlert(const std::string& botUuid);
     // currentInitialContext = the entries of the saved text, when it is a JSON object.
     virtual void restoreContext();
-    // Pushes the editor of the saved initial-context text. A changed text is saved as the
-    // editor leaves and its entries become currentInitialContext; text that is no JSON object
-    // is saved all the same under the alert "Invalid JSON", while an object with an entry whose
-    // value is not an object with "value" is not saved: an alert names the entry and shows the
-    // form it takes, and the context in use stays as it was.
+    // Pushes the editor of the initial-context text. A changed text that is taken is saved as
+    // the editor leaves and its entries become currentInitialContext. A text that is refused,
+    // with the alert "Invalid JSON" when it is no JSON object, or with one that names the
+    // entries whose value is not an object with "value" (the first three, then how many more)
+    // and shows the form they take, leaves the text in use and currentInitialContext as they
+    // were; it is saved as a draft under kInitialContextDraftKey, which the editor opens on
+    // until a text is taken, and leaving the draft as it stands refuses it again.
     virtual void setupInitialContext();
 
     // sectionAllVersion() in history mode, else sectionForLatestVersion().

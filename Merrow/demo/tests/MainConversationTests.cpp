@@ -161,12 +161,10 @@ protected:
         return {frame.midX(), frame.midY()};
     }
 
-    // At the window: taps the "{}" bar button, puts `text` in place of the editor's text with
-    // the keyboard and taps the bar's back button; the editor, or none when it did not open.
-    std::shared_ptr<NFBNoteViewController> editAtTheWindow(const std::string& text) {
+    // At the window: taps the "{}" bar button; the editor, or none when it did not open.
+    std::shared_ptr<NFBNoteViewController> openEditorAtTheWindow() {
         window->layoutIfNeeded();
-        auto bar = navigation->navigationBar();
-        const auto& items = bar->rightItemViews();
+        const auto& items = navigation->navigationBar()->rightItemViews();
         if (items.size() != 3u) {
             ADD_FAILURE() << "the bar shows " << items.size() << " right items";
             return nullptr;
@@ -177,6 +175,22 @@ protected:
         auto editor = std::dynamic_pointer_cast<NFBNoteViewController>(navigation->topViewController());
         if (!editor) {
             ADD_FAILURE() << "no editor";
+        }
+        return editor;
+    }
+
+    // At the window: taps the bar's back button.
+    void tapBackAtTheWindow() {
+        window->layoutIfNeeded();
+        pf::test::tapAt(*window, centreInWindow(*navigation->navigationBar()->backButton()));
+        clock.runAll();
+    }
+
+    // At the window: opens the editor, puts `text` in place of its text with the keyboard and
+    // taps back; the editor, or none when it did not open.
+    std::shared_ptr<NFBNoteViewController> editAtTheWindow(const std::string& text) {
+        auto editor = openEditorAtTheWindow();
+        if (!editor) {
             return nullptr;
         }
         window->layoutIfNeeded();
@@ -191,10 +205,26 @@ protected:
         }
         EXPECT_EQ(editor->textView->text(), "");
         EXPECT_TRUE(pf::test::typeText(*window, text));
-        window->layoutIfNeeded();
-        pf::test::tapAt(*window, centreInWindow(*bar->backButton()));
-        clock.runAll();
+        tapBackAtTheWindow();
         return editor;
+    }
+
+    // The message of the alert shown over the launcher, which OK then closes; none without one.
+    std::optional<std::string> closeAlert() {
+        auto alert = shownAlert();
+        if (!alert) {
+            return std::nullopt;
+        }
+        EXPECT_FALSE(alert->title());
+        const auto message = alert->message();
+        EXPECT_TRUE(pf::test::tapAlertAction(alert, "OK"));
+        clock.runAll();
+        return message.value_or("(no message)");
+    }
+
+    std::optional<std::string> savedText(const char* key) {
+        auto value = pf::UserDefaults::standard()->value(key);
+        return value ? value->asString() : std::nullopt;
     }
 
     // Taps the first row, which opens a conversation, and gives the entries (key, formatted
@@ -550,6 +580,7 @@ TEST_F(MainConversationTest, anUpdateNotificationOffersNothingUnlessTheLauncherS
 TEST_F(MainConversationTest, theInitialContextEditorSavesTheTextAndKeepsOnlyAJsonObject) {
     start();
     auto defaults = pf::UserDefaults::standard();
+    std::string opened;
     auto edit = [&](const std::optional<std::string>& text) -> std::shared_ptr<NFBNoteViewController> {
         EXPECT_TRUE(pf::test::tapBarButtonItem(barItem(2)));
         clock.runAll();
@@ -558,6 +589,7 @@ TEST_F(MainConversationTest, theInitialContextEditorSavesTheTextAndKeepsOnlyAJso
         if (!editor) {
             return nullptr;
         }
+        opened = editor->textView->text();
         if (text) {
             editor->textView->setText(*text);
         }
@@ -584,11 +616,14 @@ TEST_F(MainConversationTest, theInitialContextEditorSavesTheTextAndKeepsOnlyAJso
     EXPECT_FALSE(shownAlert());
     EXPECT_EQ(navigation->topViewController(), launcher) << "the launcher itself stays";
 
-    // Not an object: saved all the same, the entries stay, and the user is told.
+    // Not an object: the user is told, the text in use and its entries stay, and the refused
+    // text is kept as the draft the editor opens on next.
     for (const std::string text : {"[1, 2]", "not json"}) {
         SCOPED_TRACE(text);
         editor = edit(text);
-        EXPECT_EQ(defaults->value("initialContext")->asString(), text);
+        EXPECT_EQ(defaults->value("initialContext")->asString(),
+                  R"({"name": {"value": "Ada", "formattedValue": "Ada L."}})");
+        EXPECT_EQ(defaults->value("initialContextDraft")->asString(), text);
         ASSERT_EQ(launcher->currentInitialContext->size(), 1u);
         auto alert = shownAlert();
         ASSERT_TRUE(alert);
@@ -597,10 +632,12 @@ TEST_F(MainConversationTest, theInitialContextEditorSavesTheTextAndKeepsOnlyAJso
         pf::test::tapAlertAction(alert, "OK");
         clock.runAll();
     }
-    EXPECT_EQ(editor->initialText, "[1, 2]") << "the editor opens on the saved text";
+    EXPECT_EQ(opened, "[1, 2]") << "the editor opens on the draft";
 
     edit("{}");
+    EXPECT_EQ(opened, "not json");
     EXPECT_EQ(defaults->value("initialContext")->asString(), "{}");
+    EXPECT_FALSE(defaults->value("initialContextDraft")) << "a taken text ends the draft";
     ASSERT_TRUE(launcher->currentInitialContext);
     EXPECT_TRUE(launcher->currentInitialContext->empty());
 
@@ -648,7 +685,11 @@ TEST_F(MainConversationTest, anEditorLeftAfterTheLauncherIsGoneOnlySavesTheText)
     clock.runAll();
     ASSERT_TRUE(weakLauncher.expired());
     editor->dismissBlock("[]");
-    EXPECT_EQ(pf::UserDefaults::standard()->value("initialContext")->asString(), "[]");
+    EXPECT_EQ(savedText("initialContextDraft"), "[]");
+    EXPECT_FALSE(savedText("initialContext"));
+    editor->dismissBlock("{}");
+    EXPECT_EQ(savedText("initialContext"), "{}");
+    EXPECT_FALSE(savedText("initialContextDraft"));
 }
 
 // The context typed into the editor, saved as the editor closes, is where every conversation
@@ -686,15 +727,17 @@ TEST_F(MainConversationTest, aConversationOpenedFromTheLauncherStartsWithTheSave
 }
 
 // An entry typed with its value bare, or in an object without "value", would start every
-// conversation with an empty text: the editor's text is refused with an alert that names the
-// entry and shows the form it takes, and the saved text and the context in use stay.
-TEST_F(MainConversationTest, anInitialContextEntryNotInTheFormOfAnObjectWithValueIsNamedAndNothingChanges) {
+// conversation with an empty text, and text that is no JSON object gives no context at all: the
+// editor's text is refused with an alert that says why, naming the first few such entries and
+// the form each takes. The text in use and the context stay; the editor keeps what was typed,
+// and leaving it as it stands refuses it again.
+TEST_F(MainConversationTest, aRefusedInitialContextIsNamedKeptInTheEditorAndChangesNothing) {
     addLocalBot({"A", 1, "Alpha"});
     registerBots({"A"});
     start();
     const std::string good = R"({"name": {"value": "Ada", "formattedValue": "Ada L."}})";
     ASSERT_TRUE(editAtTheWindow(good));
-    ASSERT_EQ(pf::UserDefaults::standard()->value("initialContext")->asString(), good);
+    ASSERT_EQ(savedText("initialContext"), good);
     EXPECT_FALSE(shownAlert());
 
     struct Case {
@@ -718,37 +761,100 @@ TEST_F(MainConversationTest, anInitialContextEntryNotInTheFormOfAnObjectWithValu
          "The entry \"a very long entry name that goes on and…\" is not an object with \"value\". Write it "
          "as:\n"
          "{\"a very long entry name that goes on an…: {\"value\": null}}"},
-        // Not a JSON object: saved all the same, as before.
+        // Every such entry is named, in the order of their keys, valid ones left out.
+        {R"({"vip": "oui", "name": {"value": "Ada"}, "age": 36})",
+         R"(The entries "age" and "vip" are not objects with "value". Write them as:
+{"age": {"value": 36}}
+{"vip": {"value": "oui"}})"},
+        {R"({"c": null, "b": true, "a": 1})",
+         R"(The entries "a", "b" and "c" are not objects with "value". Write them as:
+{"a": {"value": 1}}
+{"b": {"value": true}}
+{"c": {"value": null}})"},
+        {R"({"a": 1, "b": 2, "c": 3, "d": 4, "e": {"value": 5}, "f": 6})",
+         R"(The entries "a", "b", "c" and 2 more are not objects with "value". Write them as:
+{"a": {"value": 1}}
+{"b": {"value": 2}}
+{"c": {"value": 3}})"},
         {R"({"vip": "oui é")", "Invalid JSON"},
+        {R"(["vip"])", "Invalid JSON"},
+        {"", "Invalid JSON"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         ASSERT_TRUE(editAtTheWindow(c.typed));
-        auto alert = shownAlert();
-        ASSERT_TRUE(alert);
-        EXPECT_FALSE(alert->title());
-        EXPECT_EQ(alert->message(), c.message);
-        ASSERT_TRUE(pf::test::tapAlertAction(alert, "OK"));
-        clock.runAll();
+        EXPECT_EQ(closeAlert(), c.message);
         EXPECT_EQ(navigation->topViewController(), launcher);
+        EXPECT_EQ(savedText("initialContext"), good) << "the text in use stays";
         ASSERT_TRUE(launcher->currentInitialContext);
         ASSERT_EQ(launcher->currentInitialContext->size(), 1u) << "the context in use stays";
         EXPECT_EQ((*launcher->currentInitialContext)[0].formattedValue(), "Ada L.");
-        if (c.message == "Invalid JSON") {
-            EXPECT_EQ(pf::UserDefaults::standard()->value("initialContext")->asString(), c.typed);
-            pf::UserDefaults::standard()->set("initialContext", pf::Value(good));
-            continue;
-        }
-        EXPECT_EQ(pf::UserDefaults::standard()->value("initialContext")->asString(), good);
         EXPECT_EQ(openAndReadContext("A"), (std::map<std::string, std::string>{{"name", "Ada L."}}));
+
+        // Opened again, the editor shows what was typed; left as it stands, it is refused again.
+        auto editor = openEditorAtTheWindow();
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->textView->text(), c.typed);
+        tapBackAtTheWindow();
+        EXPECT_EQ(closeAlert(), c.message);
+        EXPECT_EQ(savedText("initialContext"), good);
     }
 
-    // Written in the form shown, the entry is taken.
+    // Written in the form shown, the entry is taken, and the editor then opens on it.
     ASSERT_TRUE(editAtTheWindow(R"({"vip": {"value": "oui é"}})"));
     EXPECT_FALSE(shownAlert());
     ASSERT_EQ(launcher->currentInitialContext->size(), 1u);
     EXPECT_EQ((*launcher->currentInitialContext)[0].key(), "vip");
     EXPECT_EQ((*launcher->currentInitialContext)[0].value(), pf::Value("oui é"));
+    auto editor = openEditorAtTheWindow();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->textView->text(), R"({"vip": {"value": "oui é"}})");
+    tapBackAtTheWindow();
+    EXPECT_FALSE(shownAlert()) << "a taken text left as it stands is no change";
+}
+
+// After a restart the last text taken is in use, and the editor opens on the text it last
+// refused, which it refuses again when left as it stands.
+TEST_F(MainConversationTest, aRestartKeepsTheTakenInitialContextInUseAndTheRefusedTextInTheEditor) {
+    addLocalBot({"A", 1, "Alpha"});
+    registerBots({"A"});
+    start();
+    const std::string good = R"({"city": {"value": "Oslo", "formattedValue": "Oslo"}})";
+    const std::string broken = R"({"city": {"value": "Oslo"}, "name": "Ada")";
+    ASSERT_TRUE(editAtTheWindow(good));
+    ASSERT_TRUE(editAtTheWindow(broken));
+    EXPECT_EQ(closeAlert(), "Invalid JSON");
+
+    // The defaults are read again from where they were written, by a new launcher.
+    window->setRootViewController(nullptr);
+    navigation.reset();
+    launcher.reset();
+    clock.runAll();
+    pf::UserDefaults::setBackend(pf::UserDefaults::backend());
+    start();
+
+    EXPECT_EQ(openAndReadContext("A"), (std::map<std::string, std::string>{{"city", "Oslo"}}));
+    auto editor = openEditorAtTheWindow();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->textView->text(), broken);
+    EXPECT_TRUE(editor->textView->isFirstResponder()) << "the keyboard opens on the draft";
+    tapBackAtTheWindow();
+    EXPECT_EQ(closeAlert(), "Invalid JSON");
+    EXPECT_EQ(openAndReadContext("A"), (std::map<std::string, std::string>{{"city", "Oslo"}}));
+}
+
+// A text in use that the editor would refuse, written by other means, is refused when the
+// editor is left with it as it stands, and stays as it is.
+TEST_F(MainConversationTest, aRefusedTextInUseIsRefusedWhenTheEditorIsLeftWithIt) {
+    pf::UserDefaults::standard()->set("initialContext", pf::Value(std::string(R"({"vip": "oui"})")));
+    start();
+    auto editor = openEditorAtTheWindow();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->textView->text(), R"({"vip": "oui"})");
+    tapBackAtTheWindow();
+    EXPECT_EQ(closeAlert(), R"(The entry "vip" is not an object with "value". Write it as:
+{"vip": {"value": "oui"}})");
+    EXPECT_EQ(savedText("initialContext"), R"({"vip": "oui"})");
 }
 
 TEST_F(MainConversationTest, rowsOfferNoSwipeActions) {
