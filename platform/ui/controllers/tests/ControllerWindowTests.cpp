@@ -72,8 +72,32 @@ public:
     }
 };
 
+// An alert's texts, its buttons (each of the default style) and whether it has a text field.
+struct AlertCase {
+    const char* what;
+    std::optional<std::string> title;
+    std::optional<std::string> message;
+    std::vector<std::string> actions;
+    bool field;
+};
+
 class ControllerWindowTest : public ControllerTest {
 protected:
+    // The alert of `c`, each button running `handler`, presented by `root` and laid out.
+    std::shared_ptr<UIAlertController> presentAlert(UIViewController& root, const AlertCase& c,
+                                                    const UIAlertAction::Handler& handler) {
+        auto alert = std::make_shared<UIAlertController>(c.title, c.message, UIAlertControllerStyle::alert);
+        for (const auto& title : c.actions) {
+            alert->addAction(std::make_shared<UIAlertAction>(title, UIAlertActionStyle::default_, handler));
+        }
+        if (c.field) {
+            alert->addTextField();
+        }
+        root.present(alert, false);
+        clock.runAll();
+        window->layoutIfNeeded();
+        return alert;
+    }
     Point centreInWindow(const UIView& view) {
         const Rect b = view.bounds();
         return view.convert(Point{b.midX(), b.midY()}, nullptr);
@@ -267,18 +291,11 @@ TEST_F(ControllerWindowTest, anAlertDrawsAHairlineAboveEachOfItsActions) {
 // longer than the window gives up height, scrolling in its text area, so that the panel stays
 // inside and the actions show.
 TEST_F(ControllerWindowTest, anAlertsPanelFitsItsTextsAndActions) {
-    struct Case {
-        const char* what;
-        std::optional<std::string> title;
-        std::optional<std::string> message;
-        std::vector<std::string> actions;
-        bool field;
-    };
     std::string longMessage;
     for (int i = 0; i < 60; ++i) {
         longMessage += "The bot could not be downloaded. ";
     }
-    const Case cases[] = {
+    const AlertCase cases[] = {
         {"a title and a message", "Sure?", "It cannot be undone.", {"OK"}, false},
         {"no title", std::nullopt, "This bot uuid \"nope-123\" is not registered.", {"OK"}, false},
         {"no title, two actions",
@@ -294,18 +311,8 @@ TEST_F(ControllerWindowTest, anAlertsPanelFitsItsTextsAndActions) {
         SCOPED_TRACE(c.what);
         auto root = controller("root");
         window->setRootViewController(root);
-        auto alert = std::make_shared<UIAlertController>(c.title, c.message, UIAlertControllerStyle::alert);
         int taps = 0;
-        for (const auto& title : c.actions) {
-            alert->addAction(std::make_shared<UIAlertAction>(title, UIAlertActionStyle::default_,
-                                                             [&](UIAlertAction&) { ++taps; }));
-        }
-        if (c.field) {
-            alert->addTextField();
-        }
-        root->present(alert, false);
-        clock.runAll();
-        window->layoutIfNeeded();
+        auto alert = presentAlert(*root, c, [&](UIAlertAction&) { ++taps; });
 
         const Rect shown = window->bounds();
         auto panel = alert->effectView();
@@ -371,14 +378,7 @@ TEST_F(ControllerWindowTest, anAlertsPanelFitsItsTextsAndActions) {
 // the first to the panel's bottom; a tap anywhere on a row, just under its hairline, in its
 // lowest points or at its ends, runs that action and closes the alert.
 TEST_F(ControllerWindowTest, anAlertsActionAnswersATapAnywhereOnItsRow) {
-    struct Case {
-        const char* what;
-        std::optional<std::string> title;
-        std::optional<std::string> message;
-        std::vector<std::string> actions;
-        bool field;
-    };
-    const Case cases[] = {
+    const AlertCase cases[] = {
         {"an error with one button",
          std::nullopt,
          "This bot uuid \"nope-123\" is not registered.",
@@ -400,20 +400,8 @@ TEST_F(ControllerWindowTest, anAlertsActionAnswersATapAnywhereOnItsRow) {
             SCOPED_TRACE(c.actions[action]);
             for (int spot = 0; spot < 4; ++spot) {
                 SCOPED_TRACE(spot);
-                auto alert =
-                    std::make_shared<UIAlertController>(c.title, c.message, UIAlertControllerStyle::alert);
                 std::vector<std::string> handled;
-                for (const auto& title : c.actions) {
-                    alert->addAction(std::make_shared<UIAlertAction>(
-                        title, UIAlertActionStyle::default_,
-                        [&](UIAlertAction& a) { handled.push_back(*a.title()); }));
-                }
-                if (c.field) {
-                    alert->addTextField();
-                }
-                root->present(alert, false);
-                clock.runAll();
-                window->layoutIfNeeded();
+                auto alert = presentAlert(*root, c, [&](UIAlertAction& a) { handled.push_back(*a.title()); });
 
                 // The drawn row: from its hairline down to the next one, or to the panel's
                 // bottom for the last.
