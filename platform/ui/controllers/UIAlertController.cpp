@@ -112,7 +112,6 @@ void UIAlertController::loadView() {
     } else {
         // Each layout pass sizes the panel to its content (layoutAlert).
         m_textArea = std::make_shared<UIScrollView>();
-        m_textArea->alwaysBounceVertical = false;
         m_effectView->contentView()->addSubview(m_textArea);
         m_textArea->addSubview(m_titleLabel);
         m_textArea->addSubview(m_messageLabel);
