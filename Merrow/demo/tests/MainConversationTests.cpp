@@ -872,4 +872,19 @@ TEST_F(MainConversationTest, rowsOfferNoSwipeActions) {
     EXPECT_EQ(table->swipeActionsConfiguration(index, true), nullptr);
 }
 
+// The editor's alerts, on a text that is no JSON or an entry in another form, close with the
+// Escape key at the window as the bot store's error alerts do.
+TEST_F(MainConversationTest, escapeClosesTheInitialContextEditorsAlerts) {
+    start();
+    for (const std::string typed : {"not json", R"({"vip": "oui"})"}) {
+        SCOPED_TRACE(typed);
+        ASSERT_TRUE(editAtTheWindow(typed));
+        ASSERT_TRUE(shownAlert());
+        EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
+        clock.runAll();
+        EXPECT_FALSE(shownAlert());
+        EXPECT_EQ(navigation->topViewController(), launcher);
+    }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/gfx/UIFont.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/ui/ControllerDrivers.hpp"
+#include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/controls/UILabel.hpp"
 #include "platform/ui/controls/UIVisualEffectView.hpp"
 #include "platform/ui/core/UITextField.hpp"
@@ -46,9 +47,11 @@ struct ShortcutCase {
     std::vector<std::pair<std::string, UIAlertActionStyle>> buttons;
     // What a tap on each button leaves in the record.
     std::vector<std::vector<std::string>> afterTap;
+    // The button Escape at the window presses.
+    std::size_t escapePresses;
 };
 
-TEST_F(AlertTest, shortcutsBuildTheirButtonsAndEachTapDoesWhatItsCaseSays) {
+TEST_F(AlertTest, shortcutsBuildTheirButtonsAndEachTapOrEscapeDoesWhatItsCaseSays) {
     auto record = [](std::vector<std::string>& log, const char* what) {
         return [&log, what] { log.emplace_back(what); };
     };
@@ -60,13 +63,15 @@ TEST_F(AlertTest, shortcutsBuildTheirButtonsAndEachTapDoesWhatItsCaseSays) {
          "Title",
          "Message",
          {{"OK", UIAlertActionStyle::default_}},
-         {{"completion"}}},
+         {{"completion"}},
+         0},
         {"showAlert without completion",
          [](pf::UIViewController& vc, std::vector<std::string>&) { nk::showAlert(vc, std::nullopt, "Only"); },
          std::nullopt,
          "Only",
          {{"OK", UIAlertActionStyle::default_}},
-         {{}}},
+         {{}},
+         0},
         {"showError",
          [](pf::UIViewController& vc, std::vector<std::string>&) {
              nk::showError(vc, pf::Error{"test", 4, "The disk is full."});
@@ -74,7 +79,8 @@ TEST_F(AlertTest, shortcutsBuildTheirButtonsAndEachTapDoesWhatItsCaseSays) {
          std::nullopt,
          "The disk is full.",
          {{"OK", UIAlertActionStyle::cancel}},
-         {{}}},
+         {{}},
+         0},
         {"showRetryAlert",
          [&](pf::UIViewController& vc, std::vector<std::string>& log) {
              nk::showRetryAlert(vc, "Failed", record(log, "cancel"), record(log, "retry"));
@@ -82,7 +88,8 @@ TEST_F(AlertTest, shortcutsBuildTheirButtonsAndEachTapDoesWhatItsCaseSays) {
          std::nullopt,
          "Failed",
          {{"Retry", UIAlertActionStyle::default_}, {"Abort", UIAlertActionStyle::cancel}},
-         {{"retry"}, {"cancel"}}},
+         {{"retry"}, {"cancel"}},
+         1},
         {"showRetryAlert without closures",
          [](pf::UIViewController& vc, std::vector<std::string>&) {
              nk::showRetryAlert(vc, "Failed", nullptr, nullptr);
@@ -90,7 +97,8 @@ TEST_F(AlertTest, shortcutsBuildTheirButtonsAndEachTapDoesWhatItsCaseSays) {
          std::nullopt,
          "Failed",
          {{"Retry", UIAlertActionStyle::default_}, {"Abort", UIAlertActionStyle::cancel}},
-         {{}, {}}},
+         {{}, {}},
+         1},
         {"showTextfieldAlert",
          [](pf::UIViewController& vc, std::vector<std::string>& log) {
              nk::showTextfieldAlert(vc, std::string("Bot"), std::string("Its uuid?"), std::string("uuid"),
@@ -100,7 +108,8 @@ TEST_F(AlertTest, shortcutsBuildTheirButtonsAndEachTapDoesWhatItsCaseSays) {
          "Bot",
          "Its uuid?",
          {{"OK", UIAlertActionStyle::default_}, {"Cancel", UIAlertActionStyle::cancel}},
-         {{"text:abc"}, {}}},
+         {{"text:abc"}, {}},
+         1},
         {"showNotImplementedFeature",
          [&](pf::UIViewController& vc, std::vector<std::string>& log) {
              nk::showNotImplementedFeature(vc, record(log, "completion"));
@@ -108,7 +117,8 @@ TEST_F(AlertTest, shortcutsBuildTheirButtonsAndEachTapDoesWhatItsCaseSays) {
          std::nullopt,
          "This feature is not available yet.",
          {{"OK", UIAlertActionStyle::default_}},
-         {{"completion"}}},
+         {{"completion"}},
+         0},
     };
     for (const auto& c : cases) {
         for (std::size_t tap = 0; tap < c.buttons.size(); ++tap) {
@@ -135,6 +145,18 @@ TEST_F(AlertTest, shortcutsBuildTheirButtonsAndEachTapDoesWhatItsCaseSays) {
             clock.runAll();
             EXPECT_EQ(root->presentedViewController(), nullptr) << "every button dismisses";
         }
+
+        // Escape at the window closes every shortcut's alert as its cancel button, or its only
+        // button, does.
+        SCOPED_TRACE(std::string(c.name) + ", Escape");
+        std::vector<std::string> log;
+        c.show(*root, log);
+        clock.runAll();
+        ASSERT_NE(shownAlert(), nullptr);
+        EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
+        EXPECT_EQ(log, c.afterTap[c.escapePresses]);
+        clock.runAll();
+        EXPECT_EQ(root->presentedViewController(), nullptr);
     }
 }
 

@@ -7,7 +7,7 @@
 #include "platform/ui/controls/UILabel.hpp"
 #include "platform/ui/controls/UIVisualEffectView.hpp"
 #include "platform/ui/core/UIScreen.hpp"
-#include "platform/ui/core/UIStackView.hpp"
+#include "platform/ui/core/UIScrollView.hpp"
 #include "platform/ui/core/UITapGestureRecognizer.hpp"
 #include "platform/ui/core/UITextField.hpp"
 #include "platform/ui/core/UIWindow.hpp"
@@ -82,8 +82,8 @@ void UIAlertController::addTextField(const std::function<void(UITextField&)>& co
         configure(*field);
     }
     m_textFields.push_back(field);
-    if (m_stack) {
-        m_stack->insertArrangedSubview(field, 2 + m_textFields.size() - 1);
+    if (m_textArea) {
+        m_effectView->contentView()->addSubview(field);
         view()->setNeedsLayout();
     }
 }
@@ -111,14 +111,12 @@ void UIAlertController::loadView() {
         m_effectView->contentView()->addSubview(m_messageLabel);
     } else {
         // Each layout pass sizes the panel to its content (layoutAlert).
-        m_stack = std::make_shared<UIStackView>();
-        m_stack->setAxis(UILayoutConstraintAxis::vertical);
-        m_stack->setSpacing(kAlertSpacing);
-        m_effectView->contentView()->addSubview(m_stack);
-        m_stack->addArrangedSubview(m_titleLabel);
-        m_stack->addArrangedSubview(m_messageLabel);
+        m_textArea = std::make_shared<UIScrollView>();
+        m_effectView->contentView()->addSubview(m_textArea);
+        m_textArea->addSubview(m_titleLabel);
+        m_textArea->addSubview(m_messageLabel);
         for (const auto& field : m_textFields) {
-            m_stack->addArrangedSubview(field);
+            m_effectView->contentView()->addSubview(field);
         }
     }
     setView(root);
@@ -134,27 +132,78 @@ void UIAlertController::layoutPanels() {
         layoutSheet();
     } else {
         layoutAlert();
-        placeSeparators();
     }
 }
 
 void UIAlertController::layoutAlert() {
     auto root = viewIfLoaded();
-    if (!root || !m_stack) {
+    if (!root || !m_textArea) {
         return;
     }
-    // The panel is as tall as its title, message, fields and actions at the alert's width,
-    // never taller than the room inside the safe area, and centred on the screen.
+    // The title and message at their full height in the text area, one under the other.
+    const CGFloat textWidth = kAlertWidth - 2 * kAlertPadding;
+    CGFloat texts = 0;
+    for (const auto& label : {m_titleLabel, m_messageLabel}) {
+        if (label->isHidden()) {
+            continue;
+        }
+        texts += texts > 0 ? kAlertSpacing : 0;
+        const CGFloat height = label->intrinsicContentSizeForWidth(textWidth).height;
+        label->setFrame(Rect{kAlertPadding, texts, textWidth, height});
+        texts += height;
+    }
+    CGFloat fields = 0;
+    for (const auto& field : m_textFields) {
+        fields += kAlertSpacing + field->intrinsicContentSizeForWidth(textWidth).height;
+    }
+    if (texts == 0 && fields > 0) {
+        fields -= kAlertSpacing;
+    }
+    const CGFloat top = texts + fields > 0 ? texts + fields + 2 * kAlertPadding : 0;
+    const CGFloat rows = static_cast<CGFloat>(m_actions.size()) * kAlertRowHeight;
+
+    // The panel is as tall as its content, never taller than the room inside the safe area,
+    // and centred on the screen; the texts give up the height that is missing and scroll.
     const Rect b = root->bounds();
     const EdgeInsets safe = root->safeAreaInsets();
     const CGFloat room = std::max<CGFloat>(0, b.height() - safe.top - safe.bottom - 2 * kAlertPadding);
-    const CGFloat content = m_stack->intrinsicContentSizeForWidth(kAlertWidth - 2 * kAlertPadding).height;
-    const CGFloat height = std::min(content + 2 * kAlertPadding, room);
+    const CGFloat height = std::min(top + rows, room);
+    const CGFloat shownTexts = std::max<CGFloat>(0, texts - (top + rows - height));
     m_effectView->setFrame(Rect{(b.width() - kAlertWidth) / 2,
                                 safe.top + (b.height() - safe.top - safe.bottom - height) / 2, kAlertWidth,
                                 height});
-    m_stack->setFrame(Rect{kAlertPadding, kAlertPadding, kAlertWidth - 2 * kAlertPadding,
-                           std::max<CGFloat>(0, height - 2 * kAlertPadding)});
+    m_textArea->setFrame(Rect{0, kAlertPadding, kAlertWidth, shownTexts});
+    m_textArea->setContentSize(Size{kAlertWidth, texts});
+    // A scrolled text keeps its place, within what the new size lets it scroll.
+    const CGFloat scrolled = std::min(m_textArea->contentOffset().y, m_textArea->maximumContentOffset().y);
+    m_textArea->setContentOffset(Point{0, std::max(scrolled, m_textArea->minimumContentOffset().y)});
+    m_textArea->setHidden(texts == 0);
+
+    CGFloat y = kAlertPadding + shownTexts;
+    bool below = texts > 0;
+    for (const auto& field : m_textFields) {
+        y += below ? kAlertSpacing : 0;
+        below = true;
+        const CGFloat fieldHeight = field->intrinsicContentSizeForWidth(textWidth).height;
+        field->setFrame(Rect{kAlertPadding, y, textWidth, fieldHeight});
+        y += fieldHeight;
+    }
+
+    // Each action's row spans the panel from its hairline to the next one (the last to the
+    // panel's bottom); its label is the whole row, so a tap anywhere on it answers.
+    auto content = m_effectView->contentView();
+    y = top > 0 ? y + kAlertPadding : 0;
+    std::size_t used = 0;
+    for (const auto& label : m_actionLabels) {
+        label->setFrame(Rect{0, y, kAlertWidth, kAlertRowHeight});
+        if (y > 0) {
+            separator(used++, *content)->setFrame(Rect{0, y - kHairline / 2, kAlertWidth, kHairline});
+        }
+        y += kAlertRowHeight;
+    }
+    for (std::size_t i = used; i < m_separators.size(); ++i) {
+        m_separators[i]->setHidden(true);
+    }
 }
 
 std::shared_ptr<UIView> UIAlertController::separator(std::size_t index, UIView& parent) {
@@ -170,27 +219,6 @@ std::shared_ptr<UIView> UIAlertController::separator(std::size_t index, UIView& 
     }
     line->setHidden(false);
     return line;
-}
-
-void UIAlertController::placeSeparators() {
-    if (!m_stack) {
-        return;
-    }
-    m_stack->layoutIfNeeded();
-    auto content = m_effectView->contentView();
-    const CGFloat width = content->bounds().width();
-    std::size_t used = 0;
-    for (const auto& label : m_actionLabels) {
-        if (label->isHidden()) {
-            continue;
-        }
-        // Half way through the gap above each action, across the whole panel.
-        const Point top = label->convert(Point{0, -kAlertSpacing / 2}, content.get());
-        separator(used++, *content)->setFrame(Rect{0, top.y - kHairline / 2, width, kHairline});
-    }
-    for (std::size_t i = used; i < m_separators.size(); ++i) {
-        m_separators[i]->setHidden(true);
-    }
 }
 
 void UIAlertController::layoutSheet() {
@@ -268,7 +296,7 @@ void UIAlertController::addActionLabel(const std::shared_ptr<UIAlertAction>& act
         })));
     m_actionLabels.push_back(label);
     if (!sheet) {
-        m_stack->addArrangedSubview(label);
+        m_effectView->contentView()->addSubview(label);
         view()->setNeedsLayout();
         return;
     }
@@ -303,6 +331,10 @@ bool UIAlertController::userCancel() {
         if (m_actions[i]->style() == UIAlertActionStyle::cancel) {
             return userTapAction(i);
         }
+    }
+    // A single button only acknowledges what the alert says: Escape is that acknowledgement.
+    if (m_actions.size() == 1) {
+        return userTapAction(0);
     }
     return false;
 }

@@ -2,15 +2,17 @@
 // they were added and, for alerts, text fields.
 //
 // Its view is a representative tree that restyling code can walk: a full-screen dimmed root
-// holding a rounded visual-effect panel. An alert's panel sits in the middle and holds a
-// vertical stack of the title label, the message label, the text fields and one label per
-// action, in that order, with hairlines between the actions; it is as tall as what it shows,
-// within the safe area. An action sheet's panel sits at the bottom and holds the title and
-// message, then one row per action under a hairline; its cancel action stands apart in a
-// panel of its own below. The labels follow later changes of the title and message. An alert
-// is presented over its presenter (the presenter does not disappear) with a cross-dissolve;
-// presenting records it on the presenter. Tapping an action (the test driver) dismisses the
-// alert, then runs the handler. Owns its actions and fields. Main thread.
+// holding a rounded visual-effect panel. An alert's panel sits in the middle: on top the title
+// and message in a text area, then the text fields, then one row per action across the whole
+// panel, a hairline on top of each. The panel is as tall as what it shows, within the safe
+// area; when the texts are taller than the room they scroll inside the text area (wheel or
+// drag) and the fields and actions stay whole below it. An action sheet's panel sits at the
+// bottom and holds the title and message, then one row per action under a hairline; its cancel
+// action stands apart in a panel of its own below. In both, an action's label is its whole row
+// and takes a tap anywhere on it. The labels follow later changes of the title and message. An
+// alert is presented over its presenter (the presenter does not disappear) with a
+// cross-dissolve; presenting records it on the presenter. Tapping an action (the test driver)
+// dismisses the alert, then runs the handler. Owns its actions and fields. Main thread.
 #pragma once
 
 #include <functional>
@@ -26,7 +28,7 @@
 namespace pf {
 
 class UILabel;
-class UIStackView;
+class UIScrollView;
 class UITextField;
 class UIVisualEffectView;
 
@@ -36,6 +38,8 @@ public:
     // Room around the alert's content and between its parts.
     static constexpr CGFloat kAlertPadding = 16;
     static constexpr CGFloat kAlertSpacing = 12;
+    // The height of an alert's action row.
+    static constexpr CGFloat kAlertRowHeight = 44;
     // An action sheet: its distance from the screen's sides and bottom, the height of an
     // action's row and the gap above the cancel panel.
     static constexpr CGFloat kSheetMargin = 8;
@@ -65,6 +69,8 @@ public:
     std::shared_ptr<UIVisualEffectView> effectView() const { return m_effectView; }
     std::shared_ptr<UILabel> titleLabel() const { return m_titleLabel; }
     std::shared_ptr<UILabel> messageLabel() const { return m_messageLabel; }
+    // An alert's text area, which holds the title and message labels (none for action sheets).
+    std::shared_ptr<UIScrollView> textArea() const { return m_textArea; }
     const std::vector<std::shared_ptr<UILabel>>& actionLabels() const { return m_actionLabels; }
     // The action sheet's panel of its cancel action (none for alerts and sheets without one).
     std::shared_ptr<UIVisualEffectView> cancelView() const { return m_cancelView; }
@@ -76,7 +82,8 @@ public:
     // programming error. Each action's label takes taps for this.
     bool userTapAction(std::size_t index);
     // The user dismisses the alert with the keyboard's Escape: its cancel action when it has
-    // one; false (nothing done) otherwise.
+    // one, else its only action when it has just one (an acknowledgement); false (nothing
+    // done) when it asks for a choice between actions none of which cancels.
     bool userCancel();
 
     void loadView() override;
@@ -88,7 +95,6 @@ private:
     void layoutPanels();
     void layoutAlert();
     void layoutSheet();
-    void placeSeparators();
     std::shared_ptr<UIView> separator(std::size_t index, UIView& parent);
     // An action's label: its title, centred, in the alert's tint (red when destructive, bold
     // for cancel).
@@ -101,7 +107,7 @@ private:
     std::vector<std::shared_ptr<UIAlertAction>> m_actions;
     std::vector<std::shared_ptr<UITextField>> m_textFields;
     std::shared_ptr<UIVisualEffectView> m_effectView;
-    std::shared_ptr<UIStackView> m_stack;
+    std::shared_ptr<UIScrollView> m_textArea;
     std::shared_ptr<UILabel> m_titleLabel;
     std::shared_ptr<UILabel> m_messageLabel;
     std::vector<std::shared_ptr<UILabel>> m_actionLabels;

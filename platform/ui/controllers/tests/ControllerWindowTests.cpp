@@ -21,6 +21,7 @@
 #include "platform/ui/core/CAShapeLayer.hpp"
 #include "platform/ui/core/SystemKeyboard.hpp"
 #include "platform/ui/core/UIScreen.hpp"
+#include "platform/ui/core/UIScrollView.hpp"
 #include "platform/ui/core/UITextField.hpp"
 
 namespace pf::test {
@@ -71,8 +72,32 @@ public:
     }
 };
 
+// An alert's texts, its buttons (each of the default style) and whether it has a text field.
+struct AlertCase {
+    const char* what;
+    std::optional<std::string> title;
+    std::optional<std::string> message;
+    std::vector<std::string> actions;
+    bool field;
+};
+
 class ControllerWindowTest : public ControllerTest {
 protected:
+    // The alert of `c`, each button running `handler`, presented by `root` and laid out.
+    std::shared_ptr<UIAlertController> presentAlert(UIViewController& root, const AlertCase& c,
+                                                    const UIAlertAction::Handler& handler) {
+        auto alert = std::make_shared<UIAlertController>(c.title, c.message, UIAlertControllerStyle::alert);
+        for (const auto& title : c.actions) {
+            alert->addAction(std::make_shared<UIAlertAction>(title, UIAlertActionStyle::default_, handler));
+        }
+        if (c.field) {
+            alert->addTextField();
+        }
+        root.present(alert, false);
+        clock.runAll();
+        window->layoutIfNeeded();
+        return alert;
+    }
     Point centreInWindow(const UIView& view) {
         const Rect b = view.bounds();
         return view.convert(Point{b.midX(), b.midY()}, nullptr);
@@ -249,36 +274,28 @@ TEST_F(ControllerWindowTest, anAlertDrawsAHairlineAboveEachOfItsActions) {
         }
     }
     ASSERT_EQ(lines.size(), 3u);
-    // Each hairline spans the panel in the gap just above its action, under what comes before.
-    std::shared_ptr<UIView> above = alert->messageLabel();
+    // Each hairline spans the panel along the top edge of its action's row, the first one
+    // under the message.
+    auto message = alert->messageLabel();
+    EXPECT_GT(lines[0]->frame().minY(), message->convert(message->bounds(), content.get()).maxY());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Rect label =
-            alert->actionLabels()[i]->convert(alert->actionLabels()[i]->bounds(), content.get());
-        const Rect before = above->convert(above->bounds(), content.get());
+        const Rect row = alert->actionLabels()[i]->convert(alert->actionLabels()[i]->bounds(), content.get());
         EXPECT_EQ(lines[i]->frame().width(), content->bounds().width());
-        EXPECT_GE(lines[i]->frame().minY(), before.maxY());
-        EXPECT_LE(lines[i]->frame().maxY(), label.minY());
-        above = alert->actionLabels()[i];
+        EXPECT_NEAR(lines[i]->frame().midY(), row.minY(), 1e-9);
     }
 }
 
 // An alert's panel is as tall as what it shows, with a title or without: from the top, the
-// title, the message and the fields, each at its full height, then the actions one under the
-// other at their own height, the last at the bottom. It is centred in the window; a message
-// longer than the window gives up height so that the panel stays inside and the actions show.
+// title and message, each at its full height, in the text area, the fields, then a row per
+// action across the panel, the last at the bottom. It is centred in the window; a message
+// longer than the window gives up height, scrolling in its text area, so that the panel stays
+// inside and the actions show.
 TEST_F(ControllerWindowTest, anAlertsPanelFitsItsTextsAndActions) {
-    struct Case {
-        const char* what;
-        std::optional<std::string> title;
-        std::optional<std::string> message;
-        std::vector<std::string> actions;
-        bool field;
-    };
     std::string longMessage;
     for (int i = 0; i < 60; ++i) {
         longMessage += "The bot could not be downloaded. ";
     }
-    const Case cases[] = {
+    const AlertCase cases[] = {
         {"a title and a message", "Sure?", "It cannot be undone.", {"OK"}, false},
         {"no title", std::nullopt, "This bot uuid \"nope-123\" is not registered.", {"OK"}, false},
         {"no title, two actions",
@@ -294,18 +311,8 @@ TEST_F(ControllerWindowTest, anAlertsPanelFitsItsTextsAndActions) {
         SCOPED_TRACE(c.what);
         auto root = controller("root");
         window->setRootViewController(root);
-        auto alert = std::make_shared<UIAlertController>(c.title, c.message, UIAlertControllerStyle::alert);
         int taps = 0;
-        for (const auto& title : c.actions) {
-            alert->addAction(std::make_shared<UIAlertAction>(title, UIAlertActionStyle::default_,
-                                                             [&](UIAlertAction&) { ++taps; }));
-        }
-        if (c.field) {
-            alert->addTextField();
-        }
-        root->present(alert, false);
-        clock.runAll();
-        window->layoutIfNeeded();
+        auto alert = presentAlert(*root, c, [&](UIAlertAction&) { ++taps; });
 
         const Rect shown = window->bounds();
         auto panel = alert->effectView();
@@ -319,30 +326,45 @@ TEST_F(ControllerWindowTest, anAlertsPanelFitsItsTextsAndActions) {
             EXPECT_NEAR(frame.midY(), shown.midY(), 1e-9);
         }
 
-        // What the panel shows from top to bottom, in its content's coordinates.
-        std::vector<std::shared_ptr<UIView>> parts;
-        for (const auto& label : {alert->titleLabel(), alert->messageLabel()}) {
-            if (!label->isHidden()) {
-                parts.push_back(label);
-            }
-        }
-        parts.insert(parts.end(), alert->textFields().begin(), alert->textFields().end());
-        parts.insert(parts.end(), alert->actionLabels().begin(), alert->actionLabels().end());
+        // The title and message, each at its full height, one under the other in the text
+        // area, which shows them all when they fit.
         auto content = panel->contentView();
+        auto area = alert->textArea();
         const CGFloat textWidth = UIAlertController::kAlertWidth - 2 * UIAlertController::kAlertPadding;
-        CGFloat top = UIAlertController::kAlertPadding;
-        for (const auto& part : parts) {
-            const Rect rect = part->convert(part->bounds(), content.get());
-            EXPECT_NEAR(rect.minY(), top, 0.01);
-            if (auto label = std::dynamic_pointer_cast<UILabel>(part);
-                label && (fits || label != alert->messageLabel())) {
-                EXPECT_NEAR(rect.height(), label->sizeThatFits(Size{textWidth, 10000}).height, 0.01)
-                    << label->text().value_or("");
+        CGFloat top = 0;
+        for (const auto& label : {alert->titleLabel(), alert->messageLabel()}) {
+            if (label->isHidden()) {
+                continue;
             }
-            top = rect.maxY() + UIAlertController::kAlertSpacing;
+            EXPECT_EQ(label->superview(), area);
+            EXPECT_NEAR(label->frame().minY(), top, 0.01);
+            EXPECT_NEAR(label->frame().height(), label->sizeThatFits(Size{textWidth, 10000}).height, 0.01);
+            top = label->frame().maxY() + UIAlertController::kAlertSpacing;
         }
-        const Rect last = parts.back()->convert(parts.back()->bounds(), content.get());
-        EXPECT_NEAR(frame.height(), last.maxY() + UIAlertController::kAlertPadding, 0.01);
+        const Rect texts = area->frame();
+        EXPECT_EQ(texts.minY(), UIAlertController::kAlertPadding);
+        EXPECT_NEAR(area->contentSize().height, top - UIAlertController::kAlertSpacing, 0.01);
+        if (fits) {
+            EXPECT_NEAR(texts.height(), area->contentSize().height, 0.01);
+        } else {
+            EXPECT_LT(texts.height(), area->contentSize().height);
+        }
+
+        // The fields under the texts, then the rows.
+        top = texts.maxY() + UIAlertController::kAlertSpacing;
+        for (const auto& field : alert->textFields()) {
+            EXPECT_NEAR(field->frame().minY(), top, 0.01);
+            top = field->frame().maxY() + UIAlertController::kAlertSpacing;
+        }
+        top += UIAlertController::kAlertPadding - UIAlertController::kAlertSpacing;
+        for (const auto& row : alert->actionLabels()) {
+            EXPECT_EQ(row->superview(), content);
+            EXPECT_NEAR(row->frame().minY(), top, 0.01);
+            EXPECT_EQ(row->frame().width(), UIAlertController::kAlertWidth);
+            EXPECT_EQ(row->frame().height(), UIAlertController::kAlertRowHeight);
+            top = row->frame().maxY();
+        }
+        EXPECT_NEAR(frame.height(), top, 0.01);
 
         // The action at the bottom takes a tap at the window and closes the alert.
         tapAt(*window, centreInWindow(*alert->actionLabels().back()));
@@ -350,6 +372,121 @@ TEST_F(ControllerWindowTest, anAlertsPanelFitsItsTextsAndActions) {
         clock.runAll();
         EXPECT_EQ(root->presentedViewController(), nullptr);
     }
+}
+
+// Whatever the alert holds, its action rows lie one under the other from the hairline above
+// the first to the panel's bottom; a tap anywhere on a row, just under its hairline, in its
+// lowest points or at its ends, runs that action and closes the alert.
+TEST_F(ControllerWindowTest, anAlertsActionAnswersATapAnywhereOnItsRow) {
+    const AlertCase cases[] = {
+        {"an error with one button",
+         std::nullopt,
+         "This bot uuid \"nope-123\" is not registered.",
+         {"OK"},
+         false},
+        {"two buttons", std::nullopt, "The bot could not be downloaded.", {"Retry", "Abort"}, false},
+        {"three buttons under a title only", "Saved", std::nullopt, {"Open", "Share", "Close"}, false},
+        {"a text field and two buttons",
+         "Download a new bot",
+         "Please enter its UUID.",
+         {"OK", "Cancel"},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto root = controller("root");
+        window->setRootViewController(root);
+        for (std::size_t action = 0; action < c.actions.size(); ++action) {
+            SCOPED_TRACE(c.actions[action]);
+            for (int spot = 0; spot < 4; ++spot) {
+                SCOPED_TRACE(spot);
+                std::vector<std::string> handled;
+                auto alert = presentAlert(*root, c, [&](UIAlertAction& a) { handled.push_back(*a.title()); });
+
+                // The drawn row: from its hairline down to the next one, or to the panel's
+                // bottom for the last.
+                auto panel = alert->effectView();
+                std::vector<CGFloat> lines;
+                for (const auto& line : alert->separators()) {
+                    if (!line->isHidden()) {
+                        lines.push_back(line->convert(line->bounds(), nullptr).maxY());
+                    }
+                }
+                ASSERT_EQ(lines.size(), c.actions.size());
+                const Rect box = panel->convert(panel->bounds(), nullptr);
+                const CGFloat rowTop = lines[action];
+                const CGFloat rowBottom = action + 1 < lines.size() ? lines[action + 1] - 1 : box.maxY();
+                const Point spots[] = {{box.midX(), rowTop + 0.5},
+                                       {box.midX(), rowBottom - 0.5},
+                                       {box.minX() + 2, rowBottom - 1},
+                                       {box.maxX() - 2, rowTop + 1}};
+                tapAt(*window, spots[spot]);
+                EXPECT_EQ(handled, (std::vector<std::string>{c.actions[action]}));
+                clock.runAll();
+                EXPECT_EQ(root->presentedViewController(), nullptr);
+                if (root->presentedViewController()) {
+                    root->dismiss(false);
+                    clock.runAll();
+                }
+            }
+        }
+    }
+}
+
+// A message far taller than the window (an error naming a 1,500-character uuid) scrolls in
+// the text area above the actions: nothing of it is drawn over them, the wheel at the window
+// brings its end into view, and the button still answers on its lowest points.
+TEST_F(ControllerWindowTest, aMessageTooLongForTheWindowScrollsAboveTheActions) {
+    auto root = controller("root");
+    window->setRootViewController(root);
+    const std::string uuid(1500, 'a');
+    const std::string message = "This bot uuid \"" + uuid + "\" is not registered.";
+    auto alert = std::make_shared<UIAlertController>(std::nullopt, message, UIAlertControllerStyle::alert);
+    int taps = 0;
+    alert->addAction(
+        std::make_shared<UIAlertAction>("OK", UIAlertActionStyle::cancel, [&](UIAlertAction&) { ++taps; }));
+    root->present(alert, false);
+    clock.runAll();
+    window->layoutIfNeeded();
+
+    auto panel = alert->effectView();
+    auto area = alert->textArea();
+    auto label = alert->messageLabel();
+    const Rect box = panel->convert(panel->bounds(), nullptr);
+    EXPECT_GE(box.minY(), window->bounds().minY());
+    EXPECT_LE(box.maxY(), window->bounds().maxY());
+    // The whole message is laid out within the alert's width, and the area that shows it
+    // ends above the hairline of the button and clips what is below.
+    const CGFloat textWidth = UIAlertController::kAlertWidth - 2 * UIAlertController::kAlertPadding;
+    EXPECT_LE(label->sizeThatFits(Size{textWidth, 100000}).width, textWidth);
+    EXPECT_EQ(label->frame().height(), label->sizeThatFits(Size{textWidth, 100000}).height);
+    EXPECT_TRUE(area->clipsToBounds());
+    const Rect shownText = area->convert(area->bounds(), nullptr);
+    auto line = alert->separators().front();
+    EXPECT_LE(shownText.maxY(), line->convert(line->bounds(), nullptr).minY());
+    EXPECT_GT(shownText.height(), 0);
+
+    // The wheel over the message scrolls it to its end, and no further.
+    const Point over{shownText.midX(), shownText.midY()};
+    const CGFloat hidden = label->frame().maxY() - area->bounds().height();
+    ASSERT_GT(hidden, 0);
+    EXPECT_EQ(area->contentOffset().y, 0);
+    for (int notch = 0; notch < 1000 && scrollWheel(*window, over, {0, 40}); ++notch) {
+    }
+    EXPECT_NEAR(area->contentOffset().y, hidden, 0.01);
+    EXPECT_NEAR(label->convert(Point{0, label->bounds().maxY()}, nullptr).y, shownText.maxY(), 0.01);
+
+    // A layout pass keeps the place the reader scrolled to.
+    area->setContentOffset(Point{0, 100});
+    window->setNeedsLayout();
+    alert->view()->setNeedsLayout();
+    window->layoutIfNeeded();
+    EXPECT_EQ(area->contentOffset().y, 100);
+
+    tapAt(*window, {box.midX(), box.maxY() - 0.5});
+    EXPECT_EQ(taps, 1);
+    clock.runAll();
+    EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
 TEST_F(ControllerWindowTest, aPopoverPointsAtItsAnchorWithAnArrow) {
@@ -778,21 +915,55 @@ TEST_F(ControllerWindowTest, escapeGoesBackThenClosesWhatIsPresented) {
     EXPECT_TRUE(pressKey(*window, UIKey::escape));
     clock.runAll();
     EXPECT_EQ(navigation->presentedViewController(), nullptr);
+}
 
-    // An alert closes through its cancel action; one without stays.
-    std::vector<std::string> handled;
-    auto alert = std::make_shared<UIAlertController>("Sure?", std::nullopt, UIAlertControllerStyle::alert);
-    alert->addAction(std::make_shared<UIAlertAction>(
-        "OK", UIAlertActionStyle::default_, [&](UIAlertAction& a) { handled.push_back(*a.title()); }));
-    navigation->present(alert, false);
-    clock.runAll();
-    EXPECT_FALSE(pressKey(*window, UIKey::escape));
-    alert->addAction(std::make_shared<UIAlertAction>(
-        "Not now", UIAlertActionStyle::cancel, [&](UIAlertAction& a) { handled.push_back(*a.title()); }));
-    EXPECT_TRUE(pressKey(*window, UIKey::escape));
-    clock.runAll();
-    EXPECT_EQ(handled, (std::vector<std::string>{"Not now"}));
-    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+// Escape at the window closes an alert through its cancel action, or through its only button
+// when it has one; an alert that asks for a choice and has no cancel action stays.
+TEST_F(ControllerWindowTest, escapeClosesAnAlertThroughItsCancelOrItsOnlyButton) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, UIAlertActionStyle>> actions;
+        std::optional<std::string> runs;
+    };
+    const Case cases[] = {
+        {"one default button", {{"OK", UIAlertActionStyle::default_}}, "OK"},
+        {"one cancel button", {{"OK", UIAlertActionStyle::cancel}}, "OK"},
+        {"a cancel button after another",
+         {{"Retry", UIAlertActionStyle::default_}, {"Abort", UIAlertActionStyle::cancel}},
+         "Abort"},
+        {"a cancel button among three",
+         {{"Keep", UIAlertActionStyle::default_},
+          {"Not now", UIAlertActionStyle::cancel},
+          {"Delete", UIAlertActionStyle::destructive}},
+         "Not now"},
+        {"two buttons, none cancels",
+         {{"Keep", UIAlertActionStyle::default_}, {"Delete", UIAlertActionStyle::destructive}},
+         std::nullopt},
+    };
+    auto navigation = showNavigation();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> handled;
+        auto alert =
+            std::make_shared<UIAlertController>("Sure?", std::nullopt, UIAlertControllerStyle::alert);
+        for (const auto& [title, style] : c.actions) {
+            alert->addAction(std::make_shared<UIAlertAction>(
+                title, style, [&](UIAlertAction& a) { handled.push_back(*a.title()); }));
+        }
+        navigation->present(alert, true);
+        clock.runAll();
+        EXPECT_EQ(pressKey(*window, UIKey::escape), c.runs.has_value());
+        clock.runAll();
+        if (c.runs) {
+            EXPECT_EQ(handled, (std::vector<std::string>{*c.runs}));
+            EXPECT_EQ(navigation->presentedViewController(), nullptr);
+        } else {
+            EXPECT_TRUE(handled.empty());
+            EXPECT_EQ(navigation->presentedViewController(), alert);
+            navigation->dismiss(false);
+            clock.runAll();
+        }
+    }
 }
 
 TEST_F(ControllerWindowTest, escapeClosesWhatTheShownScreensHaveOnTopBeforeGoingBack) {
