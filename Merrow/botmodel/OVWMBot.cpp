@@ -545,10 +545,11 @@ std::vector<std::string> OVWMBot::unsupportedValues() const {
                                 "question offers nothing to choose");
             }
         }
-        if (!options.empty() && input.type && *input.type == ov::rawValue(InputConstants::InputType::boolean) &&
-            !asksHostForOptions(input) && !isYesNoPair(options)) {
-            found.push_back(namedElement("input", input.id) +
-                            " of type \"boolean\" has options valued " + optionValues(options) +
+        if (!options.empty() && input.type &&
+            *input.type == ov::rawValue(InputConstants::InputType::boolean) && !asksHostForOptions(input) &&
+            !isYesNoPair(options)) {
+            found.push_back(namedElement("input", input.id) + " of type \"boolean\" has options valued " +
+                            optionValues(options) +
                             ", not one valued true and one valued false: its question shows them as buttons, "
                             "not as a yes or no");
         }

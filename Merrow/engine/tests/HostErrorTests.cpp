@@ -10,10 +10,10 @@
 
 #include "Merrow/botmodel/Stringify.hpp"
 #include "Merrow/engine/tests/EngineFixture.hpp"
+#include "platform/net/HttpClient.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
-#include "platform/net/HttpClient.hpp"
 #include "platform/testkit/QuotedExcerpts.hpp"
 #include "platform/testkit/net/ScriptedTransport.hpp"
 
@@ -674,7 +674,8 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
         {"a host task beside a question that would take its options from the host without a context key",
          [](pf::Value& d) {
              hostTaskBesideHostOptions(d);
-             greeterInput(d)["options"] = pf::Array{pf::Value(pf::Object{{"associatedValue", R"({"value": 1})"}})};
+             greeterInput(d)["options"] =
+                 pf::Array{pf::Value(pf::Object{{"associatedValue", R"({"value": 1})"}})};
              eraseMember(greeterInput(d), "contextKey");
          },
          {"greeter.json: input \"i2\" has no \"contextKey\": its answer is saved under no name in the bot "
@@ -684,23 +685,39 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
          {"greeter.json: node \"r\" is rule-only (rules without a message or input) and names the host task "
           "\"refresh\": the bot passes through it without writing a message, so the task never runs."}},
         // Yes/no questions that are not.
-        {"a boolean of true and false", [](pf::Value& d) { booleanWithValues(d, {"false", "true"}); }, {}},
+        {"a boolean of true and false",
+         [](pf::Value& d) {
+             booleanWithValues(d, {"false", "true"});
+         },
+         {}},
         {"a boolean of three options",
-         [](pf::Value& d) { booleanWithValues(d, {"true", "false", R"("maybe")"}); },
-         {"greeter.json: input \"i2\" of type \"boolean\" has options valued true, false and \"maybe\", not one "
+         [](pf::Value& d) {
+             booleanWithValues(d, {"true", "false", R"("maybe")"});
+         },
+         {"greeter.json: input \"i2\" of type \"boolean\" has options valued true, false and \"maybe\", not "
+          "one "
           "valued true and one valued false: its question shows them as buttons, not as a yes or no."}},
         {"a boolean of two options valued true",
-         [](pf::Value& d) { booleanWithValues(d, {"true", "true"}); },
-         {"greeter.json: input \"i2\" of type \"boolean\" has options valued true and true, not one valued true "
+         [](pf::Value& d) {
+             booleanWithValues(d, {"true", "true"});
+         },
+         {"greeter.json: input \"i2\" of type \"boolean\" has options valued true and true, not one valued "
+          "true "
           "and one valued false: its question shows them as buttons, not as a yes or no."}},
         {"a boolean of text values",
-         [](pf::Value& d) { booleanWithValues(d, {R"("yes")", R"("no")"}); },
-         {"greeter.json: input \"i2\" of type \"boolean\" has options valued \"yes\" and \"no\", not one valued "
+         [](pf::Value& d) {
+             booleanWithValues(d, {R"("yes")", R"("no")"});
+         },
+         {"greeter.json: input \"i2\" of type \"boolean\" has options valued \"yes\" and \"no\", not one "
+          "valued "
           "true and one valued false: its question shows them as buttons, not as a yes or no."}},
         {"a boolean with an option without value",
-         [](pf::Value& d) { booleanWithValues(d, {"true", std::nullopt}); },
+         [](pf::Value& d) {
+             booleanWithValues(d, {"true", std::nullopt});
+         },
          {"greeter.json: option 2 of input \"i2\" has no \"associatedValue\": choosing it answers no value.",
-          "greeter.json: input \"i2\" of type \"boolean\" has options valued true and none, not one valued true "
+          "greeter.json: input \"i2\" of type \"boolean\" has options valued true and none, not one valued "
+          "true "
           "and one valued false: its question shows them as buttons, not as a yes or no."}},
         {"a boolean whose options come from the host",
          [](pf::Value& d) {
@@ -753,9 +770,11 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
          {}},
         {"an image whose address is plain http away from the machine",
          [](pf::Value& d) { imageWithText(d, "http://example.com/cat.png"); },
-         {"greeter.json: message \"m1\" of type \"image\" has the text \"http://example.com/cat.png\", which is "
+         {"greeter.json: message \"m1\" of type \"image\" has the text \"http://example.com/cat.png\", which "
+          "is "
           "not an https address: its bubble shows the placeholder picture of an image that fails to load, as "
-          "the image loader loads plain http only from a loopback address, and only when the host allows it."}},
+          "the image loader loads plain http only from a loopback address, and only when the host allows "
+          "it."}},
         {"an image whose address is a file name",
          [](pf::Value& d) { imageWithText(d, "cat.png"); },
          {"greeter.json: message \"m1\" of type \"image\" has the text \"cat.png\", which is not a web "

@@ -73,7 +73,8 @@ TEST_F(BooleanAsButtonsTest, aTapOnAnOptionThatIsNeitherYesNorNoAnswersThatOptio
     ASSERT_TRUE(playUntil([&] { return screen->currentPulleyDetailController != nullptr; }))
         << "the options are shown in the drawer";
     settle(1);
-    auto picker = std::dynamic_pointer_cast<OVBasicInputPickerController>(screen->currentPulleyDetailController);
+    auto picker =
+        std::dynamic_pointer_cast<OVBasicInputPickerController>(screen->currentPulleyDetailController);
     ASSERT_NE(picker, nullptr);
     auto list = std::dynamic_pointer_cast<OVListInputTableViewController>(picker->emmbededController);
     ASSERT_NE(list, nullptr);
