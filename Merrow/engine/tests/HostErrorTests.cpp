@@ -16,6 +16,7 @@
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/QuotedExcerpts.hpp"
 #include "platform/testkit/net/ScriptedTransport.hpp"
+#include "platform/values/Url.hpp"
 
 using namespace engine_test;
 
@@ -906,6 +907,19 @@ protected:
         return texts;
     }
 
+    // Registers hostErrorBot() whose message m1 is an image with the text `text`, expecting one
+    // warning holding `warned`, plays it until its question and gives the address that the image
+    // message asks the image loader for.
+    std::string playedImageAddress(const std::string& text, const std::string& warned) {
+        registerWarned([&](pf::Value& d) { imageWithText(d, text); }, warned);
+        const std::string id = create("greeter");
+        EXPECT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 60));
+        const OVMessageContent content = conversation(id)->messages().at(0)->messageContent();
+        const auto* image = content.as<OVMessageContent::Image>();
+        EXPECT_NE(image, nullptr) << "an address of any kind is an image to load";
+        return image && image->image.url() ? image->image.url()->absoluteString() : std::string();
+    }
+
     int m_build = 0;
 };
 
@@ -1002,29 +1016,16 @@ TEST_F(PlayedWarningTest, anImageMessageWhoseTextIsNoAddressReadsQuestionMarks) 
 
 TEST_F(PlayedWarningTest, anImageMessageWhoseTextIsNoWebAddressAsksTheLoaderForAPictureItNeverLoads) {
     ASSERT_TRUE(manager()->initialize(delegate, false).ok());
-    registerWarned([](pf::Value& d) { imageWithText(d, "cat.png"); },
-                   "its bubble shows the placeholder picture");
-    const std::string id = create("greeter");
-    ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 60));
-    const OVMessageContent content = conversation(id)->messages().at(0)->messageContent();
-    const auto* image = content.as<OVMessageContent::Image>();
-    ASSERT_NE(image, nullptr) << "an address of another kind is still an image to load";
-    ASSERT_TRUE(image->image.url());
-    EXPECT_EQ(image->image.url()->absoluteString(), "cat.png");
-    EXPECT_FALSE(image->image.url()->isHttpOrHttps()) << "the image loader loads web addresses only";
+    const std::string address = playedImageAddress("cat.png", "its bubble shows the placeholder picture");
+    EXPECT_EQ(address, "cat.png");
+    EXPECT_FALSE(pf::Url::parse(address)->isHttpOrHttps()) << "the image loader loads web addresses only";
 }
 
 TEST_F(PlayedWarningTest, anImageMessageWithAPlainHttpAddressAwayFromTheMachineIsNeverLoaded) {
     ASSERT_TRUE(manager()->initialize(delegate, false).ok());
-    registerWarned([](pf::Value& d) { imageWithText(d, "http://example.com/cat.png"); },
-                   "its bubble shows the placeholder picture of an image that fails to load");
-    const std::string id = create("greeter");
-    ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 60));
-    const OVMessageContent content = conversation(id)->messages().at(0)->messageContent();
-    const auto* image = content.as<OVMessageContent::Image>();
-    ASSERT_NE(image, nullptr);
-    ASSERT_TRUE(image->image.url());
-    const std::string address = image->image.url()->absoluteString();
+    const std::string address =
+        playedImageAddress("http://example.com/cat.png",
+                           "its bubble shows the placeholder picture of an image that fails to load");
     EXPECT_EQ(address, "http://example.com/cat.png");
     // The image loader fetches through the HTTP client, whose policy refuses the address
     // before any request, whether or not the host allows plain http to loopback addresses.

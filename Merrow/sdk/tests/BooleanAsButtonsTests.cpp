@@ -3,16 +3,12 @@
 // window answers "Maybe": the user's bubble reads it and the context holds its value.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "Merrow/chatscreen/tests/ChatScreenFixture.hpp"
 #include "Merrow/pickers/OVBasicInputPickerController.hpp"
 #include "Merrow/pickers/OVListInputTableViewController.hpp"
-#include "Merrow/sdk/MerrowSDK.hpp"
+#include "Merrow/sdk/tests/BotFileScreenFixture.hpp"
 #include "platform/testkit/ui/WindowDriver.hpp"
 
-using namespace chatscreen_test;
+using namespace sdk_test;
 
 namespace {
 
@@ -47,29 +43,14 @@ constexpr const char* kCoffeeBot = R"({
                          {"id": "t-maybe", "languageCode": "en", "text": "Maybe"}]
 })";
 
-class BooleanAsButtonsTest : public EngineChatScreenTest {
+class BooleanAsButtonsTest : public BotFileScreenTest {
 protected:
-    BooleanAsButtonsTest() {
-        const auto folder = pf::Sandbox::current()->documents() / "host-bots";
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / "coffee.json") << kCoffeeBot;
-        pf::Bundle::setMain(pf::Bundle::fromDirectory("main", "com.example.host", folder));
-        EXPECT_TRUE(
-            OVManager::shared()->registerBot("coffee", OVBotFetchingStrategy::offline("coffee.json")).ok());
-        ov::installScreens();
-    }
+    BooleanAsButtonsTest() { registerBotFile("coffee", kCoffeeBot); }
 };
 
 TEST_F(BooleanAsButtonsTest, aTapOnAnOptionThatIsNeitherYesNorNoAnswersThatOption) {
-    std::shared_ptr<OVChatMessageViewController> screen;
-    OVManager::shared()->controller(
-        OVChatConversation("coffee", "coffee-conversation"), nullptr, host,
-        [&](std::shared_ptr<OVChatMessageViewController> made, std::optional<pf::Error> error) {
-            EXPECT_FALSE(error) << error->localizedDescription;
-            screen = std::move(made);
-        });
+    auto screen = open("coffee", "coffee-conversation");
     ASSERT_NE(screen, nullptr);
-    show(screen);
     ASSERT_TRUE(playUntil([&] { return screen->currentPulleyDetailController != nullptr; }))
         << "the options are shown in the drawer";
     settle(1);
