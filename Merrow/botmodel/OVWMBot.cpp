@@ -1,6 +1,7 @@
 #include "Merrow/botmodel/OVWMBot.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <iterator>
 #include <string_view>
@@ -310,11 +311,95 @@ std::vector<std::string> unplayedWithoutMessage(const OVWMNode& node) {
     return parts;
 }
 
+// True when the engine asks the host for the options of `input`'s question: a choice whose
+// params say so and that has a context key, under which the host is asked. A message gets
+// either these options or its node's host task from the host, never both: the options win.
+bool asksHostForOptions(const OVWMInput& input) {
+    return input.type && ov::isChoiceInputType(*input.type) && input.contextKey &&
+           ov::boolParam(ov::inputParams(input.params), "isWithDynamicOptions").value_or(false);
+}
+
+// What keeps a node's host task from running although the node plays: a rule-only node writes
+// no message to run it with, and a message whose question takes its options from the host asks
+// the host for those instead.
+std::optional<std::string> unrunHostTask(const OVWMBot& bot, const OVWMNode& node) {
+    if (!node.asyncTaskId) {
+        return std::nullopt;
+    }
+    const std::string task = "the host task " + pf::quotedExcerpt(*node.asyncTaskId);
+    if (node.isOnlyRules()) {
+        return "is rule-only (rules without a message or input) and names " + task +
+               ": the bot passes through it without writing a message, so the task never runs";
+    }
+    const OVWMInput* input = node.messageId ? bot.getInput(node.inputId) : nullptr;
+    if (input && asksHostForOptions(*input)) {
+        return "names " + task + ", and its input " + pf::quotedExcerpt(*node.inputId) +
+               " takes its options from the host: its message asks the host for the options only, so the "
+               "task never runs";
+    }
+    return std::nullopt;
+}
+
+// The value that choosing `option` answers; none when its "associatedValue" gives none.
+std::optional<pf::Value> optionValue(const OVWMInputOption& option) {
+    return option.associatedValue ? ov::valueInJsonText(*option.associatedValue) : std::nullopt;
+}
+
+// The longest list of option values a warning names before it counts the rest.
+constexpr std::size_t kNamedOptionValues = 6;
+
+// The values of `options` as a warning names them: 'true, false and "maybe"', "none" for an
+// option that answers no value.
+std::string optionValues(const std::vector<OVWMInputOption>& options) {
+    std::vector<std::string> values;
+    const std::size_t named = std::min(options.size(), kNamedOptionValues);
+    for (std::size_t i = 0; i < named; ++i) {
+        std::string text = "none";
+        if (const auto value = optionValue(options[i])) {
+            if (auto json = pf::writeJson(*value); json.ok()) {
+                text = pf::excerpt(json.value());
+            }
+        }
+        values.push_back(std::move(text));
+    }
+    if (options.size() > named) {
+        values.push_back(std::to_string(options.size() - named) + " more");
+    }
+    return listed(values);
+}
+
+// True when `options` are the two of a yes/no question: one valued true and one valued false.
+bool isYesNoPair(const std::vector<OVWMInputOption>& options) {
+    if (options.size() != 2) {
+        return false;
+    }
+    const auto first = optionValue(options[0]);
+    const auto second = optionValue(options[1]);
+    const std::optional<bool> a = first ? first->asBool() : std::nullopt;
+    const std::optional<bool> b = second ? second->asBool() : std::nullopt;
+    return a && b && *a != *b;
+}
+
 // True when `text` may hold a placeholder ("<name>"), which the engine fills from the bot
 // context before the bubble reads the text.
 bool mayHoldPlaceholder(std::string_view text) {
     const std::size_t open = text.find('<');
     return open != std::string_view::npos && text.find('>', open + 1) != std::string_view::npos;
+}
+
+// True when `url` is a plain http address of a host other than a loopback one (127.0.0.0/8,
+// ::1, localhost). The image loader loads https, and plain http only from a loopback host when
+// the host application's HTTP policy allows it: such an address is never loaded, whatever the
+// policy.
+bool isPlainHttpAwayFromLoopback(const pf::Url& url) {
+    std::string scheme = url.scheme().value_or("");
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (scheme != "http") {
+        return false;
+    }
+    const std::string host = url.host().value_or("");
+    return host != "localhost" && host != "::1" && !host.starts_with("127.");
 }
 
 // The longest list of nodes a loop's warning names before it counts the rest.
@@ -363,6 +448,9 @@ std::vector<std::string> OVWMBot::unsupportedValues() const {
                             " has no \"messageId\": a conversation that reaches it ends there, or goes on "
                             "to the node's next bot, so " +
                             listed(unplayed));
+        }
+        if (const auto unrun = unrunHostTask(*this, node)) {
+            found.push_back(nodeElement(node) + " " + *unrun);
         }
     }
     for (const OVWMRule& rule : rules) {
@@ -457,6 +545,14 @@ std::vector<std::string> OVWMBot::unsupportedValues() const {
                                 "question offers nothing to choose");
             }
         }
+        if (!options.empty() && input.type &&
+            *input.type == ov::rawValue(InputConstants::InputType::boolean) && !asksHostForOptions(input) &&
+            !isYesNoPair(options)) {
+            found.push_back(namedElement("input", input.id) + " of type \"boolean\" has options valued " +
+                            optionValues(options) +
+                            ", not one valued true and one valued false: its question shows them as buttons, "
+                            "not as a yes or no");
+        }
         if (!input.contextKey) {
             found.push_back(namedElement("input", input.id) +
                             " has no \"contextKey\": its answer is saved under no name in the bot context, "
@@ -487,6 +583,7 @@ std::vector<std::string> OVWMBot::unshownImageTexts(const OVWMMessage& message) 
     std::unordered_set<const OVWMStringTranslation*> seen;
     std::vector<const std::string*> notAddresses;
     std::vector<const std::string*> notWebAddresses;
+    std::vector<const std::string*> plainHttp;
     for (const OVWMLocalizedString* variant : getLocalizedStrings(set->localizedStringIds)) {
         for (const OVWMStringTranslation* translation :
              getStringTranslations(variant->stringTranslationIds)) {
@@ -501,6 +598,8 @@ std::vector<std::string> OVWMBot::unshownImageTexts(const OVWMMessage& message) 
                 notAddresses.push_back(&text);
             } else if (!url->isHttpOrHttps()) {
                 notWebAddresses.push_back(&text);
+            } else if (isPlainHttpAwayFromLoopback(*url)) {
+                plainHttp.push_back(&text);
             }
         }
     }
@@ -524,6 +623,12 @@ std::vector<std::string> OVWMBot::unshownImageTexts(const OVWMMessage& message) 
         found.push_back(phrase(notWebAddresses, "a web address (http or https)",
                                "web addresses (http or https)",
                                "shows the placeholder picture of an image that fails to load"));
+    }
+    if (!plainHttp.empty()) {
+        found.push_back(phrase(plainHttp, "an https address", "https addresses",
+                               "shows the placeholder picture of an image that fails to load, as the image "
+                               "loader loads plain http only from a loopback address, and only when the "
+                               "host allows it"));
     }
     return found;
 }

@@ -92,17 +92,24 @@ public:
     // - a node without "messageId" that is not rule-only and has an input, a default next node
     //   or a host task: the bot ends there (or hands over to the node's next bot), so none of
     //   them plays;
+    // - a node whose host task ("asyncTaskId") never runs: a rule-only node (the bot passes
+    //   through it without writing a message), and a node whose input takes its options from the
+    //   host (a choice with "isWithDynamicOptions" and a "contextKey"), as its message asks the
+    //   host for those options instead;
     // - a condition without "attribute" or "operator", an operator that names no Operator, and,
     //   unless the operator is an existence operator, a condition that gives no operand: no
     //   "value", a value that is not JSON, or JSON that is not an object with a "value" member
     //   (read as the rule evaluator reads it); a condition is named by its place in its rule;
     // - a message without "type" or of a type whose bubble the chat does not show, and an
-    //   "image" message without a text or with a text that is not an address;
+    //   "image" message without a text, with a text that is not a web address, or with a plain
+    //   http address of a host that is not a loopback one (the image loader never loads it);
     // - an input without "type" (its message does not wait), a type that names neither an
     //   input kind nor a keyboard type, "params" that are not the JSON text of an object, an
     //   option whose "associatedValue" is missing or is not the JSON text of an object with a
     //   "value" member (choosing it answers no value), a choice without options that does not
-    //   get any from the host, and an input without "contextKey" (its answer is not saved);
+    //   get any from the host, a "boolean" whose options are not one valued true and one valued
+    //   false (its question shows them as buttons) unless the host is asked for its options, and
+    //   an input without "contextKey" (its answer is not saved);
     // - each loop of nodes that nothing breaks (ov::loopsThatNothingBreaks), and each loop of
     //   rule-only nodes (ov::loopsOfRuleOnlyNodes), naming up to six of its nodes.
     // Such a bot still plays; these are what its author would otherwise find only as a wrong
@@ -119,7 +126,8 @@ private:
     const OVWMNode* getFirstNode() const;
     // What keeps the bubble of an "image" message from showing a picture, as ends of phrases
     // ('has no "textId": ...'): no text ("??"), texts it may draw that are not addresses ("??"),
-    // or addresses that are not web addresses (the loading placeholder stays); none when every
-    // text is a web address or holds a placeholder, which is filled before the bubble reads it.
+    // addresses that are not web addresses, or plain http addresses of hosts that are not
+    // loopback ones (the loading placeholder stays); none when every text is an address the image
+    // loader may load or holds a placeholder, which is filled before the bubble reads it.
     std::vector<std::string> unshownImageTexts(const OVWMMessage& message) const;
 };

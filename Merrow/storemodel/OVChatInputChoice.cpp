@@ -55,9 +55,17 @@ std::optional<OVChoiceInputType> OVChatInputChoice::choiceInputType() const {
         auto positive = live.size() == 2 ? firstValued(live, true) : nullptr;
         auto negative = live.size() == 2 ? firstValued(live, false) : nullptr;
         if (!positive || !negative) {
+            // Such options make no yes/no question; offered as buttons, each answering with
+            // itself, they can still be chosen.
+            if (live.empty()) {
+                ov::logWarning("ChatInput Choice \"boolean\" has no options; no input is shown");
+                return std::nullopt;
+            }
             ov::logWarning(
-                "ChatInput Choice \"boolean\" needs two options valued true and false; no input is shown");
-            return std::nullopt;
+                "ChatInput Choice \"boolean\" needs two options valued true and false; its options are "
+                "shown as buttons");
+            return OVChoiceInputType::Buttons{getSimpleObjects(), sortOptionsAlphabetically(),
+                                              isListWithSearchField()};
         }
         return OVChoiceInputType::Boolean{positive->toSimpleObject(), negative->toSimpleObject()};
     }

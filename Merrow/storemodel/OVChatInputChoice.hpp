@@ -47,8 +47,9 @@ public:
     // The options not marked deleted, in list order, as selectable items.
     std::vector<std::shared_ptr<OVSimpleObject>> getSimpleObjects() const;
     // The choice kind of the stored `type`; none (with a warning logged) for a type that is
-    // none of the four words, and for a "boolean" record without exactly two live options,
-    // one valued true and one valued false.
+    // none of the four words and for a "boolean" record without live options. A "boolean"
+    // record whose live options are not exactly two, one valued true and one valued false, is
+    // offered as buttons (with a warning logged): each option answers itself.
     std::optional<OVChoiceInputType> choiceInputType() const;
     // choiceInputType() as the message input type for `placeholder`; `none` when it has no kind.
     OVMessageInputType messageInputType() const;

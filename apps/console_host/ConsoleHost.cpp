@@ -22,6 +22,7 @@
 #include "Merrow/storemodel/OVChatInputOption.hpp"
 #include "Merrow/storemodel/OVChatInputPicture.hpp"
 #include "Merrow/storemodel/OVChatMessage.hpp"
+#include "Merrow/storemodel/OVChoiceInputType.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
 #include "apps/console_host/SampleHostAnswers.hpp"
 #include "platform/runtime/Bundle.hpp"
@@ -589,7 +590,10 @@ bool ConsoleHost::writeAnswer(const OVChatMessage& question, const std::string& 
         for (std::size_t index : *picked) {
             items.push_back(options[index]->toSimpleObject());
         }
-        if (choice->type() == "boolean") {
+        // A yes/no answer only to a yes/no question: the options of a "boolean" that are not one
+        // valued true and one valued false are buttons, each answering itself.
+        const auto kind = choice->choiceInputType();
+        if (kind && kind->as<OVChoiceInputType::Boolean>()) {
             auto value = options[picked->front()]->associatedValueValue();
             content = OVMessageContent::Boolean{value && value->asBool().value_or(false), items.front()};
         } else {

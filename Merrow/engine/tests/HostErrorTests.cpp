@@ -10,10 +10,13 @@
 
 #include "Merrow/botmodel/Stringify.hpp"
 #include "Merrow/engine/tests/EngineFixture.hpp"
+#include "platform/net/HttpClient.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/QuotedExcerpts.hpp"
+#include "platform/testkit/net/ScriptedTransport.hpp"
+#include "platform/values/Url.hpp"
 
 using namespace engine_test;
 
@@ -347,6 +350,38 @@ void ruleOnlyLoop(pf::Value& document, int count) {
     }
 }
 
+// The question i2 of hostErrorBot() as a "boolean" whose options answer `values` (JSON texts
+// of the values; none: an option without "associatedValue").
+void booleanWithValues(pf::Value& document, const std::vector<std::optional<std::string>>& values) {
+    pf::Value options = pf::Value(pf::Array{});
+    for (const auto& value : values) {
+        pf::Value option = pf::Value::object();
+        if (value) {
+            option["associatedValue"] = R"({"value": )" + *value + "}";
+        }
+        options.push_back(option);
+    }
+    greeterInput(document)["type"] = "boolean";
+    greeterInput(document)["options"] = options;
+}
+
+// The question i2 of hostErrorBot() as buttons whose options come from the host, on node n2,
+// which also names the host task "refresh".
+void hostTaskBesideHostOptions(pf::Value& document) {
+    greeterInput(document)["type"] = "buttons";
+    greeterInput(document)["params"] = R"({"isWithDynamicOptions": true})";
+    nodeAt(document, 1)["asyncTaskId"] = "refresh";
+}
+
+// n1 leads to the rule-only node "r" (an unconditional rule on to n2), which names the host
+// task "refresh".
+void hostTaskOnARuleOnlyNode(pf::Value& document) {
+    nodeAt(document, 0)["defaultNextNodeId"] = "r";
+    const std::size_t r = addNode(document, "r", 1.5);
+    addRuleTo(document, r, "on", "n2", false);
+    nodeAt(document, r)["asyncTaskId"] = "refresh";
+}
+
 // The message m1 of hostErrorBot() as an image whose text is `text`.
 void imageWithText(pf::Value& document, const std::string& text) {
     (*document["messages"].asArray())[0]["type"] = "image";
@@ -631,6 +666,66 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
              (*d["rules"].asArray()).back()["priority"] = -1;
          },
          {}},
+        // Host tasks that never run.
+        {"a host task beside a question", [](pf::Value& d) { nodeAt(d, 1)["asyncTaskId"] = "refresh"; }, {}},
+        {"a host task beside a question whose options come from the host",
+         hostTaskBesideHostOptions,
+         {"greeter.json: node \"n2\" names the host task \"refresh\", and its input \"i2\" takes its options "
+          "from the host: its message asks the host for the options only, so the task never runs."}},
+        {"a host task beside a question that would take its options from the host without a context key",
+         [](pf::Value& d) {
+             hostTaskBesideHostOptions(d);
+             greeterInput(d)["options"] =
+                 pf::Array{pf::Value(pf::Object{{"associatedValue", R"({"value": 1})"}})};
+             eraseMember(greeterInput(d), "contextKey");
+         },
+         {"greeter.json: input \"i2\" has no \"contextKey\": its answer is saved under no name in the bot "
+          "context, so no rule sees it and a placeholder meant for it stays as written."}},
+        {"a host task on a rule-only node",
+         hostTaskOnARuleOnlyNode,
+         {"greeter.json: node \"r\" is rule-only (rules without a message or input) and names the host task "
+          "\"refresh\": the bot passes through it without writing a message, so the task never runs."}},
+        // Yes/no questions that are not.
+        {"a boolean of true and false",
+         [](pf::Value& d) {
+             booleanWithValues(d, {"false", "true"});
+         },
+         {}},
+        {"a boolean of three options",
+         [](pf::Value& d) {
+             booleanWithValues(d, {"true", "false", R"("maybe")"});
+         },
+         {"greeter.json: input \"i2\" of type \"boolean\" has options valued true, false and \"maybe\", not "
+          "one "
+          "valued true and one valued false: its question shows them as buttons, not as a yes or no."}},
+        {"a boolean of two options valued true",
+         [](pf::Value& d) {
+             booleanWithValues(d, {"true", "true"});
+         },
+         {"greeter.json: input \"i2\" of type \"boolean\" has options valued true and true, not one valued "
+          "true "
+          "and one valued false: its question shows them as buttons, not as a yes or no."}},
+        {"a boolean of text values",
+         [](pf::Value& d) {
+             booleanWithValues(d, {R"("yes")", R"("no")"});
+         },
+         {"greeter.json: input \"i2\" of type \"boolean\" has options valued \"yes\" and \"no\", not one "
+          "valued "
+          "true and one valued false: its question shows them as buttons, not as a yes or no."}},
+        {"a boolean with an option without value",
+         [](pf::Value& d) {
+             booleanWithValues(d, {"true", std::nullopt});
+         },
+         {"greeter.json: option 2 of input \"i2\" has no \"associatedValue\": choosing it answers no value.",
+          "greeter.json: input \"i2\" of type \"boolean\" has options valued true and none, not one valued "
+          "true "
+          "and one valued false: its question shows them as buttons, not as a yes or no."}},
+        {"a boolean whose options come from the host",
+         [](pf::Value& d) {
+             booleanWithValues(d, {"true", "false", R"("maybe")"});
+             greeterInput(d)["params"] = R"({"isWithDynamicOptions": true})";
+         },
+         {}},
         // Choices with nothing to choose.
         {"buttons without options",
          [](pf::Value& d) { greeterInput(d)["type"] = "buttons"; },
@@ -671,6 +766,16 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
         {"an image whose address is plain http",
          [](pf::Value& d) { imageWithText(d, "http://127.0.0.1/a.png"); },
          {}},
+        {"an image whose address is plain http to a loopback host written in capitals",
+         [](pf::Value& d) { imageWithText(d, "HTTP://localhost:8080/a.png"); },
+         {}},
+        {"an image whose address is plain http away from the machine",
+         [](pf::Value& d) { imageWithText(d, "http://example.com/cat.png"); },
+         {"greeter.json: message \"m1\" of type \"image\" has the text \"http://example.com/cat.png\", which "
+          "is "
+          "not an https address: its bubble shows the placeholder picture of an image that fails to load, as "
+          "the image loader loads plain http only from a loopback address, and only when the host allows "
+          "it."}},
         {"an image whose address is a file name",
          [](pf::Value& d) { imageWithText(d, "cat.png"); },
          {"greeter.json: message \"m1\" of type \"image\" has the text \"cat.png\", which is not a web "
@@ -802,6 +907,19 @@ protected:
         return texts;
     }
 
+    // Registers hostErrorBot() whose message m1 is an image with the text `text`, expecting one
+    // warning holding `warned`, plays it until its question and gives the address that the image
+    // message asks the image loader for.
+    std::string playedImageAddress(const std::string& text, const std::string& warned) {
+        registerWarned([&](pf::Value& d) { imageWithText(d, text); }, warned);
+        const std::string id = create("greeter");
+        EXPECT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 60));
+        const OVMessageContent content = conversation(id)->messages().at(0)->messageContent();
+        const auto* image = content.as<OVMessageContent::Image>();
+        EXPECT_NE(image, nullptr) << "an address of any kind is an image to load";
+        return image && image->image.url() ? image->image.url()->absoluteString() : std::string();
+    }
+
     int m_build = 0;
 };
 
@@ -898,16 +1016,86 @@ TEST_F(PlayedWarningTest, anImageMessageWhoseTextIsNoAddressReadsQuestionMarks) 
 
 TEST_F(PlayedWarningTest, anImageMessageWhoseTextIsNoWebAddressAsksTheLoaderForAPictureItNeverLoads) {
     ASSERT_TRUE(manager()->initialize(delegate, false).ok());
-    registerWarned([](pf::Value& d) { imageWithText(d, "cat.png"); },
-                   "its bubble shows the placeholder picture");
+    const std::string address = playedImageAddress("cat.png", "its bubble shows the placeholder picture");
+    EXPECT_EQ(address, "cat.png");
+    EXPECT_FALSE(pf::Url::parse(address)->isHttpOrHttps()) << "the image loader loads web addresses only";
+}
+
+TEST_F(PlayedWarningTest, anImageMessageWithAPlainHttpAddressAwayFromTheMachineIsNeverLoaded) {
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    const std::string address =
+        playedImageAddress("http://example.com/cat.png",
+                           "its bubble shows the placeholder picture of an image that fails to load");
+    EXPECT_EQ(address, "http://example.com/cat.png");
+    // The image loader fetches through the HTTP client, whose policy refuses the address
+    // before any request, whether or not the host allows plain http to loopback addresses.
+    for (const bool loopbackAllowed : {false, true}) {
+        auto transport = std::make_shared<pf::test::ScriptedTransport>();
+        transport->answer(pf::HttpMethod::Get, "/cat.png", 200, "picture");
+        pf::HttpClient client(transport);
+        pf::HttpPolicy policy;
+        policy.allowInsecureLoopback = loopbackAllowed;
+        client.setPolicy(policy);
+        std::optional<pf::HttpOutcome> outcome;
+        client.send(pf::HttpRequest{pf::HttpMethod::Get, address}, pf::mainExecutor(),
+                    [&](pf::HttpOutcome got) { outcome = std::move(got); });
+        ASSERT_TRUE(playUntil([&] { return outcome.has_value(); }, 10));
+        EXPECT_FALSE(outcome->ok()) << loopbackAllowed;
+        EXPECT_TRUE(transport->requests().empty()) << loopbackAllowed;
+    }
+}
+
+TEST_F(PlayedWarningTest, aHostTaskOnARuleOnlyNodeOrBesideOptionsFromTheHostIsNeverRun) {
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    delegate->optionsAnswer = OVWorkflowManagerDataSourceResponse::customInputOptions(
+        {OVInputOption("Ann", std::nullopt, std::nullopt, OVInputOptionItemValueType::string("ann"))});
+    struct Case {
+        const char* name;
+        std::function<void(pf::Value&)> edit;
+        std::string warned;
+        std::vector<std::string> optionRequests;
+    };
+    const std::vector<Case> cases = {
+        {"a rule-only node", hostTaskOnARuleOnlyNode, "is rule-only", {}},
+        {"options from the host", hostTaskBesideHostOptions, "asks the host for the options only", {"name"}},
+    };
+    for (const Case& c : cases) {
+        delegate->optionRequests.clear();
+        registerWarned(c.edit, c.warned);
+        const std::string id = create("greeter");
+        ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 60)) << c.name;
+        EXPECT_EQ(shownTexts(id), (std::vector<std::string>{"Hello.", "What is your name?"})) << c.name;
+        EXPECT_EQ(delegate->optionRequests, c.optionRequests) << c.name;
+        answer(id, sampleAnswer(*pendingQuestion(id)));
+        ASSERT_TRUE(playUntil([&] { return !conversation(id)->botRunning(); }, 60)) << c.name;
+        EXPECT_TRUE(delegate->taskRequests.empty()) << c.name;
+    }
+}
+
+TEST_F(PlayedWarningTest, aBooleanWhoseOptionsAreNotAYesAndANoOffersThemAsButtons) {
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    registerWarned(
+        [](pf::Value& d) {
+            booleanWithValues(d, {"true", "false", R"("maybe")"});
+            for (pf::Value& option : *greeterInput(d)["options"].asArray()) {
+                option["titleId"] = "ab1";
+            }
+        },
+        "its question shows them as buttons, not as a yes or no");
     const std::string id = create("greeter");
     ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 60));
-    const OVMessageContent content = conversation(id)->messages().at(0)->messageContent();
-    const auto* image = content.as<OVMessageContent::Image>();
-    ASSERT_NE(image, nullptr) << "an address of another kind is still an image to load";
-    ASSERT_TRUE(image->image.url());
-    EXPECT_EQ(image->image.url()->absoluteString(), "cat.png");
-    EXPECT_FALSE(image->image.url()->isHttpOrHttps()) << "the image loader loads web addresses only";
+    auto choice = pendingQuestion(id)->inputChoice();
+    ASSERT_NE(choice, nullptr);
+    const OVMessageInputType offered = choice->messageInputType();
+    ASSERT_NE(offered.as<OVMessageInputType::MultipleButton>(), nullptr) << "buttons, not a yes/no keyboard";
+    const auto& buttons = offered.as<OVMessageInputType::MultipleButton>()->content;
+    ASSERT_EQ(buttons.size(), 3u);
+    // A button answers as the button keyboard does: the chosen option itself.
+    answer(id, OVMessageContent::MultipleObject{{buttons[2]}});
+    ASSERT_TRUE(playUntil([&] { return !conversation(id)->botRunning(); }, 60));
+    const pf::Object context = conversation(id)->botContextValue();
+    ASSERT_EQ(context.count("name"), 1u);
+    EXPECT_EQ(context.at("name").find("value")->asArray()->at(0).asString(), "maybe");
 }
 
 // The bot file is outside data: an error or a warning quotes it as a short excerpt, escaped,

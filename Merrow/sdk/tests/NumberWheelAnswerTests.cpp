@@ -4,17 +4,13 @@
 // and the bar showed.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include "Merrow/chatscreen/tests/ChatScreenFixture.hpp"
 #include "Merrow/pickers/OVCustomNumberInputKeyboard.hpp"
 #include "Merrow/pickers/OVCustomWheelInputViewController.hpp"
-#include "Merrow/sdk/MerrowSDK.hpp"
+#include "Merrow/sdk/tests/BotFileScreenFixture.hpp"
 #include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/controls/UIPickerView.hpp"
 
-using namespace chatscreen_test;
+using namespace sdk_test;
 
 namespace {
 
@@ -41,35 +37,13 @@ constexpr const char* kRatingBot = R"({
                          {"id": "t-unit", "languageCode": "en", "text": "stars"}]
 })";
 
-class NumberWheelAnswerTest : public EngineChatScreenTest {
+class NumberWheelAnswerTest : public sdk_test::BotFileScreenTest {
 protected:
-    NumberWheelAnswerTest() {
-        const auto folder = pf::Sandbox::current()->documents() / "host-bots";
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / "rating.json") << kRatingBot;
-        pf::Bundle::setMain(pf::Bundle::fromDirectory("main", "com.example.host", folder));
-        EXPECT_TRUE(
-            OVManager::shared()->registerBot("rating", OVBotFetchingStrategy::offline("rating.json")).ok());
-        ov::installScreens();
-    }
-
-    std::shared_ptr<OVChatMessageViewController> openRating() {
-        std::shared_ptr<OVChatMessageViewController> screen;
-        OVManager::shared()->controller(
-            OVChatConversation("rating", "rating-conversation"), nullptr, host,
-            [&](std::shared_ptr<OVChatMessageViewController> made, std::optional<pf::Error> error) {
-                EXPECT_FALSE(error) << error->localizedDescription;
-                screen = std::move(made);
-            });
-        if (screen) {
-            show(screen);
-        }
-        return screen;
-    }
+    NumberWheelAnswerTest() { registerBotFile("rating", kRatingBot); }
 };
 
 TEST_F(NumberWheelAnswerTest, aRatingSentWithoutTurningTheWheelIsStoredAsTheValueShown) {
-    auto screen = openRating();
+    auto screen = open("rating", "rating-conversation");
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(playUntil([&] { return screen->currentKeyboardInput != nullptr; }));
     auto keyboard = std::dynamic_pointer_cast<OVCustomNumberInputKeyboard>(screen->currentKeyboardInput);

@@ -330,6 +330,9 @@ TEST_F(InputKinds, eachChoiceTypeBuildsItsInput) {
     const auto no = botOption("ab-no", R"({"value": false})");
     const auto web = botOption("ab-web", R"({"value": "w"})");
     const auto untitled = botOption(std::nullopt, R"({"value": "u"})");
+    const auto maybe = botOption("ab-web", R"({"value": "maybe"})");
+    const auto yesText = botOption("ab-yes", R"({"value": "yes"})");
+    const auto noText = botOption("ab-no", R"({"value": "no"})");
     struct Case {
         const char* type;
         const char* params;
@@ -342,6 +345,32 @@ TEST_F(InputKinds, eachChoiceTypeBuildsItsInput) {
     const auto fixed = OVInputLayoutMode::fixeSizeKeyboard;
     const std::vector<Case> cases = {
         {"boolean", "{}", {no, yes}, "boolean", "OVBooleanInputKeyboard(#1:Yes, #0:No)", fixed},
+        // Options that make no yes/no question are offered as buttons, each answering itself.
+        {"boolean",
+         "{}",
+         {yes, no, maybe},
+         "buttons",
+         "OVBasicInputPickerController([#0:Yes,#1:No,#2:https://example.com/a.png], sortAlpha: false, "
+         "list(showSearch: false))",
+         drawer},
+        {"boolean",
+         "{}",
+         {yes, yes},
+         "buttons",
+         "OVBasicInputPickerController([#0:Yes,#1:Yes], sortAlpha: false, list(showSearch: false))",
+         drawer},
+        {"boolean",
+         R"({"sortOptionsAlphabetically": true})",
+         {yesText, noText},
+         "buttons",
+         "OVBasicInputPickerController([#0:Yes,#1:No], sortAlpha: true, list(showSearch: false))",
+         drawer},
+        {"boolean",
+         "{}",
+         {yes},
+         "buttons",
+         "OVBasicInputPickerController([#0:Yes], sortAlpha: false, list(showSearch: false))",
+         drawer},
         {"buttons",
          R"({"isListWithSearchField": true})",
          {yes, web},
@@ -414,31 +443,24 @@ TEST_F(InputKinds, deletedOptionsTakePartInNothing) {
                                               botOption("ab-no", R"({"value": false})"),
                                               botOption("ab-yes", R"({"value": true})")};
     auto record = attach<OVChatInputChoice>(in);
-    EXPECT_FALSE(record->choiceInputType().has_value());  // three live options
+    ASSERT_TRUE(record->choiceInputType().has_value());
+    EXPECT_EQ(record->choiceInputType()->description(), "buttons") << "three live options";
     record->options()[0]->setDeleted(true);
     auto kind = record->choiceInputType();
     ASSERT_TRUE(kind.has_value());
+    ASSERT_NE(kind->as<OVChoiceInputType::Boolean>(), nullptr);
     EXPECT_EQ(kind->as<OVChoiceInputType::Boolean>()->positive->id, record->options()[2]->id());
     EXPECT_EQ(record->getSimpleObjects().size(), 2u);
 }
 
-TEST_F(InputKinds, malformedChoicesAskForNothing) {
-    struct Case {
-        const char* type;
-        std::vector<OVWMInputOption> options;
-    };
-    const std::vector<Case> cases = {
-        {"boolean", {botOption("ab-yes", R"({"value": true})")}},
-        {"boolean", {botOption("ab-yes", R"({"value": true})"), botOption("ab-no", R"({"value": "no"})")}},
-        {"boolean", {botOption("ab-yes", R"({"value": true})"), botOption("ab-no", R"({"value": true})")}},
-    };
-    for (const auto& c : cases) {
-        OVWMInput in = input(c.type);
-        in.options = c.options;
-        auto record = attach<OVChatInputChoice>(in);
-        EXPECT_FALSE(record->choiceInputType().has_value());
-        EXPECT_TRUE(record->messageInputType().isNone());
-    }
+TEST_F(InputKinds, aBooleanWithoutLiveOptionsAndAnUnknownChoiceTypeAskForNothing) {
+    OVWMInput in = input("boolean");
+    in.options = std::vector<OVWMInputOption>{botOption("ab-yes", R"({"value": true})")};
+    auto record = attach<OVChatInputChoice>(in);
+    record->options()[0]->setDeleted(true);
+    EXPECT_FALSE(record->choiceInputType().has_value());
+    EXPECT_TRUE(record->messageInputType().isNone());
+    EXPECT_TRUE(attach<OVChatInputChoice>(input("boolean"))->messageInputType().isNone());
     OVChatInputChoice imported;
     imported.setType("Buttons");
     EXPECT_FALSE(imported.choiceInputType().has_value());
