@@ -97,4 +97,29 @@ TEST_F(HostHomeTest, anApplicationWithoutIdentifierIsToldAtInitialize) {
     manager()->stop();
 }
 
+// An empty home names no folder: the host is told at initialize(), as without an identifier,
+// and nothing is kept anywhere until it names one.
+TEST_F(HostHomeTest, anEmptyHomeIsToldAtInitialize) {
+    pf::Bundle::setMain(
+        pf::Bundle::fromDirectory("main", "com.example.a", pf::Bundle::resourcesRoot() / "bots"));
+    pf::Sandbox::setHome("");
+    auto started = manager()->initialize({}, false);
+    ASSERT_FALSE(started.ok());
+    const std::string expected =
+        "The home given to pf::Sandbox::setHome() is empty: name the folder that keeps the application's "
+        "data.";
+    EXPECT_EQ(started.error().localizedDescription, expected);
+    std::optional<pf::Error> failure;
+    manager()->createNewChatConversation(
+        "welcome", std::nullopt, {},
+        [&](std::optional<std::string>, std::optional<pf::Error> error) { failure = error; });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->localizedDescription, expected);
+    EXPECT_FALSE(std::filesystem::exists(data)) << "nothing written to the data folder";
+
+    pf::Sandbox::setHome(data / "own");
+    EXPECT_TRUE(manager()->initialize({}, false).ok());
+    manager()->stop();
+}
+
 }  // namespace
