@@ -357,8 +357,11 @@ void OVManager::controller(const OVChatConversation& chatConversation,
         // The screen and the default theme are made of the framework's resources; without them
         // the host is told, and no theme is installed.
         auto missing = ov::merrowResourcesError();
-        if (!missing && !appearance) {
-            missing = OVAppearance::defaultAppearanceResourcesError();
+        if (!missing) {
+            // A theme the host gives that lacks a part the screens draw with is refused here,
+            // rather than when a bubble or an input first needs it.
+            missing = appearance ? appearance->incompleteThemeError()
+                                 : OVAppearance::defaultAppearanceResourcesError();
         }
         if (missing) {
             if (completion) {

@@ -112,7 +112,8 @@ public:
     // default theme) is installed before the screen is made. Without a registered screen
     // factory the completion gets an error that names ov::installScreens() (the conversation
     // stays created); so it does, with no theme installed, when the framework's resources or
-    // those of the default theme (when no theme is given) are missing. Creating, running and
+    // those of the default theme (when no theme is given) are missing, and when the given theme
+    // lacks a part the screens draw with (OVAppearance::incompleteThemeError()). Creating, running and
     // restarting a conversation fail with notReadyError() while there is one.
     void controller(const OVChatConversation& chatConversation, std::shared_ptr<OVAppearance> appearance,
                     std::weak_ptr<OVChatMessageViewControllerDelegate> delegate, ScreenCompletion completion);
