@@ -210,6 +210,9 @@ std::shared_ptr<OVTypingAnimation> OVAppearance::defaultTypingAnimation(const pf
         defaultThemePackagingFault(typingAnimationDescription());
     }
     auto animation = OVTypingAnimation::initWithJsonPath(path->string(), pf::Size{44, 20});
+    if (!animation) {
+        defaultThemePackagingFault(typingAnimationDescription() + " cannot be read");
+    }
     animation->changeColor(kLoadingAnimationFirstColor, color);
     animation->changeColor(kLoadingAnimationSecondColor, color.withAlphaComponent(0.7));
     return animation;
