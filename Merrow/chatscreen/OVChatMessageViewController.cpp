@@ -203,7 +203,8 @@ std::shared_ptr<OVChatMessageViewController> OVChatMessageViewController::contro
 
 std::shared_ptr<OVChatMessageViewController> OVChatMessageViewController::controller(
     const std::string& chatConversationId, std::weak_ptr<OVChatMessageViewControllerDelegate> delegate) {
-    auto stored = OVManager::defaultStore()->object<OVChatConversation>(chatConversationId);
+    // OVManager::getChatConversation() says on one line why a store that cannot be opened gives none.
+    auto stored = OVManager::shared()->getChatConversation(chatConversationId);
     if (!stored) {
         return nullptr;
     }

@@ -71,7 +71,7 @@ public:
         std::shared_ptr<OVChatConversation> chatConversation,
         std::weak_ptr<OVChatMessageViewControllerDelegate> delegate = {});
     // The screen of the conversation stored under that id in the entry point's store; none
-    // when there is no such conversation.
+    // when there is no such conversation, or when the store cannot be opened (one error line).
     static std::shared_ptr<OVChatMessageViewController> controller(
         const std::string& chatConversationId,
         std::weak_ptr<OVChatMessageViewControllerDelegate> delegate = {});

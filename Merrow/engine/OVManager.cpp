@@ -60,6 +60,29 @@ void requireMainThread(std::string_view call) {
     }
 }
 
+// The engine store, opened if it is not yet. When it cannot be opened (the home in use by
+// another process, a home that cannot be written) the error says what `refused` could not do
+// and why, on one line; the next call tries again.
+pf::Result<std::shared_ptr<pf::Store>> openStore(const std::string& refused) {
+    auto opened = ov::openWorkflowManager();
+    if (!opened) {
+        return ov::localizedError(
+            refused + ": the store cannot be opened: " + oneLine(opened.error().localizedDescription));
+    }
+    return opened.value();
+}
+
+// The same for calls that have no result to carry the error: it is written as one error line,
+// and the call does nothing.
+std::shared_ptr<pf::Store> storeOrSay(const std::string& refused) {
+    auto opened = openStore(refused);
+    if (!opened) {
+        pf::trace(opened.error().localizedDescription, pf::LogLevel::Error);
+        return nullptr;
+    }
+    return opened.value();
+}
+
 // True when the bot library holds a build of the bundled bot's uuid and build whose document
 // differs from it: the library keeps its first copy of a build, so an edited file whose build
 // was not raised is never played.
@@ -108,7 +131,9 @@ std::shared_ptr<pf::Store> OVManager::defaultStore() {
 std::shared_ptr<OVChatConversation> OVManager::getChatConversation(
     const std::string& chatConversationId) const {
     requireMainThread("getChatConversation");
-    return defaultStore()->object<OVChatConversation>(chatConversationId);
+    auto store =
+        storeOrSay("The conversation " + pf::quotedExcerpt(chatConversationId) + " cannot be looked up");
+    return store ? store->object<OVChatConversation>(chatConversationId) : nullptr;
 }
 
 // ---- bots ----
@@ -269,9 +294,8 @@ pf::Result<void> OVManager::start() {
     // The store is opened first: one that cannot be opened (in use by another process,
     // read-only, damaged) is reported, and the engine does not start, rather than the program
     // stopping at the engine's first use of it.
-    if (auto opened = ov::openWorkflowManager(); !opened) {
-        return fail(ov::localizedError("The conversations cannot run: the store cannot be opened: " +
-                                       oneLine(opened.error().localizedDescription)));
+    if (auto opened = openStore("The conversations cannot run"); !opened) {
+        return fail(opened.error());
     }
     auto engine = OVWorkflowManager::shared();
     // The entry point answers the start-up processing's requests; the engine reads the bot
@@ -333,8 +357,11 @@ void OVManager::controller(const OVChatConversation& chatConversation,
         // The screen and the default theme are made of the framework's resources; without them
         // the host is told, and no theme is installed.
         auto missing = ov::merrowResourcesError();
-        if (!missing && !appearance) {
-            missing = OVAppearance::defaultAppearanceResourcesError();
+        if (!missing) {
+            // A theme the host gives that lacks a part the screens draw with is refused here,
+            // rather than when a bubble or an input first needs it.
+            missing = appearance ? appearance->incompleteThemeError()
+                                 : OVAppearance::defaultAppearanceResourcesError();
         }
         if (missing) {
             if (completion) {
@@ -355,7 +382,14 @@ void OVManager::controller(const OVChatConversation& chatConversation,
         }
         completion(screen, std::nullopt);
     };
-    if (getChatConversation(id)) {
+    auto store = openStore("The conversation screen cannot be made");
+    if (!store) {
+        if (completion) {
+            completion(nullptr, store.error());
+        }
+        return;
+    }
+    if (store.value()->object<OVChatConversation>(id)) {
         makeScreen(id);
         return;
     }
@@ -424,6 +458,12 @@ void OVManager::restartChatConversation(const std::string& chatConversationId,
                                         const std::vector<OVContextObject>& contextUpdate,
                                         bool replaceContext, ErrorCompletion completion) {
     requireMainThread("restartChatConversation");
+    // Not ready (a store that cannot be opened included) is said as such, not as a missing
+    // conversation.
+    if (auto notReady = notReadyError()) {
+        call(completion, std::move(notReady));
+        return;
+    }
     auto conversation = getChatConversation(chatConversationId);
     if (!conversation) {
         call(completion,
@@ -488,12 +528,16 @@ void OVManager::runBot(const std::string& chatConversationId, const std::string&
 
 void OVManager::clearChatConversation(const std::string& chatConversationId) {
     requireMainThread("clearChatConversation");
-    auto conversation = getChatConversation(chatConversationId);
+    auto store =
+        storeOrSay("The conversation " + pf::quotedExcerpt(chatConversationId) + " cannot be cleared");
+    if (!store) {
+        return;
+    }
+    auto conversation = store->object<OVChatConversation>(chatConversationId);
     if (!conversation) {
         return;
     }
     auto copy = pf::Record::initCopy<OVChatConversation>(*conversation);
-    auto store = defaultStore();
     auto deleted = store->write([&] { store->delete_(conversation); });
     if (!deleted.ok()) {
         ov::logError("The conversation could not be deleted.", deleted.error());
@@ -509,8 +553,11 @@ void OVManager::clearChatConversation(const std::string& chatConversationId) {
 
 void OVManager::clearData() {
     requireMainThread("clearData");
+    auto store = storeOrSay("The store cannot be emptied");
+    if (!store) {
+        return;
+    }
     stop();
-    auto store = defaultStore();
     if (auto cleared = store->write([&] { store->deleteAll(); }); !cleared.ok()) {
         ov::logError("The store could not be emptied.", cleared.error());
     } else {
@@ -522,6 +569,9 @@ void OVManager::clearData() {
 
 std::optional<pf::Data> OVManager::exportChatConversation(const std::string& chatConversationId) const {
     requireMainThread("exportChatConversation");
+    if (!storeOrSay("The conversation " + pf::quotedExcerpt(chatConversationId) + " cannot be exported")) {
+        return std::nullopt;
+    }
     return OVJSONSerializer::exportChatConversation(chatConversationId);
 }
 
@@ -529,12 +579,20 @@ pf::Result<std::string> OVManager::importChatConversation(const std::optional<pf
     if (auto offMain = offMainThreadError("importChatConversation")) {
         return *offMain;
     }
+    if (auto store = openStore("The conversation cannot be imported"); !store) {
+        // Logged as the import's other refusals are.
+        ov::logWarning(store.error().localizedDescription);
+        return store.error();
+    }
     return OVJSONSerializer::importChatConversation(data);
 }
 
 void OVManager::doRetryOnAChatMessageWithAsyncProcess(const std::string& chatMessageId) {
     requireMainThread("doRetryOnAChatMessageWithAsyncProcess");
-    auto store = defaultStore();
+    auto store = storeOrSay("The message " + pf::quotedExcerpt(chatMessageId) + " cannot be retried");
+    if (!store) {
+        return;
+    }
     auto message = store->object<OVChatMessage>(chatMessageId);
     if (!message) {
         return;

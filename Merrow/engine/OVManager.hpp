@@ -68,7 +68,11 @@ public:
     std::map<std::string, OVBotFetchingStrategy>& registeredBots() { return m_registeredBots; }
     OVTimingConfiguration& timingConfiguration() const { return *m_timingConfiguration; }
 
-    // The engine store.
+    // The engine store. Only for a store that is open (after initialize() succeeded): one that
+    // cannot be opened ends the process. The calls below open it themselves and, when it cannot
+    // be opened (the home in use by another process, a home that cannot be written), return
+    // without acting: with an error that gives the reason initialize() gives where the call has a
+    // result or a completion, else after one error line. Once it can be opened they act again.
     static std::shared_ptr<pf::Store> defaultStore();
     // The stored conversation with that id (also when marked deleted), or null.
     std::shared_ptr<OVChatConversation> getChatConversation(const std::string& chatConversationId) const;
@@ -108,7 +112,8 @@ public:
     // default theme) is installed before the screen is made. Without a registered screen
     // factory the completion gets an error that names ov::installScreens() (the conversation
     // stays created); so it does, with no theme installed, when the framework's resources or
-    // those of the default theme (when no theme is given) are missing. Creating, running and
+    // those of the default theme (when no theme is given) are missing, and when the given theme
+    // lacks a part the screens draw with (OVAppearance::incompleteThemeError()). Creating, running and
     // restarting a conversation fail with notReadyError() while there is one.
     void controller(const OVChatConversation& chatConversation, std::shared_ptr<OVAppearance> appearance,
                     std::weak_ptr<OVChatMessageViewControllerDelegate> delegate, ScreenCompletion completion);

@@ -1,6 +1,9 @@
 #include "Merrow/storemodel/WorkflowManager.hpp"
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "Merrow/botmodel/MerrowObjectID.hpp"
@@ -10,6 +13,7 @@
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/Trace.hpp"
+#include "platform/store/StoreError.hpp"
 #include "platform/store/StoreProvider.hpp"
 
 namespace ov {
@@ -50,10 +54,53 @@ std::shared_ptr<pf::Store> WorkflowManager() {
     return provider->store();
 }
 
+namespace {
+
+// The folder of a store file (the sandbox's Documents), made when it is not there. One that
+// cannot be made, or is not a folder, is said as such, with the system's reason and what to do,
+// rather than as a store file that cannot be created.
+std::optional<pf::Error> storeFolderError(const pf::StoreConfiguration& configuration) {
+    namespace fs = std::filesystem;
+    if (configuration.isInMemory()) {
+        return std::nullopt;
+    }
+    std::error_code ec;
+    const fs::path folder = fs::absolute(configuration.filePath, ec).parent_path();
+    const fs::file_type type = fs::status(folder, ec).type();
+    if (type == fs::file_type::directory) {
+        return std::nullopt;
+    }
+    const auto failure = [&](pf::StoreErrorCode code, const std::string& why, const char* choose) {
+        return pf::Error{pf::kStoreErrorDomain, static_cast<int>(code),
+                         "the folder " + folder.string() + " " + why + ". Choose " + choose +
+                             " with pf::Sandbox::setHome()."};
+    };
+    if (type != fs::file_type::not_found && type != fs::file_type::none && type != fs::file_type::unknown) {
+        return failure(pf::StoreErrorCode::OpenFailed, "cannot be made: a file of that name is in its place",
+                       "another home");
+    }
+    fs::create_directories(folder, ec);
+    if (!ec) {
+        return std::nullopt;
+    }
+    const bool refused = ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
+                         ec == std::errc::read_only_file_system;
+    return failure(refused ? pf::StoreErrorCode::ReadOnly : pf::StoreErrorCode::OpenFailed,
+                   "cannot be made: " + ec.message(),
+                   refused ? "a home that can be written" : "another home");
+}
+
+}  // namespace
+
 pf::Result<std::shared_ptr<pf::Store>> openWorkflowManager() {
     auto provider = pf::StoreProvider::shared();
     if (!provider->hasConfiguration()) {
         workflowManagerConfiguration();
+    }
+    if (!provider->openedStore()) {
+        if (auto folderError = storeFolderError(*provider->configuration())) {
+            return *folderError;
+        }
     }
     return provider->open();
 }

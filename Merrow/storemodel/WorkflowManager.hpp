@@ -39,7 +39,9 @@ pf::StoreConfiguration workflowManagerConfiguration();
 std::shared_ptr<pf::Store> WorkflowManager();
 
 // The same store, or the reason it cannot be opened (pf::StoreErrorCode::InUse when another
-// process or thread has the file, ReadOnly when it cannot be written).
+// process or thread has the file, ReadOnly when it cannot be written). The store file's folder
+// is made when it is not there; one that cannot be made (ReadOnly when the system refused it),
+// or a file in its place, is said with what to do: another home (pf::Sandbox::setHome()).
 pf::Result<std::shared_ptr<pf::Store>> openWorkflowManager();
 
 // A new MerrowObjectID() that no stored record of `classType` has as its id; ids of other

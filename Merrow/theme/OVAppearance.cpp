@@ -1,5 +1,8 @@
 #include "Merrow/theme/OVAppearance.hpp"
 
+#include <cmath>
+#include <utility>
+
 #include "Merrow/botmodel/MerrowObjectID.hpp"
 #include "Merrow/theme/MerrowBundle.hpp"
 #include "NKExtensions/core/ColorHelpers.hpp"
@@ -92,6 +95,45 @@ std::optional<pf::Error> OVAppearance::defaultAppearanceResourcesError() {
         "MERROW_RESOURCES_DIR, or a theme of your own.");
 }
 
+std::optional<pf::Error> OVAppearance::incompleteThemeError() const {
+    std::string missing;
+    if (!bubbleAppearance) {
+        missing = "bubble options (bubbleAppearance)";
+    } else {
+        const auto& options = *bubbleAppearance;
+        const std::pair<const char*, const std::shared_ptr<OVBubbleAppearanceOption>*> styles[] = {
+            {"incomingBubbleAppearance", &options.incomingBubbleAppearance},
+            {"incomingBubbleAppearanceFollowed", &options.incomingBubbleAppearanceFollowed},
+            {"outgoingBubbleAppearance", &options.outgoingBubbleAppearance},
+            {"outgoingBubbleAppearanceFollowed", &options.outgoingBubbleAppearanceFollowed},
+        };
+        for (const auto& [name, style] : styles) {
+            if (!*style) {
+                missing = std::string("the bubble style ") + name;
+            } else if (!(*style)->cellLayoutOption) {
+                missing = std::string("the cell layout option of the bubble style ") + name;
+            }
+            if (!missing.empty()) {
+                break;
+            }
+        }
+        const auto& typing = options.typingAnimation;
+        if (missing.empty() &&
+            (!typing || !typing->size || !(typing->size->height > 0) || !std::isfinite(typing->size->width) ||
+             !std::isfinite(typing->size->height))) {
+            missing = "a typing animation with a size (bubbleAppearance->typingAnimation)";
+        }
+    }
+    if (missing.empty() && !inputAppearance) {
+        missing = "input images (inputAppearance)";
+    }
+    if (missing.empty()) {
+        return std::nullopt;
+    }
+    return ov::localizedError("The theme lacks " + missing +
+                              ": give it one, or give no theme for the default one.");
+}
+
 std::shared_ptr<OVAppearance> OVAppearance::defaultAppearance(
     const pf::UIColor& mainColor, const std::optional<pf::UIColor>& secondaryColor,
     std::optional<std::string> regularFontName, std::optional<std::string> strongFontName) {
@@ -168,6 +210,9 @@ std::shared_ptr<OVTypingAnimation> OVAppearance::defaultTypingAnimation(const pf
         defaultThemePackagingFault(typingAnimationDescription());
     }
     auto animation = OVTypingAnimation::initWithJsonPath(path->string(), pf::Size{44, 20});
+    if (!animation) {
+        defaultThemePackagingFault(typingAnimationDescription() + " cannot be read");
+    }
     animation->changeColor(kLoadingAnimationFirstColor, color);
     animation->changeColor(kLoadingAnimationSecondColor, color.withAlphaComponent(0.7));
     return animation;

@@ -57,6 +57,12 @@ public:
     // there. The entry point asks before it builds the default theme.
     static std::optional<pf::Error> defaultAppearanceResourcesError();
 
+    // Why the chat screens cannot be drawn with this theme: the first part they need that it
+    // lacks (the bubble options, one of the four bubble styles or its cell layout, a typing
+    // animation with a size, the input images), as an error that names it; none when it is
+    // complete. The entry point asks before it installs a theme the host gives.
+    std::optional<pf::Error> incompleteThemeError() const;
+
     // The colours the entry point builds the default theme with when the host gives none.
     static pf::UIColor defaultMainColor();
     static pf::UIColor defaultSecondaryColor();

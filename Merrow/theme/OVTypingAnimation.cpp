@@ -7,6 +7,7 @@
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/Json.hpp"
+#include "platform/runtime/Trace.hpp"
 
 namespace {
 
@@ -29,12 +30,17 @@ std::shared_ptr<OVTypingAnimation> OVTypingAnimation::initWithJsonPath(const std
                                                                        pf::Size size) {
     auto text = pf::FileManager::read(jsonPath);
     if (!text.ok()) {
-        pf::fatal("OVTypingAnimation: cannot read the animation file " + jsonPath + ": " +
-                  text.error().localizedDescription);
+        pf::trace(
+            "OVTypingAnimation: the animation file cannot be read: " + text.error().localizedDescription,
+            pf::LogLevel::Error);
+        return nullptr;
     }
     auto parsed = pf::parseJson(*text);
     if (!parsed.ok() || !parsed->isObject()) {
-        pf::fatal("OVTypingAnimation: the animation file " + jsonPath + " is not a JSON object");
+        pf::trace("OVTypingAnimation: the animation file " + jsonPath + " is not a JSON object" +
+                      (parsed.ok() ? std::string() : ": " + parsed.error().localizedDescription),
+                  pf::LogLevel::Error);
+        return nullptr;
     }
     auto animation = std::make_shared<OVTypingAnimation>();
     animation->animationJSON = *parsed->asObject();
@@ -48,7 +54,9 @@ std::shared_ptr<OVTypingAnimation> OVTypingAnimation::initWithJsonFileName(std::
     const std::string name = nk::stringByDeletingPathExtension(jsonFileName);
     auto path = pf::Bundle::main()->url(name, "json");
     if (!path) {
-        pf::fatal("OVTypingAnimation: the main bundle has no animation " + name + ".json");
+        pf::trace("OVTypingAnimation: the main bundle has no animation " + name + ".json",
+                  pf::LogLevel::Error);
+        return nullptr;
     }
     return initWithJsonPath(path->string(), size);
 }
@@ -72,7 +80,11 @@ void OVTypingAnimation::changeColor(std::string_view existingColorCode, const pf
     }
     auto parsed = pf::parseJson(json);
     if (!parsed.ok() || !parsed->isObject()) {
-        pf::fatal("OVTypingAnimation::changeColor: the recoloured animation is not a JSON object");
+        // A code that matches part of the document's syntax breaks it: the animation keeps its colours.
+        pf::trace("OVTypingAnimation::changeColor: replacing \"" + std::string(existingColorCode) +
+                      "\" leaves no JSON object; the animation keeps its colours",
+                  pf::LogLevel::Error);
+        return;
     }
     animationJSON = *parsed->asObject();
 }

@@ -220,6 +220,12 @@ std::optional<Options> parseArguments(const std::vector<std::string>& arguments,
             if (!options.sandbox) {
                 return std::nullopt;
             }
+            if (options.sandbox->empty()) {
+                error =
+                    "The option --sandbox needs a folder, not an empty name: give the folder to keep the "
+                    "data in, or leave the option out for a new temporary one.";
+                return std::nullopt;
+            }
         } else {
             error = "Unknown option: " + argument + ". See --help.";
             return std::nullopt;

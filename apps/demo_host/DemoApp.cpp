@@ -69,6 +69,12 @@ std::optional<Options> parseArguments(const std::vector<std::string>& arguments,
             if (!given) {
                 return std::nullopt;
             }
+            if (argument == "--home" && given->empty()) {
+                error =
+                    "The option --home needs a folder, not an empty name: give the folder to keep the "
+                    "store and the bots in, or leave the option out for the default one.";
+                return std::nullopt;
+            }
             (argument == "--out"    ? options.out
              : argument == "--home" ? options.home
                                     : options.script) = *given;

@@ -31,12 +31,9 @@ std::function<std::shared_ptr<Sandbox>()> g_defaultFactory;
 
 Sandbox::Sandbox() : Sandbox(defaultPlace()) {}
 
-Sandbox::Sandbox(Place place) : Sandbox(std::move(place.home)) {
-    m_homeError = std::move(place.error);
-}
+Sandbox::Sandbox(Path home) : Sandbox(givenPlace(std::move(home))) {}
 
-Sandbox::Sandbox(Path home) : m_home(std::move(home)) {
-    precondition(!m_home.empty(), "Sandbox: the home directory must be named");
+Sandbox::Sandbox(Place place) : m_home(std::move(place.home)), m_homeError(std::move(place.error)) {
     for (const Path& dir : {documents(), library(), caches()}) {
         if (auto made = FileManager::createDirectories(dir); !made.ok()) {
             Logger::shared().log(LogLevel::Error, "Sandbox set-up failed", made.error());
@@ -78,11 +75,25 @@ Sandbox::Place Sandbox::defaultPlace() {
     if (home.ok()) {
         return {home.value(), std::nullopt};
     }
+    return standInPlace(home.error());
+}
+
+Sandbox::Place Sandbox::standInPlace(Error why) {
     // Nothing of the application's is kept here: the entry point does not start on it.
     std::error_code ec;
     auto temp = std::filesystem::temp_directory_path(ec);
     const Path place = (ec ? Path("/tmp") : temp) / ("merrow-unidentified-" + std::to_string(::getuid()));
-    return {place, home.error()};
+    return {place, std::move(why)};
+}
+
+Sandbox::Place Sandbox::givenPlace(Path home) {
+    if (home.empty()) {
+        return standInPlace(
+            Error{kSandboxErrorDomain, 4,
+                  "The home given to pf::Sandbox::setHome() is empty: name the folder that keeps "
+                  "the application's data."});
+    }
+    return {std::move(home), std::nullopt};
 }
 
 std::shared_ptr<Sandbox> Sandbox::current() {

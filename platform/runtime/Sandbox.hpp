@@ -37,6 +37,8 @@ public:
     // A sandbox at the default home (see defaultHome()); when there is none, at a temporary
     // folder, with the reason kept as homeError().
     Sandbox();
+    // A sandbox at `home`; an empty path names no folder: the sandbox then stands in a temporary
+    // folder and says so in homeError(), like one without a default home.
     explicit Sandbox(Path home);
     virtual ~Sandbox();
     Sandbox(const Sandbox&) = delete;
@@ -71,6 +73,10 @@ private:
         std::optional<Error> error;
     };
     static Place defaultPlace();
+    // A temporary folder that stands in for a home that cannot be used, with the reason.
+    static Place standInPlace(Error why);
+    // `home`; an empty one is not a home: a stand-in that says so.
+    static Place givenPlace(Path home);
     explicit Sandbox(Place place);
 
     Path m_home;

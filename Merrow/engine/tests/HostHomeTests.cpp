@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Merrow/botlib/OVBotImportManager.hpp"
 #include "Merrow/engine/tests/EngineFixture.hpp"
@@ -76,25 +77,47 @@ TEST_F(HostHomeTest, twoApplicationsKeepTheirOwnConversationsAndBots) {
     manager()->stop();
 }
 
-TEST_F(HostHomeTest, anApplicationWithoutIdentifierIsToldAtInitialize) {
-    auto started = launch("");
-    ASSERT_FALSE(started.ok());
-    const std::string expected =
-        "The main bundle has no identifier to name the application's data folder: set a main bundle with an "
-        "identifier (pf::Bundle::setMain) or a home (pf::Sandbox::setHome).";
-    EXPECT_EQ(started.error().localizedDescription, expected);
-    std::optional<pf::Error> failure;
-    manager()->createNewChatConversation(
-        "welcome", std::nullopt, {},
-        [&](std::optional<std::string>, std::optional<pf::Error> error) { failure = error; });
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->localizedDescription, expected);
-    EXPECT_FALSE(std::filesystem::exists(data)) << "nothing written to the shared data folder";
+// A home that cannot be named (no identifier for the default one, an empty home given) is told
+// at initialize() and to every creation, and nothing is kept anywhere; a home the host sets is
+// enough.
+TEST_F(HostHomeTest, aHomeThatCannotBeNamedIsToldAtInitialize) {
+    struct Case {
+        const char* identifier;
+        std::optional<std::filesystem::path> home;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"", std::nullopt,
+         "The main bundle has no identifier to name the application's data folder: set a main bundle with an "
+         "identifier (pf::Bundle::setMain) or a home (pf::Sandbox::setHome)."},
+        {"com.example.a", std::filesystem::path(),
+         "The home given to pf::Sandbox::setHome() is empty: name the folder that keeps the application's "
+         "data."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        pf::ServiceContext::current().reset();
+        pf::Bundle::setMain(
+            pf::Bundle::fromDirectory("main", c.identifier, pf::Bundle::resourcesRoot() / "bots"));
+        if (c.home) {
+            pf::Sandbox::setHome(*c.home);
+        }
+        auto started = manager()->initialize({}, false);
+        ASSERT_FALSE(started.ok());
+        EXPECT_EQ(started.error().localizedDescription, c.expected);
+        std::optional<pf::Error> failure;
+        manager()->createNewChatConversation(
+            "welcome", std::nullopt, {},
+            [&](std::optional<std::string>, std::optional<pf::Error> error) { failure = error; });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->localizedDescription, c.expected);
+        EXPECT_FALSE(std::filesystem::exists(data)) << "nothing written to the shared data folder";
 
-    // A home the host sets is enough.
-    pf::Sandbox::setHome(data / "own");
-    EXPECT_TRUE(manager()->initialize({}, false).ok());
-    manager()->stop();
+        pf::Sandbox::setHome(data / "own");
+        EXPECT_TRUE(manager()->initialize({}, false).ok());
+        manager()->stop();
+        std::filesystem::remove_all(data);
+    }
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST_F(EngineTest, controllerNeedsAScreenFactoryAndInstallsTheTheme) {
         made->conversationId = id;
         return made;
     });
-    auto theme = std::make_shared<OVAppearance>();
+    auto theme = OVAppearance::defaultAppearance(pf::UIColor::blue(), std::nullopt);
     manager()->controller(wanted, theme, {}, [&](auto s, auto e) {
         screen = s;
         failure = e;
@@ -109,6 +109,56 @@ TEST_F(EngineTest, controllerNeedsAScreenFactoryAndInstallsTheTheme) {
     EXPECT_EQ(screen, nullptr);
     EXPECT_EQ(failure->localizedDescription, "This bot uuid \"nobody\" is not registered.");
     EXPECT_EQ(OVAppearanceManager::shared()->appearance, theme);
+}
+
+// A theme that lacks a part the screens draw with is refused with an error that names the part,
+// and the installed theme stays; the screen is not made.
+TEST_F(EngineTest, controllerRefusesAThemeThatLacksAPartTheScreensDrawWith) {
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    registerSampleBots();
+    OVConversationScreenFactory::setFunction(
+        [](const std::string&, const auto&) { return std::make_shared<OVChatMessageViewController>(); });
+    const auto complete = [] { return OVAppearance::defaultAppearance(pf::UIColor::blue(), std::nullopt); };
+    struct Case {
+        const char* lacks;
+        std::function<void(OVAppearance&)> remove;
+    };
+    const std::vector<Case> cases{
+        {"bubble options (bubbleAppearance)", [](OVAppearance& theme) { theme.bubbleAppearance = nullptr; }},
+        {"the bubble style outgoingBubbleAppearanceFollowed",
+         [](OVAppearance& theme) { theme.bubbleAppearance->outgoingBubbleAppearanceFollowed = nullptr; }},
+        {"the cell layout option of the bubble style incomingBubbleAppearance",
+         [](OVAppearance& theme) {
+             theme.bubbleAppearance->incomingBubbleAppearance->cellLayoutOption = nullptr;
+         }},
+        {"a typing animation with a size (bubbleAppearance->typingAnimation)",
+         [](OVAppearance& theme) {
+             theme.bubbleAppearance->typingAnimation->size = pf::Size{44, 0};
+         }},
+        {"input images (inputAppearance)", [](OVAppearance& theme) { theme.inputAppearance = nullptr; }},
+    };
+    const auto installed = OVAppearanceManager::shared()->appearance;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lacks);
+        auto theme = complete();
+        c.remove(*theme);
+        std::optional<pf::Error> failure;
+        bool made = true;
+        manager()->controller(OVChatConversation("welcome", std::string("themed")), theme, {},
+                              [&](auto s, auto e) {
+                                  made = s != nullptr;
+                                  failure = e;
+                              });
+        EXPECT_FALSE(made);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->localizedDescription, std::string("The theme lacks ") + c.lacks +
+                                                     ": give it one, or give no theme for the default one.");
+        EXPECT_EQ(OVAppearanceManager::shared()->appearance, installed);
+    }
+    bool made = false;
+    manager()->controller(OVChatConversation("welcome", std::string("themed")), complete(), {},
+                          [&](auto s, auto) { made = s != nullptr; });
+    EXPECT_TRUE(made);
 }
 
 TEST_F(EngineTest, restartDeletesOnlyWhenItCanGoOnAndKeepsTheContext) {

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "Merrow/theme/MerrowBundle.hpp"
 #include "Merrow/theme/OVAppearance.hpp"
@@ -12,6 +14,7 @@
 #include "platform/runtime/PlatformInfo.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 
 namespace {
@@ -176,8 +179,38 @@ TEST_F(ThemeTest, changeColorReplacesEveryOccurrenceAndIgnoresAnAbsentCode) {
     EXPECT_EQ(animation->size, (pf::Size{10, 5}));
 }
 
-TEST_F(ThemeTest, unreadableOrEmptyAnimationsAreProgrammingErrors) {
-    EXPECT_THROW(OVTypingAnimation::initWithJsonPath("/nonexistent/anim.json", {1, 1}), pf::ProgrammingError);
+// A host's animation file that cannot be played gives no animation and one error line naming the
+// file and why; a recolouring that would break the document leaves it as it was. Recolouring an
+// empty animation is a programming error.
+TEST_F(ThemeTest, anAnimationThatCannotBeReadOrRecolouredIsSaidOnOneLine) {
+    const auto folder = pf::Sandbox::current()->documents();
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "text.json") << "not JSON";
+    std::ofstream(folder / "array.json") << "[1, 2]";
+    struct Case {
+        std::string path;
+        std::string said;
+    };
+    const std::vector<Case> cases{
+        {"/nonexistent/anim.json", "/nonexistent/anim.json: No such file or directory"},
+        {(folder / "text.json").string(), (folder / "text.json").string() + " is not a JSON object: "},
+        {(folder / "array.json").string(), (folder / "array.json").string() + " is not a JSON object"},
+    };
+    for (const auto& c : cases) {
+        pf::test::TraceCapture traces;
+        EXPECT_EQ(OVTypingAnimation::initWithJsonPath(c.path, {1, 1}), nullptr) << c.path;
+        ASSERT_EQ(traces.lines().size(), 1u) << c.path;
+        EXPECT_NE(traces.lines()[0].find(c.said), std::string::npos) << traces.lines()[0];
+    }
+
+    std::ofstream(folder / "anim.json") << R"({"k":[0.1,0.2,0.3,1]})";
+    auto animation = OVTypingAnimation::initWithJsonPath((folder / "anim.json").string(), {10, 5});
+    ASSERT_NE(animation, nullptr);
+    pf::test::TraceCapture traces;
+    animation->changeColor("\"k\"", pf::UIColor::black());
+    EXPECT_EQ(*pf::writeJson(pf::Value(*animation->animationJSON)), R"({"k":[0.1,0.2,0.3,1]})");
+    EXPECT_EQ(traces.lines().size(), 1u);
+
     OVTypingAnimation empty;
     EXPECT_THROW(empty.changeColor("[1]", pf::UIColor::red()), pf::ProgrammingError);
 }
@@ -204,7 +237,7 @@ TEST_F(ThemeTest, theFileNameLosesOnlyTheExtensionOfItsLastComponent) {
         EXPECT_EQ(animation->animationJSON->at("name"), pf::Value(c.found)) << c.asked;
     }
     // "anims.v2/loading" names no resource of the bundle; it is never read as "anims".
-    EXPECT_THROW(OVTypingAnimation::initWithJsonFileName("anims.v2/loading", {1, 1}), pf::ProgrammingError);
+    EXPECT_EQ(OVTypingAnimation::initWithJsonFileName("anims.v2/loading", {1, 1}), nullptr);
 }
 
 namespace {

@@ -462,6 +462,11 @@ TEST(ConsoleHostArguments, parsesItsOptionsAndRejectsOthers) {
     EXPECT_TRUE(console_host::parseArguments({"--help"}, error)->help);
     EXPECT_FALSE(console_host::parseArguments({"--answers"}, error));
     EXPECT_EQ(error, "The option --answers needs a value.");
+    EXPECT_FALSE(console_host::parseArguments({"--sandbox", ""}, error));
+    EXPECT_EQ(
+        error,
+        "The option --sandbox needs a folder, not an empty name: give the folder to keep the data in, or "
+        "leave the option out for a new temporary one.");
     EXPECT_FALSE(console_host::parseArguments({"--fast"}, error));
     EXPECT_EQ(error, "Unknown option: --fast. See --help.");
     EXPECT_NE(console_host::usage().find("--answers FILE"), std::string::npos);

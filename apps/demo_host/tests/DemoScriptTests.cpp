@@ -1,9 +1,24 @@
 #include <gtest/gtest.h>
 
+#include "apps/demo_host/DemoApp.hpp"
 #include "apps/demo_host/DemoScript.hpp"
 
 namespace demo_host {
 namespace {
+
+TEST(DemoHostArguments, refusesAnEmptyHomeAndAnOptionWithoutItsValue) {
+    std::string error;
+    auto options = parseArguments({"--headless", "--home", "kept", "--scale", "1"}, error);
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->home, "kept");
+    EXPECT_FALSE(parseArguments({"--home", ""}, error));
+    EXPECT_EQ(
+        error,
+        "The option --home needs a folder, not an empty name: give the folder to keep the store and the "
+        "bots in, or leave the option out for the default one.");
+    EXPECT_FALSE(parseArguments({"--home"}, error));
+    EXPECT_EQ(error, "The option --home needs a value.");
+}
 
 TEST(DemoScript, readsEveryKindOfStep) {
     struct Case {

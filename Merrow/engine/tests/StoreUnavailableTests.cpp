@@ -1,0 +1,200 @@
+// A host whose store cannot be opened (its home in use by another process, a home that cannot be
+// written, a Documents that is a file) keeps running: initialize() says why, and every later
+// call returns, with that reason or one error line, until the store can be opened again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Merrow/engine/tests/EngineFixture.hpp"
+#include "platform/runtime/ServiceContext.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
+#include "platform/testkit/UnwritableFolder.hpp"
+#include "platform/testkit/store/OtherProcessStore.hpp"
+
+using namespace engine_test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What keeps a home's store from opening while it lives; its end frees the home.
+using Blocker = std::shared_ptr<void>;
+
+struct BlockedHome {
+    const char* name;
+    // Blocks `home` (not made yet).
+    std::function<Blocker(const fs::path& home)> block;
+    // Why the store cannot be opened, given the home.
+    std::function<std::string(const fs::path& home)> reason;
+};
+
+std::string storeFile(const fs::path& home) {
+    return (home / "Documents" / ov::kWorkflowManagerFileName).string();
+}
+
+const std::vector<BlockedHome>& blockedHomes() {
+    static const std::vector<BlockedHome> homes{
+        {"in use by another process",
+         [](const fs::path& home) -> Blocker {
+             fs::create_directories(home / "Documents");
+             auto other = std::make_shared<pf::test::OtherProcessStore>(pf::StoreConfiguration::file(
+                 storeFile(home), ov::workflowManagerVersion, ov::workflowManagerSchema()));
+             EXPECT_TRUE(other->opened());
+             return other;
+         },
+         [](const fs::path& home) {
+             return "the store file " + storeFile(home) + " is in use by another process";
+         }},
+        {"that cannot be written",
+         [](const fs::path& home) -> Blocker {
+             fs::create_directories(home);
+             return std::make_shared<pf::test::UnwritableFolder>(home);
+         },
+         [](const fs::path& home) {
+             return "the folder " + (home / "Documents").string() +
+                    " cannot be made: Permission denied. Choose a home that can be written with "
+                    "pf::Sandbox::setHome().";
+         }},
+        {"whose Documents is a file",
+         [](const fs::path& home) -> Blocker {
+             fs::create_directories(home);
+             std::ofstream(home / "Documents") << "not a folder";
+             return std::shared_ptr<void>(nullptr, [home](void*) { fs::remove(home / "Documents"); });
+         },
+         [](const fs::path& home) {
+             return "the folder " + (home / "Documents").string() +
+                    " cannot be made: a file of that name is in its place. Choose another home with "
+                    "pf::Sandbox::setHome().";
+         }},
+    };
+    return homes;
+}
+
+class StoreUnavailableTest : public EngineTest {
+protected:
+    // A new process of the host on `home`, its store kept in the home as an application's is.
+    void launchOn(const fs::path& home) {
+        pf::ServiceContext::current().reset();
+        pf::MainLoop::shared().reset(pf::MainLoop::Clock::Virtual);
+        pf::Bundle::setMain(
+            pf::Bundle::fromDirectory("main", "com.example.host", pf::Bundle::resourcesRoot() / "bots"));
+        pf::Sandbox::setHome(home);
+        ov::workflowManagerConfiguration();
+    }
+
+    // The export document of a conversation "kept" of the welcome bot, made in a store of its own.
+    pf::Data keptDocument() {
+        EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+        registerSampleBots();
+        create("welcome", "kept");
+        auto document = manager()->exportChatConversation("kept");
+        EXPECT_TRUE(document);
+        manager()->stop();
+        return document.value_or(pf::Data{});
+    }
+
+    // The test's temporary folder, kept while each launch sets a home of its own in it.
+    const std::shared_ptr<pf::Sandbox> temporary = pf::Sandbox::current();
+    const fs::path folder = temporary->home() / "homes";
+};
+
+// The error lines a call wrote, each checked to give `reason`.
+std::size_t errorLinesOf(const std::function<void()>& call, const std::string& reason) {
+    pf::test::TraceCapture traces;
+    call();
+    const auto lines = traces.lines();
+    for (const auto& line : lines) {
+        EXPECT_NE(line.find("the store cannot be opened: " + reason), std::string::npos) << line;
+    }
+    return lines.size();
+}
+
+TEST_F(StoreUnavailableTest, everyCallReturnsWhileTheStoreCannotBeOpenedAndWorksOnceItCan) {
+    const pf::Data document = keptDocument();
+    for (const auto& blocked : blockedHomes()) {
+        SCOPED_TRACE(std::string("a home ") + blocked.name);
+        const fs::path home = folder / (std::string(blocked.name).substr(0, 6) + "-home");
+        Blocker blocker = blocked.block(home);
+        launchOn(home);
+        const std::string reason = blocked.reason(home);
+
+        // Before initialize(), as after it.
+        auto imported = manager()->importChatConversation(document);
+        ASSERT_FALSE(imported.ok());
+        EXPECT_TRUE(imported.error().localizedDescription.starts_with(
+            "The conversation cannot be imported: the store cannot be opened: " + reason))
+            << imported.error().localizedDescription;
+
+        auto started = manager()->initialize(delegate, false);
+        ASSERT_FALSE(started.ok());
+        const std::string startError = started.error().localizedDescription;
+        EXPECT_TRUE(startError.starts_with("The conversations cannot run: the store cannot be opened: "))
+            << startError;
+        EXPECT_NE(startError.find(reason), std::string::npos) << startError;
+        EXPECT_EQ(startError.find('\n'), std::string::npos);
+        registerSampleBots();
+
+        imported = manager()->importChatConversation(document);
+        ASSERT_FALSE(imported.ok());
+        EXPECT_TRUE(imported.error().localizedDescription.starts_with(
+            "The conversation cannot be imported: the store cannot be opened: " + reason))
+            << imported.error().localizedDescription;
+
+        std::shared_ptr<OVChatConversation> found;
+        EXPECT_EQ(errorLinesOf([&] { found = manager()->getChatConversation("kept"); }, reason), 1u);
+        EXPECT_EQ(found, nullptr);
+        std::optional<pf::Data> exported;
+        EXPECT_EQ(errorLinesOf([&] { exported = manager()->exportChatConversation("kept"); }, reason), 1u);
+        EXPECT_FALSE(exported);
+        EXPECT_EQ(errorLinesOf([&] { manager()->clearChatConversation("kept"); }, reason), 1u);
+        EXPECT_EQ(errorLinesOf([&] { manager()->doRetryOnAChatMessageWithAsyncProcess("m"); }, reason), 1u);
+        EXPECT_EQ(errorLinesOf([&] { manager()->clearData(); }, reason), 1u);
+
+        // Calls with a completion complete with initialize()'s error, or one that gives its reason.
+        std::vector<std::optional<pf::Error>> completed;
+        manager()->createNewChatConversation(
+            "welcome", "new", {},
+            [&](std::optional<std::string>, std::optional<pf::Error> error) { completed.push_back(error); });
+        manager()->restartChatConversation(
+            "kept", std::nullopt, false, {}, false,
+            [&](std::optional<pf::Error> error) { completed.push_back(error); });
+        manager()->runBotOnChatConversation(
+            "kept", "welcome", {}, false,
+            [&](std::optional<pf::Error> error) { completed.push_back(error); });
+        ASSERT_EQ(completed.size(), 3u);
+        for (const auto& error : completed) {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->localizedDescription, startError);
+        }
+        std::optional<pf::Error> screenError;
+        manager()->controller(OVChatConversation("welcome", std::string("kept"), {}), nullptr, {},
+                              [&](auto screen, std::optional<pf::Error> error) {
+                                  EXPECT_EQ(screen, nullptr);
+                                  screenError = error;
+                              });
+        ASSERT_TRUE(screenError);
+        EXPECT_TRUE(screenError->localizedDescription.starts_with(
+            "The conversation screen cannot be made: the store cannot be opened: " + reason))
+            << screenError->localizedDescription;
+
+        // Freed, the home works as any other: a later initialize() starts, and every call acts.
+        blocker.reset();
+        ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+        imported = manager()->importChatConversation(document);
+        ASSERT_TRUE(imported.ok()) << imported.error().localizedDescription;
+        EXPECT_EQ(imported.value(), "kept");
+        EXPECT_NE(manager()->getChatConversation("kept"), nullptr);
+        EXPECT_TRUE(manager()->exportChatConversation("kept"));
+        manager()->clearChatConversation("kept");
+        EXPECT_EQ(manager()->getChatConversation("kept"), nullptr);
+        manager()->stop();
+    }
+}
+
+}  // namespace
