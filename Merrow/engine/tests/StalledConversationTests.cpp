@@ -27,6 +27,19 @@ protected:
         endProcess();
     }
 
+    // Continues in another installation `name` whose host has a delegate (when `delegated`)
+    // that answers options requests with `answer`, and initialises the framework there.
+    void initializeInstallation(const std::string& name, bool delegated,
+                                std::optional<OVWorkflowManagerDataSourceResponse> answer) {
+        moveToInstallation(name);
+        delegate->optionsAnswer = std::move(answer);
+        std::weak_ptr<OVManagerDelegate> host;
+        if (delegated) {
+            host = delegate;
+        }
+        EXPECT_TRUE(manager()->initialize(host, false).ok());
+    }
+
     // Plays the welcome conversation `id`, answering every question, until it asks the
     // question of node `node`.
     bool playUntilAsked(const std::string& id, const std::string& node) {
@@ -47,6 +60,16 @@ protected:
         auto stored = conversation(id);
         ASSERT_NE(stored, nullptr);
         ASSERT_TRUE(store()->write([&] { stored->setUpdatedAt(pf::Date::now()); }).ok());
+    }
+
+    // Lets the conversation `id` run, change once more with `touch()` and run again, then gives
+    // the entries of `logs` about `text`.
+    std::vector<pf::LogEntry> entriesAfterAChange(const pf::test::LogCapture& logs, const std::string& id,
+                                                  const std::string& text) {
+        clock.advance(30);
+        touch(id);
+        clock.advance(30);
+        return entriesAbout(logs, text);
     }
 
     static std::vector<pf::LogEntry> entriesAbout(const pf::test::LogCapture& logs, const std::string& text) {
@@ -205,13 +228,7 @@ TEST_F(StalledConversationTest, aChoiceWhoseOptionsComeFromTheHostAndGetNoneSays
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        moveToInstallation(c.name);
-        delegate->optionsAnswer = c.answer;
-        std::weak_ptr<OVManagerDelegate> host;
-        if (c.delegated) {
-            host = delegate;
-        }
-        ASSERT_TRUE(manager()->initialize(host, false).ok());
+        initializeInstallation(c.name, c.delegated, c.answer);
         pf::test::LogCapture logs;
         registerSampleBots();
         create("welcome", "c1");
@@ -252,13 +269,7 @@ TEST_F(StalledConversationTest, aChoiceThatGotNoOptionsAsksTheHostAgainAtTheNext
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        moveToInstallation(c.name);
-        delegate->optionsAnswer = c.firstAnswer;
-        std::weak_ptr<OVManagerDelegate> host;
-        if (c.delegated) {
-            host = delegate;
-        }
-        ASSERT_TRUE(manager()->initialize(host, false).ok());
+        initializeInstallation(c.name, c.delegated, c.firstAnswer);
         registerSampleBots();
         create("welcome", "c1");
         ASSERT_TRUE(playUntilAsked("c1", "topic"));
@@ -330,10 +341,7 @@ TEST_F(StalledConversationTest, aChoiceThatStillGetsNoOptionIsWarnedAgainOncePer
         ASSERT_TRUE(manager()->start().ok());
         const std::size_t requests = delegate->optionRequests.size();
         pf::test::LogCapture logs;
-        clock.advance(30);
-        touch("c1");
-        clock.advance(30);
-        const auto warnings = entriesAbout(logs, "with nothing to choose");
+        const auto warnings = entriesAfterAChange(logs, "c1", "with nothing to choose");
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_EQ(warnings[0].level, pf::LogLevel::Warning);
         EXPECT_NE(warnings[0].message.find("the host's delegate gave none"), std::string::npos);
@@ -366,10 +374,7 @@ TEST_F(StalledConversationTest, aConversationClearedAndImportedAgainWhoseBotIsMi
             ASSERT_EQ(conversation("c1"), nullptr);
         }
         ASSERT_TRUE(manager()->importChatConversation(document).ok());
-        clock.advance(10);
-        touch("c1");
-        clock.advance(10);
-        const auto reports = entriesAbout(logs, "cannot go on");
+        const auto reports = entriesAfterAChange(logs, "c1", "cannot go on");
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].level, pf::LogLevel::Error);
         EXPECT_EQ(reports[0].message.rfind("The conversation \"c1\" cannot go on: it plays the build", 0), 0u)
