@@ -13,6 +13,8 @@
 #include "Merrow/engine/EngineLinks.hpp"
 #include "Merrow/engine/OVManager.hpp"
 #include "Merrow/engine/OVMessageManager.hpp"
+#include "Merrow/storemodel/OVChatInputChoice.hpp"
+#include "Merrow/storemodel/OVChatMessage.hpp"
 #include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/RandomSource.hpp"
@@ -50,6 +52,17 @@ std::unordered_map<std::string, std::string> conversationSignatures(
         out.emplace(conversation->id(), signature(*conversation));
     }
     return out;
+}
+
+// Whether the conversation's last message `last`, asking `choice`, is a question whose options
+// come from the host and that got none, in a running flow: each start asks the host for them
+// again.
+bool waitsForHostOptions(const OVChatConversation& conversation, const OVChatMessage& last,
+                         const OVChatInputChoice& choice) {
+    // Only a running flow moves the message on once it is typing again.
+    return conversation.botRunning() && !conversation.startNewBot() && last.status() == kSent &&
+           choice.isWithDynamicOptions() && choice.contextKey() && choice.liveOptions().empty() &&
+           !last.isTreatedByServer();
 }
 
 }  // namespace
@@ -114,11 +127,14 @@ void OVWorkflowManager::beginConversationGeneration(const std::optional<std::str
         m_generationById.clear();
         m_botStartGeneration.clear();
         m_retries.clear();
+        m_missingBotsReported.clear();
         m_baseGeneration = ++m_lastGeneration;
         m_baseFlowGeneration = m_baseGeneration;
         return;
     }
     m_retries.erase(*chatConversationId);
+    // A conversation stored anew under the id is a new one: its missing bot is told again.
+    m_missingBotsReported.erase(*chatConversationId);
     beginFlowGeneration(*chatConversationId);
     Generations& generations = m_generationById[*chatConversationId];
     generations.record = generations.flow;
@@ -431,6 +447,10 @@ void OVWorkflowManager::processChatConversationCreation(const std::string& chatC
     m_botStartGeneration[chatConversationId] = generation;
     auto firstNodeId = bot->getFirstNodeId();
     if (!firstNodeId) {
+        // A bot whose first node cannot be named (it has no "id", or the bot has no node) has
+        // nothing to play: the conversation is over at once rather than said to run for ever.
+        ov::logInfo("The bot has no first node to play. Nothing to do.");
+        stopBot(chatConversationId);
         return;
     }
     startBot(chatConversationId, *firstNodeId, bot);
@@ -551,7 +571,12 @@ std::vector<std::string> OVWorkflowManager::repairConversationsLeftHalfProcessed
     // The bot messages waiting for an answer are repaired together in one write after the
     // scan: observers see the same records and, as every commit before their next turn is
     // delivered as one change set, the same notifications.
-    std::vector<std::shared_ptr<OVChatMessage>> waiting;
+    struct Waiting {
+        std::shared_ptr<OVChatMessage> message;
+        bool dynamic = false;  // its choice's options come from the host
+        bool asksHostAgain = false;
+    };
+    std::vector<Waiting> waiting;
     for (const auto& conversation : conversations) {
         ids.push_back(conversation->id());
         auto messages = conversation->messages();
@@ -561,15 +586,19 @@ std::vector<std::string> OVWorkflowManager::repairConversationsLeftHalfProcessed
         }
         undoHalfDoneStep(*conversation);
         if (last->nodeId() && !last->isInvalidated()) {
-            waiting.push_back(std::move(last));
+            auto choice = last->inputChoice();
+            const bool dynamic = choice && choice->isWithDynamicOptions();
+            const bool asksHostAgain = dynamic && waitsForHostOptions(*conversation, *last, *choice);
+            waiting.push_back({std::move(last), dynamic, asksHostAgain});
         }
     }
     if (!waiting.empty()) {
         reportWriteFailure(store->write([&] {
-            for (const auto& last : waiting) {
-                auto choice = last->inputChoice();
-                const bool dynamic = choice && choice->isWithDynamicOptions();
-                if (!dynamic && last->status() != kSent) {
+            for (const auto& [last, dynamic, asksHostAgain] : waiting) {
+                if (asksHostAgain) {
+                    // A new typing phase asks the host for the options again.
+                    last->setStatus(std::string(ov::rawValue(ChatMessageStatusConstants::typing)));
+                } else if (!dynamic && last->status() != kSent) {
                     last->setStatus(std::string(kSent));
                 }
                 last->setUpdatedAt(pf::Date::now());
@@ -639,6 +668,25 @@ void OVWorkflowManager::goToNextNode(const BotPtr& bot, const std::string& chatC
     });
 }
 
+void OVWorkflowManager::stopBot(const std::string& chatConversationId) {
+    auto store = OVManager::defaultStore();
+    auto conversation = store->object<OVChatConversation>(chatConversationId);
+    if (!conversation || conversation->isInvalidated()) {
+        return;
+    }
+    endBotStart(chatConversationId);
+    writeSucceeded(store->write([&] {
+        conversation->setUpdatedAt(pf::Date::now());
+        conversation->setBotRunning(false);
+        // A bot that stops before its first message leaves nothing to start.
+        if (conversation->startNewBot()) {
+            conversation->setStartNewBot(false);
+        }
+        store->add(conversation, true);
+    }),
+                   "bot stopped", chatConversationId);
+}
+
 void OVWorkflowManager::startNextBotIfAny(const OVWMNode& node, const std::string& chatConversationId) {
     auto store = OVManager::defaultStore();
     auto conversation = store->object<OVChatConversation>(chatConversationId);
@@ -647,19 +695,7 @@ void OVWorkflowManager::startNextBotIfAny(const OVWMNode& node, const std::strin
     }
     if (!node.nextBotUuid) {
         ov::logInfo("No more next bot. Nothing to do.");
-        if (!conversation->isInvalidated()) {
-            endBotStart(chatConversationId);
-            writeSucceeded(store->write([&] {
-                conversation->setUpdatedAt(pf::Date::now());
-                conversation->setBotRunning(false);
-                // A bot that stops before its first message leaves nothing to start.
-                if (conversation->startNewBot()) {
-                    conversation->setStartNewBot(false);
-                }
-                store->add(conversation, true);
-            }),
-                           "bot stopped", chatConversationId);
-        }
+        stopBot(chatConversationId);
         return;
     }
     const std::string nextBotUuid = *node.nextBotUuid;

@@ -51,7 +51,8 @@ public:
 
     // Sets up the console logger, logs the banner, reloads the bot library, records the
     // running flags, repairs the conversations left half-processed (a conversation interrupted
-    // anywhere goes on), starts observing the store and processes every stored conversation
+    // anywhere goes on, and a question whose options come from the host and that got none asks
+    // the host again), starts observing the store and processes every stored conversation
     // once. The work that an earlier start left waiting (bot messages in their pause, typing
     // phases, hand-overs, conversations to take up again) is dropped first: the repair and the
     // processing take every conversation up from what the store holds, so that a restart in
@@ -180,8 +181,12 @@ private:
     // Begins a new flow generation of every conversation.
     void beginAllFlowGenerations();
     void startNextBotIfAny(const OVWMNode& node, const std::string& chatConversationId);
+    // Ends the conversation's flow: its bot is no longer running, nor to be started.
+    void stopBot(const std::string& chatConversationId);
     // Says, once per conversation and start, that the conversation cannot go on because the
-    // bot library holds no build of its bot (or not the build it plays), and what to call.
+    // bot library holds no build of its bot (or not the build it plays), and what to call. A
+    // conversation stored anew under the same id (cleared, then created or imported again) is
+    // a new one, told again.
     void reportMissingBot(const std::string& chatConversationId);
 
     std::weak_ptr<OVWorkflowManagerDataSource> m_dataSource;

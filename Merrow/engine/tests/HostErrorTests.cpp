@@ -963,6 +963,25 @@ TEST_F(PlayedWarningTest, rulesLeadingRoundRuleOnlyNodesEndTheConversationWhereT
     EXPECT_EQ(shownTexts(id), std::vector<std::string>{"Hello."}) << "n2 never plays";
 }
 
+// Its conversation is over at once, as a host that waits for the end sees it, and no later
+// start takes it up again.
+TEST_F(PlayedWarningTest, aBotWhoseFirstNodeHasNoIdEndsItsConversationsWithNoMessage) {
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    registerWarned([](pf::Value& d) { eraseMember(nodeAt(d, 0), "id"); },
+                   "it is the first node, and a conversation of the bot starts with no message");
+    pf::test::LogCapture logs;
+    const std::string id = create("greeter");
+    ASSERT_TRUE(playUntil([&] { return !conversation(id)->botRunning(); }, 60));
+    EXPECT_FALSE(conversation(id)->startNewBot());
+    EXPECT_EQ(conversation(id)->messages().count(), 0u);
+    manager()->stop();
+    ASSERT_TRUE(manager()->start().ok());
+    playUntil([] { return false; }, 30);
+    EXPECT_FALSE(conversation(id)->botRunning());
+    EXPECT_EQ(conversation(id)->messages().count(), 0u);
+    EXPECT_TRUE(warningsAndErrors(logs).empty()) << ::testing::PrintToString(warningsAndErrors(logs));
+}
+
 TEST_F(PlayedWarningTest, aChoiceWithoutOptionsOffersNothingToChooseAndWaits) {
     ASSERT_TRUE(manager()->initialize(delegate, false).ok());
     for (const char* type : {"buttons", "boolean"}) {

@@ -1,7 +1,7 @@
 // Conversations that cannot go on say so: one whose bot the bot library lacks (a conversation
 // imported into another installation), and a choice whose options come from the host and get
-// none. Each is said once, in a line that names the conversation and what to call, whatever
-// the log switch says.
+// none. Each is said once per start, in a line that names the conversation and what to call,
+// whatever the log switch says; a start asks the host for the missing options again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Merrow/engine/tests/ProcessFixture.hpp"
+#include "platform/runtime/Json.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 
 using namespace engine_test;
@@ -24,6 +25,19 @@ protected:
     void moveToInstallation(const std::string& name) {
         sandbox = std::make_shared<pf::Sandbox>(home / name);
         endProcess();
+    }
+
+    // Continues in another installation `name` whose host has a delegate (when `delegated`)
+    // that answers options requests with `answer`, and initialises the framework there.
+    void initializeInstallation(const std::string& name, bool delegated,
+                                std::optional<OVWorkflowManagerDataSourceResponse> answer) {
+        moveToInstallation(name);
+        delegate->optionsAnswer = std::move(answer);
+        std::weak_ptr<OVManagerDelegate> host;
+        if (delegated) {
+            host = delegate;
+        }
+        EXPECT_TRUE(manager()->initialize(host, false).ok());
     }
 
     // Plays the welcome conversation `id`, answering every question, until it asks the
@@ -46,6 +60,16 @@ protected:
         auto stored = conversation(id);
         ASSERT_NE(stored, nullptr);
         ASSERT_TRUE(store()->write([&] { stored->setUpdatedAt(pf::Date::now()); }).ok());
+    }
+
+    // Lets the conversation `id` run, change once more with `touch()` and run again, then gives
+    // the entries of `logs` about `text`.
+    std::vector<pf::LogEntry> entriesAfterAChange(const pf::test::LogCapture& logs, const std::string& id,
+                                                  const std::string& text) {
+        clock.advance(30);
+        touch(id);
+        clock.advance(30);
+        return entriesAbout(logs, text);
     }
 
     static std::vector<pf::LogEntry> entriesAbout(const pf::test::LogCapture& logs, const std::string& text) {
@@ -204,13 +228,7 @@ TEST_F(StalledConversationTest, aChoiceWhoseOptionsComeFromTheHostAndGetNoneSays
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        moveToInstallation(c.name);
-        delegate->optionsAnswer = c.answer;
-        std::weak_ptr<OVManagerDelegate> host;
-        if (c.delegated) {
-            host = delegate;
-        }
-        ASSERT_TRUE(manager()->initialize(host, false).ok());
+        initializeInstallation(c.name, c.delegated, c.answer);
         pf::test::LogCapture logs;
         registerSampleBots();
         create("welcome", "c1");
@@ -225,5 +243,141 @@ TEST_F(StalledConversationTest, aChoiceWhoseOptionsComeFromTheHostAndGetNoneSays
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_EQ(warnings[0].level, pf::LogLevel::Warning);
         EXPECT_EQ(warnings[0].message, *c.warning);
+    }
+}
+
+// A choice whose options come from the host and that got none waits for them: once the host's
+// delegate answers options, a start (stop() then start(), initialize() again, or a new process)
+// asks it again, the same request as when the question was written, and the question offers
+// what it answers and can be answered; the conversation goes on.
+TEST_F(StalledConversationTest, aChoiceThatGotNoOptionsAsksTheHostAgainAtTheNextStartAndGoesOn) {
+    const auto travel = OVWorkflowManagerDataSourceResponse::customInputOptions(
+        {OVInputOption("Travel", std::nullopt, std::nullopt, OVInputOptionItemValueType::string("travel"))});
+    enum class Restart { stopAndStart, initializeAgain, newProcess };
+    struct Case {
+        const char* name;
+        bool delegated;  // at the first start
+        std::optional<OVWorkflowManagerDataSourceResponse> firstAnswer;
+        Restart restart;
+    };
+    const std::vector<Case> cases{
+        {"no delegate, then one set before stop() and start()", false, std::nullopt, Restart::stopAndStart},
+        {"the default answer, then initialize() again", true, OVWorkflowManagerDataSourceResponse::default_(),
+         Restart::initializeAgain},
+        {"an empty list, then a new process", true,
+         OVWorkflowManagerDataSourceResponse::customInputOptions({}), Restart::newProcess},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        initializeInstallation(c.name, c.delegated, c.firstAnswer);
+        registerSampleBots();
+        create("welcome", "c1");
+        ASSERT_TRUE(playUntilAsked("c1", "topic"));
+        clock.advance(30);
+        ASSERT_NE(pendingQuestion("c1"), nullptr);
+        ASSERT_TRUE(pendingQuestion("c1")->inputChoice()->liveOptions().empty());
+        const std::string question = pendingQuestion("c1")->id();
+        const std::size_t messages = conversation("c1")->messages().count();
+
+        switch (c.restart) {
+            case Restart::stopAndStart:
+                manager()->stop();
+                manager()->setDelegate(delegate);
+                delegate->optionsAnswer = travel;
+                ASSERT_TRUE(manager()->start().ok());
+                break;
+            case Restart::initializeAgain:
+                delegate->optionsAnswer = travel;
+                ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+                break;
+            case Restart::newProcess:
+                endProcess();
+                registerSampleBots();
+                delegate->optionsAnswer = travel;
+                ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+                break;
+        }
+        const std::size_t requests = delegate->optionRequests.size();
+        pf::test::LogCapture logs;
+        ASSERT_TRUE(playUntil([&] {
+            auto asked = pendingQuestion("c1");
+            return asked && !asked->inputChoice()->liveOptions().empty();
+        }));
+        EXPECT_EQ(pendingQuestion("c1")->id(), question) << "the same question, not a new one";
+        EXPECT_EQ(conversation("c1")->messages().count(), messages);
+        ASSERT_EQ(pendingQuestion("c1")->inputChoice()->liveOptions().size(), 1u);
+        EXPECT_EQ(pendingQuestion("c1")->inputChoice()->liveOptions()[0]->title().value_or(""), "Travel");
+        clock.advance(30);
+        EXPECT_EQ(delegate->optionRequests.size(), requests) << "asked once, at the start";
+        ASSERT_FALSE(delegate->optionRequests.empty());
+        EXPECT_EQ(delegate->optionRequests.back(), "topic");
+        EXPECT_TRUE(entriesAbout(logs, "with nothing to choose").empty());
+
+        answer("c1", sampleAnswer(*pendingQuestion("c1")));
+        ASSERT_TRUE(playUntil([&] {
+            const auto nodes = nodesOf("c1");
+            return std::find(nodes.begin(), nodes.end(), "bye") != nodes.end();
+        }));
+        const auto context = conversation("c1")->botContextValue();
+        ASSERT_EQ(context.count("topic"), 1u);
+        EXPECT_EQ(pf::writeJson(context.at("topic")).valueOr(""),
+                  R"({"formattedValue":"Travel","value":["travel"]})");
+    }
+}
+
+// A host that still gives no option is told again at each start, once, and the question still
+// offers nothing.
+TEST_F(StalledConversationTest, aChoiceThatStillGetsNoOptionIsWarnedAgainOncePerStart) {
+    delegate->optionsAnswer = OVWorkflowManagerDataSourceResponse::customInputOptions({});
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    registerSampleBots();
+    create("welcome", "c1");
+    ASSERT_TRUE(playUntilAsked("c1", "topic"));
+    clock.advance(30);
+    const std::string question = pendingQuestion("c1")->id();
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        manager()->stop();
+        ASSERT_TRUE(manager()->start().ok());
+        const std::size_t requests = delegate->optionRequests.size();
+        pf::test::LogCapture logs;
+        const auto warnings = entriesAfterAChange(logs, "c1", "with nothing to choose");
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].level, pf::LogLevel::Warning);
+        EXPECT_NE(warnings[0].message.find("the host's delegate gave none"), std::string::npos);
+        EXPECT_EQ(delegate->optionRequests.size(), requests);
+        ASSERT_NE(pendingQuestion("c1"), nullptr);
+        EXPECT_EQ(pendingQuestion("c1")->id(), question);
+        EXPECT_TRUE(pendingQuestion("c1")->inputChoice()->liveOptions().empty());
+    }
+}
+
+// A conversation cleared and imported again under the same id is a new one: when its bot is
+// missing too, it is told at once, not only at the next start.
+TEST_F(StalledConversationTest, aConversationClearedAndImportedAgainWhoseBotIsMissingIsToldAtOnce) {
+    moveToInstallation("first");
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    registerSampleBots();
+    create("welcome", "c1");
+    ASSERT_TRUE(playUntil([&] { return pendingQuestion("c1") != nullptr; }));
+    const auto document = manager()->exportChatConversation("c1");
+    ASSERT_TRUE(document);
+
+    moveToInstallation("second");
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        pf::test::LogCapture logs;
+        if (round > 0) {
+            manager()->clearChatConversation("c1");
+            clock.advance(10);
+            ASSERT_EQ(conversation("c1"), nullptr);
+        }
+        ASSERT_TRUE(manager()->importChatConversation(document).ok());
+        const auto reports = entriesAfterAChange(logs, "c1", "cannot go on");
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].level, pf::LogLevel::Error);
+        EXPECT_EQ(reports[0].message.rfind("The conversation \"c1\" cannot go on: it plays the build", 0), 0u)
+            << reports[0].message;
     }
 }
