@@ -1,7 +1,9 @@
 // Look-ups of a bot whose lists come from outside: one node naming N rules, and N text ids.
 // Choosing the next node looks every rule id up, and drawing a text looks its variants and
 // their translations up by such lists; each must cost time in proportion to N (the reported
-// complexity, fitted as N: its RMS shows how well), not N squared.
+// complexity, fitted as N: its RMS shows how well), not N squared. The program fails when the
+// time per element grows clearly faster than that from the smallest N to the largest
+// (LinearReporter).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "Merrow/botmodel/OVWMBot.hpp"
+#include "bench/common/LinearReporter.hpp"
 
 namespace {
 
@@ -46,9 +49,15 @@ std::shared_ptr<OVWMBot> botOf(std::int64_t count) {
     return bot;
 }
 
+// The first look-up indexes the bot; what is measured are the look-ups after it.
+void indexNow(const OVWMBot& bot) {
+    benchmark::DoNotOptimize(bot.getNode(std::string("start")));
+}
+
 void BM_NextNodeOfANodeListingNRules(benchmark::State& state) {
     const auto bot = botOf(state.range(0));
     const pf::Object context;
+    indexNow(*bot);
     for (auto _ : state) {
         bot->nodes.front().getNextNode(*bot, context,
                                        [](const OVWMNode* next) { benchmark::DoNotOptimize(next); });
@@ -71,6 +80,7 @@ void BM_LocalizedStringsOfNIds(benchmark::State& state) {
     for (std::int64_t i = state.range(0); i-- > 0;) {
         ids.push_back("text-" + std::to_string(i));
     }
+    indexNow(*bot);
     for (auto _ : state) {
         auto found = bot->getLocalizedStrings(ids);
         benchmark::DoNotOptimize(found);
@@ -81,4 +91,10 @@ BENCHMARK(BM_LocalizedStringsOfNIds)->Apply(overGrowingLists);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    bench::LinearReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.linear() ? 0 : 1;
+}
