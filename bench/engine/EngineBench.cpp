@@ -938,20 +938,33 @@ void overGrowingBots(benchmark::internal::Benchmark* benchmark) {
     benchmark->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 }
 
+// A process of its own (home, store, bot library) whose main bundle holds the bot
+// "<kind>-<count>" that `document` writes, with the framework initialised.
+struct ProcessWithBot {
+    ProcessWithBot(const std::string& kind, std::int64_t count,
+                   std::string (*document)(const std::string& uuid, std::int64_t count))
+        : uuid(kind + "-" + std::to_string(count)),
+          file(writeBundledBot(uuid, document(uuid, count))),
+          process(benchDirectory() / uuid, Defaults::Scratch, generatedBundle()) {
+        process.initialize();
+    }
+
+    const std::string uuid;
+    const std::string file;
+    Process process;
+};
+
 // A conversation of a bot that starts with N rule-only nodes, restarted: from the restart to
 // the message of the node after them, sent. The walk through the rule-only nodes runs in one
 // turn of the main loop.
 void BM_RuleOnlyChain_Played(benchmark::State& state) {
-    const std::int64_t count = state.range(0);
-    const std::string uuid = "chain-" + std::to_string(count);
-    const std::string file = writeBundledBot(uuid, ruleOnlyChainBot(uuid, count));
-    Process process(benchDirectory() / uuid, Defaults::Scratch, generatedBundle());
-    process.initialize();
-    process.registerBot(uuid, file);
+    ProcessWithBot launched("chain", state.range(0), ruleOnlyChainBot);
+    Process& process = launched.process;
+    process.registerBot(launched.uuid, launched.file);
     const std::string id = "chain-conversation";
     bool created = false;
     OVManager::shared()->createNewChatConversation(
-        uuid, id, {},
+        launched.uuid, id, {},
         [&](std::optional<std::string> made, std::optional<pf::Error>) { created = made.has_value(); });
     process.runUntilIdle();
     auto store = OVManager::defaultStore();
@@ -974,22 +987,18 @@ void BM_RuleOnlyChain_Played(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    state.SetComplexityN(count);
+    state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_RuleOnlyChain_Played)->ArgName("nodes")->Apply(overGrowingBots);
 
 // The registration of a bundled bot of N "image" messages: the file read and checked (the
 // address of every image), and found already in the bot library.
 void BM_ImageBot_Registered(benchmark::State& state) {
-    const std::int64_t count = state.range(0);
-    const std::string uuid = "images-" + std::to_string(count);
-    const std::string file = writeBundledBot(uuid, imageBot(uuid, count));
-    Process process(benchDirectory() / uuid, Defaults::Scratch, generatedBundle());
-    process.initialize();
+    ProcessWithBot launched("images", state.range(0), imageBot);
     for (auto _ : state) {
-        process.registerBot(uuid, file);
+        launched.process.registerBot(launched.uuid, launched.file);
     }
-    state.SetComplexityN(count);
+    state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ImageBot_Registered)->ArgName("messages")->Apply(overGrowingBots);
 
