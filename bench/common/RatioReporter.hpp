@@ -4,7 +4,7 @@
 // - for each ratio added with addRatio(), the time of one named run over another's;
 // - for each value added with addValue(), a counter of one named run;
 // each with its aim. Times are the medians when the runs are repeated. Benchmarks run over
-// growing sizes are held to a linear cost as LinearReporter holds them.
+// growing sizes are also judged as LinearReporter judges them (linear()).
 #pragma once
 
 #include <benchmark/benchmark.h>
