@@ -26,24 +26,11 @@ struct RuleGroup {
     std::optional<RuleRank> firstUnconditional;
 };
 
+// The place in `items` of the element a look-up of the bot found, if any.
 template <class T>
-std::unordered_map<std::string_view, std::size_t> firstIndexById(const std::vector<T>& items) {
-    std::unordered_map<std::string_view, std::size_t> indexes;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].id) {
-            indexes.emplace(*items[i].id, i);
-        }
-    }
-    return indexes;
-}
-
-std::optional<std::size_t> lookUp(const std::unordered_map<std::string_view, std::size_t>& indexes,
-                                  const std::optional<std::string>& id) {
-    if (!id) {
-        return std::nullopt;
-    }
-    auto it = indexes.find(*id);
-    return it != indexes.end() ? std::optional<std::size_t>(it->second) : std::nullopt;
+std::optional<std::size_t> placeOf(const std::vector<T>& items, const T* found) {
+    return found != nullptr ? std::optional<std::size_t>(static_cast<std::size_t>(found - items.data()))
+                            : std::nullopt;
 }
 
 // The nodes a graph of next nodes holds as vertices with edges.
@@ -61,16 +48,17 @@ enum class Steps {
 class NextNodeGraph {
 public:
     NextNodeGraph(const OVWMBot& bot, Steps steps) : m_nodeCount(bot.nodes.size()) {
-        const auto nodeIndexes = firstIndexById(bot.nodes);
-        const auto inputIndexes = firstIndexById(bot.inputs);
+        auto nodeOf = [&](const std::optional<std::string>& id) {
+            return placeOf(bot.nodes, bot.getNode(id));
+        };
         m_inLoop.resize(m_nodeCount);
         for (std::size_t i = 0; i < m_nodeCount; ++i) {
             const OVWMNode& node = bot.nodes[i];
             if (node.isOnlyRules()) {
                 m_inLoop[i] = true;
             } else if (node.messageId && steps == Steps::unchanging) {
-                const auto input = lookUp(inputIndexes, node.inputId);
-                const bool waits = input && bot.inputs[*input].type;
+                const OVWMInput* input = bot.getInput(node.inputId);
+                const bool waits = input != nullptr && input->type;
                 m_inLoop[i] = !waits && !node.asyncTaskId;
             }
         }
@@ -92,7 +80,7 @@ public:
             if (rule.conditions.empty() && rule.nextNodeId) {
                 group.firstUnconditional = std::min(group.firstUnconditional.value_or(rank), rank);
             }
-            if (auto target = lookUp(nodeIndexes, rule.nextNodeId); target && m_inLoop[*target]) {
+            if (auto target = nodeOf(rule.nextNodeId); target && m_inLoop[*target]) {
                 group.targets.push_back(*target);
             }
         }
@@ -107,9 +95,9 @@ public:
             std::optional<RuleRank> cutOff;
             if (node.doesHaveRules()) {
                 for (const std::string& id : *node.ruleIds) {
-                    if (auto group = lookUp(groupIndexes, id)) {
-                        listed.push_back(*group);
-                        if (const auto& unconditional = groups[*group].firstUnconditional) {
+                    if (auto group = groupIndexes.find(id); group != groupIndexes.end()) {
+                        listed.push_back(group->second);
+                        if (const auto& unconditional = groups[group->second].firstUnconditional) {
                             cutOff = std::min(cutOff.value_or(*unconditional), *unconditional);
                         }
                     }
@@ -121,7 +109,7 @@ public:
                 }
             }
             if (!cutOff) {
-                if (auto next = lookUp(nodeIndexes, node.defaultNextNodeId); next && m_inLoop[*next]) {
+                if (auto next = nodeOf(node.defaultNextNodeId); next && m_inLoop[*next]) {
                     m_edges[i].push_back(*next);
                 }
             }

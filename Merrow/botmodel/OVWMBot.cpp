@@ -5,6 +5,7 @@
 #include <charconv>
 #include <iterator>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "Merrow/botmodel/BotDecoding.hpp"
@@ -21,37 +22,134 @@ using namespace ov::decoding;
 
 namespace {
 
-template <class T>
-const T* firstWithId(const std::vector<T>& items, const std::optional<std::string>& id) {
-    if (!id) {
-        return nullptr;
-    }
-    for (const T& item : items) {
-        if (item.id == id) {
-            return &item;
+constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
+
+// The elements of one list by id: the position of the first element with each id, and from
+// each element the position of the next one with the same id, so that every element of an id
+// is found in document order without a scan. Elements without an id are not indexed.
+struct ListIndex {
+    // The list as it was indexed: its elements and their number.
+    const void* data = nullptr;
+    std::size_t size = 0;
+    std::unordered_map<std::string, std::size_t> first;
+    std::vector<std::size_t> next;
+
+    template <class T>
+    explicit ListIndex(const std::vector<T>& items) : data(items.data()), size(items.size()) {
+        first.reserve(items.size());
+        next.assign(items.size(), kNoPosition);
+        // From the end, each element goes before the ones already met with its id.
+        for (std::size_t i = items.size(); i-- > 0;) {
+            if (const auto& id = items[i].id) {
+                auto [it, added] = first.try_emplace(*id, i);
+                if (!added) {
+                    next[i] = it->second;
+                    it->second = i;
+                }
+            }
         }
     }
-    return nullptr;
-}
 
-template <class T>
-std::vector<const T*> allWithIds(const std::vector<T>& items, const std::vector<std::string>& ids) {
-    std::vector<const T*> found;
-    if (ids.empty()) {
+    template <class T>
+    bool indexes(const std::vector<T>& items) const {
+        return data == items.data() && size == items.size();
+    }
+
+    bool contains(const std::string& id) const { return first.count(id) != 0; }
+
+    template <class T>
+    const T* firstWithId(const std::vector<T>& items, const std::optional<std::string>& id) const {
+        if (!id) {
+            return nullptr;
+        }
+        auto it = first.find(*id);
+        return it != first.end() ? &items[it->second] : nullptr;
+    }
+
+    // Every element whose id is in `ids`, in document order, each once.
+    template <class T>
+    std::vector<const T*> allWithIds(const std::vector<T>& items, const std::vector<std::string>& ids) const {
+        // The first element of each id given, each id once however often it is given.
+        std::vector<std::size_t> heads;
+        heads.reserve(ids.size());
+        for (const std::string& id : ids) {
+            if (auto it = first.find(id); it != first.end()) {
+                heads.push_back(it->second);
+            }
+        }
+        std::sort(heads.begin(), heads.end());
+        heads.erase(std::unique(heads.begin(), heads.end()), heads.end());
+        std::vector<std::size_t> positions;
+        positions.reserve(heads.size());
+        for (std::size_t head : heads) {
+            for (std::size_t i = head; i != kNoPosition; i = next[i]) {
+                positions.push_back(i);
+            }
+        }
+        if (positions.size() != heads.size()) {
+            // Ids shared by several elements: their later elements go to their places.
+            std::sort(positions.begin(), positions.end());
+        }
+        std::vector<const T*> found;
+        found.reserve(positions.size());
+        for (std::size_t i : positions) {
+            found.push_back(&items[i]);
+        }
         return found;
     }
-    // One pass over the ids and one over the elements: a bot may list thousands of ids, and
-    // scanning the whole list for each element would cost their product.
-    const std::unordered_set<std::string_view> wanted(ids.begin(), ids.end());
-    for (const T& item : items) {
-        if (item.id && wanted.count(*item.id) != 0) {
-            found.push_back(&item);
-        }
-    }
-    return found;
-}
+};
 
 }  // namespace
+
+class OVWMBot::Index {
+public:
+    explicit Index(const OVWMBot& bot)
+        : nodes(bot.nodes),
+          messages(bot.messages),
+          abTestingStrings(bot.abTestingStrings),
+          rules(bot.rules),
+          inputs(bot.inputs),
+          localizedStrings(bot.localizedStrings),
+          stringTranslations(bot.stringTranslations) {
+        for (std::size_t i = 0; i < bot.nodes.size(); ++i) {
+            if (firstNode == kNoPosition || bot.nodes[i].sequence < bot.nodes[firstNode].sequence) {
+                firstNode = i;
+            }
+        }
+    }
+
+    // True when every list of `bot` is the one indexed, with as many elements.
+    bool indexes(const OVWMBot& bot) const {
+        return nodes.indexes(bot.nodes) && messages.indexes(bot.messages) &&
+               abTestingStrings.indexes(bot.abTestingStrings) && rules.indexes(bot.rules) &&
+               inputs.indexes(bot.inputs) && localizedStrings.indexes(bot.localizedStrings) &&
+               stringTranslations.indexes(bot.stringTranslations);
+    }
+
+    ListIndex nodes;
+    ListIndex messages;
+    ListIndex abTestingStrings;
+    ListIndex rules;
+    ListIndex inputs;
+    ListIndex localizedStrings;
+    ListIndex stringTranslations;
+    // The node with the lowest sequence, the first in document order among equal ones.
+    std::size_t firstNode = kNoPosition;
+};
+
+OVWMBot::IndexHolder& OVWMBot::IndexHolder::operator=(const IndexHolder&) {
+    const std::lock_guard lock(m_mutex);
+    m_index.reset();
+    return *this;
+}
+
+std::shared_ptr<const OVWMBot::Index> OVWMBot::IndexHolder::of(const OVWMBot& bot) {
+    const std::lock_guard lock(m_mutex);
+    if (!m_index || !m_index->indexes(bot)) {
+        m_index = std::make_shared<const Index>(bot);
+    }
+    return m_index;
+}
 
 pf::JsonLimits OVWMBot::documentLimits() {
     pf::JsonLimits limits;
@@ -123,47 +221,42 @@ pf::Value OVWMBot::encode() const {
 }
 
 const OVWMNode* OVWMBot::getNode(const std::optional<std::string>& id) const {
-    return firstWithId(nodes, id);
+    return index()->nodes.firstWithId(nodes, id);
 }
 
 const OVWMMessage* OVWMBot::getMessage(const std::optional<std::string>& id) const {
-    return firstWithId(messages, id);
+    return index()->messages.firstWithId(messages, id);
 }
 
 const OVWMInput* OVWMBot::getInput(const std::optional<std::string>& id) const {
-    return firstWithId(inputs, id);
+    return index()->inputs.firstWithId(inputs, id);
 }
 
 const OVWMABTestingString* OVWMBot::getABTestingString(const std::optional<std::string>& id) const {
-    return firstWithId(abTestingStrings, id);
+    return index()->abTestingStrings.firstWithId(abTestingStrings, id);
 }
 
 const OVWMLocalizedString* OVWMBot::getLocalizedString(const std::optional<std::string>& id) const {
-    return firstWithId(localizedStrings, id);
+    return index()->localizedStrings.firstWithId(localizedStrings, id);
 }
 
 std::vector<const OVWMRule*> OVWMBot::getRules(const std::vector<std::string>& ids) const {
-    return allWithIds(rules, ids);
+    return index()->rules.allWithIds(rules, ids);
 }
 
 std::vector<const OVWMLocalizedString*> OVWMBot::getLocalizedStrings(
     const std::vector<std::string>& ids) const {
-    return allWithIds(localizedStrings, ids);
+    return index()->localizedStrings.allWithIds(localizedStrings, ids);
 }
 
 std::vector<const OVWMStringTranslation*> OVWMBot::getStringTranslations(
     const std::vector<std::string>& ids) const {
-    return allWithIds(stringTranslations, ids);
+    return index()->stringTranslations.allWithIds(stringTranslations, ids);
 }
 
 const OVWMNode* OVWMBot::getFirstNode() const {
-    const OVWMNode* first = nullptr;
-    for (const OVWMNode& node : nodes) {
-        if (first == nullptr || node.sequence < first->sequence) {
-            first = &node;
-        }
-    }
-    return first;
+    const std::size_t first = index()->firstNode;
+    return first != kNoPosition ? &nodes[first] : nullptr;
 }
 
 std::optional<std::string> OVWMBot::getFirstNodeId() const {
@@ -172,17 +265,6 @@ std::optional<std::string> OVWMBot::getFirstNodeId() const {
 }
 
 namespace {
-
-template <class T>
-std::unordered_set<std::string_view> idsOfBotElements(const std::vector<T>& items) {
-    std::unordered_set<std::string_view> ids;
-    for (const T& item : items) {
-        if (item.id) {
-            ids.insert(*item.id);
-        }
-    }
-    return ids;
-}
 
 // An element of the bot file as a warning or a refusal names it: 'rule "r1"', or 'rule without
 // id'. Values of the file are quoted as short excerpts.
@@ -193,15 +275,16 @@ std::string namedElement(std::string_view kind, const std::optional<std::string>
 }  // namespace
 
 std::optional<std::string> OVWMBot::firstDanglingReference() const {
-    const auto nodeIds = idsOfBotElements(nodes);
-    const auto messageIds = idsOfBotElements(messages);
-    const auto inputIds = idsOfBotElements(inputs);
-    const auto ruleIds = idsOfBotElements(rules);
-    const auto textIds = idsOfBotElements(abTestingStrings);
-    const auto localizedIds = idsOfBotElements(localizedStrings);
-    const auto translationIds = idsOfBotElements(stringTranslations);
-    auto missing = [](const std::unordered_set<std::string_view>& ids, const std::optional<std::string>& id) {
-        return id && ids.count(*id) == 0;
+    const auto index = this->index();
+    const ListIndex& nodeIds = index->nodes;
+    const ListIndex& messageIds = index->messages;
+    const ListIndex& inputIds = index->inputs;
+    const ListIndex& ruleIds = index->rules;
+    const ListIndex& textIds = index->abTestingStrings;
+    const ListIndex& localizedIds = index->localizedStrings;
+    const ListIndex& translationIds = index->stringTranslations;
+    auto missing = [](const ListIndex& ids, const std::optional<std::string>& id) {
+        return id && !ids.contains(*id);
     };
     auto phrase = [](std::string_view kind, const std::optional<std::string>& owner, std::string_view what,
                      const std::string& id) {
@@ -219,7 +302,7 @@ std::optional<std::string> OVWMBot::firstDanglingReference() const {
             return phrase("node", node.id, "input", *node.inputId);
         }
         for (const std::string& rule : node.ruleIds.value_or(std::vector<std::string>{})) {
-            if (ruleIds.count(rule) == 0) {
+            if (!ruleIds.contains(rule)) {
                 return phrase("node", node.id, "rule", rule);
             }
         }
@@ -249,14 +332,14 @@ std::optional<std::string> OVWMBot::firstDanglingReference() const {
     }
     for (const OVWMABTestingString& text : abTestingStrings) {
         for (const std::string& id : text.localizedStringIds) {
-            if (localizedIds.count(id) == 0) {
+            if (!localizedIds.contains(id)) {
                 return phrase("text", text.id, "localized string", id);
             }
         }
     }
     for (const OVWMLocalizedString& localized : localizedStrings) {
         for (const std::string& id : localized.stringTranslationIds) {
-            if (translationIds.count(id) == 0) {
+            if (!translationIds.contains(id)) {
                 return phrase("localized string", localized.id, "translation", id);
             }
         }

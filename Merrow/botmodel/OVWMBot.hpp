@@ -4,13 +4,19 @@
 // A bot comes into being complete through `decode` (strict and all-or-nothing: any fault
 // fails the whole document) and is only read afterwards, so one `std::shared_ptr<const
 // OVWMBot>` may be shared by the bot library's cache and every caller, on any thread. The
-// look-ups return elements of the bot itself (valid while the bot lives), in document order;
-// nothing is cached. A look-up of a list of ids indexes the ids for that call, so it costs
-// the ids plus the elements, not their product.
+// look-ups return elements of the bot itself (valid while the bot lives), in document order.
+//
+// The look-ups go through an index of the seven lists by id, built at the first look-up (under
+// a lock, so threads sharing a bot may look up at once) and kept with the bot: a look-up costs
+// the ids it is given and the elements it finds, not the size of the bot. A bot built in code
+// by filling its lists is indexed the same way; a list whose length changes after a look-up is
+// indexed again at the next one, but an element changed in place is not seen: fill the lists,
+// then look up. A copy of a bot starts without an index and builds its own.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -120,6 +126,28 @@ public:
     std::string botDescription() const;
 
 private:
+    class Index;
+    // Holds the index of the lists; a copy or a move starts empty, as the index belongs to the
+    // lists it was built from.
+    class IndexHolder {
+    public:
+        IndexHolder() = default;
+        IndexHolder(const IndexHolder&) {}
+        IndexHolder& operator=(const IndexHolder&);
+        ~IndexHolder() = default;
+
+        // The index of `bot`'s lists as they are now, built when there is none or when a list
+        // changed since.
+        std::shared_ptr<const Index> of(const OVWMBot& bot);
+
+    private:
+        std::mutex m_mutex;
+        std::shared_ptr<const Index> m_index;
+    };
+
+    mutable IndexHolder m_index;
+
+    std::shared_ptr<const Index> index() const { return m_index.of(*this); }
     static OVWMBot decodeRoot(const pf::Value& root);
     // The node with the lowest sequence (the first in document order among equal ones), or
     // nullptr without nodes.

@@ -1,7 +1,11 @@
-// Look-ups of a bot whose lists come from outside: one node naming N rules, and N text ids.
-// Choosing the next node looks every rule id up, and drawing a text looks its variants and
-// their translations up by such lists; each must cost time in proportion to N (the reported
-// complexity, fitted as N: its RMS shows how well), not N squared.
+// Look-ups of a bot whose lists come from outside: one node naming N rules, N text ids, and
+// the checks a registration makes of a bot of N "image" messages. Choosing the next node looks
+// every rule id up, drawing a text looks its variants and their translations up by such lists,
+// and the registration looks up the texts of every image message; each must cost time in
+// proportion to N (the reported complexity, fitted as N: its RMS shows how well), not N
+// squared. The program fails when the
+// time per element grows clearly faster than that from the smallest N to the largest
+// (LinearReporter).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,6 +13,7 @@
 #include <vector>
 
 #include "Merrow/botmodel/OVWMBot.hpp"
+#include "bench/common/LinearReporter.hpp"
 
 namespace {
 
@@ -46,9 +51,15 @@ std::shared_ptr<OVWMBot> botOf(std::int64_t count) {
     return bot;
 }
 
+// The first look-up indexes the bot; what is measured are the look-ups after it.
+void indexNow(const OVWMBot& bot) {
+    benchmark::DoNotOptimize(bot.getNode(std::string("start")));
+}
+
 void BM_NextNodeOfANodeListingNRules(benchmark::State& state) {
     const auto bot = botOf(state.range(0));
     const pf::Object context;
+    indexNow(*bot);
     for (auto _ : state) {
         bot->nodes.front().getNextNode(*bot, context,
                                        [](const OVWMNode* next) { benchmark::DoNotOptimize(next); });
@@ -71,6 +82,7 @@ void BM_LocalizedStringsOfNIds(benchmark::State& state) {
     for (std::int64_t i = state.range(0); i-- > 0;) {
         ids.push_back("text-" + std::to_string(i));
     }
+    indexNow(*bot);
     for (auto _ : state) {
         auto found = bot->getLocalizedStrings(ids);
         benchmark::DoNotOptimize(found);
@@ -79,6 +91,69 @@ void BM_LocalizedStringsOfNIds(benchmark::State& state) {
 }
 BENCHMARK(BM_LocalizedStringsOfNIds)->Apply(overGrowingLists);
 
+// A bot of `count` nodes in a row, each sending an "image" message whose text is the address
+// of a picture.
+OVWMBot imageBotOf(std::int64_t count) {
+    OVWMBot bot;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        OVWMNode node;
+        node.id = "n" + n;
+        node.sequence = static_cast<float>(i);
+        node.messageId = "m" + n;
+        if (i + 1 < count) {
+            node.defaultNextNodeId = "n" + std::to_string(i + 1);
+        }
+        bot.nodes.push_back(std::move(node));
+        OVWMMessage message;
+        message.id = "m" + n;
+        message.textId = "ab" + n;
+        message.type = "image";
+        bot.messages.push_back(std::move(message));
+        OVWMABTestingString text;
+        text.id = "ab" + n;
+        text.localizedStringIds = {"ls" + n};
+        bot.abTestingStrings.push_back(std::move(text));
+        OVWMLocalizedString variant;
+        variant.id = "ls" + n;
+        variant.stringTranslationIds = {"t" + n};
+        bot.localizedStrings.push_back(std::move(variant));
+        OVWMStringTranslation translation;
+        translation.id = "t" + n;
+        translation.languageCode = "en";
+        translation.text = "https://images.example.com/" + n + ".png";
+        bot.stringTranslations.push_back(std::move(translation));
+    }
+    return bot;
+}
+
+// What a registration checks of a bot just read: the ids it names, and what it plays otherwise
+// than written. Each check is made on a fresh copy, which builds its index, as a bot just
+// decoded does.
+void BM_RegistrationChecksOfNImageMessages(benchmark::State& state) {
+    const OVWMBot bot = imageBotOf(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const OVWMBot read = bot;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(read.firstDanglingReference());
+        auto warnings = read.unsupportedValues();
+        if (!warnings.empty()) {
+            state.SkipWithError("the image bot has warnings");
+            break;
+        }
+        benchmark::DoNotOptimize(warnings);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RegistrationChecksOfNImageMessages)->Apply(overGrowingLists);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    bench::LinearReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.linear() ? 0 : 1;
+}

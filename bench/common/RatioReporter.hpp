@@ -3,7 +3,8 @@
 //   "BM_<pair>_BareSqlite";
 // - for each ratio added with addRatio(), the time of one named run over another's;
 // - for each value added with addValue(), a counter of one named run;
-// each with its aim. Times are the medians when the runs are repeated.
+// each with its aim. Times are the medians when the runs are repeated. Benchmarks run over
+// growing sizes are also judged as LinearReporter judges them (linear()).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -16,9 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "bench/common/LinearReporter.hpp"
+
 namespace bench {
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public LinearReporter {
 public:
     // `subject` is the name part of the measured side ("Store", "Engine"); `label` the word
     // printed for it; `aim` the highest ratio to bare SQLite aimed at.
@@ -37,7 +40,7 @@ public:
     }
 
     void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
+        LinearReporter::ReportRuns(runs);
         for (const auto& run : runs) {
             if (run.error_occurred) {
                 continue;
@@ -59,7 +62,7 @@ public:
     }
 
     void Finalize() override {
-        ConsoleReporter::Finalize();
+        LinearReporter::Finalize();
         for (const auto& pair : m_pairs) {
             const std::string measured = "BM_" + pair + "_" + m_subject;
             const std::string bare = "BM_" + pair + "_BareSqlite";

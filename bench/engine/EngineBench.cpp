@@ -10,6 +10,11 @@
 //   1.5 times. The same start over 10,000 conversations: at most 11 times the start over
 //   1,000 (the reads grow 10 times).
 // Each pair ends with the ratio engine / bare; the aim is at most 1.5.
+// - Bots of growing size, from 625 to 20,000 elements, each with its complexity fitted: a
+//   conversation of a bot that starts with N rule-only nodes, restarted and played to the
+//   message after them, and the registration of a bundled bot of N "image" messages. Each
+//   must cost time in proportion to N: the program fails when the time per element grows
+//   clearly faster than that from the smallest N to the largest (LinearReporter).
 //
 // The engine runs twice: with the user defaults in their files, as shipped (the analytics
 // records of every sent message are written there), and with them in memory, which leaves
@@ -157,7 +162,8 @@ std::shared_ptr<pf::MemoryDefaultsBackend> memoryDefaultsOf(const fs::path& home
 // shipped file. Ending it drops every singleton and the open store, as the end of a process.
 class Process {
 public:
-    explicit Process(const fs::path& home, Defaults defaults = Defaults::Files) {
+    explicit Process(const fs::path& home, Defaults defaults = Defaults::Files,
+                     const fs::path& bundle = ENGINE_BENCH_BOTS_DIR) {
         pf::ServiceContext::current().reset();
         pf::MainLoop::shared().reset(pf::MainLoop::Clock::Virtual);
         // The analytics notices (no event-log server here) are not part of the output.
@@ -170,7 +176,7 @@ public:
         }
         const fs::path documents = pf::Sandbox::current()->documents();
         fs::create_directories(documents);
-        pf::Bundle::setMain(pf::Bundle::fromDirectory("main", "com.example.host", ENGINE_BENCH_BOTS_DIR));
+        pf::Bundle::setMain(pf::Bundle::fromDirectory("main", "com.example.host", bundle));
         pf::StoreProvider::shared()->setConfiguration(
             pf::StoreConfiguration::file((documents / ov::kWorkflowManagerFileName).string(),
                                          ov::workflowManagerVersion, ov::workflowManagerSchema()));
@@ -186,11 +192,16 @@ public:
     // What a host does at launch: initialise the entry point (which starts the engine), then
     // register its bots.
     void launch() {
+        initialize();
+        registerBot(kBotUuid, "loop.json");
+    }
+    void initialize() {
         if (auto done = OVManager::shared()->initialize(host, false); !done) {
             pf::fatal("bench set-up: " + done.error().localizedDescription);
         }
-        if (auto done =
-                OVManager::shared()->registerBot(kBotUuid, OVBotFetchingStrategy::offline("loop.json"));
+    }
+    void registerBot(const std::string& uuid, const std::string& fileName) {
+        if (auto done = OVManager::shared()->registerBot(uuid, OVBotFetchingStrategy::offline(fileName));
             !done) {
             pf::fatal("bench set-up: " + done.error().localizedDescription);
         }
@@ -841,6 +852,156 @@ BENCHMARK(BM_Start_BareSqlite)
     ->Arg(kLargeConversations)
     ->Unit(benchmark::kMillisecond);
 
+// ---- bots of growing size ----
+
+// The main bundle of the bots written for one run, made once per process.
+const fs::path& generatedBundle() {
+    static const fs::path dir = [] {
+        fs::path made = benchDirectory() / "bundle";
+        fs::create_directories(made);
+        return made;
+    }();
+    return dir;
+}
+
+// Writes `document` as the bundled file "<uuid>.json" and returns its name.
+std::string writeBundledBot(const std::string& uuid, const std::string& document) {
+    const std::string name = uuid + ".json";
+    std::FILE* file = std::fopen((generatedBundle() / name).c_str(), "wb");
+    if (file == nullptr || std::fwrite(document.data(), 1, document.size(), file) != document.size() ||
+        std::fclose(file) != 0) {
+        std::fprintf(stderr, "the bot file %s could not be written\n", name.c_str());
+        std::abort();
+    }
+    return name;
+}
+
+// A bot document with the given lists (JSON array members, each ending with a comma or not).
+std::string botDocument(const std::string& uuid, const std::string& nodes, const std::string& messages,
+                        const std::string& texts, const std::string& rules, const std::string& variants,
+                        const std::string& translations) {
+    return R"({"id": ")" + uuid + R"(-1", "uuid": ")" + uuid +
+           R"(", "name": "Generated", "build": 1, "apiVersion": 3, "defaultLanguageCode": "en", "nodes": [)" +
+           nodes + R"(], "messages": [)" + messages + R"(], "abTestingStrings": [)" + texts +
+           R"(], "rules": [)" + rules + R"(], "inputs": [], "localizedStrings": [)" + variants +
+           R"(], "stringTranslations": [)" + translations + "]}";
+}
+
+// A bot that starts with `count` rule-only nodes, each with one rule leading to the next, and
+// ends with a node whose message says "Done".
+std::string ruleOnlyChainBot(const std::string& uuid, std::int64_t count) {
+    std::string nodes;
+    std::string rules;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string next = i + 1 < count ? "r" + std::to_string(i + 1) : std::string("end");
+        nodes += R"({"id": "r)" + n + R"(", "sequence": )" + n + R"(, "ruleIds": ["rule-)" + n + R"("]},)";
+        rules += R"({"id": "rule-)" + n + R"(", "priority": 0, "conditions": [], "nextNodeId": ")" + next +
+                 R"("})" + (i + 1 < count ? "," : "");
+    }
+    nodes += R"({"id": "end", "sequence": )" + std::to_string(count) + R"(, "messageId": "m-end"})";
+    return botDocument(uuid, nodes, R"({"id": "m-end", "textId": "ab-end", "type": "text"})",
+                       R"({"id": "ab-end", "localizedStringIds": ["ls-end"]})", rules,
+                       R"({"id": "ls-end", "stringTranslationIds": ["t-end"]})",
+                       R"({"id": "t-end", "languageCode": "en", "text": "Done"})");
+}
+
+// A bot of `count` nodes in a row, each sending an "image" message whose text is the address
+// of a picture.
+std::string imageBot(const std::string& uuid, std::int64_t count) {
+    std::string nodes;
+    std::string messages;
+    std::string texts;
+    std::string variants;
+    std::string translations;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string comma = i + 1 < count ? "," : "";
+        nodes += R"({"id": "n)" + n + R"(", "sequence": )" + n + R"(, "messageId": "m)" + n + R"(")" +
+                 (i + 1 < count ? R"(, "defaultNextNodeId": "n)" + std::to_string(i + 1) + R"(")" : "") +
+                 "}" + comma;
+        messages += R"({"id": "m)" + n + R"(", "textId": "ab)" + n + R"(", "type": "image"})" + comma;
+        texts += R"({"id": "ab)" + n + R"(", "localizedStringIds": ["ls)" + n + R"("]})" + comma;
+        variants += R"({"id": "ls)" + n + R"(", "stringTranslationIds": ["t)" + n + R"("]})" + comma;
+        translations += R"({"id": "t)" + n +
+                        R"(", "languageCode": "en", "text": "https://images.example.com/)" + n + R"(.png"})" +
+                        comma;
+    }
+    return botDocument(uuid, nodes, messages, texts, "", variants, translations);
+}
+
+// From 625 to 20,000 elements, with the complexity fitted over them.
+void overGrowingBots(benchmark::internal::Benchmark* benchmark) {
+    for (std::int64_t count : {625, 1250, 2500, 5000, 10'000, 20'000}) {
+        benchmark->Arg(count);
+    }
+    benchmark->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+}
+
+// A process of its own (home, store, bot library) whose main bundle holds the bot
+// "<kind>-<count>" that `document` writes, with the framework initialised.
+struct ProcessWithBot {
+    ProcessWithBot(const std::string& kind, std::int64_t count,
+                   std::string (*document)(const std::string& uuid, std::int64_t count))
+        : uuid(kind + "-" + std::to_string(count)),
+          file(writeBundledBot(uuid, document(uuid, count))),
+          process(benchDirectory() / uuid, Defaults::Scratch, generatedBundle()) {
+        process.initialize();
+    }
+
+    const std::string uuid;
+    const std::string file;
+    Process process;
+};
+
+// A conversation of a bot that starts with N rule-only nodes, restarted: from the restart to
+// the message of the node after them, sent. The walk through the rule-only nodes runs in one
+// turn of the main loop.
+void BM_RuleOnlyChain_Played(benchmark::State& state) {
+    ProcessWithBot launched("chain", state.range(0), ruleOnlyChainBot);
+    Process& process = launched.process;
+    process.registerBot(launched.uuid, launched.file);
+    const std::string id = "chain-conversation";
+    bool created = false;
+    OVManager::shared()->createNewChatConversation(
+        launched.uuid, id, {},
+        [&](std::optional<std::string> made, std::optional<pf::Error>) { created = made.has_value(); });
+    process.runUntilIdle();
+    auto store = OVManager::defaultStore();
+    auto conversation = store->object<OVChatConversation>(id);
+    if (!created || !conversation) {
+        state.SkipWithError("setup failed");
+        return;
+    }
+    for (auto _ : state) {
+        OVManager::shared()->restartChatConversation(id);
+        process.runUntilIdle();
+
+        state.PauseTiming();
+        auto messages = conversation->messages();
+        auto last = messages.last();
+        if (messages.count() != 1 || !last || last->nodeId() != std::optional<std::string>("end") ||
+            last->status() != "sent") {
+            state.SkipWithError("the restart did not end on the message after the rule-only nodes");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RuleOnlyChain_Played)->ArgName("nodes")->Apply(overGrowingBots);
+
+// The registration of a bundled bot of N "image" messages: the file read and checked (the
+// address of every image), and found already in the bot library.
+void BM_ImageBot_Registered(benchmark::State& state) {
+    ProcessWithBot launched("images", state.range(0), imageBot);
+    for (auto _ : state) {
+        launched.process.registerBot(launched.uuid, launched.file);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ImageBot_Registered)->ArgName("messages")->Apply(overGrowingBots);
+
 // ---- ratios ----
 
 }  // namespace
@@ -864,5 +1025,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::error_code ec;
     fs::remove_all(benchDirectory(), ec);
-    return 0;
+    return reporter.linear() ? 0 : 1;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "Merrow/botmodel/OVWMBot.hpp"
 #include "Merrow/botmodel/tests/BotFixtures.hpp"
 
@@ -56,6 +59,118 @@ TEST(BotLookup, listLookUpKeepsDocumentOrderAndListsEachElementOnce) {
     for (const Case& c : cases) {
         EXPECT_EQ(ruleIdsOf(b->getRules(c.ids)), c.expected);
     }
+}
+
+TEST(BotLookup, listLookUpListsEveryElementOfASharedIdInDocumentOrder) {
+    // Rules r1 (twice) and r2 share ids with rules placed after others; a rule without an id.
+    auto b = bot(document(R"("rules": [{"id": "r1", "priority": 1, "conditions": []},
+                                       {"id": "r2", "priority": 2, "conditions": []},
+                                       {"priority": 3, "conditions": []},
+                                       {"id": "r1", "priority": 4, "conditions": []},
+                                       {"id": "r3", "priority": 5, "conditions": []},
+                                       {"id": "r2", "priority": 6, "conditions": []},
+                                       {"id": "r1", "priority": 7, "conditions": []}])"));
+    auto priorities = [](const std::vector<const OVWMRule*>& rules) {
+        std::vector<std::int64_t> found;
+        for (const OVWMRule* rule : rules) {
+            found.push_back(rule->priority);
+        }
+        return found;
+    };
+    struct Case {
+        std::vector<std::string> ids;
+        std::vector<std::int64_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {{"r1"}, {1, 4, 7}},
+        {{"r2", "r1"}, {1, 2, 4, 6, 7}},
+        {{"r3", "r1", "r3", "r1"}, {1, 4, 5, 7}},
+        {{"r3", "nope"}, {5}},
+        {{"r1", "r2", "r3"}, {1, 2, 4, 5, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(priorities(b->getRules(c.ids)), c.expected);
+    }
+}
+
+TEST(BotLookup, aBotBuiltInCodeIsFoundAsItsListsChange) {
+    auto node = [](const std::string& id, float sequence, const std::string& message) {
+        OVWMNode made;
+        made.id = id;
+        made.sequence = sequence;
+        made.messageId = message;
+        return made;
+    };
+    OVWMBot built;
+    EXPECT_EQ(built.getNode("a"), nullptr);
+    EXPECT_FALSE(built.getFirstNodeId());
+
+    // Elements added after a look-up are found at the next one, the first of an id still wins.
+    built.nodes.push_back(node("a", 2, "first a"));
+    ASSERT_NE(built.getNode("a"), nullptr);
+    EXPECT_EQ(built.getNode("a")->messageId, "first a");
+    EXPECT_EQ(built.getFirstNodeId(), "a");
+    built.nodes.push_back(node("b", 1, "b"));
+    built.nodes.push_back(node("a", 5, "second a"));
+    built.nodes.push_back(node("c", 0, "c"));
+    EXPECT_EQ(built.getNode("b"), &built.nodes[1]);
+    EXPECT_EQ(built.getNode("a"), &built.nodes[0]);
+    EXPECT_EQ(built.getFirstNodeId(), "c");
+
+    // A list replaced by a shorter one, and a list emptied.
+    built.nodes = {node("c", 0, "c"), node("d", 1, "d"), node("e", 2, "e")};
+    EXPECT_EQ(built.getNode("a"), nullptr);
+    EXPECT_EQ(built.getNode("d"), &built.nodes[1]);
+    built.nodes.clear();
+    EXPECT_EQ(built.getNode("d"), nullptr);
+
+    // A copy looks its own elements up, and so does the bot it was copied from; a copy changed
+    // after it was looked up in is indexed again.
+    OVWMRule rule;
+    rule.id = "r";
+    built.rules.push_back(rule);
+    ASSERT_EQ(built.getRules({"r"}).size(), 1u);
+    OVWMBot copy = built;
+    ASSERT_EQ(copy.getRules({"r"}).size(), 1u);
+    EXPECT_EQ(copy.getRules({"r"})[0], &copy.rules[0]);
+    copy.rules.push_back(rule);
+    EXPECT_EQ(copy.getRules({"r"}).size(), 2u);
+    EXPECT_EQ(built.getRules({"r"}).size(), 1u);
+    EXPECT_EQ(built.getRules({"r"})[0], &built.rules[0]);
+
+    // Assigned and moved bots look their new elements up.
+    copy = built;
+    EXPECT_EQ(copy.getRules({"r"}).size(), 1u);
+    EXPECT_EQ(copy.getRules({"r"})[0], &copy.rules[0]);
+    OVWMBot moved = std::move(copy);
+    EXPECT_EQ(moved.getRules({"r"}).size(), 1u);
+    EXPECT_EQ(moved.getRules({"r"})[0], &moved.rules[0]);
+}
+
+TEST(BotLookup, threadsSharingABotFindTheSameElements) {
+    std::string nodes;
+    for (int i = 0; i < 200; ++i) {
+        nodes += std::string(i == 0 ? "" : ",") + R"({"id": "n)" + std::to_string(i) + R"(", "sequence": )" +
+                 std::to_string(i) + "}";
+    }
+    // The index is built by whichever thread looks up first.
+    auto b = bot(document(R"("nodes": [)" + nodes + "]"));
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&b, &wrong, t] {
+            for (int i = 0; i < 200; ++i) {
+                const int n = (i * 7 + t) % 200;
+                if (b->getNode("n" + std::to_string(n)) != &b->nodes[static_cast<std::size_t>(n)]) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(BotLookup, translationsAndVariantsAreFoundByList) {

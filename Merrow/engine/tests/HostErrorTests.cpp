@@ -982,6 +982,27 @@ TEST_F(PlayedWarningTest, aBotWhoseFirstNodeHasNoIdEndsItsConversationsWithNoMes
     EXPECT_TRUE(warningsAndErrors(logs).empty()) << ::testing::PrintToString(warningsAndErrors(logs));
 }
 
+TEST_F(PlayedWarningTest, aChainOfTwentyThousandRuleOnlyNodesPlaysOnToTheNodeAfterIt) {
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    // n1 leads to r1 … r20000, each leading to the next by a rule without conditions, the last
+    // to n2: the walk passes them all in one turn, without a call per node.
+    constexpr int kChain = 20'000;
+    writeBot("greeter.json", editedHostErrorBot([](pf::Value& d) {
+                 nodeAt(d, 0)["defaultNextNodeId"] = "r1";
+                 for (int i = 1; i <= kChain; ++i) {
+                     const std::size_t node = addNode(d, "r" + std::to_string(i), 1.5);
+                     addRuleTo(d, node, "to" + std::to_string(i),
+                               i == kChain ? "n2" : "r" + std::to_string(i + 1), false);
+                 }
+             }));
+    pf::test::LogCapture logs;
+    ASSERT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
+    EXPECT_TRUE(warningsAndErrors(logs).empty()) << ::testing::PrintToString(warningsAndErrors(logs));
+    const std::string id = create("greeter");
+    ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 60));
+    EXPECT_EQ(shownTexts(id), (std::vector<std::string>{"Hello.", "What is your name?"}));
+}
+
 TEST_F(PlayedWarningTest, aChoiceWithoutOptionsOffersNothingToChooseAndWaits) {
     ASSERT_TRUE(manager()->initialize(delegate, false).ok());
     for (const char* type : {"buttons", "boolean"}) {
