@@ -96,8 +96,9 @@ pf::Url cachesDirectory() {
 void resetAll(pf::UserDefaults& defaults) {
     const std::string identifier = pf::Bundle::main()->identifier();
     if (identifier.empty()) {
-        pf::trace("resetAll: the main bundle has no bundle identifier, so no domain is named; nothing is reset",
-                  pf::LogLevel::Error);
+        pf::trace(
+            "resetAll: the main bundle has no bundle identifier, so no domain is named; nothing is reset",
+            pf::LogLevel::Error);
         return;
     }
     defaults.setPersistentDomain(pf::Object{}, identifier);

@@ -18,7 +18,8 @@ namespace {
 // asked.
 std::string scanBot(const std::string& uuid, const std::string& displayAfter) {
     return R"({
-  "id": ")" + uuid + R"(-1", "uuid": ")" + uuid +
+  "id": ")" +
+           uuid + R"(-1", "uuid": ")" + uuid +
            R"(", "name": "Scan", "build": 1, "majorVersion": 1, "apiVersion": 3,
   "isAbActivated": false, "defaultLanguageCode": "en",
   "nodes": [{"id": "ask", "sequence": 1, "messageId": "m-ask", "inputId": "i-scan", "endType": "default"}],
@@ -56,7 +57,8 @@ TEST_F(AutoOpenDelayTest, aDelayThatCannotBeWaitedOpensTheHostsScreenAtOnceAndSa
         pf::test::LogCapture logs;
         auto screen = open(uuid, uuid + "-conversation");
         ASSERT_NE(screen, nullptr);
-        ASSERT_TRUE(playUntil([&] { return !host->customNames.empty(); })) << "the host's screen is asked for";
+        ASSERT_TRUE(playUntil([&] { return !host->customNames.empty(); }))
+            << "the host's screen is asked for";
         EXPECT_EQ(host->customNames, std::vector<std::string>{"Scan"});
         std::vector<std::string> warned;
         for (const auto& message : logs.messages()) {

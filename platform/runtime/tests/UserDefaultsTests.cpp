@@ -170,7 +170,8 @@ TEST_F(UserDefaultsTest, aKeyOrValueThatIsNotJsonIsNotStoredAndSaidOnOneLine) {
         defaults->set("key\xff", 1);
         defaults->setData("data\xff", UserDefaults::Bytes{1, 2});
         ASSERT_EQ(traces.lines().size(), 2u);
-        EXPECT_NE(traces.lines()[0].find("\"key\\xFF\" is not stored"), std::string::npos) << traces.lines()[0];
+        EXPECT_NE(traces.lines()[0].find("\"key\\xFF\" is not stored"), std::string::npos)
+            << traces.lines()[0];
         EXPECT_EQ(defaults->value("key\xff"), std::nullopt);
         EXPECT_EQ(defaults->data("data\xff"), std::nullopt);
         // One value that cannot be written refuses the whole replacement.
