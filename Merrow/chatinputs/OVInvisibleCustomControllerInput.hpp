@@ -25,7 +25,8 @@ public:
     std::optional<double> delay;
 
     // Stores the closure and schedules the announcement `delay` seconds later (a later turn of
-    // the main loop for a delay of 0 or none).
+    // the main loop for a delay of 0 or none). A delay below zero or not a number counts as 0
+    // and one beyond 10^9 seconds as 10^9, each with a warning.
     void show(const std::shared_ptr<pf::UIViewController>& presenting,
               OVInputSendClosure didSendClosure) override;
     // Nothing: there is no view, and an announcement already scheduled still happens.

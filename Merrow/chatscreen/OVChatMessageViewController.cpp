@@ -374,8 +374,11 @@ void OVChatMessageViewController::messagesDidChange(const pf::CollectionChange& 
         case pf::CollectionChange::Kind::Initial:
             return;
         case pf::CollectionChange::Kind::Error:
-            pf::fatal(change.error ? change.error->localizedDescription
-                                   : "The message list observation failed");
+            // The store ends the observation after an error: the screen keeps what it shows.
+            pf::trace("The message list observation failed; the screen shows no new messages" +
+                          (change.error ? ": " + change.error->localizedDescription : std::string()),
+                      pf::LogLevel::Error);
+            return;
         case pf::CollectionChange::Kind::Update:
             break;
     }

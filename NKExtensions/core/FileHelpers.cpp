@@ -7,6 +7,7 @@
 #include "platform/runtime/Error.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/Sandbox.hpp"
+#include "platform/runtime/Trace.hpp"
 #include "platform/values/TextNumbers.hpp"
 
 namespace nk {
@@ -94,7 +95,12 @@ pf::Url cachesDirectory() {
 
 void resetAll(pf::UserDefaults& defaults) {
     const std::string identifier = pf::Bundle::main()->identifier();
-    pf::precondition(!identifier.empty(), "resetAll: the main bundle has no bundle identifier");
+    if (identifier.empty()) {
+        pf::trace(
+            "resetAll: the main bundle has no bundle identifier, so no domain is named; nothing is reset",
+            pf::LogLevel::Error);
+        return;
+    }
     defaults.setPersistentDomain(pf::Object{}, identifier);
     (void)defaults.synchronize();
 }

@@ -44,9 +44,11 @@ pf::Url documentsDirectory();
 pf::Url cachesDirectory();
 
 // Empties the application's defaults domain (named by the main bundle's identifier) and
-// writes it out. A main bundle without an identifier is a programming error.
+// writes it out. With a main bundle without an identifier it empties nothing and says so on
+// one error line.
 void resetAll(pf::UserDefaults& defaults);
-// Stores the value under the key and writes the store out. The value must be writable as JSON.
+// Stores the value under the key and writes the store out. A key or value that cannot be
+// written as JSON is not stored (see pf::UserDefaults).
 void saveData(pf::UserDefaults& defaults, pf::Value data, std::string_view key);
 
 }  // namespace nk

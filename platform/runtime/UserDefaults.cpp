@@ -4,11 +4,13 @@
 
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/Error.hpp"
+#include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/runtime/Logger.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
+#include "platform/runtime/Trace.hpp"
 
 namespace pf {
 
@@ -79,11 +81,16 @@ std::optional<UserDefaults::Bytes> base64Decode(std::string_view text) {
     return out;
 }
 
-void requireWritable(std::string_view key, const Value& value) {
-    if (auto written = writeJson(value); !written.ok()) {
-        fatal("UserDefaults: the value for \"" + std::string(key) +
-              "\" cannot be stored: " + written.error().localizedDescription);
+// True when the key and the value (null for data) can be written as JSON, as the domain's file
+// holds them; otherwise says on one error line which key's value is not stored and why.
+bool writable(std::string_view key, const Value& value) {
+    auto written = writeJson(Value(Object{{std::string(key), value}}));
+    if (!written.ok()) {
+        trace("UserDefaults: the value for " + quotedExcerpt(key) +
+                  " is not stored: " + written.error().localizedDescription,
+              LogLevel::Error);
     }
+    return written.ok();
 }
 
 struct DefaultsSlot {
@@ -234,7 +241,7 @@ void UserDefaults::store() {
     Object document{{"data", Value(std::move(data))}, {"values", Value(std::move(values))}};
     auto text = writeJson(Value(std::move(document)));
     if (!text.ok()) {
-        // Every value was checked when it was set.
+        // Every key and value was checked when it was set.
         fatal("UserDefaults: cannot write domain " + m_domain + ": " + text.error().localizedDescription);
     }
     auto saved = m_backend->save(m_domain, text.value());
@@ -261,7 +268,9 @@ void UserDefaults::set(std::string_view key, Value value) {
         remove(key);
         return;
     }
-    requireWritable(key, value);
+    if (!writable(key, value)) {
+        return;
+    }
     std::lock_guard lock(m_mutex);
     m_entries.insert_or_assign(std::string(key), Entry(std::move(value)));
     changed();
@@ -280,6 +289,9 @@ std::optional<UserDefaults::Bytes> UserDefaults::data(std::string_view key) cons
 }
 
 void UserDefaults::setData(std::string_view key, Bytes bytes) {
+    if (!writable(key, Value())) {
+        return;
+    }
     std::lock_guard lock(m_mutex);
     m_entries.insert_or_assign(std::string(key), Entry(std::move(bytes)));
     changed();
@@ -308,7 +320,9 @@ void UserDefaults::replaceAll(const Object& values) {
 
 void UserDefaults::setPersistentDomain(const Object& values, std::string_view domainName) {
     for (const auto& [key, value] : values) {
-        requireWritable(key, value);
+        if (!writable(key, value)) {
+            return;
+        }
     }
     if (domainName == m_domain) {
         replaceAll(values);

@@ -8,8 +8,10 @@
 //
 // Values are pf::Value (JSON kinds; setting null removes the key) plus a distinct data kind:
 // data(key) gives the bytes stored with setData() and nothing for any other kind, and
-// value(key) gives nothing for data. A value that cannot be written as JSON (a host object,
-// NaN, an infinity, invalid UTF-8) is a programming error.
+// value(key) gives nothing for data. A key or value that cannot be written as JSON (a host
+// object, NaN, an infinity, invalid UTF-8) is not stored: set() and setData() keep what the key
+// held, and setPersistentDomain() leaves the domain as it was, each with one error line naming
+// the key.
 //
 // A change updates the domain in memory at once and marks it unsaved; the whole domain is
 // then written to the backend by one write on the main loop kWriteDelay seconds later, so that

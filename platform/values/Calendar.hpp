@@ -31,7 +31,8 @@ class Calendar {
 public:
     enum class Unit { Year, Month, WeekOfYear, Day, Hour, Minute, Second };
 
-    // Empty ids stand for the current time zone and locale of the environment, read here.
+    // Empty ids stand for the current time zone and locale of the environment, read here. A zone
+    // id that ICU does not know is read as UTC, said once per id on a warning line.
     explicit Calendar(std::string timeZoneId = {}, std::string localeId = {});
     // The calendar of the current zone and locale.
     static Calendar current() { return Calendar(); }

@@ -85,7 +85,7 @@ void DateFormatter::setLocale(std::string localeId) {
 }
 
 void DateFormatter::setTimeZone(std::string timeZoneId) {
-    detail::timeZoneFor(timeZoneId);  // an unknown id fails here, where it was given
+    detail::timeZoneFor(timeZoneId);  // an unknown id is said here, where it was given
     m_timeZoneId = std::move(timeZoneId);
     changed();
 }

@@ -44,7 +44,8 @@ public:
     // punctuation, until a style is set again.
     void setLocalizedDateFormatFromTemplate(std::string_view dateTemplate);
 
-    // Empty ids: the current locale and time zone, read when the formatter is next used.
+    // Empty ids: the current locale and time zone, read when the formatter is next used. A zone
+    // id that ICU does not know writes in UTC, said once per id on a warning line.
     const std::string& localeId() const { return m_localeId; }
     void setLocale(std::string localeId);
     const std::string& timeZoneId() const { return m_timeZoneId; }

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <set>
 
 #include "platform/runtime/Error.hpp"
+#include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/Locale.hpp"
+#include "platform/runtime/ServiceContext.hpp"
 #include "platform/runtime/TimeZone.hpp"
+#include "platform/runtime/Trace.hpp"
 
 namespace pf::detail {
 
@@ -34,13 +39,33 @@ std::string currentTimeZoneId() {
     return pf::TimeZone::current().identifier();
 }
 
+namespace {
+
+// The unknown zone ids already said, so that each is said once.
+struct UnknownZones {
+    std::mutex mutex;
+    std::set<std::string, std::less<>> said;
+};
+
+}  // namespace
+
 std::unique_ptr<icu::TimeZone> timeZoneFor(const std::string& zoneId) {
     const std::string id = zoneId.empty() ? currentTimeZoneId() : zoneId;
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(toUnicode(id)));
-    if (!zone || *zone == icu::TimeZone::getUnknown()) {
-        fatal("unknown time zone id: " + id);
+    if (zone && *zone != icu::TimeZone::getUnknown()) {
+        return zone;
     }
-    return zone;
+    auto unknown = ServiceContext::current().get<UnknownZones>();
+    bool first = false;
+    {
+        std::lock_guard lock(unknown->mutex);
+        first = unknown->said.insert(id).second;
+    }
+    if (first) {
+        trace("The time zone " + quotedExcerpt(id) + " is unknown; dates are read and written in UTC",
+              LogLevel::Warning);
+    }
+    return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone(toUnicode("UTC")));
 }
 
 double clampedMillis(Date date) {

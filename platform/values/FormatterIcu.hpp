@@ -29,7 +29,8 @@ icu::Locale localeFor(const std::string& localeId);
 std::string currentLocaleId();
 
 // The time zone named `zoneId` ("UTC", "Europe/Paris"), or the current zone when it is empty.
-// An id that ICU does not know is a programming error: zone ids come from configuration.
+// An id that ICU does not know (a TZ variable or /etc/timezone naming none, a host's id) gives
+// UTC, said once per id on a warning line.
 std::unique_ptr<icu::TimeZone> timeZoneFor(const std::string& zoneId);
 std::string currentTimeZoneId();
 

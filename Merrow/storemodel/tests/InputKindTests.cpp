@@ -181,8 +181,14 @@ TEST_F(InputKinds, eachNumberTypeBuildsItsInput) {
         {"distance", R"({"max": 50, "step": 10})", "distance",
          "OVDistanceInputKeyboard(kmMeter(1000, 100), 0)"},
         {"altitude", R"({"max": 50, "step": 10})", "altitude", "OVDistanceInputKeyboard(meter(5000, 50), 0)"},
+        // The distance wheels are the chat's own: no bound or step of the file reaches them.
+        {"distance", R"({"max": -1, "step": -5})", "distance",
+         "OVDistanceInputKeyboard(kmMeter(1000, 100), 0)"},
+        {"altitude", R"({"max": 0, "step": 0})", "altitude", "OVDistanceInputKeyboard(meter(5000, 50), 0)"},
         {"duration", R"({"showSeconds": true})", "duration", "OVDurationInputKeyboard(0, 72, true)"},
         {"duration", R"({"max": 5})", "duration", "OVDurationInputKeyboard(0, 5, false)"},
+        // The keyboard offers the hour 0 alone below one hour.
+        {"duration", R"({"max": -3})", "duration", "OVDurationInputKeyboard(0, -3, false)"},
         // The hours wheel has one row per hour: bot data cannot make it longer than the limit.
         {"duration", R"({"max": 1000})", "duration", "OVDurationInputKeyboard(0, 1000, false)"},
         {"duration", R"({"max": 4000000})", "duration", "OVDurationInputKeyboard(0, 1000, false)"},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "NKExtensions/core/FileHelpers.hpp"
 #include "NKExtensions/core/NumberHelpers.hpp"
@@ -9,6 +10,7 @@
 #include "platform/runtime/Locale.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/UserDefaultsBackend.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 
 namespace {
@@ -144,9 +146,17 @@ TEST_F(FileHelpersTest, savedDataSurvivesARestart) {
     EXPECT_EQ(pf::UserDefaults::standard()->value("answer"), pf::Value(42));
 }
 
-TEST_F(FileHelpersTest, resetAllWithoutABundleIdentifierIsAProgrammingError) {
+// Without an identifier no domain is the application's: nothing is emptied, one error line says
+// why, and what was saved stays.
+TEST_F(FileHelpersTest, resetAllWithoutABundleIdentifierEmptiesNothingAndSaysSo) {
     pf::Bundle::setMain(pf::Bundle::inMemory("Host", ""));
-    EXPECT_THROW(nk::resetAll(*pf::UserDefaults::standard()), pf::ProgrammingError);
+    auto defaults = pf::UserDefaults::standard();
+    nk::saveData(*defaults, "value", "key");
+    pf::test::TraceCapture traces;
+    nk::resetAll(*defaults);
+    ASSERT_EQ(traces.lines().size(), 1u);
+    EXPECT_NE(traces.lines()[0].find("no bundle identifier"), std::string::npos) << traces.lines()[0];
+    EXPECT_EQ(defaults->value("key"), pf::Value("value"));
 }
 
 class FormattingTest : public pf::test::VirtualClockTest {};

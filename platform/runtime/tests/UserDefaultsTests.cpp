@@ -4,13 +4,16 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/UserDefaults.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 
 namespace pf {
@@ -139,12 +142,49 @@ TEST_F(UserDefaultsTest, unreadableDomainFileStartsEmpty) {
     EXPECT_EQ(UserDefaults::suite("Broken")->value("k"), Value("v"));
 }
 
-TEST_F(UserDefaultsTest, valuesThatAreNotJsonAreProgrammingErrors) {
+// What cannot be written as JSON is not stored: the key keeps what it held, one error line
+// names it, and the domain goes on being written (the restart reads the value held before).
+TEST_F(UserDefaultsTest, aKeyOrValueThatIsNotJsonIsNotStoredAndSaidOnOneLine) {
+    struct Case {
+        std::string key;
+        Value value;
+        std::string said;
+    };
+    const std::vector<Case> cases{
+        {"nan", std::numeric_limits<double>::quiet_NaN(), "\"nan\" is not stored"},
+        {"infinity", std::numeric_limits<double>::infinity(), "\"infinity\" is not stored"},
+        {"host", Value(HostObject{std::make_shared<int>(1), "int"}), "\"host\" is not stored"},
+        {"utf8", Value(std::string("\xff")), "\"utf8\" is not stored"},
+    };
+    useFiles();
     auto defaults = UserDefaults::standard();
-    EXPECT_THROW(defaults->set("nan", std::numeric_limits<double>::quiet_NaN()), ProgrammingError);
-    EXPECT_THROW(defaults->set("host", Value(HostObject{std::make_shared<int>(1), "int"})), ProgrammingError);
-    EXPECT_THROW(defaults->set("utf8", Value(std::string("\xff"))), ProgrammingError);
-    EXPECT_EQ(defaults->value("nan"), std::nullopt);
+    for (const auto& c : cases) {
+        defaults->set(c.key, "before");
+        test::TraceCapture traces;
+        defaults->set(c.key, c.value);
+        ASSERT_EQ(traces.lines().size(), 1u) << c.key;
+        EXPECT_NE(traces.lines()[0].find(c.said), std::string::npos) << traces.lines()[0];
+    }
+    {
+        test::TraceCapture traces;
+        defaults->set("key\xff", 1);
+        defaults->setData("data\xff", UserDefaults::Bytes{1, 2});
+        ASSERT_EQ(traces.lines().size(), 2u);
+        EXPECT_NE(traces.lines()[0].find("\"key\\xFF\" is not stored"), std::string::npos)
+            << traces.lines()[0];
+        EXPECT_EQ(defaults->value("key\xff"), std::nullopt);
+        EXPECT_EQ(defaults->data("data\xff"), std::nullopt);
+        // One value that cannot be written refuses the whole replacement.
+        defaults->setPersistentDomain(Object{{"fresh", 1}, {"nan", std::numeric_limits<double>::quiet_NaN()}},
+                                      defaults->domain());
+        EXPECT_EQ(traces.lines().size(), 3u);
+        EXPECT_EQ(defaults->value("fresh"), std::nullopt);
+    }
+    EXPECT_TRUE(defaults->synchronize());
+    useFiles();
+    for (const auto& c : cases) {
+        EXPECT_EQ(UserDefaults::standard()->value(c.key), Value("before")) << c.key;
+    }
 }
 
 TEST_F(UserDefaultsTest, failedWriteIsRetriedBySynchronize) {

@@ -158,10 +158,9 @@ TEST(Calendar, datesBeyondTheRangeAreReadAtItsEnd) {
     EXPECT_LT(utc.year(Date(-std::numeric_limits<double>::infinity())), -270000);
 }
 
-TEST(Calendar, aNaNDateOrAnUnknownZoneIsAProgrammingError) {
+TEST(Calendar, aNaNDateIsAProgrammingError) {
     Calendar utc("UTC", "en_US");
     EXPECT_THROW(utc.year(Date(std::numeric_limits<double>::quiet_NaN())), ProgrammingError);
-    EXPECT_THROW(Calendar("Mars/Olympus_Mons", "en_US"), ProgrammingError);
 }
 
 TEST(Calendar, copiesAreIndependent) {

@@ -2,12 +2,15 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/Clock.hpp"
 #include "platform/runtime/Error.hpp"
 #include "platform/runtime/Locale.hpp"
 #include "platform/runtime/TimeZone.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/values/Calendar.hpp"
 #include "platform/values/DateFormatter.hpp"
 #include "platform/values/NumberFormatter.hpp"
 
@@ -114,9 +117,8 @@ TEST(DateFormatter, relativeDaysAreCalendarDaysInItsZone) {
     EXPECT_EQ(newYork.relativeString(earlyMorning, kDate), "Yesterday");
 }
 
-TEST(DateFormatter, anUnknownZoneOrANaNDateIsAProgrammingError) {
+TEST(DateFormatter, aNaNDateIsAProgrammingError) {
     DateFormatter formatter = pinned("en_US", "UTC", Style::Short, Style::None);
-    EXPECT_THROW(formatter.setTimeZone("Nowhere/Atlantis"), ProgrammingError);
     EXPECT_THROW(formatter.string(Date(std::numeric_limits<double>::quiet_NaN())), ProgrammingError);
 }
 
@@ -133,6 +135,27 @@ TEST_F(FormatterEnvironment, formattersWithoutSettingsUseTheEnvironment) {
     clock.advance(3600);
     EXPECT_EQ(formatter.relativeString(Date(1700000000)), "Il y a 1 heure");
     EXPECT_EQ(NumberFormatter(NumberFormatter::Style::Decimal).string(1.5), "1,5");
+}
+
+// A zone ICU does not know, current (as TZ or /etc/timezone may name it) or given by id, reads
+// and writes in UTC; each id is said once, however many formatters and calendars use it.
+TEST_F(FormatterEnvironment, anUnknownZoneIsUtcAndSaidOncePerId) {
+    TimeZone::setCurrent(TimeZone("Nowhere/Atlantis"));
+    const std::string inUtc = pinned("en_US", "UTC", Style::Short, Style::Short).string(kDate);
+    test::TraceCapture traces;
+
+    DateFormatter current(Style::Short, Style::Short);
+    EXPECT_EQ(current.string(kDate), inUtc);
+    EXPECT_EQ(DateFormatter(Style::Short, Style::Short).string(kDate), inUtc);
+    EXPECT_EQ(Calendar().startOfDay(kDate).timeIntervalSince1970(), 1699920000);
+    EXPECT_EQ(pinned("en_US", "Mars/Olympus_Mons", Style::Short, Style::Short).string(kDate), inUtc);
+    EXPECT_EQ(Calendar("Mars/Olympus_Mons", "en_US").startOfDay(kDate).timeIntervalSince1970(), 1699920000);
+
+    const std::vector<std::string> said{
+        "The time zone \"Nowhere/Atlantis\" is unknown; dates are read and written in UTC",
+        "The time zone \"Mars/Olympus_Mons\" is unknown; dates are read and written in UTC",
+    };
+    EXPECT_EQ(traces.lines(), said);
 }
 
 }  // namespace
