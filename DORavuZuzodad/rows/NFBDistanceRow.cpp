@@ -123,7 +123,6 @@ std::vector<std::shared_ptr<NKPickerColumn>> NFBDistanceRow::pickerModel() const
             entries(nfb::wheelValues(mode.max(), mode.stepMeter(), "NFBDistanceRow: the metre wheel")),
             current[0], false)};
     }
-    // Both wheels are checked before either is built.
     auto kilometres = nfb::wheelValues(mode.max(), 1, "NFBDistanceRow: the kilometre wheel");
     auto metres = nfb::wheelValues(1000, mode.stepMeter(), "NFBDistanceRow: the metre wheel");
     return {

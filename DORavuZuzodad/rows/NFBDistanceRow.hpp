@@ -49,8 +49,9 @@ public:
     // distanceInMeter = the distance the wheel texts stand for (an unreadable text counts 0).
     virtual void setupDistance(const std::vector<std::string>& component);
     // The wheel columns for the current distance, made anew on every call. A wheel without
-    // values still offers 0; a step below 1 or a wheel of more than nfb::kMaxWheelEntries
-    // entries is refused (nfb::wheelValues()).
+    // values still offers 0; a step below 1 steps by 1, and a wheel that would have more than
+    // nfb::kMaxWheelEntries entries ends after that many, each with an error line
+    // (nfb::wheelValues()).
     virtual std::vector<std::shared_ptr<NKPickerColumn>> pickerModel() const;
 
 private:

@@ -47,8 +47,8 @@ public:
     // duration = the duration the three wheel texts stand for (an unreadable text counts 0).
     virtual void setupDuration(const std::vector<std::string>& component);
     // The three wheel columns for the current duration, made anew on every call. A mode of no
-    // hours still offers hour 0; more than nfb::kMaxWheelEntries hours are refused
-    // (nfb::wheelValues()).
+    // hours still offers hour 0; a mode of more than nfb::kMaxWheelEntries hours offers the
+    // first nfb::kMaxWheelEntries, with an error line (nfb::wheelValues()).
     virtual std::vector<std::shared_ptr<NKPickerColumn>> pickerModel() const;
 
 private:

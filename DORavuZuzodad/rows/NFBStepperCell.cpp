@@ -1,10 +1,14 @@
 #include "DORavuZuzodad/rows/NFBStepperCell.hpp"
 
+#include <string>
+#include <utility>
+
 #include "DORavuZuzodad/form/DORavuZuzodadResources.hpp"
 #include "DORavuZuzodad/form/NFBEditableTableViewController.hpp"
 #include "DORavuZuzodad/rows/NFBRowCellLayout.hpp"
 #include "DORavuZuzodad/rows/NFBStepperRow.hpp"
 #include "NKExtensions/core/NKUIDefaultAppearanceManager.hpp"
+#include "platform/runtime/DebugAssert.hpp"
 #include "platform/runtime/Error.hpp"
 #include "platform/ui/core/Selector.hpp"
 
@@ -72,10 +76,25 @@ void NFBStepperCell::setup(const std::shared_ptr<NFBRow>& row,
     if (!cellStepper) {
         pf::fatal("NFBStepperCell: the nib connects no stepper");
     }
-    const double minimum = stepperRow.minValue.value_or(kDefaultMinimum);
-    const double maximum = stepperRow.maxValue.value_or(kDefaultMaximum);
-    if (!(minimum < maximum)) {
-        pf::fatal("NFBStepperCell: the row's minimum is not below its maximum");
+    const int rowMinimum = stepperRow.minValue.value_or(kDefaultMinimum);
+    const int rowMaximum = stepperRow.maxValue.value_or(kDefaultMaximum);
+    const double minimum = rowMinimum;
+    double maximum = rowMaximum;
+    // Bounds that leave no room for a step fix the row's value: the stepper, which needs its
+    // minimum below its maximum, spans one step from the minimum and is disabled, and gets
+    // back the enabled state it had once a row with room for a step is set up in this cell.
+    const bool fixed = rowMinimum >= rowMaximum;
+    if (fixed) {
+        pf::debugAssertionFailure("NFBStepperCell: the row's minimum " + std::to_string(rowMinimum) +
+                                  " is not below its maximum " + std::to_string(rowMaximum) +
+                                  "; the stepper is disabled");
+        maximum = minimum + cellStepper->stepValue();
+        if (!m_enabledBeforeFixedBounds) {
+            m_enabledBeforeFixedBounds = cellStepper->isEnabled();
+        }
+        cellStepper->setEnabled(false);
+    } else if (m_enabledBeforeFixedBounds) {
+        cellStepper->setEnabled(*std::exchange(m_enabledBeforeFixedBounds, std::nullopt));
     }
     // The stepper refuses a minimum at or above its current maximum, so the bound that moves
     // away from the other one goes first.
@@ -89,7 +108,7 @@ void NFBStepperCell::setup(const std::shared_ptr<NFBRow>& row,
     (void)cellStepper->setValue(static_cast<double>(stepperRow.currentValue));
     showTitle(stepperRow);
     if (auto editable = std::dynamic_pointer_cast<NFBEditableTableViewController>(controller)) {
-        cellStepper->setEnabled(editable->state() != NFBStateMode::readOnlyMode());
+        cellStepper->setEnabled(!fixed && editable->state() != NFBStateMode::readOnlyMode());
     }
 }
 

@@ -4,10 +4,14 @@
 // a plain form table it keeps its enabled state); the title is what the row's titleBlock
 // returns. A step writes the new value into the row, calls the row's valueChangedBlock with
 // it (an int), marks the form's data as changed, then shows the title block's new text.
+// A row whose minimum is not below its maximum leaves its value as it is: the stepper spans
+// one step from the minimum and is disabled, with an error line (a failed debug assertion)
+// naming both bounds at each such set-up; a later set-up with sound bounds gives the stepper
+// back the enabled state it had.
 //
 // The nib "NFBStepperCell" must connect `cellStepper` and send its valueChanged to
-// stepperValueChanged; a missing stepper, a row of another class and a row whose minimum is
-// not below its maximum are programming errors. Main thread.
+// stepperValueChanged; a missing stepper and a row of another class are programming errors.
+// Main thread.
 #pragma once
 
 #include <memory>
@@ -41,5 +45,8 @@ public:
 
 private:
     NFBStepperRow& stepperRow() const;
+    // The stepper's enabled state before a row with fixed bounds disabled it; none while no
+    // such row is set up.
+    std::optional<bool> m_enabledBeforeFixedBounds;
     void showTitle(NFBStepperRow& row);
 };

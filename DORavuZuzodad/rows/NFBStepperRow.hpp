@@ -25,7 +25,8 @@ public:
                   ValueChangedBlock changedValueBlock);
 
     int currentValue = 0;
-    // Lower bound; none stands for 0. The bounds must keep the minimum below the maximum.
+    // Lower bound; none stands for 0. Bounds that do not keep the minimum below the maximum
+    // fix the value: the cell's stepper is then disabled (NFBStepperCell).
     std::optional<int> minValue;
     // Upper bound; none stands for 100.
     std::optional<int> maxValue;

@@ -3,7 +3,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/runtime/Error.hpp"
+#include "platform/runtime/DebugAssert.hpp"
 
 namespace nfb {
 
@@ -26,14 +26,20 @@ std::vector<std::int64_t> suiteUntil(std::int64_t end, std::int64_t step) {
 
 std::vector<std::int64_t> wheelValues(std::int64_t end, std::int64_t step, std::string_view wheel) {
     if (step < 1) {
-        pf::fatal(std::string(wheel) + " is refused: its step " + std::to_string(step) + " is not positive");
+        pf::debugAssertionFailure(std::string(wheel) + ": its step " + std::to_string(step) +
+                                  " is not positive; it steps by 1");
+        step = 1;
     }
-    // suiteUntil gives end / step values for a positive end: checked before any is made.
+    // suiteUntil gives end / step values for a positive end: counted before any is made.
     const std::int64_t count = end > 0 ? end / step : 0;
     if (count > kMaxWheelEntries) {
-        pf::fatal(std::string(wheel) + " is refused: up to " + std::to_string(end) + " in steps of " +
-                  std::to_string(step) + " makes " + std::to_string(count) + " entries, more than " +
-                  std::to_string(kMaxWheelEntries));
+        // kMaxWheelEntries · step is below end here, so it does not overflow.
+        const std::int64_t cut = kMaxWheelEntries * step;
+        pf::debugAssertionFailure(std::string(wheel) + ": up to " + std::to_string(end) + " in steps of " +
+                                  std::to_string(step) + " makes " + std::to_string(count) +
+                                  " entries, more than " + std::to_string(kMaxWheelEntries) +
+                                  "; it ends at " + std::to_string(cut - step));
+        end = cut;
     }
     std::vector<std::int64_t> values = suiteUntil(end, step);
     if (values.empty()) {

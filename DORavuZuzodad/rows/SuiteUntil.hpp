@@ -20,9 +20,11 @@ inline constexpr std::int64_t kMaxWheelEntries = 10'000;
 
 // The values of one wheel of a form row: suiteUntil(end, step), or the one value 0 when that
 // is empty, so that every wheel has an entry and each wheel's selection keeps its position
-// among the wheels' (an empty wheel would shift the others' values into it). A step below 1
-// or more than kMaxWheelEntries values cannot be shown: they are refused through pf::fatal,
-// with a message that names `wheel` (such as "NFBDurationRow: the hours wheel").
+// among the wheels' (an empty wheel would shift the others' values into it). The wheel stays
+// usable whatever its bounds: a step below 1 is taken as 1, and a wheel of more than
+// kMaxWheelEntries values keeps its first kMaxWheelEntries. Each is said as a failed debug
+// assertion (an error line of the logger) that names `wheel` (such as "NFBDurationRow: the
+// hours wheel") and the value, every time the wheel is made.
 std::vector<std::int64_t> wheelValues(std::int64_t end, std::int64_t step, std::string_view wheel);
 
 }  // namespace nfb

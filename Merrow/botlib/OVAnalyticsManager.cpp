@@ -11,6 +11,7 @@
 #include "Merrow/storemodel/OVChatMessage.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
 #include "platform/runtime/Excerpt.hpp"
+#include "platform/runtime/Json.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/runtime/Trace.hpp"
 
@@ -140,6 +141,21 @@ void OVAnalyticsManager::sendEvent(const Values& values) {
     }
     if (first && first->eventDate) {
         event.durationElapsedSinceBeginning = now.timeIntervalSince(*first->eventDate);
+    }
+    // An id the host gave or the store held that is not UTF-8 cannot be written as JSON: the
+    // event is neither stored nor sent, and the conversation goes on. The event store cannot
+    // tell the same message again, so the dropped one is remembered here to say it once.
+    if (auto written = pf::writeJson(event.encode()); !written.ok()) {
+        auto [dropped, first] = m_droppedLast.try_emplace(values.conversationId, values.messageId);
+        if (!first && dropped->second == values.messageId) {
+            return;
+        }
+        dropped->second = values.messageId;
+        pf::trace("The analytics event of the message " + pf::quotedExcerpt(values.messageId) +
+                      " of the conversation " + pf::quotedExcerpt(values.conversationId) +
+                      " was not sent: " + written.error().localizedDescription + ".",
+                  pf::LogLevel::Error);
+        return;
     }
     if (!first || !first->eventDate) {
         event.saveAsFirst();

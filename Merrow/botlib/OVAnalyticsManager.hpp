@@ -7,17 +7,20 @@
 // whether the bot ended, and the seconds since the first and the previous event of the same
 // context (kept in the event store of OVELEvent). The answer to a question that carries a
 // privacy note is sent masked. The same last message twice gives one event and an error log
-// line. The bot fields come from the newest build of the conversation's bot uuid in the bot
-// library. Sending is fire-and-forget.
+// line. An event that cannot be written as JSON (an id the host gave or the store held that is
+// not UTF-8) is neither stored nor sent, with one error trace line per message naming the
+// message and the conversation. The bot fields come from the newest build of the conversation's bot uuid in
+// the bot library. Sending is fire-and-forget.
 //
 // Analytics are on only while an event-log address is set (OVBotServerSettings) and the host
 // has not switched them off; while they are off, nothing is built, stored, sent or printed.
 //
-// One instance per service context (`shared()`), whose only state is the host's switch; main
-// thread.
+// One instance per service context (`shared()`), whose state is the host's switch and, per
+// conversation whose event was dropped, the message it was dropped for; main thread.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,4 +71,6 @@ private:
     void sendEvent(const Values& values);
 
     bool m_enabled = true;
+    // Conversation id → the message whose event was last dropped as unwritable.
+    std::map<std::string, std::string> m_droppedLast;
 };

@@ -87,7 +87,8 @@ private:
     void saveAsFirst() const;
     void saveAsLast() const;
     void removeEventDate() { eventDate.reset(); }
-    // Stores the JSON under `key`.
+    // Stores the JSON under `key`. The analytics builder saves only events it has found can
+    // be written; any other is a programming error.
     void saveObject(const std::string& key) const;
     // The event stored under `key`; none when there is nothing readable.
     static std::optional<OVELEvent> getObject(const std::string& key);

@@ -3,7 +3,8 @@
 //
 // setBody() writes the value compactly, dates as milliseconds since 1970 (the way the
 // analytics event writes itself); a value that cannot be written as JSON (NaN, an infinity,
-// invalid UTF-8) is a programming error. setToken() adds a credential: callers hand it only
+// invalid UTF-8) is a programming error (the event-log sender is handed only events the
+// analytics builder has found can be written). setToken() adds a credential: callers hand it only
 // requests that go to the server the token belongs to. Plain functions on the request; any
 // thread.
 #pragma once

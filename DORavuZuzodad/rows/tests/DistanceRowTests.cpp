@@ -7,7 +7,7 @@
 #include "DORavuZuzodad/rows/NFBDistanceRow.hpp"
 #include "DORavuZuzodad/rows/SuiteUntil.hpp"
 #include "DORavuZuzodad/rows/tests/PickerRowTestSupport.hpp"
-#include "platform/runtime/Error.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
 #include "platform/ui/core/ViewTreeDump.hpp"
 
 namespace nfbtest {
@@ -222,36 +222,87 @@ TEST_F(DistanceRowTest, aWheelWithoutValuesOffersZeroAndKeepsItsPlace) {
     EXPECT_EQ(single->pickerModel()[0]->rows->front()->id, "0");
 }
 
-// Steps below 1 and wheels of more entries than a wheel may have cannot be shown: set-up
-// refuses them with a message naming the wheel, before any entry is made.
-TEST_F(DistanceRowTest, impossibleOrOversizedWheelsAreRefusedAtSetUp) {
+// A step below 1 steps by 1 and a wheel of more entries than a wheel may have ends after
+// kMaxWheelEntries: each is one error line naming the wheel and the value, every time the
+// wheels are made, and the user still turns the wheels to a distance.
+TEST_F(DistanceRowTest, impossibleOrOversizedWheelsAreMadeUsableWithAnErrorLine) {
     const struct {
         DistanceMode mode;
-        const char* message;
+        std::vector<std::string> lines;
+        std::vector<std::size_t> sizes;
+        std::vector<std::string> turned;  // the entries the user turns each wheel to
+        double metres;                    // the distance they stand for
     } cases[] = {
         {DistanceMode::kmMeter(999, 0),
-         "NFBDistanceRow: the metre wheel is refused: its step 0 is not positive"},
-        {DistanceMode::kmMeter(999, -100), "NFBDistanceRow: the metre wheel is refused"},
-        {DistanceMode::meter(5000, 0), "NFBDistanceRow: the metre wheel is refused"},
+         {"NFBDistanceRow: the metre wheel: its step 0 is not positive; it steps by 1"},
+         {999, 1000},
+         {"3", "7"},
+         3007},
+        {DistanceMode::kmMeter(999, -100),
+         {"NFBDistanceRow: the metre wheel: its step -100 is not positive; it steps by 1"},
+         {999, 1000},
+         {"0", "999"},
+         999},
+        {DistanceMode::meter(5000, 0),
+         {"NFBDistanceRow: the metre wheel: its step 0 is not positive; it steps by 1"},
+         {5000},
+         {"1,234"},
+         1234},
         {DistanceMode::kmMeter(nfb::kMaxWheelEntries + 1, 100),
-         "NFBDistanceRow: the kilometre wheel is refused"},
-        {DistanceMode::kmMeter(5'000'000'000, 100), "NFBDistanceRow: the kilometre wheel is refused"},
-        {DistanceMode::meter(1'000'000'000'000, 1),
-         "NFBDistanceRow: the metre wheel is refused: up to "
-         "1000000000000 in steps of 1 makes 1000000000000 entries"},
+         {"NFBDistanceRow: the kilometre wheel: up to 10001 in steps of 1 makes 10001 entries, more than "
+          "10000; it ends at 9999"},
+         {10000, 10},
+         {"9,999", "900"},
+         9999900},
+        {DistanceMode::kmMeter(5'000'000'000, 0),
+         {"NFBDistanceRow: the kilometre wheel: up to 5000000000 in steps of 1 makes 5000000000 entries, "
+          "more than 10000; it ends at 9999",
+          "NFBDistanceRow: the metre wheel: its step 0 is not positive; it steps by 1"},
+         {10000, 1000},
+         {"12", "34"},
+         12034},
+        {DistanceMode::meter(1'000'000'000'000, 50),
+         {"NFBDistanceRow: the metre wheel: up to 1000000000000 in steps of 50 makes 20000000000 entries, "
+          "more than 10000; it ends at 499950"},
+         {10000},
+         {"499,950"},
+         499950},
     };
     for (const auto& c : cases) {
+        const std::string name = c.lines.front();
         auto row = distanceRow(0, c.mode);
-        try {
-            (void)row->pickerModel();
-            ADD_FAILURE() << c.message << ": not refused";
-        } catch (const pf::ProgrammingError& error) {
-            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        pf::test::LogCapture logs;
+        const auto columns = row->pickerModel();
+        std::vector<std::string> lines;
+        for (const auto& entry : logs.entries()) {
+            EXPECT_EQ(entry.level, pf::LogLevel::Error) << entry.message;
+            lines.push_back(entry.message);
         }
+        ASSERT_EQ(lines.size(), c.lines.size()) << name;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_NE(lines[i].find(c.lines[i]), std::string::npos) << lines[i];
+        }
+        std::vector<std::size_t> sizes;
+        for (const auto& column : columns) {
+            sizes.push_back(column->rows->size());
+        }
+        EXPECT_EQ(sizes, c.sizes) << name;
+
+        reports.clear();
+        showRows({row});
+        tap(0);
+        auto wheels = wheelsOf(0);
+        for (std::size_t i = 0; i < c.turned.size(); ++i) {
+            ASSERT_TRUE(wheels.turn(static_cast<long>(i), c.turned[i])) << name << ": " << c.turned[i];
+        }
+        EXPECT_EQ(row->distanceInMeter, c.metres) << name;
+        ASSERT_FALSE(reports.empty()) << name;
+        EXPECT_EQ(reports.back(), c.metres) << name;
     }
     EXPECT_EQ(
         distanceRow(0, DistanceMode::meter(nfb::kMaxWheelEntries * 50, 50))->pickerModel()[0]->rows->size(),
-        static_cast<std::size_t>(nfb::kMaxWheelEntries));
+        static_cast<std::size_t>(nfb::kMaxWheelEntries))
+        << "a wheel of exactly the largest size is whole";
 }
 
 TEST_F(DistanceRowTest, wheelTextsReadBackAsTheyAreWrittenAndAnythingElseCountsZero) {

@@ -4,7 +4,7 @@
 #include "DORavuZuzodad/rows/NFBDurationRow.hpp"
 #include "DORavuZuzodad/rows/SuiteUntil.hpp"
 #include "DORavuZuzodad/rows/tests/PickerRowTestSupport.hpp"
-#include "platform/runtime/Error.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
 
 namespace nfbtest {
 namespace {
@@ -157,25 +157,36 @@ TEST_F(DurationRowTest, aModeOfNoHoursKeepsEachWheelInItsPlace) {
 }
 
 // The hours wheel's entries are counted before they are made: a mode of more hours than a
-// wheel may have is refused at set-up with a message, and nothing is built.
-TEST_F(DurationRowTest, moreHoursThanAWheelMayHaveAreRefusedAtSetUp) {
-    auto row = durationRow(0);
-    row->mode = DurationMode::hourMinuteSecond(nfb::kMaxWheelEntries);
-    EXPECT_EQ(row->pickerModel()[0]->rows->size(), static_cast<std::size_t>(nfb::kMaxWheelEntries));
+// wheel may have offers the first kMaxWheelEntries hours, with an error line naming the wheel
+// and the hours, and the user still turns the wheels to a duration.
+TEST_F(DurationRowTest, moreHoursThanAWheelMayHaveEndTheWheelWithAnErrorLine) {
+    auto whole = durationRow(0);
+    whole->mode = DurationMode::hourMinuteSecond(nfb::kMaxWheelEntries);
+    pf::test::LogCapture logs;
+    EXPECT_EQ(whole->pickerModel()[0]->rows->size(), static_cast<std::size_t>(nfb::kMaxWheelEntries));
+    EXPECT_TRUE(logs.messages().empty());
     for (std::int64_t hours : {nfb::kMaxWheelEntries + 1, std::int64_t{1'000'000}, INT64_MAX}) {
+        const std::string line = "NFBDurationRow: the hours wheel: up to " + std::to_string(hours) +
+                                 " in steps of 1 makes " + std::to_string(hours) +
+                                 " entries, more than 10000; it ends at 9999";
+        auto row = durationRow(0);
         row->mode = DurationMode::hourMinuteSecond(hours);
-        try {
-            (void)row->pickerModel();
-            ADD_FAILURE() << hours << " hours were not refused";
-        } catch (const pf::ProgrammingError& error) {
-            EXPECT_NE(std::string(error.what()).find("NFBDurationRow: the hours wheel is refused"),
-                      std::string::npos)
-                << error.what();
-        }
+        logs.clear();
+        EXPECT_EQ(row->pickerModel()[0]->rows->size(), static_cast<std::size_t>(nfb::kMaxWheelEntries));
+        ASSERT_EQ(logs.entries().size(), 1u) << hours;
+        EXPECT_EQ(logs.entries()[0].level, pf::LogLevel::Error);
+        EXPECT_NE(logs.messages()[0].find(line), std::string::npos) << logs.messages()[0];
+
+        reports.clear();
+        showRows({row});
+        tap(0);
+        auto wheels = wheelsOf(0);
+        ASSERT_TRUE(wheels.turn(0, "9999")) << hours;
+        ASSERT_TRUE(wheels.turn(1, "1")) << hours;
+        EXPECT_EQ(row->duration, 9999 * 3600 + 60) << hours;
+        EXPECT_EQ(reports.back(), row->duration) << hours;
+        EXPECT_FALSE(wheels.turn(0, "10000")) << hours;
     }
-    auto shown = durationRow(0);
-    shown->mode = DurationMode::hourMinuteSecond(1'000'000);
-    EXPECT_THROW(showRows({shown}), pf::ProgrammingError) << "refused when its cell is set up";
 }
 
 TEST_F(DurationRowTest, wheelTextsThatAreNotIntegersCountZero) {

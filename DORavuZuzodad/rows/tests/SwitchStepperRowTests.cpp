@@ -11,6 +11,7 @@
 #include "DORavuZuzodad/rows/NFBSwitchRow.hpp"
 #include "NKExtensions/core/NKUIDefaultAppearanceManager.hpp"
 #include "platform/gfx/Bitmap.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/ui/ControlDrivers.hpp"
 #include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/core/ViewTreeDump.hpp"
@@ -273,18 +274,82 @@ TEST_F(SwitchStepperTest, aPersonsTapsDragsAndHoldsReachTheRowsControlsInTheForm
     EXPECT_EQ(reports, 2 + 1 + 4);
 }
 
-TEST_F(SwitchStepperTest, boundsThatDoNotKeepTheMinimumBelowTheMaximumAreRefused) {
-    auto row = std::make_shared<NFBStepperRow>([] { return "N"; }, std::nullopt, 5, nullptr);
-    row->minValue = 5;
-    row->maxValue = 5;
-    screen->model = {section({row})};
-    window->setRootViewController(screen);
-    EXPECT_THROW(
-        {
-            screen->updateUI();
-            screen->tableView()->layoutIfNeeded();
-        },
-        pf::ProgrammingError);
+// Bounds that leave no room for a step fix the row's value: one error line names them, the
+// stepper spans one step from the minimum and is disabled, and a person's tap on + at the
+// window changes nothing. Once the row's bounds leave room, the next set-up enables the
+// stepper again and the tap steps.
+TEST_F(SwitchStepperTest, boundsThatDoNotKeepTheMinimumBelowTheMaximumFixTheValue) {
+    const struct {
+        std::optional<int> min;
+        std::optional<int> max;
+        int value;
+        const char* line;
+        double shownMin;
+        double shownValue;
+    } cases[] = {
+        {5, 5, 5, "the row's minimum 5 is not below its maximum 5", 5, 5},
+        {10, 5, 7, "the row's minimum 10 is not below its maximum 5", 10, 10},
+        {std::nullopt, 0, 0, "the row's minimum 0 is not below its maximum 0", 0, 0},
+        {std::nullopt, -3, -4, "the row's minimum 0 is not below its maximum -3", 0, 0},
+        {150, std::nullopt, 150, "the row's minimum 150 is not below its maximum 100", 150, 150},
+    };
+    for (const auto& c : cases) {
+        int reports = 0;
+        std::shared_ptr<NFBStepperRow> row;
+        row = std::make_shared<NFBStepperRow>([&] { return std::to_string(row->currentValue) + " seats"; },
+                                              std::nullopt, c.value, [&](const std::any&) { ++reports; });
+        row->minValue = c.min;
+        row->maxValue = c.max;
+        pf::test::LogCapture logs;
+        show(screen, {section({row})});
+        window->layoutIfNeeded();
+        ASSERT_FALSE(logs.entries().empty()) << c.line;
+        for (const auto& entry : logs.entries()) {
+            EXPECT_EQ(entry.level, pf::LogLevel::Error);
+            EXPECT_NE(
+                entry.message.find(std::string("NFBStepperCell: ") + c.line + "; the stepper is disabled"),
+                std::string::npos)
+                << entry.message;
+        }
+        auto cell = cellAt<NFBStepperCell>(*screen, 0);
+        ASSERT_NE(cell, nullptr) << c.line;
+        auto stepper = cell->cellStepper;
+        EXPECT_FALSE(stepper->isEnabled()) << c.line;
+        EXPECT_EQ(stepper->minimumValue(), c.shownMin) << c.line;
+        EXPECT_EQ(stepper->maximumValue(), c.shownMin + 1) << c.line;
+        EXPECT_EQ(stepper->value(), c.shownValue) << c.line;
+        EXPECT_EQ(cell->nkTitleLabel->text(), std::to_string(c.value) + " seats") << c.line;
+
+        const auto plus =
+            pf::test::windowPoint(*stepper, {stepper->bounds().width() * 0.75, stepper->bounds().midY()});
+        pf::test::tapAt(*window, plus);
+        EXPECT_EQ(row->currentValue, c.value) << c.line;
+        EXPECT_EQ(reports, 0) << c.line;
+
+        row->minValue = c.value;
+        row->maxValue = c.value + 1;
+        screen->tableView()->reloadData();
+        window->layoutIfNeeded();
+        stepper = cellAt<NFBStepperCell>(*screen, 0)->cellStepper;
+        EXPECT_TRUE(stepper->isEnabled()) << c.line;
+        pf::test::tapAt(*window, plus);
+        EXPECT_EQ(row->currentValue, c.value + 1) << c.line;
+        EXPECT_EQ(reports, 1) << c.line;
+    }
+}
+
+TEST_F(SwitchStepperTest, aStepperFixedByItsBoundsStaysDisabledInAnEditableForm) {
+    auto row = std::make_shared<NFBStepperRow>([] { return "N"; }, std::nullopt, 3, nullptr);
+    row->minValue = 4;
+    row->maxValue = 2;
+    pf::test::DebugAssertionCapture assertions;
+    auto form = editable(NFBStateMode::editMode(), {row});
+    auto stepper = cellAt<NFBStepperCell>(*form, 0)->cellStepper;
+    EXPECT_FALSE(stepper->isEnabled());
+    EXPECT_FALSE(pf::test::pressPlus(stepper));
+    EXPECT_EQ(row->currentValue, 3);
+    EXPECT_FALSE(form->dataHasChanged());
+    EXPECT_FALSE(assertions.messages().empty());
 }
 
 }  // namespace

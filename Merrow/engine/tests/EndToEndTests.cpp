@@ -11,6 +11,7 @@
 #include "Merrow/engine/tests/EngineFixture.hpp"
 #include "platform/net/HttpClient.hpp"
 #include "platform/runtime/Environment.hpp"
+#include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
@@ -442,4 +443,41 @@ TEST_F(TypingPhaseTest, restartClearAndClearDataForgetThePhasesUnderWay) {
     EXPECT_EQ(phases(), 0u);
     clock.runAll();
     EXPECT_EQ(delegate->taskRequests.size(), 3u);
+}
+
+// A conversation id the host gives that is not UTF-8 cannot be written in an analytics event:
+// its events are dropped, each said on one error line, while the conversation plays to its
+// end and another conversation's events still reach the server.
+TEST_F(EndToEndTest, anEventThatCannotBeWrittenAsJsonIsDroppedAndTheConversationGoesOn) {
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    registerSampleBots();
+    const std::string bad = create("survey", std::string("conv-\xFF"));
+    ASSERT_EQ(bad, "conv-\xFF");
+    ASSERT_TRUE(playAnswering(bad)) << "the survey did not reach its end";
+    clock.runUntilIdle();
+    EXPECT_TRUE(server.received().empty());
+    // Each message that was sent and last when the conversation changed is said once: the
+    // first bot message, each answer, and the end.
+    const auto messages = conversation(bad)->allMessages();
+    std::vector<std::string> expected{messages.front()->id()};
+    for (const auto& message : messages) {
+        if (!message->nodeId()) {
+            expected.push_back(message->id());
+        }
+    }
+    expected.push_back(messages.back()->id());
+    const auto dropped = out.lines();
+    ASSERT_EQ(dropped.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NE(dropped[i].find(
+                      "The analytics event of the message " + pf::quotedExcerpt(expected[i]) +
+                      R"( of the conversation "conv-\xFF" was not sent: a string that is not valid UTF-8)"),
+                  std::string::npos)
+            << dropped[i];
+    }
+
+    const std::string good = create("survey", std::string("conv-ok"));
+    ASSERT_TRUE(playAnswering(good));
+    ASSERT_TRUE(clock.runUntil([&] { return !server.received().empty(); }));
+    EXPECT_EQ(events().front().find("conversationId")->asString(), "conv-ok");
 }
