@@ -52,4 +52,13 @@ void setTreatedByServer(pf::Store& store, const OVChatMessage& message, bool tre
     store.add(status, true);
 }
 
+void setBotRunning(pf::Store& store, const std::shared_ptr<OVChatConversation>& conversation, bool running) {
+    conversation->setUpdatedAt(pf::Date::now());
+    conversation->setBotRunning(running);
+    if (conversation->startNewBot()) {
+        conversation->setStartNewBot(false);
+    }
+    store.add(conversation, true);
+}
+
 }  // namespace ov::engine

@@ -13,6 +13,7 @@
 
 #include "Merrow/botmodel/OVInputOption.hpp"
 #include "Merrow/botmodel/OVWMBot.hpp"
+#include "Merrow/storemodel/OVChatConversation.hpp"
 #include "Merrow/storemodel/OVChatMessage.hpp"
 #include "platform/runtime/Result.hpp"
 #include "platform/store/Store.hpp"
@@ -42,5 +43,9 @@ bool writeSucceeded(const pf::Result<void>& result, std::string_view what,
 // Marks the message treated, or not, inside the caller's write transaction (the message's
 // setTreatedByServer() makes a transaction of its own).
 void setTreatedByServer(pf::Store& store, const OVChatMessage& message, bool treated);
+
+// Marks the conversation's bot running or stopped, inside the caller's write transaction: either
+// way its start is over (a first message is stored, or the bot stopped before writing one).
+void setBotRunning(pf::Store& store, const std::shared_ptr<OVChatConversation>& conversation, bool running);
 
 }  // namespace ov::engine

@@ -254,13 +254,7 @@ void OVMessageManager::generateNextChatbotMessage(const OVWMNode& node, const st
             store->add(processing, true);
             conversation->setCurrentNodeId(nodeId);
             conversation->messages().append(message);
-            conversation->setUpdatedAt(pf::Date::now());
-            conversation->setBotRunning(true);
-            // The bot's first message is stored: its start is done.
-            if (conversation->startNewBot()) {
-                conversation->setStartNewBot(false);
-            }
-            store->add(conversation, true);
+            ov::engine::setBotRunning(*store, conversation, true);
         }),
                                              "bot message", chatConversationId);
         if (appended) {

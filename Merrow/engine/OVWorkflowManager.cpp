@@ -675,15 +675,7 @@ void OVWorkflowManager::stopBot(const std::string& chatConversationId) {
         return;
     }
     endBotStart(chatConversationId);
-    writeSucceeded(store->write([&] {
-        conversation->setUpdatedAt(pf::Date::now());
-        conversation->setBotRunning(false);
-        // A bot that stops before its first message leaves nothing to start.
-        if (conversation->startNewBot()) {
-            conversation->setStartNewBot(false);
-        }
-        store->add(conversation, true);
-    }),
+    writeSucceeded(store->write([&] { ov::engine::setBotRunning(*store, conversation, false); }),
                    "bot stopped", chatConversationId);
 }
 
