@@ -146,8 +146,8 @@ void OVAnalyticsManager::sendEvent(const Values& values) {
     // event is neither stored nor sent, and the conversation goes on. The event store cannot
     // tell the same message again, so the dropped one is remembered here to say it once.
     if (auto written = pf::writeJson(event.encode()); !written.ok()) {
-        auto [dropped, first] = m_droppedLast.try_emplace(values.conversationId, values.messageId);
-        if (!first && dropped->second == values.messageId) {
+        auto [dropped, added] = m_droppedLast.try_emplace(values.conversationId, values.messageId);
+        if (!added && dropped->second == values.messageId) {
             return;
         }
         dropped->second = values.messageId;

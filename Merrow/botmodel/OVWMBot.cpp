@@ -1,7 +1,6 @@
 #include "Merrow/botmodel/OVWMBot.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <iterator>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include "Merrow/botmodel/NodeLoops.hpp"
 #include "Merrow/botmodel/Operator.hpp"
 #include "platform/runtime/Excerpt.hpp"
+#include "platform/values/HttpUrlParts.hpp"
 #include "platform/values/Url.hpp"
 
 using namespace ov::decoding;
@@ -394,12 +394,16 @@ std::vector<std::string> unplayedWithoutMessage(const OVWMNode& node) {
     return parts;
 }
 
+// True when `input`'s params say that the host gives its options ("isWithDynamicOptions": true).
+bool paramsAskForOptions(const OVWMInput& input) {
+    return ov::boolParam(ov::inputParams(input.params), "isWithDynamicOptions").value_or(false);
+}
+
 // True when the engine asks the host for the options of `input`'s question: a choice whose
 // params say so and that has a context key, under which the host is asked. A message gets
 // either these options or its node's host task from the host, never both: the options win.
 bool asksHostForOptions(const OVWMInput& input) {
-    return input.type && ov::isChoiceInputType(*input.type) && input.contextKey &&
-           ov::boolParam(ov::inputParams(input.params), "isWithDynamicOptions").value_or(false);
+    return input.type && ov::isChoiceInputType(*input.type) && input.contextKey && paramsAskForOptions(input);
 }
 
 // What keeps a node's host task from running although the node plays: a rule-only node writes
@@ -470,19 +474,13 @@ bool mayHoldPlaceholder(std::string_view text) {
     return open != std::string_view::npos && text.find('>', open + 1) != std::string_view::npos;
 }
 
-// True when `url` is a plain http address of a host other than a loopback one (127.0.0.0/8,
-// ::1, localhost). The image loader loads https, and plain http only from a loopback host when
+// True when `text` is a plain http address of a host other than a loopback one, read as the HTTP
+// client reads it. The image loader loads https, and plain http only from a loopback host when
 // the host application's HTTP policy allows it: such an address is never loaded, whatever the
 // policy.
-bool isPlainHttpAwayFromLoopback(const pf::Url& url) {
-    std::string scheme = url.scheme().value_or("");
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (scheme != "http") {
-        return false;
-    }
-    const std::string host = url.host().value_or("");
-    return host != "localhost" && host != "::1" && !host.starts_with("127.");
+bool isPlainHttpAwayFromLoopback(std::string_view text) {
+    const auto parts = pf::httpUrlParts(text);
+    return parts && parts->scheme == "http" && !pf::isLoopbackHost(parts->host);
 }
 
 // The longest list of nodes a loop's warning names before it counts the rest.
@@ -614,8 +612,7 @@ std::vector<std::string> OVWMBot::unsupportedValues() const {
         if (options.empty() && input.type && ov::isChoiceInputType(*input.type)) {
             // The host is asked for the options of a choice whose params say so, under its context
             // key; without that key it is not asked.
-            const bool dynamic =
-                ov::boolParam(ov::inputParams(input.params), "isWithDynamicOptions").value_or(false);
+            const bool dynamic = paramsAskForOptions(input);
             const std::string choice = namedElement("input", input.id) + " of type " +
                                        pf::quotedExcerpt(*input.type) + " has no options";
             if (!dynamic) {
@@ -681,7 +678,7 @@ std::vector<std::string> OVWMBot::unshownImageTexts(const OVWMMessage& message) 
                 notAddresses.push_back(&text);
             } else if (!url->isHttpOrHttps()) {
                 notWebAddresses.push_back(&text);
-            } else if (isPlainHttpAwayFromLoopback(*url)) {
+            } else if (isPlainHttpAwayFromLoopback(text)) {
                 plainHttp.push_back(&text);
             }
         }

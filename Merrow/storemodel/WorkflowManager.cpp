@@ -10,6 +10,7 @@
 #include "Merrow/storemodel/OVChatConversation.hpp"
 #include "Merrow/storemodel/OVChatMessage.hpp"
 #include "Merrow/storemodel/RecordDefaults.hpp"
+#include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/Trace.hpp"
@@ -83,8 +84,7 @@ std::optional<pf::Error> storeFolderError(const pf::StoreConfiguration& configur
     if (!ec) {
         return std::nullopt;
     }
-    const bool refused = ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
-                         ec == std::errc::read_only_file_system;
+    const bool refused = pf::FileManager::refusesWrites(ec);
     return failure(refused ? pf::StoreErrorCode::ReadOnly : pf::StoreErrorCode::OpenFailed,
                    "cannot be made: " + ec.message(),
                    refused ? "a home that can be written" : "another home");

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/runtime/FileManager.hpp"
 #include "platform/store/StoreError.hpp"
 
 namespace console_host {
@@ -55,9 +56,7 @@ std::string folderProblem(const std::filesystem::path& folder, const std::string
                           const std::error_code& error) {
     namespace fs = std::filesystem;
     const std::string named = "The " + noun + " " + folder.string();
-    const bool refused = error == std::errc::permission_denied ||
-                         error == std::errc::operation_not_permitted ||
-                         error == std::errc::read_only_file_system;
+    const bool refused = pf::FileManager::refusesWrites(error);
     // Whatever the reason, the host names the way out: another folder, one that can be written
     // when the system refused the write.
     const std::string choose =

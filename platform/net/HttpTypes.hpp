@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/runtime/Result.hpp"
+#include "platform/values/HttpUrlParts.hpp"
 
 namespace pf {
 
@@ -55,14 +56,5 @@ const char* methodName(HttpMethod method);
 std::string percentEncode(std::string_view text);
 // "a=1&b=x%20y" from the items, in their order.
 std::string formEncode(const QueryItems& items);
-
-// Scheme and host of an absolute http(s) URL, lower-cased; none when it is not one.
-struct UrlParts {
-    std::string scheme;
-    std::string host;
-    int port = -1;
-};
-std::optional<UrlParts> httpUrlParts(std::string_view url);
-bool isLoopbackHost(std::string_view host);
 
 }  // namespace pf

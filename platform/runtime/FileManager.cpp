@@ -306,4 +306,9 @@ bool FileManager::isPlainFileName(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
+bool FileManager::refusesWrites(const std::error_code& error) {
+    return error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
+           error == std::errc::read_only_file_system;
+}
+
 }  // namespace pf

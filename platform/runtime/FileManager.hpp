@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/runtime/Result.hpp"
@@ -58,6 +59,10 @@ public:
     // True for a name that stays inside the directory it is joined to: not empty, not "." or
     // "..", no '/' and no NUL. Names taken from outside data go through this check.
     static bool isPlainFileName(std::string_view name);
+
+    // True when `error` says the system refused a write (no permission, or a read-only file
+    // system), as opposed to a path that is wrong: the remedy is a place that can be written.
+    static bool refusesWrites(const std::error_code& error);
 };
 
 }  // namespace pf

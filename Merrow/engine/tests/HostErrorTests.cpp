@@ -130,8 +130,7 @@ TEST_F(HostErrorTest, aBotFileThatDoesNotDecodeIsRefusedWithTheDecodersMessage) 
     const std::vector<HostErrorCase> cases = {
         {"truncated", good.substr(0, good.size() / 2),
          "greeter.json is not a valid bot file: invalid JSON at byte 444: [json.exception.parse_error.101] "
-         "parse "
-         "error at line 9, column 38"},
+         "parse error at line 9, column 38"},
         {"no nodes", noNodes, "greeter.json is not a valid bot file: missing required key \"nodes\""},
         {"build of the wrong type", wrongType,
          "greeter.json is not a valid bot file: \"build\": expected a whole number within 64 bits, found "
@@ -481,8 +480,8 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
         {"an image message whose text is not a web address",
          messageType("image"),
          {"greeter.json: message \"m1\" of type \"image\" has the text \"Hello.\", which is not a web "
-          "address "
-          "(http or https): its bubble shows the placeholder picture of an image that fails to load."}},
+          "address (http or https): its bubble shows the placeholder picture of an image that fails to "
+          "load."}},
         {"an input type that differs from a kind only in case",
          inputType("Picture"),
          {"greeter.json: input \"i2\" has the type \"Picture\", which names no input kind or keyboard: "
@@ -604,8 +603,7 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
         {"a question without a message",
          [](pf::Value& d) { eraseMember(nodeAt(d, 1), "messageId"); },
          {"greeter.json: node \"n2\" has no \"messageId\": a conversation that reaches it ends there, or "
-          "goes "
-          "on to the node's next bot, so its input \"i2\" never asks."}},
+          "goes on to the node's next bot, so its input \"i2\" never asks."}},
         {"a host task without a message",
          passThrough([](pf::Value& p) { p["asyncTaskId"] = "refresh"; }, false),
          {"greeter.json: node \"p\" has no \"messageId\": a conversation that reaches it ends there, or goes "
@@ -618,9 +616,8 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
              addRuleTo(d, 1, "again", "n1");
          },
          {"greeter.json: node \"n2\" has no \"messageId\": a conversation that reaches it ends there, or "
-          "goes "
-          "on to the node's next bot, so its input \"i2\" never asks, its rules are never tried, its next "
-          "node \"n1\" is never taken and its host task \"refresh\" never runs."}},
+          "goes on to the node's next bot, so its input \"i2\" never asks, its rules are never tried, its "
+          "next node \"n1\" is never taken and its host task \"refresh\" never runs."}},
         {"a node without id or message that leads on",
          [](pf::Value& d) {
              passThrough([](pf::Value&) {})(d);
@@ -696,30 +693,26 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
              booleanWithValues(d, {"true", "false", R"("maybe")"});
          },
          {"greeter.json: input \"i2\" of type \"boolean\" has options valued true, false and \"maybe\", not "
-          "one "
-          "valued true and one valued false: its question shows them as buttons, not as a yes or no."}},
+          "one valued true and one valued false: its question shows them as buttons, not as a yes or no."}},
         {"a boolean of two options valued true",
          [](pf::Value& d) {
              booleanWithValues(d, {"true", "true"});
          },
          {"greeter.json: input \"i2\" of type \"boolean\" has options valued true and true, not one valued "
-          "true "
-          "and one valued false: its question shows them as buttons, not as a yes or no."}},
+          "true and one valued false: its question shows them as buttons, not as a yes or no."}},
         {"a boolean of text values",
          [](pf::Value& d) {
              booleanWithValues(d, {R"("yes")", R"("no")"});
          },
          {"greeter.json: input \"i2\" of type \"boolean\" has options valued \"yes\" and \"no\", not one "
-          "valued "
-          "true and one valued false: its question shows them as buttons, not as a yes or no."}},
+          "valued true and one valued false: its question shows them as buttons, not as a yes or no."}},
         {"a boolean with an option without value",
          [](pf::Value& d) {
              booleanWithValues(d, {"true", std::nullopt});
          },
          {"greeter.json: option 2 of input \"i2\" has no \"associatedValue\": choosing it answers no value.",
           "greeter.json: input \"i2\" of type \"boolean\" has options valued true and none, not one valued "
-          "true "
-          "and one valued false: its question shows them as buttons, not as a yes or no."}},
+          "true and one valued false: its question shows them as buttons, not as a yes or no."}},
         {"a boolean whose options come from the host",
          [](pf::Value& d) {
              booleanWithValues(d, {"true", "false", R"("maybe")"});
@@ -772,9 +765,8 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
         {"an image whose address is plain http away from the machine",
          [](pf::Value& d) { imageWithText(d, "http://example.com/cat.png"); },
          {"greeter.json: message \"m1\" of type \"image\" has the text \"http://example.com/cat.png\", which "
-          "is "
-          "not an https address: its bubble shows the placeholder picture of an image that fails to load, as "
-          "the image loader loads plain http only from a loopback address, and only when the host allows "
+          "is not an https address: its bubble shows the placeholder picture of an image that fails to load, "
+          "as the image loader loads plain http only from a loopback address, and only when the host allows "
           "it."}},
         {"an image whose address is a file name",
          [](pf::Value& d) { imageWithText(d, "cat.png"); },
@@ -788,16 +780,14 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
              (*d["stringTranslations"].asArray())[1]["text"] = "mailto:cat@example.com";
          },
          {"greeter.json: message \"m1\" of type \"image\" has the text \"a cat\", which is not an address "
-          "the "
-          "image bubble can show: its bubble reads \"??\".",
+          "the image bubble can show: its bubble reads \"??\".",
           "greeter.json: message \"m1\" of type \"image\" has the text \"mailto:cat@example.com\", which is "
           "not a web address (http or https): its bubble shows the placeholder picture of an image that "
           "fails to load."}},
         {"an image whose text is not an address",
          [](pf::Value& d) { imageWithText(d, "a cat"); },
          {"greeter.json: message \"m1\" of type \"image\" has the text \"a cat\", which is not an address "
-          "the "
-          "image bubble can show: its bubble reads \"??\"."}},
+          "the image bubble can show: its bubble reads \"??\"."}},
         {"an image with two texts that are not addresses",
          [](pf::Value& d) {
              imageWithText(d, "");

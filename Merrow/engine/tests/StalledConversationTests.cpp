@@ -203,8 +203,7 @@ TEST_F(StalledConversationTest, aChoiceWhoseOptionsComeFromTheHostAndGetNoneSays
     const std::string implement =
         ". Answer them in OVManagerDelegate::managerFetchExternalInputOptions(), in the delegate given to "
         "OVManager::initialize(), with OVWorkflowManagerDataSourceResponse::customInputOptions() and at "
-        "least "
-        "one option.";
+        "least one option.";
     const std::string asks =
         "The conversation \"c1\" asks the question of input \"i-topic\" (context key \"topic\") with nothing "
         "to choose: its options come from the host, and ";
