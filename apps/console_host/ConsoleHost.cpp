@@ -263,12 +263,13 @@ int ConsoleHost::run(const Options& options) {
     if (options.sandbox) {
         home = *options.sandbox;
     } else {
-        std::string pattern = (std::filesystem::temp_directory_path() / "merrow-console-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            m_out << "No temporary folder could be made.\n";
+        auto made = makeTemporaryFolder("merrow-console", "--sandbox");
+        if (!made) {
+            m_out << made.error().localizedDescription << '\n';
+            m_out.flush();
             return 1;
         }
-        home = pattern;
+        home = *made;
         temporary = true;
     }
     std::error_code ignored;
@@ -609,6 +610,9 @@ bool ConsoleHost::writeAnswer(const OVChatMessage& question, const std::string& 
         auto date = parseDate(answer);
         if (!date) {
             return reject("Type a date as YYYY-MM-DD.");
+        }
+        if (!date->toMillis()) {
+            return reject("The date is outside the range that can be stored.");
         }
         content = OVMessageContent::Date{*date, answer};
     } else if (auto number = question.inputNumber()) {

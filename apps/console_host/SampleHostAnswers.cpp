@@ -1,5 +1,8 @@
 #include "apps/console_host/SampleHostAnswers.hpp"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/runtime/FileManager.hpp"
@@ -31,7 +34,47 @@ std::string readOnly(const std::string& named, const std::string& noun, const st
            option + ".";
 }
 
+// The folder the standard library takes for the temporary one: the first of these variables
+// that is set, else /tmp.
+std::string temporaryFolderName() {
+    for (const char* variable : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+        if (const char* value = std::getenv(variable)) {
+            return std::string(value) + " (" + variable + ")";
+        }
+    }
+    return "/tmp";
+}
+
+pf::Error temporaryFolderProblem(const std::string& why, const std::string& option) {
+    return pf::Error{"console_host", 1,
+                     "The temporary folder " + temporaryFolderName() + " cannot be used: " + why +
+                         ". Set TMPDIR to a folder that can be written, or choose a folder with " + option +
+                         "."};
+}
+
 }  // namespace
+
+pf::Result<std::filesystem::path> temporaryFolder(const std::string& option) {
+    std::error_code error;
+    auto folder = std::filesystem::temp_directory_path(error);
+    if (error) {
+        return temporaryFolderProblem(error.message(), option);
+    }
+    return folder;
+}
+
+pf::Result<std::filesystem::path> makeTemporaryFolder(const std::string& prefix, const std::string& option) {
+    auto folder = temporaryFolder(option);
+    if (!folder) {
+        return folder.error();
+    }
+    std::string pattern = (*folder / (prefix + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) {
+        return temporaryFolderProblem(
+            "no folder can be made in it (" + std::string(std::strerror(errno)) + ")", option);
+    }
+    return std::filesystem::path(pattern);
+}
 
 std::string storeOpenProblem(const std::filesystem::path& folder, const std::string& noun,
                              const std::string& option, const pf::Error& error) {

@@ -1,7 +1,8 @@
 // What the example hosts answer when a sample bot asks its host: the options of the "topic"
 // question and the outcome of the sample asynchronous task; and what they say when their data
-// folder cannot hold their data (a folder in it cannot be made, or its store cannot be opened).
-// One place, so that every host plays the sample bots and reports its folder the same way.
+// folder cannot hold their data (a folder in it cannot be made, or its store cannot be opened),
+// and the temporary folder they fall back on. One place, so that every host plays the sample
+// bots and reports its folders the same way.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "Merrow/sdkapi/OVWorkflowManagerAsyncTaskResponse.hpp"
 #include "Merrow/sdkapi/OVWorkflowManagerDataSourceResponse.hpp"
 #include "platform/runtime/Error.hpp"
+#include "platform/runtime/Result.hpp"
 
 namespace console_host {
 
@@ -31,5 +33,13 @@ std::string storeOpenProblem(const std::filesystem::path& folder, const std::str
 std::string folderProblem(const std::filesystem::path& folder, const std::string& noun,
                           const std::string& option, const std::filesystem::path& made,
                           const std::error_code& error);
+
+// The system's temporary folder ($TMPDIR, else /tmp). When it is missing or not a folder, the
+// error is one line that names it, says why it cannot be used and what to do: set TMPDIR, or
+// choose a folder with `option`.
+pf::Result<std::filesystem::path> temporaryFolder(const std::string& option);
+// A new folder `prefix`-XXXXXX in the temporary folder, private to the user (mode 0700); the
+// error is one line as temporaryFolder() gives, also when no folder can be made in it.
+pf::Result<std::filesystem::path> makeTemporaryFolder(const std::string& prefix, const std::string& option);
 
 }  // namespace console_host

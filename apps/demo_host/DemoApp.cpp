@@ -2,10 +2,11 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
+#include "apps/console_host/SampleHostAnswers.hpp"
 #include "apps/demo_host/DemoHost.hpp"
 #include "apps/demo_host/ScriptRunner.hpp"
+#include "platform/runtime/FileManager.hpp"
 
 namespace demo_host {
 
@@ -100,13 +101,14 @@ pf::Result<std::vector<Step>> loadSteps(const Options& options) {
     if (!options.script) {
         return parseScript("wait-until idle\nshot launcher\n");
     }
-    std::ifstream in(*options.script, std::ios::binary);
-    if (!in) {
-        return pf::Error{"demo_host", 66, "The script " + *options.script + " cannot be read."};
+    // A script is a regular file of steps: a folder, a device or an endless file is refused,
+    // as is a file far longer than any script of steps.
+    auto text = pf::FileManager::readRegularFile(*options.script, kMaxScriptBytes);
+    if (!text) {
+        return pf::Error{"demo_host", 66,
+                         "The script cannot be read: " + text.error().localizedDescription + "."};
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return parseScript(text.str());
+    return parseScript(*text);
 }
 
 pf::Result<void> writeShot(const std::filesystem::path& dir, const std::string& name,
@@ -139,12 +141,12 @@ int runHeadless(const Options& options, std::ostream& log) {
     if (options.home) {
         home = *options.home;
     } else {
-        std::string pattern = (std::filesystem::temp_directory_path() / "merrow-demo-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            log << "demo_host: no temporary folder could be made\n";
+        auto made = console_host::makeTemporaryFolder("merrow-demo", "--home");
+        if (!made) {
+            log << "demo_host: " << made.error().localizedDescription << '\n';
             return 2;
         }
-        home = pattern;
+        home = *made;
         temporary = true;
     }
     const double scale = options.scale.value_or(2);

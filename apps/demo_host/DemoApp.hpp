@@ -34,8 +34,11 @@ std::optional<Options> parseArguments(const std::vector<std::string>& arguments,
 // The text of --help.
 std::string usage();
 
+// The longest script file read; a longer one is refused.
+inline constexpr std::size_t kMaxScriptBytes = 1024 * 1024;
 // The steps of the script file named in the options, or the default steps (wait until idle,
-// then the shot "launcher").
+// then the shot "launcher"). The script is a regular file of at most kMaxScriptBytes: one that
+// cannot be read, a folder, a device and a longer file give an error that says so.
 pf::Result<std::vector<Step>> loadSteps(const Options& options);
 
 // Writes `image` as DIR/NAME.png and `dump` as DIR/NAME.txt.

@@ -16,6 +16,7 @@
 #include "Merrow/storemodel/OVChatMessage.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
 #include "apps/console_host/SampleHostAnswers.hpp"
+#include "apps/demo_host/HomeFolder.hpp"
 #include "apps/demo_host/HostInputScreen.hpp"
 #include "apps/demo_host/LocalTransport.hpp"
 #include "platform/gfx/TextMetrics.hpp"
@@ -108,16 +109,6 @@ std::string contextText(const std::vector<OVContextObject>& entries) {
 
 }  // namespace
 
-std::filesystem::path defaultHome() {
-    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/') {
-        return std::filesystem::path(cache) / "merrow-demo";
-    }
-    if (const char* home = std::getenv("HOME"); home && *home == '/') {
-        return std::filesystem::path(home) / ".cache" / "merrow-demo";
-    }
-    return std::filesystem::temp_directory_path() / "merrow-demo";
-}
-
 DemoHost::DemoHost(std::ostream& log) : m_log(log) {}
 
 DemoHost::~DemoHost() {
@@ -151,6 +142,11 @@ pf::Result<void> DemoHost::start(const Settings& settings) {
         pf::Logger::shared().setLevel(settings.logs ? pf::LogLevel::Verbose : pf::LogLevel::Warning);
     }
 
+    // A home of another user's, or one that others can write in, is refused before anything
+    // is made in it.
+    if (auto claimed = claimHome(settings.home); !claimed) {
+        return claimed.error();
+    }
     std::error_code error;
     std::filesystem::create_directories(settings.home / "Documents", error);
     std::filesystem::create_directories(settings.home / "Library", error);

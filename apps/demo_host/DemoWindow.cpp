@@ -11,6 +11,7 @@
 
 #include "apps/demo_host/DemoHost.hpp"
 #include "apps/demo_host/FrameRule.hpp"
+#include "apps/demo_host/HomeFolder.hpp"
 #include "apps/demo_host/ScriptRunner.hpp"
 #include "apps/demo_host/WindowScreen.hpp"
 #include "platform/runtime/MainLoop.hpp"
@@ -166,10 +167,13 @@ int runWindow(const Options& options, std::ostream& log) {
             log << "demo_host: no window can be opened (" << error << ")\n";
             return 2;
         }
-        const std::filesystem::path home =
-            options.home ? std::filesystem::path(*options.home) : defaultHome();
+        const auto home = options.home ? pf::Result<std::filesystem::path>(*options.home) : defaultHome();
+        if (!home) {
+            log << "demo_host: " << home.error().localizedDescription << '\n';
+            return 2;
+        }
         auto host = std::make_shared<DemoHost>(log);
-        auto started = host->start({home, options.virtualClock, scale, options.logs});
+        auto started = host->start({*home, options.virtualClock, scale, options.logs});
         if (!started.ok()) {
             log << "demo_host: " << started.error().localizedDescription << '\n';
             return 2;

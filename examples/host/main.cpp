@@ -12,7 +12,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -35,6 +37,26 @@
 namespace {
 
 constexpr const char* kConversationId = "example";
+
+// A new folder PREFIX-XXXXXX in the temporary folder ($TMPDIR, else /tmp). When there is none
+// (TMPDIR names a missing folder or a file) or nothing can be made in it, one line says so and
+// what to set, and there is no folder.
+std::optional<std::filesystem::path> makeTemporaryFolder(const std::string& prefix) {
+    const char* named = std::getenv("TMPDIR");
+    const std::string shown = named ? std::string(named) + " (TMPDIR)" : std::string("/tmp");
+    std::error_code error;
+    const auto temporary = std::filesystem::temp_directory_path(error);
+    std::string pattern = error ? std::string() : (temporary / (prefix + "-XXXXXX")).string();
+    if (!error && !mkdtemp(pattern.data())) {
+        error = std::error_code(errno, std::generic_category());
+    }
+    if (error) {
+        std::cerr << "The temporary folder " << shown << " cannot be used: " << error.message()
+                  << ". Set TMPDIR to a folder that can be written.\n";
+        return std::nullopt;
+    }
+    return std::filesystem::path(pattern);
+}
 
 // The scripted answer to a question, by the kind of answer it asks for.
 std::optional<OVMessageContent> answerTo(const OVChatMessage& question) {
@@ -140,12 +162,11 @@ int main(int argc, char** argv) {
     std::filesystem::path home;
     if (!identifier) {
         // The host's sandbox: a temporary home with its Documents and Library folders.
-        std::string pattern = (std::filesystem::temp_directory_path() / "merrow-example-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            std::cerr << "No temporary folder could be made.\n";
+        auto made = makeTemporaryFolder("merrow-example");
+        if (!made) {
             return 1;
         }
-        home = pattern;
+        home = *made;
         pf::Sandbox::setHome(home);
     }
 

@@ -10,9 +10,11 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +48,26 @@ constexpr double kScale = 1;
 constexpr double kFrameInterval = 1.0 / 60.0;
 constexpr double kWheelStep = 40;
 constexpr const char* kConversationId = "window";
+
+// A new folder PREFIX-XXXXXX in the temporary folder ($TMPDIR, else /tmp). When there is none
+// (TMPDIR names a missing folder or a file) or nothing can be made in it, one line says so and
+// what to set, and there is no folder.
+std::optional<std::filesystem::path> makeTemporaryFolder(const std::string& prefix) {
+    const char* named = std::getenv("TMPDIR");
+    const std::string shown = named ? std::string(named) + " (TMPDIR)" : std::string("/tmp");
+    std::error_code error;
+    const auto temporary = std::filesystem::temp_directory_path(error);
+    std::string pattern = error ? std::string() : (temporary / (prefix + "-XXXXXX")).string();
+    if (!error && !mkdtemp(pattern.data())) {
+        error = std::error_code(errno, std::generic_category());
+    }
+    if (error) {
+        std::cerr << "The temporary folder " << shown << " cannot be used: " << error.message()
+                  << ". Set TMPDIR to a folder that can be written.\n";
+        return std::nullopt;
+    }
+    return std::filesystem::path(pattern);
+}
 
 // Says hello, asks for a name, thanks the person and ends.
 constexpr const char* kBot = R"({
@@ -190,12 +212,11 @@ std::shared_ptr<OVChatMessage> lastMessage() {
 int run(const std::optional<std::string>& answer) {
     // The loop runs on the wall clock; a home in a temporary folder with the bot in its bundle.
     pf::MainLoop::shared().reset(pf::MainLoop::Clock::Real);
-    std::string pattern = (std::filesystem::temp_directory_path() / "merrow-window-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::cerr << "No temporary folder could be made.\n";
+    const auto made = makeTemporaryFolder("merrow-window");
+    if (!made) {
         return 1;
     }
-    const std::filesystem::path home = pattern;
+    const std::filesystem::path home = *made;
     pf::Sandbox::setHome(home);
     std::filesystem::create_directories(home / "bots");
     std::ofstream(home / "bots" / "hello.json") << kBot;

@@ -15,6 +15,7 @@
 #include "Merrow/storemodel/WorkflowManager.hpp"
 #include "apps/console_host/ConsoleHost.hpp"
 #include "platform/store/StoreProvider.hpp"
+#include "platform/testkit/EnvironmentVariable.hpp"
 #include "platform/testkit/UnwritableFolder.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/store/FaultInjectingVfs.hpp"
@@ -151,6 +152,52 @@ TEST_F(ConsoleHostTest, asksAgainAfterAnAnswerItCannotUseAndStopsWhenTheAnswersR
     EXPECT_EQ(play("Ann\n7\n", transcript), 2);
     EXPECT_TRUE(contains(transcript, "Type one option number. Please answer again.")) << transcript;
     EXPECT_TRUE(contains(transcript, "(no more answers)")) << transcript;
+}
+
+// A date the store cannot hold (its milliseconds since 1970 do not fit in 64 bits) is refused
+// as any other answer the host cannot use, and asked for again; the run goes on to its end.
+TEST_F(ConsoleHostTest, aDateOutsideTheRangeThatCanBeStoredIsAskedForAgain) {
+    std::string transcript;
+    const std::string answers = "Ann\n1\n2\n2147483647-12-31\n-2147483648-01-01\n" + kAnswers.substr(8);
+    EXPECT_EQ(play(answers, transcript), 0) << transcript;
+    const std::string refused = "The date is outside the range that can be stored. Please answer again.\n";
+    std::size_t count = 0;
+    for (auto at = transcript.find(refused); at != std::string::npos; at = transcript.find(refused, at + 1)) {
+        ++count;
+    }
+    EXPECT_EQ(count, 2u) << transcript;
+    EXPECT_TRUE(contains(transcript, "you: 1990-01-01\n")) << transcript;
+    EXPECT_FALSE(contains(transcript, "could not be stored")) << transcript;
+}
+
+// Without --sandbox the data lives in a new temporary folder: a TMPDIR that names a missing
+// folder or a file, or a folder that cannot be written, is said on one line, with what to set,
+// and the run ends with status 1.
+TEST_F(ConsoleHostTest, anUnusableTemporaryFolderIsSaidOnOneLine) {
+    DataFolder folder;
+    const std::string file = (folder.path / "file").string();
+    std::ofstream(file) << "not a folder";
+    const std::string readOnly = (folder.path / "read-only").string();
+    std::filesystem::create_directory(readOnly);
+    struct Case {
+        std::string tmpdir;
+        std::string why;
+    };
+    const std::vector<Case> cases{
+        {(folder.path / "missing").string(), "No such file or directory"},
+        {file, "Not a directory"},
+        {readOnly, "no folder can be made in it (Permission denied)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tmpdir);
+        pf::test::UnwritableFolder unwritable(readOnly);
+        pf::test::EnvironmentVariable tmpdir("TMPDIR", c.tmpdir);
+        std::string transcript;
+        EXPECT_EQ(play("", transcript), 1);
+        EXPECT_EQ(transcript, "The temporary folder " + c.tmpdir + " (TMPDIR) cannot be used: " + c.why +
+                                  ". Set TMPDIR to a folder that can be written, or choose a folder with "
+                                  "--sandbox.\n");
+    }
 }
 
 TEST_F(ConsoleHostTest, anUnregisteredBotIsReported) {

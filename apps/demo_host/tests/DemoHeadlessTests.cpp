@@ -63,5 +63,50 @@ TEST_F(HeadlessTest, aStepThatCannotBeDoneEndsTheRunNamingItsLine) {
     }
 }
 
+// A script is a regular file of steps of at most kMaxScriptBytes: a folder, a device (an
+// endless one too), a missing file and a longer file end the run with a line that names it and
+// status 1, before the host starts; a file of the largest size is read.
+TEST_F(HeadlessTest, aScriptThatIsNotAFileOfStepsEndsTheRunWithALine) {
+    const auto longest = dir / "longest.script";
+    const std::string line = "# a comment that fills the script to its largest size\n";
+    std::string text;
+    while (text.size() + line.size() <= kMaxScriptBytes) {
+        text += line;
+    }
+    text += std::string(kMaxScriptBytes - text.size() - 1, '#') + "\n";
+    std::ofstream(longest, std::ios::binary) << text;
+    const auto longer = dir / "longer.script";
+    std::ofstream(longer, std::ios::binary) << text << '\n';
+    ASSERT_EQ(std::filesystem::file_size(longest), kMaxScriptBytes);
+
+    struct Case {
+        std::string script;
+        std::string said;
+    };
+    const Case cases[] = {
+        {dir.string(), "refused to read " + dir.string() + ": not a regular file"},
+        {"/dev/zero", "refused to read /dev/zero: not a regular file"},
+        {(dir / "missing").string(),
+         "cannot open " + (dir / "missing").string() + ": No such file or directory"},
+        {longer.string(), "refused to read " + longer.string() + ": larger than 1048576 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        Options options;
+        options.headless = true;
+        options.script = c.script;
+        options.out = (dir / "never").string();
+        std::ostringstream said;
+        EXPECT_EQ(runHeadless(options, said), 1);
+        EXPECT_EQ(said.str(), "demo_host: The script cannot be read: " + c.said + ".\n");
+        EXPECT_FALSE(std::filesystem::exists(dir / "never"));
+    }
+    Options options;
+    options.script = longest.string();
+    auto steps = loadSteps(options);
+    ASSERT_TRUE(steps.ok()) << steps.error().localizedDescription;
+    EXPECT_TRUE(steps->empty());
+}
+
 }  // namespace
 }  // namespace demo_host::test
