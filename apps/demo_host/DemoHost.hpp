@@ -4,12 +4,13 @@
 //
 // start() makes the world: a sandbox home (kept between runs, with the stored conversations
 // and downloaded bots; a home that another program uses, that cannot be written, or that is
-// not the user's own (HomeFolder.hpp) fails the start with a message that says so), the sample bots of the
-// resources registered from the application's bundle, the default theme, ov::installScreens(), the bot server
-// on 127.0.0.1 whose bots the store lists and downloads, and a photo library holding the sample pictures. The
-// host is the delegate of the entry point (it logs the context changes, supplies the options of dynamic
-// questions and runs the sample asynchronous task) and of every conversation screen it shows (it logs their
-// reports and supplies its host-controller input screen).
+// not the user's own (HomeFolder.hpp) fails the start with a message that says so), the sample
+// bots of the resources registered from the application's bundle, the default theme,
+// ov::installScreens(), the bot server on 127.0.0.1 whose bots the store lists and downloads,
+// and a photo library holding the sample pictures. The host is the delegate of the entry point
+// (it logs the context changes, supplies the options of dynamic questions and runs the sample
+// asynchronous task) and of every conversation screen it shows (it logs their reports and
+// supplies its host-controller input screen).
 //
 // Input arrives as a person gives it, through the window's event entry: touches at window
 // points, the wheel, typed text and keys. The window has a physical keyboard, as a tablet with
