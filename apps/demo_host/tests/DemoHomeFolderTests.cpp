@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,70 +47,42 @@ TEST_F(HeadlessTest, aHomeThatIsNotTheUsersOwnIsRefusedBeforeAnythingIsMadeInIt)
     if (!canGiveAway()) {
         GTEST_SKIP() << "giving a folder to another user needs root";
     }
-    const std::string elsewhere = ". Choose a home of your own with --home.";
-    const auto makePrivate = [](const fs::path& home) {
-        return ": make it private (chmod go-w " + home.string() + ") or choose another home with --home.";
-    };
     struct Case {
         const char* name;
-        std::function<void(const fs::path& home)> prepare;
-        std::function<std::string(const fs::path& home)> said;
+        bool otherUser;  // the folder is given to another user
+        bool link;       // the home is a link to the folder
+        mode_t mode;
+        std::string why;  // what the host says of the home
     };
+    const std::string otherUser = "belongs to another user (uid 65534)";
     const std::vector<Case> cases{
-        {"owned by another user",
-         [](const fs::path& home) {
-             fs::create_directory(home);
-             giveAway(home);
-         },
-         [&](const fs::path&) {
-             return " belongs to another user (uid 65534): they could change the bots and the store it "
-                    "holds" +
-                    elsewhere;
-         }},
-        {"a link to a folder of another user's",
-         [](const fs::path& home) {
-             fs::create_directory(home.string() + "-target");
-             giveAway(home.string() + "-target");
-             fs::create_directory_symlink(home.string() + "-target", home);
-         },
-         [&](const fs::path&) {
-             return " belongs to another user (uid 65534): they could change the bots and the store it "
-                    "holds" +
-                    elsewhere;
-         }},
-        {"writable by everyone",
-         [](const fs::path& home) {
-             fs::create_directory(home);
-             ::chmod(home.c_str(), 0777);
-         },
-         [&](const fs::path& home) {
-             return " can be written by other users (mode 0777)" + makePrivate(home);
-         }},
-        {"writable by its group",
-         [](const fs::path& home) {
-             fs::create_directory(home);
-             ::chmod(home.c_str(), 0770);
-         },
-         [&](const fs::path& home) {
-             return " can be written by other users (mode 0770)" + makePrivate(home);
-         }},
-        {"a shared folder, as /tmp",
-         [](const fs::path& home) {
-             fs::create_directory(home);
-             ::chmod(home.c_str(), 01777);
-         },
-         [&](const fs::path& home) {
-             return " can be written by other users (mode 1777)" + makePrivate(home);
-         }},
+        {"owned by another user", true, false, 0755, otherUser},
+        {"a link to a folder of another user's", true, true, 0755, otherUser},
+        {"writable by everyone", false, false, 0777, "can be written by other users (mode 0777)"},
+        {"writable by its group", false, false, 0770, "can be written by other users (mode 0770)"},
+        {"a shared folder, as /tmp", false, false, 01777, "can be written by other users (mode 1777)"},
     };
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = "home-" + std::to_string(index++);
         const fs::path home = dir / name;
-        c.prepare(home);
+        const fs::path folder = c.link ? dir / (name + "-target") : home;
+        fs::create_directory(folder);
+        ::chmod(folder.c_str(), c.mode);
+        if (c.otherUser) {
+            giveAway(folder);
+        }
+        if (c.link) {
+            fs::create_directory_symlink(folder, home);
+        }
+        const std::string remedy =
+            c.otherUser
+                ? ": they could change the bots and the store it holds. Choose a home of your own "
+                  "with --home."
+                : ": make it private (chmod go-w " + home.string() + ") or choose another home with --home.";
         EXPECT_EQ(run("wait-until idle\n", name + "-shots", name), 2) << log.str();
-        EXPECT_NE(log.str().find("demo_host: The home " + home.string() + c.said(home) + "\n"),
+        EXPECT_NE(log.str().find("demo_host: The home " + home.string() + " " + c.why + remedy + "\n"),
                   std::string::npos)
             << log.str();
         EXPECT_FALSE(fs::exists(home / "Documents"));
@@ -167,53 +138,47 @@ TEST(DemoDefaultHome, isInTheUsersCacheFolder) {
 }
 
 TEST_F(DefaultHomeTest, withoutAHomeIsAFolderPrivateToTheUserInTheTemporaryFolder) {
+    // What stands at the fixed name "merrow-demo" in the temporary folder before the look-up.
+    enum class There { nothing, folder, link, file };
     struct Case {
         const char* name;
-        bool needsRoot;
-        // Prepares the fixed folder "merrow-demo" in the temporary folder.
-        std::function<void(const fs::path& fixed)> prepare;
+        There there;
+        mode_t mode;     // a folder's
+        bool otherUser;  // the folder is given to another user (needs root)
         // The default home is the fixed folder (else the user's own, named with the uid).
         bool fixed;
     };
     const std::vector<Case> cases{
-        {"none there yet", false, [](const fs::path&) {}, true},
-        {"the user's, open to readers", false,
-         [](const fs::path& fixed) {
-             fs::create_directory(fixed);
-             ::chmod(fixed.c_str(), 0755);
-         },
-         true},
-        {"another user's", true,
-         [](const fs::path& fixed) {
-             fs::create_directory(fixed);
-             giveAway(fixed);
-         },
-         false},
-        {"writable by everyone", false,
-         [](const fs::path& fixed) {
-             fs::create_directory(fixed);
-             ::chmod(fixed.c_str(), 0777);
-         },
-         false},
-        {"a link to a folder of the user's", false,
-         [](const fs::path& fixed) {
-             fs::create_directory(fixed.string() + "-target");
-             fs::create_directory_symlink(fixed.string() + "-target", fixed);
-         },
-         false},
-        {"a file", false, [](const fs::path& fixed) { std::ofstream(fixed) << "planted"; }, false},
+        {"none there yet", There::nothing, 0, false, true},
+        {"the user's, open to readers", There::folder, 0755, false, true},
+        {"another user's", There::folder, 0700, true, false},
+        {"writable by everyone", There::folder, 0777, false, false},
+        {"a link to a folder of the user's", There::link, 0700, false, false},
+        {"a file", There::file, 0, false, false},
     };
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needsRoot && !canGiveAway()) {
+        if (c.otherUser && !canGiveAway()) {
             continue;
         }
         const fs::path temporary = dir / ("temporary-" + std::to_string(index++));
         fs::create_directory(temporary);
         pf::test::EnvironmentVariable tmpdir("TMPDIR", temporary.string());
         const fs::path fixed = temporary / "merrow-demo";
-        c.prepare(fixed);
+        const fs::path folder = c.there == There::link ? temporary / "elsewhere" : fixed;
+        if (c.there == There::folder || c.there == There::link) {
+            fs::create_directory(folder);
+            ::chmod(folder.c_str(), c.mode);
+        }
+        if (c.otherUser) {
+            giveAway(folder);
+        }
+        if (c.there == There::link) {
+            fs::create_directory_symlink(folder, fixed);
+        } else if (c.there == There::file) {
+            std::ofstream(fixed) << "planted";
+        }
         const Owner before = fs::exists(fs::symlink_status(fixed)) ? ownerOf(fixed) : Owner{};
         auto found = defaultHome();
         ASSERT_TRUE(found.ok()) << found.error().localizedDescription;

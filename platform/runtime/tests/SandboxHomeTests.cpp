@@ -10,36 +10,14 @@
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
+#include "platform/testkit/EnvironmentVariable.hpp"
 #include "platform/testkit/TempSandbox.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 
 namespace pf {
 namespace {
 
-// Sets an environment variable (none: unsets it) for the scope.
-class SandboxHomeVariable {
-public:
-    SandboxHomeVariable(const char* name, std::optional<std::string> value) : m_name(name) {
-        if (const char* old = std::getenv(name)) {
-            m_old = old;
-        }
-        set(value);
-    }
-    ~SandboxHomeVariable() { set(m_old); }
-    SandboxHomeVariable(const SandboxHomeVariable&) = delete;
-    SandboxHomeVariable& operator=(const SandboxHomeVariable&) = delete;
-
-private:
-    void set(const std::optional<std::string>& value) {
-        if (value) {
-            ::setenv(m_name, value->c_str(), 1);
-        } else {
-            ::unsetenv(m_name);
-        }
-    }
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using SandboxHomeVariable = test::EnvironmentVariable;
 
 // No default factory: the sandbox a host gets when it sets no home. The data folder is in the
 // test's temporary sandbox, kept until the test ends.
