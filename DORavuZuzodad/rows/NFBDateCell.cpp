@@ -37,12 +37,12 @@ void NFBDateCell::awakeFromNib() {
 void NFBDateCell::setup(const std::shared_ptr<NFBRow>& row,
                         const std::shared_ptr<NFBStandardTableViewController>& controller, bool isEditing) {
     NFBEditableCell::setup(row, controller, isEditing);
-    auto& current = dateRow();
+    const auto dates = dateRow().usableDates();
     auto picker = requirePicker();
-    picker->setMaximumDate(current.maximumDate);
-    picker->setMinimumDate(current.minimumDate);
-    picker->setDate(current.date.value_or(current.defaultDateToStart.value_or(pf::Date::now())));
-    updateTitle(current.date);
+    picker->setMaximumDate(dates.maximumDate);
+    picker->setMinimumDate(dates.minimumDate);
+    picker->setDate(dates.date.value_or(dates.defaultDateToStart.value_or(pf::Date::now())));
+    updateTitle(dates.date);
 }
 
 void NFBDateCell::dateChanged() {

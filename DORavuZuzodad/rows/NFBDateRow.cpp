@@ -21,3 +21,8 @@ NFBDateRow::NFBDateRow(std::optional<pf::Date> rowDate, std::optional<pf::Date> 
 std::string NFBDateRow::nkfIdentifier() const {
     return nfb::kNFBDateCellNibName;
 }
+
+nfb::RowDates NFBDateRow::usableDates() const {
+    return nfb::usableRowDates("NFBDateRow", {date, minimumDate, maximumDate, defaultDateToStart},
+                               m_saidUnusableDates);
+}

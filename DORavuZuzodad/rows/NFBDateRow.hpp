@@ -11,6 +11,7 @@
 #include <string>
 
 #include "DORavuZuzodad/form/NFBEditableRow.hpp"
+#include "DORavuZuzodad/form/RowDates.hpp"
 #include "platform/values/Date.hpp"
 #include "platform/values/DateFormatter.hpp"
 
@@ -39,4 +40,10 @@ public:
     std::string nkfIdentifier() const override;
     // Whether the row holds a date.
     std::optional<bool> valueIsSet() const override { return date.has_value(); }
+    // The dates the cell shows and picks: those that are NaN left out, with one error line
+    // (nfb::usableRowDates()).
+    nfb::RowDates usableDates() const;
+
+private:
+    mutable bool m_saidUnusableDates = false;
 };

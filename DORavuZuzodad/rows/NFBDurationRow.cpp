@@ -1,10 +1,14 @@
 #include "DORavuZuzodad/rows/NFBDurationRow.hpp"
 
 #include <charconv>
+#include <cmath>
+#include <utility>
 
 #include "DORavuZuzodad/rows/NFBPickerCellNibs.hpp"
 #include "DORavuZuzodad/rows/SuiteUntil.hpp"
 #include "NKExtensions/core/NumberHelpers.hpp"
+#include "platform/runtime/DebugAssert.hpp"
+#include "platform/values/TextNumbers.hpp"
 
 namespace {
 
@@ -79,8 +83,21 @@ std::optional<std::string> NFBDurationRow::formatedStr() const {
 }
 
 std::vector<std::string> NFBDurationRow::timeComponent() const {
-    return {std::to_string(nk::hours(duration)), std::to_string(nk::minuteComponent(duration)),
-            std::to_string(nk::secondComponent(duration))};
+    const double shown = wheelDuration();
+    return {std::to_string(nk::hours(shown)), std::to_string(nk::minuteComponent(shown)),
+            std::to_string(nk::secondComponent(shown))};
+}
+
+double NFBDurationRow::wheelDuration() const {
+    if (std::isfinite(duration) && std::abs(duration) <= nk::kMaxDuration) {
+        m_saidUnusableDuration = false;
+        return duration;
+    }
+    if (!std::exchange(m_saidUnusableDuration, true)) {
+        pf::debugAssertionFailure("NFBDurationRow: the duration " + pf::text::shortestDouble(duration) +
+                                  " s is not finite or too large for whole counts; the wheels start at 0");
+    }
+    return 0;
 }
 
 void NFBDurationRow::setupDuration(const std::vector<std::string>& component) {

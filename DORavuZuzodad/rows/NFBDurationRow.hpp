@@ -42,7 +42,10 @@ public:
 
     // The title of the current duration; none when the formatter gives none.
     virtual std::optional<std::string> formatedStr() const;
-    // The wheel texts of the current duration: whole hours, minute part, second part.
+    // The wheel texts of the current duration: whole hours, minute part, second part. A
+    // duration that is not finite or larger than nk::kMaxDuration has no whole counts: the
+    // wheels start at 0, and one error line names the duration (said again only after the row
+    // has held a usable duration).
     virtual std::vector<std::string> timeComponent() const;
     // duration = the duration the three wheel texts stand for (an unreadable text counts 0).
     virtual void setupDuration(const std::vector<std::string>& component);
@@ -53,4 +56,8 @@ public:
 
 private:
     double durationFromComponent(const std::vector<std::string>& component) const;
+    // The duration the wheels stand on: the duration, or 0 when it has no whole counts.
+    double wheelDuration() const;
+
+    mutable bool m_saidUnusableDuration = false;
 };

@@ -21,6 +21,11 @@ NFBDateTextFieldRow::NFBDateTextFieldRow(std::optional<pf::Date> date, std::opti
     valueChangedBlock = std::move(changedValueBlock);
 }
 
+nfb::RowDates NFBDateTextFieldRow::usableDates() const {
+    return nfb::usableRowDates("NFBDateTextFieldRow", {date, minimumDate, maximumDate, defaultDateToStart},
+                               m_saidUnusableDates);
+}
+
 std::string NFBDateTextFieldCell::formatDay(pf::Date date, pf::DateFormatter::Style style) {
     return pf::DateFormatter(style, pf::DateFormatter::Style::None).string(date);
 }
@@ -57,13 +62,14 @@ void NFBDateTextFieldCell::setup(const std::shared_ptr<NFBRow>& row,
                                  bool isEditing) {
     NFBTextFieldCell::setup(row, controller, isEditing);
     auto& r = dateRow();
+    const auto dates = r.usableDates();
     auto& p = picker();
-    p.setMaximumDate(r.maximumDate);
-    p.setMinimumDate(r.minimumDate);
+    p.setMaximumDate(dates.maximumDate);
+    p.setMinimumDate(dates.minimumDate);
     auto& f = field();
-    f.setText(r.date ? std::optional(formatDay(*r.date, r.dateStyle)) : std::nullopt);
+    f.setText(dates.date ? std::optional(formatDay(*dates.date, r.dateStyle)) : std::nullopt);
     f.setClearButtonMode(pf::UITextFieldViewMode::never);
-    p.setDate(r.date.value_or(r.defaultDateToStart.value_or(pf::Date::now())));
+    p.setDate(dates.date.value_or(dates.defaultDateToStart.value_or(pf::Date::now())));
 }
 
 void NFBDateTextFieldCell::dateChanged() {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "DORavuZuzodad/form/RowDates.hpp"
 #include "DORavuZuzodad/text/NFBTextFieldRow.hpp"
 #include "platform/values/Date.hpp"
 #include "platform/values/DateFormatter.hpp"
@@ -34,4 +35,10 @@ public:
 
     std::string nkfCellIdentifier() const override { return kNFBDateTextFieldCellIdentifier; }
     std::optional<bool> valueIsSet() const override { return date.has_value(); }
+    // The dates the cell shows and picks: those that are NaN left out, with one error line
+    // (nfb::usableRowDates()).
+    nfb::RowDates usableDates() const;
+
+private:
+    mutable bool m_saidUnusableDates = false;
 };

@@ -1,6 +1,28 @@
 #include "DORavuZuzodad/text/NFBNumberTextFieldCell.hpp"
 
+#include <algorithm>
+#include <string>
+
+#include "platform/runtime/DebugAssert.hpp"
 #include "platform/runtime/Error.hpp"
+#include "platform/values/NumberFormatter.hpp"
+
+namespace {
+
+// The row's count of fraction digits within what a number formatter shows; a count outside
+// is taken at the nearest end, with an error line naming it.
+int usableFractionDigits(int digits, const char* name) {
+    const int usable = std::clamp(digits, 0, pf::NumberFormatter::kMaxFractionDigits);
+    if (usable != digits) {
+        pf::debugAssertionFailure("NFBNumberTextFieldRow: its " + std::string(name) + " " +
+                                  std::to_string(digits) + " is not between 0 and " +
+                                  std::to_string(pf::NumberFormatter::kMaxFractionDigits) + "; " +
+                                  std::to_string(usable) + " is used");
+    }
+    return usable;
+}
+
+}  // namespace
 
 NFBNumberTextFieldRow::NFBNumberTextFieldRow(std::optional<double> number, std::optional<std::string> ccyCode,
                                              std::optional<std::string> placeholder,
@@ -47,8 +69,8 @@ void NFBNumberTextFieldCell::setup(const std::shared_ptr<NFBRow>& row,
     NFBTextFieldCell::setup(row, controller, isEditing);
     auto& r = numberRow();
     auto& f = numberField();
-    f.setMinimumFractionDigits(r.minimumFraction);
-    f.setMaximumFractionDigits(r.maximumFraction);
+    f.setMinimumFractionDigits(usableFractionDigits(r.minimumFraction, "minimumFraction"));
+    f.setMaximumFractionDigits(usableFractionDigits(r.maximumFraction, "maximumFraction"));
     f.setMaximumChar(r.maximumChar);
     f.setCurrencyCode(r.ccyCode);
     if (r.ccyCode) {

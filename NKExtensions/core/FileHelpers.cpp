@@ -25,7 +25,7 @@ std::optional<std::filesystem::path> pathOf(const pf::Url& url) {
 
 }  // namespace
 
-pf::Url fileNSURL(const pf::Url& url) {
+pf::Result<pf::Url> fileNSURL(const pf::Url& url) {
     return pf::Url::fileURL(url.path());
 }
 
@@ -54,7 +54,9 @@ std::vector<pf::Url> contentOfDirectory(const pf::Url& url) {
         return entries;
     }
     for (const auto& entry : pf::FileManager::list(*pathOf(url), true)) {
-        entries.push_back(pf::Url::fileURL(entry.string()));
+        if (auto entryUrl = pf::Url::fileURL(entry.string())) {
+            entries.push_back(*entryUrl);
+        }
     }
     return entries;
 }
@@ -85,11 +87,11 @@ std::string formatSize(std::int64_t bytes) {
     return pf::text::shortestDouble(size) + " " + NKExtensionsLocalizedString("GB");
 }
 
-pf::Url documentsDirectory() {
+pf::Result<pf::Url> documentsDirectory() {
     return pf::Url::fileURL(pf::Sandbox::current()->documents().string());
 }
 
-pf::Url cachesDirectory() {
+pf::Result<pf::Url> cachesDirectory() {
     return pf::Url::fileURL(pf::Sandbox::current()->caches().string());
 }
 

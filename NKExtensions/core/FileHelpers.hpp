@@ -13,20 +13,23 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runtime/Result.hpp"
 #include "platform/runtime/UserDefaults.hpp"
 #include "platform/runtime/Value.hpp"
 #include "platform/values/Url.hpp"
 
 namespace nk {
 
-// URL.fileNSURL(): a file URL made from the receiver's path.
-pf::Url fileNSURL(const pf::Url& url);
+// URL.fileNSURL(): a file URL made from the receiver's path; fails for a relative path while
+// the current folder cannot be read (pf::Url::fileURL()).
+pf::Result<pf::Url> fileNSURL(const pf::Url& url);
 
 bool fileExist(const pf::Url& url);
 bool isDirectory(const pf::Url& url);
 // The number of entries at any depth below the directory (the directory itself not counted).
 std::int64_t filesCount(const pf::Url& url);
-// The entries directly in the directory, as file URLs, sorted by name.
+// The entries directly in the directory, as file URLs, sorted by name (none for a relative
+// directory while the current folder cannot be read).
 std::vector<pf::Url> contentOfDirectory(const pf::Url& url);
 // The size of a file, or the summed size of the files of a directory tree.
 std::int64_t sizeInBytes(const pf::Url& url);
@@ -39,9 +42,11 @@ std::string readableSize(const pf::Url& url);
 // "GB". Unit words come from NKExtensionsLocalizedString.
 std::string formatSize(std::int64_t bytes);
 
-// The sandbox's Documents and Caches directories as file URLs.
-pf::Url documentsDirectory();
-pf::Url cachesDirectory();
+// The sandbox's Documents and Caches directories as file URLs. They fail for a sandbox whose
+// home is a relative path while the current folder cannot be read, for instance once it has
+// been removed.
+pf::Result<pf::Url> documentsDirectory();
+pf::Result<pf::Url> cachesDirectory();
 
 // Empties the application's defaults domain (named by the main bundle's identifier) and
 // writes it out. With a main bundle without an identifier it empties nothing and says so on

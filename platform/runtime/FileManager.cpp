@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <system_error>
 
@@ -35,10 +36,12 @@ bool isHidden(const fs::path& path) {
     return !name.empty() && name[0] == '.';
 }
 
-std::int64_t checkedAdd(std::int64_t a, std::int64_t b) {
+// Sizes and counts are never negative; sparse files can make sizes whose sum passes 64 bits,
+// and such a sum stays at the largest count.
+std::int64_t saturatedAdd(std::int64_t a, std::int64_t b) {
     std::int64_t sum = 0;
     if (__builtin_add_overflow(a, b, &sum)) {
-        fatal("FileManager: a size or count overflowed");
+        return std::numeric_limits<std::int64_t>::max();
     }
     return sum;
 }
@@ -113,7 +116,7 @@ std::int64_t FileManager::count(const Path& directory) {
     const auto entries = list(directory, true);
     std::int64_t total = static_cast<std::int64_t>(entries.size());
     for (const auto& entry : entries) {
-        total = checkedAdd(total, count(entry));
+        total = saturatedAdd(total, count(entry));
     }
     return total;
 }
@@ -125,7 +128,7 @@ std::int64_t FileManager::size(const Path& path) {
     if (isDirectory(path)) {
         std::int64_t total = 0;
         for (const auto& entry : list(path, true)) {
-            total = checkedAdd(total, size(entry));
+            total = saturatedAdd(total, size(entry));
         }
         return total;
     }
@@ -256,7 +259,8 @@ Result<bool> FileManager::copyIfAbsent(const Path& from, const Path& to) {
     ::close(fd);
     fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
     if (ec) {
-        fs::remove(temp);
+        std::error_code ignored;
+        fs::remove(temp, ignored);
         return fileError("cannot copy", from, ec);
     }
     // link() fails when the target appeared meanwhile, so an existing file is never replaced.

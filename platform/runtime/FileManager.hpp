@@ -7,7 +7,8 @@
 //   with '.');
 // - count() and size() walk a directory tree without following links and skip hidden entries
 //   and everything below them; size() adds up the sizes of the items that are not
-//   directories, each taken from the item itself (a link's own size).
+//   directories, each taken from the item itself (a link's own size). A total past 64 bits
+//   (sparse files can claim any size) is INT64_MAX.
 // Changes report failures as pf::Error values in the "pf.file" domain. writeAtomic() writes a
 // temporary file beside the target and renames it over the target, so a reader sees the old
 // or the new contents, never a mix, and flushes file and directory to the disk. Stateless

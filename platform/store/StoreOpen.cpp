@@ -149,9 +149,12 @@ Result<std::shared_ptr<Store>> Store::open(const StoreConfiguration& configurati
                      "Store::open: a configuration needs a file path or an in-memory identifier");
         key = "memory:" + configuration.inMemoryIdentifier;
     } else {
+        // A relative path while the current folder cannot be read keys on the path as given.
         std::error_code ec;
-        auto canonical =
-            std::filesystem::weakly_canonical(std::filesystem::absolute(configuration.filePath), ec);
+        auto canonical = std::filesystem::absolute(configuration.filePath, ec);
+        if (!ec) {
+            canonical = std::filesystem::weakly_canonical(canonical, ec);
+        }
         key = "file:" + (ec ? configuration.filePath : canonical.string());
     }
     const auto registryKey = std::make_pair(std::this_thread::get_id(), key);
@@ -358,7 +361,11 @@ Result<void> Store::lockFile() {
     m_lockFd = fd;
     // SQLite keeps its -wal and -shm files beside the store file: a folder that takes no new
     // file cannot hold an open store.
-    const auto folder = std::filesystem::absolute(path).parent_path();
+    std::error_code ec;
+    auto folder = std::filesystem::absolute(path, ec).parent_path();
+    if (ec) {
+        folder = std::filesystem::path(path).parent_path();
+    }
     if (::access(folder.c_str(), W_OK) != 0 && isReadOnlyErrno(errno)) {
         return storeError(StoreErrorCode::ReadOnly, "the folder of the store file " + path +
                                                         " cannot be written: " + std::strerror(errno));

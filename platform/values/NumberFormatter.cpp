@@ -15,8 +15,6 @@ namespace pf {
 
 namespace {
 
-constexpr int kMaxFractionDigits = 100;
-
 bool isCurrencyCodeShape(std::string_view code) {
     return code.size() == 3 && std::all_of(code.begin(), code.end(), [](char c) {
                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');

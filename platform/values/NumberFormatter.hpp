@@ -31,6 +31,8 @@ namespace pf {
 class NumberFormatter {
 public:
     enum class Style { None, Decimal, Currency };
+    // The most fraction digits a formatter shows.
+    static constexpr int kMaxFractionDigits = 100;
 
     NumberFormatter();
     explicit NumberFormatter(Style style, std::string localeId = {});
@@ -53,7 +55,7 @@ public:
     std::string groupingSeparator() const;
     void setGroupingSeparator(std::string separator);
 
-    // 0 to 100; anything else is a programming error.
+    // 0 to kMaxFractionDigits; anything else is a programming error.
     int minimumFractionDigits() const;
     void setMinimumFractionDigits(int digits);
     int maximumFractionDigits() const;

@@ -1,7 +1,10 @@
 #include "platform/values/Url.hpp"
 
 #include <filesystem>
+#include <system_error>
 
+#include "platform/runtime/Excerpt.hpp"
+#include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/Json.hpp"
 
 namespace pf {
@@ -313,10 +316,17 @@ std::optional<Url> Url::parse(std::string_view text) {
     return url;
 }
 
-Url Url::fileURL(std::string_view path) {
+Result<Url> Url::fileURL(std::string_view path) {
     std::filesystem::path p(path);
     if (p.is_relative()) {
-        p = std::filesystem::current_path() / p;
+        std::error_code ec;
+        auto current = std::filesystem::current_path(ec);
+        if (ec) {
+            return Error{kFileErrorDomain, ec.value(),
+                         "no file URL for the relative path " + quotedExcerpt(path) +
+                             ": the current folder cannot be read: " + ec.message()};
+        }
+        p = current / p;
     }
     std::string absolute = p.string();
     static constexpr char kHex[] = "0123456789ABCDEF";

@@ -13,14 +13,18 @@
 #include <string>
 #include <string_view>
 
+#include "platform/runtime/Result.hpp"
+
 namespace pf {
 
 class Url {
 public:
     static std::optional<Url> parse(std::string_view text);
     // A file URL ("file:///tmp/a%20b") for a path; a relative path is taken from the current
-    // directory. Characters outside the path alphabet are percent-encoded.
-    static Url fileURL(std::string_view path);
+    // directory. Characters outside the path alphabet are percent-encoded. Fails (domain
+    // pf::kFileErrorDomain) for a relative path while the current directory cannot be read,
+    // for instance once it has been removed.
+    static Result<Url> fileURL(std::string_view path);
 
     const std::string& absoluteString() const { return m_text; }
 

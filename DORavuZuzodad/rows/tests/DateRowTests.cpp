@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "DORavuZuzodad/form/NFBValidationRow.hpp"
 #include "DORavuZuzodad/rows/NFBDateCell.hpp"
 #include "DORavuZuzodad/rows/NFBDateRow.hpp"
 #include "DORavuZuzodad/rows/NFBPickerCellNibs.hpp"
 #include "DORavuZuzodad/rows/tests/PickerRowTestSupport.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/ui/ControlDrivers.hpp"
 
 namespace nfbtest {
@@ -112,6 +115,59 @@ TEST_F(DateRowTest, eachPickReportsTheDateRetitlesTheRowAndMarksTheFormChanged) 
     EXPECT_EQ(reportedDates(), (std::vector<pf::Date>{june4, june15}));
     EXPECT_EQ(row->title, "June 15, 2021");
     EXPECT_TRUE(screen->dataHasChanged());
+}
+
+// Dates filled in from stored values may be NaN: the row shows and picks without them (a NaN
+// date shows the placeholder, a NaN bound lifts the bound, a NaN start date starts at the
+// moment of the set-up), says so on one error line however often its cell is set up, and
+// opening it picks a real date.
+TEST_F(DateRowTest, aNaNDateBoundOrStartIsLeftOutAndSaidOnceOnAnErrorLine) {
+    const pf::Date nan{std::numeric_limits<double>::quiet_NaN()};
+    const pf::Date dayBefore = kMarch4.addingTimeInterval(-86400);
+    const struct {
+        std::optional<pf::Date> date, minimum, maximum, start;
+        const char* leftOut;
+        const char* title;
+        std::optional<pf::Date> pickerMinimum, pickerMaximum;
+    } cases[] = {
+        {nan, std::nullopt, std::nullopt, kJune15, "date", "Pick a day", std::nullopt, std::nullopt},
+        {kMarch4, nan, kJune15, std::nullopt, "minimumDate", "March 4, 2021", std::nullopt, kJune15},
+        {kMarch4, dayBefore, nan, std::nullopt, "maximumDate", "March 4, 2021", dayBefore, std::nullopt},
+        {std::nullopt, std::nullopt, std::nullopt, nan, "defaultDateToStart", "Pick a day", std::nullopt,
+         std::nullopt},
+        {nan, nan, nan, nan, "date, minimumDate, maximumDate, defaultDateToStart", "Pick a day", std::nullopt,
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leftOut);
+        auto row = dateRow(c.date);
+        row->minimumDate = c.minimum;
+        row->maximumDate = c.maximum;
+        row->defaultDateToStart = c.start;
+        pf::test::LogCapture logs;
+        showRows({row});
+        screen->tableView()->reloadData();
+        screen->tableView()->layoutIfNeeded();
+        auto dateCell = cell<NFBDateCell>(0);
+        EXPECT_EQ(titleText(*dateCell), c.title);
+        EXPECT_EQ(picker(*dateCell)->minimumDate(), c.pickerMinimum);
+        EXPECT_EQ(picker(*dateCell)->maximumDate(), c.pickerMaximum);
+        ASSERT_EQ(logs.entries().size(), 1u);
+        EXPECT_EQ(logs.entries()[0].level, pf::LogLevel::Error);
+        EXPECT_TRUE(logs.contains(
+            std::string("NFBDateRow: a date that is NaN cannot be used; shown without its ") + c.leftOut))
+            << logs.messages()[0];
+
+        const pf::Date setUpAt = pf::Date::now();
+        tap(0);
+        const pf::Date opensAt = c.date == kMarch4 ? kMarch4 : c.start == kJune15 ? kJune15 : setUpAt;
+        EXPECT_EQ(row->date, opensAt);
+        EXPECT_EQ(reportedDates().back(), opensAt);
+        EXPECT_EQ(titleText(*dateCell),
+                  pf::DateFormatter(pf::DateFormatter::Style::Long, pf::DateFormatter::Style::None)
+                      .string(opensAt));
+        EXPECT_EQ(logs.entries().size(), 1u) << "said once";
+    }
 }
 
 TEST_F(DateRowTest, theTitleFollowsTheDateStyleAndNeverShowsATime) {

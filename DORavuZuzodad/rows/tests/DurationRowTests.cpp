@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "DORavuZuzodad/rows/NFBDurationCell.hpp"
 #include "DORavuZuzodad/rows/NFBDurationRow.hpp"
 #include "DORavuZuzodad/rows/SuiteUntil.hpp"
 #include "DORavuZuzodad/rows/tests/PickerRowTestSupport.hpp"
+#include "NKExtensions/core/NumberHelpers.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
+#include "platform/values/TextNumbers.hpp"
 
 namespace nfbtest {
 namespace {
@@ -187,6 +192,42 @@ TEST_F(DurationRowTest, moreHoursThanAWheelMayHaveEndTheWheelWithAnErrorLine) {
         EXPECT_EQ(reports.back(), row->duration) << hours;
         EXPECT_FALSE(wheels.turn(0, "10000")) << hours;
     }
+}
+
+// A duration filled in from a stored value may have no whole counts (NaN, an infinity, more
+// than 2^62 s): the wheels start at 0, the title is empty, one error line names the duration
+// however often the cell is set up, and the wheels still pick a duration. 2^62 s itself is
+// split as usual.
+TEST_F(DurationRowTest, aDurationWithoutWholeCountsStartsTheWheelsAtZeroWithOneErrorLine) {
+    const double cases[] = {std::numeric_limits<double>::quiet_NaN(), INFINITY, -INFINITY, 0x1p63,
+                            -0x1p62 * 1.5};
+    for (double seconds : cases) {
+        SCOPED_TRACE(seconds);
+        auto row = durationRow(seconds);
+        pf::test::LogCapture logs;
+        showRows({row});
+        screen->tableView()->reloadData();
+        screen->tableView()->layoutIfNeeded();
+        EXPECT_EQ(wheelsOf(0).selectedIds(), (std::vector<std::string>{"0", "0", "0"}));
+        EXPECT_EQ(row->timeComponent(), (std::vector<std::string>{"0", "0", "0"}));
+        EXPECT_FALSE(row->title);
+        ASSERT_EQ(logs.entries().size(), 1u);
+        EXPECT_EQ(logs.entries()[0].level, pf::LogLevel::Error);
+        EXPECT_TRUE(logs.contains("NFBDurationRow: the duration " + pf::text::shortestDouble(seconds) +
+                                  " s is not finite or too large for whole counts; the wheels start at 0"))
+            << logs.messages()[0];
+
+        reports.clear();
+        tap(0);
+        ASSERT_TRUE(wheelsOf(0).turn(1, "2"));
+        EXPECT_EQ(row->duration, 120);
+        EXPECT_EQ(reports, std::vector<double>{120});
+        EXPECT_EQ(row->title, "2m");
+        EXPECT_EQ(logs.entries().size(), 1u);
+    }
+    pf::test::LogCapture logs;
+    EXPECT_EQ(durationRow(0x1p62)->timeComponent()[0], std::to_string(nk::hours(0x1p62)));
+    EXPECT_TRUE(logs.messages().empty());
 }
 
 TEST_F(DurationRowTest, wheelTextsThatAreNotIntegersCountZero) {

@@ -206,7 +206,7 @@ TEST_F(StandardRowTest, aRowWithoutImageHidesTheImageView) {
 TEST_F(StandardRowTest, anImageAddressAloneShowsTheImageViewOnceTheLoadStarts) {
     // Not http(s): the pipeline fails it without any request.
     auto row = std::make_shared<NFBStandardRow>("Title", "Sub");
-    row->imageUrl = pf::Url::fileURL("/nonexistent/picture.png");
+    row->imageUrl = pf::Url::fileURL("/nonexistent/picture.png").value();
     auto cell = showOne(row);
     EXPECT_FALSE(cell->nkImageView->isHidden());
 }

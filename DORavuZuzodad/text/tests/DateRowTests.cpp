@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <limits>
 
 #include "DORavuZuzodad/text/NFBDateTextFieldCell.hpp"
 #include "DORavuZuzodad/text/tests/TextRowsTestSupport.hpp"
 #include "platform/runtime/Locale.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/ui/ControlDrivers.hpp"
 #include "platform/testkit/ui/ControllerDrivers.hpp"
 #include "platform/testkit/ui/TextInputDriver.hpp"
@@ -85,6 +87,44 @@ TEST_F(DateRowTest, openingARowWithoutADateWritesThePickersDate) {
 
     open(1);
     EXPECT_EQ(bare->date, dateCell(1)->datePickerView->date()) << "the current date without a default";
+}
+
+// A NaN date filled in from a stored value leaves the field empty, a NaN bound is lifted and
+// a NaN start date starts at the current moment; the row says so once on an error line and
+// opening it writes a real date.
+TEST_F(DateRowTest, aNaNDateBoundOrStartIsLeftOutAndSaidOnceOnAnErrorLine) {
+    const pf::Date nan{std::numeric_limits<double>::quiet_NaN()};
+    auto row = dateRow(nan);
+    row->minimumDate = nan;
+    row->maximumDate = kJuly;
+    row->defaultDateToStart = nan;
+    auto started = dateRow(nan);
+    started->defaultDateToStart = kMarch;
+    pf::test::LogCapture logs;
+    show(screen, {section({row, started})});
+    screen->tableView()->reloadData();
+    screen->tableView()->layoutIfNeeded();
+    EXPECT_EQ(dateCell(0)->textField->text(), "");
+    EXPECT_EQ(dateCell(0)->datePickerView->minimumDate(), std::nullopt);
+    EXPECT_EQ(dateCell(0)->datePickerView->maximumDate(), kJuly);
+    EXPECT_EQ(dateCell(1)->datePickerView->date(), kMarch);
+    ASSERT_EQ(logs.entries().size(), 2u) << "one line for each row";
+    EXPECT_EQ(logs.entries()[0].level, pf::LogLevel::Error);
+    EXPECT_TRUE(
+        logs.contains("NFBDateTextFieldRow: a date that is NaN cannot be used; shown without its date, "
+                      "minimumDate, defaultDateToStart"));
+    EXPECT_TRUE(
+        logs.contains("NFBDateTextFieldRow: a date that is NaN cannot be used; shown without its date"));
+
+    screen->setState(NFBStateMode::editMode());
+    const pf::Date now = pf::Date::now();
+    open(0);
+    EXPECT_EQ(row->date, std::min(now, kJuly));
+    open(1);
+    EXPECT_EQ(started->date, kMarch);
+    EXPECT_EQ(dateCell(1)->textField->text(), NFBDateTextFieldCell::formatDay(kMarch, started->dateStyle));
+    EXPECT_EQ(reported.size(), 2u);
+    EXPECT_EQ(logs.entries().size(), 2u);
 }
 
 TEST_F(DateRowTest, aRowWhoseDateThePickerShowsReportsNothing) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "DORavuZuzodad/text/NFBNumberTextFieldCell.hpp"
 #include "DORavuZuzodad/text/tests/TextRowsTestSupport.hpp"
 #include "NKExtensions/core/StringHelpers.hpp"
 #include "platform/runtime/Locale.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/ui/TextInputDriver.hpp"
 
 namespace nfbtest {
@@ -184,6 +188,43 @@ TEST_F(NumberRowTest, onlyFiniteNumbersThatFitTheFieldReachTheRowAndTheHost) {
         screen->deselectAll(std::nullopt);
         EXPECT_LE(nk::length(field.text()), 15) << field.text();
         EXPECT_EQ(field.numberValue(), c.number);
+    }
+}
+
+// Fraction digits a host fills in from its stored settings may lie outside what a formatter
+// shows: the row is shown with the nearest count, and each count outside is named on an error
+// line.
+TEST_F(NumberRowTest, fractionDigitsOutsideWhatAFormatterShowsAreTakenAtTheNearestEnd) {
+    const struct {
+        int minFraction, maxFraction;
+        int shownMin, shownMax;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {0, 2, 0, 2, {}},
+        {-1, 2, 0, 2, {"its minimumFraction -1 is not between 0 and 100; 0 is used"}},
+        {0, 101, 0, 100, {"its maximumFraction 101 is not between 0 and 100; 100 is used"}},
+        {INT32_MIN,
+         INT32_MAX,
+         0,
+         100,
+         {"its minimumFraction -2147483648 is not between 0 and 100; 0 is used",
+          "its maximumFraction 2147483647 is not between 0 and 100; 100 is used"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.minFraction) + " " + std::to_string(c.maxFraction));
+        screen = std::make_shared<TextEditScreen>(pf::UITableViewStyle::grouped);
+        auto row = std::make_shared<NFBNumberTextFieldRow>(12.5, std::nullopt, "Amount", std::nullopt,
+                                                           c.minFraction, c.maxFraction, 15, nullptr);
+        pf::test::LogCapture logs;
+        show(screen, {section({row})});
+        auto& field = dynamic_cast<NFBNumberTextField&>(*cell<NFBNumberTextFieldCell>(0)->textField);
+        EXPECT_EQ(field.minimumFractionDigits(), c.shownMin);
+        EXPECT_EQ(field.maximumFractionDigits(), c.shownMax);
+        EXPECT_EQ(field.text(), "12,5");
+        ASSERT_EQ(logs.entries().size(), c.lines.size());
+        for (const auto& line : c.lines) {
+            EXPECT_TRUE(logs.contains("NFBNumberTextFieldRow: " + line)) << line;
+        }
     }
 }
 

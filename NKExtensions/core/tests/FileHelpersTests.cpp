@@ -11,6 +11,7 @@
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/UserDefaultsBackend.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
+#include "platform/testkit/RemovedCurrentFolder.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 
 namespace {
@@ -25,7 +26,7 @@ protected:
         ASSERT_TRUE(pf::FileManager::createDirectories(path.parent_path()).ok());
         ASSERT_TRUE(pf::FileManager::writeAtomic(path, std::string(bytes, 'x')).ok());
     }
-    pf::Url url(const fs::path& path) const { return pf::Url::fileURL(path.string()); }
+    pf::Url url(const fs::path& path) const { return pf::Url::fileURL(path.string()).value(); }
 
     // tree/visible (100 bytes), tree/.hidden (50), tree/sub/inner (10), tree/.secret/deep (7)
     void makeTree() {
@@ -77,7 +78,7 @@ TEST_F(FileHelpersTest, urlsWithoutAPathNameNoFile) {
     ASSERT_TRUE(noPath.has_value());
     EXPECT_FALSE(nk::fileExist(*noPath));
     EXPECT_EQ(nk::readableSize(*noPath), "0 bytes");
-    EXPECT_EQ(nk::fileNSURL(url(root / "a b")), url(root / "a b"));
+    EXPECT_EQ(nk::fileNSURL(url(root / "a b")).value(), url(root / "a b"));
 }
 
 TEST_F(FileHelpersTest, sizesAreWrittenWithTheirUnit) {
@@ -114,9 +115,29 @@ TEST_F(FileHelpersTest, unitWordsFollowTheLibraryTable) {
 }
 
 TEST_F(FileHelpersTest, standardDirectoriesAreTheSandboxes) {
-    EXPECT_EQ(nk::documentsDirectory(), pf::Url::fileURL(pf::Sandbox::current()->documents().string()));
-    EXPECT_EQ(nk::cachesDirectory(), pf::Url::fileURL(pf::Sandbox::current()->caches().string()));
-    EXPECT_TRUE(nk::isDirectory(nk::documentsDirectory()));
+    EXPECT_EQ(nk::documentsDirectory().value(), url(pf::Sandbox::current()->documents()));
+    EXPECT_EQ(nk::cachesDirectory().value(), url(pf::Sandbox::current()->caches()));
+    EXPECT_TRUE(nk::isDirectory(nk::documentsDirectory().value()));
+}
+
+// A host that names its home with a relative path and whose current folder is then removed
+// gets errors, not an exception: the standard directories and a relative file URL have no
+// absolute path, and a listing of a relative folder is empty.
+TEST_F(FileHelpersTest, aRelativeHomeWhoseCurrentFolderIsRemovedGivesErrors) {
+    pf::test::RemovedCurrentFolder gone;
+    ASSERT_TRUE(gone.removed());
+    pf::test::LogCapture logs;
+    pf::Sandbox::setHome("relative-home");
+    for (const auto& directory : {nk::documentsDirectory(), nk::cachesDirectory()}) {
+        ASSERT_FALSE(directory.ok());
+        EXPECT_EQ(directory.error().domain, pf::kFileErrorDomain);
+        EXPECT_NE(directory.error().localizedDescription.find("relative-home"), std::string::npos);
+    }
+    auto relative = pf::Url::parse("notes.txt");
+    ASSERT_TRUE(relative);
+    EXPECT_FALSE(nk::fileNSURL(*relative).ok());
+    EXPECT_TRUE(nk::contentOfDirectory(*pf::Url::parse("relative-home")).empty());
+    EXPECT_FALSE(nk::fileExist(*relative));
 }
 
 TEST_F(FileHelpersTest, resetAllEmptiesTheApplicationDomainForGood) {

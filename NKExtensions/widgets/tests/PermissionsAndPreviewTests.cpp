@@ -174,7 +174,7 @@ class PreviewTest : public SettingsAlertTest {};
 TEST_F(PreviewTest, managerKeepsTheLastFileForEveryPreviewItMade) {
     auto manager = NKQuickLookManager::shared();
     auto first = std::dynamic_pointer_cast<pf::QLPreviewController>(
-        manager->quickFileController(pf::Url::fileURL("/docs/a.pdf"), "A"));
+        manager->quickFileController(pf::Url::fileURL("/docs/a.pdf").value(), "A"));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(std::dynamic_pointer_cast<NKQLPreviewController>(first), nullptr)
         << "a plain preview controller";
@@ -183,29 +183,29 @@ TEST_F(PreviewTest, managerKeepsTheLastFileForEveryPreviewItMade) {
     ASSERT_NE(first->currentPreviewItem(), nullptr);
     EXPECT_EQ(first->currentPreviewItem()->previewItemTitle(), "A");
 
-    EXPECT_EQ(manager->quickFileController(pf::Url::fileURL("/docs/tool.exe"), "Tool"), nullptr);
+    EXPECT_EQ(manager->quickFileController(pf::Url::fileURL("/docs/tool.exe").value(), "Tool"), nullptr);
     ASSERT_EQ(manager->numberOfPreviewItems(*first), 1);
     EXPECT_EQ(manager->previewController(*first, 0)->previewItemURL()->absoluteString(),
               "file:///docs/tool.exe")
         << "the list holds the refused file";
 
-    manager->quickFileController(pf::Url::fileURL("/docs/b.txt"), "B");
+    manager->quickFileController(pf::Url::fileURL("/docs/b.txt").value(), "B");
     first->reloadData();
     EXPECT_EQ(first->currentPreviewItem()->previewItemTitle(), "B");
     EXPECT_EQ(manager->previewController(*first, 3), nullptr);
 }
 
 TEST_F(PreviewTest, pushingAFileNeedsANavigationControllerAndAPreviewableFile) {
-    nk::nkPushFile(*root, pf::Url::fileURL("/docs/a.pdf"), "A");
+    nk::nkPushFile(*root, pf::Url::fileURL("/docs/a.pdf").value(), "A");
     EXPECT_EQ(root->presentedViewController(), nullptr);
 
     auto screen = std::make_shared<pf::UIViewController>();
     auto navigation = std::make_shared<pf::UINavigationController>(screen);
     root->present(navigation, false);
     clock.runAll();
-    nk::nkPushFile(*screen, pf::Url::fileURL("/docs/tool.exe"), "Tool");
+    nk::nkPushFile(*screen, pf::Url::fileURL("/docs/tool.exe").value(), "Tool");
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
-    nk::nkPushFile(*screen, pf::Url::fileURL("/docs/a.pdf"), "A");
+    nk::nkPushFile(*screen, pf::Url::fileURL("/docs/a.pdf").value(), "A");
     ASSERT_EQ(navigation->viewControllers().size(), 2u);
     auto preview = std::dynamic_pointer_cast<pf::QLPreviewController>(navigation->topViewController());
     ASSERT_NE(preview, nullptr);

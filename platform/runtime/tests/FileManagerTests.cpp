@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <string>
 
 #include "platform/runtime/FileManager.hpp"
@@ -38,6 +41,34 @@ TEST_F(FileManagerTest, sizeAndCountSkipHiddenEntriesAndWhatIsBelowThem) {
     EXPECT_EQ(FileManager::count(root), 3);
     EXPECT_EQ(FileManager::size(root / "a.txt"), 100);
     EXPECT_EQ(FileManager::count(root / "a.txt"), 0);
+}
+
+// Sparse files may claim sizes that add up past 64 bits: the total stays at INT64_MAX. The
+// files are made in a memory file system that takes such sizes.
+TEST_F(FileManagerTest, sizesThatAddUpPast64BitsGiveTheLargestSize) {
+    char pattern[] = "/dev/shm/merrow-sparse-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+        GTEST_SKIP() << "no /dev/shm to make sparse files in";
+    }
+    const fs::path folder = pattern;
+    const std::int64_t huge = std::numeric_limits<std::int64_t>::max() / 2 + 1;
+    bool made = true;
+    for (const char* name : {"a", "b", "c"}) {
+        std::error_code ec;
+        { std::ofstream(folder / name).put('x'); }
+        fs::resize_file(folder / name, static_cast<std::uintmax_t>(huge), ec);
+        made = made && !ec;
+    }
+    if (made) {
+        EXPECT_EQ(FileManager::size(folder / "a"), huge);
+        EXPECT_EQ(FileManager::size(folder), std::numeric_limits<std::int64_t>::max());
+        EXPECT_EQ(FileManager::count(folder), 3);
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    if (!made) {
+        GTEST_SKIP() << "the file system takes no sparse file of " << huge << " bytes";
+    }
 }
 
 TEST_F(FileManagerTest, missingAndEmptyItemsGiveZeroOrNothing) {

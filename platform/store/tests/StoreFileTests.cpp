@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/store/tests/StoreTestFixture.hpp"
+#include "platform/testkit/RemovedCurrentFolder.hpp"
 
 namespace pf::test {
 namespace {
@@ -243,6 +244,17 @@ TEST_F(StoreFile, listRowsNamingMissingRecordsAreSkippedAndRewritten) {
     ASSERT_EQ(parent->children().count(), 3u);
     EXPECT_EQ(parent->children().at(2)->id(), "C");
     EXPECT_EQ(querySql(storePath(), "SELECT count(*) FROM \"TParent_children\""), "3");
+}
+
+// A store file named by a relative path while the current folder has been removed cannot be
+// opened: the open says why instead of throwing.
+TEST_F(StoreFile, aRelativePathWhileTheCurrentFolderIsRemovedFailsTheOpen) {
+    RemovedCurrentFolder gone;
+    ASSERT_TRUE(gone.removed());
+    auto opened = Store::open(StoreConfiguration::file("relative.sqlite", 1, testSchema()));
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error().code, static_cast<std::int64_t>(StoreErrorCode::OpenFailed));
+    EXPECT_NE(opened.error().localizedDescription.find("relative.sqlite"), std::string::npos);
 }
 
 }  // namespace

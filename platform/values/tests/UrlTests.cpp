@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <string>
 
+#include "platform/runtime/FileManager.hpp"
+#include "platform/testkit/RemovedCurrentFolder.hpp"
 #include "platform/values/Url.hpp"
 
 namespace pf {
@@ -112,15 +116,32 @@ TEST(Url, onlyHttpAndHttpsCountAsWeb) {
 }
 
 TEST(Url, fileUrlEncodesThePathAndReadsItBack) {
-    Url url = Url::fileURL("/tmp/my file#1?.txt");
+    Url url = Url::fileURL("/tmp/my file#1?.txt").value();
     EXPECT_EQ(url.absoluteString(), "file:///tmp/my%20file%231%3F.txt");
     EXPECT_EQ(url.scheme(), "file");
     EXPECT_EQ(url.path(), "/tmp/my file#1?.txt");
 }
 
 TEST(Url, fileUrlOfARelativePathStartsAtTheCurrentDirectory) {
-    Url url = Url::fileURL("docs");
+    Url url = Url::fileURL("docs").value();
     EXPECT_EQ(url.path(), (std::filesystem::current_path() / "docs").string());
+}
+
+// A host's current folder may be removed under it: a relative path then has no file URL and
+// says why, and an absolute path still has one.
+TEST(Url, fileUrlOfARelativePathFailsWhileTheCurrentFolderIsRemoved) {
+    test::RemovedCurrentFolder gone;
+    ASSERT_TRUE(gone.removed());
+    for (const char* path : {"notes.txt", "", "./a/b"}) {
+        auto url = Url::fileURL(path);
+        ASSERT_FALSE(url.ok()) << path;
+        EXPECT_EQ(url.error().domain, kFileErrorDomain);
+        EXPECT_EQ(url.error().code, ENOENT);
+        EXPECT_NE(url.error().localizedDescription.find(std::string("relative path \"") + path + "\""),
+                  std::string::npos)
+            << url.error().localizedDescription;
+    }
+    EXPECT_EQ(Url::fileURL("/tmp/notes.txt").value().path(), "/tmp/notes.txt");
 }
 
 }  // namespace
