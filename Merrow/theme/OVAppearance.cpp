@@ -1,10 +1,16 @@
 #include "Merrow/theme/OVAppearance.hpp"
 
 #include <cmath>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "Merrow/botmodel/MerrowObjectID.hpp"
 #include "Merrow/theme/MerrowBundle.hpp"
+#include "Merrow/theme/OVBubbleAppearanceOption.hpp"
+#include "Merrow/theme/OVBubbleCellLayoutOption.hpp"
+#include "Merrow/theme/OVBubbleChatAppearanceOption.hpp"
 #include "NKExtensions/core/ColorHelpers.hpp"
 
 namespace {
@@ -42,6 +48,47 @@ pf::UIImage requiredBubbleImage(const char* name) {
         return *image;
     }
     defaultThemePackagingFault(bubbleImageDescription(name));
+}
+
+// The name of the first of the theme's durations, spring numbers and bubble cell measures
+// that is NaN or infinite; none when all are finite. The bubble styles must all be there.
+std::optional<std::string> firstNumberNotFinite(const OVAppearance& theme) {
+    std::vector<std::pair<std::string, double>> numbers{
+        {"animationDuration", theme.animationDuration},
+        {"animationSpringDamping", theme.animationSpringDamping},
+        {"animationSpringInitialVelocity", theme.animationSpringInitialVelocity},
+    };
+    const auto& options = *theme.bubbleAppearance;
+    const std::pair<const char*, const std::shared_ptr<OVBubbleAppearanceOption>*> styles[] = {
+        {"incomingBubbleAppearance", &options.incomingBubbleAppearance},
+        {"incomingBubbleAppearanceFollowed", &options.incomingBubbleAppearanceFollowed},
+        {"outgoingBubbleAppearance", &options.outgoingBubbleAppearance},
+        {"outgoingBubbleAppearanceFollowed", &options.outgoingBubbleAppearanceFollowed},
+    };
+    for (const auto& [style, option] : styles) {
+        const auto& layout = *(*option)->cellLayoutOption;
+        const std::string prefix = std::string(style) + "->cellLayoutOption->";
+        const auto insets = [&](const char* name, const pf::EdgeInsets& value) {
+            for (const auto& [side, number] :
+                 {std::pair{"top", value.top}, std::pair{"left", value.left},
+                  std::pair{"bottom", value.bottom}, std::pair{"right", value.right}}) {
+                numbers.emplace_back(prefix + name + "." + side, number);
+            }
+        };
+        numbers.emplace_back(prefix + "avatarPictureSize.width", layout.avatarPictureSize.width);
+        numbers.emplace_back(prefix + "avatarPictureSize.height", layout.avatarPictureSize.height);
+        numbers.emplace_back(prefix + "avatarVerticalOffset", layout.avatarVerticalOffset);
+        insets("bubbleImageBorderInset", layout.bubbleImageBorderInset);
+        insets("textContentBorderInset", layout.textContentBorderInset);
+        numbers.emplace_back(prefix + "minRemainingSpace", layout.minRemainingSpace);
+        insets("cellLayoutBorderInset", layout.cellLayoutBorderInset);
+    }
+    for (const auto& [name, number] : numbers) {
+        if (!std::isfinite(number)) {
+            return name;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -127,11 +174,16 @@ std::optional<pf::Error> OVAppearance::incompleteThemeError() const {
     if (missing.empty() && !inputAppearance) {
         missing = "input images (inputAppearance)";
     }
-    if (missing.empty()) {
-        return std::nullopt;
+    if (!missing.empty()) {
+        return ov::localizedError("The theme lacks " + missing +
+                                  ": give it one, or give no theme for the default one.");
     }
-    return ov::localizedError("The theme lacks " + missing +
-                              ": give it one, or give no theme for the default one.");
+    if (auto name = firstNumberNotFinite(*this)) {
+        return ov::localizedError(
+            "The theme's " + *name +
+            " is not a finite number: give it one, or give no theme for the default one.");
+    }
+    return std::nullopt;
 }
 
 std::shared_ptr<OVAppearance> OVAppearance::defaultAppearance(
