@@ -1,5 +1,6 @@
 #include "Merrow/theme/OVAppearance.hpp"
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -50,6 +51,15 @@ pf::UIImage requiredBubbleImage(const char* name) {
     defaultThemePackagingFault(bubbleImageDescription(name));
 }
 
+// The four bubble styles of `options`, each with the name of its member.
+std::array<std::pair<const char*, const std::shared_ptr<OVBubbleAppearanceOption>&>, 4> namedBubbleStyles(
+    const OVBubbleChatAppearanceOption& options) {
+    return {{{"incomingBubbleAppearance", options.incomingBubbleAppearance},
+             {"incomingBubbleAppearanceFollowed", options.incomingBubbleAppearanceFollowed},
+             {"outgoingBubbleAppearance", options.outgoingBubbleAppearance},
+             {"outgoingBubbleAppearanceFollowed", options.outgoingBubbleAppearanceFollowed}}};
+}
+
 // The name of the first of the theme's durations, spring numbers and bubble cell measures
 // that is NaN or infinite; none when all are finite. The bubble styles must all be there.
 std::optional<std::string> firstNumberNotFinite(const OVAppearance& theme) {
@@ -58,15 +68,8 @@ std::optional<std::string> firstNumberNotFinite(const OVAppearance& theme) {
         {"animationSpringDamping", theme.animationSpringDamping},
         {"animationSpringInitialVelocity", theme.animationSpringInitialVelocity},
     };
-    const auto& options = *theme.bubbleAppearance;
-    const std::pair<const char*, const std::shared_ptr<OVBubbleAppearanceOption>*> styles[] = {
-        {"incomingBubbleAppearance", &options.incomingBubbleAppearance},
-        {"incomingBubbleAppearanceFollowed", &options.incomingBubbleAppearanceFollowed},
-        {"outgoingBubbleAppearance", &options.outgoingBubbleAppearance},
-        {"outgoingBubbleAppearanceFollowed", &options.outgoingBubbleAppearanceFollowed},
-    };
-    for (const auto& [style, option] : styles) {
-        const auto& layout = *(*option)->cellLayoutOption;
+    for (const auto& [style, option] : namedBubbleStyles(*theme.bubbleAppearance)) {
+        const auto& layout = *option->cellLayoutOption;
         const std::string prefix = std::string(style) + "->cellLayoutOption->";
         const auto insets = [&](const char* name, const pf::EdgeInsets& value) {
             for (const auto& [side, number] :
@@ -148,16 +151,10 @@ std::optional<pf::Error> OVAppearance::incompleteThemeError() const {
         missing = "bubble options (bubbleAppearance)";
     } else {
         const auto& options = *bubbleAppearance;
-        const std::pair<const char*, const std::shared_ptr<OVBubbleAppearanceOption>*> styles[] = {
-            {"incomingBubbleAppearance", &options.incomingBubbleAppearance},
-            {"incomingBubbleAppearanceFollowed", &options.incomingBubbleAppearanceFollowed},
-            {"outgoingBubbleAppearance", &options.outgoingBubbleAppearance},
-            {"outgoingBubbleAppearanceFollowed", &options.outgoingBubbleAppearanceFollowed},
-        };
-        for (const auto& [name, style] : styles) {
-            if (!*style) {
+        for (const auto& [name, style] : namedBubbleStyles(options)) {
+            if (!style) {
                 missing = std::string("the bubble style ") + name;
-            } else if (!(*style)->cellLayoutOption) {
+            } else if (!style->cellLayoutOption) {
                 missing = std::string("the cell layout option of the bubble style ") + name;
             }
             if (!missing.empty()) {

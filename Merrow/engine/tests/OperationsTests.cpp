@@ -112,6 +112,29 @@ TEST_F(EngineTest, controllerNeedsAScreenFactoryAndInstallsTheTheme) {
     EXPECT_EQ(OVAppearanceManager::shared()->appearance, theme);
 }
 
+namespace {
+
+// controller() for a new conversation "themed" of the welcome bot with `theme` gives no screen
+// but `error`, keeps the installed theme and creates no conversation: no bot plays without a
+// screen.
+void expectThemeRefused(const std::shared_ptr<OVAppearance>& theme, const std::string& error) {
+    const auto manager = OVManager::shared();
+    const auto installed = OVAppearanceManager::shared()->appearance;
+    std::optional<pf::Error> failure;
+    bool made = true;
+    manager->controller(OVChatConversation("welcome", std::string("themed")), theme, {}, [&](auto s, auto e) {
+        made = s != nullptr;
+        failure = e;
+    });
+    EXPECT_FALSE(made);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->localizedDescription, error);
+    EXPECT_EQ(OVAppearanceManager::shared()->appearance, installed);
+    EXPECT_EQ(manager->getChatConversation("themed"), nullptr) << "no bot plays without a screen";
+}
+
+}  // namespace
+
 // A theme that lacks a part the screens draw with is refused with an error that names the part,
 // and the installed theme stays; the screen is not made.
 TEST_F(EngineTest, controllerRefusesAThemeThatLacksAPartTheScreensDrawWith) {
@@ -138,24 +161,12 @@ TEST_F(EngineTest, controllerRefusesAThemeThatLacksAPartTheScreensDrawWith) {
          }},
         {"input images (inputAppearance)", [](OVAppearance& theme) { theme.inputAppearance = nullptr; }},
     };
-    const auto installed = OVAppearanceManager::shared()->appearance;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lacks);
         auto theme = complete();
         c.remove(*theme);
-        std::optional<pf::Error> failure;
-        bool made = true;
-        manager()->controller(OVChatConversation("welcome", std::string("themed")), theme, {},
-                              [&](auto s, auto e) {
-                                  made = s != nullptr;
-                                  failure = e;
-                              });
-        EXPECT_FALSE(made);
-        ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->localizedDescription, std::string("The theme lacks ") + c.lacks +
-                                                     ": give it one, or give no theme for the default one.");
-        EXPECT_EQ(OVAppearanceManager::shared()->appearance, installed);
-        EXPECT_EQ(conversation("themed"), nullptr) << "no bot plays without a screen";
+        expectThemeRefused(theme, std::string("The theme lacks ") + c.lacks +
+                                      ": give it one, or give no theme for the default one.");
     }
     bool made = false;
     manager()->controller(OVChatConversation("welcome", std::string("themed")), complete(), {},
@@ -198,25 +209,13 @@ TEST_F(EngineTest, controllerRefusesAThemeWithANumberThatIsNotFinite) {
                  nan;
          }},
     };
-    const auto installed = OVAppearanceManager::shared()->appearance;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto theme = OVAppearance::defaultAppearance(pf::UIColor::blue(), std::nullopt);
         c.spoil(*theme);
-        std::optional<pf::Error> failure;
-        bool made = true;
-        manager()->controller(OVChatConversation("welcome", std::string("themed")), theme, {},
-                              [&](auto s, auto e) {
-                                  made = s != nullptr;
-                                  failure = e;
-                              });
-        EXPECT_FALSE(made);
-        ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->localizedDescription,
-                  std::string("The theme's ") + c.name +
-                      " is not a finite number: give it one, or give no theme for the default one.");
-        EXPECT_EQ(OVAppearanceManager::shared()->appearance, installed);
-        EXPECT_EQ(conversation("themed"), nullptr);
+        expectThemeRefused(theme,
+                           std::string("The theme's ") + c.name +
+                               " is not a finite number: give it one, or give no theme for the default one.");
     }
     // Negative and zero durations animate at once: they are kept.
     auto quick = OVAppearance::defaultAppearance(pf::UIColor::blue(), std::nullopt);
