@@ -596,7 +596,10 @@ void OVBubbleViewController::updateUI(OVCellAnimation animation) {
                     }
                     table->beginUpdates();
                     const auto sender = message->sender();
-                    cell->setup(message->messageId(), context, message->content(),
+                    // The row shows the content as a reload would: a custom answer without a
+                    // cell of the host's is plain text here too.
+                    cell->setup(message->messageId(), context,
+                                self->displayableMessageContent(message->content()),
                                 sender ? sender->image : std::nullopt, message->gprd(), message->isStrong(),
                                 std::static_pointer_cast<OVChatCellDelegate>(self));
                     table->endUpdates();

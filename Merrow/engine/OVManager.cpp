@@ -353,22 +353,23 @@ void OVManager::controller(const OVChatConversation& chatConversation,
                            ScreenCompletion completion) {
     requireMainThread("controller");
     const std::string id = chatConversation.id();
+    // The screen and the default theme are made of the framework's resources; without them
+    // the host is told, and no theme is installed. A theme the host gives that lacks a part
+    // the screens draw with, or holds a number they cannot animate or lay out with, is refused
+    // here, rather than when a bubble or an input first needs it. Both are judged before a
+    // conversation is created, so that a refusal leaves no bot playing without a screen.
+    auto missing = ov::merrowResourcesError();
+    if (!missing) {
+        missing =
+            appearance ? appearance->incompleteThemeError() : OVAppearance::defaultAppearanceResourcesError();
+    }
+    if (missing) {
+        if (completion) {
+            completion(nullptr, std::move(missing));
+        }
+        return;
+    }
     auto makeScreen = [this, appearance, delegate, completion](const std::string& conversationId) {
-        // The screen and the default theme are made of the framework's resources; without them
-        // the host is told, and no theme is installed.
-        auto missing = ov::merrowResourcesError();
-        if (!missing) {
-            // A theme the host gives that lacks a part the screens draw with is refused here,
-            // rather than when a bubble or an input first needs it.
-            missing = appearance ? appearance->incompleteThemeError()
-                                 : OVAppearance::defaultAppearanceResourcesError();
-        }
-        if (missing) {
-            if (completion) {
-                completion(nullptr, std::move(missing));
-            }
-            return;
-        }
         installTheme(appearance);
         auto screen = OVConversationScreenFactory::make(conversationId, delegate);
         if (!completion) {

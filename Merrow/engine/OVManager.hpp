@@ -59,6 +59,12 @@ public:
 
     // ---- settings ----
     std::shared_ptr<OVManagerDelegate> delegate() const { return m_delegate.lock(); }
+    // True when the host gave a delegate that no longer exists: it is held weakly, and the
+    // host dropped its last reference (a delegate passed as a temporary, say).
+    bool delegateWasReleased() const {
+        const std::weak_ptr<OVManagerDelegate> none;
+        return m_delegate.expired() && (m_delegate.owner_before(none) || none.owner_before(m_delegate));
+    }
     void setDelegate(std::weak_ptr<OVManagerDelegate> delegate) { m_delegate = std::move(delegate); }
     bool enableLogs() const;
     void setEnableLogs(bool enabled);
@@ -95,7 +101,8 @@ public:
     virtual void getAllAvailableLastestBotsInfo(BotsInfoCompletion completion);
 
     // ---- start-up and screens ----
-    // Stores the delegate (weakly) and the log switch, then starts.
+    // Stores the delegate (weakly: the host keeps it alive for as long as it should be called)
+    // and the log switch, then starts.
     virtual pf::Result<void> initialize(std::weak_ptr<OVManagerDelegate> delegate, bool enableLogs);
     // Opens the store and starts the engine, then becomes its data source and delegate. When
     // the application has no home of its own (pf::Sandbox::homeError()), the framework's
@@ -111,10 +118,11 @@ public:
     // conversation is created first (after its bot check). The theme (the given one, or the
     // default theme) is installed before the screen is made. Without a registered screen
     // factory the completion gets an error that names ov::installScreens() (the conversation
-    // stays created); so it does, with no theme installed, when the framework's resources or
-    // those of the default theme (when no theme is given) are missing, and when the given theme
-    // lacks a part the screens draw with (OVAppearance::incompleteThemeError()). Creating, running and
-    // restarting a conversation fail with notReadyError() while there is one.
+    // stays created). The completion gets an error at once, with no conversation created and no
+    // theme installed, when the framework's resources or those of the default theme (when no
+    // theme is given) are missing, and when the given theme lacks a part the screens draw with
+    // or holds a number that is not finite (OVAppearance::incompleteThemeError()). Creating,
+    // running and restarting a conversation fail with notReadyError() while there is one.
     void controller(const OVChatConversation& chatConversation, std::shared_ptr<OVAppearance> appearance,
                     std::weak_ptr<OVChatMessageViewControllerDelegate> delegate, ScreenCompletion completion);
     void createNewChatConversation(const std::string& botUuid, std::optional<std::string> chatConversationId,

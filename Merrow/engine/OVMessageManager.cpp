@@ -37,16 +37,20 @@ struct ConversationTail {
 };
 
 // Says that a choice whose options come from the host shows with nothing to choose: the host
-// has no delegate, or its delegate gave no option.
+// has no delegate (never given, or given and released since), or its delegate gave no option.
 void warnOfChoiceWithoutOptions(const std::string& chatConversationId, const std::string& inputId,
                                 const std::string& contextKey) {
-    const bool delegated = OVManager::shared()->delegate() != nullptr;
+    const auto manager = OVManager::shared();
+    const std::string why = manager->delegate() ? "the host's delegate gave none"
+                            : manager->delegateWasReleased()
+                                ? "the host's delegate no longer exists (the framework holds it weakly: the "
+                                  "host keeps a reference to it for as long as it should answer)"
+                                : "no host delegate is set";
     ov::logUngated(
         pf::LogLevel::Warning,
         "The conversation " + pf::quotedExcerpt(chatConversationId) + " asks the question of input " +
             pf::quotedExcerpt(inputId) + " (context key " + pf::quotedExcerpt(contextKey) +
-            ") with nothing to choose: its options come from the host, and " +
-            (delegated ? "the host's delegate gave none" : "no host delegate is set") +
+            ") with nothing to choose: its options come from the host, and " + why +
             ". Answer them in OVManagerDelegate::managerFetchExternalInputOptions(), in the delegate "
             "given to OVManager::initialize(), with "
             "OVWorkflowManagerDataSourceResponse::customInputOptions() and at least one option.");

@@ -1,10 +1,17 @@
 #include "Merrow/theme/OVAppearance.hpp"
 
+#include <array>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "Merrow/botmodel/MerrowObjectID.hpp"
 #include "Merrow/theme/MerrowBundle.hpp"
+#include "Merrow/theme/OVBubbleAppearanceOption.hpp"
+#include "Merrow/theme/OVBubbleCellLayoutOption.hpp"
+#include "Merrow/theme/OVBubbleChatAppearanceOption.hpp"
 #include "NKExtensions/core/ColorHelpers.hpp"
 
 namespace {
@@ -42,6 +49,49 @@ pf::UIImage requiredBubbleImage(const char* name) {
         return *image;
     }
     defaultThemePackagingFault(bubbleImageDescription(name));
+}
+
+// The four bubble styles of `options`, each with the name of its member.
+std::array<std::pair<const char*, const std::shared_ptr<OVBubbleAppearanceOption>&>, 4> namedBubbleStyles(
+    const OVBubbleChatAppearanceOption& options) {
+    return {{{"incomingBubbleAppearance", options.incomingBubbleAppearance},
+             {"incomingBubbleAppearanceFollowed", options.incomingBubbleAppearanceFollowed},
+             {"outgoingBubbleAppearance", options.outgoingBubbleAppearance},
+             {"outgoingBubbleAppearanceFollowed", options.outgoingBubbleAppearanceFollowed}}};
+}
+
+// The name of the first of the theme's durations, spring numbers and bubble cell measures
+// that is NaN or infinite; none when all are finite. The bubble styles must all be there.
+std::optional<std::string> firstNumberNotFinite(const OVAppearance& theme) {
+    std::vector<std::pair<std::string, double>> numbers{
+        {"animationDuration", theme.animationDuration},
+        {"animationSpringDamping", theme.animationSpringDamping},
+        {"animationSpringInitialVelocity", theme.animationSpringInitialVelocity},
+    };
+    for (const auto& [style, option] : namedBubbleStyles(*theme.bubbleAppearance)) {
+        const auto& layout = *option->cellLayoutOption;
+        const std::string prefix = std::string(style) + "->cellLayoutOption->";
+        const auto insets = [&](const char* name, const pf::EdgeInsets& value) {
+            for (const auto& [side, number] :
+                 {std::pair{"top", value.top}, std::pair{"left", value.left},
+                  std::pair{"bottom", value.bottom}, std::pair{"right", value.right}}) {
+                numbers.emplace_back(prefix + name + "." + side, number);
+            }
+        };
+        numbers.emplace_back(prefix + "avatarPictureSize.width", layout.avatarPictureSize.width);
+        numbers.emplace_back(prefix + "avatarPictureSize.height", layout.avatarPictureSize.height);
+        numbers.emplace_back(prefix + "avatarVerticalOffset", layout.avatarVerticalOffset);
+        insets("bubbleImageBorderInset", layout.bubbleImageBorderInset);
+        insets("textContentBorderInset", layout.textContentBorderInset);
+        numbers.emplace_back(prefix + "minRemainingSpace", layout.minRemainingSpace);
+        insets("cellLayoutBorderInset", layout.cellLayoutBorderInset);
+    }
+    for (const auto& [name, number] : numbers) {
+        if (!std::isfinite(number)) {
+            return name;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -101,16 +151,10 @@ std::optional<pf::Error> OVAppearance::incompleteThemeError() const {
         missing = "bubble options (bubbleAppearance)";
     } else {
         const auto& options = *bubbleAppearance;
-        const std::pair<const char*, const std::shared_ptr<OVBubbleAppearanceOption>*> styles[] = {
-            {"incomingBubbleAppearance", &options.incomingBubbleAppearance},
-            {"incomingBubbleAppearanceFollowed", &options.incomingBubbleAppearanceFollowed},
-            {"outgoingBubbleAppearance", &options.outgoingBubbleAppearance},
-            {"outgoingBubbleAppearanceFollowed", &options.outgoingBubbleAppearanceFollowed},
-        };
-        for (const auto& [name, style] : styles) {
-            if (!*style) {
+        for (const auto& [name, style] : namedBubbleStyles(options)) {
+            if (!style) {
                 missing = std::string("the bubble style ") + name;
-            } else if (!(*style)->cellLayoutOption) {
+            } else if (!style->cellLayoutOption) {
                 missing = std::string("the cell layout option of the bubble style ") + name;
             }
             if (!missing.empty()) {
@@ -127,11 +171,16 @@ std::optional<pf::Error> OVAppearance::incompleteThemeError() const {
     if (missing.empty() && !inputAppearance) {
         missing = "input images (inputAppearance)";
     }
-    if (missing.empty()) {
-        return std::nullopt;
+    if (!missing.empty()) {
+        return ov::localizedError("The theme lacks " + missing +
+                                  ": give it one, or give no theme for the default one.");
     }
-    return ov::localizedError("The theme lacks " + missing +
-                              ": give it one, or give no theme for the default one.");
+    if (auto name = firstNumberNotFinite(*this)) {
+        return ov::localizedError(
+            "The theme's " + *name +
+            " is not a finite number: give it one, or give no theme for the default one.");
+    }
+    return std::nullopt;
 }
 
 std::shared_ptr<OVAppearance> OVAppearance::defaultAppearance(

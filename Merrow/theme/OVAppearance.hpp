@@ -59,8 +59,10 @@ public:
 
     // Why the chat screens cannot be drawn with this theme: the first part they need that it
     // lacks (the bubble options, one of the four bubble styles or its cell layout, a typing
-    // animation with a size, the input images), as an error that names it; none when it is
-    // complete. The entry point asks before it installs a theme the host gives.
+    // animation with a size, the input images), else the first of its animation durations,
+    // spring numbers and bubble cell measures that is NaN or infinite, as an error that names
+    // it; none when it is complete. The entry point asks before it installs a theme the host
+    // gives.
     std::optional<pf::Error> incompleteThemeError() const;
 
     // The colours the entry point builds the default theme with when the host gives none.

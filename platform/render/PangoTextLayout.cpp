@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,36 @@ void insertColor(PangoAttrList* list, const TextRgba& c, std::size_t start, std:
     insertAttribute(list, pango_attr_foreground_alpha_new(alpha), start, end);
 }
 
+// A word of nothing but letters (and their marks, and soft hyphens) is language: broken across
+// lines it takes a hyphen. Any other word (a uuid, an address, a file name, a quoted name) is
+// an identifier, and a hyphen drawn where it breaks would read as one of its characters: pango
+// is told to break it without one.
+void insertNoHyphensInIdentifiers(PangoAttrList* list, const std::string& bytes) {
+    std::optional<std::size_t> word;
+    bool identifier = false;
+    const auto endWord = [&](std::size_t at) {
+        if (word && identifier) {
+            insertAttribute(list, pango_attr_insert_hyphens_new(FALSE), *word, at);
+        }
+        word.reset();
+    };
+    const char* const text = bytes.c_str();
+    for (std::size_t at = 0; at < bytes.size();
+         at = static_cast<std::size_t>(g_utf8_next_char(text + at) - text)) {
+        const gunichar c = g_utf8_get_char(text + at);
+        if (g_unichar_isspace(c)) {
+            endWord(at);
+            continue;
+        }
+        if (!word) {
+            word = at;
+            identifier = false;
+        }
+        identifier = identifier || !(g_unichar_isalpha(c) || g_unichar_ismark(c) || c == 0x00AD);
+    }
+    endWord(bytes.size());
+}
+
 }  // namespace
 
 struct PangoTextLayout::Impl {
@@ -189,6 +220,7 @@ PangoTextLayout::PangoTextLayout(const TextLayoutSpec& spec) : m_impl(std::make_
             }
         }
     }
+    insertNoHyphensInIdentifiers(attrs, bytes);
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
 

@@ -127,6 +127,40 @@ TEST_F(ChatMessageScreenTest, listChangesShowTheStoredMessagesAsTheyAreNow) {
     EXPECT_FALSE(shown.at(1)->sender()->image.has_value());
 }
 
+// A custom answer stored by another host names a cell this host never registered: the last
+// row shows it as plain text when the list reloads, and still when a stored message changes
+// and only that row is brought up to date.
+TEST_F(ChatMessageScreenTest, aCustomAnswerWithoutAHostCellStaysPlainTextWhenMessagesChange) {
+    auto first = append(conversation, "Your score?", true);
+    auto answer = append(conversation, "placeholder", false);
+    ASSERT_TRUE(
+        store()
+            ->write([&] {
+                answer->setContent(OVMessageContent::Custom{pf::Object{{"score", 3}}, "ConsoleAnswer"});
+            })
+            .ok());
+    auto screen = shownScreen();
+    const auto lastRow = [&] {
+        return std::dynamic_pointer_cast<OVStandardBubbleCell>(
+            screen->bubbleController->tableView->cellForRow(pf::IndexPath::forItem(1, 0)));
+    };
+    ASSERT_NE(lastRow(), nullptr);
+    EXPECT_EQ(lastRow()->contentTextView->text(), "[\"score\": 3]");
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"the question above it", [&] { first->setContent(OVMessageContent::text("Your score, please?")); }},
+        {"the answer itself", [&] { answer->setAnsweredValue(std::string("3")); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(store()->write(change).ok());
+        settle();
+        EXPECT_EQ(screen->bubbles->animations.back(), OVCellAnimation::update);
+        ASSERT_NE(lastRow(), nullptr);
+        EXPECT_EQ(lastRow()->contentTextView->text(), "[\"score\": 3]");
+    }
+}
+
 TEST_F(ChatMessageScreenTest, theBackdropBlurFollowsTheDarkSetting) {
     for (bool dark : {false, true}) {
         NKUIDefaultAppearanceManager::shared()->setDarkTheme(dark);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <utility>
 
 #include "Merrow/botlib/OVBotImportManager.hpp"
@@ -111,6 +112,29 @@ TEST_F(EngineTest, controllerNeedsAScreenFactoryAndInstallsTheTheme) {
     EXPECT_EQ(OVAppearanceManager::shared()->appearance, theme);
 }
 
+namespace {
+
+// controller() for a new conversation "themed" of the welcome bot with `theme` gives no screen
+// but `error`, keeps the installed theme and creates no conversation: no bot plays without a
+// screen.
+void expectThemeRefused(const std::shared_ptr<OVAppearance>& theme, const std::string& error) {
+    const auto manager = OVManager::shared();
+    const auto installed = OVAppearanceManager::shared()->appearance;
+    std::optional<pf::Error> failure;
+    bool made = true;
+    manager->controller(OVChatConversation("welcome", std::string("themed")), theme, {}, [&](auto s, auto e) {
+        made = s != nullptr;
+        failure = e;
+    });
+    EXPECT_FALSE(made);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->localizedDescription, error);
+    EXPECT_EQ(OVAppearanceManager::shared()->appearance, installed);
+    EXPECT_EQ(manager->getChatConversation("themed"), nullptr) << "no bot plays without a screen";
+}
+
+}  // namespace
+
 // A theme that lacks a part the screens draw with is refused with an error that names the part,
 // and the installed theme stays; the screen is not made.
 TEST_F(EngineTest, controllerRefusesAThemeThatLacksAPartTheScreensDrawWith) {
@@ -137,26 +161,67 @@ TEST_F(EngineTest, controllerRefusesAThemeThatLacksAPartTheScreensDrawWith) {
          }},
         {"input images (inputAppearance)", [](OVAppearance& theme) { theme.inputAppearance = nullptr; }},
     };
-    const auto installed = OVAppearanceManager::shared()->appearance;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lacks);
         auto theme = complete();
         c.remove(*theme);
-        std::optional<pf::Error> failure;
-        bool made = true;
-        manager()->controller(OVChatConversation("welcome", std::string("themed")), theme, {},
-                              [&](auto s, auto e) {
-                                  made = s != nullptr;
-                                  failure = e;
-                              });
-        EXPECT_FALSE(made);
-        ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->localizedDescription, std::string("The theme lacks ") + c.lacks +
-                                                     ": give it one, or give no theme for the default one.");
-        EXPECT_EQ(OVAppearanceManager::shared()->appearance, installed);
+        expectThemeRefused(theme, std::string("The theme lacks ") + c.lacks +
+                                      ": give it one, or give no theme for the default one.");
     }
     bool made = false;
     manager()->controller(OVChatConversation("welcome", std::string("themed")), complete(), {},
+                          [&](auto s, auto) { made = s != nullptr; });
+    EXPECT_TRUE(made);
+}
+
+// A theme whose durations, spring numbers or bubble cell measures are NaN or infinite is
+// refused as an incomplete one is: before the conversation is created, naming the number.
+TEST_F(EngineTest, controllerRefusesAThemeWithANumberThatIsNotFinite) {
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    registerSampleBots();
+    OVConversationScreenFactory::setFunction(
+        [](const std::string&, const auto&) { return std::make_shared<OVChatMessageViewController>(); });
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::function<void(OVAppearance&)> spoil;
+    };
+    const std::vector<Case> cases{
+        {"animationDuration", [](OVAppearance& theme) { theme.animationDuration = nan; }},
+        {"animationDuration", [](OVAppearance& theme) { theme.animationDuration = infinity; }},
+        {"animationSpringDamping", [](OVAppearance& theme) { theme.animationSpringDamping = -infinity; }},
+        {"animationSpringInitialVelocity",
+         [](OVAppearance& theme) { theme.animationSpringInitialVelocity = nan; }},
+        {"incomingBubbleAppearanceFollowed->cellLayoutOption->avatarPictureSize.height",
+         [](OVAppearance& theme) {
+             theme.bubbleAppearance->incomingBubbleAppearanceFollowed->cellLayoutOption->avatarPictureSize
+                 .height = infinity;
+         }},
+        {"outgoingBubbleAppearance->cellLayoutOption->textContentBorderInset.right",
+         [](OVAppearance& theme) {
+             theme.bubbleAppearance->outgoingBubbleAppearance->cellLayoutOption->textContentBorderInset
+                 .right = nan;
+         }},
+        {"outgoingBubbleAppearanceFollowed->cellLayoutOption->minRemainingSpace",
+         [](OVAppearance& theme) {
+             theme.bubbleAppearance->outgoingBubbleAppearanceFollowed->cellLayoutOption->minRemainingSpace =
+                 nan;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto theme = OVAppearance::defaultAppearance(pf::UIColor::blue(), std::nullopt);
+        c.spoil(*theme);
+        expectThemeRefused(theme,
+                           std::string("The theme's ") + c.name +
+                               " is not a finite number: give it one, or give no theme for the default one.");
+    }
+    // Negative and zero durations animate at once: they are kept.
+    auto quick = OVAppearance::defaultAppearance(pf::UIColor::blue(), std::nullopt);
+    quick->animationDuration = -1;
+    bool made = false;
+    manager()->controller(OVChatConversation("welcome", std::string("themed")), quick, {},
                           [&](auto s, auto) { made = s != nullptr; });
     EXPECT_TRUE(made);
 }

@@ -245,6 +245,33 @@ TEST_F(StalledConversationTest, aChoiceWhoseOptionsComeFromTheHostAndGetNoneSays
     }
 }
 
+// The host's delegate is held weakly: one given as a temporary is gone once initialize()
+// returns, and the warning says so rather than that no delegate was set.
+TEST_F(StalledConversationTest, aDelegateGivenAsATemporaryIsGoneAndTheWarningSaysWhy) {
+    moveToInstallation("temporary");
+    EXPECT_TRUE(manager()->initialize(std::make_shared<RecordingDelegate>(), false).ok());
+    EXPECT_EQ(manager()->delegate(), nullptr);
+    EXPECT_TRUE(manager()->delegateWasReleased());
+    pf::test::LogCapture logs;
+    registerSampleBots();
+    create("welcome", "c1");
+    ASSERT_TRUE(playUntilAsked("c1", "topic"));
+    clock.advance(30);
+    const auto warnings = entriesAbout(logs, "with nothing to choose");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].message.find("and the host's delegate no longer exists (the framework holds it "
+                                       "weakly: the host keeps a reference to it for as long as it should "
+                                       "answer)."),
+              std::string::npos)
+        << warnings[0].message;
+
+    // A delegate never given is not one released.
+    manager()->setDelegate({});
+    EXPECT_FALSE(manager()->delegateWasReleased());
+    manager()->setDelegate(delegate);
+    EXPECT_FALSE(manager()->delegateWasReleased());
+}
+
 // A choice whose options come from the host and that got none waits for them: once the host's
 // delegate answers options, a start (stop() then start(), initialize() again, or a new process)
 // asks it again, the same request as when the question was written, and the question offers

@@ -44,6 +44,44 @@ TEST(PangoTextLayout, wrapsAtTheGivenWidthAndCutsAtMaxLines) {
     EXPECT_LT(cut.size().height, wrapped.size().height);
 }
 
+// A word too long for a line breaks between characters. An identifier (digits, dashes,
+// quotes) breaks without a hyphen, which would read as one of its characters; a word of
+// letters only takes one at each break. The glyphs drawn show it: one per character, plus a
+// hyphen per break inside a word.
+TEST(PangoTextLayout, identifiersWrapWithoutHyphensAndWordsOfLettersWithThem) {
+    std::u16string uuid;
+    for (int i = 0; i < 40; ++i) {
+        uuid += u"3f9a1c7e-";
+    }
+    const std::u16string letters(360, u'a');
+    struct Case {
+        const char* what;
+        std::u16string text;
+        bool hyphens;
+    };
+    const Case cases[] = {
+        {"a uuid", uuid, false},
+        {"a quoted word of letters", u"\u201C" + letters + u"\u201D", false},
+        {"a quoted uuid in a sentence", u"This bot uuid \"" + uuid + u"\" is not registered.", false},
+        {"a word of letters", letters, true},
+        {"a word of letters in a sentence", u"The word " + letters + u" is long.", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = spec(c.text, 13);
+        s.width = 238;
+        PangoTextLayout layout(s);
+        ASSERT_GT(layout.lineCount(), 3);
+        // Every break but those at the sentence's spaces falls inside the long word.
+        const std::int64_t added = layout.glyphCount() - static_cast<std::int64_t>(c.text.size());
+        if (c.hyphens) {
+            EXPECT_GE(added, layout.lineCount() - 3);
+        } else {
+            EXPECT_LE(added, 0);
+        }
+    }
+}
+
 TEST(PangoTextLayout, characterIndexCountsUtf16UnitsAcrossSurrogatePairs) {
     // "a😀b": the emoji takes two UTF-16 units, so 'b' is index 3.
     auto s = spec(u"a\U0001F600b");

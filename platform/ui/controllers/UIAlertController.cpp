@@ -118,6 +118,8 @@ void UIAlertController::loadView() {
         for (const auto& field : m_textFields) {
             m_effectView->contentView()->addSubview(field);
         }
+        m_actionArea = std::make_shared<UIScrollView>();
+        m_effectView->contentView()->addSubview(m_actionArea);
     }
     setView(root);
     m_loaded = true;
@@ -163,20 +165,20 @@ void UIAlertController::layoutAlert() {
     const CGFloat rows = static_cast<CGFloat>(m_actions.size()) * kAlertRowHeight;
 
     // The panel is as tall as its content, never taller than the room inside the safe area,
-    // and centred on the screen; the texts give up the height that is missing and scroll.
+    // and centred on the screen. The texts give up the height that is missing first and
+    // scroll; when that is not enough, the action rows give up the rest and scroll in turn.
     const Rect b = root->bounds();
     const EdgeInsets safe = root->safeAreaInsets();
     const CGFloat room = std::max<CGFloat>(0, b.height() - safe.top - safe.bottom - 2 * kAlertPadding);
     const CGFloat height = std::min(top + rows, room);
-    const CGFloat shownTexts = std::max<CGFloat>(0, texts - (top + rows - height));
+    const CGFloat missing = top + rows - height;
+    const CGFloat shownTexts = std::max<CGFloat>(0, texts - missing);
+    const CGFloat shownRows = std::max<CGFloat>(0, rows - (missing - (texts - shownTexts)));
     m_effectView->setFrame(Rect{(b.width() - kAlertWidth) / 2,
                                 safe.top + (b.height() - safe.top - safe.bottom - height) / 2, kAlertWidth,
                                 height});
     m_textArea->setFrame(Rect{0, kAlertPadding, kAlertWidth, shownTexts});
-    m_textArea->setContentSize(Size{kAlertWidth, texts});
-    // A scrolled text keeps its place, within what the new size lets it scroll.
-    const CGFloat scrolled = std::min(m_textArea->contentOffset().y, m_textArea->maximumContentOffset().y);
-    m_textArea->setContentOffset(Point{0, std::max(scrolled, m_textArea->minimumContentOffset().y)});
+    fitScrollArea(*m_textArea, texts);
     m_textArea->setHidden(texts == 0);
 
     CGFloat y = kAlertPadding + shownTexts;
@@ -190,20 +192,34 @@ void UIAlertController::layoutAlert() {
     }
 
     // Each action's row spans the panel from its hairline to the next one (the last to the
-    // panel's bottom); its label is the whole row, so a tap anywhere on it answers.
+    // panel's bottom); its label is the whole row, so a tap anywhere on it answers. The rows
+    // lie in the action area, which shows those that fit and scrolls to the others; the
+    // hairline above the first row belongs to the panel, the others scroll with their rows.
     auto content = m_effectView->contentView();
     y = top > 0 ? y + kAlertPadding : 0;
+    m_actionArea->setFrame(Rect{0, y, kAlertWidth, shownRows});
+    fitScrollArea(*m_actionArea, rows);
     std::size_t used = 0;
+    CGFloat row = 0;
     for (const auto& label : m_actionLabels) {
-        label->setFrame(Rect{0, y, kAlertWidth, kAlertRowHeight});
-        if (y > 0) {
+        label->setFrame(Rect{0, row, kAlertWidth, kAlertRowHeight});
+        if (row > 0) {
+            separator(used++, *m_actionArea)->setFrame(Rect{0, row - kHairline / 2, kAlertWidth, kHairline});
+        } else if (y > 0) {
             separator(used++, *content)->setFrame(Rect{0, y - kHairline / 2, kAlertWidth, kHairline});
         }
-        y += kAlertRowHeight;
+        row += kAlertRowHeight;
     }
     for (std::size_t i = used; i < m_separators.size(); ++i) {
         m_separators[i]->setHidden(true);
     }
+}
+
+void UIAlertController::fitScrollArea(UIScrollView& area, CGFloat contentHeight) {
+    area.setContentSize(Size{kAlertWidth, contentHeight});
+    // A scrolled area keeps its place, within what the new size lets it scroll.
+    const CGFloat scrolled = std::min(area.contentOffset().y, area.maximumContentOffset().y);
+    area.setContentOffset(Point{0, std::max(scrolled, area.minimumContentOffset().y)});
 }
 
 std::shared_ptr<UIView> UIAlertController::separator(std::size_t index, UIView& parent) {
@@ -296,7 +312,7 @@ void UIAlertController::addActionLabel(const std::shared_ptr<UIAlertAction>& act
         })));
     m_actionLabels.push_back(label);
     if (!sheet) {
-        m_effectView->contentView()->addSubview(label);
+        m_actionArea->addSubview(label);
         view()->setNeedsLayout();
         return;
     }

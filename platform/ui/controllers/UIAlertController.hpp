@@ -4,15 +4,17 @@
 // Its view is a representative tree that restyling code can walk: a full-screen dimmed root
 // holding a rounded visual-effect panel. An alert's panel sits in the middle: on top the title
 // and message in a text area, then the text fields, then one row per action across the whole
-// panel, a hairline on top of each. The panel is as tall as what it shows, within the safe
-// area; when the texts are taller than the room they scroll inside the text area (wheel or
-// drag) and the fields and actions stay whole below it. An action sheet's panel sits at the
-// bottom and holds the title and message, then one row per action under a hairline; its cancel
-// action stands apart in a panel of its own below. In both, an action's label is its whole row
-// and takes a tap anywhere on it. The labels follow later changes of the title and message. An
-// alert is presented over its presenter (the presenter does not disappear) with a
-// cross-dissolve; presenting records it on the presenter. Tapping an action (the test driver)
-// dismisses the alert, then runs the handler. Owns its actions and fields. Main thread.
+// panel, a hairline on top of each, in an action area. The panel is as tall as what it shows,
+// within the safe area; when the texts are taller than the room they scroll inside the text
+// area (wheel or drag) and the fields and actions stay whole below it; when the fields and
+// actions are still too tall once the texts have given up all their height, the action rows
+// scroll inside the action area in turn, so that every action can be reached and tapped. An action sheet's
+// panel sits at the bottom and holds the title and message, then one row per action under a hairline; its
+// cancel action stands apart in a panel of its own below. In both, an action's label is its whole row and
+// takes a tap anywhere on it. The labels follow later changes of the title and message. An alert is presented
+// over its presenter (the presenter does not disappear) with a cross-dissolve; presenting records it on the
+// presenter. Tapping an action (the test driver) dismisses the alert, then runs the handler. Owns its actions
+// and fields. Main thread.
 #pragma once
 
 #include <functional>
@@ -71,6 +73,8 @@ public:
     std::shared_ptr<UILabel> messageLabel() const { return m_messageLabel; }
     // An alert's text area, which holds the title and message labels (none for action sheets).
     std::shared_ptr<UIScrollView> textArea() const { return m_textArea; }
+    // An alert's action area, which holds its action rows (none for action sheets).
+    std::shared_ptr<UIScrollView> actionArea() const { return m_actionArea; }
     const std::vector<std::shared_ptr<UILabel>>& actionLabels() const { return m_actionLabels; }
     // The action sheet's panel of its cancel action (none for alerts and sheets without one).
     std::shared_ptr<UIVisualEffectView> cancelView() const { return m_cancelView; }
@@ -96,6 +100,9 @@ private:
     void layoutAlert();
     void layoutSheet();
     std::shared_ptr<UIView> separator(std::size_t index, UIView& parent);
+    // Gives an alert's scrolling area the height of what it holds, keeping the place it was
+    // scrolled to within what the new size lets it scroll.
+    static void fitScrollArea(UIScrollView& area, CGFloat contentHeight);
     // An action's label: its title, centred, in the alert's tint (red when destructive, bold
     // for cancel).
     static void styleActionLabel(UILabel& label, const UIAlertAction& action, CGFloat fontSize);
@@ -108,6 +115,7 @@ private:
     std::vector<std::shared_ptr<UITextField>> m_textFields;
     std::shared_ptr<UIVisualEffectView> m_effectView;
     std::shared_ptr<UIScrollView> m_textArea;
+    std::shared_ptr<UIScrollView> m_actionArea;
     std::shared_ptr<UILabel> m_titleLabel;
     std::shared_ptr<UILabel> m_messageLabel;
     std::vector<std::shared_ptr<UILabel>> m_actionLabels;

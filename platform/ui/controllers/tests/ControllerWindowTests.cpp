@@ -280,8 +280,9 @@ TEST_F(ControllerWindowTest, anAlertDrawsAHairlineAboveEachOfItsActions) {
     EXPECT_GT(lines[0]->frame().minY(), message->convert(message->bounds(), content.get()).maxY());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Rect row = alert->actionLabels()[i]->convert(alert->actionLabels()[i]->bounds(), content.get());
-        EXPECT_EQ(lines[i]->frame().width(), content->bounds().width());
-        EXPECT_NEAR(lines[i]->frame().midY(), row.minY(), 1e-9);
+        const Rect line = lines[i]->convert(lines[i]->bounds(), content.get());
+        EXPECT_EQ(line.width(), content->bounds().width());
+        EXPECT_NEAR(line.midY(), row.minY(), 1e-9);
     }
 }
 
@@ -358,11 +359,13 @@ TEST_F(ControllerWindowTest, anAlertsPanelFitsItsTextsAndActions) {
         }
         top += UIAlertController::kAlertPadding - UIAlertController::kAlertSpacing;
         for (const auto& row : alert->actionLabels()) {
-            EXPECT_EQ(row->superview(), content);
-            EXPECT_NEAR(row->frame().minY(), top, 0.01);
-            EXPECT_EQ(row->frame().width(), UIAlertController::kAlertWidth);
-            EXPECT_EQ(row->frame().height(), UIAlertController::kAlertRowHeight);
-            top = row->frame().maxY();
+            EXPECT_EQ(row->superview(), alert->actionArea());
+            EXPECT_EQ(alert->actionArea()->superview(), content);
+            const Rect placed = row->convert(row->bounds(), content.get());
+            EXPECT_NEAR(placed.minY(), top, 0.01);
+            EXPECT_EQ(placed.width(), UIAlertController::kAlertWidth);
+            EXPECT_EQ(placed.height(), UIAlertController::kAlertRowHeight);
+            top = placed.maxY();
         }
         EXPECT_NEAR(frame.height(), top, 0.01);
 
@@ -487,6 +490,70 @@ TEST_F(ControllerWindowTest, aMessageTooLongForTheWindowScrollsAboveTheActions) 
     EXPECT_EQ(taps, 1);
     clock.runAll();
     EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+// In a window too short for an alert's fields and action rows, the message gives up its
+// height first, then the rows do: they scroll inside the panel, which stays in the window, and
+// each button, brought into view with the wheel or a drag at the window, answers a tap.
+TEST_F(ControllerWindowTest, actionRowsTallerThanTheRoomScrollInsideThePanel) {
+    const std::vector<std::string> buttons{"Download", "Open", "Share", "Cancel"};
+    for (const bool byWheel : {true, false}) {
+        SCOPED_TRACE(byWheel ? "wheel" : "drag");
+        window = std::make_shared<UIWindow>(Rect{0, 0, 320, 240});
+        window->makeKeyAndVisible();
+        auto root = controller("root");
+        window->setRootViewController(root);
+        for (std::size_t button = 0; button < buttons.size(); ++button) {
+            SCOPED_TRACE(buttons[button]);
+            std::vector<std::string> handled;
+            const AlertCase c{"fields and four buttons", "Download a new bot", "Please enter its UUID.",
+                              buttons, true};
+            auto alert = presentAlert(*root, c, [&](UIAlertAction& a) { handled.push_back(*a.title()); });
+            alert->addTextField();
+            window->layoutIfNeeded();
+
+            auto panel = alert->effectView();
+            auto rows = alert->actionArea();
+            const Rect box = panel->convert(panel->bounds(), nullptr);
+            EXPECT_GE(box.minY(), window->bounds().minY());
+            EXPECT_LE(box.maxY(), window->bounds().maxY());
+            EXPECT_EQ(alert->textArea()->frame().height(), 0) << "the message gave up its height first";
+            const Rect shown = rows->convert(rows->bounds(), nullptr);
+            EXPECT_GT(shown.height(), UIAlertController::kAlertRowHeight);
+            EXPECT_LT(shown.height(), buttons.size() * UIAlertController::kAlertRowHeight);
+            EXPECT_NEAR(shown.maxY(), box.maxY(), 0.01) << "the rows end at the panel's bottom";
+            for (const auto& field : alert->textFields()) {
+                const Rect placed = field->convert(field->bounds(), nullptr);
+                EXPECT_LE(placed.maxY(), shown.minY());
+            }
+
+            // Scroll until the whole row shows, by a notch of the wheel or a short drag.
+            auto label = alert->actionLabels()[button];
+            const auto rowInWindow = [&] { return label->convert(label->bounds(), nullptr); };
+            for (int step = 0; step < 50 && rowInWindow().maxY() > shown.maxY() + 0.01; ++step) {
+                if (byWheel) {
+                    scrollWheel(*window, {shown.midX(), shown.midY()}, {0, 10});
+                } else {
+                    dragThrough(*window, {{shown.midX(), shown.maxY() - 2},
+                                          {shown.midX(), shown.maxY() - 8},
+                                          {shown.midX(), shown.maxY() - 14},
+                                          {shown.midX(), shown.maxY() - 20}});
+                    clock.runAll();
+                }
+            }
+            const Rect row = rowInWindow();
+            EXPECT_GE(row.minY(), shown.minY() - 0.01);
+            EXPECT_LE(row.maxY(), shown.maxY() + 0.01);
+            tapAt(*window, {row.midX(), row.midY()});
+            EXPECT_EQ(handled, (std::vector<std::string>{buttons[button]}));
+            clock.runAll();
+            EXPECT_EQ(root->presentedViewController(), nullptr);
+            if (root->presentedViewController()) {
+                root->dismiss(false);
+                clock.runAll();
+            }
+        }
+    }
 }
 
 TEST_F(ControllerWindowTest, aPopoverPointsAtItsAnchorWithAnArrow) {
