@@ -263,13 +263,10 @@ pf::Result<std::pair<OVAPIManager::Downloaded, std::filesystem::path>> OVAPIMana
         return ov::localizedError(*refusal);
     }
     // The file is named after the uuid and build checked here, never after the document's id.
-    if (!bot.build ||
-        !OVBotImportManager::isValidBotId(botUuid + "_" + std::to_string(*bot.build) + ".json")) {
-        return ov::localizedError(
-            source + " cannot be stored: " +
-            (bot.build ? "its uuid is not a plain file name." : "it has no \"build\"."));
+    if (!bot.build) {
+        return ov::localizedError(source + " cannot be stored: it has no \"build\".");
     }
-    const std::filesystem::path path = directory / (botUuid + "_" + std::to_string(*bot.build) + ".json");
+    const std::filesystem::path path = directory / OVBotImportManager::downloadFileName(botUuid, *bot.build);
     // A library file of that name that reads as another bot stays; a damaged one is replaced.
     if (pf::FileManager::exists(path)) {
         if (auto held = library.readBotFile(path); held.ok() && held.value()->uuid != botUuid) {

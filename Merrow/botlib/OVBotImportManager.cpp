@@ -155,7 +155,8 @@ void OVBotImportManager::reloadCache() {
 std::vector<OVBotImportManager::DamagedCopy> OVBotImportManager::damagedCopiesOf(
     const std::string& botUuid) const {
     std::vector<DamagedCopy> damaged;
-    const std::string prefix = botUuid + "_";
+    const std::string name0 = downloadFileName(botUuid, 0);
+    const std::string prefix = name0.substr(0, name0.size() - std::string("0.json").size());
     for (const Path& entry : pf::FileManager::list(botsDirectory())) {
         const std::string name = entry.filename().string();
         const std::string_view build = std::string_view(name).substr(std::min(name.size(), prefix.size()));
@@ -324,6 +325,22 @@ std::optional<pf::Error> OVBotImportManager::copyIntoLibrary(const Path& fileUrl
         return libraryNotWritable(directory, fileName, copied.error());
     }
     return std::nullopt;
+}
+
+std::string OVBotImportManager::downloadFileName(const std::string& botUuid, std::int64_t build) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string name;
+    for (const char c : botUuid) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '_' || c == '-' || (c == '.' && !name.empty());
+        if (plain) {
+            name += c;
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            name += {'%', kHex[byte >> 4], kHex[byte & 0xF]};
+        }
+    }
+    return name + "_" + std::to_string(build) + ".json";
 }
 
 bool OVBotImportManager::isValidBotId(std::string_view id) {

@@ -109,6 +109,11 @@ public:
     // same.
     virtual pf::Result<void> copyBotFileToWorkflowManagerBotsDirectory(const Path& fileUrl);
 
+    // The file name of a downloaded build: "<uuid>_<build>.json", where every byte of the uuid
+    // outside A-Z, a-z, 0-9, '_', '-' and '.' (and a leading '.') is written as "%XX", so that any
+    // uuid gives a plain, visible name of its own.
+    static std::string downloadFileName(const std::string& botUuid, std::int64_t build);
+
     // True for an id that may name a file of the bots directory: 1 to 128 characters of
     // A-Z, a-z, 0-9, '.', '_' and '-', and neither "." nor "..".
     static bool isValidBotId(std::string_view id);

@@ -351,6 +351,29 @@ TEST_F(BotImportManagerTest, theBotLookupOfTheStoreModelAnswersFromTheCache) {
     EXPECT_EQ(OVBotLookup::botForUuid("unknown"), nullptr);
 }
 
+// Any uuid gives a plain, visible file name of its own for its downloaded builds.
+TEST(BotImportManager, aDownloadedBuildIsNamedAfterItsUuidAndBuild) {
+    struct Case {
+        std::string uuid;
+        std::int64_t build;
+        std::string name;
+    } cases[] = {
+        {"weather", 3, "weather_3.json"},
+        {"bot-2_v.3", 12, "bot-2_v.3_12.json"},
+        {" r ", 3, "%20r%20_3.json"},
+        {"../evil", 1, "%2E.%2Fevil_1.json"},
+        {".hidden", 1, "%2Ehidden_1.json"},
+        {"caf\xc3\xa9", 1, "caf%C3%A9_1.json"},
+        {std::string("a\0b%", 4), 1, "a%00b%25_1.json"},
+        {"", 1, "_1.json"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = OVBotImportManager::downloadFileName(c.uuid, c.build);
+        EXPECT_EQ(name, c.name) << c.uuid;
+        EXPECT_TRUE(pf::FileManager::isPlainFileName(name)) << c.uuid;
+    }
+}
+
 TEST(BotImportManager, botIdsArePlainFileNames) {
     struct Case {
         std::string id;
