@@ -100,7 +100,8 @@ void OVAPIManager::downloadOrUpdateBot(const std::string& botUuid, std::optional
             }
             // The result is none when there was nothing to download.
             if (const std::optional<Downloaded> downloaded = task.result().value_or(std::nullopt)) {
-                for (const std::string& warning : downloaded->warnings) {
+                for (const std::string& warning :
+                     OVBotImportManager::warningsOf(*downloaded->bot, downloaded->source)) {
                     ov::logUngated(pf::LogLevel::Warning, warning);
                 }
             }
@@ -212,14 +213,12 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
         completion(std::nullopt, ov::localizedError("Invalid url provided!"));
         return;
     }
-    // Read on the main thread: the answer is handled on the HTTP client's thread, where the
-    // library is used for reading files only.
-    std::shared_ptr<const OVBotImportManager> library = OVBotImportManager::shared();
-    const std::filesystem::path directory = library->botsDirectory();
+    // Read on the main thread: the answer is handled on the HTTP client's thread.
+    const std::filesystem::path directory = OVBotImportManager::shared()->botsDirectory();
     pf::HttpRequest request;
     request.url = url;
     pf::URLSession(client).dataTask(
-        std::move(request), [library, directory, botUuid, url, completion = std::move(completion)](
+        std::move(request), [directory, botUuid, url, completion = std::move(completion)](
                                 std::optional<std::string> data, std::optional<pf::HttpResponse> response,
                                 std::optional<pf::Error> error) {
             if (error) {
@@ -230,7 +229,7 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
                 completion(std::nullopt, ov::localizedError(kUnknownError));
                 return;
             }
-            auto checked = checkDownload(*library, directory, botUuid, url, *data);
+            auto checked = checkDownload(directory, botUuid, url, *data);
             if (!checked.ok()) {
                 completion(std::nullopt, checked.error());
                 return;
@@ -247,8 +246,8 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
 }
 
 pf::Result<std::pair<OVAPIManager::Downloaded, std::filesystem::path>> OVAPIManager::checkDownload(
-    const OVBotImportManager& library, const std::filesystem::path& directory, const std::string& botUuid,
-    const std::string& url, const std::string& data) {
+    const std::filesystem::path& directory, const std::string& botUuid, const std::string& url,
+    const std::string& data) {
     auto decoded = OVWMBot::decode(data);
     if (!decoded.ok()) {
         return ov::localizedError(kUnknownError);
@@ -268,12 +267,13 @@ pf::Result<std::pair<OVAPIManager::Downloaded, std::filesystem::path>> OVAPIMana
     }
     const std::filesystem::path path = directory / OVBotImportManager::downloadFileName(botUuid, *bot.build);
     // A library file of that name that reads as another bot stays; a damaged one is replaced.
-    if (pf::FileManager::exists(path)) {
-        if (auto held = library.readBotFile(path); held.ok() && held.value()->uuid != botUuid) {
+    // (Read without the library's reader, which logs: this runs on the HTTP client's thread.)
+    if (auto held = pf::FileManager::readRegularFile(path, OVWMBot::documentLimits().maxBytes); held.ok()) {
+        if (auto other = OVWMBot::decode(held.value()); other.ok() && other.value()->uuid != botUuid) {
             return ov::localizedError(source + " is not stored: the bot library's file " + path.string() +
                                       " holds the bot uuid " +
-                                      pf::quotedExcerpt(held.value()->uuid.value_or("")) + ".");
+                                      pf::quotedExcerpt(other.value()->uuid.value_or("")) + ".");
         }
     }
-    return std::make_pair(Downloaded{botUuid, OVBotImportManager::warningsOf(bot, source)}, path);
+    return std::make_pair(Downloaded{decoded.value(), source}, path);
 }

@@ -32,8 +32,8 @@
 #include "platform/runtime/Result.hpp"
 #include "platform/runtime/Value.hpp"
 
-class OVBotImportManager;
 class OVBotValidatorServices;
+class OVWMBot;
 
 class OVAPIManager {
 public:
@@ -70,10 +70,11 @@ public:
     static pf::Result<std::optional<std::string>> decodeBotAnswer(std::string_view body);
 
 private:
-    // A bot downloaded and written: its uuid and the warnings of its checks.
+    // A bot downloaded and written, and how its warnings name it. The warnings are worked out on
+    // the main thread, where the settings they read live.
     struct Downloaded {
-        std::string uuid;
-        std::vector<std::string> warnings;
+        std::shared_ptr<const OVWMBot> bot;
+        std::string source;
     };
 
     pf::Task<std::vector<pf::Object>> fetchAllAvailableLastestBotsInfo();
@@ -86,8 +87,8 @@ private:
     // The checks of a downloaded document for `botUuid` (on the HTTP client's thread): the bot
     // and where it is written, or why it is refused.
     static pf::Result<std::pair<Downloaded, std::filesystem::path>> checkDownload(
-        const OVBotImportManager& library, const std::filesystem::path& directory, const std::string& botUuid,
-        const std::string& url, const std::string& data);
+        const std::filesystem::path& directory, const std::string& botUuid, const std::string& url,
+        const std::string& data);
     // Sends a bot server request; the outcome arrives on the main loop.
     void send(const OVBotValidatorServices& service, std::function<void(pf::HttpOutcome)> completion);
     std::shared_ptr<pf::HttpClient> client() const;
