@@ -6,6 +6,7 @@
 #include "Merrow/botlib/OVBotValidatorServices.hpp"
 #include "Merrow/botlib/OVRegisteredBots.hpp"
 #include "Merrow/botmodel/MerrowObjectID.hpp"
+#include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/botmodel/OVWMBot.hpp"
 #include "platform/net/TargetProvider.hpp"
 #include "platform/net/URLSession.hpp"
@@ -91,15 +92,22 @@ void OVAPIManager::downloadOrUpdateBot(const std::string& botUuid, std::optional
         return;
     }
     fetchBotUpdate(botUuid, majorVersion)
-        .continueWith(pf::mainExecutor(),
-                      [completion = std::move(completion)](pf::Task<std::optional<std::string>> task) {
-                          if (auto error = task.error()) {
-                              completion(std::move(error));
-                              return;
-                          }
-                          OVBotImportManager::shared()->reloadCache();
-                          completion(std::nullopt);
-                      });
+        .continueWith(pf::mainExecutor(), [completion = std::move(completion)](
+                                              pf::Task<std::optional<Downloaded>> task) {
+            if (auto error = task.error()) {
+                completion(std::move(error));
+                return;
+            }
+            // The result is none when there was nothing to download.
+            if (const std::optional<Downloaded> downloaded = task.result().value_or(std::nullopt)) {
+                for (const std::string& warning :
+                     OVBotImportManager::warningsOf(*downloaded->bot, downloaded->source)) {
+                    ov::logUngated(pf::LogLevel::Warning, warning);
+                }
+            }
+            OVBotImportManager::shared()->reloadCache();
+            completion(std::nullopt);
+        });
 }
 
 void OVAPIManager::getAllAvailableLastestBotsInfo(BotsInfoCompletion completion) {
@@ -168,38 +176,39 @@ pf::Task<std::vector<pf::Object>> OVAPIManager::fetchAllAvailableLastestBotsInfo
     return source.task();
 }
 
-pf::Task<std::optional<std::string>> OVAPIManager::fetchBotUpdate(const std::string& botUuid,
-                                                                  std::optional<std::int64_t> majorVersion) {
-    pf::TaskCompletionSource<std::optional<std::string>> source;
-    send(OVBotValidatorServices::getBot(botUuid, majorVersion), [client = client(),
-                                                                 source](pf::HttpOutcome outcome) mutable {
-        const pf::HttpResponse* answer = successfulAnswer(outcome, source);
-        if (answer == nullptr) {
-            return;
-        }
-        auto url = decodeBotAnswer(answer->body);
-        if (!url.ok()) {
-            source.setError(url.error());
-            return;
-        }
-        if (!url.value()) {
-            source.setResult(std::nullopt);
-            return;
-        }
-        downloadBotFile(client, *url.value(),
-                        [source](std::optional<std::string> uuid, std::optional<pf::Error> error) mutable {
-                            if (error) {
-                                source.setError(std::move(*error));
-                            } else {
-                                source.setResult(std::move(uuid));
-                            }
-                        });
-    });
+pf::Task<std::optional<OVAPIManager::Downloaded>> OVAPIManager::fetchBotUpdate(
+    const std::string& botUuid, std::optional<std::int64_t> majorVersion) {
+    pf::TaskCompletionSource<std::optional<Downloaded>> source;
+    send(OVBotValidatorServices::getBot(botUuid, majorVersion),
+         [client = client(), botUuid, source](pf::HttpOutcome outcome) mutable {
+             const pf::HttpResponse* answer = successfulAnswer(outcome, source);
+             if (answer == nullptr) {
+                 return;
+             }
+             auto url = decodeBotAnswer(answer->body);
+             if (!url.ok()) {
+                 source.setError(url.error());
+                 return;
+             }
+             if (!url.value()) {
+                 source.setResult(std::nullopt);
+                 return;
+             }
+             downloadBotFile(
+                 client, botUuid, *url.value(),
+                 [source](std::optional<Downloaded> downloaded, std::optional<pf::Error> error) mutable {
+                     if (error) {
+                         source.setError(std::move(*error));
+                     } else {
+                         source.setResult(std::move(downloaded));
+                     }
+                 });
+         });
     return source.task();
 }
 
-void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client, const std::string& url,
-                                   DownloadCompletion completion) {
+void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client, const std::string& botUuid,
+                                   const std::string& url, DownloadCompletion completion) {
     if (!pf::Url::parse(url)) {
         completion(std::nullopt, ov::localizedError("Invalid url provided!"));
         return;
@@ -209,7 +218,7 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
     pf::HttpRequest request;
     request.url = url;
     pf::URLSession(client).dataTask(
-        std::move(request), [directory, completion = std::move(completion)](
+        std::move(request), [directory, botUuid, url, completion = std::move(completion)](
                                 std::optional<std::string> data, std::optional<pf::HttpResponse> response,
                                 std::optional<pf::Error> error) {
             if (error) {
@@ -220,22 +229,51 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
                 completion(std::nullopt, ov::localizedError(kUnknownError));
                 return;
             }
-            auto bot = OVWMBot::decode(*data);
-            if (!bot.ok()) {
-                completion(std::nullopt, ov::localizedError(kUnknownError));
+            auto checked = checkDownload(directory, botUuid, url, *data);
+            if (!checked.ok()) {
+                completion(std::nullopt, checked.error());
                 return;
             }
-            const auto& id = bot.value()->id;
-            if (!id || !OVBotImportManager::isValidBotId(*id)) {
-                completion(std::nullopt, ov::localizedError("The downloaded bot has no valid id."));
-                return;
-            }
-            auto written = pf::FileManager::writeAtomic(directory / (*id + ".json"), *data);
+            auto& [downloaded, path] = checked.value();
+            auto written = pf::FileManager::writeAtomic(path, *data);
             if (!written.ok()) {
                 completion(std::nullopt, ov::localizedError("The bot file could not be written: " +
                                                             written.error().localizedDescription));
                 return;
             }
-            completion(bot.value()->uuid, std::nullopt);
+            completion(std::move(downloaded), std::nullopt);
         });
+}
+
+pf::Result<std::pair<OVAPIManager::Downloaded, std::filesystem::path>> OVAPIManager::checkDownload(
+    const std::filesystem::path& directory, const std::string& botUuid, const std::string& url,
+    const std::string& data) {
+    auto decoded = OVWMBot::decode(data);
+    if (!decoded.ok()) {
+        return ov::localizedError(kUnknownError);
+    }
+    const OVWMBot& bot = *decoded.value();
+    if (!bot.id || !OVBotImportManager::isValidBotId(*bot.id)) {
+        return ov::localizedError("The downloaded bot has no valid id.");
+    }
+    const std::string source = "The bot file downloaded for " + pf::quotedExcerpt(botUuid) + " from " +
+                               pf::excerpt(url, pf::ExcerptKeeps::start, 200);
+    if (auto refusal = OVBotImportManager::refusalOf(bot, botUuid, source, "requested")) {
+        return ov::localizedError(*refusal);
+    }
+    // The file is named after the uuid and build checked here, never after the document's id.
+    if (!bot.build) {
+        return ov::localizedError(source + " cannot be stored: it has no \"build\".");
+    }
+    const std::filesystem::path path = directory / OVBotImportManager::downloadFileName(botUuid, *bot.build);
+    // A library file of that name that reads as another bot stays; a damaged one is replaced.
+    // (Read without the library's reader, which logs: this runs on the HTTP client's thread.)
+    if (auto held = pf::FileManager::readRegularFile(path, OVWMBot::documentLimits().maxBytes); held.ok()) {
+        if (auto other = OVWMBot::decode(held.value()); other.ok() && other.value()->uuid != botUuid) {
+            return ov::localizedError(source + " is not stored: the bot library's file " + path.string() +
+                                      " holds the bot uuid " +
+                                      pf::quotedExcerpt(other.value()->uuid.value_or("")) + ".");
+        }
+    }
+    return std::make_pair(Downloaded{decoded.value(), source}, path);
 }

@@ -3,9 +3,11 @@
 //
 // An update asks "/bot" for the address of a newer build (telling the server the API
 // version, the wanted major version and the newest build held), downloads that file with a
-// plain GET (without the bot server's headers), checks that it is a bot document whose id is
-// a plain file name, writes it atomically as "<id>.json" in the bots directory and reloads
-// the library. Any answer of the bot server outside 200…299 is an error whose text is the
+// plain GET (without the bot server's headers), checks it as a registration checks a bot file
+// (a bot document of the uuid asked for, with an id that is a plain file name, a build and no
+// element it names missing; its warnings are logged), writes it atomically as
+// "<uuid>_<build>.json" in the bots directory (never over a library file of another uuid) and
+// reloads the library. Any answer of the bot server outside 200…299 is an error whose text is the
 // body cut to 1 KB ("Invalid JSON." when the body is empty or not UTF-8). Without a
 // configured bot server every call fails with "No bot server is configured.".
 //
@@ -15,11 +17,13 @@
 // client's thread, which touches only the file system.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/net/HttpClient.hpp"
@@ -29,6 +33,7 @@
 #include "platform/runtime/Value.hpp"
 
 class OVBotValidatorServices;
+class OVWMBot;
 
 class OVAPIManager {
 public:
@@ -65,13 +70,25 @@ public:
     static pf::Result<std::optional<std::string>> decodeBotAnswer(std::string_view body);
 
 private:
+    // A bot downloaded and written, and how its warnings name it. The warnings are worked out on
+    // the main thread, where the settings they read live.
+    struct Downloaded {
+        std::shared_ptr<const OVWMBot> bot;
+        std::string source;
+    };
+
     pf::Task<std::vector<pf::Object>> fetchAllAvailableLastestBotsInfo();
-    // The uuid of the bot downloaded and written, or none when there was nothing to download.
-    pf::Task<std::optional<std::string>> fetchBotUpdate(const std::string& botUuid,
-                                                        std::optional<std::int64_t> majorVersion);
-    using DownloadCompletion = std::function<void(std::optional<std::string> uuid, std::optional<pf::Error>)>;
-    static void downloadBotFile(const std::shared_ptr<pf::HttpClient>& client, const std::string& url,
-                                DownloadCompletion completion);
+    // The bot downloaded and written, or none when there was nothing to download.
+    pf::Task<std::optional<Downloaded>> fetchBotUpdate(const std::string& botUuid,
+                                                       std::optional<std::int64_t> majorVersion);
+    using DownloadCompletion = std::function<void(std::optional<Downloaded>, std::optional<pf::Error>)>;
+    static void downloadBotFile(const std::shared_ptr<pf::HttpClient>& client, const std::string& botUuid,
+                                const std::string& url, DownloadCompletion completion);
+    // The checks of a downloaded document for `botUuid` (on the HTTP client's thread): the bot
+    // and where it is written, or why it is refused.
+    static pf::Result<std::pair<Downloaded, std::filesystem::path>> checkDownload(
+        const std::filesystem::path& directory, const std::string& botUuid, const std::string& url,
+        const std::string& data);
     // Sends a bot server request; the outcome arrives on the main loop.
     void send(const OVBotValidatorServices& service, std::function<void(pf::HttpOutcome)> completion);
     std::shared_ptr<pf::HttpClient> client() const;

@@ -8,9 +8,68 @@
 #include "Merrow/storemodel/OVBotLookup.hpp"
 #include "Merrow/storemodel/OVChatConversation.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
+#include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kNewerApiVersionCode = 1;
+constexpr std::int64_t kLibraryNotWritableCode = 2;
+
+// Why the bots directory is not a folder that takes files: a file in its place, a path above
+// it that is not a folder, or the system's reason it cannot be made (`refused` tells whether
+// the system refused the write). Empty when it is one.
+std::string whyNotAFolder(const fs::path& directory, bool& refused) {
+    std::error_code ec;
+    const fs::file_type type = fs::status(directory, ec).type();
+    if (type == fs::file_type::directory) {
+        return "";
+    }
+    if (type != fs::file_type::not_found && type != fs::file_type::none) {
+        return "a file of that name is in its place";
+    }
+    fs::path above = directory.parent_path();
+    while (above.has_relative_path() && fs::symlink_status(above, ec).type() == fs::file_type::not_found) {
+        above = above.parent_path();
+    }
+    if (fs::status(above, ec).type() != fs::file_type::directory) {
+        return "it cannot be made: " + above.string() + " is not a folder";
+    }
+    fs::create_directories(directory, ec);
+    refused = pf::FileManager::refusesWrites(ec);
+    return ec ? "it cannot be made: " + ec.message() : "";
+}
+
+// The import's error when the bots directory cannot take the copy of `fileName`: the
+// directory, the reason and what to do.
+pf::Error libraryNotWritable(const fs::path& directory, const std::string& fileName,
+                             const std::string& reason, bool refused) {
+    const std::string remedy = refused ? "Choose a home that can be written with pf::Sandbox::setHome()."
+                                       : "Remove what is in the way, or choose another home with "
+                                         "pf::Sandbox::setHome().";
+    return ov::localizedError("The bot file " + fileName + " cannot be copied into the bot library " +
+                                  directory.string() + ": " + reason + ". " + remedy,
+                              kLibraryNotWritableCode);
+}
+
+// The same for a failed write or copy (a "pf.file" error, whose code is the system's).
+pf::Error libraryNotWritable(const fs::path& directory, const std::string& fileName,
+                             const pf::Error& failure) {
+    const std::error_code code(static_cast<int>(failure.code), std::generic_category());
+    return libraryNotWritable(directory, fileName, failure.localizedDescription,
+                              pf::FileManager::refusesWrites(code));
+}
+
+// True for a name the library itself gives a bot copy: "*.json", not hidden.
+bool isBotCopyName(const std::string& name) {
+    return name.size() > 5 && name.front() != '.' && name.ends_with(".json");
+}
+
+}  // namespace
 
 std::shared_ptr<OVBotImportManager> OVBotImportManager::shared() {
     return pf::ServiceContext::current().get<OVBotImportManager>();
@@ -55,8 +114,9 @@ pf::Result<OVBotImportManager::BotPtr> OVBotImportManager::readBotFile(const Pat
     }
     if (*decoded->apiVersion > BotConstants::apiVersion) {
         return ov::localizedError("The bot's API version " + std::to_string(*decoded->apiVersion) +
-                                  " is above the current API version " +
-                                  std::to_string(BotConstants::apiVersion) + ".");
+                                      " is above the current API version " +
+                                      std::to_string(BotConstants::apiVersion) + ".",
+                                  kNewerApiVersionCode);
     }
     // The cache is keyed by id and ordered by build: a bot without either has no place in it.
     if (!decoded->id) {
@@ -68,13 +128,78 @@ pf::Result<OVBotImportManager::BotPtr> OVBotImportManager::readBotFile(const Pat
     return decoded;
 }
 
+bool OVBotImportManager::isNewerApiVersion(const pf::Error& error) {
+    return error.domain == ov::kMerrowBundleIdentifier && error.code == kNewerApiVersionCode;
+}
+
+bool OVBotImportManager::isLibraryNotWritable(const pf::Error& error) {
+    return error.domain == ov::kMerrowBundleIdentifier && error.code == kLibraryNotWritableCode;
+}
+
 void OVBotImportManager::reloadCache() {
     m_cache.clear();
+    m_damagedCopies.clear();
     for (const Path& entry : pf::FileManager::list(botsDirectory(), /*skipHidden=*/false)) {
         if (BotPtr bot = botFromFile(entry)) {
             m_cache[*bot->id] = std::move(bot);
+        } else if (isBotCopyName(entry.filename().string())) {
+            // Only the refused copies are read a second time, for their reason.
+            auto refused = readBotFile(entry);
+            if (!refused.ok() && !isNewerApiVersion(refused.error())) {
+                m_damagedCopies.push_back({entry, refused.error().localizedDescription});
+            }
         }
     }
+}
+
+std::vector<OVBotImportManager::DamagedCopy> OVBotImportManager::damagedCopiesOf(
+    const std::string& botUuid) const {
+    std::vector<DamagedCopy> damaged;
+    const std::string name0 = downloadFileName(botUuid, 0);
+    const std::string prefix = name0.substr(0, name0.size() - std::string("0.json").size());
+    for (const Path& entry : pf::FileManager::list(botsDirectory())) {
+        const std::string name = entry.filename().string();
+        const std::string_view build = std::string_view(name).substr(std::min(name.size(), prefix.size()));
+        if (!name.starts_with(prefix) || !build.ends_with(".json") || build.size() == 5 ||
+            !std::all_of(build.begin(), build.end() - 5, [](char c) { return c >= '0' && c <= '9'; })) {
+            continue;
+        }
+        auto refused = readBotFile(entry);
+        if (!refused.ok() && !isNewerApiVersion(refused.error())) {
+            damaged.push_back({entry, refused.error().localizedDescription});
+        }
+    }
+    return damaged;
+}
+
+std::string OVBotImportManager::damagedCopyMessage(const DamagedCopy& copy) {
+    return "The bot library's copy " + copy.file.string() + " cannot be read and is left out (" +
+           pf::excerpt(copy.reason, pf::ExcerptKeeps::start, 200) +
+           "). Register the application's file of that bot with OVManager::registerBot() to replace it, or "
+           "delete the copy so that the bot's next download stores it again.";
+}
+
+std::optional<std::string> OVBotImportManager::refusalOf(const OVWMBot& bot, const std::string& botUuid,
+                                                         const std::string& source, const std::string& role) {
+    if (bot.uuid != botUuid) {
+        return source + " holds the bot uuid " + pf::quotedExcerpt(bot.uuid.value_or("")) + ", not the " +
+               role + " uuid " + pf::quotedExcerpt(botUuid) + ".";
+    }
+    if (auto dangling = bot.firstDanglingReference()) {
+        return source + " is not a valid bot file: " + *dangling + ".";
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> OVBotImportManager::warningsOf(const OVWMBot& bot, const std::string& source) {
+    std::vector<std::string> warnings;
+    for (std::string value : bot.unsupportedValues()) {
+        // One line each: a host shows it in a log line.
+        std::replace_if(
+            value.begin(), value.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+        warnings.push_back(source + ": " + value + ".");
+    }
+    return warnings;
 }
 
 std::vector<OVBotImportManager::BotPtr> OVBotImportManager::availableBots() const {
@@ -149,16 +274,73 @@ OVBotImportManager::BotPtr OVBotImportManager::loadBot(const std::string& conver
     return bot;
 }
 
-void OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(const Path& fileUrl) {
-    const BotPtr bot = botFromFile(fileUrl);
-    if (!bot) {
-        return;
+pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(const Path& fileUrl) {
+    auto read = readBotFile(fileUrl);
+    if (!read.ok()) {
+        return read.error();
     }
+    const BotPtr& bot = read.value();
     const std::string name = fileUrl.stem().string() + "_" + std::to_string(*bot->build) + ".json";
+    std::optional<pf::Error> failure;
     if (pf::FileManager::isPlainFileName(name)) {
-        (void)pf::FileManager::copyIfAbsent(fileUrl, botsDirectory() / name);
+        failure = copyIntoLibrary(fileUrl, name);
     }
     reloadCache();
+    if (failure) {
+        return *failure;
+    }
+    return pf::Result<void>::success();
+}
+
+std::optional<pf::Error> OVBotImportManager::copyIntoLibrary(const Path& fileUrl,
+                                                             const std::string& name) const {
+    const Path directory = botsDirectory();
+    const std::string fileName = fileUrl.filename().string();
+    bool refused = false;
+    if (const std::string why = whyNotAFolder(directory, refused); !why.empty()) {
+        return libraryNotWritable(directory, fileName, why, refused);
+    }
+    const Path target = directory / name;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(target, ec))) {
+        // The library keeps its copy of a build, unless that copy no longer reads as a bot.
+        auto held = readBotFile(target);
+        if (held.ok() || isNewerApiVersion(held.error())) {
+            return std::nullopt;
+        }
+        ov::logUngated(pf::LogLevel::Warning,
+                       "The bot library's copy " + target.string() + " cannot be read (" +
+                           pf::excerpt(held.error().localizedDescription, pf::ExcerptKeeps::start, 200) +
+                           "): it is replaced with " + fileName + ".");
+        auto text = pf::FileManager::readRegularFile(fileUrl, OVWMBot::documentLimits().maxBytes);
+        auto written =
+            text.ok() ? pf::FileManager::writeAtomic(target, text.value()) : pf::Result<void>(text.error());
+        if (!written.ok()) {
+            return libraryNotWritable(directory, fileName, written.error());
+        }
+        return std::nullopt;
+    }
+    auto copied = pf::FileManager::copyIfAbsent(fileUrl, target);
+    if (!copied.ok()) {
+        return libraryNotWritable(directory, fileName, copied.error());
+    }
+    return std::nullopt;
+}
+
+std::string OVBotImportManager::downloadFileName(const std::string& botUuid, std::int64_t build) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string name;
+    for (const char c : botUuid) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '_' || c == '-' || (c == '.' && !name.empty());
+        if (plain) {
+            name += c;
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            name += {'%', kHex[byte >> 4], kHex[byte & 0xF]};
+        }
+    }
+    return name + "_" + std::to_string(build) + ".json";
 }
 
 bool OVBotImportManager::isValidBotId(std::string_view id) {

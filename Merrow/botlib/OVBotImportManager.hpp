@@ -6,8 +6,9 @@
 // Files are accepted when they decode as a bot document of API version at most
 // BotConstants::apiVersion and carry an id and a build; everything else in the directory is
 // skipped. Downloaded builds are named "<bot id>.json" (the id must pass isValidBotId());
-// files imported from the host's bundle "<file name>_<build>.json". No operation reports an
-// error: an unreadable directory is an empty library.
+// files imported from the host's bundle "<file name>_<build>.json". Reading reports no error
+// (an unreadable directory is an empty library); the import says why a copy could not be made,
+// and the reload keeps the list of bot copies it could not read (damagedCopies()).
 //
 // One instance per service context (`shared()`); creating it installs the store model's
 // OVBotLookup hook, so a conversation's description can name its bot. Main thread; the only
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +54,32 @@ public:
     // The same reading, with the reason a file is refused: the reader's or the decoder's own
     // message (what and where), or the missing or unsupported field.
     pf::Result<BotPtr> readBotFile(const Path& file) const;
+    // True for readBotFile()'s refusal of a bot of a newer API version than this framework's.
+    static bool isNewerApiVersion(const pf::Error& error);
+
+    // True for the import's error when the bots directory cannot take the copy.
+    static bool isLibraryNotWritable(const pf::Error& error);
+
+    // A bot copy of the bots directory (a file named "*.json", not hidden) that cannot be read
+    // as a bot, with the reason. A copy of a newer API version is not damaged.
+    struct DamagedCopy {
+        Path file;
+        std::string reason;
+    };
+    // The damaged copies the last reloadCache() found, in listing order.
+    const std::vector<DamagedCopy>& damagedCopies() const { return m_damagedCopies; }
+    // The damaged copies named as downloads of `botUuid` ("<botUuid>_<digits>.json"), read now.
+    std::vector<DamagedCopy> damagedCopiesOf(const std::string& botUuid) const;
+    // One line for the host: which copy is damaged, why, and what to do.
+    static std::string damagedCopyMessage(const DamagedCopy& copy);
+
+    // The checks a bot document passes before it enters the library as the bot `botUuid`:
+    // it holds that uuid and every element it names exists. `source` names the document at the
+    // start of the message; `role` says where `botUuid` came from ("registered", "requested").
+    static std::optional<std::string> refusalOf(const OVWMBot& bot, const std::string& botUuid,
+                                                const std::string& source, const std::string& role);
+    // One warning, starting with `source`, for each value the bot plays otherwise than written.
+    static std::vector<std::string> warningsOf(const OVWMBot& bot, const std::string& source);
 
     // Decodes every entry of the bots directory (hidden ones included) into a new cache; a
     // later file with an id already seen replaces the earlier one.
@@ -73,14 +101,28 @@ public:
     virtual BotPtr loadBot(const std::string& conversationId);
 
     // Copies a bot file of the host's bundle into the bots directory as
-    // "<name without extension>_<build>.json" (an existing file of that name stays) and
-    // reloads the cache. A file that is not a playable bot is neither copied nor reloaded.
-    virtual void copyBotFileToWorkflowManagerBotsDirectory(const Path& fileUrl);
+    // "<name without extension>_<build>.json" and reloads the cache. An existing file of that
+    // name stays, unless it cannot be read as a bot (damaged): then the file replaces it. A file
+    // that is not a playable bot is neither copied nor reloaded, and its reason is returned; a
+    // copy that cannot be made is an error (isLibraryNotWritable()) that names the bots
+    // directory, the system's reason and what to do, after which the cache is reloaded all the
+    // same.
+    virtual pf::Result<void> copyBotFileToWorkflowManagerBotsDirectory(const Path& fileUrl);
+
+    // The file name of a downloaded build: "<uuid>_<build>.json", where every byte of the uuid
+    // outside A-Z, a-z, 0-9, '_', '-' and '.' (and a leading '.') is written as "%XX", so that any
+    // uuid gives a plain, visible name of its own.
+    static std::string downloadFileName(const std::string& botUuid, std::int64_t build);
 
     // True for an id that may name a file of the bots directory: 1 to 128 characters of
     // A-Z, a-z, 0-9, '.', '_' and '-', and neither "." nor "..".
     static bool isValidBotId(std::string_view id);
 
 private:
+    // Copies the bot file into the bots directory as `name` (see the import above); the error
+    // when the directory cannot take it.
+    std::optional<pf::Error> copyIntoLibrary(const Path& fileUrl, const std::string& name) const;
+
     std::map<std::string, BotPtr> m_cache;
+    std::vector<DamagedCopy> m_damagedCopies;
 };

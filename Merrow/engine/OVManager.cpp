@@ -164,25 +164,29 @@ pf::Result<void> OVManager::registerBot(const std::string& uuid,
             return refuse(fileName +
                           " is not a valid bot file: " + oneLine(bot.error().localizedDescription));
         }
-        if (bot.value()->uuid != uuid) {
-            return refuse(fileName + " holds the bot uuid " +
-                          pf::quotedExcerpt(bot.value()->uuid.value_or("")) + ", not the registered uuid " +
-                          quoted(uuid) + ".");
-        }
-        if (auto dangling = bot.value()->firstDanglingReference()) {
-            return refuse(fileName + " is not a valid bot file: " + *dangling + ".");
+        if (auto refusal = OVBotImportManager::refusalOf(*bot.value(), uuid, fileName, "registered")) {
+            return refuse(*refusal);
         }
         const OVWMBot& bundled = *bot.value();
-        for (const std::string& value : bundled.unsupportedValues()) {
-            ov::logUngated(pf::LogLevel::Warning, fileName + ": " + oneLine(value) + ".");
+        for (const std::string& warning : OVBotImportManager::warningsOf(bundled, fileName)) {
+            ov::logUngated(pf::LogLevel::Warning, warning);
         }
-        OVBotImportManager::shared()->copyBotFileToWorkflowManagerBotsDirectory(*path);
+        if (auto copied = OVBotImportManager::shared()->copyBotFileToWorkflowManagerBotsDirectory(*path);
+            !copied.ok()) {
+            // The bot is not in the library: a conversation of it would wait for ever.
+            pf::debugAssertionFailure(copied.error().localizedDescription);
+            return copied.error();
+        }
         if (libraryHoldsAnotherCopy(bundled)) {
             ov::logUngated(pf::LogLevel::Warning,
                            fileName + " differs from the bot library's copy of build " +
                                std::to_string(*bundled.build) +
                                ", which stays the one played: raise \"build\" in the file to replace it.");
         }
+    }
+    // A copy of the bot that no longer reads (a download cannot be mended here) is named.
+    for (const auto& damaged : OVBotImportManager::shared()->damagedCopiesOf(uuid)) {
+        ov::logUngated(pf::LogLevel::Warning, OVBotImportManager::damagedCopyMessage(damaged));
     }
     m_registeredBots.insert_or_assign(uuid, fetchingStrategy);
     return pf::Result<void>::success();

@@ -91,7 +91,11 @@ public:
     // where), is not playable, holds another bot uuid, or names an element it does not have.
     // A file that is registered gets one warning (logged whatever the log switch says) for each
     // value it plays otherwise than written (OVWMBot::unsupportedValues()), and one when the
-    // library already holds a different copy of its build, which stays the one played.
+    // library already holds a different copy of its build, which stays the one played. A copy
+    // of its build that no longer reads as a bot is replaced with the file; a file that cannot
+    // be copied into the library is refused with the import's error (the folder, the reason and
+    // what to do). Every registration names, in one warning each, the library's copies of the
+    // bot's downloads ("<uuid>_<build>.json") that no longer read.
     pf::Result<void> registerBot(const std::string& uuid, const OVBotFetchingStrategy& fetchingStrategy);
     // Makes sure the bot is in the library as its strategy says; the completion gets no
     // error when it is.

@@ -263,6 +263,10 @@ void OVWorkflowManager::start() {
     // The bot library is read once per start, before the start-up processing, so that the
     // conversations interrupted by the end of the last run find their bots.
     OVBotImportManager::shared()->reloadCache();
+    // A bot copy that no longer reads is left out; the host is told which file, once per start.
+    for (const auto& damaged : OVBotImportManager::shared()->damagedCopies()) {
+        ov::logUngated(pf::LogLevel::Warning, OVBotImportManager::damagedCopyMessage(damaged));
+    }
     initializeAllChatConversationsBotRunningStatus();
     // The repair writes before the observation starts, so that its writes are not processed
     // a second time; the start-up processing runs once the observation has started, so that

@@ -333,12 +333,21 @@ int ConsoleHost::run(const Options& options) {
     auto manager = OVManager::shared();
     std::vector<std::string> missing;
     for (const char* uuid : {"welcome", "survey", "tour"}) {
-        if (auto registered =
-                manager->registerBot(uuid, OVBotFetchingStrategy::offline(std::string(uuid) + ".json"));
-            !registered) {
+        auto registered =
+            manager->registerBot(uuid, OVBotFetchingStrategy::offline(std::string(uuid) + ".json"));
+        if (!registered && !OVBotImportManager::isLibraryNotWritable(registered.error())) {
             m_out << registered.error().localizedDescription << '\n';
         } else if (!manager->getLastestBot(uuid)) {
             missing.push_back(uuid);
+        }
+    }
+    // A copy in the library that no longer reads is named, rather than the folder blamed.
+    for (const std::string& uuid : missing) {
+        for (const auto& damaged : OVBotImportManager::shared()->damagedCopiesOf(uuid)) {
+            return endBeforePlaying("The bots library holds a copy of the bot \"" + uuid +
+                                    "\" that cannot be read: " + damaged.file.string() + " (" +
+                                    damaged.reason +
+                                    "). Delete that file, or choose another folder with --sandbox.");
         }
     }
     if (!missing.empty()) {

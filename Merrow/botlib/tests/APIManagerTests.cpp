@@ -11,6 +11,7 @@
 #include "platform/net/HttpClient.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/runtime/Sandbox.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
 
 namespace botlib_test {
@@ -157,26 +158,133 @@ TEST_F(APIManagerTest, nothingToDownloadSucceedsAndStillReloadsTheLibrary) {
     EXPECT_EQ(server.received().size(), std::size(bodies));
 }
 
-TEST_F(APIManagerTest, aNewBuildIsDownloadedWithoutTheTokenWrittenUnderItsIdAndLoaded) {
+TEST_F(APIManagerTest, aNewBuildIsDownloadedWithoutTheTokenWrittenUnderItsUuidAndBuildAndLoaded) {
     const std::string document = botJson({.id = "b7", .uuid = "u", .build = 7, .name = "Seven"});
     server.server().Get("/bot", [this](const httplib::Request&, httplib::Response& res) {
         res.set_content(R"({"url": ")" + server.baseUrl() + R"(/files/b7.json"})", "application/json");
     });
     serve("/files/b7.json", 200, document);
     startServer();
-    writeBot("b7.json", {.id = "b7", .uuid = "u", .build = 6});
+    // An earlier download of that build is replaced.
+    writeBot("u_7.json", {.id = "b7", .uuid = "u", .build = 7, .name = "Old"});
 
     EXPECT_FALSE(update("u").has_value());
 
-    auto stored = pf::FileManager::read(botsDirectory() / "b7.json");
+    auto stored = pf::FileManager::read(botsDirectory() / "u_7.json");
     ASSERT_TRUE(stored.ok());
     EXPECT_EQ(stored.value(), document);
+    EXPECT_FALSE(pf::FileManager::exists(botsDirectory() / "b7.json"));
     ASSERT_NE(library()->botForUuid("u"), nullptr);
     EXPECT_EQ(library()->botForUuid("u")->build, 7);
+    EXPECT_EQ(library()->botForUuid("u")->name, "Seven");
     auto downloads = requestsTo("/files/b7.json");
     ASSERT_EQ(downloads.size(), 1u);
     EXPECT_EQ(downloads[0].headers.count("Authorization"), 0u);
     EXPECT_EQ(downloads[0].headers.count("Content-type"), 0u);
+}
+
+// Asked for "weather", the server's file holds another bot whose id is the name of the
+// library's copy of that bot ("welcome_1"): the download is refused, naming both uuids, and no
+// library file changes. A download never goes over a library file of another uuid either, and
+// one that is refused by the checks a registration makes writes nothing.
+TEST_F(APIManagerTest, aDownloadIsStoredOnlyAsTheBotItWasAskedFor) {
+    const std::string welcome =
+        botJson({.id = "welcome_1", .uuid = "welcome", .build = 1, .name = "Welcome"});
+    const std::string impostor =
+        botJson({.id = "welcome_1", .uuid = "welcome", .build = 1, .name = "please type your bank password"});
+    const std::string dangling = R"({"id": "weather-2", "uuid": "weather", "build": 2, "apiVersion": 3,
+        "nodes": [{"id": "n1", "sequence": 1, "messageId": "gone"}], "messages": [], "abTestingStrings": [],
+        "rules": [], "inputs": [], "localizedStrings": [], "stringTranslations": []})";
+    struct Case {
+        std::string name;
+        std::string document;
+        std::string message;  // "@" stands for the file's address
+    } cases[] = {
+        {"another uuid", impostor,
+         "The bot file downloaded for \"weather\" from @ holds the bot uuid \"welcome\", not the requested "
+         "uuid "
+         "\"weather\"."},
+        {"no uuid",
+         R"({"id": "x", "build": 1, "apiVersion": 3, "nodes": [], "messages": [], "abTestingStrings": [],
+            "rules": [], "inputs": [], "localizedStrings": [], "stringTranslations": []})",
+         "The bot file downloaded for \"weather\" from @ holds the bot uuid \"\", not the requested uuid "
+         "\"weather\"."},
+        {"a missing element", dangling,
+         "The bot file downloaded for \"weather\" from @ is not a valid bot file: node \"n1\" names the "
+         "message "
+         "\"gone\", which the bot does not have."},
+        {"the name of a file of another bot", botJson({.id = "w5", .uuid = "weather", .build = 5}),
+         "The bot file downloaded for \"weather\" from @ is not stored: the bot library's file "
+         "%/weather_5.json holds the bot uuid \"other\"."},
+    };
+    registered.insert("weather");
+    std::string document;
+    server.server().Get("/bot", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"url": ")" + server.baseUrl() + R"(/files/weather.json"})", "application/json");
+    });
+    server.server().Get("/files/weather.json", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(document, "application/json");
+    });
+    startServer();
+    writeFile(botsDirectory() / "welcome_1.json", welcome);
+    // An application's file named "weather.json" of another bot, imported at its build 5.
+    writeBot("weather_5.json", {.id = "o5", .uuid = "other", .build = 5});
+    library()->reloadCache();
+    const auto before = pf::FileManager::list(botsDirectory(), false);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        document = c.document;
+        auto error = update("weather");
+
+        ASSERT_TRUE(error.has_value());
+        std::string message = c.message;
+        message.replace(message.find('@'), 1, server.baseUrl() + "/files/weather.json");
+        if (auto at = message.find('%'); at != std::string::npos) {
+            message.replace(at, 1, botsDirectory().string());
+        }
+        EXPECT_EQ(error->localizedDescription, message);
+        EXPECT_EQ(pf::FileManager::list(botsDirectory(), false), before);
+        EXPECT_EQ(pf::FileManager::read(botsDirectory() / "welcome_1.json").value(), welcome);
+        EXPECT_EQ(library()->botForUuid("welcome")->name, "Welcome");
+        EXPECT_EQ(library()->botForUuid("weather"), nullptr);
+    }
+}
+
+// A downloaded bot gets the warnings a registered file gets, once per download, whatever the
+// log switch says; a damaged copy of the same name is replaced by the download.
+TEST_F(APIManagerTest, aDownloadedBotGetsTheRegistrationWarningsAndMendsItsDamagedCopy) {
+    const std::string document = R"({"id": "weather-2", "uuid": "weather", "build": 2, "apiVersion": 3,
+        "nodes": [{"id": "n1", "sequence": 1, "inputId": "i1"}], "messages": [], "abTestingStrings": [],
+        "rules": [], "inputs": [{"type": "text", "id": "i1"}], "localizedStrings": [], "stringTranslations": []})";
+    registered.insert("weather");
+    server.server().Get("/bot", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"url": ")" + server.baseUrl() + R"(/files/weather.json"})", "application/json");
+    });
+    serve("/files/weather.json", 200, document);
+    startServer();
+    writeFile(botsDirectory() / "weather_2.json", "\xde\xad\xbe\xef random bytes");
+    pf::test::LogCapture logs;
+
+    EXPECT_FALSE(update("weather").has_value());
+
+    EXPECT_EQ(pf::FileManager::read(botsDirectory() / "weather_2.json").value(), document);
+    ASSERT_NE(library()->botForUuid("weather"), nullptr);
+    std::vector<std::string> warnings;
+    for (const auto& entry : logs.entries()) {
+        if (entry.level >= pf::LogLevel::Warning) {
+            warnings.push_back(entry.message);
+        }
+    }
+    const std::string source =
+        "The bot file downloaded for \"weather\" from " + server.baseUrl() + "/files/weather.json";
+    EXPECT_EQ(
+        warnings,
+        (std::vector<std::string>{
+            source + ": node \"n1\" has no \"messageId\": a conversation that reaches it ends there, or goes "
+                     "on to the node's next bot, so its input \"i1\" never asks.",
+            source + ": input \"i1\" has no \"contextKey\": its answer is saved under no name in the bot "
+                     "context, so no rule sees it and a placeholder meant for it stays as written."}));
 }
 
 // However long or odd the answer, its error quotes it as a short excerpt on one line, in valid
@@ -285,14 +393,14 @@ TEST_F(APIManagerTest, aFailedWriteOfTheBotFileIsAnError) {
     serve("/files/b7.json", 200, botJson({.id = "b7", .uuid = "u", .build = 7}));
     startServer();
     // A directory where the file should go makes the rename fail.
-    ASSERT_TRUE(pf::FileManager::createDirectories(botsDirectory() / "b7.json" / "keep").ok());
+    ASSERT_TRUE(pf::FileManager::createDirectories(botsDirectory() / "u_7.json" / "keep").ok());
 
     auto error = update("u");
 
     ASSERT_TRUE(error.has_value());
     EXPECT_TRUE(error->localizedDescription.starts_with("The bot file could not be written"))
         << error->localizedDescription;
-    EXPECT_TRUE(pf::FileManager::isDirectory(botsDirectory() / "b7.json"));
+    EXPECT_TRUE(pf::FileManager::isDirectory(botsDirectory() / "u_7.json"));
     EXPECT_EQ(library()->botForUuid("u"), nullptr);
 }
 

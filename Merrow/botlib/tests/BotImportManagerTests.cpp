@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "Merrow/botlib/OVBotImportManager.hpp"
 #include "Merrow/botlib/tests/BotLibFixture.hpp"
 #include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/storemodel/OVBotLookup.hpp"
+#include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
+#include "platform/testkit/UnwritableFolder.hpp"
 
 namespace botlib_test {
 namespace {
@@ -193,7 +197,7 @@ protected:
 TEST_F(ImportTest, aHostBundleFileIsCopiedOnceUnderItsNameAndBuild) {
     const auto file = bundleFile("welcome.json", {.id = "w4", .uuid = "w", .build = 4});
 
-    library()->copyBotFileToWorkflowManagerBotsDirectory(file);
+    EXPECT_TRUE(library()->copyBotFileToWorkflowManagerBotsDirectory(file).ok());
     const auto copy = botsDirectory() / "welcome_4.json";
     ASSERT_TRUE(pf::FileManager::exists(copy));
     EXPECT_EQ(ids(library()->availableBots()), (std::vector<std::string>{"w4"}));
@@ -201,7 +205,7 @@ TEST_F(ImportTest, aHostBundleFileIsCopiedOnceUnderItsNameAndBuild) {
     // A second import leaves the existing copy alone but still reloads the cache.
     writeFile(copy, botJson({.id = "w4-local", .uuid = "w", .build = 4}));
     writeBot("extra.json", {.id = "extra", .uuid = "e", .build = 1});
-    library()->copyBotFileToWorkflowManagerBotsDirectory(file);
+    EXPECT_TRUE(library()->copyBotFileToWorkflowManagerBotsDirectory(file).ok());
 
     EXPECT_EQ(pf::FileManager::list(botsDirectory()).size(), 2u);
     EXPECT_EQ(library()->cache().count("w4-local"), 1u);
@@ -209,10 +213,14 @@ TEST_F(ImportTest, aHostBundleFileIsCopiedOnceUnderItsNameAndBuild) {
 }
 
 TEST_F(ImportTest, aNewBuildOfAnImportedFileLandsBesideTheOldCopy) {
-    library()->copyBotFileToWorkflowManagerBotsDirectory(
-        bundleFile("welcome.json", {.id = "w4", .uuid = "w", .build = 4}));
-    library()->copyBotFileToWorkflowManagerBotsDirectory(
-        bundleFile("welcome.json", {.id = "w5", .uuid = "w", .build = 5}));
+    EXPECT_TRUE(library()
+                    ->copyBotFileToWorkflowManagerBotsDirectory(
+                        bundleFile("welcome.json", {.id = "w4", .uuid = "w", .build = 4}))
+                    .ok());
+    EXPECT_TRUE(library()
+                    ->copyBotFileToWorkflowManagerBotsDirectory(
+                        bundleFile("welcome.json", {.id = "w5", .uuid = "w", .build = 5}))
+                    .ok());
 
     EXPECT_TRUE(pf::FileManager::exists(botsDirectory() / "welcome_4.json"));
     EXPECT_TRUE(pf::FileManager::exists(botsDirectory() / "welcome_5.json"));
@@ -223,10 +231,115 @@ TEST_F(ImportTest, aFileThatIsNotAPlayableBotIsNeitherCopiedNorReloaded) {
     const auto file = bundleFile("future.json", {.id = "f", .uuid = "f", .build = 1, .apiVersion = 4});
     writeBot("late.json", {.id = "late", .uuid = "l", .build = 1});
 
-    library()->copyBotFileToWorkflowManagerBotsDirectory(file);
+    auto copied = library()->copyBotFileToWorkflowManagerBotsDirectory(file);
 
+    ASSERT_FALSE(copied.ok());
+    EXPECT_EQ(copied.error().localizedDescription,
+              "The bot's API version 4 is above the current API version 3.");
     EXPECT_FALSE(pf::FileManager::exists(botsDirectory() / "future_1.json"));
     EXPECT_TRUE(library()->cache().empty());
+}
+
+// A copy of the imported build that no longer reads as a bot (bytes written over it) would
+// leave the bot missing at every start: the import replaces it. A copy that reads stays.
+TEST_F(ImportTest, aDamagedCopyOfTheImportedBuildIsReplacedWithTheFile) {
+    const auto file = bundleFile("welcome.json", {.id = "w4", .uuid = "w", .build = 4});
+    ASSERT_TRUE(library()->copyBotFileToWorkflowManagerBotsDirectory(file).ok());
+    const auto copy = botsDirectory() / "welcome_4.json";
+    const std::string random = "\x9c\x01\xfe{\"id\": \x7f garbage \xd8";
+    for (const std::string& damage : {random, std::string(), std::string(R"({"id": "w4"})")}) {
+        SCOPED_TRACE(pf::excerpt(damage));
+        writeFile(copy, damage);
+        library()->reloadCache();
+        ASSERT_EQ(library()->botForUuid("w"), nullptr);
+        pf::test::LogCapture logs;
+
+        EXPECT_TRUE(library()->copyBotFileToWorkflowManagerBotsDirectory(file).ok());
+
+        EXPECT_EQ(pf::FileManager::read(copy).value(), pf::FileManager::read(file).value());
+        ASSERT_NE(library()->botForUuid("w"), nullptr);
+        EXPECT_EQ(library()->botForUuid("w")->id, "w4");
+        EXPECT_TRUE(logs.contains("The bot library's copy " + copy.string() + " cannot be read ("))
+            << logs.messages().size();
+        EXPECT_TRUE(logs.contains("): it is replaced with welcome.json."));
+        EXPECT_TRUE(library()->damagedCopies().empty());
+    }
+}
+
+// The bots directory that cannot take the copy: a file in the place of "bots" or of
+// "Library", or a Library that the system refuses to write (also for root). The error names the
+// folder, the reason and what to do, and the bot is not in the library.
+TEST_F(ImportTest, anImportThatCannotBeCopiedIsAnErrorThatNamesTheFolderTheReasonAndTheRemedy) {
+    const auto libraryFolder = pf::Sandbox::current()->library();
+    const auto bots = libraryFolder / "bots";
+    const std::string refusedRemedy = "Choose a home that can be written with pf::Sandbox::setHome().";
+    const std::string inTheWay =
+        "Remove what is in the way, or choose another home with pf::Sandbox::setHome().";
+    struct Case {
+        std::string name;
+        std::function<void()> setUp;
+        std::string reason;
+        std::string remedy;
+    } cases[] = {
+        {"a file named bots",
+         [&] {
+             ASSERT_TRUE(pf::FileManager::createDirectories(libraryFolder).ok());
+             writeFile(bots, "not a folder");
+         },
+         "a file of that name is in its place", inTheWay},
+        {"a file named Library", [&] { writeFile(libraryFolder, "not a folder"); },
+         "it cannot be made: " + libraryFolder.string() + " is not a folder", inTheWay},
+        {"a Library that cannot be written",
+         [&] { ASSERT_TRUE(pf::FileManager::createDirectories(libraryFolder).ok()); },
+         "it cannot be made: Permission denied", refusedRemedy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(libraryFolder);
+        const auto file = bundleFile("welcome.json", {.id = "w4", .uuid = "w", .build = 4});
+        c.setUp();
+        pf::Result<void> copied = pf::Result<void>::success();
+        {
+            std::optional<pf::test::UnwritableFolder> unwritable;
+            if (c.remedy == refusedRemedy) {
+                unwritable.emplace(libraryFolder);
+            }
+            copied = library()->copyBotFileToWorkflowManagerBotsDirectory(file);
+        }
+        ASSERT_FALSE(copied.ok());
+        EXPECT_TRUE(OVBotImportManager::isLibraryNotWritable(copied.error()));
+        EXPECT_EQ(copied.error().localizedDescription,
+                  "The bot file welcome.json cannot be copied into the bot library " + bots.string() + ": " +
+                      c.reason + ". " + c.remedy);
+        EXPECT_EQ(library()->botForUuid("w"), nullptr);
+    }
+}
+
+// The reload lists the bot copies it could not read, with the reason; other entries (hidden
+// files, names that are not "*.json", folders of the library's own, copies of a newer API
+// version) are no damage.
+TEST_F(BotImportManagerTest, theReloadListsTheBotCopiesThatNoLongerRead) {
+    writeBot("good_1.json", {.id = "g1", .uuid = "good", .build = 1});
+    writeFile(botsDirectory() / "weather_3.json", "\x01\x02 not json");
+    writeFile(botsDirectory() / "weather_4.json",
+              botJson({.id = "w4", .uuid = "weather", .build = 4, .apiVersion = 9}));
+    writeFile(botsDirectory() / ".hidden.json", "junk");
+    writeFile(botsDirectory() / "notes.txt", "junk");
+
+    library()->reloadCache();
+
+    ASSERT_EQ(library()->damagedCopies().size(), 1u);
+    EXPECT_EQ(library()->damagedCopies()[0].file, botsDirectory() / "weather_3.json");
+    EXPECT_FALSE(library()->damagedCopies()[0].reason.empty());
+    ASSERT_EQ(library()->damagedCopiesOf("weather").size(), 1u);
+    EXPECT_EQ(library()->damagedCopiesOf("weather")[0].file, botsDirectory() / "weather_3.json");
+    EXPECT_TRUE(library()->damagedCopiesOf("good").empty());
+    EXPECT_TRUE(library()->damagedCopiesOf("weather_3").empty());
+    EXPECT_EQ(OVBotImportManager::damagedCopyMessage(library()->damagedCopies()[0])
+                  .rfind("The bot library's copy " + (botsDirectory() / "weather_3.json").string() +
+                             " cannot be read and is left out (",
+                         0),
+              0u);
 }
 
 TEST_F(BotImportManagerTest, theBotLookupOfTheStoreModelAnswersFromTheCache) {
@@ -236,6 +349,29 @@ TEST_F(BotImportManagerTest, theBotLookupOfTheStoreModelAnswersFromTheCache) {
     OVChatConversation conversation("named");
     EXPECT_EQ(conversation.conversationDescription(), "Welcome bot");
     EXPECT_EQ(OVBotLookup::botForUuid("unknown"), nullptr);
+}
+
+// Any uuid gives a plain, visible file name of its own for its downloaded builds.
+TEST(BotImportManager, aDownloadedBuildIsNamedAfterItsUuidAndBuild) {
+    struct Case {
+        std::string uuid;
+        std::int64_t build;
+        std::string name;
+    } cases[] = {
+        {"weather", 3, "weather_3.json"},
+        {"bot-2_v.3", 12, "bot-2_v.3_12.json"},
+        {" r ", 3, "%20r%20_3.json"},
+        {"../evil", 1, "%2E.%2Fevil_1.json"},
+        {".hidden", 1, "%2Ehidden_1.json"},
+        {"caf\xc3\xa9", 1, "caf%C3%A9_1.json"},
+        {std::string("a\0b%", 4), 1, "a%00b%25_1.json"},
+        {"", 1, "_1.json"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = OVBotImportManager::downloadFileName(c.uuid, c.build);
+        EXPECT_EQ(name, c.name) << c.uuid;
+        EXPECT_TRUE(pf::FileManager::isPlainFileName(name)) << c.uuid;
+    }
 }
 
 TEST(BotImportManager, botIdsArePlainFileNames) {

@@ -373,7 +373,7 @@ TEST_F(BotsStoreTest, aTapDownloadsTheBotIntoTheBotsDirectoryUnderTheOverlayThen
     auto bot = OVBotImportManager::shared()->botForUuid("w");
     ASSERT_TRUE(bot);
     EXPECT_EQ(bot->build, 4);
-    EXPECT_TRUE(std::filesystem::exists(OVBotImportManager::shared()->botsDirectory() / "w-4.json"));
+    EXPECT_TRUE(std::filesystem::exists(OVBotImportManager::shared()->botsDirectory() / "w_4.json"));
     auto requests = requestsTo("/bot");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].params.find("botUuid")->second, "w");

@@ -2,15 +2,21 @@
 // reading of the bot library at each start.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Merrow/botlib/OVBotImportManager.hpp"
 #include "Merrow/botmodel/OVBotServerSettings.hpp"
 #include "Merrow/engine/tests/ProcessFixture.hpp"
 #include "platform/net/HttpClient.hpp"
+#include "platform/runtime/FileManager.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
+#include "platform/testkit/UnwritableFolder.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
 
 using namespace engine_test;
@@ -141,4 +147,170 @@ TEST_F(LibraryReadingTest, eachStartDecodesEveryBotFileOnce) {
     library->decodes.clear();
     manager()->clearData();
     EXPECT_EQ(library->decodes, once);
+}
+
+namespace {
+
+// The warnings and errors among the captured log entries that contain `text`.
+std::vector<std::string> warningsWith(const pf::test::LogCapture& logs, const std::string& text) {
+    std::vector<std::string> found;
+    for (const pf::LogEntry& entry : logs.entries()) {
+        if (entry.level >= pf::LogLevel::Warning && entry.message.find(text) != std::string::npos) {
+            found.push_back(entry.message);
+        }
+    }
+    return found;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+const std::string kRandomBytes = std::string("\x8f\x00\xd3{\"id\": \xff\x01 ", 12) + "no bot here";
+
+}  // namespace
+
+// Asked for "weather", the bot server hands out the welcome bot, edited, under the id that is the
+// name of the library's copy of the application's welcome bot. The conversation is not created,
+// the error names both uuids, and the welcome bot keeps its own build.
+TEST_F(BotServerTest, aDownloadOfAnotherBotIsRefusedAndTheLibraryKeepsItsCopy) {
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    registerSampleBots();
+    ASSERT_TRUE(manager()->registerBot("weather", OVBotFetchingStrategy::online()).ok());
+    const auto copy = OVBotImportManager::shared()->botsDirectory() / "welcome_1.json";
+    const std::string original = pf::FileManager::read(copy).value();
+    std::string impostor = original;
+    impostor.replace(impostor.find("\"welcome-1\""), 11, "\"welcome_1\"");
+    server.server().Get("/files/weather.json", [impostor](const httplib::Request&, httplib::Response& res) {
+        res.set_content(impostor, "application/json");
+    });
+    answerBot(fileAnswer("/files/weather.json"));
+
+    bool done = false;
+    std::optional<pf::Error> failure;
+    manager()->createNewChatConversation("weather", "c-weather", {},
+                                         [&](std::optional<std::string>, std::optional<pf::Error> error) {
+                                             done = true;
+                                             failure = error;
+                                         });
+    ASSERT_TRUE(clock.runUntil([&] { return done; }));
+
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->localizedDescription,
+              "The bot file downloaded for \"weather\" from " + server.baseUrl() +
+                  "/files/weather.json holds the bot uuid \"welcome\", not the requested uuid \"weather\".");
+    EXPECT_EQ(pf::FileManager::read(copy).value(), original);
+    EXPECT_EQ(pf::FileManager::list(OVBotImportManager::shared()->botsDirectory()).size(), 2u);
+    ASSERT_NE(manager()->getLastestBot("welcome"), nullptr);
+    EXPECT_EQ(manager()->getLastestBot("welcome")->id, "welcome-1");
+    EXPECT_EQ(manager()->getLastestBot("weather"), nullptr);
+    EXPECT_EQ(store()->objects<OVChatConversation>().count(), 0u);
+}
+
+// A bots library that cannot take the application's file: registration fails with the folder,
+// the reason and the remedy (and a debug assertion), and the bot is not registered, rather than
+// a conversation that waits for ever. The Library is unwritable for root too (UnwritableFolder).
+TEST_F(LibraryReadingTest, aBotFileThatCannotBeCopiedIntoTheLibraryFailsTheRegistration) {
+    const auto library = sandbox->library();
+    const auto bots = library / "bots";
+    struct Case {
+        std::string name;
+        bool botsIsAFile;
+        std::string end;
+    } cases[] = {
+        {"a file named bots", true,
+         "a file of that name is in its place. Remove what is in the way, or choose another home with "
+         "pf::Sandbox::setHome()."},
+        {"a Library that cannot be written", false,
+         "it cannot be made: Permission denied. Choose a home that can be written with "
+         "pf::Sandbox::setHome()."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(library);
+        std::filesystem::create_directories(library);
+        if (c.botsIsAFile) {
+            ASSERT_TRUE(pf::FileManager::writeAtomic(bots, "a file").ok());
+        }
+        pf::test::DebugAssertionCapture assertions;
+        pf::Result<void> registered = pf::Result<void>::success();
+        {
+            std::optional<pf::test::UnwritableFolder> unwritable;
+            if (!c.botsIsAFile) {
+                unwritable.emplace(library);
+            }
+            registered = manager()->registerBot("welcome", OVBotFetchingStrategy::offline("welcome.json"));
+        }
+        ASSERT_FALSE(registered.ok());
+        EXPECT_EQ(registered.error().localizedDescription,
+                  "The bot file welcome.json cannot be copied into the bot library " + bots.string() + ": " +
+                      c.end);
+        EXPECT_EQ(assertions.messages(), std::vector<std::string>{registered.error().localizedDescription});
+        EXPECT_EQ(manager()->registeredBots().count("welcome"), 0u);
+    }
+}
+
+// Random bytes over the library's copy of an application's bot: the start names the file, and
+// the registration replaces it with the application's file, so the conversation goes on.
+TEST_F(LibraryReadingTest, aDamagedCopyOfAnApplicationsBotIsReplacedAtRegistration) {
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    registerSampleBots();
+    const std::string id = create("welcome");
+    endProcess();
+    const auto copy = OVBotImportManager::shared()->botsDirectory() / "welcome_1.json";
+    ASSERT_TRUE(pf::FileManager::writeAtomic(copy, kRandomBytes).ok());
+
+    // The start sets up its own console output, which is where its lines go.
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    const std::string console = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(
+        occurrences(console, "The bot library's copy " + copy.string() + " cannot be read and is left out"),
+        1u)
+        << console;
+    pf::test::LogCapture logs;
+    registerSampleBots();
+
+    EXPECT_EQ(pf::FileManager::read(copy).value(),
+              pf::FileManager::read(pf::Bundle::resourcesRoot() / "bots" / "welcome.json").value());
+    ASSERT_NE(manager()->getLastestBot("welcome"), nullptr);
+    EXPECT_EQ(warningsWith(logs, "The bot library's copy " + copy.string() + " cannot be read (").size(), 1u);
+    EXPECT_EQ(warningsWith(logs, "): it is replaced with welcome.json.").size(), 1u);
+    // The conversation goes on at the next start, with its bot back in the library.
+    manager()->stop();
+    EXPECT_TRUE(manager()->start().ok());
+    EXPECT_TRUE(playUntil([&] { return conversation(id)->messages().count() > 0; }, 5));
+}
+
+// Random bytes over the copy of a downloaded bot, which no file of the application can replace:
+// its registration and every start name the file and say what to do.
+TEST_F(LibraryReadingTest, aDamagedCopyOfADownloadedBotIsNamedAtRegistrationAndAtEachStart) {
+    const auto copy = OVBotImportManager::shared()->botsDirectory() / "weather_3.json";
+    ASSERT_TRUE(pf::FileManager::writeAtomic(copy, kRandomBytes).ok());
+    const std::string named = "The bot library's copy " + copy.string() + " cannot be read and is left out (";
+    const std::string remedy = "delete the copy so that the bot's next download stores it again.";
+    auto startSaysIt = [&](const std::function<void()>& start) {
+        testing::internal::CaptureStderr();
+        start();
+        const std::string console = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(occurrences(console, named), 1u) << console;
+    };
+
+    startSaysIt([&] { EXPECT_TRUE(manager()->initialize(delegate, false).ok()); });
+    pf::test::LogCapture logs;
+    ASSERT_TRUE(manager()->registerBot("weather", OVBotFetchingStrategy::online()).ok());
+    ASSERT_EQ(warningsWith(logs, named).size(), 1u);
+    EXPECT_TRUE(warningsWith(logs, named)[0].ends_with(remedy)) << warningsWith(logs, named)[0];
+    // Another bot's registration does not name it.
+    registerSampleBots();
+    EXPECT_EQ(warningsWith(logs, named).size(), 1u);
+
+    manager()->stop();
+    startSaysIt([&] { EXPECT_TRUE(manager()->start().ok()); });
+    endProcess();
+    startSaysIt([&] { EXPECT_TRUE(manager()->initialize(delegate, false).ok()); });
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Merrow/botlib/OVBotImportManager.hpp"
 #include "Merrow/engine/tests/EngineFixture.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
@@ -138,7 +139,19 @@ TEST_F(StoreUnavailableTest, everyCallReturnsWhileTheStoreCannotBeOpenedAndWorks
             << startError;
         EXPECT_NE(startError.find(reason), std::string::npos) << startError;
         EXPECT_EQ(startError.find('\n'), std::string::npos);
-        registerSampleBots();
+        // Registration needs the bots library only, which a home that cannot be written cannot
+        // hold either: there it fails with the library's error.
+        for (const std::string uuid : {"welcome", "survey"}) {
+            pf::test::DebugAssertionCapture assertions;
+            auto registered = manager()->registerBot(uuid, OVBotFetchingStrategy::offline(uuid + ".json"));
+            if (std::string(blocked.name) == "that cannot be written") {
+                ASSERT_FALSE(registered.ok());
+                EXPECT_TRUE(OVBotImportManager::isLibraryNotWritable(registered.error()))
+                    << registered.error().localizedDescription;
+            } else {
+                EXPECT_TRUE(registered.ok()) << registered.error().localizedDescription;
+            }
+        }
 
         imported = manager()->importChatConversation(document);
         ASSERT_FALSE(imported.ok());

@@ -457,6 +457,31 @@ TEST_F(ConsoleHostTest, aBotsLibraryRemovedBetweenRunsIsFilledAgainAndTheWaiting
     EXPECT_FALSE(std::filesystem::is_empty(folder.path / "Library" / "bots"));
 }
 
+// A kept data folder whose library copy of the welcome bot no longer reads: random bytes over
+// it are mended from the application's file and the run plays; a copy that cannot be replaced (a
+// folder in its place) is named, rather than the data folder blamed.
+TEST_F(ConsoleHostTest, aDamagedCopyInTheBotsLibraryIsMendedOrNamed) {
+    DataFolder folder;
+    std::string transcript;
+    ASSERT_EQ(play("", transcript, "welcome", folder.path.string()), 2) << transcript;
+    endProcess();
+    const auto copy = folder.path / "Library" / "bots" / "welcome_1.json";
+    std::ofstream(copy, std::ios::trunc) << "\x8f\x01 random bytes \xfe";
+
+    EXPECT_EQ(play("", transcript, "welcome", folder.path.string()), 2) << transcript;
+    EXPECT_TRUE(contains(transcript, "(the stored conversation goes on)")) << transcript;
+    endProcess();
+
+    std::filesystem::remove(copy);
+    std::filesystem::create_directories(copy / "inside");
+    EXPECT_EQ(play("", transcript, "welcome", folder.path.string()), 1) << transcript;
+    EXPECT_TRUE(transcript.starts_with(
+        "The bots library holds a copy of the bot \"welcome\" that cannot be read: " + copy.string() + " ("))
+        << transcript;
+    EXPECT_TRUE(transcript.ends_with("). Delete that file, or choose another folder with --sandbox.\n"))
+        << transcript;
+}
+
 // A kept conversation resumed by a later run is shown again as it was stored: the bot's lines
 // and the user's answers between them, as answers given live show; the answers of the new run
 // follow, each shown once.
