@@ -1,7 +1,9 @@
 #include "apps/console_host/SampleHostAnswers.hpp"
 
+#include <string_view>
 #include <vector>
 
+#include "Merrow/storemodel/WorkflowManager.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/store/StoreError.hpp"
 
@@ -26,7 +28,11 @@ std::string another(const std::string& noun) {
 }
 
 std::string readOnly(const std::string& named, const std::string& noun, const std::string& option,
-                     const std::string& why) {
+                     std::string why) {
+    // The host's own way to choose a home takes the place of the framework's.
+    if (why.ends_with(ov::kWritableHomeRemedy)) {
+        why.resize(why.size() - std::string_view(ov::kWritableHomeRemedy).size());
+    }
     return named + " is read-only: " + why + ". Choose a " + another(noun) + " that can be written with " +
            option + ".";
 }

@@ -1,5 +1,5 @@
-// A host whose store cannot be opened (its home in use by another process, a home that cannot be
-// written, a Documents that is a file) keeps running: initialize() says why, and every later
+// A host whose store cannot be opened (its home in use by another process, a home or a Documents
+// that cannot be written, a Documents that is a file) keeps running: initialize() says why, and every later
 // call returns, with that reason or one error line, until the store can be opened again.
 #include <gtest/gtest.h>
 
@@ -59,6 +59,16 @@ const std::vector<BlockedHome>& blockedHomes() {
          [](const fs::path& home) {
              return "the folder " + (home / "Documents").string() +
                     " cannot be made: Permission denied. Choose a home that can be written with "
+                    "pf::Sandbox::setHome().";
+         }},
+        {"with a Documents that cannot be written",
+         [](const fs::path& home) -> Blocker {
+             fs::create_directories(home / "Documents");
+             return std::make_shared<pf::test::UnwritableFolder>(home / "Documents");
+         },
+         [](const fs::path& home) {
+             return "the store file " + storeFile(home) +
+                    " cannot be written: Permission denied. Choose a home that can be written with "
                     "pf::Sandbox::setHome().";
          }},
         {"whose Documents is a file",
@@ -193,6 +203,55 @@ TEST_F(StoreUnavailableTest, everyCallReturnsWhileTheStoreCannotBeOpenedAndWorks
         EXPECT_TRUE(manager()->exportChatConversation("kept"));
         manager()->clearChatConversation("kept");
         EXPECT_EQ(manager()->getChatConversation("kept"), nullptr);
+        manager()->stop();
+    }
+}
+
+// Once the store can be opened again, nothing says a cause that has passed: the calls that need
+// a started framework say that initialize() is to be called again, and after it they act. While
+// it cannot, defaultStore() gives no store and says why on one line.
+TEST_F(StoreUnavailableTest, onceTheStoreCanBeOpenedTheCallsAskForANewStart) {
+    const std::string startAgain =
+        "The framework is not started: OVManager::initialize() failed and nothing started it since. Call "
+        "OVManager::shared()->initialize() again.";
+    for (const auto& blocked : blockedHomes()) {
+        SCOPED_TRACE(std::string("a home ") + blocked.name);
+        const fs::path home = folder / (std::string(blocked.name).substr(0, 6) + "-home");
+        Blocker blocker = blocked.block(home);
+        launchOn(home);
+        const std::string reason = blocked.reason(home);
+        ASSERT_FALSE(manager()->initialize(delegate, false).ok());
+        registerSampleBots();
+
+        std::shared_ptr<pf::Store> given;
+        EXPECT_EQ(errorLinesOf([&] { given = OVManager::defaultStore(); }, reason), 1u);
+        EXPECT_EQ(given, nullptr);
+
+        blocker.reset();
+        std::vector<std::optional<pf::Error>> completed;
+        manager()->createNewChatConversation(
+            "welcome", "new", {},
+            [&](std::optional<std::string>, std::optional<pf::Error> error) { completed.push_back(error); });
+        manager()->restartChatConversation(
+            "new", std::nullopt, false, {}, false,
+            [&](std::optional<pf::Error> error) { completed.push_back(error); });
+        manager()->runBotOnChatConversation(
+            "new", "welcome", {}, false, [&](std::optional<pf::Error> error) { completed.push_back(error); });
+        manager()->controller(OVChatConversation("welcome", std::string("new"), {}), nullptr, {},
+                              [&](auto screen, std::optional<pf::Error> error) {
+                                  EXPECT_EQ(screen, nullptr);
+                                  completed.push_back(error);
+                              });
+        ASSERT_EQ(completed.size(), 4u);
+        for (const auto& error : completed) {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->localizedDescription, startAgain);
+        }
+        EXPECT_NE(OVManager::defaultStore(), nullptr);
+
+        ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+        EXPECT_EQ(create("welcome", "new"), "new");
+        manager()->clearChatConversation("new");
         manager()->stop();
     }
 }
