@@ -98,6 +98,36 @@ protected:
         ov::workflowManagerConfiguration();
     }
 
+    // The host launched on a home blocked as `blocked` says (one of its own, in the test's
+    // folder): what blocks it, and why its store cannot be opened.
+    struct BlockedLaunch {
+        Blocker blocker;
+        std::string reason;
+    };
+    BlockedLaunch launchOnBlocked(const BlockedHome& blocked) {
+        const fs::path home = folder / (std::string(blocked.name).substr(0, 6) + "-home");
+        BlockedLaunch launch{blocked.block(home), blocked.reason(home)};
+        launchOn(home);
+        return launch;
+    }
+
+    // The errors the calls that need a started framework complete with: creating `created`,
+    // then restarting and running `existing`.
+    std::vector<std::optional<pf::Error>> errorsOfCallsThatNeedAStart(const std::string& created,
+                                                                      const std::string& existing) {
+        std::vector<std::optional<pf::Error>> completed;
+        manager()->createNewChatConversation(
+            "welcome", created, {},
+            [&](std::optional<std::string>, std::optional<pf::Error> error) { completed.push_back(error); });
+        manager()->restartChatConversation(
+            existing, std::nullopt, false, {}, false,
+            [&](std::optional<pf::Error> error) { completed.push_back(error); });
+        manager()->runBotOnChatConversation(
+            existing, "welcome", {}, false,
+            [&](std::optional<pf::Error> error) { completed.push_back(error); });
+        return completed;
+    }
+
     // The export document of a conversation "kept" of the welcome bot, made in a store of its own.
     pf::Data keptDocument() {
         EXPECT_TRUE(manager()->initialize(delegate, false).ok());
@@ -129,10 +159,8 @@ TEST_F(StoreUnavailableTest, everyCallReturnsWhileTheStoreCannotBeOpenedAndWorks
     const pf::Data document = keptDocument();
     for (const auto& blocked : blockedHomes()) {
         SCOPED_TRACE(std::string("a home ") + blocked.name);
-        const fs::path home = folder / (std::string(blocked.name).substr(0, 6) + "-home");
-        Blocker blocker = blocked.block(home);
-        launchOn(home);
-        const std::string reason = blocked.reason(home);
+        BlockedLaunch launch = launchOnBlocked(blocked);
+        const std::string& reason = launch.reason;
 
         // Before initialize(), as after it.
         auto imported = manager()->importChatConversation(document);
@@ -167,16 +195,7 @@ TEST_F(StoreUnavailableTest, everyCallReturnsWhileTheStoreCannotBeOpenedAndWorks
         EXPECT_EQ(errorLinesOf([&] { manager()->clearData(); }, reason), 1u);
 
         // Calls with a completion complete with initialize()'s error, or one that gives its reason.
-        std::vector<std::optional<pf::Error>> completed;
-        manager()->createNewChatConversation(
-            "welcome", "new", {},
-            [&](std::optional<std::string>, std::optional<pf::Error> error) { completed.push_back(error); });
-        manager()->restartChatConversation(
-            "kept", std::nullopt, false, {}, false,
-            [&](std::optional<pf::Error> error) { completed.push_back(error); });
-        manager()->runBotOnChatConversation(
-            "kept", "welcome", {}, false,
-            [&](std::optional<pf::Error> error) { completed.push_back(error); });
+        const auto completed = errorsOfCallsThatNeedAStart("new", "kept");
         ASSERT_EQ(completed.size(), 3u);
         for (const auto& error : completed) {
             ASSERT_TRUE(error);
@@ -194,7 +213,7 @@ TEST_F(StoreUnavailableTest, everyCallReturnsWhileTheStoreCannotBeOpenedAndWorks
             << screenError->localizedDescription;
 
         // Freed, the home works as any other: a later initialize() starts, and every call acts.
-        blocker.reset();
+        launch.blocker.reset();
         ASSERT_TRUE(manager()->initialize(delegate, false).ok());
         imported = manager()->importChatConversation(document);
         ASSERT_TRUE(imported.ok()) << imported.error().localizedDescription;
@@ -216,10 +235,8 @@ TEST_F(StoreUnavailableTest, onceTheStoreCanBeOpenedTheCallsAskForANewStart) {
         "OVManager::shared()->initialize() again.";
     for (const auto& blocked : blockedHomes()) {
         SCOPED_TRACE(std::string("a home ") + blocked.name);
-        const fs::path home = folder / (std::string(blocked.name).substr(0, 6) + "-home");
-        Blocker blocker = blocked.block(home);
-        launchOn(home);
-        const std::string reason = blocked.reason(home);
+        BlockedLaunch launch = launchOnBlocked(blocked);
+        const std::string& reason = launch.reason;
         ASSERT_FALSE(manager()->initialize(delegate, false).ok());
         registerSampleBots();
 
@@ -227,16 +244,8 @@ TEST_F(StoreUnavailableTest, onceTheStoreCanBeOpenedTheCallsAskForANewStart) {
         EXPECT_EQ(errorLinesOf([&] { given = OVManager::defaultStore(); }, reason), 1u);
         EXPECT_EQ(given, nullptr);
 
-        blocker.reset();
-        std::vector<std::optional<pf::Error>> completed;
-        manager()->createNewChatConversation(
-            "welcome", "new", {},
-            [&](std::optional<std::string>, std::optional<pf::Error> error) { completed.push_back(error); });
-        manager()->restartChatConversation(
-            "new", std::nullopt, false, {}, false,
-            [&](std::optional<pf::Error> error) { completed.push_back(error); });
-        manager()->runBotOnChatConversation(
-            "new", "welcome", {}, false, [&](std::optional<pf::Error> error) { completed.push_back(error); });
+        launch.blocker.reset();
+        auto completed = errorsOfCallsThatNeedAStart("new", "new");
         manager()->controller(OVChatConversation("welcome", std::string("new"), {}), nullptr, {},
                               [&](auto screen, std::optional<pf::Error> error) {
                                   EXPECT_EQ(screen, nullptr);
