@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/store/Store.hpp"
 #include "platform/store/StoreConfiguration.hpp"
@@ -47,7 +48,7 @@ pf::Result<std::shared_ptr<pf::Store>> openWorkflowManager();
 
 // The remedy that ends every ReadOnly error of openWorkflowManager(). A host that offers its
 // own way to choose a home may put its own remedy in its place.
-inline constexpr const char* kWritableHomeRemedy =
+inline constexpr std::string_view kWritableHomeRemedy =
     ". Choose a home that can be written with pf::Sandbox::setHome().";
 
 // A new MerrowObjectID() that no stored record of `classType` has as its id; ids of other

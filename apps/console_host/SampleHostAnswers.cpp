@@ -1,6 +1,5 @@
 #include "apps/console_host/SampleHostAnswers.hpp"
 
-#include <string_view>
 #include <vector>
 
 #include "Merrow/storemodel/WorkflowManager.hpp"
@@ -31,7 +30,7 @@ std::string readOnly(const std::string& named, const std::string& noun, const st
                      std::string why) {
     // The host's own way to choose a home takes the place of the framework's.
     if (why.ends_with(ov::kWritableHomeRemedy)) {
-        why.resize(why.size() - std::string_view(ov::kWritableHomeRemedy).size());
+        why.resize(why.size() - ov::kWritableHomeRemedy.size());
     }
     return named + " is read-only: " + why + ". Choose a " + another(noun) + " that can be written with " +
            option + ".";
