@@ -64,6 +64,12 @@ void requireMainThread(std::string_view call) {
 // another process, a home that cannot be written) the error says what `refused` could not do
 // and why, on one line; the next call tries again.
 pf::Result<std::shared_ptr<pf::Store>> openStore(const std::string& refused) {
+    // A sandbox without a home of its own stands in a temporary folder that other applications
+    // and the system's clean-ups share: nothing is kept there, and the call is refused for the
+    // reason initialize() gives.
+    if (const auto& homeError = pf::Sandbox::current()->homeError()) {
+        return ov::localizedError(refused + ". " + oneLine(homeError->localizedDescription));
+    }
     auto opened = ov::openWorkflowManager();
     if (!opened) {
         return ov::localizedError(
@@ -125,7 +131,7 @@ void OVManager::setEnableLogs(bool enabled) {
 }
 
 std::shared_ptr<pf::Store> OVManager::defaultStore() {
-    return ov::WorkflowManager();
+    return storeOrSay("OVManager::defaultStore() has no store to give");
 }
 
 std::shared_ptr<OVChatConversation> OVManager::getChatConversation(
@@ -278,28 +284,11 @@ pf::Result<void> OVManager::start() {
     if (auto offMain = offMainThreadError("start")) {
         return *offMain;
     }
-    // A start that fails is logged, and its error is kept for notReadyError().
-    auto fail = [this](pf::Error error) -> pf::Result<void> {
+    // A start that fails is logged, and the engine does not start.
+    if (auto blocked = startBlocker()) {
         m_runState = RunState::failedToStart;
-        m_startError = std::move(error);
-        pf::trace(m_startError->localizedDescription, pf::LogLevel::Error);
-        return *m_startError;
-    };
-    // The application's data (its store and bot library) is kept in its own home; one that
-    // cannot be named (no main bundle identifier) would mix it with other applications'.
-    if (const auto& homeError = pf::Sandbox::current()->homeError()) {
-        return fail(*homeError);
-    }
-    // Without its resources the framework has no texts, images or animations: a host that did
-    // not say where they are learns it here rather than at its first conversation screen.
-    if (auto missing = ov::merrowResourcesError()) {
-        return fail(*missing);
-    }
-    // The store is opened first: one that cannot be opened (in use by another process,
-    // read-only, damaged) is reported, and the engine does not start, rather than the program
-    // stopping at the engine's first use of it.
-    if (auto opened = openStore("The conversations cannot run"); !opened) {
-        return fail(opened.error());
+        pf::trace(blocked->localizedDescription, pf::LogLevel::Error);
+        return *blocked;
     }
     auto engine = OVWorkflowManager::shared();
     // The entry point answers the start-up processing's requests; the engine reads the bot
@@ -309,8 +298,27 @@ pf::Result<void> OVManager::start() {
     engine->setDelegate(weak_from_this());
     engine->start();
     m_runState = RunState::running;
-    m_startError.reset();
     return pf::Result<void>::success();
+}
+
+std::optional<pf::Error> OVManager::startBlocker() {
+    // The application's data (its store and bot library) is kept in its own home; one that
+    // cannot be named (no main bundle identifier) would mix it with other applications'.
+    if (const auto& homeError = pf::Sandbox::current()->homeError()) {
+        return *homeError;
+    }
+    // Without its resources the framework has no texts, images or animations: a host that did
+    // not say where they are learns it here rather than at its first conversation screen.
+    if (auto missing = ov::merrowResourcesError()) {
+        return missing;
+    }
+    // The store is opened first: one that cannot be opened (in use by another process,
+    // read-only, damaged) is reported, and the engine does not start, rather than the program
+    // stopping at the engine's first use of it.
+    if (auto opened = openStore("The conversations cannot run"); !opened) {
+        return opened.error();
+    }
+    return std::nullopt;
 }
 
 void OVManager::stop() {
@@ -336,7 +344,15 @@ std::optional<pf::Error> OVManager::notReadyError() const {
         case RunState::stopped:
             return ov::localizedError("The framework is stopped: call OVManager::shared()->start() first.");
         case RunState::failedToStart:
-            return m_startError;
+            // Judged as things are now: what kept the start from succeeding may have passed
+            // (the other process ended, the home was made writable), and then only a new start
+            // is missing.
+            if (auto blocked = startBlocker()) {
+                return blocked;
+            }
+            return ov::localizedError(
+                "The framework is not started: OVManager::initialize() failed and nothing started it since. "
+                "Call OVManager::shared()->initialize() again.");
         case RunState::running:
             break;
     }
@@ -431,8 +447,15 @@ void OVManager::createNewChatConversation(const std::string& botUuid,
             }
             return;
         }
+        auto opened = openStore("The conversation cannot be created");
+        if (!opened) {
+            if (completion) {
+                completion(std::nullopt, opened.error());
+            }
+            return;
+        }
         auto conversation = std::make_shared<OVChatConversation>(botUuid, chatConversationId, initialContext);
-        auto store = defaultStore();
+        auto store = opened.value();
         auto written = store->write([&] { store->add(conversation, true); });
         if (written.ok()) {
             // The new record replaces a stored one of the same id, with its waiting work.
@@ -501,8 +524,13 @@ void OVManager::runBot(const std::string& chatConversationId, const std::string&
             call(completion, std::move(error));
             return;
         }
+        auto opened = openStore("The conversation " + pf::quotedExcerpt(chatConversationId) + " cannot run");
+        if (!opened) {
+            call(completion, opened.error());
+            return;
+        }
         auto engine = OVWorkflowManager::shared();
-        auto store = defaultStore();
+        auto store = opened.value();
         auto conversation = store->object<OVChatConversation>(chatConversationId);
         // A conversation cleared or re-created during the bot check is not the one the run was
         // asked for.

@@ -74,11 +74,13 @@ public:
     std::map<std::string, OVBotFetchingStrategy>& registeredBots() { return m_registeredBots; }
     OVTimingConfiguration& timingConfiguration() const { return *m_timingConfiguration; }
 
-    // The engine store. Only for a store that is open (after initialize() succeeded): one that
-    // cannot be opened ends the process. The calls below open it themselves and, when it cannot
-    // be opened (the home in use by another process, a home that cannot be written), return
-    // without acting: with an error that gives the reason initialize() gives where the call has a
-    // result or a completion, else after one error line. Once it can be opened they act again.
+    // The engine store, opened if it is not yet; null, after one error line that says why, when
+    // it cannot be opened (the home in use by another process, a home that cannot be written)
+    // or the application has no home of its own (pf::Sandbox::homeError()): check for null. The
+    // calls below open it themselves and, when it cannot be opened or there is no home, return
+    // without acting: with an error that gives the reason initialize() gives where the call has
+    // a result or a completion, else after one error line. Nothing is kept in the temporary
+    // folder that stands in for a missing home. Once the store can be opened they act again.
     static std::shared_ptr<pf::Store> defaultStore();
     // The stored conversation with that id (also when marked deleted), or null.
     std::shared_ptr<OVChatConversation> getChatConversation(const std::string& chatConversationId) const;
@@ -117,6 +119,8 @@ public:
     virtual void stop();
     // Why conversations cannot be created or run now, as an error that names the call the
     // host is missing (the main bundle, initialize(), start() after stop()); none when they can.
+    // After a failed start it is judged as things are now: the reason that still keeps the
+    // framework from starting, or, once none does, that initialize() must be called again.
     std::optional<pf::Error> notReadyError() const;
     // The screen of `chatConversation`'s id: at once for a stored conversation; else the
     // conversation is created first (after its bot check). The theme (the given one, or the
@@ -163,6 +167,8 @@ public:
                                                          const pf::Object& botContext) override;
 
 private:
+    // Why start() cannot succeed now (the home, the resources, the store); none when it can.
+    static std::optional<pf::Error> startBlocker();
     void installTheme(const std::shared_ptr<OVAppearance>& appearance);
     void runBot(const std::string& chatConversationId, const std::string& botUuid,
                 const std::vector<OVContextObject>& contextUpdate, bool replaceContext,
@@ -172,7 +178,6 @@ private:
 
     std::weak_ptr<OVManagerDelegate> m_delegate;
     RunState m_runState = RunState::notInitialized;
-    std::optional<pf::Error> m_startError;
     std::int64_t m_apiVersion;
     std::map<std::string, OVBotFetchingStrategy> m_registeredBots;
     std::shared_ptr<OVTimingConfiguration> m_timingConfiguration;

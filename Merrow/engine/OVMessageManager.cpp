@@ -58,7 +58,7 @@ void warnOfChoiceWithoutOptions(const std::string& chatConversationId, const std
 
 ConversationTail conversationTail(const std::string& chatConversationId) {
     ConversationTail tail;
-    tail.conversation = OVManager::defaultStore()->object<OVChatConversation>(chatConversationId);
+    tail.conversation = ov::WorkflowManager()->object<OVChatConversation>(chatConversationId);
     if (tail.conversation) {
         tail.last = tail.conversation->messages().last();
     }
@@ -183,13 +183,16 @@ std::string OVMessageManager::fillPlaceholders(const std::string& text, const pf
 void OVMessageManager::generateNextChatbotMessage(const OVWMNode& node, const std::string& chatConversationId,
                                                   const BotPtr& bot) {
     ov::logDebug("generateNextChatbotMessage(node:chatConversationId:bot:)", __FILE__, __LINE__);
-    auto store = OVManager::defaultStore();
+    auto store = ov::WorkflowManager();
     auto conversation = store->object<OVChatConversation>(chatConversationId);
     if (!conversation || !bot) {
         return;
     }
     const OVWMMessage* definition = bot->getMessage(node.messageId);
     const OVWMInput* input = bot->getInput(node.inputId);
+    if (!input && !OVWorkflowManager::shared()->mayWriteMessageWithoutQuestion(*conversation, node)) {
+        return;
+    }
 
     auto message = std::make_shared<OVChatMessage>();
     message->setId(ov::idForClassName(*store, OVChatMessage::declaredType()));
@@ -245,7 +248,7 @@ void OVMessageManager::generateNextChatbotMessage(const OVWMNode& node, const st
         if (engine->conversationGeneration(chatConversationId) != generation) {
             return;
         }
-        auto store = OVManager::defaultStore();
+        auto store = ov::WorkflowManager();
         auto conversation = store->object<OVChatConversation>(chatConversationId);
         if (!conversation || conversation->isInvalidated()) {
             return;
@@ -263,6 +266,7 @@ void OVMessageManager::generateNextChatbotMessage(const OVWMNode& node, const st
                                              "bot message", chatConversationId);
         if (appended) {
             engine->endBotStart(chatConversationId);
+            engine->botMessageStored(chatConversationId, message->doesContainAChatInput());
         }
     });
 }
@@ -338,7 +342,7 @@ void OVMessageManager::processTypingChatMessage(const std::string& chatConversat
             if (!engine || !engine->endTypingPhase(messageId, phase)) {
                 return;
             }
-            auto store = OVManager::defaultStore();
+            auto store = ov::WorkflowManager();
             auto conversation = store->object<OVChatConversation>(chatConversationId);
             auto message = store->object<OVChatMessage>(messageId);
             if (!conversation || !message || conversation->isInvalidated() || message->isInvalidated()) {
@@ -469,7 +473,7 @@ void OVMessageManager::processSentChatMessage(const std::string& chatConversatio
 void OVMessageManager::processChatMessageUpdateComingFromTheUser(const std::string& chatConversationId,
                                                                  const BotPtr& bot) {
     ov::logDebug("processChatMessageUpdateComingFromTheUser(chatConversationId:bot:)", __FILE__, __LINE__);
-    auto store = OVManager::defaultStore();
+    auto store = ov::WorkflowManager();
     auto conversation = store->object<OVChatConversation>(chatConversationId);
     if (!conversation) {
         return;

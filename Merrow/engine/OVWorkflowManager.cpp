@@ -15,6 +15,7 @@
 #include "Merrow/engine/OVMessageManager.hpp"
 #include "Merrow/storemodel/OVChatInputChoice.hpp"
 #include "Merrow/storemodel/OVChatMessage.hpp"
+#include "Merrow/storemodel/WorkflowManager.hpp"
 #include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/RandomSource.hpp"
@@ -124,6 +125,7 @@ std::uint64_t OVWorkflowManager::conversationRecordGeneration(const std::string&
 void OVWorkflowManager::beginConversationGeneration(const std::optional<std::string>& chatConversationId) {
     if (!chatConversationId) {
         forgetTypingPhases();
+        m_messagesWithoutQuestion.clear();
         m_generationById.clear();
         m_botStartGeneration.clear();
         m_retries.clear();
@@ -142,6 +144,8 @@ void OVWorkflowManager::beginConversationGeneration(const std::optional<std::str
 
 void OVWorkflowManager::beginFlowGeneration(const std::string& chatConversationId) {
     forgetTypingPhases(chatConversationId);
+    // Its messages may have been deleted or replaced: they are counted again from the store.
+    m_messagesWithoutQuestion.erase(chatConversationId);
     m_botStartGeneration.erase(chatConversationId);
     Generations& generations =
         m_generationById.try_emplace(chatConversationId, Generations{m_baseGeneration, m_baseFlowGeneration})
@@ -151,6 +155,7 @@ void OVWorkflowManager::beginFlowGeneration(const std::string& chatConversationI
 
 void OVWorkflowManager::beginAllFlowGenerations() {
     forgetTypingPhases();
+    m_messagesWithoutQuestion.clear();
     m_botStartGeneration.clear();
     m_baseFlowGeneration = ++m_lastGeneration;
     for (auto& [id, generations] : m_generationById) {
@@ -229,7 +234,7 @@ void OVWorkflowManager::retryConversations(const std::vector<std::string>& ids) 
     if (ids.empty() || !isObserving()) {
         return;
     }
-    auto store = OVManager::defaultStore();
+    auto store = ov::WorkflowManager();
     for (const auto& id : ids) {
         auto it = m_retries.find(id);
         if (it == m_retries.end() || !it->second.waiting) {
@@ -273,7 +278,7 @@ void OVWorkflowManager::start() {
     // what its own writes hand on (a hand-over to a next bot) is processed like any change.
     // The scan reads the last message of every conversation and its processing record: they
     // are read in one read transaction of the store file rather than one each.
-    OVManager::defaultStore()->readTogether([&] {
+    ov::WorkflowManager()->readTogether([&] {
         const std::vector<std::string> ids = repairConversationsLeftHalfProcessed();
         addStoreObserver();
         chatConversationsModificationReceived(ids);
@@ -285,7 +290,7 @@ void OVWorkflowManager::stop() {
 }
 
 void OVWorkflowManager::initializeAllChatConversationsBotRunningStatus() {
-    auto store = OVManager::defaultStore();
+    auto store = ov::WorkflowManager();
     auto all = store->objects<OVChatConversation>();
     for (std::size_t i = 0, n = all.count(); i < n; ++i) {
         auto conversation = all.at(i);
@@ -294,7 +299,7 @@ void OVWorkflowManager::initializeAllChatConversationsBotRunningStatus() {
 }
 
 void OVWorkflowManager::addStoreObserver() {
-    auto store = OVManager::defaultStore();
+    auto store = ov::WorkflowManager();
     m_conversations = store->objects<OVChatConversation>().where(
         [](const OVChatConversation& conversation) { return !conversation.deleted(); });
     // Commits made between the registration and the observation's first delivery reach the
@@ -374,7 +379,7 @@ void OVWorkflowManager::chatConversationsModificationReceived(const std::vector<
         return;
     }
     const std::unordered_set<std::string> wanted(ids.begin(), ids.end());
-    auto store = OVManager::defaultStore();
+    auto store = ov::WorkflowManager();
     // The changed conversations by id, each once, processed in the order they were stored.
     std::vector<std::shared_ptr<OVChatConversation>> kept;
     kept.reserve(wanted.size());
@@ -426,7 +431,7 @@ void OVWorkflowManager::processConversation(const std::shared_ptr<OVChatConversa
 
 void OVWorkflowManager::processChatConversationCreation(const std::string& chatConversationId) {
     ov::logDebug("processChatConversationCreation", __FILE__, __LINE__);
-    auto store = OVManager::defaultStore();
+    auto store = ov::WorkflowManager();
     auto conversation = store->object<OVChatConversation>(chatConversationId);
     if (!conversation) {
         return;
@@ -462,7 +467,7 @@ void OVWorkflowManager::processChatConversationCreation(const std::string& chatC
 
 void OVWorkflowManager::processChatConversationUpdate(const std::string& chatConversationId) {
     ov::logDebug("processChatConversationUpdate", __FILE__, __LINE__);
-    auto store = OVManager::defaultStore();
+    auto store = ov::WorkflowManager();
     auto conversation = store->object<OVChatConversation>(chatConversationId);
     if (!conversation) {
         return;
@@ -493,7 +498,7 @@ void OVWorkflowManager::startBot(const std::string& chatConversationId, const st
                                  const BotPtr& bot) {
     ov::logDebug("startBot(on:from:bot:)", __FILE__, __LINE__);
     ov::logInfo("Starting bot on the conversation.");
-    auto store = OVManager::defaultStore();
+    auto store = ov::WorkflowManager();
     auto conversation = store->object<OVChatConversation>(chatConversationId);
     if (!conversation) {
         return;
@@ -536,7 +541,7 @@ void OVWorkflowManager::reportMissingBot(const std::string& chatConversationId) 
     if (!m_missingBotsReported.insert(chatConversationId).second) {
         return;
     }
-    auto conversation = OVManager::defaultStore()->object<OVChatConversation>(chatConversationId);
+    auto conversation = ov::WorkflowManager()->object<OVChatConversation>(chatConversationId);
     if (!conversation) {
         return;
     }
@@ -561,6 +566,44 @@ void OVWorkflowManager::reportMissingBot(const std::string& chatConversationId) 
     ov::logUngated(pf::LogLevel::Error, message);
 }
 
+bool OVWorkflowManager::mayWriteMessageWithoutQuestion(const OVChatConversation& conversation,
+                                                       const OVWMNode& node) {
+    const std::string id = conversation.id();
+    auto [it, first] = m_messagesWithoutQuestion.try_emplace(id, 0);
+    if (first) {
+        // The stored messages since the last question or answer, newest first; no more than
+        // the limit are read.
+        const auto messages = conversation.messages();
+        for (std::size_t i = messages.count(); i-- > 0 && it->second < kMostMessagesWithoutQuestion;) {
+            const auto message = messages.at(i);
+            if (!message->nodeId() || message->doesContainAChatInput()) {
+                break;
+            }
+            ++it->second;
+        }
+    }
+    if (it->second < kMostMessagesWithoutQuestion) {
+        return true;
+    }
+    ov::logUngated(pf::LogLevel::Error,
+                   "The conversation " + pf::quotedExcerpt(id) + " is stopped: its bot " +
+                       pf::quotedExcerpt(conversation.botUuid()) + " wrote " +
+                       std::to_string(kMostMessagesWithoutQuestion) +
+                       " messages in a row without asking anything, going round at the node " +
+                       pf::quotedExcerpt(node.id.value_or("")) +
+                       ". Its messages are kept; a bot that asks something on the way plays it again "
+                       "(OVManager::restartChatConversation()).");
+    stopBot(id);
+    return false;
+}
+
+void OVWorkflowManager::botMessageStored(const std::string& chatConversationId, bool asks) {
+    auto it = m_messagesWithoutQuestion.find(chatConversationId);
+    if (it != m_messagesWithoutQuestion.end()) {
+        it->second = asks ? 0 : it->second + 1;
+    }
+}
+
 void OVWorkflowManager::checkAllChatConversationsForANeededLastMessageProcessing() {
     chatConversationsModificationReceived(repairConversationsLeftHalfProcessed());
 }
@@ -568,7 +611,7 @@ void OVWorkflowManager::checkAllChatConversationsForANeededLastMessageProcessing
 std::vector<std::string> OVWorkflowManager::repairConversationsLeftHalfProcessed() {
     ov::logDebug("checkAllChatConversationsForANeededLastMessageProcessing()", __FILE__, __LINE__);
     ov::logInfo("Preparing existing conversations for Workflow manager start.");
-    auto store = OVManager::defaultStore();
+    auto store = ov::WorkflowManager();
     auto conversations = store->objects<OVChatConversation>().toVector();
     std::vector<std::string> ids;
     ids.reserve(conversations.size());
@@ -647,7 +690,7 @@ bool OVWorkflowManager::undoHalfDoneStep(const OVChatConversation& conversation)
 
 void OVWorkflowManager::goToNextNode(const BotPtr& bot, const std::string& chatConversationId,
                                      const std::optional<std::string>& lastMessageNodeId) {
-    auto store = OVManager::defaultStore();
+    auto store = ov::WorkflowManager();
     auto conversation = store->object<OVChatConversation>(chatConversationId);
     if (!conversation || !bot) {
         return;
@@ -673,7 +716,7 @@ void OVWorkflowManager::goToNextNode(const BotPtr& bot, const std::string& chatC
 }
 
 void OVWorkflowManager::stopBot(const std::string& chatConversationId) {
-    auto store = OVManager::defaultStore();
+    auto store = ov::WorkflowManager();
     auto conversation = store->object<OVChatConversation>(chatConversationId);
     if (!conversation || conversation->isInvalidated()) {
         return;
@@ -684,7 +727,7 @@ void OVWorkflowManager::stopBot(const std::string& chatConversationId) {
 }
 
 void OVWorkflowManager::startNextBotIfAny(const OVWMNode& node, const std::string& chatConversationId) {
-    auto store = OVManager::defaultStore();
+    auto store = ov::WorkflowManager();
     auto conversation = store->object<OVChatConversation>(chatConversationId);
     if (!conversation) {
         return;
@@ -727,7 +770,7 @@ void OVWorkflowManager::startNextBotIfAny(const OVWMNode& node, const std::strin
             if (engine->conversationGeneration(chatConversationId) != generation) {
                 return;
             }
-            auto store = OVManager::defaultStore();
+            auto store = ov::WorkflowManager();
             auto conversation = store->object<OVChatConversation>(chatConversationId);
             if (!conversation || conversation->isInvalidated()) {
                 return;

@@ -153,6 +153,20 @@ public:
         m_botStartGeneration.erase(chatConversationId);
     }
 
+    // A bot that goes round nodes that ask nothing would write messages for ever: a
+    // conversation that has written this many bot messages in a row without a question (a
+    // message with an input) is stopped before its next one.
+    static constexpr std::size_t kMostMessagesWithoutQuestion = 10000;
+    // Whether the conversation may write one more bot message that asks nothing, at `node` of
+    // its bot. When it has written kMostMessagesWithoutQuestion of them in a row it may not: it
+    // is stopped (its bot no longer running, its messages kept) and one error names it, its bot
+    // and the node. The count is the conversation's stored messages since its last question or
+    // answer: it is read from the store at the first message after each start, a clear or a
+    // run, and kept up as messages are stored (botMessageStored()).
+    bool mayWriteMessageWithoutQuestion(const OVChatConversation& conversation, const OVWMNode& node);
+    // A bot message of the conversation was stored; `asks` when it holds an input.
+    void botMessageStored(const std::string& chatConversationId, bool asks);
+
     // ---- state, for tests and diagnostics ----
     bool isObserving() const { return m_notificationToken.isValid(); }
     // The running flag recorded for a conversation; none when the engine has not seen it.
@@ -228,4 +242,7 @@ private:
     std::set<std::string> m_missingNextBotsReported;
     // The conversations whose own bot was reported missing since the start.
     std::set<std::string> m_missingBotsReported;
+    // Bot messages written in a row without a question, by conversation, for the conversations
+    // read since the start (or since their flow began anew).
+    std::map<std::string, std::size_t> m_messagesWithoutQuestion;
 };

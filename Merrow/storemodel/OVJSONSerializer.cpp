@@ -206,6 +206,12 @@ pf::Result<std::string> OVJSONSerializer::importChatConversation(const std::opti
 }
 
 pf::Result<std::string> OVJSONSerializer::importDocument(const pf::Data& data) {
+    // Judged by its size alone: a document too large is refused before anything of it is read.
+    if (data.size() > kMaxDocumentBytes) {
+        return refusal("the document of " + std::to_string(data.size()) +
+                       " bytes is too large (an import takes " + std::to_string(kMaxDocumentBytes) +
+                       " bytes at most)");
+    }
     pf::JsonLimits limits;
     limits.allowFragments = true;
     limits.maxBytes = kMaxDocumentBytes;

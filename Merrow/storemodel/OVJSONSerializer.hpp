@@ -34,10 +34,10 @@ public:
     // deleted) and the status records of the document's messages (others are ignored), and
     // returns the conversation's id. An input that the document holds under several messages
     // with the same values (a question asked again links its input from both) is stored once,
-    // linked from each. Refused, with the store untouched, for no data, text that is not JSON or
-    // is larger than kMaxDocumentBytes, a missing or mistyped "chatConversation" or
-    // "chatMessageStatus", a record that cannot be decoded (a date that could not be exported
-    // again included), a record id that the document holds twice (an input: with different
+    // linked from each. Refused, with the store untouched, for no data, data larger than
+    // kMaxDocumentBytes (said to be too large, before it is parsed), text that is not JSON, a missing or
+    // mistyped "chatConversation" or "chatMessageStatus", a record that cannot be decoded (a date that could
+    // not be exported again included), a record id that the document holds twice (an input: with different
     // values), a message, input or option id that is stored under another conversation, or a
     // failed write. The refusal's error (the framework's domain, code 0) says in one line what was
     // refused, and is logged as a warning.

@@ -102,7 +102,16 @@ pf::Result<std::shared_ptr<pf::Store>> openWorkflowManager() {
             return *folderError;
         }
     }
-    return provider->open();
+    auto opened = provider->open();
+    // A store file (or its folder) that cannot be written is said with what to do, as a folder
+    // that cannot be made is.
+    if (!opened && opened.error().domain == pf::kStoreErrorDomain &&
+        opened.error().code == static_cast<int>(pf::StoreErrorCode::ReadOnly)) {
+        pf::Error error = opened.error();
+        error.localizedDescription += kWritableHomeRemedy;
+        return error;
+    }
+    return opened;
 }
 
 std::string idForClassName(const pf::Store& store, const pf::RecordType& classType) {

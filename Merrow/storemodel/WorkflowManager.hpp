@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/store/Store.hpp"
 #include "platform/store/StoreConfiguration.hpp"
@@ -41,8 +42,14 @@ std::shared_ptr<pf::Store> WorkflowManager();
 // The same store, or the reason it cannot be opened (pf::StoreErrorCode::InUse when another
 // process or thread has the file, ReadOnly when it cannot be written). The store file's folder
 // is made when it is not there; one that cannot be made (ReadOnly when the system refused it),
-// or a file in its place, is said with what to do: another home (pf::Sandbox::setHome()).
+// or a file in its place, is said with what to do: another home (pf::Sandbox::setHome()). A
+// store file or folder that cannot be written (ReadOnly) ends with kWritableHomeRemedy.
 pf::Result<std::shared_ptr<pf::Store>> openWorkflowManager();
+
+// The remedy that ends every ReadOnly error of openWorkflowManager(). A host that offers its
+// own way to choose a home may put its own remedy in its place.
+inline constexpr std::string_view kWritableHomeRemedy =
+    ". Choose a home that can be written with pf::Sandbox::setHome().";
 
 // A new MerrowObjectID() that no stored record of `classType` has as its id; ids of other
 // types and of unstored records do not count.

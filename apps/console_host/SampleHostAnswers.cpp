@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Merrow/storemodel/WorkflowManager.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/store/StoreError.hpp"
 
@@ -29,7 +30,11 @@ std::string another(const std::string& noun) {
 }
 
 std::string readOnly(const std::string& named, const std::string& noun, const std::string& option,
-                     const std::string& why) {
+                     std::string why) {
+    // The host's own way to choose a home takes the place of the framework's.
+    if (why.ends_with(ov::kWritableHomeRemedy)) {
+        why.resize(why.size() - ov::kWritableHomeRemedy.size());
+    }
     return named + " is read-only: " + why + ". Choose a " + another(noun) + " that can be written with " +
            option + ".";
 }

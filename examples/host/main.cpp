@@ -99,10 +99,14 @@ bool answer(OVChatConversation& conversation, const OVMessageContent& content) {
     const pf::Date now = pf::Date::now();
     message->setUpdatedAt(now);
     message->setSendingDate(now);
-    return OVManager::defaultStore()
+    auto store = OVManager::defaultStore();
+    if (!store) {
+        return false;  // the store cannot be opened: one error line said why
+    }
+    return store
         ->write([&] {
             if (auto saved = message->trySetContent(content); !saved) {
-                OVManager::defaultStore()->failWrite(saved.error());
+                store->failWrite(saved.error());
                 return;
             }
             conversation.messages().append(message);

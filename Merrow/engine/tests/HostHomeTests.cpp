@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "Merrow/botlib/OVBotImportManager.hpp"
 #include "Merrow/engine/tests/EngineFixture.hpp"
 #include "platform/runtime/ServiceContext.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/TempSandbox.hpp"
 
 using namespace engine_test;
@@ -117,6 +119,53 @@ TEST_F(HostHomeTest, aHomeThatCannotBeNamedIsToldAtInitialize) {
         EXPECT_TRUE(manager()->initialize({}, false).ok());
         manager()->stop();
         std::filesystem::remove_all(data);
+    }
+}
+
+// After initialize() is refused for a home that cannot be named, no call keeps anything in the
+// temporary folder that stands in for it: each is refused with initialize()'s reason, by its
+// result or completion, or on one error line.
+TEST_F(HostHomeTest, noCallKeepsAnythingWhereTheHomeCannotBeNamed) {
+    ASSERT_TRUE(launch("com.example.a").ok());
+    create("welcome", "kept");
+    const auto document = manager()->exportChatConversation("kept");
+    ASSERT_TRUE(document);
+    manager()->stop();
+
+    for (const bool emptyHome : {false, true}) {
+        SCOPED_TRACE(emptyHome ? "an empty home" : "no identifier");
+        pf::ServiceContext::current().reset();
+        pf::Bundle::setMain(pf::Bundle::fromDirectory("main", emptyHome ? "com.example.a" : "",
+                                                      pf::Bundle::resourcesRoot() / "bots"));
+        if (emptyHome) {
+            pf::Sandbox::setHome(std::filesystem::path());
+        }
+        auto started = manager()->initialize({}, false);
+        ASSERT_FALSE(started.ok());
+        const std::string reason = started.error().localizedDescription;
+        const auto standIn = pf::Sandbox::current()->documents() / ov::kWorkflowManagerFileName;
+
+        auto imported = manager()->importChatConversation(document);
+        ASSERT_FALSE(imported.ok());
+        EXPECT_EQ(imported.error().localizedDescription, "The conversation cannot be imported. " + reason);
+        const auto saysReasonOnce = [&](const std::function<void()>& call) {
+            pf::test::TraceCapture traces;
+            call();
+            ASSERT_EQ(traces.lines().size(), 1u);
+            EXPECT_NE(traces.lines()[0].find(reason), std::string::npos) << traces.lines()[0];
+        };
+        saysReasonOnce([&] { EXPECT_EQ(manager()->getChatConversation("kept"), nullptr); });
+        saysReasonOnce([&] { EXPECT_FALSE(manager()->exportChatConversation("kept")); });
+        saysReasonOnce([&] { manager()->clearChatConversation("kept"); });
+        saysReasonOnce([&] { manager()->doRetryOnAChatMessageWithAsyncProcess("m"); });
+        saysReasonOnce([&] { manager()->clearData(); });
+        saysReasonOnce([&] { EXPECT_EQ(OVManager::defaultStore(), nullptr); });
+        std::optional<pf::Error> screenError;
+        manager()->controller(OVChatConversation("welcome", std::string("kept"), {}), nullptr, {},
+                              [&](auto, std::optional<pf::Error> error) { screenError = error; });
+        ASSERT_TRUE(screenError);
+        EXPECT_EQ(screenError->localizedDescription, "The conversation screen cannot be made. " + reason);
+        EXPECT_FALSE(std::filesystem::exists(standIn)) << standIn;
     }
 }
 

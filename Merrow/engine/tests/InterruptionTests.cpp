@@ -47,6 +47,21 @@ constexpr const char* kRelayBot = R"({
  "stringTranslations": [{"id": "t1", "languageCode": "en", "text": "Over to the timeline."}]
 })";
 
+// "circle": two texts (c1, c2) that lead to each other, asking nothing.
+constexpr const char* kCircleBot = R"({
+ "id": "circle-1", "uuid": "circle", "name": "Circle", "build": 1, "majorVersion": 1, "apiVersion": 3,
+ "defaultLanguageCode": "en",
+ "nodes": [
+  {"id": "c1", "sequence": 1, "messageId": "m1", "defaultNextNodeId": "c2"},
+  {"id": "c2", "sequence": 2, "messageId": "m1", "defaultNextNodeId": "c1"}
+ ],
+ "messages": [{"id": "m1", "textId": "ab1", "type": "text"}],
+ "abTestingStrings": [{"id": "ab1", "localizedStringIds": ["ls1"]}],
+ "rules": [], "inputs": [],
+ "localizedStrings": [{"id": "ls1", "stringTranslationIds": ["t1"]}],
+ "stringTranslations": [{"id": "t1", "languageCode": "en", "text": "Round again."}]
+})";
+
 // The bot server client of a device whose bot checks wait until the test lets them end.
 class HeldAPIManager : public OVAPIManager {
 public:
@@ -66,6 +81,7 @@ protected:
         std::filesystem::create_directories(bundleDirectory);
         EXPECT_TRUE(pf::FileManager::writeAtomic(bundleDirectory / "timeline.json", kTimelineBot).ok());
         EXPECT_TRUE(pf::FileManager::writeAtomic(bundleDirectory / "relay.json", kRelayBot).ok());
+        EXPECT_TRUE(pf::FileManager::writeAtomic(bundleDirectory / "circle.json", kCircleBot).ok());
         std::filesystem::copy_file(pf::Bundle::resourcesRoot() / "bots" / "welcome.json",
                                    bundleDirectory / "welcome.json");
         useMainBundle();
@@ -74,7 +90,7 @@ protected:
     // The host's launch: initialise, then register the bots.
     void startProcess() {
         EXPECT_TRUE(manager()->initialize(delegate, false).ok());
-        for (const char* uuid : {"timeline", "relay", "welcome"}) {
+        for (const char* uuid : {"timeline", "relay", "welcome", "circle"}) {
             EXPECT_TRUE(manager()
                             ->registerBot(uuid, OVBotFetchingStrategy::offline(std::string(uuid) + ".json"))
                             .ok());
@@ -107,6 +123,46 @@ TEST_F(InterruptionTest, aConversationEndedAnywhereBeforeItsQuestionGoesOnInTheN
             endProcess();
         }
     }
+}
+
+// A bot that goes round nodes that ask nothing is stopped once its conversation has written the
+// most messages a conversation writes without a question, with one error; its messages are kept.
+// Those written before the process ended count in the next one.
+TEST_F(InterruptionTest, aLoopWithoutAQuestionIsStoppedAtTheMostMessagesCountedAcrossProcesses) {
+    startProcess();
+    const std::string id = create("circle", "circling");
+    ASSERT_TRUE(playUntil([&] { return conversation(id)->messages().count() >= 6000; }, 1e6));
+    endProcess();
+
+    startProcess();
+    pf::test::LogCapture logs;
+    ASSERT_TRUE(playUntil([&] { return !conversation(id)->botRunning(); }, 1e6));
+    EXPECT_EQ(conversation(id)->messages().count(), OVWorkflowManager::kMostMessagesWithoutQuestion);
+    std::vector<std::string> errors;
+    for (const pf::LogEntry& entry : logs.entries()) {
+        if (entry.level >= pf::LogLevel::Warning) {
+            errors.push_back(entry.message);
+        }
+    }
+    EXPECT_EQ(errors,
+              std::vector<std::string>{
+                  "The conversation \"circling\" is stopped: its bot \"circle\" wrote 10000 messages in a "
+                  "row without asking anything, going round at the node \"c1\". Its messages are kept; a "
+                  "bot that asks something on the way plays it again "
+                  "(OVManager::restartChatConversation())."});
+    clock.advance(600);
+    EXPECT_EQ(conversation(id)->messages().count(), OVWorkflowManager::kMostMessagesWithoutQuestion);
+
+    // A restart plays the bot from its start again, with a count of its own.
+    bool restarted = false;
+    manager()->restartChatConversation(id, std::nullopt, false, {}, false,
+                                       [&](std::optional<pf::Error> error) {
+                                           EXPECT_FALSE(error);
+                                           restarted = true;
+                                       });
+    ASSERT_TRUE(playUntil([&] { return restarted; }, 60));
+    ASSERT_TRUE(playUntil([&] { return conversation(id)->messages().count() >= 10; }, 600));
+    EXPECT_TRUE(conversation(id)->botRunning());
 }
 
 TEST_F(InterruptionTest, aBotMessageInItsPauseNeverReachesTheConversationThatReplacedItsOwn) {

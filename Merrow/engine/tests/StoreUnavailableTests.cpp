@@ -1,5 +1,5 @@
-// A host whose store cannot be opened (its home in use by another process, a home that cannot be
-// written, a Documents that is a file) keeps running: initialize() says why, and every later
+// A host whose store cannot be opened (its home in use by another process, a home or a Documents
+// that cannot be written, a Documents that is a file) keeps running: initialize() says why, and every later
 // call returns, with that reason or one error line, until the store can be opened again.
 #include <gtest/gtest.h>
 
@@ -62,6 +62,16 @@ const std::vector<BlockedHome>& blockedHomes() {
                     " cannot be made: Permission denied. Choose a home that can be written with "
                     "pf::Sandbox::setHome().";
          }},
+        {"with a Documents that cannot be written",
+         [](const fs::path& home) -> Blocker {
+             fs::create_directories(home / "Documents");
+             return std::make_shared<pf::test::UnwritableFolder>(home / "Documents");
+         },
+         [](const fs::path& home) {
+             return "the store file " + storeFile(home) +
+                    " cannot be written: Permission denied. Choose a home that can be written with "
+                    "pf::Sandbox::setHome().";
+         }},
         {"whose Documents is a file",
          [](const fs::path& home) -> Blocker {
              fs::create_directories(home);
@@ -87,6 +97,36 @@ protected:
             pf::Bundle::fromDirectory("main", "com.example.host", pf::Bundle::resourcesRoot() / "bots"));
         pf::Sandbox::setHome(home);
         ov::workflowManagerConfiguration();
+    }
+
+    // The host launched on a home blocked as `blocked` says (one of its own, in the test's
+    // folder): what blocks it, and why its store cannot be opened.
+    struct BlockedLaunch {
+        Blocker blocker;
+        std::string reason;
+    };
+    BlockedLaunch launchOnBlocked(const BlockedHome& blocked) {
+        const fs::path home = folder / (std::string(blocked.name).substr(0, 6) + "-home");
+        BlockedLaunch launch{blocked.block(home), blocked.reason(home)};
+        launchOn(home);
+        return launch;
+    }
+
+    // The errors the calls that need a started framework complete with: creating `created`,
+    // then restarting and running `existing`.
+    std::vector<std::optional<pf::Error>> errorsOfCallsThatNeedAStart(const std::string& created,
+                                                                      const std::string& existing) {
+        std::vector<std::optional<pf::Error>> completed;
+        manager()->createNewChatConversation(
+            "welcome", created, {},
+            [&](std::optional<std::string>, std::optional<pf::Error> error) { completed.push_back(error); });
+        manager()->restartChatConversation(
+            existing, std::nullopt, false, {}, false,
+            [&](std::optional<pf::Error> error) { completed.push_back(error); });
+        manager()->runBotOnChatConversation(
+            existing, "welcome", {}, false,
+            [&](std::optional<pf::Error> error) { completed.push_back(error); });
+        return completed;
     }
 
     // The export document of a conversation "kept" of the welcome bot, made in a store of its own.
@@ -120,10 +160,8 @@ TEST_F(StoreUnavailableTest, everyCallReturnsWhileTheStoreCannotBeOpenedAndWorks
     const pf::Data document = keptDocument();
     for (const auto& blocked : blockedHomes()) {
         SCOPED_TRACE(std::string("a home ") + blocked.name);
-        const fs::path home = folder / (std::string(blocked.name).substr(0, 6) + "-home");
-        Blocker blocker = blocked.block(home);
-        launchOn(home);
-        const std::string reason = blocked.reason(home);
+        BlockedLaunch launch = launchOnBlocked(blocked);
+        const std::string& reason = launch.reason;
 
         // Before initialize(), as after it.
         auto imported = manager()->importChatConversation(document);
@@ -170,16 +208,7 @@ TEST_F(StoreUnavailableTest, everyCallReturnsWhileTheStoreCannotBeOpenedAndWorks
         EXPECT_EQ(errorLinesOf([&] { manager()->clearData(); }, reason), 1u);
 
         // Calls with a completion complete with initialize()'s error, or one that gives its reason.
-        std::vector<std::optional<pf::Error>> completed;
-        manager()->createNewChatConversation(
-            "welcome", "new", {},
-            [&](std::optional<std::string>, std::optional<pf::Error> error) { completed.push_back(error); });
-        manager()->restartChatConversation(
-            "kept", std::nullopt, false, {}, false,
-            [&](std::optional<pf::Error> error) { completed.push_back(error); });
-        manager()->runBotOnChatConversation(
-            "kept", "welcome", {}, false,
-            [&](std::optional<pf::Error> error) { completed.push_back(error); });
+        const auto completed = errorsOfCallsThatNeedAStart("new", "kept");
         ASSERT_EQ(completed.size(), 3u);
         for (const auto& error : completed) {
             ASSERT_TRUE(error);
@@ -197,7 +226,7 @@ TEST_F(StoreUnavailableTest, everyCallReturnsWhileTheStoreCannotBeOpenedAndWorks
             << screenError->localizedDescription;
 
         // Freed, the home works as any other: a later initialize() starts, and every call acts.
-        blocker.reset();
+        launch.blocker.reset();
         ASSERT_TRUE(manager()->initialize(delegate, false).ok());
         imported = manager()->importChatConversation(document);
         ASSERT_TRUE(imported.ok()) << imported.error().localizedDescription;
@@ -206,6 +235,45 @@ TEST_F(StoreUnavailableTest, everyCallReturnsWhileTheStoreCannotBeOpenedAndWorks
         EXPECT_TRUE(manager()->exportChatConversation("kept"));
         manager()->clearChatConversation("kept");
         EXPECT_EQ(manager()->getChatConversation("kept"), nullptr);
+        manager()->stop();
+    }
+}
+
+// Once the store can be opened again, nothing says a cause that has passed: the calls that need
+// a started framework say that initialize() is to be called again, and after it they act. While
+// it cannot, defaultStore() gives no store and says why on one line.
+TEST_F(StoreUnavailableTest, onceTheStoreCanBeOpenedTheCallsAskForANewStart) {
+    const std::string startAgain =
+        "The framework is not started: OVManager::initialize() failed and nothing started it since. Call "
+        "OVManager::shared()->initialize() again.";
+    for (const auto& blocked : blockedHomes()) {
+        SCOPED_TRACE(std::string("a home ") + blocked.name);
+        BlockedLaunch launch = launchOnBlocked(blocked);
+        const std::string& reason = launch.reason;
+        ASSERT_FALSE(manager()->initialize(delegate, false).ok());
+        registerSampleBots();
+
+        std::shared_ptr<pf::Store> given;
+        EXPECT_EQ(errorLinesOf([&] { given = OVManager::defaultStore(); }, reason), 1u);
+        EXPECT_EQ(given, nullptr);
+
+        launch.blocker.reset();
+        auto completed = errorsOfCallsThatNeedAStart("new", "new");
+        manager()->controller(OVChatConversation("welcome", std::string("new"), {}), nullptr, {},
+                              [&](auto screen, std::optional<pf::Error> error) {
+                                  EXPECT_EQ(screen, nullptr);
+                                  completed.push_back(error);
+                              });
+        ASSERT_EQ(completed.size(), 4u);
+        for (const auto& error : completed) {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->localizedDescription, startAgain);
+        }
+        EXPECT_NE(OVManager::defaultStore(), nullptr);
+
+        ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+        EXPECT_EQ(create("welcome", "new"), "new");
+        manager()->clearChatConversation("new");
         manager()->stop();
     }
 }

@@ -569,6 +569,23 @@ TEST_F(ExportImport, everyRejectedImportLeavesTheStoreUntouched) {
     EXPECT_EQ(imported(bytes(fresh())), "new");
 }
 
+// A document larger than an import takes is called too large, whatever it holds, and is not
+// read: a valid document padded past the limit with spaces.
+TEST_F(ExportImport, aDocumentLargerThanAnImportTakesIsRefusedAsTooLarge) {
+    storeSample("other");
+    auto exported = OVJSONSerializer::exportChatConversation("other");
+    ASSERT_TRUE(exported);
+    std::vector<std::uint8_t> padded(exported->bytes().begin(), exported->bytes().end());
+    padded.resize(OVJSONSerializer::kMaxDocumentBytes + 1, ' ');
+    const auto before = rowCounts();
+    auto refused = OVJSONSerializer::importChatConversation(pf::Data(std::move(padded)));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().localizedDescription,
+              "The conversation cannot be imported: the document of 268435457 bytes is too large (an import "
+              "takes 268435456 bytes at most).");
+    EXPECT_EQ(rowCounts(), before);
+}
+
 // The document is outside data: a refusal, and its warning, quote it as a short excerpt, escaped,
 // on one line and in valid UTF-8, however long or odd the document's text.
 TEST_F(ExportImport, aRefusalQuotesTheDocumentAsAShortValidExcerpt) {
