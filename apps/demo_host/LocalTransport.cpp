@@ -46,7 +46,8 @@ void LocalTransport::send(const pf::HttpRequest& request, std::function<void(pf:
         response.status = 404;
         for (const auto& samples : m_samples) {
             auto file = sampleFile(samples, request.url);
-            if (!file || !std::filesystem::is_regular_file(*file)) {
+            std::error_code error;  // a long or odd address from a bot file is just not found
+            if (!file || !std::filesystem::is_regular_file(*file, error)) {
                 continue;
             }
             std::ifstream in(*file, std::ios::binary);

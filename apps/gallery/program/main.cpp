@@ -113,7 +113,10 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::filesystem::create_directories(outDir);
+    if (std::error_code error; !std::filesystem::create_directories(outDir, error) && error) {
+        std::cerr << "The folder " << outDir.string() << " cannot be made: " << error.message() << ".\n";
+        return 1;
+    }
     std::vector<Written> written;
     int failures = 0;
     for (const auto* entry : chosen) {
