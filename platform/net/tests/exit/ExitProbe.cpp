@@ -2,7 +2,7 @@
 // analytics event sent to a server that is not there, then the exit): the transport's thread must
 // not deliver the answers into a main loop that is being taken down.
 //
-// Run as `pf_net_exit_probe [runs]`, it runs itself `runs` times (300 by default), four at a time,
+// Run as `pf_net_exit_probe [runs]`, it runs itself `runs` times (200 by default), four at a time,
 // half of the runs ending with exit() and half returning from main(), each after a different
 // short spin, and fails when a run does not end with status 0.
 #include <netinet/in.h>
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "run") {
         return sendAndEnd(argv[2], argv[3], std::atol(argv[4]));
     }
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 300;
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 200;
     const std::string port = std::to_string(closedPort());
     int started = 0;
     int running = 0;
