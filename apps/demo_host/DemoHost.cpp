@@ -181,13 +181,14 @@ pf::Result<void> DemoHost::start(const Settings& settings) {
     m_transport = std::make_shared<LocalTransport>(std::vector<std::filesystem::path>{
         pf::Bundle::resourcesRoot() / "bots", std::filesystem::path(MERROW_DEMO_HOST_DIR) / "bots"});
     pf::HttpClient::shared()->setTransport(m_transport);
-    auto policy = pf::HttpClient::shared()->policy();
-    policy.allowInsecureLoopback = true;
-    pf::HttpClient::shared()->setPolicy(policy);
     m_botServer = std::make_unique<BotServer>(std::filesystem::path(MERROW_DEMO_HOST_DIR) / "bots");
     if (!m_botServer->start()) {
         return pf::Error{"demo_host", 2, "The bot server found no port on 127.0.0.1."};
     }
+    // Plain http is allowed to the bot server alone, not to other local ports a bot file names.
+    auto policy = pf::HttpClient::shared()->policy();
+    policy.insecureLoopbackOrigins = {m_botServer->baseUrl()};
+    pf::HttpClient::shared()->setPolicy(policy);
     OVBotServerSettings::shared()->setUrl(m_botServer->baseUrl());
     OVBotServerSettings::shared()->setToken("demo");
     report("bot server at " + m_botServer->baseUrl() + " with " + std::to_string(m_botServer->bots().size()) +

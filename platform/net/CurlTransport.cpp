@@ -3,10 +3,14 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+#include "platform/runtime/MainLoop.hpp"
 
 namespace pf {
 
@@ -67,6 +71,9 @@ struct CurlTransport::Impl {
     std::deque<std::unique_ptr<Transfer>> incoming;
     std::map<CURL*, std::unique_ptr<Transfer>> running;
     std::atomic<bool> stopping{false};
+    std::mutex stopMutex;
+    // Set under `mutex` once the worker is gone: later requests are dropped.
+    bool closed = false;
 
     void start(std::unique_ptr<Transfer> t) {
         const auto parts = httpUrlParts(t->request.url);
@@ -81,6 +88,11 @@ struct CurlTransport::Impl {
         const std::string url = t->request.fullUrl();
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, insecureOk ? "http,https" : "https");
+        if (isLoopbackHost(parts->host)) {
+            // Traffic to this machine stays on it: a proxy named by the environment (http_proxy,
+            // often set machine-wide) would otherwise see it, plain http and its token included.
+            curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        }
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
@@ -153,30 +165,90 @@ struct CurlTransport::Impl {
             }
             curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
+    }
+
+    // Stops the worker and ends what it had not finished: each completion is told the request was
+    // cancelled, or, once the process is exiting, dropped uncalled, since what it delivers to may
+    // be on its way out. Runs once; later calls (the destructor after the exit) do nothing.
+    void stop(bool exiting) {
+        std::lock_guard once(stopMutex);
+        if (!multi) {
+            return;
+        }
+        stopping = true;
+        curl_multi_wakeup(multi);
+        if (worker.joinable()) {
+            worker.join();
+        }
+        std::deque<std::unique_ptr<Transfer>> waiting;
+        {
+            std::lock_guard lock(mutex);
+            waiting.swap(incoming);
+            closed = true;
+        }
         for (auto& [easy, t] : running) {
             curl_multi_remove_handle(multi, easy);
             curl_easy_cleanup(easy);
             curl_slist_free_all(t->headers);
-            t->done(Error{kNetErrorDomain, CURLE_ABORTED_BY_CALLBACK, "The request was cancelled."});
+            waiting.push_back(std::move(t));
         }
         running.clear();
+        curl_multi_cleanup(multi);
+        multi = nullptr;
+        if (!exiting) {
+            for (auto& t : waiting) {
+                t->done(Error{kNetErrorDomain, CURLE_ABORTED_BY_CALLBACK, "The request was cancelled."});
+            }
+        }
+    }
+
+    // The transports alive in the process. Their workers are stopped when the process exits
+    // (returning from main() or calling exit()), before the main loop and the other objects their
+    // completions reach are destroyed. Never destroyed itself, so that it outlives them all.
+    struct Live {
+        std::mutex mutex;
+        std::vector<Impl*> impls;
+        bool exiting = false;
+    };
+    static Live& live() {
+        static auto* transports = new Live;
+        return *transports;
+    }
+    static void stopAllAtExit() {
+        Live& all = live();
+        std::lock_guard lock(all.mutex);
+        all.exiting = true;
+        for (Impl* impl : all.impls) {
+            impl->stop(true);
+        }
     }
 };
 
 CurlTransport::CurlTransport() : m_impl(std::make_unique<Impl>()) {
     static CurlGlobal global;
+    // The exit hook is registered after the main loop exists, so it runs before the loop, to
+    // which completions are usually posted, is taken down.
+    MainLoop::shared();
+    static const bool hooked = std::atexit(&Impl::stopAllAtExit) == 0;
+    (void)hooked;
+    Impl::Live& all = Impl::live();
+    std::lock_guard lock(all.mutex);
+    if (all.exiting) {
+        m_impl->closed = true;  // made while the process exits: it sends nothing
+        return;
+    }
     m_impl->multi = curl_multi_init();
     m_impl->worker = std::thread([impl = m_impl.get()] { impl->run(); });
+    all.impls.push_back(m_impl.get());
 }
 
 CurlTransport::~CurlTransport() {
-    m_impl->stopping = true;
-    curl_multi_wakeup(m_impl->multi);
-    m_impl->worker.join();
-    for (auto& t : m_impl->incoming) {
-        t->done(Error{kNetErrorDomain, CURLE_ABORTED_BY_CALLBACK, "The request was cancelled."});
+    {
+        Impl::Live& all = Impl::live();
+        std::lock_guard lock(all.mutex);
+        std::erase(all.impls, m_impl.get());
     }
-    curl_multi_cleanup(m_impl->multi);
+    m_impl->stop(false);
 }
 
 void CurlTransport::send(const HttpRequest& request, std::function<void(HttpOutcome)> done) {
@@ -185,9 +257,13 @@ void CurlTransport::send(const HttpRequest& request, std::function<void(HttpOutc
     transfer->done = std::move(done);
     {
         std::lock_guard lock(m_impl->mutex);
+        if (m_impl->closed) {
+            return;  // the process is exiting: the request is dropped with its completion
+        }
         m_impl->incoming.push_back(std::move(transfer));
+        // Under the lock: stop() closes the transport under it before the multi handle goes.
+        curl_multi_wakeup(m_impl->multi);
     }
-    curl_multi_wakeup(m_impl->multi);
 }
 
 }  // namespace pf

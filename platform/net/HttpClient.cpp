@@ -1,5 +1,7 @@
 #include "platform/net/HttpClient.hpp"
 
+#include <algorithm>
+
 #include "platform/net/CurlTransport.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 
@@ -33,22 +35,51 @@ HttpPolicy HttpClient::policy() const {
     return m_policy;
 }
 
-bool HttpClient::allows(std::string_view url) const {
+namespace {
+
+int portOrDefault(const UrlParts& parts) {
+    return parts.port > 0 ? parts.port : (parts.scheme == "https" ? 443 : 80);
+}
+
+// True when `url` is plain http that the policy lets through.
+bool allowsPlainHttp(const HttpPolicy& policy, std::string_view url) {
     const auto parts = httpUrlParts(url);
-    if (!parts) {
+    if (!parts || parts->scheme != "http" || !isLoopbackHost(parts->host)) {
         return false;
     }
-    return parts->scheme == "https" || (policy().allowInsecureLoopback && isLoopbackHost(parts->host));
+    if (policy.allowInsecureLoopback) {
+        return true;
+    }
+    return std::any_of(policy.insecureLoopbackOrigins.begin(), policy.insecureLoopbackOrigins.end(),
+                       [&](const std::string& origin) {
+                           const auto named = httpUrlParts(origin);
+                           return named && named->scheme == "http" && named->host == parts->host &&
+                                  portOrDefault(*named) == portOrDefault(*parts);
+                       });
+}
+
+bool allowedBy(const HttpPolicy& policy, std::string_view url) {
+    const auto parts = httpUrlParts(url);
+    return parts && (parts->scheme == "https" || allowsPlainHttp(policy, url));
+}
+
+}  // namespace
+
+bool HttpClient::allows(std::string_view url) const {
+    return allowedBy(policy(), url);
 }
 
 void HttpClient::send(HttpRequest request, Executor executor, std::function<void(HttpOutcome)> completion) {
     auto deliver = [executor, completion = std::move(completion)](HttpOutcome outcome) {
         executor([completion, outcome = std::move(outcome)]() { completion(outcome); });
     };
-    if (!allows(request.url)) {
+    const HttpPolicy current = policy();
+    if (!allowedBy(current, request.url)) {
         deliver(Error{kNetErrorDomain, 1, "Only https addresses are loaded."});
         return;
     }
+    request.allowInsecureLoopback = allowsPlainHttp(current, request.url);
+    request.maxBodyBytes = current.maxBodyBytes;
     std::shared_ptr<HttpTransport> transport;
     {
         std::lock_guard lock(m_mutex);
@@ -56,8 +87,6 @@ void HttpClient::send(HttpRequest request, Executor executor, std::function<void
             m_transport = std::make_shared<CurlTransport>();
         }
         transport = m_transport;
-        request.allowInsecureLoopback = m_policy.allowInsecureLoopback;
-        request.maxBodyBytes = m_policy.maxBodyBytes;
     }
     transport->send(request, std::move(deliver));
 }

@@ -5,16 +5,26 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/net/HttpTransport.hpp"
 #include "platform/net/Task.hpp"
 
 namespace pf {
 
+// Everything is loaded over https unless the policy makes an exception for plain http to this
+// machine. Redirects are followed over https only, and a request to a loopback address never
+// goes through a proxy.
 struct HttpPolicy {
-    // Plain http is accepted for 127.0.0.0/8, ::1 and localhost only when this is set (tests and
-    // example hosts that talk to a local server); everything else must be https.
+    // Plain http is accepted for every loopback address (127.0.0.0/8, ::1, localhost) and port,
+    // whoever names the address: a bot file's picture as much as the host's own server. Meant for
+    // tests that serve everything from one local server.
     bool allowInsecureLoopback = false;
+    // The loopback origins ("http://127.0.0.1:8080") of the host's own servers, its bot server
+    // and its event log: plain http is accepted for addresses at these alone. An origin that is
+    // not plain http to a loopback address opens nothing.
+    std::vector<std::string> insecureLoopbackOrigins;
     std::size_t maxBodyBytes = 16u << 20;
 };
 

@@ -11,7 +11,8 @@ namespace pf {
 class HttpTransport {
 public:
     virtual ~HttpTransport() = default;
-    // Sends the request; `done` is called exactly once, on any thread.
+    // Sends the request; `done` is called exactly once, on any thread, unless the process exits
+    // first: a transport may then drop it uncalled.
     virtual void send(const HttpRequest& request, std::function<void(HttpOutcome)> done) = 0;
 };
 

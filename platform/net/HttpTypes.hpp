@@ -29,7 +29,8 @@ struct HttpRequest {
     std::string body;
     double timeout = 60;
     CachePolicy cachePolicy = CachePolicy::useProtocolCachePolicy;
-    // Set by HttpClient: plain http is let through for loopback hosts only.
+    // Set by HttpClient when its policy lets this request's plain-http loopback address through;
+    // the transport still refuses plain http to any other host.
     bool allowInsecureLoopback = false;
     // Set by HttpClient: a larger answer fails the transfer.
     std::size_t maxBodyBytes = 16u << 20;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -27,6 +28,9 @@ struct MainLoopState {
     SpareMapNodes<Queue> spare{32};
     std::uint64_t nextSeq = 0;
     bool woken = false;
+    // Set when the process exits: queued work was dropped and later posts are dropped as they
+    // come.
+    bool closed = false;
 
     MainLoop::Clock clock = MainLoop::Clock::Virtual;
     std::int64_t virtualNow = 0;
@@ -67,11 +71,45 @@ bool Cancellable::isPending() const {
     return state->queue.count({m_key.deadline, m_key.seq}) != 0;
 }
 
+namespace {
+
+// The state of the shared loop, which reset() replaces, for the exit to close.
+std::mutex g_sharedStateMutex;
+std::weak_ptr<MainLoopState> g_sharedState;
+
+// Drops the queued work (releasing it as a destroyed loop would) and every later post.
+void closeSharedLoopAtExit() {
+    std::shared_ptr<MainLoopState> state;
+    {
+        std::lock_guard lock(g_sharedStateMutex);
+        state = g_sharedState.lock();
+    }
+    if (!state) {
+        return;
+    }
+    std::map<MainLoopState::Key, MainLoop::Closure> dropped;
+    std::lock_guard lock(state->mutex);
+    state->closed = true;
+    dropped.swap(state->queue);
+}
+
+}  // namespace
+
 MainLoop::MainLoop() : m_state(std::make_shared<MainLoopState>()) {}
 
 MainLoop& MainLoop::shared() {
-    static MainLoop loop;
-    return loop;
+    // Never destroyed: a worker thread (an HTTP answer, a decoder) may still post to it while the
+    // process exits. The exit closes it instead.
+    static MainLoop* loop = [] {
+        auto* made = new MainLoop;
+        {
+            std::lock_guard lock(g_sharedStateMutex);
+            g_sharedState = made->m_state;
+        }
+        std::atexit(&closeSharedLoopAtExit);
+        return made;
+    }();
+    return *loop;
 }
 
 std::int64_t MainLoop::delayNanos(double seconds) {
@@ -96,6 +134,9 @@ Cancellable MainLoop::postAfter(double seconds, Closure fn) {
     Cancellable handle;
     {
         std::lock_guard lock(state->mutex);
+        if (state->closed) {
+            return handle;  // `fn` is released after the lock, with the parameters
+        }
         const std::int64_t now = state->now();
         const std::int64_t deadline = delay > std::numeric_limits<std::int64_t>::max() - now
                                           ? std::numeric_limits<std::int64_t>::max()
@@ -115,6 +156,9 @@ Cancellable MainLoop::postAtNanos(std::int64_t deadlineNanos, Closure fn) {
     Cancellable handle;
     {
         std::lock_guard lock(state->mutex);
+        if (state->closed) {
+            return handle;
+        }
         const std::uint64_t seq = state->nextSeq++;
         state->spare.put(state->queue, MainLoopState::Key{deadlineNanos, seq}, std::move(fn));
         handle.m_state = state;
@@ -159,6 +203,8 @@ void MainLoop::reset(Clock clock) {
     auto fresh = std::make_shared<MainLoopState>();
     fresh->clock = clock;
     m_state = fresh;
+    std::lock_guard lock(g_sharedStateMutex);  // the only loop is the shared one
+    g_sharedState = fresh;
 }
 
 bool MainLoop::runNextUntil(std::int64_t limitNanos) {

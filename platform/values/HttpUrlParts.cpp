@@ -1,7 +1,10 @@
 #include "platform/values/HttpUrlParts.hpp"
 
+#include <arpa/inet.h>
+
 #include <cctype>
 #include <charconv>
+#include <string>
 
 namespace pf {
 
@@ -58,7 +61,20 @@ std::optional<UrlParts> httpUrlParts(std::string_view url) {
 }
 
 bool isLoopbackHost(std::string_view host) {
-    return host == "localhost" || host == "::1" || host.starts_with("127.");
+    if (host == "localhost") {
+        return true;
+    }
+    // Only an address literal counts: a name is looked up, and whoever holds the name decides
+    // where it leads, however much it looks like a loopback address ("127.0.0.1.example.com").
+    // inet_pton takes exactly the literals the transport connects to without a look-up: four
+    // decimal parts without leading zeros, or an IPv6 address without a zone.
+    const std::string text(host);
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.c_str(), &v4) == 1) {
+        return reinterpret_cast<const unsigned char*>(&v4.s_addr)[0] == 127;
+    }
+    in6_addr v6{};
+    return inet_pton(AF_INET6, text.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 }  // namespace pf

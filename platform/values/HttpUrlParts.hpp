@@ -18,7 +18,9 @@ struct UrlParts {
     int port = -1;
 };
 std::optional<UrlParts> httpUrlParts(std::string_view url);
-// True for a lower-cased host of this machine: "localhost", "::1" or an address in 127.0.0.0/8.
+// True for a lower-cased host of this machine: "localhost", the IPv6 loopback address ("::1") or an
+// IPv4 address literal in 127.0.0.0/8 ("127.0.0.1"). A name that only looks like one
+// ("127.0.0.1.example.com", "127.attacker.invalid") is not.
 bool isLoopbackHost(std::string_view host);
 
 }  // namespace pf

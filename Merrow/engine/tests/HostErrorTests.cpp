@@ -768,6 +768,18 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
           "is not an https address: its bubble shows the placeholder picture of an image that fails to load, "
           "as the image loader loads plain http only from a loopback address, and only when the host allows "
           "it."}},
+        {"an image whose address only looks like a loopback one, a name the network resolves",
+         [](pf::Value& d) { imageWithText(d, "http://127.0.0.1.example.com/cat.png"); },
+         {"greeter.json: message \"m1\" of type \"image\" has the text "
+          "\"http://127.0.0.1.example.com/cat.png\", which is not an https address: its bubble shows the "
+          "placeholder picture of an image that fails to load, as the image loader loads plain http only "
+          "from a loopback address, and only when the host allows it."}},
+        {"an image whose address names a loopback host as its user, before another host",
+         [](pf::Value& d) { imageWithText(d, "http://127.0.0.1@example.com/cat.png"); },
+         {"greeter.json: message \"m1\" of type \"image\" has the text "
+          "\"http://127.0.0.1@example.com/cat.png\", which is not an https address: its bubble shows the "
+          "placeholder picture of an image that fails to load, as the image loader loads plain http only "
+          "from a loopback address, and only when the host allows it."}},
         {"an image whose address is a file name",
          [](pf::Value& d) { imageWithText(d, "cat.png"); },
          {"greeter.json: message \"m1\" of type \"image\" has the text \"cat.png\", which is not a web "

@@ -153,6 +153,186 @@ TEST_F(LoopbackHttpTest, targetsRefuseAPathThatWouldLeaveTheBaseUrl) {
     EXPECT_TRUE(server.received().empty());
 }
 
+// Addresses whose host only looks like this machine: a name (looked up, so it leads wherever its
+// holder says), a host behind userinfo, or a shorthand the transport might read otherwise.
+const char* const kLoopbackLookAlikes[] = {
+    "http://127.0.0.1.example.com/x",
+    "http://127.attacker.invalid/x",
+    "http://127.0.0.1@example.com/x",
+    "http://localhost:80@example.com/x",
+    "http://user:pw@127.0.0.1.example.com/x",
+    "http://localhost.example.com/x",
+    "http://evil.localhost/x",
+    "http://a.127.0.0.1/x",
+    "http://127.0.0.1./x",
+    "http://127.0.0.1%2eexample.com/x",
+    "http://0127.0.0.1/x",
+    "http://127.1/x",
+    "http://0x7f.0.0.1/x",
+    "http://2130706433/x",
+    "http://[::ffff:127.0.0.1]/x",
+    "http://[::1%25lo]/x",
+};
+
+class HttpPolicyTest : public test::VirtualClockTest {};
+
+// The two ways a host opens plain http to local servers: every loopback port, or the origins
+// it names.
+std::vector<HttpPolicy> plainHttpPolicies(std::vector<std::string> origins) {
+    return {{.allowInsecureLoopback = true}, {.insecureLoopbackOrigins = std::move(origins)}};
+}
+
+TEST_F(HttpPolicyTest, onlyRealLoopbackAddressesAreLoadedOverPlainHttp) {
+    HttpClient client(std::make_shared<test::ScriptedTransport>());
+    client.setPolicy({.allowInsecureLoopback = true});
+    for (const char* url : kLoopbackLookAlikes) {
+        EXPECT_FALSE(client.allows(url)) << url;
+        // Over https the same address is loaded as any other.
+        EXPECT_TRUE(client.allows("https://" + std::string(url).substr(7))) << url;
+    }
+    for (const char* url :
+         {"http://127.0.0.1:8080/x", "http://127.1.2.3/x", "http://127.255.255.254/x", "http://localhost/x",
+          "HTTP://LOCALHOST:1/x", "http://[::1]:80/x", "http://[0:0:0:0:0:0:0:1]/x",
+          "http://user@127.0.0.1/x", "http://example.com@127.0.0.1/x", "http://127.0.0.1?@example.com",
+          "http://127.0.0.1#@example.com"}) {
+        EXPECT_TRUE(client.allows(url)) << url;
+    }
+}
+
+TEST_F(HttpPolicyTest, aRefusedAddressNeverReachesTheTransport) {
+    auto transport = std::make_shared<test::ScriptedTransport>();
+    HttpClient client(transport);
+    client.setPolicy({.allowInsecureLoopback = true});
+    std::vector<HttpOutcome> outcomes;
+    for (const char* url : kLoopbackLookAlikes) {
+        client.send({.url = url}, mainExecutor(), [&](HttpOutcome o) { outcomes.push_back(std::move(o)); });
+    }
+    clock.runUntilIdle();
+    ASSERT_EQ(outcomes.size(), std::size(kLoopbackLookAlikes));
+    for (const auto& outcome : outcomes) {
+        ASSERT_FALSE(outcome.ok());
+        EXPECT_EQ(outcome.error().localizedDescription, "Only https addresses are loaded.");
+    }
+    EXPECT_TRUE(transport->requests().empty());
+}
+
+TEST_F(HttpPolicyTest, namedOriginsOpenPlainHttpToThemAlone) {
+    HttpClient client(std::make_shared<test::ScriptedTransport>());
+    client.setPolicy(
+        {.insecureLoopbackOrigins = {"http://127.0.0.1:8080", "http://localhost", "http://[::1]:9000/",
+                                     "http://example.com", "https://127.0.0.1:7000",
+                                     "http://127.0.0.1.example.com:8081"}});
+    struct Case {
+        const char* url;
+        bool allowed;
+    } cases[] = {
+        {"http://127.0.0.1:8080/bot?x=1", true},
+        {"http://127.0.0.1:8080", true},
+        {"http://127.0.0.1:8081/bot", false},  // another local service
+        {"http://127.0.0.1/bot", false},
+        {"http://127.0.0.2:8080/bot", false},
+        {"http://localhost:8080/bot", false},  // same machine, yet not the origin named
+        {"http://localhost/bot", true},
+        {"http://localhost:80/bot", true},
+        {"http://[::1]:9000/e", true},
+        {"http://example.com/x", false},  // a named origin away from the machine opens nothing
+        {"http://127.0.0.1:7000/x", false},
+        {"http://127.0.0.1.example.com:8081/x", false},
+        {"https://127.0.0.1:8081/x", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(client.allows(c.url), c.allowed) << c.url;
+    }
+}
+
+TEST_F(LoopbackHttpTest, aHostsNamedServerIsReachedButNoOtherLocalPort) {
+    test::LoopbackServer other;
+    other.start();
+    client->setPolicy({.insecureLoopbackOrigins = {server.baseUrl()}});
+    std::optional<HttpOutcome> named, elsewhere;
+    client->send({.url = server.baseUrl() + "/bot?botUuid=a"}, mainExecutor(),
+                 [&](HttpOutcome o) { named = o; });
+    client->send({.url = other.baseUrl() + "/anything"}, mainExecutor(),
+                 [&](HttpOutcome o) { elsewhere = o; });
+    ASSERT_TRUE(clock.runUntil([&] { return named && elsewhere; }));
+    ASSERT_TRUE(named->ok());
+    EXPECT_EQ(named->value().body, R"({"echo":"a"})");
+    EXPECT_FALSE(elsewhere->ok());
+    EXPECT_TRUE(other.received().empty());
+}
+
+TEST_F(LoopbackHttpTest, aRedirectToPlainHttpIsNeverFollowed) {
+    test::LoopbackServer other;
+    other.server().Get("/anything", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("reached", "text/plain");
+    });
+    other.start();
+    server.server().Get("/hop", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_redirect(req.get_param_value("to"));
+    });
+    std::vector<std::string> targets(std::begin(kLoopbackLookAlikes), std::end(kLoopbackLookAlikes));
+    targets.push_back(other.baseUrl() + "/anything");
+    targets.push_back(server.baseUrl() + "/bot");
+    for (const auto& policy : plainHttpPolicies({server.baseUrl(), other.baseUrl()})) {
+        client->setPolicy(policy);
+        for (const auto& target : targets) {
+            std::optional<HttpOutcome> outcome;
+            client->send({.url = server.baseUrl() + "/hop", .query = {{"to", target}}}, mainExecutor(),
+                         [&](HttpOutcome o) { outcome = o; });
+            ASSERT_TRUE(clock.runUntil([&] { return outcome.has_value(); })) << target;
+            EXPECT_FALSE(outcome->ok() && outcome->value().isSuccess()) << target;
+        }
+    }
+    EXPECT_TRUE(other.received().empty());
+    for (const auto& request : server.received()) {
+        EXPECT_EQ(request.path, "/hop");
+    }
+}
+
+// Sets the proxy variables of the process's environment for the test's length.
+class ProxyEnvironment {
+public:
+    explicit ProxyEnvironment(const std::string& proxy) {
+        for (const char* name : kSet) {
+            setenv(name, proxy.c_str(), 1);
+        }
+        for (const char* name : kCleared) {
+            unsetenv(name);
+        }
+    }
+    ~ProxyEnvironment() {
+        for (const char* name : kSet) {
+            unsetenv(name);
+        }
+    }
+    ProxyEnvironment(const ProxyEnvironment&) = delete;
+    ProxyEnvironment& operator=(const ProxyEnvironment&) = delete;
+
+private:
+    static constexpr const char* kSet[] = {"http_proxy",  "HTTP_PROXY", "https_proxy",
+                                           "HTTPS_PROXY", "all_proxy",  "ALL_PROXY"};
+    static constexpr const char* kCleared[] = {"no_proxy", "NO_PROXY"};
+};
+
+TEST_F(LoopbackHttpTest, loopbackRequestsNeverGoThroughAProxy) {
+    // A listener that would answer anything sent to it as a proxy; it must see nothing.
+    test::LoopbackServer proxy;
+    proxy.start();
+    ProxyEnvironment environment(proxy.baseUrl());
+    for (const auto& policy : plainHttpPolicies({server.baseUrl()})) {
+        client->setPolicy(policy);
+        std::optional<HttpOutcome> outcome;
+        client->send(
+            {.url = server.baseUrl() + "/bot?botUuid=p", .headers = {{"Authorization", "Bearer t0k"}}},
+            mainExecutor(), [&](HttpOutcome o) { outcome = o; });
+        ASSERT_TRUE(clock.runUntil([&] { return outcome.has_value(); }));
+        ASSERT_TRUE(outcome->ok());
+        EXPECT_EQ(outcome->value().body, R"({"echo":"p"})");
+    }
+    EXPECT_TRUE(proxy.received().empty());
+    EXPECT_EQ(server.received().size(), 2u);
+}
+
 TEST(HttpTypes, encodingAndUrlParts) {
     EXPECT_EQ(formEncode({{"a b", "x/y?z"}, {"é", "~-._"}}), "a%20b=x%2Fy%3Fz&%C3%A9=~-._");
     HttpRequest request{.url = "https://h/p", .query = {{"k", "v"}}};
@@ -164,6 +344,17 @@ TEST(HttpTypes, encodingAndUrlParts) {
     EXPECT_EQ(parts->port, 9002);
     EXPECT_FALSE(httpUrlParts("https://h:99999/"));
     EXPECT_TRUE(isLoopbackHost(httpUrlParts("http://[::1]:80/")->host));
+    // The host follows the last '@' of the authority, which ends at the first '/', '?' or '#'.
+    for (const auto& [url, host] :
+         std::vector<std::pair<std::string, std::string>>{{"http://127.0.0.1@example.com/x", "example.com"},
+                                                          {"http://example.com/@127.0.0.1", "example.com"},
+                                                          {"http://example.com?@127.0.0.1", "example.com"},
+                                                          {"http://example.com#@127.0.0.1", "example.com"},
+                                                          {"http://u@[::1]:8/x", "::1"}}) {
+        auto got = httpUrlParts(url);
+        ASSERT_TRUE(got) << url;
+        EXPECT_EQ(got->host, host) << url;
+    }
 }
 
 class ScriptedTransportTest : public test::VirtualClockTest {};
