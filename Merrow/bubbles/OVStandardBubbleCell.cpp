@@ -434,7 +434,8 @@ void OVStandardBubbleCell::setAvatar(const std::optional<OVImage>& avatar,
     setConstant(avatarHeightConstraint, option->avatarPictureSize.height);
     setConstant(avatarOffsetConstraint, option->avatarVerticalOffset);
     if (avatarImageView) {
-        avatarImageView->setNKImage(avatar, style->avatarPictureRounded ? placeholderImage() : std::nullopt);
+        avatarImageView->setNKImage(avatar, style->avatarPictureRounded ? placeholderImage() : std::nullopt,
+                                    option->avatarPictureSize);
         avatarImageView->isCircle = style->avatarPictureRounded;
     }
 }

@@ -1,5 +1,7 @@
 #include "Merrow/photo/OVAnimatedImageView.hpp"
 
+#include <cmath>
+
 #include "Merrow/photo/OVImageViewerConfiguration.hpp"
 #include "Merrow/photo/OVImageViewerController.hpp"
 #include "NKExtensions/ui/UIViewHelpers.hpp"
@@ -7,6 +9,7 @@
 #include "platform/ui/core/CALayer.hpp"
 #include "platform/ui/core/NSLayoutConstraint.hpp"
 #include "platform/ui/core/Selector.hpp"
+#include "platform/ui/core/UIScreen.hpp"
 
 OVAnimatedImageView::OVAnimatedImageView(const pf::Rect& frame) : pf::UIImageView(frame) {}
 
@@ -18,9 +21,12 @@ OVAnimatedImageView::OVAnimatedImageView(std::optional<pf::UIImage> image,
     : pf::UIImageView(std::move(image), std::move(highlightedImage)) {}
 
 void OVAnimatedImageView::setNKImage(const std::optional<OVImage>& image,
-                                     const std::optional<pf::UIImage>& placeholderImage) {
+                                     const std::optional<pf::UIImage>& placeholderImage,
+                                     std::optional<pf::Size> shownSize) {
     m_lastImage = image;
-    if (!image || !image->isUrlBased()) {
+    // A view of no size (an avatar the layout hides) shows nothing, so it loads nothing.
+    const bool nothingShown = shownSize && !(shownSize->width > 0 && shownSize->height > 0);
+    if (!image || !image->isUrlBased() || nothingShown) {
         // A load started for what the view showed before (a reused cell's previous row) must
         // not replace this image when it ends.
         pf::ImagePipeline::shared()->cancelRequest(*this);
@@ -37,9 +43,16 @@ void OVAnimatedImageView::setNKImage(const std::optional<OVImage>& image,
     setIsLoading(true);
     std::weak_ptr<OVAnimatedImageView> weak =
         std::static_pointer_cast<OVAnimatedImageView>(shared_from_this());
+    auto request = pf::ImageRequest::fromUrl(image->url()->absoluteString());
+    if (shownSize && std::isfinite(shownSize->width) && std::isfinite(shownSize->height) &&
+        shownSize->width > 0 && shownSize->height > 0) {
+        const double scale = pf::UIScreen::main().scale();
+        request =
+            pf::ImageRequest(request.urlRequest(), {shownSize->width * scale, shownSize->height * scale},
+                             pf::UIViewContentMode::scaleAspectFill, false);
+    }
     pf::ImagePipeline::shared()->load(
-        image->url()->absoluteString(), options,
-        std::static_pointer_cast<pf::UIImageView>(shared_from_this()),
+        request, options, std::static_pointer_cast<pf::UIImageView>(shared_from_this()),
         [weak](std::int64_t completed, std::int64_t total) {
             auto self = weak.lock();
             if (self && self->m_progressIndicator) {

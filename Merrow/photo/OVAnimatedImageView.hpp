@@ -32,8 +32,12 @@ public:
     OVAnimatedImageView(std::optional<pf::UIImage> image, std::optional<pf::UIImage> highlightedImage);
 
     // Shows `image` (see the class comment); `placeholderImage` is shown while a URL loads
-    // and again when it fails. No image, or one in memory, cancels the load under way.
-    void setNKImage(const std::optional<OVImage>& image, const std::optional<pf::UIImage>& placeholderImage);
+    // and again when it fails. No image, or one in memory, cancels the load under way. With
+    // `shownSize` (points, known before layout, as an avatar's), a URL image is loaded at the
+    // pixels that fill that size rather than at its own size; a shown size without area loads
+    // nothing and shows no image.
+    void setNKImage(const std::optional<OVImage>& image, const std::optional<pf::UIImage>& placeholderImage,
+                    std::optional<pf::Size> shownSize = std::nullopt);
 
     OVImageLoadingType loadingType = OVImageLoadingType::none();
     // Read once, by awakeFromNib.

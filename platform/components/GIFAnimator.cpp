@@ -120,7 +120,8 @@ Result<std::vector<GIFFrame>> decodeGIFFrames(const Data& data, const ImageDecod
     std::vector<std::uint8_t> canvas(static_cast<std::size_t>(w) * h * 4, 0);
     std::vector<GifByteType> raster;
     std::vector<GIFFrame> frames;
-    std::uint64_t pixelsUsed = 0;
+    std::uint64_t framePixelsRead = 0;
+    std::uint64_t canvasPixelsMade = 0;
     const GraphicsControlBlock noControl{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
     GraphicsControlBlock control = noControl;
     // A stream broken after some frames keeps the frames read so far.
@@ -154,15 +155,22 @@ Result<std::vector<GIFFrame>> decodeGIFFrames(const Data& data, const ImageDecod
                     break;
                 }
                 const GifImageDesc desc = gif->Image;
-                // Each frame is held to the limits before its pixels are read, and all frames
-                // together stay under the pixel limit.
+                // Each frame is held to the limits before its pixels are read. The pixels the
+                // frames decode (their own size, whatever the canvas) and the canvas-sized
+                // frames they make each stay under the pixel limit in all, and so does the
+                // number of frames: a small file cannot make the decoding long or large.
+                const auto framePixels = static_cast<std::uint64_t>(std::max(desc.Width, 0)) *
+                                         static_cast<std::uint64_t>(std::max(desc.Height, 0));
                 if (!withinLimits(static_cast<std::uint64_t>(std::max(desc.Width, 0)),
                                   static_cast<std::uint64_t>(std::max(desc.Height, 0)), limits) ||
-                    pixelsUsed + width * height > limits.maxPixels ||
+                    frames.size() >= static_cast<std::size_t>(std::max(limits.maxFrames, 1)) ||
+                    framePixelsRead + framePixels > limits.maxPixels ||
+                    canvasPixelsMade + width * height > limits.maxPixels ||
                     !readRaster(gif.get(), desc.Width, desc.Height, desc.Interlace, raster)) {
                     done = true;
                     break;
                 }
+                framePixelsRead += framePixels;
                 const ColorMapObject* colours = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
                 const std::vector<std::uint8_t> before =
                     control.DisposalMode == DISPOSE_PREVIOUS ? canvas : std::vector<std::uint8_t>();
@@ -173,7 +181,7 @@ Result<std::vector<GIFFrame>> decodeGIFFrames(const Data& data, const ImageDecod
                 bitmap->rgba = canvas;
                 const double delay = control.DelayTime * 0.01;
                 frames.push_back({UIImage(bitmap), delay < kMinimumDelay ? kDefaultDelay : delay});
-                pixelsUsed += width * height;
+                canvasPixelsMade += width * height;
 
                 if (control.DisposalMode == DISPOSE_BACKGROUND) {
                     for (int y = std::max(desc.Top, 0); y < std::min(desc.Top + desc.Height, h); ++y) {

@@ -8,8 +8,9 @@
 // A loop count of 0 plays for ever; n plays n times and stops on the last frame, then calls
 // the completion. reset stops and drops the frames (the view is told to show none).
 //
-// Decoding refuses a canvas above the pixel limits and stops adding frames once their total
-// pixels would pass the limit, so outside data cannot exhaust memory. Frame delays under
+// Decoding refuses a canvas above the pixel limits and stops adding frames once the pixels the
+// frames decode, or the canvas-sized frames they make, would pass the pixel limit in all, or
+// at the frame limit (ImageDecodeLimits), so outside data cannot exhaust time or memory. Frame delays under
 // 0.02 s count as 0.1 s. The animator holds its view weakly. Main thread.
 #pragma once
 

@@ -1,9 +1,12 @@
 #include "platform/components/ImagePipeline.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <set>
 
 #include "platform/components/HttpImageFetcher.hpp"
 #include "platform/components/ImageProcessor.hpp"
+#include "platform/runtime/DispatchQueue.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/ui/core/UIScreen.hpp"
@@ -30,12 +33,78 @@ bool ImagePipeline::keepsAnimatedData() {
     return ServiceContext::current().get<ImagePipelineSwitches>()->keepAnimatedData;
 }
 
+// One fetch, shared by the tasks that wait for its address, and the decodings of its bytes:
+// one per cache key asked for (the same address may be wanted at several sizes).
+struct ImagePipeline::Load {
+    struct Waiter {
+        TaskHandle task;
+        ProgressHandler progress;
+        Completion completion;
+    };
+    std::string key;
+    HttpRequest urlRequest;
+    std::vector<Waiter> waiters;
+    std::shared_ptr<ImageFetchOperation> fetch;
+    // Once fetched.
+    std::shared_ptr<const std::string> bytes;
+    // The cache keys whose decoding is under way.
+    std::set<std::string> decoding;
+    // Read by the decoding jobs: a load nobody waits for any more is not decoded.
+    std::shared_ptr<std::atomic<bool>> abandoned = std::make_shared<std::atomic<bool>>(false);
+};
+
+// A task's hold on a shared load: cancelling the task leaves the load, and the last task to
+// leave cancels the fetch.
+class ImagePipeline::Waiting : public ImageFetchOperation {
+public:
+    Waiting(ImagePipeline* pipeline, std::weak_ptr<bool> alive, std::weak_ptr<Load> load,
+            const ImageTask* task)
+        : m_pipeline(pipeline), m_alive(std::move(alive)), m_load(std::move(load)), m_task(task) {}
+
+    void cancel() override {
+        auto load = m_load.lock();
+        if (load && m_alive.lock()) {
+            m_pipeline->leave(load, m_task);
+        }
+    }
+
+private:
+    ImagePipeline* m_pipeline;
+    std::weak_ptr<bool> m_alive;
+    std::weak_ptr<Load> m_load;
+    const ImageTask* m_task;
+};
+
+namespace {
+
+std::shared_ptr<QueueExecutor> defaultDecodeExecutor() {
+    if (DispatchQueue::mode() == DispatchQueue::Mode::Manual) {
+        return nullptr;
+    }
+    return DispatchQueue("image decoding").executor();
+}
+
+// The size a load decodes for: the request's resize, else about the screen (in any rotation),
+// so that a picture larger than anything that can show it is not held at full size.
+ImageDecodeTarget decodeTarget(const ImageRequest& request) {
+    if (const auto& resize = request.resize()) {
+        return {resize->pixelSize, resize->contentMode == UIViewContentMode::scaleAspectFill};
+    }
+    const Size screen = UIScreen::main().bounds().size;
+    const double side = std::max(screen.width, screen.height) * UIScreen::main().scale();
+    return {{side, side}, false};
+}
+
+}  // namespace
+
 ImagePipeline::ImagePipeline() : ImagePipeline(Configuration{}) {}
 
 ImagePipeline::ImagePipeline(Configuration configuration)
     : m_fetcher(configuration.fetcher ? std::move(configuration.fetcher)
                                       : std::make_shared<HttpImageFetcher>()),
       m_decodeLimits(configuration.decodeLimits),
+      m_decodeExecutor(configuration.decodeExecutor ? std::move(configuration.decodeExecutor)
+                                                    : defaultDecodeExecutor()),
       m_cache(configuration.memoryCacheCostLimit) {}
 
 ImagePipeline::~ImagePipeline() {
@@ -44,14 +113,15 @@ ImagePipeline::~ImagePipeline() {
             target.task->cancel();
         }
     }
+    for (auto& [key, load] : m_loads) {
+        load->abandoned->store(true);
+        if (load->fetch) {
+            load->fetch->cancel();
+        }
+    }
 }
 
-Result<UIImage> ImagePipeline::process(const ImageRequest& request, const std::string& bytes) const {
-    auto decoded = UIImage::decode(std::string_view(bytes), UIScreen::main().scale(), m_decodeLimits);
-    if (!decoded) {
-        return decoded.error();
-    }
-    UIImage image = std::move(decoded).value();
+Result<UIImage> ImagePipeline::process(const ImageRequest& request, UIImage image) const {
     if (image.animatedData() && !keepsAnimatedData()) {
         image = UIImage(image.pixels(), image.scale(), image.imageOrientation());
     }
@@ -103,41 +173,155 @@ TaskHandle ImagePipeline::loadImage(const ImageRequest& request, ProgressHandler
             return task;
         }
     }
-    std::weak_ptr<bool> alive = m_alive;
-    std::weak_ptr<ImageTask> weakTask = task;
-    auto onProgress = [this, alive, weakTask, progress](std::int64_t completed, std::int64_t total) {
-        post([alive, weakTask, progress, completed, total] {
-            auto task = weakTask.lock();
-            if (!alive.lock() || !task || task->m_cancelled || task->m_completed || total <= 0) {
-                return;
-            }
-            task->m_totalUnits = total;
-            task->m_completedUnits = std::clamp<std::int64_t>(completed, 0, total);
-            if (progress) {
-                progress(task->m_completedUnits, total);
-            }
-        });
-    };
-    auto onDone = [this, alive, task, key, completion](Result<std::string> bytes) {
-        post([this, alive, task, key, completion, bytes = std::move(bytes)] {
-            if (!alive.lock() || task->m_cancelled || task->m_completed) {
-                return;
-            }
-            if (!bytes) {
-                finish(task, bytes.error(), completion);
-                return;
-            }
-            auto image = process(task->request(), *bytes);
-            if (!image) {
-                finish(task, image.error(), completion);
-                return;
-            }
-            m_cache.store(key, *image);
-            finish(task, ImageResponse{*image, false}, completion);
-        });
-    };
-    task->m_operation = m_fetcher->fetch(request.urlRequest(), onProgress, onDone);
+    const std::string loadKey =
+        useCache ? request.urlRequest().fullUrl() : "\x01" + std::to_string(++m_unsharedLoads);
+    auto& load = m_loads[loadKey];
+    const bool joining = load != nullptr;
+    if (!joining) {
+        load = std::make_shared<Load>();
+        load->key = loadKey;
+        load->urlRequest = request.urlRequest();
+    }
+    load->waiters.push_back({task, std::move(progress), std::move(completion)});
+    task->m_operation = std::make_shared<Waiting>(this, m_alive, load, task.get());
+    if (!joining) {
+        start(load);
+    } else if (load->bytes && !load->decoding.contains(key)) {
+        decode(load, request);
+    }
     return task;
+}
+
+void ImagePipeline::start(const std::shared_ptr<Load>& load) {
+    std::weak_ptr<bool> alive = m_alive;
+    std::weak_ptr<Load> weakLoad = load;
+    auto onProgress = [alive, weakLoad](std::int64_t completed, std::int64_t total) {
+        post([alive, weakLoad, completed, total] {
+            auto load = weakLoad.lock();
+            if (!alive.lock() || !load || total <= 0) {
+                return;
+            }
+            const auto waiters = load->waiters;
+            for (const auto& waiter : waiters) {
+                const auto& task = waiter.task;
+                if (task->m_cancelled || task->m_completed) {
+                    continue;
+                }
+                task->m_totalUnits = total;
+                task->m_completedUnits = std::clamp<std::int64_t>(completed, 0, total);
+                if (waiter.progress) {
+                    waiter.progress(task->m_completedUnits, total);
+                }
+            }
+        });
+    };
+    auto onDone = [this, alive, weakLoad](Result<std::string> bytes) {
+        post([this, alive, weakLoad, bytes = std::move(bytes)]() mutable {
+            auto load = weakLoad.lock();
+            if (!alive.lock() || !load || load->bytes) {
+                return;
+            }
+            load->fetch.reset();
+            if (!bytes) {
+                const auto waiters = std::move(load->waiters);
+                load->waiters.clear();
+                forget(load);
+                for (const auto& waiter : waiters) {
+                    finish(waiter.task, bytes.error(), waiter.completion);
+                }
+                return;
+            }
+            load->bytes = std::make_shared<const std::string>(std::move(bytes).value());
+            std::set<std::string> keys;
+            const auto waiters = load->waiters;
+            for (const auto& waiter : waiters) {
+                if (keys.insert(waiter.task->request().cacheKey()).second) {
+                    decode(load, waiter.task->request());
+                }
+            }
+        });
+    };
+    load->fetch = m_fetcher->fetch(load->urlRequest, onProgress, onDone);
+}
+
+void ImagePipeline::decode(const std::shared_ptr<Load>& load, const ImageRequest& request) {
+    const std::string key = request.cacheKey();
+    load->decoding.insert(key);
+    std::weak_ptr<bool> alive = m_alive;
+    std::weak_ptr<Load> weakLoad = load;
+    // The job holds plain values only: nothing of the caller's is released on the worker.
+    auto job = [this, alive, weakLoad, key, abandoned = load->abandoned, bytes = load->bytes,
+                scale = UIScreen::main().scale(), limits = m_decodeLimits, target = decodeTarget(request)] {
+        if (abandoned->load()) {
+            return;
+        }
+        auto image = UIImage::decode(std::string_view(*bytes), scale, limits, target);
+        post([this, alive, weakLoad, key, image = std::move(image)] {
+            auto load = weakLoad.lock();
+            if (alive.lock() && load) {
+                complete(load, key, image);
+            }
+        });
+    };
+    if (m_decodeExecutor) {
+        m_decodeExecutor->enqueue(std::move(job));
+    } else {
+        post(std::move(job));
+    }
+}
+
+void ImagePipeline::complete(const std::shared_ptr<Load>& load, const std::string& key,
+                             const Result<UIImage>& decoded) {
+    load->decoding.erase(key);
+    std::vector<Load::Waiter> waiters;
+    auto& all = load->waiters;
+    for (auto it = all.begin(); it != all.end();) {
+        if (it->task->request().cacheKey() == key) {
+            waiters.push_back(std::move(*it));
+            it = all.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (all.empty()) {
+        forget(load);
+    }
+    if (waiters.empty()) {
+        return;  // every load of this size left while it decoded
+    }
+    const ImageRequest& request = waiters.front().task->request();
+    Result<UIImage> image = decoded ? process(request, *decoded) : Result<UIImage>(decoded.error());
+    if (image) {
+        m_cache.store(key, *image);
+    }
+    for (const auto& waiter : waiters) {
+        if (image) {
+            finish(waiter.task, ImageResponse{*image, false}, waiter.completion);
+        } else {
+            finish(waiter.task, image.error(), waiter.completion);
+        }
+    }
+}
+
+void ImagePipeline::leave(const std::shared_ptr<Load>& load, const ImageTask* task) {
+    auto& waiters = load->waiters;
+    waiters.erase(std::remove_if(waiters.begin(), waiters.end(),
+                                 [task](const Load::Waiter& waiter) { return waiter.task.get() == task; }),
+                  waiters.end());
+    if (waiters.empty()) {
+        forget(load);
+    }
+}
+
+void ImagePipeline::forget(const std::shared_ptr<Load>& load) {
+    load->abandoned->store(true);
+    auto it = m_loads.find(load->key);
+    if (it != m_loads.end() && it->second == load) {
+        m_loads.erase(it);
+    }
+    if (auto fetch = std::move(load->fetch)) {
+        fetch->cancel();
+    }
 }
 
 ImagePipeline::Target& ImagePipeline::target(const std::shared_ptr<UIImageView>& view) {

@@ -9,6 +9,16 @@
 // Progress with a total of 0 or less is ignored; otherwise the completed count is clamped to
 // [0, total]. The completion gets the image or the error; a cancelled load calls nothing.
 //
+// Loads of one address while one is in flight share its fetch, however many views show the
+// image, and loads of the same request (same cache key) share its decoding too; the fetch is
+// cancelled only when every load that shares it is. A request that ignores the local cache
+// fetches on its own.
+//
+// Decoding runs on the decode executor, off the main loop, so that screens keep drawing while
+// a large picture decodes; the resize and the processing steps then run on the main loop. A
+// large image is decoded at a reduced size (ImageDecodeTarget): for the request's resize, and
+// otherwise at no more than about the screen's size in pixels, since nothing shows it larger.
+//
 // Decoded GIFs carry their bytes as animated data only while the process switch
 // `setKeepsAnimatedData(true)` is on.
 //
@@ -27,6 +37,7 @@
 #include "platform/components/ImageRequest.hpp"
 #include "platform/components/ImageTask.hpp"
 #include "platform/gfx/UIImage.hpp"
+#include "platform/runtime/QueueExecutor.hpp"
 #include "platform/ui/controls/UIImageView.hpp"
 
 namespace pf {
@@ -46,6 +57,9 @@ public:
         std::shared_ptr<ImageFetcher> fetcher;
         ImageDecodeLimits decodeLimits;
         std::size_t memoryCacheCostLimit = 64u << 20;
+        // Runs the decoding. None: a worker thread of the pipeline's own; when dispatch queues
+        // are manual (tests, the virtual-time host) a main-loop turn of its own instead.
+        std::shared_ptr<QueueExecutor> decodeExecutor;
     };
 
     static std::shared_ptr<ImagePipeline> shared();
@@ -81,17 +95,27 @@ private:
         std::uint64_t generation = 0;
         TaskHandle task;
     };
-    struct Shared;
+    struct Load;
+    class Waiting;
 
-    Result<UIImage> process(const ImageRequest& request, const std::string& bytes) const;
+    void start(const std::shared_ptr<Load>& load);
+    void decode(const std::shared_ptr<Load>& load, const ImageRequest& request);
+    void complete(const std::shared_ptr<Load>& load, const std::string& key, const Result<UIImage>& decoded);
+    void leave(const std::shared_ptr<Load>& load, const ImageTask* task);
+    void forget(const std::shared_ptr<Load>& load);
+    Result<UIImage> process(const ImageRequest& request, UIImage decoded) const;
     void finish(const TaskHandle& task, Result<ImageResponse> result, const Completion& completion);
     Target& target(const std::shared_ptr<UIImageView>& view);
 
     std::shared_ptr<ImageFetcher> m_fetcher;
     ImageDecodeLimits m_decodeLimits;
+    std::shared_ptr<QueueExecutor> m_decodeExecutor;
     ImageCache m_cache;
     ImageLoadingOptions m_defaultOptions;
     std::unordered_map<const UIImageView*, Target> m_targets;
+    // The loads in flight, by address (or a key of their own).
+    std::unordered_map<std::string, std::shared_ptr<Load>> m_loads;
+    std::uint64_t m_unsharedLoads = 0;
     // Handed weakly to callbacks so that they do nothing once the pipeline is gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,6 +1,8 @@
-// Decoding and encoding of UIImage: PNG (libpng's simplified API), JPEG (libjpeg-turbo) and
-// the first frame of a GIF (giflib). Every decoder reads the dimensions first and refuses an
-// image above the limits before it allocates the pixels.
+// Decoding and encoding of UIImage: PNG (libpng), JPEG (libjpeg-turbo) and the first frame of a
+// GIF (giflib). Every decoder reads the dimensions first and refuses an image above the limits
+// before it allocates the pixels. With a decode target, a PNG is read row by row into a bitmap
+// shrunk by a whole factor and a JPEG is decoded at a reduced scale, so that a large picture
+// shown small never holds its full-size pixels.
 // jpeglib.h needs FILE declared first.
 #include <cstdio>
 
@@ -42,10 +44,195 @@ Error tooLarge(std::uint64_t width, std::uint64_t height) {
                                      " pixels is above the decoding limit");
 }
 
+// How many times smaller than width × height an image may be decoded for `target`: the
+// largest factor whose result still covers the fit (or fill) of the image in the target.
+double reductionFor(std::uint64_t width, std::uint64_t height,
+                    const std::optional<ImageDecodeTarget>& target) {
+    if (!target) {
+        return 1;
+    }
+    const double tw = target->pixelSize.width;
+    const double th = target->pixelSize.height;
+    if (!std::isfinite(tw) || !std::isfinite(th) || tw <= 0 || th <= 0) {
+        return 1;
+    }
+    const double fw = static_cast<double>(width) / tw;
+    const double fh = static_cast<double>(height) / th;
+    const double factor = target->fill ? std::min(fw, fh) : std::max(fw, fh);
+    return factor > 1 ? factor : 1;
+}
+
+// Shrinks rows of RGBA pixels, given top to bottom, by a whole factor into `out` (allocated by
+// the caller at the rounded-up size): each output pixel averages its factor × factor block
+// (cut at the right and bottom edges), the colours weighted by their alpha.
+class BoxReducer {
+public:
+    BoxReducer(int width, int factor, Bitmap& out)
+        : m_width(width), m_factor(factor), m_out(out), m_sums(static_cast<std::size_t>(out.width) * 5, 0) {}
+
+    void addRow(const std::uint8_t* row) {
+        for (int x = 0; x < m_width; ++x) {
+            const std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+            std::uint64_t* sum = m_sums.data() + static_cast<std::size_t>(x / m_factor) * 5;
+            const std::uint64_t alpha = p[3];
+            sum[0] += p[0] * alpha;
+            sum[1] += p[1] * alpha;
+            sum[2] += p[2] * alpha;
+            sum[3] += alpha;
+            sum[4] += 1;
+        }
+        if (++m_rowsInBlock == m_factor) {
+            flush();
+        }
+    }
+
+    // Writes the last, partial block of rows.
+    void finish() {
+        if (m_rowsInBlock > 0) {
+            flush();
+        }
+    }
+
+private:
+    void flush() {
+        if (m_outRow < m_out.height) {
+            for (int x = 0; x < m_out.width; ++x) {
+                std::uint64_t* sum = m_sums.data() + static_cast<std::size_t>(x) * 5;
+                std::uint8_t* p = m_out.pixel(x, m_outRow);
+                if (sum[3] > 0) {
+                    p[0] = static_cast<std::uint8_t>((sum[0] + sum[3] / 2) / sum[3]);
+                    p[1] = static_cast<std::uint8_t>((sum[1] + sum[3] / 2) / sum[3]);
+                    p[2] = static_cast<std::uint8_t>((sum[2] + sum[3] / 2) / sum[3]);
+                }
+                p[3] = static_cast<std::uint8_t>(sum[4] > 0 ? (sum[3] + sum[4] / 2) / sum[4] : 0);
+            }
+        }
+        ++m_outRow;
+        m_rowsInBlock = 0;
+        std::fill(m_sums.begin(), m_sums.end(), 0);
+    }
+
+    int m_width;
+    int m_factor;
+    Bitmap& m_out;
+    std::vector<std::uint64_t> m_sums;
+    int m_rowsInBlock = 0;
+    int m_outRow = 0;
+};
+
+int ceilDiv(std::uint64_t value, int by) {
+    return static_cast<int>((value + static_cast<std::uint64_t>(by) - 1) / static_cast<std::uint64_t>(by));
+}
+
 // ---- PNG ----
 
-Result<std::shared_ptr<Bitmap>> decodePng(std::span<const std::uint8_t> data,
-                                          const ImageDecodeLimits& limits) {
+// The whole image through libpng's simplified API.
+Result<std::shared_ptr<Bitmap>> decodePngWhole(png_image& image) {
+    image.format = PNG_FORMAT_RGBA;
+    auto bitmap = std::make_shared<Bitmap>(static_cast<int>(image.width), static_cast<int>(image.height));
+    if (!png_image_finish_read(&image, nullptr, bitmap->rgba.data(), 0, nullptr)) {
+        std::string message = image.message;
+        png_image_free(&image);
+        return imageError(kCorrupt, "unreadable PNG: " + message);
+    }
+    return bitmap;
+}
+
+struct PngReader {
+    std::span<const std::uint8_t> data;
+    std::size_t offset = 0;
+    char message[256] = {};
+};
+
+void pngReadBytes(png_structp png, png_bytep into, std::size_t wanted) {
+    auto* reader = static_cast<PngReader*>(png_get_io_ptr(png));
+    if (wanted > reader->data.size() - reader->offset) {
+        png_error(png, "truncated data");
+    }
+    std::memcpy(into, reader->data.data() + reader->offset, wanted);
+    reader->offset += wanted;
+}
+
+void pngFail(png_structp png, png_const_charp message) {
+    auto* reader = static_cast<PngReader*>(png_get_error_ptr(png));
+    std::snprintf(reader->message, sizeof reader->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void pngQuiet(png_structp, png_const_charp) {}
+
+// The steps that may jump out on an error; only trivially destructible objects live across the
+// jump. Reads the header and asks for 8-bit RGBA rows in sRGB; returns false on an error.
+bool pngStartRows(png_structp png, png_infop info, int* passes) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    *passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    return png_get_rowbytes(png, info) == static_cast<std::size_t>(png_get_image_width(png, info)) * 4;
+}
+
+bool pngReadRows(png_structp png, std::uint32_t height, std::uint8_t* row, BoxReducer* reducer) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    for (std::uint32_t y = 0; y < height; ++y) {
+        png_read_row(png, row, nullptr);
+        reducer->addRow(row);
+    }
+    return true;
+}
+
+struct PngReadStruct {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngReadStruct() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
+};
+
+// A non-interlaced image read row by row into a bitmap `factor` times smaller; the full-size
+// pixels are never held, only one row of them.
+Result<std::shared_ptr<Bitmap>> decodePngReduced(std::span<const std::uint8_t> data, std::uint32_t width,
+                                                 std::uint32_t height, int factor) {
+    PngReader reader{data};
+    PngReadStruct read;
+    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, pngFail, pngQuiet);
+    if (read.png == nullptr || (read.info = png_create_info_struct(read.png)) == nullptr) {
+        return imageError(kCorrupt, "unreadable PNG: out of memory");
+    }
+    png_set_read_fn(read.png, &reader, pngReadBytes);
+    int passes = 1;
+    if (!pngStartRows(read.png, read.info, &passes)) {
+        return imageError(kCorrupt, std::string("unreadable PNG: ") + reader.message);
+    }
+    auto bitmap = std::make_shared<Bitmap>(ceilDiv(width, factor), ceilDiv(height, factor));
+    BoxReducer reducer(static_cast<int>(width), factor, *bitmap);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
+    if (!pngReadRows(read.png, height, row.data(), &reducer)) {
+        return imageError(kCorrupt, std::string("unreadable PNG: ") + reader.message);
+    }
+    reducer.finish();
+    return bitmap;
+}
+
+std::shared_ptr<Bitmap> reduceBitmap(const Bitmap& source, int factor) {
+    auto bitmap = std::make_shared<Bitmap>(ceilDiv(static_cast<std::uint64_t>(source.width), factor),
+                                           ceilDiv(static_cast<std::uint64_t>(source.height), factor));
+    BoxReducer reducer(source.width, factor, *bitmap);
+    for (int y = 0; y < source.height; ++y) {
+        reducer.addRow(source.pixel(0, y));
+    }
+    reducer.finish();
+    return bitmap;
+}
+
+Result<std::shared_ptr<Bitmap>> decodePng(std::span<const std::uint8_t> data, const ImageDecodeLimits& limits,
+                                          const std::optional<ImageDecodeTarget>& target) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -56,14 +243,22 @@ Result<std::shared_ptr<Bitmap>> decodePng(std::span<const std::uint8_t> data,
         png_image_free(&image);
         return tooLarge(image.width, image.height);
     }
-    image.format = PNG_FORMAT_RGBA;
-    auto bitmap = std::make_shared<Bitmap>(static_cast<int>(image.width), static_cast<int>(image.height));
-    if (!png_image_finish_read(&image, nullptr, bitmap->rgba.data(), 0, nullptr)) {
-        std::string message = image.message;
-        png_image_free(&image);
-        return imageError(kCorrupt, "unreadable PNG: " + message);
+    const auto factor = static_cast<int>(std::floor(reductionFor(image.width, image.height, target)));
+    // The header chunk comes first; its last byte says whether the rows are interlaced, which
+    // needs the whole image before any row is complete.
+    constexpr std::size_t kInterlaceOffset = 8 + 8 + 12;
+    const bool interlaced = data.size() > kInterlaceOffset && data[kInterlaceOffset] != 0;
+    if (factor < 2 || interlaced) {
+        auto whole = decodePngWhole(image);
+        if (!whole || factor < 2) {
+            return whole;
+        }
+        return reduceBitmap(**whole, factor);
     }
-    return bitmap;
+    const std::uint32_t width = image.width;
+    const std::uint32_t height = image.height;
+    png_image_free(&image);
+    return decodePngReduced(data, width, height, factor);
 }
 
 // ---- JPEG ----
@@ -82,19 +277,45 @@ void jpegErrorExit(j_common_ptr info) {
 
 void jpegSilence(j_common_ptr, int) {}
 
+// Stops a decode whose input has more scans than the limit. libjpeg calls it at the start of
+// every scan and after every row of blocks, so a file of many scans is refused at the first
+// one too many.
+struct JpegScanGuard {
+    jpeg_progress_mgr base;
+    int maxScans;
+    bool tooMany;
+};
+
+void jpegCountScans(j_common_ptr common) {
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    auto* guard = reinterpret_cast<JpegScanGuard*>(common->progress);
+    if (info->input_scan_number > guard->maxScans) {
+        guard->tooMany = true;
+        auto* errors = reinterpret_cast<JpegErrorManager*>(common->err);
+        std::snprintf(errors->message, sizeof errors->message, "more than %d scans", guard->maxScans);
+        std::longjmp(errors->jump, 1);
+    }
+}
+
 // The decoding steps that may jump out on an error; only trivially destructible objects live
-// across the jump. Returns 0 on success, 1 on a decoding error, 2 when the image is too large.
+// across the jump. Returns 0 on success, 1 on a decoding error, 2 when the image is too large,
+// 3 when it has too many scans. `out` gets its size before its pixels.
 int jpegDecodeInto(const std::uint8_t* data, std::size_t size, const ImageDecodeLimits& limits,
-                   JpegErrorManager& errors, Bitmap* out, std::uint64_t* width, std::uint64_t* height) {
+                   const std::optional<ImageDecodeTarget>& target, JpegErrorManager& errors, Bitmap* out,
+                   std::uint64_t* width, std::uint64_t* height) {
     jpeg_decompress_struct info;
+    JpegScanGuard guard{};
+    guard.base.progress_monitor = jpegCountScans;
+    guard.maxScans = std::max(limits.maxJpegScans, 1);
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = jpegErrorExit;
     errors.base.emit_message = jpegSilence;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
-        return 1;
+        return guard.tooMany ? 3 : 1;
     }
     jpeg_create_decompress(&info);
+    info.progress = &guard.base;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
     *width = info.image_width;
@@ -104,6 +325,13 @@ int jpegDecodeInto(const std::uint8_t* data, std::size_t size, const ImageDecode
         return 2;
     }
     info.out_color_space = JCS_EXT_RGBA;
+    // The smallest scale in eighths that still covers the target.
+    const double reduction = reductionFor(info.image_width, info.image_height, target);
+    const auto eighths = static_cast<unsigned int>(std::clamp(std::ceil(8.0 / reduction), 1.0, 8.0));
+    if (eighths < 8) {
+        info.scale_num = eighths;
+        info.scale_denom = 8;
+    }
     jpeg_start_decompress(&info);
     out->width = static_cast<int>(info.output_width);
     out->height = static_cast<int>(info.output_height);
@@ -112,23 +340,29 @@ int jpegDecodeInto(const std::uint8_t* data, std::size_t size, const ImageDecode
         JSAMPROW row = out->pixel(0, static_cast<int>(info.output_scanline));
         jpeg_read_scanlines(&info, &row, 1);
     }
-    jpeg_finish_decompress(&info);
+    // What follows the last row (further scans, trailing markers) is not read.
     jpeg_destroy_decompress(&info);
     return 0;
 }
 
 Result<std::shared_ptr<Bitmap>> decodeJpeg(std::span<const std::uint8_t> data,
-                                           const ImageDecodeLimits& limits) {
+                                           const ImageDecodeLimits& limits,
+                                           const std::optional<ImageDecodeTarget>& target) {
     auto bitmap = std::make_shared<Bitmap>();
     JpegErrorManager errors{};
     std::uint64_t width = 0;
     std::uint64_t height = 0;
-    int outcome = jpegDecodeInto(data.data(), data.size(), limits, errors, bitmap.get(), &width, &height);
+    int outcome =
+        jpegDecodeInto(data.data(), data.size(), limits, target, errors, bitmap.get(), &width, &height);
     if (outcome == 1) {
         return imageError(kCorrupt, std::string("unreadable JPEG: ") + errors.message);
     }
     if (outcome == 2) {
         return tooLarge(width, height);
+    }
+    if (outcome == 3) {
+        return imageError(kTooLarge,
+                          std::string("JPEG with ") + errors.message + " is above the decoding limit");
     }
     return bitmap;
 }
@@ -283,16 +517,17 @@ bool startsWith(std::span<const std::uint8_t> data, std::initializer_list<std::u
 }  // namespace
 
 Result<UIImage> UIImage::decode(std::span<const std::uint8_t> data, double scale,
-                                const ImageDecodeLimits& limits) {
+                                const ImageDecodeLimits& limits,
+                                const std::optional<ImageDecodeTarget>& target) {
     if (startsWith(data, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) {
-        auto bitmap = decodePng(data, limits);
+        auto bitmap = decodePng(data, limits, target);
         if (!bitmap) {
             return bitmap.error();
         }
         return UIImage(std::move(bitmap).value(), scale);
     }
     if (startsWith(data, {0xFF, 0xD8, 0xFF})) {
-        auto bitmap = decodeJpeg(data, limits);
+        auto bitmap = decodeJpeg(data, limits, target);
         if (!bitmap) {
             return bitmap.error();
         }
@@ -308,14 +543,16 @@ Result<UIImage> UIImage::decode(std::span<const std::uint8_t> data, double scale
     return imageError(kUnknownFormat, "data is not a PNG, JPEG or GIF image");
 }
 
-Result<UIImage> UIImage::decode(std::string_view data, double scale, const ImageDecodeLimits& limits) {
+Result<UIImage> UIImage::decode(std::string_view data, double scale, const ImageDecodeLimits& limits,
+                                const std::optional<ImageDecodeTarget>& target) {
     return decode(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()), scale,
-        limits);
+        limits, target);
 }
 
-Result<UIImage> UIImage::decode(const Data& data, double scale, const ImageDecodeLimits& limits) {
-    return decode(std::span<const std::uint8_t>(data.data(), data.size()), scale, limits);
+Result<UIImage> UIImage::decode(const Data& data, double scale, const ImageDecodeLimits& limits,
+                                const std::optional<ImageDecodeTarget>& target) {
+    return decode(std::span<const std::uint8_t>(data.data(), data.size()), scale, limits, target);
 }
 
 Result<Data> UIImage::pngData() const {

@@ -46,9 +46,27 @@ enum class UIImageRenderingMode {
     alwaysTemplate = 2,
 };
 
+// What decoding outside data may cost. An image above the pixels or the dimension is refused
+// before its pixels are allocated. A GIF is refused when its canvas is above them; its frames
+// are read while every frame's own pixels, and the canvas-sized frames they are composed into,
+// each stay within `maxPixels` in all, up to `maxFrames` frames (the animation ends there). A
+// JPEG with more than `maxJpegScans` scans (progressive files made by encoders have about ten;
+// each scan walks the whole image) is refused.
 struct ImageDecodeLimits {
     std::uint64_t maxPixels = 40'000'000;
     int maxDimension = 32'768;
+    int maxFrames = 1'000;
+    int maxJpegScans = 100;
+};
+
+// The size an image is decoded for. A decoder may shrink a larger image by a whole factor (a
+// JPEG by eighths) as long as the result still covers the image fitted into `pixelSize` (or,
+// with `fill`, filling it), so that the pixels held stay near what is shown; the caller's
+// resize does the rest. PNG (not interlaced) and JPEG images shrink while they are read; an
+// interlaced PNG is read whole and shrunk afterwards; a GIF is kept at its size.
+struct ImageDecodeTarget {
+    Size pixelSize;
+    bool fill = false;
 };
 
 inline constexpr const char* kImageErrorDomain = "pf.image";
@@ -72,11 +90,15 @@ public:
                                         const std::shared_ptr<Bundle>& bundle = nullptr);
 
     // PNG, JPEG or the first GIF frame. Fails on unknown or broken data and above the limits.
+    // With a target, a large image may come out smaller (see ImageDecodeTarget).
     static Result<UIImage> decode(std::span<const std::uint8_t> data, double scale = 1.0,
-                                  const ImageDecodeLimits& limits = {});
+                                  const ImageDecodeLimits& limits = {},
+                                  const std::optional<ImageDecodeTarget>& target = std::nullopt);
     static Result<UIImage> decode(std::string_view data, double scale = 1.0,
-                                  const ImageDecodeLimits& limits = {});
-    static Result<UIImage> decode(const Data& data, double scale = 1.0, const ImageDecodeLimits& limits = {});
+                                  const ImageDecodeLimits& limits = {},
+                                  const std::optional<ImageDecodeTarget>& target = std::nullopt);
+    static Result<UIImage> decode(const Data& data, double scale = 1.0, const ImageDecodeLimits& limits = {},
+                                  const std::optional<ImageDecodeTarget>& target = std::nullopt);
 
     // JPEG of the upright pixels; `quality` from 0 to 1 (clamped). Alpha is dropped.
     Result<Data> jpegData(double quality) const;

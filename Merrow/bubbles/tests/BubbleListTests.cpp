@@ -24,6 +24,7 @@
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/testkit/images/CraftedImages.hpp"
 #include "platform/testkit/ui/ControlDrivers.hpp"
 #include "platform/testkit/ui/ControllerDrivers.hpp"
 #include "platform/testkit/ui/ListDrivers.hpp"
@@ -32,6 +33,7 @@
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UIPopoverPresentationController.hpp"
 #include "platform/ui/core/AnimationRecorder.hpp"
+#include "platform/ui/core/UIScreen.hpp"
 #include "platform/ui/core/UIWindow.hpp"
 #include "platform/ui/lists/UINib.hpp"
 
@@ -251,6 +253,36 @@ TEST_F(BubbleListTest, aKeptTypingBubbleTurnsIntoTheContentItWasTyping) {
     cell->content = OVMessageContent::text("marker");
     EXPECT_EQ(list->cellForRowAt(*list->tableView, pf::IndexPath::forItem(1, 0)), cell);
     EXPECT_EQ(cell->content->kind(), OVMessageContent::Kind::text);
+}
+
+// The bot's avatar in every bubble that shows it comes from one fetch, decoded at the pixels
+// the avatar fills rather than at the picture's own size; a hidden avatar loads nothing.
+TEST_F(BubbleListTest, anAvatarIsFetchedOnceAndDecodedAtTheSizeItIsShown) {
+    auto fetcher = std::make_shared<pf::FakeImageFetcher>();
+    pf::ServiceContext::current().set<pf::ImagePipeline>(
+        std::make_shared<pf::ImagePipeline>(pf::ImagePipeline::Configuration{fetcher, {}, 1u << 20}));
+    auto pictured = std::make_shared<OVChatUser>(
+        "bot", "Bot", false, OVImage::urlBased(listUrl("https://example.com/avatar.png")));
+    show({message("a", kTenOClock, me), message("b", kTenOClock + 60, pictured),
+          message("c", kTenOClock + 120, pictured), message("d", kTenOClock + 180, me),
+          message("e", kTenOClock + 240, pictured)});
+    ASSERT_EQ(cellAt(1)->avatarWidthConstraint->constant(), 0);  // followed: hidden
+    ASSERT_EQ(cellAt(2)->avatarWidthConstraint->constant(), 36);
+    ASSERT_EQ(cellAt(4)->avatarWidthConstraint->constant(), 36);
+    ASSERT_EQ(fetcher->count(), 1U);
+    fetcher->succeed(0, pf::test::solidPng(1'200, 1'200));
+    clock.runUntilIdle();
+    // The default avatar is 36 × 40 points: a square picture fills it at 40 points a side.
+    ASSERT_EQ(cellAt(2)->avatarHeightConstraint->constant(), 40);
+    const double pixels = 40 * pf::UIScreen::main().scale();
+    for (long row : {2L, 4L}) {
+        const auto& image = cellAt(row)->avatarImageView->image();
+        ASSERT_TRUE(image) << row;
+        EXPECT_EQ(image->pixelWidth(), pixels) << row;
+        EXPECT_EQ(image->pixelHeight(), pixels) << row;
+    }
+    EXPECT_EQ(cellAt(2)->avatarImageView->image(), cellAt(4)->avatarImageView->image());
+    EXPECT_FALSE(cellAt(1)->avatarImageView->image());
 }
 
 TEST_F(BubbleListTest, webAndGifMessagesKeepOneCellSetUpOnce) {

@@ -5,6 +5,7 @@
 
 #include "platform/components/GIFAnimator.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/testkit/images/CraftedImages.hpp"
 #include "platform/ui/core/CALayer.hpp"
 #include "platform/ui/core/UIView.hpp"
 
@@ -84,6 +85,29 @@ TEST_F(GIFAnimatorTest, decodesEveryFrameWithItsDelay) {
     EXPECT_EQ(cut.value().size(), 1u);
     // A canvas above the limit is refused before any frame is decoded.
     EXPECT_FALSE(decodeGIFFrames(gifData(kTwoFrames), ImageDecodeLimits{1, 32768}));
+}
+
+TEST_F(GIFAnimatorTest, everyFramesOwnPixelsAndTheFrameCountStayWithinTheLimits) {
+    struct Case {
+        const char* name;
+        std::string gif;
+        ImageDecodeLimits limits;
+        std::size_t frames;
+    };
+    const Case cases[] = {
+        // 100 × 100 frames on a 1 × 1 canvas: their own pixels count, not the canvas's.
+        {"large frames, tiny canvas", test::gifWithFrames(1, 1, 100, 100, 10), {25'000}, 2},
+        // 1 × 1 frames composed on a 100 × 100 canvas: the composed frames count.
+        {"tiny frames, large canvas", test::gifWithFrames(100, 100, 1, 1, 10), {25'000}, 2},
+        {"many tiny frames", test::gifWithFrames(1, 1, 1, 1, 50), {40'000'000, 32'768, 10}, 10},
+        {"within every limit", test::gifWithFrames(1, 1, 1, 1, 50), {}, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto frames = decodeGIFFrames(gifData(c.gif), c.limits);
+        ASSERT_TRUE(frames);
+        EXPECT_EQ(frames.value().size(), c.frames);
+    }
 }
 
 TEST_F(GIFAnimatorTest, framesFollowTheClockAndLoopForEverWithLoopCountZero) {

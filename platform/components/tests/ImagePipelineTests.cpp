@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/components/FakeImageFetcher.hpp"
 #include "platform/components/HttpImageFetcher.hpp"
 #include "platform/components/ImagePipeline.hpp"
 #include "platform/components/ImageProcessor.hpp"
+#include "platform/runtime/ManualQueue.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/testkit/images/CraftedImages.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
 #include "platform/ui/core/UIScreen.hpp"
 
@@ -267,6 +270,84 @@ TEST_F(ImagePipelineTest, aLoadFromARealServerReachesTheView) {
     ASSERT_TRUE(clock.runUntil([&] { return results.size() == 2; }));
     EXPECT_EQ(view->shown.back(), "failure");
     EXPECT_EQ(results.back(), "error");
+}
+
+TEST_F(ImagePipelineTest, loadsOfOneImageShareOneFetchAndOneDecoding) {
+    auto second = UIView::make<RecordingImageView>();
+    auto third = UIView::make<RecordingImageView>();
+    pipeline->load("https://img.example/shared.png", options, view, nullptr, record());
+    pipeline->load("https://img.example/shared.png", options, second, nullptr, record());
+    pipeline->load("https://img.example/other.png", options, third, nullptr, record());
+    ASSERT_EQ(fetcher->count(), 2u);
+    EXPECT_EQ(fetcher->request(1).url, "https://img.example/other.png");
+    fetcher->succeed(0, pngBytes(6, 4));
+    clock.runUntilIdle();
+    EXPECT_EQ(view->shown, (std::vector<std::string>{"placeholder", "loaded"}));
+    EXPECT_EQ(second->shown, (std::vector<std::string>{"placeholder", "loaded"}));
+    EXPECT_EQ(view->image(), second->image());  // one decoded image, not two
+    EXPECT_EQ(results, (std::vector<std::string>{"ok", "ok"}));
+    EXPECT_EQ(third->shown, (std::vector<std::string>{"placeholder"}));
+}
+
+TEST_F(ImagePipelineTest, aSharedFetchIsCancelledOnlyWhenEveryLoadIsGone) {
+    auto second = UIView::make<RecordingImageView>();
+    pipeline->load("https://img.example/s.png", options, view, nullptr, record());
+    pipeline->load("https://img.example/s.png", options, second, nullptr, record());
+    pipeline->cancelRequest(*view);
+    EXPECT_FALSE(fetcher->isCancelled(0));
+    fetcher->succeed(0, pngBytes(2, 2));
+    clock.runUntilIdle();
+    EXPECT_EQ(view->shown, (std::vector<std::string>{"placeholder"}));
+    EXPECT_EQ(second->shown, (std::vector<std::string>{"placeholder", "loaded"}));
+    EXPECT_EQ(results, (std::vector<std::string>{"ok"}));
+
+    pipeline->load("https://img.example/t.png", options, view, nullptr, record());
+    pipeline->load("https://img.example/t.png", options, second, nullptr, record());
+    ASSERT_EQ(fetcher->count(), 2u);
+    pipeline->cancelRequest(*view);
+    pipeline->cancelRequest(*second);
+    EXPECT_TRUE(fetcher->isCancelled(1));
+    // A load after every other left starts a fetch of its own.
+    pipeline->load("https://img.example/t.png", options, view, nullptr, record());
+    EXPECT_EQ(fetcher->count(), 3u);
+}
+
+TEST_F(ImagePipelineTest, theMainLoopKeepsTurningWhileAnImageDecodes) {
+    auto decoding = std::make_shared<ManualQueue>("decoding");
+    auto offLoop =
+        std::make_shared<ImagePipeline>(ImagePipeline::Configuration{fetcher, {}, 64u << 20, decoding});
+    offLoop->load("https://img.example/big.png", options, view, nullptr, record());
+    fetcher->succeed(0, test::solidPng(2'000, 1'500));
+    int ticks = 0;
+    std::function<void()> tick = [&] {
+        ++ticks;
+        postAfter(0.1, tick);
+    };
+    postAfter(0.1, tick);
+    clock.advance(1);
+    // The frames went on while the decoding waits for its worker.
+    EXPECT_EQ(ticks, 10);
+    EXPECT_EQ(decoding->pending(), 1u);
+    EXPECT_EQ(view->shown, (std::vector<std::string>{"placeholder"}));
+    std::thread worker([&] { decoding->drain(); });
+    EXPECT_TRUE(clock.runUntil([&] { return !results.empty(); }));
+    worker.join();
+    EXPECT_EQ(view->shown, (std::vector<std::string>{"placeholder", "loaded"}));
+    EXPECT_EQ(results, (std::vector<std::string>{"ok"}));
+    clock.advance(0.1);
+    EXPECT_EQ(ticks, 11);
+}
+
+TEST_F(ImagePipelineTest, aPictureLargerThanTheScreenIsDecodedNearTheScreensSize) {
+    UIScreen::main().setBounds(Rect(0, 0, 375, 667));
+    UIScreen::main().setScale(2);  // at most 1334 pixels on a side are ever shown
+    pipeline->load("https://img.example/wide.png", options, view, nullptr, record());
+    fetcher->succeed(0, test::solidPng(4'000, 100));
+    clock.runUntilIdle();
+    ASSERT_EQ(results, (std::vector<std::string>{"ok"}));
+    // Halved: the largest whole factor that still leaves the screen's width.
+    EXPECT_EQ(view->image()->pixelWidth(), 2'000);
+    EXPECT_EQ(view->image()->pixelHeight(), 50);
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+#include "platform/testkit/images/CraftedImages.hpp"
+
+// jpeglib.h needs FILE declared first.
+#include <cstdio>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+namespace pf::test {
+
+namespace {
+
+void appendPng(png_structp png, png_bytep data, png_size_t size) {
+    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+    out->append(reinterpret_cast<const char*>(data), size);
+}
+
+void flushPng(png_structp) {}
+
+int appendGif(GifFileType* gif, const GifByteType* data, int size) {
+    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(data), size);
+    return size;
+}
+
+}  // namespace
+
+std::string solidPng(int width, int height, Rgba colour, bool interlaced) {
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("solidPng: libpng failed");
+    }
+    png_set_write_fn(png, &out, appendPng, flushPng);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<std::size_t>(width) * 4);
+    for (std::size_t i = 0; i < row.size(); i += 4) {
+        row[i] = colour.r;
+        row[i + 1] = colour.g;
+        row[i + 2] = colour.b;
+        row[i + 3] = colour.a;
+    }
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < height; ++y) {
+            png_write_row(png, row.data());
+        }
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::string progressiveJpeg(int width, int height, int scans) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_simple_progression(&info);
+    const int written = info.num_scans;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+    for (std::size_t i = 0; i < row.size(); i += 3) {
+        row[i] = 30;
+        row[i + 1] = 120;
+        row[i + 2] = 220;
+    }
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string file(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    // The last scan runs from the last start-of-scan marker to the end-of-image marker; inside
+    // entropy-coded data 0xFF is never followed by 0xDA.
+    const std::size_t lastScan = file.rfind("\xFF\xDA");
+    const std::string scan = file.substr(lastScan, file.size() - 2 - lastScan);
+    std::string out = file.substr(0, file.size() - 2);
+    out.reserve(out.size() + scan.size() * static_cast<std::size_t>(std::max(scans - written, 0)) + 2);
+    for (int i = written; i < scans; ++i) {
+        out += scan;
+    }
+    out += "\xFF\xD9";
+    return out;
+}
+
+std::string gifWithFrames(int canvasWidth, int canvasHeight, int frameWidth, int frameHeight, int frames) {
+    std::string file;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&file, appendGif, &error);
+    GifColorType colours[2] = {{255, 0, 0}, {0, 0, 255}};
+    ColorMapObject* map = GifMakeMapObject(2, colours);
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, canvasWidth, canvasHeight, 1, 0, map);
+    EGifPutImageDesc(gif, 0, 0, frameWidth, frameHeight, false, nullptr);
+    std::vector<GifPixelType> line(static_cast<std::size_t>(frameWidth), 0);
+    for (int y = 0; y < frameHeight; ++y) {
+        EGifPutLine(gif, line.data(), frameWidth);
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    // Header, screen descriptor and its two-colour table come first, the trailer last; the
+    // frame between them is repeated.
+    constexpr std::size_t kPrefix = 6 + 7 + 2 * 3;
+    const std::string frame = file.substr(kPrefix, file.size() - 1 - kPrefix);
+    std::string out = file.substr(0, kPrefix);
+    out.reserve(kPrefix + frame.size() * static_cast<std::size_t>(std::max(frames, 0)) + 1);
+    for (int i = 0; i < frames; ++i) {
+        out += frame;
+    }
+    out += ';';
+    return out;
+}
+
+}  // namespace pf::test
