@@ -22,6 +22,15 @@ std::vector<std::string> ruleIdsOf(const std::vector<const OVWMRule*>& rules) {
     return ids;
 }
 
+// A node made in code.
+OVWMNode node(const std::string& id, float sequence, const std::string& message) {
+    OVWMNode made;
+    made.id = id;
+    made.sequence = sequence;
+    made.messageId = message;
+    return made;
+}
+
 }  // namespace
 
 TEST(BotLookup, singleLookUpFindsTheFirstElementWithTheId) {
@@ -96,13 +105,6 @@ TEST(BotLookup, listLookUpListsEveryElementOfASharedIdInDocumentOrder) {
 }
 
 TEST(BotLookup, aBotBuiltInCodeIsFoundAsItsListsChange) {
-    auto node = [](const std::string& id, float sequence, const std::string& message) {
-        OVWMNode made;
-        made.id = id;
-        made.sequence = sequence;
-        made.messageId = message;
-        return made;
-    };
     OVWMBot built;
     EXPECT_EQ(built.getNode("a"), nullptr);
     EXPECT_FALSE(built.getFirstNodeId());
@@ -150,13 +152,6 @@ TEST(BotLookup, aBotBuiltInCodeIsFoundAsItsListsChange) {
 }
 
 TEST(BotLookup, listsEditedAfterALookUpAreFoundAsTheyAreNow) {
-    auto node = [](const std::string& id, float sequence, const std::string& message) {
-        OVWMNode made;
-        made.id = id;
-        made.sequence = sequence;
-        made.messageId = message;
-        return made;
-    };
     auto rule = [](const std::string& id, std::int64_t priority) {
         OVWMRule made;
         made.id = id;
@@ -175,7 +170,7 @@ TEST(BotLookup, listsEditedAfterALookUpAreFoundAsTheyAreNow) {
     const std::vector<Case> cases = {
         {"nothing", [](OVWMBot&) {}, {"a", "b", "-"}, "a", {1}},
         {"a list replaced by as many elements",
-         [&](OVWMBot& b) {
+         [](OVWMBot& b) {
              const std::vector<OVWMNode> other = {node("c", 1, "c"), node("b", 2, "new b")};
              b.nodes = other;
          },
@@ -183,14 +178,14 @@ TEST(BotLookup, listsEditedAfterALookUpAreFoundAsTheyAreNow) {
          "c",
          {1}},
         {"an initializer list of the same length",
-         [&](OVWMBot& b) {
+         [](OVWMBot& b) {
              b.nodes = {node("b", 2, "new b"), node("a", 1, "new a")};
          },
          {"new a", "new b", "-"},
          "a",
          {1}},
         {"cleared and refilled",
-         [&](OVWMBot& b) {
+         [&rule](OVWMBot& b) {
              b.nodes.clear();
              b.rules.clear();
              b.nodes.push_back(node("c", 3, "c"));
