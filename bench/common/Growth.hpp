@@ -1,10 +1,11 @@
 // How the cost of a benchmark run over growing sizes grows with the size: judged from the time
 // of one run at each size, as the exponent e of a cost in N^e, three ways:
 // - fitted over every size (least squares of log time on log N): at most kFittedExponent;
-// - over the top span, from the largest size down to the largest one at most a quarter of it
-//   (or the smallest): at most kTopExponent, so that a cost that grows faster than N only at
+// - over the top span, from the size nearest to a quarter of the largest (at most 1/3.5 of it;
+//   or the smallest) to the largest: at most kTopExponent, so that a cost that grows faster than N only at
 //   the largest sizes, behind a fixed cost at the smallest ones, fails;
-// - over each step between neighbouring sizes: at most kStepExponent, so that a jump fails.
+// - over each step from a size to the next one at least twice as large: at most kStepExponent,
+//   so that a jump fails.
 // A linear cost gives 1 everywhere (less where a fixed cost weighs), N log N about 1.1, N^1.5
 // 1.5 and N^2 2. The bounds leave room for a loaded machine, where one run of a size may take
 // a quarter more or less CPU time than another, and for the caches that the largest sizes
@@ -77,15 +78,29 @@ inline GrowthVerdict judgeGrowth(const std::map<std::int64_t, double>& timeBySiz
     const double fitted = covariance / variance;
 
     const auto& [largest, largestTime] = *timeBySize.rbegin();
-    auto top = timeBySize.upper_bound(largest / 4);
-    top = top == timeBySize.begin() ? top : std::prev(top);
+    // The top span starts at the size nearest to a quarter of the largest, among those at most
+    // 1/3.5 of it (a narrower span lets the noise of two runs weigh more), or at the smallest.
+    auto top = timeBySize.begin();
+    double nearest = HUGE_VAL;
+    for (auto it = timeBySize.begin(); it != timeBySize.end(); ++it) {
+        const double ratio = static_cast<double>(largest) / static_cast<double>(it->first);
+        if (ratio >= 3.5 && std::abs(std::log(ratio / 4)) < nearest) {
+            nearest = std::abs(std::log(ratio / 4));
+            top = it;
+        }
+    }
     const double topExponent = exponentBetween(top->first, top->second, largest, largestTime);
 
     double worstStep = -HUGE_VAL;
     std::int64_t worstFrom = 0;
     std::int64_t worstTo = 0;
-    for (auto it = timeBySize.begin(); std::next(it) != timeBySize.end(); ++it) {
-        const auto next = std::next(it);
+    for (auto it = timeBySize.begin(); it != timeBySize.end(); ++it) {
+        // The next size at least twice as large: over a closer one, the noise of two runs
+        // weighs more than the growth.
+        const auto next = timeBySize.lower_bound(2 * it->first);
+        if (next == timeBySize.end()) {
+            break;
+        }
         const double step = exponentBetween(it->first, it->second, next->first, next->second);
         if (step > worstStep) {
             worstStep = step;
@@ -99,7 +114,8 @@ inline GrowthVerdict judgeGrowth(const std::map<std::int64_t, double>& timeBySiz
     std::snprintf(
         text, sizeof text,
         "CPU time in N^%.2f fitted over N = %lld to %lld (below %.2f), N^%.2f from N = %lld to %lld "
-        "(below %.2f), at most N^%.2f from one size to the next (N = %lld to %lld; below %.2f): %s",
+        "(below %.2f), at most N^%.2f from a size to the next at least twice as large (N = %lld to %lld; "
+        "below %.2f): %s",
         fitted, static_cast<long long>(timeBySize.begin()->first), static_cast<long long>(largest),
         kFittedExponent, topExponent, static_cast<long long>(top->first), static_cast<long long>(largest),
         kTopExponent, worstStep, static_cast<long long>(worstFrom), static_cast<long long>(worstTo),

@@ -65,6 +65,8 @@ int main() {
         {625, 1250, 2500, 5000, 10'000, 20'000},
         {625, 2500, 10'000, 40'000},
         {250, 1000, 4000},
+        // As Range(625, 40'000) with a multiplier of 4 makes them: a first step of 1.6 only.
+        {625, 1024, 4096, 16'384, 40'000},
     };
     int wrong = 0;
     for (const auto& sizes : sizeSets) {

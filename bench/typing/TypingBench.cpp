@@ -84,7 +84,9 @@ void overGrowingTexts(benchmark::internal::Benchmark* benchmark) {
     for (std::int64_t length : {1000, 4000, 16'000, 64'000}) {
         benchmark->Arg(length);
     }
-    benchmark->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+    // The fastest of three runs of each size counts: one run of the largest size is short, and
+    // on a loaded machine its CPU time varies by more than the growth judged.
+    benchmark->Unit(benchmark::kMillisecond)->Repetitions(3)->Complexity(benchmark::oN);
 }
 
 BENCHMARK(BM_CommitIntoTextField)->Apply(overGrowingTexts);
