@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -26,11 +27,26 @@ struct RuleGroup {
     std::optional<RuleRank> firstUnconditional;
 };
 
-// The place in `items` of the element a look-up of the bot found, if any.
+// The place of the first element of `items` with each id, the one a look-up of the bot finds.
 template <class T>
-std::optional<std::size_t> placeOf(const std::vector<T>& items, const T* found) {
-    return found != nullptr ? std::optional<std::size_t>(static_cast<std::size_t>(found - items.data()))
-                            : std::nullopt;
+std::unordered_map<std::string_view, std::size_t> firstPlaces(const std::vector<T>& items) {
+    std::unordered_map<std::string_view, std::size_t> places;
+    places.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (const auto& id = items[i].id) {
+            places.try_emplace(*id, i);
+        }
+    }
+    return places;
+}
+
+std::optional<std::size_t> placeOf(const std::unordered_map<std::string_view, std::size_t>& places,
+                                   const std::optional<std::string>& id) {
+    if (!id) {
+        return std::nullopt;
+    }
+    const auto found = places.find(*id);
+    return found != places.end() ? std::optional<std::size_t>(found->second) : std::nullopt;
 }
 
 // The nodes a graph of next nodes holds as vertices with edges.
@@ -48,17 +64,17 @@ enum class Steps {
 class NextNodeGraph {
 public:
     NextNodeGraph(const OVWMBot& bot, Steps steps) : m_nodeCount(bot.nodes.size()) {
-        auto nodeOf = [&](const std::optional<std::string>& id) {
-            return placeOf(bot.nodes, bot.getNode(id));
-        };
+        const auto nodePlaces = firstPlaces(bot.nodes);
+        const auto inputPlaces = firstPlaces(bot.inputs);
+        auto nodeOf = [&](const std::optional<std::string>& id) { return placeOf(nodePlaces, id); };
         m_inLoop.resize(m_nodeCount);
         for (std::size_t i = 0; i < m_nodeCount; ++i) {
             const OVWMNode& node = bot.nodes[i];
             if (node.isOnlyRules()) {
                 m_inLoop[i] = true;
             } else if (node.messageId && steps == Steps::unchanging) {
-                const OVWMInput* input = bot.getInput(node.inputId);
-                const bool waits = input != nullptr && input->type;
+                const auto input = placeOf(inputPlaces, node.inputId);
+                const bool waits = input && bot.inputs[*input].type;
                 m_inLoop[i] = !waits && !node.asyncTaskId;
             }
         }

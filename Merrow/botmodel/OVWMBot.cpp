@@ -28,14 +28,11 @@ constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
 // each element the position of the next one with the same id, so that every element of an id
 // is found in document order without a scan. Elements without an id are not indexed.
 struct ListIndex {
-    // The list as it was indexed: its elements and their number.
-    const void* data = nullptr;
-    std::size_t size = 0;
     std::unordered_map<std::string, std::size_t> first;
     std::vector<std::size_t> next;
 
     template <class T>
-    explicit ListIndex(const std::vector<T>& items) : data(items.data()), size(items.size()) {
+    explicit ListIndex(const std::vector<T>& items) {
         first.reserve(items.size());
         next.assign(items.size(), kNoPosition);
         // From the end, each element goes before the ones already met with its id.
@@ -48,11 +45,6 @@ struct ListIndex {
                 }
             }
         }
-    }
-
-    template <class T>
-    bool indexes(const std::vector<T>& items) const {
-        return data == items.data() && size == items.size();
     }
 
     bool contains(const std::string& id) const { return first.count(id) != 0; }
@@ -99,6 +91,40 @@ struct ListIndex {
     }
 };
 
+// The first element of `items` whose id is `id`: through `indexed`, the index of `items`, or
+// without one by a scan of the list as it is.
+template <class T>
+const T* firstWithId(const std::vector<T>& items, const ListIndex* indexed,
+                     const std::optional<std::string>& id) {
+    if (!id) {
+        return nullptr;
+    }
+    if (indexed != nullptr) {
+        return indexed->firstWithId(items, id);
+    }
+    const auto found = std::find_if(items.begin(), items.end(), [&](const T& item) { return item.id == id; });
+    return found != items.end() ? &*found : nullptr;
+}
+
+// Every element of `items` whose id is in `ids`, in document order, each once: through
+// `indexed`, or without it through an index of the list as it is, built for the call.
+template <class T>
+std::vector<const T*> allWithIds(const std::vector<T>& items, const ListIndex* indexed,
+                                 const std::vector<std::string>& ids) {
+    return indexed != nullptr ? indexed->allWithIds(items, ids) : ListIndex(items).allWithIds(items, ids);
+}
+
+// The place of the node with the lowest sequence, the first in document order among equal ones.
+std::size_t firstNodePlace(const std::vector<OVWMNode>& nodes) {
+    std::size_t first = kNoPosition;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (first == kNoPosition || nodes[i].sequence < nodes[first].sequence) {
+            first = i;
+        }
+    }
+    return first;
+}
+
 }  // namespace
 
 class OVWMBot::Index {
@@ -110,21 +136,8 @@ public:
           rules(bot.rules),
           inputs(bot.inputs),
           localizedStrings(bot.localizedStrings),
-          stringTranslations(bot.stringTranslations) {
-        for (std::size_t i = 0; i < bot.nodes.size(); ++i) {
-            if (firstNode == kNoPosition || bot.nodes[i].sequence < bot.nodes[firstNode].sequence) {
-                firstNode = i;
-            }
-        }
-    }
-
-    // True when every list of `bot` is the one indexed, with as many elements.
-    bool indexes(const OVWMBot& bot) const {
-        return nodes.indexes(bot.nodes) && messages.indexes(bot.messages) &&
-               abTestingStrings.indexes(bot.abTestingStrings) && rules.indexes(bot.rules) &&
-               inputs.indexes(bot.inputs) && localizedStrings.indexes(bot.localizedStrings) &&
-               stringTranslations.indexes(bot.stringTranslations);
-    }
+          stringTranslations(bot.stringTranslations),
+          firstNode(firstNodePlace(bot.nodes)) {}
 
     ListIndex nodes;
     ListIndex messages;
@@ -134,21 +147,11 @@ public:
     ListIndex localizedStrings;
     ListIndex stringTranslations;
     // The node with the lowest sequence, the first in document order among equal ones.
-    std::size_t firstNode = kNoPosition;
+    std::size_t firstNode;
 };
 
-OVWMBot::IndexHolder& OVWMBot::IndexHolder::operator=(const IndexHolder&) {
-    const std::lock_guard lock(m_mutex);
-    m_index.reset();
-    return *this;
-}
-
-std::shared_ptr<const OVWMBot::Index> OVWMBot::IndexHolder::of(const OVWMBot& bot) {
-    const std::lock_guard lock(m_mutex);
-    if (!m_index || !m_index->indexes(bot)) {
-        m_index = std::make_shared<const Index>(bot);
-    }
-    return m_index;
+std::shared_ptr<const OVWMBot::Index> OVWMBot::currentIndex() const {
+    return m_decoded.index ? m_decoded.index : std::make_shared<const Index>(*this);
 }
 
 pf::JsonLimits OVWMBot::documentLimits() {
@@ -168,7 +171,10 @@ pf::Result<std::shared_ptr<const OVWMBot>> OVWMBot::decode(std::string_view json
 
 pf::Result<std::shared_ptr<const OVWMBot>> OVWMBot::decodeValue(const pf::Value& root) {
     return pf::decoding([&]() -> std::shared_ptr<const OVWMBot> {
-        return std::make_shared<const OVWMBot>(decodeRoot(root));
+        auto bot = std::make_shared<OVWMBot>(decodeRoot(root));
+        // Given out as const only, the lists stay as they are indexed now.
+        bot->m_decoded.index = std::make_shared<const Index>(*bot);
+        return bot;
     });
 }
 
@@ -221,41 +227,42 @@ pf::Value OVWMBot::encode() const {
 }
 
 const OVWMNode* OVWMBot::getNode(const std::optional<std::string>& id) const {
-    return index()->nodes.firstWithId(nodes, id);
+    return firstWithId(nodes, m_decoded.index ? &m_decoded.index->nodes : nullptr, id);
 }
 
 const OVWMMessage* OVWMBot::getMessage(const std::optional<std::string>& id) const {
-    return index()->messages.firstWithId(messages, id);
+    return firstWithId(messages, m_decoded.index ? &m_decoded.index->messages : nullptr, id);
 }
 
 const OVWMInput* OVWMBot::getInput(const std::optional<std::string>& id) const {
-    return index()->inputs.firstWithId(inputs, id);
+    return firstWithId(inputs, m_decoded.index ? &m_decoded.index->inputs : nullptr, id);
 }
 
 const OVWMABTestingString* OVWMBot::getABTestingString(const std::optional<std::string>& id) const {
-    return index()->abTestingStrings.firstWithId(abTestingStrings, id);
+    return firstWithId(abTestingStrings, m_decoded.index ? &m_decoded.index->abTestingStrings : nullptr, id);
 }
 
 const OVWMLocalizedString* OVWMBot::getLocalizedString(const std::optional<std::string>& id) const {
-    return index()->localizedStrings.firstWithId(localizedStrings, id);
+    return firstWithId(localizedStrings, m_decoded.index ? &m_decoded.index->localizedStrings : nullptr, id);
 }
 
 std::vector<const OVWMRule*> OVWMBot::getRules(const std::vector<std::string>& ids) const {
-    return index()->rules.allWithIds(rules, ids);
+    return allWithIds(rules, m_decoded.index ? &m_decoded.index->rules : nullptr, ids);
 }
 
 std::vector<const OVWMLocalizedString*> OVWMBot::getLocalizedStrings(
     const std::vector<std::string>& ids) const {
-    return index()->localizedStrings.allWithIds(localizedStrings, ids);
+    return allWithIds(localizedStrings, m_decoded.index ? &m_decoded.index->localizedStrings : nullptr, ids);
 }
 
 std::vector<const OVWMStringTranslation*> OVWMBot::getStringTranslations(
     const std::vector<std::string>& ids) const {
-    return index()->stringTranslations.allWithIds(stringTranslations, ids);
+    return allWithIds(stringTranslations, m_decoded.index ? &m_decoded.index->stringTranslations : nullptr,
+                      ids);
 }
 
 const OVWMNode* OVWMBot::getFirstNode() const {
-    const std::size_t first = index()->firstNode;
+    const std::size_t first = m_decoded.index ? m_decoded.index->firstNode : firstNodePlace(nodes);
     return first != kNoPosition ? &nodes[first] : nullptr;
 }
 
@@ -275,7 +282,7 @@ std::string namedElement(std::string_view kind, const std::optional<std::string>
 }  // namespace
 
 std::optional<std::string> OVWMBot::firstDanglingReference() const {
-    const auto index = this->index();
+    const auto index = currentIndex();
     const ListIndex& nodeIds = index->nodes;
     const ListIndex& messageIds = index->messages;
     const ListIndex& inputIds = index->inputs;
@@ -408,8 +415,8 @@ bool asksHostForOptions(const OVWMInput& input) {
 
 // What keeps a node's host task from running although the node plays: a rule-only node writes
 // no message to run it with, and a message whose question takes its options from the host asks
-// the host for those instead.
-std::optional<std::string> unrunHostTask(const OVWMBot& bot, const OVWMNode& node) {
+// the host for those instead. `input` is the node's input, if the bot has it.
+std::optional<std::string> unrunHostTask(const OVWMNode& node, const OVWMInput* input) {
     if (!node.asyncTaskId) {
         return std::nullopt;
     }
@@ -418,8 +425,7 @@ std::optional<std::string> unrunHostTask(const OVWMBot& bot, const OVWMNode& nod
         return "is rule-only (rules without a message or input) and names " + task +
                ": the bot passes through it without writing a message, so the task never runs";
     }
-    const OVWMInput* input = node.messageId ? bot.getInput(node.inputId) : nullptr;
-    if (input && asksHostForOptions(*input)) {
+    if (node.messageId && input && asksHostForOptions(*input)) {
         return "names " + task + ", and its input " + pf::quotedExcerpt(*node.inputId) +
                " takes its options from the host: its message asks the host for the options only, so the "
                "task never runs";
@@ -516,7 +522,8 @@ std::string ruleOnlyLoopPhrase(const std::vector<const OVWMNode*>& loop) {
 
 std::vector<std::string> OVWMBot::unsupportedValues() const {
     std::vector<std::string> found;
-    const OVWMNode* firstNode = getFirstNode();
+    const auto index = currentIndex();
+    const OVWMNode* firstNode = index->firstNode != kNoPosition ? &nodes[index->firstNode] : nullptr;
     for (const OVWMNode& node : nodes) {
         if (!node.id) {
             found.push_back(nodeElement(node) + " has no \"id\": " +
@@ -530,7 +537,7 @@ std::vector<std::string> OVWMBot::unsupportedValues() const {
                             "to the node's next bot, so " +
                             listed(unplayed));
         }
-        if (const auto unrun = unrunHostTask(*this, node)) {
+        if (const auto unrun = unrunHostTask(node, index->inputs.firstWithId(inputs, node.inputId))) {
             found.push_back(nodeElement(node) + " " + *unrun);
         }
     }
@@ -576,7 +583,7 @@ std::vector<std::string> OVWMBot::unsupportedValues() const {
                             pf::quotedExcerpt(*message.type) +
                             ", which the chat does not show: its bubble reads \"??\"");
         } else if (*message.type == ov::rawValue(MessageConstants::MessageType::image)) {
-            for (const std::string& unshown : unshownImageTexts(message)) {
+            for (const std::string& unshown : unshownImageTexts(message, *index)) {
                 found.push_back(namedElement("message", message.id) + " of type \"image\" " + unshown);
             }
         }
@@ -648,11 +655,11 @@ std::vector<std::string> OVWMBot::unsupportedValues() const {
     return found;
 }
 
-std::vector<std::string> OVWMBot::unshownImageTexts(const OVWMMessage& message) const {
+std::vector<std::string> OVWMBot::unshownImageTexts(const OVWMMessage& message, const Index& index) const {
     if (!message.textId) {
         return {"has no \"textId\": its bubble reads \"??\""};
     }
-    const OVWMABTestingString* set = getABTestingString(message.textId);
+    const OVWMABTestingString* set = index.abTestingStrings.firstWithId(abTestingStrings, message.textId);
     if (!set) {
         return {};
     }
@@ -664,9 +671,10 @@ std::vector<std::string> OVWMBot::unshownImageTexts(const OVWMMessage& message) 
     std::vector<const std::string*> notAddresses;
     std::vector<const std::string*> notWebAddresses;
     std::vector<const std::string*> plainHttp;
-    for (const OVWMLocalizedString* variant : getLocalizedStrings(set->localizedStringIds)) {
+    for (const OVWMLocalizedString* variant :
+         index.localizedStrings.allWithIds(localizedStrings, set->localizedStringIds)) {
         for (const OVWMStringTranslation* translation :
-             getStringTranslations(variant->stringTranslationIds)) {
+             index.stringTranslations.allWithIds(stringTranslations, variant->stringTranslationIds)) {
             if (!seen.insert(translation).second || !translation->text) {
                 continue;
             }

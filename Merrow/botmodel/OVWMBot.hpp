@@ -6,17 +6,15 @@
 // OVWMBot>` may be shared by the bot library's cache and every caller, on any thread. The
 // look-ups return elements of the bot itself (valid while the bot lives), in document order.
 //
-// The look-ups go through an index of the seven lists by id, built at the first look-up (under
-// a lock, so threads sharing a bot may look up at once) and kept with the bot: a look-up costs
-// the ids it is given and the elements it finds, not the size of the bot. A bot built in code
-// by filling its lists is indexed the same way; a list whose length changes after a look-up is
-// indexed again at the next one, but an element changed in place is not seen: fill the lists,
-// then look up. A copy of a bot starts without an index and builds its own.
+// The look-ups of a decoded bot go through an index of its seven lists by id, built as it is
+// decoded: such a bot is only ever reached as const, so its lists stay as indexed, and a
+// look-up costs the ids it is given and the elements it finds, not the size of the bot. A bot
+// built or edited in code (a copy of a decoded bot included) has no index: its look-ups read
+// its lists as they are at each call, whatever changed in them since the last one.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -127,27 +125,25 @@ public:
 
 private:
     class Index;
-    // Holds the index of the lists; a copy or a move starts empty, as the index belongs to the
-    // lists it was built from.
-    class IndexHolder {
+    // Holds the index of a decoded bot; a copy or an assignment starts without one, as the copy
+    // may be edited.
+    class DecodedIndex {
     public:
-        IndexHolder() = default;
-        IndexHolder(const IndexHolder&) {}
-        IndexHolder& operator=(const IndexHolder&);
-        ~IndexHolder() = default;
+        DecodedIndex() = default;
+        DecodedIndex(const DecodedIndex&) {}
+        DecodedIndex& operator=(const DecodedIndex&) {
+            index.reset();
+            return *this;
+        }
+        ~DecodedIndex() = default;
 
-        // The index of `bot`'s lists as they are now, built when there is none or when a list
-        // changed since.
-        std::shared_ptr<const Index> of(const OVWMBot& bot);
-
-    private:
-        std::mutex m_mutex;
-        std::shared_ptr<const Index> m_index;
+        std::shared_ptr<const Index> index;
     };
 
-    mutable IndexHolder m_index;
+    DecodedIndex m_decoded;
 
-    std::shared_ptr<const Index> index() const { return m_index.of(*this); }
+    // The index of the lists as they are now: a decoded bot's own, or one built for the caller.
+    std::shared_ptr<const Index> currentIndex() const;
     static OVWMBot decodeRoot(const pf::Value& root);
     // The node with the lowest sequence (the first in document order among equal ones), or
     // nullptr without nodes.
@@ -157,5 +153,5 @@ private:
     // addresses that are not web addresses, or plain http addresses of hosts that are not
     // loopback ones (the loading placeholder stays); none when every text is an address the image
     // loader may load or holds a placeholder, which is filled before the bubble reads it.
-    std::vector<std::string> unshownImageTexts(const OVWMMessage& message) const;
+    std::vector<std::string> unshownImageTexts(const OVWMMessage& message, const Index& index) const;
 };

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Merrow/botmodel/OVWMBot.hpp"
+#include "bench/common/LinearReporter.hpp"
 
 namespace {
 
@@ -100,4 +101,6 @@ BENCHMARK(BM_PlainNlohmannParse)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::runJudged(argc, argv);
+}

@@ -1,13 +1,15 @@
 // Look-ups of a bot whose lists come from outside: one node naming N rules, N text ids, and
-// the checks a registration makes of a bot of N "image" messages. Choosing the next node looks
-// every rule id up, drawing a text looks its variants and their translations up by such lists,
-// and the registration looks up the texts of every image message; each must cost time in
-// proportion to N (the reported complexity, fitted as N: its RMS shows how well), not N
-// squared. The program fails when the
-// time per element grows clearly faster than that from the smallest N to the largest
+// the checks a registration makes of a bot of N "image" messages, decoded (looked up through
+// the index built as it is decoded) and edited in code (a copy, whose checks index it for the
+// call). Choosing the next node looks every rule id up, drawing a text looks its variants and
+// their translations up by such lists, and the registration looks up the texts of every image
+// message; each must cost time in proportion to N (the reported complexity, fitted as N: its
+// RMS shows how well), not N squared. The program fails when the time grows faster than that
 // (LinearReporter).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,9 +19,20 @@
 
 namespace {
 
+// `bot` as it is read from its file: decoded, which indexes it.
+std::shared_ptr<const OVWMBot> decoded(const OVWMBot& bot) {
+    auto read = OVWMBot::decodeValue(bot.encode());
+    if (!read) {
+        std::fprintf(stderr, "the benchmark's bot does not decode: %s\n",
+                     read.error().localizedDescription.c_str());
+        std::exit(1);
+    }
+    return read.value();
+}
+
 // A bot of one node listing `count` rules, none of which holds (each tests a context key that
 // is never set), and `count` localized strings.
-std::shared_ptr<OVWMBot> botOf(std::int64_t count) {
+std::shared_ptr<const OVWMBot> botOf(std::int64_t count) {
     auto bot = std::make_shared<OVWMBot>();
     OVWMNode node;
     node.id = "start";
@@ -48,18 +61,12 @@ std::shared_ptr<OVWMBot> botOf(std::int64_t count) {
     end.id = "end";
     end.messageId = "message";
     bot->nodes.push_back(std::move(end));
-    return bot;
-}
-
-// The first look-up indexes the bot; what is measured are the look-ups after it.
-void indexNow(const OVWMBot& bot) {
-    benchmark::DoNotOptimize(bot.getNode(std::string("start")));
+    return decoded(*bot);
 }
 
 void BM_NextNodeOfANodeListingNRules(benchmark::State& state) {
     const auto bot = botOf(state.range(0));
     const pf::Object context;
-    indexNow(*bot);
     for (auto _ : state) {
         bot->nodes.front().getNextNode(*bot, context,
                                        [](const OVWMNode* next) { benchmark::DoNotOptimize(next); });
@@ -82,7 +89,6 @@ void BM_LocalizedStringsOfNIds(benchmark::State& state) {
     for (std::int64_t i = state.range(0); i-- > 0;) {
         ids.push_back("text-" + std::to_string(i));
     }
-    indexNow(*bot);
     for (auto _ : state) {
         auto found = bot->getLocalizedStrings(ids);
         benchmark::DoNotOptimize(found);
@@ -128,14 +134,10 @@ OVWMBot imageBotOf(std::int64_t count) {
 }
 
 // What a registration checks of a bot just read: the ids it names, and what it plays otherwise
-// than written. Each check is made on a fresh copy, which builds its index, as a bot just
-// decoded does.
-void BM_RegistrationChecksOfNImageMessages(benchmark::State& state) {
-    const OVWMBot bot = imageBotOf(state.range(0));
+// than written. On the decoded bot, through its index; on a copy of it (a bot edited in code),
+// through an index built for each check.
+void registrationChecks(benchmark::State& state, const OVWMBot& read) {
     for (auto _ : state) {
-        state.PauseTiming();
-        const OVWMBot read = bot;
-        state.ResumeTiming();
         benchmark::DoNotOptimize(read.firstDanglingReference());
         auto warnings = read.unsupportedValues();
         if (!warnings.empty()) {
@@ -146,14 +148,19 @@ void BM_RegistrationChecksOfNImageMessages(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
 }
+
+void BM_RegistrationChecksOfNImageMessages(benchmark::State& state) {
+    registrationChecks(state, *decoded(imageBotOf(state.range(0))));
+}
 BENCHMARK(BM_RegistrationChecksOfNImageMessages)->Apply(overGrowingLists);
+
+void BM_RegistrationChecksOfNImageMessagesEditedInCode(benchmark::State& state) {
+    registrationChecks(state, imageBotOf(state.range(0)));
+}
+BENCHMARK(BM_RegistrationChecksOfNImageMessagesEditedInCode)->Apply(overGrowingLists);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    bench::LinearReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return reporter.linear() ? 0 : 1;
+    return bench::runJudged(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DORavuZuzodad/choice/NFBChoiceController.hpp"
+#include "bench/common/LinearReporter.hpp"
 #include "platform/runtime/Bundle.hpp"
 
 namespace {
@@ -44,4 +45,6 @@ BENCHMARK(BM_TapInAListOfNSelectedItems)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::runJudged(argc, argv);
+}

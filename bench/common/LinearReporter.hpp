@@ -1,10 +1,9 @@
 // Console reporter that, after the usual table, holds every benchmark run over growing sizes
-// (one that calls SetComplexityN) to a cost in proportion to its size. For each such benchmark
-// it compares the time per element at its largest size with that at its smallest: the growth
-// may be at most the square root of the ratio of the two sizes (5.7 from 625 to 20,000, 8 from
-// 625 to 40,000), so that a cost in N^1.5 or worse fails, while a linear cost, 1 in theory, has
-// room for noise and for the caches that the largest sizes outgrow. A cost in N squared grows
-// as the sizes do (32 from 625 to 20,000). A program returns linear() as its exit status.
+// (one that calls SetComplexityN) to a cost in proportion to its size, as judgeGrowth judges
+// it (bench/common/Growth.hpp): fitted over every size, over the largest sizes and from each
+// size to the next, a cost in N^1.5 or worse fails. A benchmark that reports an error fails
+// too, whatever its sizes. A program returns passed() as its exit status, or runs through
+// runJudged().
 //
 // The times compared are CPU times: on a machine shared with other work, a run's wall time
 // stretches with the load, its CPU time far less. With repetitions, the fastest run of each
@@ -14,12 +13,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "bench/common/Growth.hpp"
 
 namespace bench {
 
@@ -28,44 +29,77 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration || run.complexity_n <= 0 ||
-                run.iterations == 0) {
+            if (run.error_occurred) {
+                m_errors.push_back(run.benchmark_name() + ": FAILED, error: " + run.error_message);
                 continue;
             }
-            const double perElement = run.GetAdjustedCPUTime() / static_cast<double>(run.complexity_n);
-            auto& sizes = m_perElement[run.run_name.function_name];
-            auto [it, added] = sizes.emplace(run.complexity_n, perElement);
+            if (run.run_type != Run::RT_Iteration || run.complexity_n <= 0 || run.iterations == 0) {
+                continue;
+            }
+            const double time = run.GetAdjustedCPUTime();
+            auto& sizes = m_times[familyOf(run)];
+            auto [it, added] = sizes.emplace(run.complexity_n, time);
             if (!added) {
-                it->second = std::min(it->second, perElement);
+                it->second = std::min(it->second, time);
             }
         }
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        for (const auto& [name, sizes] : m_perElement) {
-            if (sizes.size() < 2) {
-                continue;
-            }
-            const auto& [smallest, smallTime] = *sizes.begin();
-            const auto& [largest, largeTime] = *sizes.rbegin();
-            const double growth = smallTime > 0 ? largeTime / smallTime : 0;
-            const double allowed = std::sqrt(static_cast<double>(largest) / static_cast<double>(smallest));
-            const bool linear = growth <= allowed;
-            m_linear = m_linear && linear;
-            std::printf("%s: CPU time per element at N = %lld / at N = %lld = %.2f (at most %.2f: %s)\n",
-                        name.c_str(), static_cast<long long>(largest), static_cast<long long>(smallest),
-                        growth, allowed, linear ? "linear" : "FAILED, grows faster than N");
+        for (const auto& [name, sizes] : m_times) {
+            const GrowthVerdict verdict = judgeGrowth(sizes);
+            m_linear = m_linear && verdict.linear;
+            std::printf("%s: %s\n", name.c_str(), verdict.explanation.c_str());
+        }
+        for (const std::string& error : m_errors) {
+            std::printf("%s\n", error.c_str());
         }
     }
 
     // False when a benchmark over growing sizes grew faster than its size allows.
     bool linear() const { return m_linear; }
+    // True when every benchmark ran without error and every one over growing sizes was linear.
+    bool passed() const { return m_linear && m_errors.empty(); }
 
 private:
-    // Per benchmark: size → CPU time per element.
-    std::map<std::string, std::map<std::int64_t, double>> m_perElement;
+    // The runs of one benchmark over growing sizes: its name without the argument that is its
+    // size ("BM_Open/rows:1000/kept:1" with N = 1000 gives "BM_Open/kept:1").
+    static std::string familyOf(const Run& run) {
+        std::string family = run.run_name.function_name;
+        const std::string n = std::to_string(run.complexity_n);
+        std::istringstream args(run.run_name.args);
+        bool sizeDropped = false;
+        for (std::string arg; std::getline(args, arg, '/');) {
+            const std::size_t colon = arg.find(':');
+            const std::string value = colon == std::string::npos ? arg : arg.substr(colon + 1);
+            if (!sizeDropped && value == n) {
+                sizeDropped = true;
+                continue;
+            }
+            family += "/" + arg;
+        }
+        return family;
+    }
+
+    // Per benchmark: size → CPU time of one run.
+    std::map<std::string, std::map<std::int64_t, double>> m_times;
+    std::vector<std::string> m_errors;
     bool m_linear = true;
 };
+
+// Runs the benchmarks named on the command line through `reporter` and returns the program's
+// exit status: 0 when they passed.
+inline int runJudged(int argc, char** argv, LinearReporter& reporter) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.passed() ? 0 : 1;
+}
+
+inline int runJudged(int argc, char** argv) {
+    LinearReporter reporter;
+    return runJudged(argc, argv, reporter);
+}
 
 }  // namespace bench

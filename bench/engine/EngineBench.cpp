@@ -1025,5 +1025,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::error_code ec;
     fs::remove_all(benchDirectory(), ec);
-    return reporter.linear() ? 0 : 1;
+    return reporter.passed() ? 0 : 1;
 }

@@ -222,5 +222,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::error_code ec;
     fs::remove_all(benchDirectory(), ec);
-    return 0;
+    return reporter.passed() ? 0 : 1;
 }

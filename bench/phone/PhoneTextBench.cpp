@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench/common/LinearReporter.hpp"
 #include "platform/values/PartialFormatter.hpp"
 #include "platform/values/PhoneNumbers.hpp"
 
@@ -40,4 +41,6 @@ BENCHMARK(BM_AsYouTypeFormattingOfNCharacters)->RangeMultiplier(4)->Range(625, 4
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::runJudged(argc, argv);
+}

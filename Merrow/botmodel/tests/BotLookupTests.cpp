@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "Merrow/botmodel/OVWMBot.hpp"
 #include "Merrow/botmodel/tests/BotFixtures.hpp"
@@ -18,6 +20,15 @@ std::vector<std::string> ruleIdsOf(const std::vector<const OVWMRule*>& rules) {
         ids.push_back(rule->id.value_or("<none>"));
     }
     return ids;
+}
+
+// A node made in code.
+OVWMNode node(const std::string& id, float sequence, const std::string& message) {
+    OVWMNode made;
+    made.id = id;
+    made.sequence = sequence;
+    made.messageId = message;
+    return made;
 }
 
 }  // namespace
@@ -94,13 +105,6 @@ TEST(BotLookup, listLookUpListsEveryElementOfASharedIdInDocumentOrder) {
 }
 
 TEST(BotLookup, aBotBuiltInCodeIsFoundAsItsListsChange) {
-    auto node = [](const std::string& id, float sequence, const std::string& message) {
-        OVWMNode made;
-        made.id = id;
-        made.sequence = sequence;
-        made.messageId = message;
-        return made;
-    };
     OVWMBot built;
     EXPECT_EQ(built.getNode("a"), nullptr);
     EXPECT_FALSE(built.getFirstNodeId());
@@ -145,6 +149,118 @@ TEST(BotLookup, aBotBuiltInCodeIsFoundAsItsListsChange) {
     OVWMBot moved = std::move(copy);
     EXPECT_EQ(moved.getRules({"r"}).size(), 1u);
     EXPECT_EQ(moved.getRules({"r"})[0], &moved.rules[0]);
+}
+
+TEST(BotLookup, listsEditedAfterALookUpAreFoundAsTheyAreNow) {
+    auto rule = [](const std::string& id, std::int64_t priority) {
+        OVWMRule made;
+        made.id = id;
+        made.priority = priority;
+        return made;
+    };
+    struct Case {
+        std::string edit;
+        std::function<void(OVWMBot&)> apply;
+        // The message of the node found for "a", "b" and "c" ("-" for none), the first node,
+        // and the priorities of the rules "r1".
+        std::vector<std::string> messages;
+        std::optional<std::string> firstNode;
+        std::vector<std::int64_t> r1;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](OVWMBot&) {}, {"a", "b", "-"}, "a", {1}},
+        {"a list replaced by as many elements",
+         [](OVWMBot& b) {
+             const std::vector<OVWMNode> other = {node("c", 1, "c"), node("b", 2, "new b")};
+             b.nodes = other;
+         },
+         {"-", "new b", "c"},
+         "c",
+         {1}},
+        {"an initializer list of the same length",
+         [](OVWMBot& b) {
+             b.nodes = {node("b", 2, "new b"), node("a", 1, "new a")};
+         },
+         {"new a", "new b", "-"},
+         "a",
+         {1}},
+        {"cleared and refilled",
+         [&rule](OVWMBot& b) {
+             b.nodes.clear();
+             b.rules.clear();
+             b.nodes.push_back(node("c", 3, "c"));
+             b.nodes.push_back(node("a", 4, "new a"));
+             b.rules.push_back(rule("r1", 7));
+             b.rules.push_back(rule("r1", 8));
+         },
+         {"new a", "-", "c"},
+         "c",
+         {7, 8}},
+        {"two elements swapped",
+         [](OVWMBot& b) {
+             std::swap(b.nodes[0], b.nodes[1]);
+             std::swap(b.rules[0], b.rules[1]);
+         },
+         {"a", "b", "-"},
+         "a",
+         {1}},
+        {"an id changed",
+         [](OVWMBot& b) {
+             b.nodes[0].id = "c";
+             b.rules[1].id = "r1";
+         },
+         {"-", "b", "a"},
+         "c",
+         {1, 2}},
+        {"an id given to an earlier element",
+         [](OVWMBot& b) { b.nodes[0].id = "b"; },
+         {"-", "a", "-"},
+         "b",
+         {1}},
+        {"a sequence changed", [](OVWMBot& b) { b.nodes[1].sequence = 0; }, {"a", "b", "-"}, "b", {1}},
+    };
+    const auto decoded = bot(document(R"("nodes": [{"id": "a", "sequence": 1, "messageId": "a"},
+                                                   {"id": "b", "sequence": 2, "messageId": "b"}],
+                                         "rules": [{"id": "r1", "priority": 1, "conditions": []},
+                                                   {"id": "r2", "priority": 2, "conditions": []}])"));
+    auto found = [](const OVWMBot& b) {
+        std::vector<std::string> messages;
+        for (const char* id : {"a", "b", "c"}) {
+            const OVWMNode* n = b.getNode(std::string(id));
+            messages.push_back(n != nullptr ? n->messageId.value_or("?") : "-");
+        }
+        return messages;
+    };
+    auto priorities = [](const std::vector<const OVWMRule*>& rules) {
+        std::vector<std::int64_t> all;
+        for (const OVWMRule* r : rules) {
+            all.push_back(r->priority);
+        }
+        return all;
+    };
+    for (const Case& c : cases) {
+        // A bot built in code, and a copy of a decoded bot, each looked up in before the edit.
+        OVWMBot built;
+        built.nodes = {node("a", 1, "a"), node("b", 2, "b")};
+        built.rules = {rule("r1", 1), rule("r2", 2)};
+        OVWMBot copy = *decoded;
+        for (OVWMBot* b : {&built, &copy}) {
+            SCOPED_TRACE(c.edit + (b == &built ? " (built in code)" : " (copy of a decoded bot)"));
+            ASSERT_EQ(found(*b), (std::vector<std::string>{"a", "b", "-"}));
+            ASSERT_EQ(b->getFirstNodeId(), "a");
+            ASSERT_EQ(priorities(b->getRules({"r1"})), std::vector<std::int64_t>{1});
+            c.apply(*b);
+            EXPECT_EQ(found(*b), c.messages);
+            EXPECT_EQ(b->getFirstNodeId(), c.firstNode);
+            EXPECT_EQ(priorities(b->getRules({"r1"})), c.r1);
+            if (const OVWMNode* a = b->getNode(std::string("a"))) {
+                EXPECT_GE(a, b->nodes.data());
+                EXPECT_LT(a, b->nodes.data() + b->nodes.size());
+            }
+        }
+        // The decoded bot keeps its own lists.
+        EXPECT_EQ(found(*decoded), (std::vector<std::string>{"a", "b", "-"}));
+    }
 }
 
 TEST(BotLookup, threadsSharingABotFindTheSameElements) {

@@ -28,7 +28,8 @@ void dragThrough(UIWindow& window, const std::vector<Point>& points, Point relea
                  const std::function<void()>& afterEachMove = {});
 // A finger down at points[0] and through the rest, then cancelled by the system.
 void dragCancelled(UIWindow& window, const std::vector<Point>& points);
-// The keyboard types `text`; false when the window has no text input responding.
+// The keyboard commits `text` (a paste, an input method's commit) as one edit; false when the
+// window has no text input responding.
 bool typeText(UIWindow& window, const std::string& text);
 // A key press; false when nothing took it.
 bool pressKey(UIWindow& window, UIKey key);

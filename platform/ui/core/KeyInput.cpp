@@ -54,6 +54,9 @@ void pressReturn(UITextView& view) {
 bool type(UIResponder& responder, const std::string& text) {
     return withTextInput(responder, [&](auto& input) { type(input, text); });
 }
+bool commit(UIResponder& responder, const std::string& text) {
+    return withTextInput(responder, [&](auto& input) { input.insertText(text); });
+}
 bool backspace(UIResponder& responder) {
     return withTextInput(responder, [](auto& input) { backspace(input); });
 }

@@ -322,7 +322,7 @@ bool UIWindow::sendScrollWheel(Point point, Point delta) {
 
 bool UIWindow::sendText(const std::string& text) {
     auto responder = firstResponder();
-    return responder && keys::type(*responder, text);
+    return responder && keys::commit(*responder, text);
 }
 
 bool UIWindow::sendKey(UIKey key) {

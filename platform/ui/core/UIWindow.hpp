@@ -97,7 +97,9 @@ public:
     // The wheel under `point` moves the content by `delta` (points, in the direction the
     // offset grows). False when no view there took it.
     bool sendScrollWheel(Point point, Point delta);
-    // Typed text, and the keys: false when nothing took them.
+    // Text from the keyboard (a key's character, an input method's commit, a paste), given to
+    // the first responder as one edit of the whole text; and the keys. False when nothing took
+    // them.
     bool sendText(const std::string& text);
     bool sendKey(UIKey key);
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +12,9 @@
 #include "platform/ui/core/UIPanGestureRecognizer.hpp"
 #include "platform/ui/core/UIScrollView.hpp"
 #include "platform/ui/core/UITextField.hpp"
+#include "platform/ui/core/UITextView.hpp"
 #include "platform/ui/core/UIWindow.hpp"
+#include "platform/values/Text.hpp"
 
 using namespace pf;
 
@@ -130,6 +134,27 @@ protected:
         window->addSubview(scroll);
         add(scroll, Rect{0, 0, 320, 2000}, "content");
         return scroll;
+    }
+};
+
+// Records each edit its field or text view is asked to make, and refuses those that would make
+// the text longer than `maxUnits` UTF-16 units, as a field with a length limit does.
+class EditRecorder : public UITextFieldDelegate, public UITextViewDelegate {
+public:
+    std::vector<std::string> asked;
+    std::int64_t maxUnits = 1000;
+
+    std::optional<bool> textField(UITextField& field, Range range, const std::string& replacement) override {
+        return allowed(field.utf16Text().size(), range, replacement);
+    }
+    std::optional<bool> textView(UITextView& view, Range range, const std::string& replacement) override {
+        return allowed(static_cast<std::size_t>(text::utf16Length(view.text())), range, replacement);
+    }
+
+private:
+    bool allowed(std::size_t units, Range range, const std::string& replacement) {
+        asked.push_back(std::to_string(range.loc) + "+" + std::to_string(range.len) + " " + replacement);
+        return static_cast<std::int64_t>(units) - range.len + text::utf16Length(replacement) <= maxUnits;
     }
 };
 
@@ -349,4 +374,42 @@ TEST_F(WindowEventTest, typedTextAndEditingKeysGoToTheFirstResponder) {
     EXPECT_EQ(field->text(), "héllo ");
     EXPECT_TRUE(test::pressKey(*window, UIKey::returnKey));
     EXPECT_FALSE(test::pressKey(*window, UIKey::escape));  // no controller layer here
+}
+
+TEST_F(WindowEventTest, textFromTheKeyboardIsOneEditCheckedAsAWhole) {
+    // A paste or an input method's commit: the input is asked once about the whole text, and
+    // takes it or refuses it whole, as its rules say.
+    auto recorder = std::make_shared<EditRecorder>();
+    auto field = UIView::make<UITextField>(Rect{10, 10, 200, 30});
+    auto view = UIView::make<UITextView>(Rect{10, 50, 200, 100});
+    field->setDelegate(recorder);
+    view->setDelegate(recorder);
+    window->addSubview(field);
+    window->addSubview(view);
+    window->makeKeyAndVisible();
+    struct Case {
+        std::shared_ptr<UIResponder> input;
+        std::int64_t maxUnits;
+        std::vector<std::string> typed;
+        std::string expected;
+        std::vector<std::string> asked;
+    };
+    const std::vector<Case> cases = {
+        {field, 1000, {"ab", "cd 👋🏽"}, "abcd 👋🏽", {"0+0 ab", "2+0 cd 👋🏽"}},
+        {field, 4, {"ab", "cde"}, "ab", {"0+0 ab", "2+0 cde"}},
+        {view, 1000, {"ab", "cd 👋🏽"}, "abcd 👋🏽", {"0+0 ab", "2+0 cd 👋🏽"}},
+        {view, 4, {"abcde", "abc"}, "abc", {"0+0 abcde", "0+0 abc"}},
+    };
+    for (const Case& c : cases) {
+        field->setText("");
+        view->setText("");
+        recorder->asked.clear();
+        recorder->maxUnits = c.maxUnits;
+        ASSERT_TRUE(c.input->becomeFirstResponder());
+        for (const std::string& typed : c.typed) {
+            EXPECT_TRUE(test::typeText(*window, typed));
+        }
+        EXPECT_EQ(c.input == field ? field->text() : view->text(), c.expected);
+        EXPECT_EQ(recorder->asked, c.asked);
+    }
 }
