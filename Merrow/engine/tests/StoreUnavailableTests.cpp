@@ -251,13 +251,14 @@ TEST_F(StoreUnavailableTest, onceTheStoreCanBeOpenedTheCallsAskForANewStart) {
         BlockedLaunch launch = launchOnBlocked(blocked);
         const std::string& reason = launch.reason;
         ASSERT_FALSE(manager()->initialize(delegate, false).ok());
-        registerSampleBots();
 
         std::shared_ptr<pf::Store> given;
         EXPECT_EQ(errorLinesOf([&] { given = OVManager::defaultStore(); }, reason), 1u);
         EXPECT_EQ(given, nullptr);
 
+        // The bot library lives in the home too: it takes the bots once the home can be written.
         launch.blocker.reset();
+        registerSampleBots();
         auto completed = errorsOfCallsThatNeedAStart("new", "new");
         manager()->controller(OVChatConversation("welcome", std::string("new"), {}), nullptr, {},
                               [&](auto screen, std::optional<pf::Error> error) {
