@@ -123,6 +123,15 @@ struct EventRouter {
                     case SDLK_ESCAPE:
                         host.key(pf::UIKey::escape);
                         break;
+                    case SDLK_v:
+                        // Ctrl+V pastes the clipboard as one piece of text, as a paste on the phone.
+                        if ((event.key.keysym.mod & KMOD_CTRL) != 0 && SDL_HasClipboardText()) {
+                            if (char* pasted = SDL_GetClipboardText()) {
+                                host.text(pasted);
+                                SDL_free(pasted);
+                            }
+                        }
+                        break;
                     default:
                         break;
                 }

@@ -30,7 +30,7 @@ int appendGif(GifFileType* gif, const GifByteType* data, int size) {
 
 }  // namespace
 
-std::string solidPng(int width, int height, Rgba colour, bool interlaced) {
+std::string solidPng(int width, int height, SolidColour colour, bool interlaced) {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);

@@ -9,13 +9,13 @@
 
 namespace pf::test {
 
-struct Rgba {
+struct SolidColour {
     std::uint8_t r = 0, g = 0, b = 0, a = 255;
 };
 
 // A width × height PNG of one colour, its rows interlaced or not. Made a row at a time, so a
 // large picture costs one row of memory to write.
-std::string solidPng(int width, int height, Rgba colour = {200, 40, 10, 255}, bool interlaced = false);
+std::string solidPng(int width, int height, SolidColour colour = {200, 40, 10, 255}, bool interlaced = false);
 
 // A progressive JPEG of width × height in one colour with `scans` scans (at least the ten the
 // encoder writes): its last scan repeated, as a crafted file does.
