@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/runtime/DispatchQueue.hpp"
+#include "platform/runtime/ServiceContext.hpp"
 #include "platform/ui/core/CALayer.hpp"
 #include "platform/ui/core/UIView.hpp"
 
@@ -97,6 +99,28 @@ void compose(std::vector<std::uint8_t>& canvas, int w, int h, const GifImageDesc
             p[3] = 255;
         }
     }
+}
+
+// The worker the service context's animators share, made on first use in threads mode.
+struct GIFDecodingSlot {
+    std::shared_ptr<QueueExecutor> executor;
+};
+
+std::shared_ptr<QueueExecutor> defaultDecodeExecutor() {
+    if (DispatchQueue::mode() == DispatchQueue::Mode::Manual) {
+        return nullptr;
+    }
+    auto slot = ServiceContext::current().get<GIFDecodingSlot>();
+    if (!slot->executor) {
+        slot->executor = DispatchQueue("GIF decoding").executor();
+    }
+    return slot->executor;
+}
+
+bool looksLikeGIF(const Data& data) {
+    static constexpr std::uint8_t kSignature[] = {'G', 'I', 'F', '8'};
+    return data.size() >= sizeof(kSignature) &&
+           std::equal(std::begin(kSignature), std::end(kSignature), data.data());
 }
 
 }  // namespace
@@ -215,20 +239,49 @@ GIFAnimator::~GIFAnimator() {
 
 bool GIFAnimator::animate(const Data& gifData, int loopCount, Completion completion) {
     reset();
-    auto frames = decodeGIFFrames(gifData);
-    if (!frames) {
+    if (!looksLikeGIF(gifData)) {
         return false;
     }
-    m_frames = std::move(frames.value());
     m_loopCount = std::max(loopCount, 0);
     m_completion = std::move(completion);
     m_animating = true;
-    markForDisplay();
-    scheduleNextFrame();
+    std::weak_ptr<GIFAnimator> weak = weak_from_this();
+    // The job holds plain values only: nothing of the animator's is released on the worker.
+    auto job = [weak, generation = m_generation, data = gifData] {
+        auto frames = decodeGIFFrames(data);
+        post([weak, generation, frames = std::move(frames)]() mutable {
+            auto self = weak.lock();
+            if (!self || self->m_generation != generation) {
+                return;  // reset or animated anew while the frames decoded
+            }
+            if (!frames) {
+                self->reset();
+                return;
+            }
+            self->play(std::move(frames.value()));
+        });
+    };
+    auto executor = m_decodeExecutor ? m_decodeExecutor : defaultDecodeExecutor();
+    if (executor) {
+        executor->enqueue(std::move(job));
+    } else {
+        post(std::move(job));
+    }
     return true;
 }
 
+void GIFAnimator::setDecodeExecutor(std::shared_ptr<QueueExecutor> executor) {
+    m_decodeExecutor = std::move(executor);
+}
+
+void GIFAnimator::play(std::vector<GIFFrame> frames) {
+    m_frames = std::move(frames);
+    markForDisplay();
+    scheduleNextFrame();
+}
+
 void GIFAnimator::reset() {
+    ++m_generation;
     m_nextFrame.cancel();
     const bool hadFrames = !m_frames.empty() || m_shownIndex.has_value();
     m_frames.clear();

@@ -8,13 +8,21 @@
 // A loop count of 0 plays for ever; n plays n times and stops on the last frame, then calls
 // the completion. reset stops and drops the frames (the view is told to show none).
 //
+// The frames decode off the main loop: animate hands the bytes to the decode executor (by
+// default a worker shared by the service context's animators; when dispatch queues are manual,
+// as in tests and the virtual-time host, a main-loop turn of its own) and the frames start
+// playing on the main-loop turn after they arrive. A reset or a newer animate in between drops
+// them.
+//
 // Decoding refuses a canvas above the pixel limits and stops adding frames once the pixels the
 // frames decode, or the canvas-sized frames they make, would pass the pixel limit in all, or
 // at the frame limit (ImageDecodeLimits), so outside data cannot exhaust time or memory. Frame delays under
-// 0.02 s count as 0.1 s. The animator holds its view weakly. Main thread.
+// 0.02 s count as 0.1 s. The animator holds its view weakly, and the decoding holds the
+// animator weakly. Main thread, but for decodeGIFFrames, which runs on any thread.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +30,7 @@
 
 #include "platform/gfx/UIImage.hpp"
 #include "platform/runtime/MainLoop.hpp"
+#include "platform/runtime/QueueExecutor.hpp"
 #include "platform/runtime/Result.hpp"
 #include "platform/values/Data.hpp"
 
@@ -54,20 +63,26 @@ public:
     explicit GIFAnimator(std::weak_ptr<UIView> view);
     ~GIFAnimator();
 
-    // Decodes the GIF and plays it from its first frame. Data that does not decode leaves
-    // the animator reset and returns false.
+    // Decodes the GIF off the main loop, then plays it from its first frame. Data that does
+    // not start like a GIF returns false at once; data that fails to decode later leaves the
+    // animator reset (no frames, not animating, the completion never runs).
     bool animate(const Data& gifData, int loopCount, Completion completion = nullptr);
     // Stops playing and drops the frames; the view shows no frame.
     void reset();
     // Hands the frame due to the view when it has not shown it yet.
     void updateImageIfNeeded();
 
+    // Runs the decoding of later animate calls. None: the default described above.
+    void setDecodeExecutor(std::shared_ptr<QueueExecutor> executor);
+
+    // True from animate until the frames fail to decode, a counted loop ends, or reset.
     bool isAnimating() const { return m_animating; }
     std::size_t frameCount() const { return m_frames.size(); }
     std::size_t currentFrameIndex() const { return m_index; }
     std::optional<UIImage> activeFrame() const;
 
 private:
+    void play(std::vector<GIFFrame> frames);
     void scheduleNextFrame();
     void advance();
     void markForDisplay();
@@ -81,6 +96,9 @@ private:
     bool m_animating = false;
     Completion m_completion;
     Cancellable m_nextFrame;
+    std::shared_ptr<QueueExecutor> m_decodeExecutor;
+    // Moves on at every reset (so at every animate): frames decoded for an earlier one are dropped.
+    std::uint64_t m_generation = 0;
 };
 
 }  // namespace pf

@@ -209,6 +209,8 @@ TEST_F(AnimatedImageViewTest, theRendererDrawsTheGifFrameDueAtTheClocksTime) {
     };
     const auto red = pf::test::rgba(pf::UIColor::red());
     const auto blue = pf::test::rgba(pf::UIColor::blue());
+    EXPECT_EQ(centre()[3], 0) << "the placeholder until the frames decode on a later turn";
+    clock.advance(0);
     EXPECT_TRUE(pf::test::near(centre(), red));
     EXPECT_EQ(centre(), centre());
     clock.advance(0.15);

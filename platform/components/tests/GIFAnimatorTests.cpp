@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/components/GIFAnimator.hpp"
+#include "platform/runtime/ManualQueue.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/images/CraftedImages.hpp"
 #include "platform/ui/core/CALayer.hpp"
@@ -142,9 +143,60 @@ TEST_F(GIFAnimatorTest, resetStopsAndDropsTheFrames) {
     EXPECT_FALSE(view->animator()->activeFrame());
     clock.advance(5);
     EXPECT_EQ(view->shown, (Shown{"red", "none"}));
-    // Data that does not decode leaves the animator reset.
+    // Data that is not a GIF is refused at once; a broken GIF leaves the animator reset once
+    // its decoding fails.
     EXPECT_FALSE(view->animator()->animate(gifData("nope"), 0));
     EXPECT_FALSE(view->animator()->isAnimating());
+    int completions = 0;
+    EXPECT_TRUE(view->animator()->animate(gifData("GIF89a broken"), 1, [&] { ++completions; }));
+    clock.advance(5);
+    EXPECT_FALSE(view->animator()->isAnimating());
+    EXPECT_EQ(view->animator()->frameCount(), 0u);
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(view->shown, (Shown{"red", "none"}));
+}
+
+TEST_F(GIFAnimatorTest, framesDecodeOffTheMainLoopAndOnlyTheLatestAnimateGetsThem) {
+    auto queue = std::make_shared<ManualQueue>("GIF decoding");
+    auto animator = view->animator();
+    animator->setDecodeExecutor(queue);
+    ASSERT_TRUE(animator->animate(gifData(kTwoFrames), 0));
+    bool timerFired = false;
+    postAfter(0.5, [&] { timerFired = true; });
+    clock.advance(1);
+    // The main loop kept turning while the frames waited on the queue.
+    EXPECT_TRUE(timerFired);
+    EXPECT_EQ(queue->pending(), 1u);
+    EXPECT_EQ(animator->frameCount(), 0u);
+    EXPECT_TRUE(animator->isAnimating());
+    EXPECT_TRUE(view->shown.empty());
+    // Decoded frames are installed on a main-loop turn, then play on the clock.
+    EXPECT_EQ(queue->drain(), 1u);
+    EXPECT_EQ(animator->frameCount(), 0u);
+    clock.advance(0);
+    EXPECT_EQ(animator->frameCount(), 2u);
+    EXPECT_EQ(view->shown, (Shown{"red"}));
+    clock.advance(0.1);
+    EXPECT_EQ(view->shown, (Shown{"red", "blue"}));
+
+    // A reset before the frames arrive drops them.
+    view->shown.clear();
+    ASSERT_TRUE(animator->animate(gifData(kTwoFrames), 0));
+    animator->reset();
+    queue->drain();
+    clock.advance(5);
+    EXPECT_EQ(animator->frameCount(), 0u);
+    EXPECT_FALSE(animator->isAnimating());
+    EXPECT_EQ(view->shown, (Shown{"none"}));
+
+    // So does a newer animate: the failure of a broken GIF does not reset its successor.
+    ASSERT_TRUE(animator->animate(gifData("GIF89a broken"), 0));
+    ASSERT_TRUE(animator->animate(gifData(kTwoFrames), 0));
+    EXPECT_EQ(queue->drain(), 2u);
+    clock.advance(0);
+    EXPECT_EQ(animator->frameCount(), 2u);
+    EXPECT_TRUE(animator->isAnimating());
+    EXPECT_EQ(view->shown, (Shown{"none", "red"}));
 }
 
 TEST_F(GIFAnimatorTest, playbackOutlivingItsViewDrawsNothing) {
