@@ -64,20 +64,28 @@ public:
 
 private:
     // The runs of one benchmark over growing sizes: its name without the argument that is its
-    // size ("BM_Open/rows:1000/kept:1" with N = 1000 gives "BM_Open/kept:1").
+    // size ("BM_Open/rows:1000/kept:1" with N = 1000 gives "BM_Open/kept:1"). A benchmark of one
+    // argument whose N is worked out from it (a side whose square is N) drops that argument.
     static std::string familyOf(const Run& run) {
-        std::string family = run.run_name.function_name;
+        std::vector<std::string> args;
+        std::istringstream stream(run.run_name.args);
+        for (std::string arg; std::getline(stream, arg, '/');) {
+            args.push_back(arg);
+        }
         const std::string n = std::to_string(run.complexity_n);
-        std::istringstream args(run.run_name.args);
-        bool sizeDropped = false;
-        for (std::string arg; std::getline(args, arg, '/');) {
-            const std::size_t colon = arg.find(':');
-            const std::string value = colon == std::string::npos ? arg : arg.substr(colon + 1);
-            if (!sizeDropped && value == n) {
-                sizeDropped = true;
-                continue;
+        std::size_t size = args.size() == 1 ? 0 : args.size();
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::size_t colon = args[i].find(':');
+            if ((colon == std::string::npos ? args[i] : args[i].substr(colon + 1)) == n) {
+                size = i;
+                break;
             }
-            family += "/" + arg;
+        }
+        std::string family = run.run_name.function_name;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (i != size) {
+                family += "/" + args[i];
+            }
         }
         return family;
     }

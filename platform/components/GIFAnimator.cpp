@@ -106,7 +106,7 @@ struct GIFDecodingSlot {
     std::shared_ptr<QueueExecutor> executor;
 };
 
-std::shared_ptr<QueueExecutor> defaultDecodeExecutor() {
+std::shared_ptr<QueueExecutor> defaultFrameDecodeExecutor() {
     if (DispatchQueue::mode() == DispatchQueue::Mode::Manual) {
         return nullptr;
     }
@@ -261,7 +261,7 @@ bool GIFAnimator::animate(const Data& gifData, int loopCount, Completion complet
             self->play(std::move(frames.value()));
         });
     };
-    auto executor = m_decodeExecutor ? m_decodeExecutor : defaultDecodeExecutor();
+    auto executor = m_decodeExecutor ? m_decodeExecutor : defaultFrameDecodeExecutor();
     if (executor) {
         executor->enqueue(std::move(job));
     } else {
