@@ -65,14 +65,8 @@ const OVWMNode* OVWMNode::nextNode(const OVWMBot& bot, const pf::Object& botCont
     if (!doesHaveRules()) {
         return getDefaultNextNode(bot);
     }
-    std::vector<const OVWMRule*> rules = bot.getRules(*ruleIds);
-    // Stable, so rules of equal priority keep the order of the bot's "rules" array.
-    if (rules.size() > 1) {
-        std::stable_sort(rules.begin(), rules.end(),
-                         [](const OVWMRule* a, const OVWMRule* b) { return a->priority < b->priority; });
-    }
-    if (auto nextNodeId = ov::processToGetNextNodeId(rules, botContext)) {
-        return bot.getNode(nextNodeId);
+    if (const OVWMRule* rule = ov::firstRuleGivingANextNode(bot.getRulesInPriorityOrder(*this), botContext)) {
+        return bot.getNextNode(*rule);
     }
     return getDefaultNextNode(bot);
 }
