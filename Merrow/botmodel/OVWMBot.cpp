@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
+#include <functional>
 #include <iterator>
 #include <string_view>
 #include <unordered_map>
@@ -137,7 +139,35 @@ public:
           inputs(bot.inputs),
           localizedStrings(bot.localizedStrings),
           stringTranslations(bot.stringTranslations),
-          firstNode(firstNodePlace(bot.nodes)) {}
+          firstNode(firstNodePlace(bot.nodes)) {
+        // Each node's rules in the order they are tried, and the node each rule leads to,
+        // resolved once so that a walk through the nodes looks nothing up by id.
+        rulesStart.reserve(bot.nodes.size() + 1);
+        for (const OVWMNode& node : bot.nodes) {
+            rulesStart.push_back(nodeRules.size());
+            if (node.ruleIds) {
+                const auto begin = static_cast<std::ptrdiff_t>(nodeRules.size());
+                auto found = rules.allWithIds(bot.rules, *node.ruleIds);
+                nodeRules.insert(nodeRules.end(), found.begin(), found.end());
+                sortByPriority(nodeRules.begin() + begin, nodeRules.end());
+            }
+        }
+        rulesStart.push_back(nodeRules.size());
+        ruleNextNode.reserve(bot.rules.size());
+        for (const OVWMRule& rule : bot.rules) {
+            const OVWMNode* next = nodes.firstWithId(bot.nodes, rule.nextNodeId);
+            ruleNextNode.push_back(next);
+        }
+    }
+
+    template <class It>
+    static void sortByPriority(It begin, It end) {
+        // Stable, so rules of equal priority keep the order of the bot's "rules" array.
+        if (end - begin > 1) {
+            std::stable_sort(begin, end,
+                             [](const OVWMRule* a, const OVWMRule* b) { return a->priority < b->priority; });
+        }
+    }
 
     ListIndex nodes;
     ListIndex messages;
@@ -148,6 +178,11 @@ public:
     ListIndex stringTranslations;
     // The node with the lowest sequence, the first in document order among equal ones.
     std::size_t firstNode;
+    // The rules of the node at place i are nodeRules[rulesStart[i]] to nodeRules[rulesStart[i + 1]].
+    std::vector<std::size_t> rulesStart;
+    std::vector<const OVWMRule*> nodeRules;
+    // By place of the rule: the node its next node id names, nullptr when none.
+    std::vector<const OVWMNode*> ruleNextNode;
 };
 
 std::shared_ptr<const OVWMBot::Index> OVWMBot::currentIndex() const {
@@ -248,6 +283,33 @@ const OVWMLocalizedString* OVWMBot::getLocalizedString(const std::optional<std::
 
 std::vector<const OVWMRule*> OVWMBot::getRules(const std::vector<std::string>& ids) const {
     return allWithIds(rules, m_decoded.index ? &m_decoded.index->rules : nullptr, ids);
+}
+
+std::vector<const OVWMRule*> OVWMBot::getRulesInPriorityOrder(const OVWMNode& node) const {
+    const std::less<const OVWMNode*> before;
+    if (m_decoded.index && !nodes.empty() && !before(&node, nodes.data()) &&
+        before(&node, nodes.data() + nodes.size())) {
+        const Index& index = *m_decoded.index;
+        const auto place = static_cast<std::size_t>(&node - nodes.data());
+        const auto begin = index.nodeRules.begin();
+        return {begin + static_cast<std::ptrdiff_t>(index.rulesStart[place]),
+                begin + static_cast<std::ptrdiff_t>(index.rulesStart[place + 1])};
+    }
+    if (!node.ruleIds) {
+        return {};
+    }
+    std::vector<const OVWMRule*> found = getRules(*node.ruleIds);
+    Index::sortByPriority(found.begin(), found.end());
+    return found;
+}
+
+const OVWMNode* OVWMBot::getNextNode(const OVWMRule& rule) const {
+    const std::less<const OVWMRule*> before;
+    if (m_decoded.index && !rules.empty() && !before(&rule, rules.data()) &&
+        before(&rule, rules.data() + rules.size())) {
+        return m_decoded.index->ruleNextNode[static_cast<std::size_t>(&rule - rules.data())];
+    }
+    return getNode(rule.nextNodeId);
 }
 
 std::vector<const OVWMLocalizedString*> OVWMBot::getLocalizedStrings(

@@ -74,6 +74,12 @@ public:
     // The elements whose id is in `ids`, in document order, each at most once; ids that name
     // nothing are skipped, and an element without an id is never listed.
     std::vector<const OVWMRule*> getRules(const std::vector<std::string>& ids) const;
+    // The rules of `node` in the order they are tried: the ones getRules() gives for its rule
+    // ids, stably sorted by priority; read from a decoded bot's index for one of its nodes.
+    std::vector<const OVWMRule*> getRulesInPriorityOrder(const OVWMNode& node) const;
+    // The node `rule` leads to: getNode() of its next node id; read from a decoded bot's index
+    // for one of its rules.
+    const OVWMNode* getNextNode(const OVWMRule& rule) const;
     std::vector<const OVWMLocalizedString*> getLocalizedStrings(const std::vector<std::string>& ids) const;
     std::vector<const OVWMStringTranslation*> getStringTranslations(
         const std::vector<std::string>& ids) const;

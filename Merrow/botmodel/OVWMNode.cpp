@@ -1,7 +1,8 @@
 #include "Merrow/botmodel/OVWMNode.hpp"
 
 #include <algorithm>
-#include <unordered_set>
+#include <functional>
+#include <vector>
 
 #include "Merrow/botmodel/BotDecoding.hpp"
 #include "Merrow/botmodel/OVLog.hpp"
@@ -64,12 +65,8 @@ const OVWMNode* OVWMNode::nextNode(const OVWMBot& bot, const pf::Object& botCont
     if (!doesHaveRules()) {
         return getDefaultNextNode(bot);
     }
-    std::vector<const OVWMRule*> rules = bot.getRules(*ruleIds);
-    // Stable, so rules of equal priority keep the order of the bot's "rules" array.
-    std::stable_sort(rules.begin(), rules.end(),
-                     [](const OVWMRule* a, const OVWMRule* b) { return a->priority < b->priority; });
-    if (auto nextNodeId = ov::processToGetNextNodeId(rules, botContext)) {
-        return bot.getNode(nextNodeId);
+    if (const OVWMRule* rule = ov::firstRuleGivingANextNode(bot.getRulesInPriorityOrder(*this), botContext)) {
+        return bot.getNextNode(*rule);
     }
     return getDefaultNextNode(bot);
 }
@@ -80,15 +77,34 @@ void OVWMNode::getNextNode(const OVWMBot& bot, const pf::Object& botContext,
 }
 
 const OVWMNode* OVWMNode::nextMessageNode(const OVWMBot& bot, const pf::Object& botContext) const {
-    // The rule-only nodes passed so far. The context does not change during the walk, so
-    // meeting one of them again would repeat the same steps for ever.
-    std::unordered_set<const OVWMNode*> passed;
+    // The rule-only nodes passed so far, by their place in the bot's nodes (every node the walk
+    // reaches is one of them). The context does not change during the walk, so meeting one of
+    // them again would repeat the same steps for ever. A flag per place keeps each step's cost
+    // the same however long the walk is.
+    std::vector<bool> passed;
+    const auto pass = [&](const OVWMNode* node) {
+        const std::less<const OVWMNode*> before;
+        if (bot.nodes.empty() || before(node, bot.nodes.data()) ||
+            !before(node, bot.nodes.data() + bot.nodes.size())) {
+            // Not one of the bot's nodes: the walk, which meets only those, cannot come back to it.
+            return true;
+        }
+        if (passed.empty()) {
+            passed.assign(bot.nodes.size(), false);
+        }
+        const auto place = static_cast<std::size_t>(node - bot.nodes.data());
+        if (passed[place]) {
+            return false;
+        }
+        passed[place] = true;
+        return true;
+    };
     if (isOnlyRules()) {
-        passed.insert(this);
+        pass(this);
     }
     const OVWMNode* node = nextNode(bot, botContext);
     while (node != nullptr && node->isOnlyRules()) {
-        if (!passed.insert(node).second) {
+        if (!pass(node)) {
             ov::logWarning("The rules of the bot lead round a cycle of rule-only nodes back to node " +
                            pf::quotedExcerpt(node->id.value_or("")) + "; no next node.");
             return nullptr;

@@ -29,13 +29,19 @@ namespace ov {
 
 std::optional<std::string> processToGetNextNodeId(const std::vector<const OVWMRule*>& rules,
                                                   const pf::Object& botContext) {
+    const OVWMRule* rule = firstRuleGivingANextNode(rules, botContext);
+    return rule != nullptr ? rule->nextNodeId : std::nullopt;
+}
+
+const OVWMRule* firstRuleGivingANextNode(const std::vector<const OVWMRule*>& rules,
+                                         const pf::Object& botContext) {
     logDebug("processToGetNextNodeId(botContext:)", __FILE__, __LINE__);
     for (const OVWMRule* rule : rules) {
-        if (auto nextNodeId = OVRuleEvaluator::processRule(*rule, botContext)) {
-            return nextNodeId;
+        if (OVRuleEvaluator::processRule(*rule, botContext)) {
+            return rule;
         }
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 }  // namespace ov

@@ -33,5 +33,9 @@ namespace ov {
 // Writes the debug trace first.
 std::optional<std::string> processToGetNextNodeId(const std::vector<const OVWMRule*>& rules,
                                                   const pf::Object& botContext);
+// The same walk, giving the rule whose next node id processToGetNextNodeId() returns; nullptr
+// when it returns none.
+const OVWMRule* firstRuleGivingANextNode(const std::vector<const OVWMRule*>& rules,
+                                         const pf::Object& botContext);
 
 }  // namespace ov
