@@ -22,7 +22,7 @@
 namespace bench {
 
 constexpr double kFittedExponent = 1.3;
-constexpr double kTopExponent = 1.4;
+constexpr double kTopExponent = 1.45;
 constexpr double kStepExponent = 1.75;
 
 struct GrowthVerdict {
