@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/runtime/DispatchQueue.hpp"
+#include "platform/components/DecodeWorker.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/ui/core/CALayer.hpp"
 #include "platform/ui/core/UIView.hpp"
@@ -107,12 +107,9 @@ struct GIFDecodingSlot {
 };
 
 std::shared_ptr<QueueExecutor> defaultFrameDecodeExecutor() {
-    if (DispatchQueue::mode() == DispatchQueue::Mode::Manual) {
-        return nullptr;
-    }
     auto slot = ServiceContext::current().get<GIFDecodingSlot>();
     if (!slot->executor) {
-        slot->executor = DispatchQueue("GIF decoding").executor();
+        slot->executor = decodeWorker("GIF decoding");
     }
     return slot->executor;
 }
@@ -261,12 +258,7 @@ bool GIFAnimator::animate(const Data& gifData, int loopCount, Completion complet
             self->play(std::move(frames.value()));
         });
     };
-    auto executor = m_decodeExecutor ? m_decodeExecutor : defaultFrameDecodeExecutor();
-    if (executor) {
-        executor->enqueue(std::move(job));
-    } else {
-        post(std::move(job));
-    }
+    runDecoding(m_decodeExecutor ? m_decodeExecutor : defaultFrameDecodeExecutor(), std::move(job));
     return true;
 }
 

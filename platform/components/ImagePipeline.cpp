@@ -4,9 +4,9 @@
 #include <atomic>
 #include <set>
 
+#include "platform/components/DecodeWorker.hpp"
 #include "platform/components/HttpImageFetcher.hpp"
 #include "platform/components/ImageProcessor.hpp"
-#include "platform/runtime/DispatchQueue.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/ui/core/UIScreen.hpp"
@@ -77,13 +77,6 @@ private:
 
 namespace {
 
-std::shared_ptr<QueueExecutor> defaultDecodeExecutor() {
-    if (DispatchQueue::mode() == DispatchQueue::Mode::Manual) {
-        return nullptr;
-    }
-    return DispatchQueue("image decoding").executor();
-}
-
 // The size a load decodes for: the request's resize, else about the screen (in any rotation),
 // so that a picture larger than anything that can show it is not held at full size.
 ImageDecodeTarget decodeTarget(const ImageRequest& request) {
@@ -104,7 +97,7 @@ ImagePipeline::ImagePipeline(Configuration configuration)
                                       : std::make_shared<HttpImageFetcher>()),
       m_decodeLimits(configuration.decodeLimits),
       m_decodeExecutor(configuration.decodeExecutor ? std::move(configuration.decodeExecutor)
-                                                    : defaultDecodeExecutor()),
+                                                    : decodeWorker("image decoding")),
       m_cache(configuration.memoryCacheCostLimit) {}
 
 ImagePipeline::~ImagePipeline() {
@@ -263,11 +256,7 @@ void ImagePipeline::decode(const std::shared_ptr<Load>& load, const ImageRequest
             }
         });
     };
-    if (m_decodeExecutor) {
-        m_decodeExecutor->enqueue(std::move(job));
-    } else {
-        post(std::move(job));
-    }
+    runDecoding(m_decodeExecutor, std::move(job));
 }
 
 void ImagePipeline::complete(const std::shared_ptr<Load>& load, const std::string& key,
