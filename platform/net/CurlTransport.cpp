@@ -195,35 +195,31 @@ struct CurlTransport::Impl {
 
     // Stops the worker (see the note on the struct) and, unless the worker ends itself, ends
     // what it had not finished here. Later calls leave the end to the first; with
-    // `waitUntilEnded`, they wait for it, except on the thread that ends it.
+    // `waitUntilEnded`, they wait for it, except on the thread that ends it and on the worker
+    // (whose end waits for the completion running on it).
     void end(bool waitUntilEnded) {
-        {
-            std::unique_lock lock(mutex);
-            closed = true;
-            stopping = true;
-            if (multi) {
-                curl_multi_wakeup(multi);
-            }
-            if (ending) {
-                if (waitUntilEnded && ender != std::this_thread::get_id()) {
-                    endedChanged.wait(lock, [this] { return ended; });
-                }
-                return;
-            }
-            ending = true;
-            if (t_transportWorker) {
-                endsItself = true;
-                ender = worker.get_id();
-                worker.detach();
-                if (waitUntilEnded && t_transportWorker != this) {
-                    endedChanged.wait(lock, [this] { return ended; });
-                }
-                return;
-            }
-            ender = std::this_thread::get_id();
+        std::unique_lock lock(mutex);
+        closed = true;
+        stopping = true;
+        if (multi) {
+            curl_multi_wakeup(multi);
         }
-        worker.join();
-        windDown();
+        if (!ending) {
+            ending = true;
+            if (!t_transportWorker) {
+                ender = std::this_thread::get_id();
+                lock.unlock();
+                worker.join();
+                windDown();
+                return;
+            }
+            endsItself = true;
+            ender = worker.get_id();
+            worker.detach();
+        }
+        if (waitUntilEnded && ender != std::this_thread::get_id() && t_transportWorker != this) {
+            endedChanged.wait(lock, [this] { return ended; });
+        }
     }
 
     // Ends the requests the stopped worker had not finished: each completion is told the request
