@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -62,18 +63,32 @@ struct CurlGlobal {
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
 
+// The transport whose worker runs on this thread; null on every other thread.
+thread_local const void* t_transportWorker = nullptr;
+
 }  // namespace
 
+// Who ends a worker: a thread that is no transport's worker stops it, joins it and then ends
+// what it had not finished. A transport's worker never waits for a worker, since a completion
+// it is running may be what that worker is waiting for (its own client released last by its own
+// completion, exit() called from a completion, two completions each releasing the other's
+// client): it stops the worker and lets it end itself once the running completion returns.
 struct CurlTransport::Impl {
     CURLM* multi = nullptr;
     std::thread worker;
     std::mutex mutex;
+    std::condition_variable endedChanged;
     std::deque<std::unique_ptr<Transfer>> incoming;
     std::map<CURL*, std::unique_ptr<Transfer>> running;
     std::atomic<bool> stopping{false};
-    std::mutex stopMutex;
-    // Set under `mutex` once the worker is gone: later requests are dropped.
+    // Under `mutex`. `closed`: later requests are dropped. `ending`: someone has taken the end in
+    // hand, on the thread `ender` (the worker itself when `endsItself`). `ended`: every request
+    // is answered, cancelled or dropped, and the multi handle is gone.
     bool closed = false;
+    bool ending = false;
+    bool endsItself = false;
+    bool ended = false;
+    std::thread::id ender;
 
     void start(std::unique_ptr<Transfer> t) {
         const auto parts = httpUrlParts(t->request.url);
@@ -146,6 +161,7 @@ struct CurlTransport::Impl {
     }
 
     void run() {
+        t_transportWorker = this;
         while (!stopping) {
             std::deque<std::unique_ptr<Transfer>> batch;
             {
@@ -163,28 +179,57 @@ struct CurlTransport::Impl {
                     finish(msg->easy_handle, msg->data.result);
                 }
             }
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            if (!stopping) {
+                curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            }
+        }
+        bool itself = false;
+        {
+            std::lock_guard lock(mutex);
+            itself = endsItself;
+        }
+        if (itself) {
+            windDown();
         }
     }
 
-    // Stops the worker and ends what it had not finished: each completion is told the request was
-    // cancelled, or, once the process is exiting, dropped uncalled, since what it delivers to may
-    // be on its way out. Runs once; later calls (the destructor after the exit) do nothing.
-    void stop(bool exiting) {
-        std::lock_guard once(stopMutex);
-        if (!multi) {
-            return;
-        }
+    // Stops the worker (see the note on the struct) and, unless the worker ends itself, ends
+    // what it had not finished here. Later calls leave the end to the first; with
+    // `waitUntilEnded`, they wait for it, except on the thread that ends it and on the worker
+    // (whose end waits for the completion running on it).
+    void end(bool waitUntilEnded) {
+        std::unique_lock lock(mutex);
+        closed = true;
         stopping = true;
-        curl_multi_wakeup(multi);
-        if (worker.joinable()) {
-            worker.join();
+        if (multi) {
+            curl_multi_wakeup(multi);
         }
+        if (!ending) {
+            ending = true;
+            if (!t_transportWorker) {
+                ender = std::this_thread::get_id();
+                lock.unlock();
+                worker.join();
+                windDown();
+                return;
+            }
+            endsItself = true;
+            ender = worker.get_id();
+            worker.detach();
+        }
+        if (waitUntilEnded && ender != std::this_thread::get_id() && t_transportWorker != this) {
+            endedChanged.wait(lock, [this] { return ended; });
+        }
+    }
+
+    // Ends the requests the stopped worker had not finished: each completion is told the request
+    // was cancelled, or, once the process is exiting, dropped uncalled, since what it delivers
+    // to may be on its way out.
+    void windDown() {
         std::deque<std::unique_ptr<Transfer>> waiting;
         {
             std::lock_guard lock(mutex);
             waiting.swap(incoming);
-            closed = true;
         }
         for (auto& [easy, t] : running) {
             curl_multi_remove_handle(multi, easy);
@@ -193,13 +238,29 @@ struct CurlTransport::Impl {
             waiting.push_back(std::move(t));
         }
         running.clear();
-        curl_multi_cleanup(multi);
-        multi = nullptr;
-        if (!exiting) {
-            for (auto& t : waiting) {
+        {
+            std::lock_guard lock(mutex);
+            curl_multi_cleanup(multi);
+            multi = nullptr;
+        }
+        for (auto& t : waiting) {
+            if (!live().exiting) {
                 t->done(Error{kNetErrorDomain, CURLE_ABORTED_BY_CALLBACK, "The request was cancelled."});
             }
         }
+        // Releasing the completions may release other clients, and so end their transports.
+        waiting.clear();
+        {
+            Live& all = live();
+            std::lock_guard lock(all.mutex);
+            std::erase_if(all.impls,
+                          [this](const std::shared_ptr<Impl>& impl) { return impl.get() == this; });
+        }
+        {
+            std::lock_guard lock(mutex);
+            ended = true;
+        }
+        endedChanged.notify_all();
     }
 
     // The transports alive in the process. Their workers are stopped when the process exits
@@ -207,24 +268,30 @@ struct CurlTransport::Impl {
     // completions reach are destroyed. Never destroyed itself, so that it outlives them all.
     struct Live {
         std::mutex mutex;
-        std::vector<Impl*> impls;
-        bool exiting = false;
+        std::vector<std::shared_ptr<Impl>> impls;
+        std::atomic<bool> exiting{false};
     };
     static Live& live() {
         static auto* transports = new Live;
         return *transports;
     }
+    // The list's lock is held only to read it: a completion running meanwhile may make a
+    // transport or end one, and both take the lock.
     static void stopAllAtExit() {
         Live& all = live();
-        std::lock_guard lock(all.mutex);
-        all.exiting = true;
-        for (Impl* impl : all.impls) {
-            impl->stop(true);
+        std::vector<std::shared_ptr<Impl>> impls;
+        {
+            std::lock_guard lock(all.mutex);
+            all.exiting = true;
+            impls = all.impls;
+        }
+        for (const auto& impl : impls) {
+            impl->end(true);
         }
     }
 };
 
-CurlTransport::CurlTransport() : m_impl(std::make_unique<Impl>()) {
+CurlTransport::CurlTransport() : m_impl(std::make_shared<Impl>()) {
     static CurlGlobal global;
     // The exit hook is registered after the main loop exists, so it runs before the loop, to
     // which completions are usually posted, is taken down.
@@ -234,21 +301,19 @@ CurlTransport::CurlTransport() : m_impl(std::make_unique<Impl>()) {
     Impl::Live& all = Impl::live();
     std::lock_guard lock(all.mutex);
     if (all.exiting) {
-        m_impl->closed = true;  // made while the process exits: it sends nothing
+        // Made while the process exits: it sends nothing and has no worker to end.
+        m_impl->closed = m_impl->ending = m_impl->ended = true;
         return;
     }
     m_impl->multi = curl_multi_init();
-    m_impl->worker = std::thread([impl = m_impl.get()] { impl->run(); });
-    all.impls.push_back(m_impl.get());
+    // The worker holds its transport's state, so that it may outlive the transport when it ends
+    // itself.
+    m_impl->worker = std::thread([impl = m_impl] { impl->run(); });
+    all.impls.push_back(m_impl);
 }
 
 CurlTransport::~CurlTransport() {
-    {
-        Impl::Live& all = Impl::live();
-        std::lock_guard lock(all.mutex);
-        std::erase(all.impls, m_impl.get());
-    }
-    m_impl->stop(false);
+    m_impl->end(false);
 }
 
 void CurlTransport::send(const HttpRequest& request, std::function<void(HttpOutcome)> done) {
@@ -261,7 +326,7 @@ void CurlTransport::send(const HttpRequest& request, std::function<void(HttpOutc
             return;  // the process is exiting: the request is dropped with its completion
         }
         m_impl->incoming.push_back(std::move(transfer));
-        // Under the lock: stop() closes the transport under it before the multi handle goes.
+        // Under the lock: the transport is closed under it before the multi handle goes.
         curl_multi_wakeup(m_impl->multi);
     }
 }

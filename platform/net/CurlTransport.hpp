@@ -2,9 +2,12 @@
 // called on that worker thread. Only http(s) is spoken: https always, plain http only when the
 // request allows it for a loopback host; redirects are followed over https only. TLS peers are
 // verified. An answer larger than the request's cap fails the transfer. A request to a loopback
-// host never goes through a proxy. When the process exits (exit() or a return from main()), the
-// worker is stopped before the main loop is taken down, and the completions of the requests still
-// in flight are dropped uncalled.
+// host never goes through a proxy. When the process exits (exit() or a return from main(), also
+// from a completion), the worker is stopped before the main loop is taken down, and the
+// completions of the requests still in flight are dropped uncalled. A transport may be destroyed
+// on any thread, its own worker's included (a client released last by its own completion): the
+// requests it had not finished are told they were cancelled, on the destroying thread, or on
+// the worker when that is a transport's worker.
 #pragma once
 
 #include <memory>
@@ -24,7 +27,7 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    std::shared_ptr<Impl> m_impl;
 };
 
 }  // namespace pf

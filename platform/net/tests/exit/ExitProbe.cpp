@@ -1,19 +1,24 @@
-// Ends the process while HTTP requests are in flight, as a host does once its work is done (an
-// analytics event sent to a server that is not there, then the exit): the transport's thread must
-// not deliver the answers into a main loop that is being taken down.
+// Ends processes while HTTP clients are busy, as hosts do, and checks that every one ends with
+// its own status (7): no abort, no hang, and no answer delivered once the exit has stopped the
+// transports.
 //
-// Run as `pf_net_exit_probe [runs]`, it runs itself `runs` times (200 by default), four at a time,
-// half of the runs ending with exit() and half returning from main(), each after a different
-// short spin, and fails when a run does not end with status 0.
+// Run as `pf_net_exit_probe <scenario> [runs]`, it runs itself `runs` times (200 by default),
+// four at a time, each run a variant of the scenario (see `kScenarios`), and fails when a run
+// does not end with status 7. A run that hangs is ended by an alarm after 30 seconds and fails.
 #include <netinet/in.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,20 +29,100 @@ extern char** environ;
 
 namespace {
 
-// A port on 127.0.0.1 that nothing listens on: bound, then closed.
-int closedPort() {
+constexpr int kStatus = 7;
+constexpr unsigned kRunBoundSeconds = 30;
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "pf_net_exit_probe: %s\n", what);
+    std::fflush(stderr);
+    _exit(1);
+}
+
+// A socket listening on 127.0.0.1; `port` is the port it got.
+int listenOnLoopback(int& port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        std::perror("pf_net_exit_probe: no port on 127.0.0.1");
-        std::exit(2);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || listen(fd, 16) != 0) {
+        fail("no port on 127.0.0.1");
     }
-    close(fd);
-    return ntohs(address.sin_port);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+// A port on 127.0.0.1 that nothing listens on: bound, then closed.
+int closedPort() {
+    int port = 0;
+    close(listenOnLoopback(port));
+    return port;
+}
+
+std::string origin(int port) {
+    return "http://127.0.0.1:" + std::to_string(port);
+}
+
+std::shared_ptr<pf::HttpClient> clientFor(std::shared_ptr<pf::HttpClient> client) {
+    client->setPolicy({.allowInsecureLoopback = true});
+    return client;
+}
+
+// Blocks until `fd` is readable (the run's alarm bounds the wait).
+void waitReadable(int fd) {
+    pollfd entry{fd, POLLIN, 0};
+    while (poll(&entry, 1, -1) < 0) {
+    }
+}
+
+// Accepts one connection on `listener` and reads the request's head from it.
+int acceptRequest(int listener) {
+    const int fd = accept(listener, nullptr, nullptr);
+    if (fd < 0) {
+        fail("accept failed");
+    }
+    std::string head;
+    char buffer[1024];
+    while (head.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            fail("the request was not read");
+        }
+        head.append(buffer, static_cast<std::size_t>(got));
+    }
+    return fd;
+}
+
+void answer(int fd) {
+    static const char kAnswer[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}";
+    (void)send(fd, kAnswer, sizeof kAnswer - 1, MSG_NOSIGNAL);
+}
+
+// A flag another thread can wait for with waitReadable().
+struct Signal {
+    int fds[2] = {-1, -1};
+    Signal() {
+        if (pipe(fds) != 0) {
+            fail("no pipe");
+        }
+    }
+    void raise() const { (void)write(fds[1], "x", 1); }
+    void wait() const { waitReadable(fds[0]); }
+};
+
+// --- requests in flight at the exit --------------------------------------------------------------
+
+// Set once the transports have been stopped by the exit; an answer delivered later is a fault.
+std::atomic<bool> g_transportsStopped{false};
+Signal* g_lateDelivery = nullptr;
+int g_heldConnection = -1;
+
+void deliverToMainLoop(std::function<void()> work) {
+    if (g_transportsStopped) {
+        g_lateDelivery->raise();
+    }
+    pf::MainLoop::shared().post(std::move(work));
 }
 
 // Sends a request, and the next one each time an answer is handed on, so that answers are being
@@ -48,54 +133,237 @@ void sendOneAfterAnother(const std::weak_ptr<pf::HttpClient>& weakClient, const 
         return;
     }
     auto deliverThenSendAgain = [weakClient, url](std::function<void()> work) {
-        pf::MainLoop::shared().post(std::move(work));
+        deliverToMainLoop(std::move(work));
         sendOneAfterAnother(weakClient, url);
     };
     client->send({.method = pf::HttpMethod::Post, .url = url, .body = "{}"}, deliverThenSendAgain,
                  [](pf::HttpOutcome) {});
 }
 
-int sendAndEnd(const std::string& mode, const std::string& port, long spin) {
-    pf::MainLoop::shared().claimMainThread();
-    const std::string origin = "http://127.0.0.1:" + port;
-    auto client = pf::HttpClient::shared();
-    client->setPolicy({.insecureLoopbackOrigins = {origin}});
-    for (int i = 0; i < 4; ++i) {
-        sendOneAfterAnother(client, origin + "/event");
+// Runs after the transports' exit hook, before the main loop is closed: the server answers the
+// request it held, which only a transport still running after the exit could deliver. Its
+// connection must be closed instead.
+void answerTheHeldRequestAfterTheTransportsStopped() {
+    g_transportsStopped = true;
+    answer(g_heldConnection);
+    pollfd entries[] = {{g_heldConnection, POLLIN, 0}, {g_lateDelivery->fds[0], POLLIN, 0}};
+    while (poll(entries, 2, -1) < 0) {
     }
-    // Varies the moment of the exit against the answers' arrival.
+    char byte = 0;
+    if (entries[1].revents != 0) {
+        fail("an answer was delivered after the exit had stopped the transports");
+    }
+    if (recv(g_heldConnection, &byte, 1, MSG_DONTWAIT) > 0) {
+        fail("the client kept talking after the exit had stopped the transports");
+    }
+}
+
+// Requests to a closed port, answered at once with an error, one after another, and one held by
+// a server, when the process ends by exit() or a return from main(), after a short spin that
+// varies the moment against the answers' arrival.
+int requestsInFlight(int variant) {
+    pf::MainLoop::shared().claimMainThread();
+    g_lateDelivery = new Signal;
+    int serverPort = 0;
+    const int listener = listenOnLoopback(serverPort);
+    // The shared client's holder is made first, so that it outlives the check, which is
+    // registered before the transports' hook, so that it runs after it.
+    auto client = clientFor(pf::HttpClient::shared());
+    std::atexit(&answerTheHeldRequestAfterTheTransportsStopped);
+    client->send({.url = origin(serverPort) + "/held"}, &deliverToMainLoop, [](pf::HttpOutcome) {});
+    g_heldConnection = acceptRequest(listener);
+    const std::string refused = origin(closedPort()) + "/event";
+    for (int i = 0; i < 4; ++i) {
+        sendOneAfterAnother(client, refused);
+    }
     volatile long sink = 0;
-    for (long i = 0; i < spin; ++i) {
+    for (long i = 0; i < (variant * 7919L) % 50000; ++i) {
         sink = i;
     }
     (void)sink;
-    if (mode == "exit") {
-        std::exit(0);
+    if (variant % 2) {
+        std::exit(kStatus);
     }
-    return 0;
+    return kStatus;
+}
+
+// --- a client released by its own completion -------------------------------------------------------
+
+std::atomic<bool> g_released{false};
+std::atomic<bool> g_cancelled{false};
+
+// Raised once the client it is declared before has been released.
+struct ReleaseSignal {
+    ~ReleaseSignal() {
+        g_released = true;
+        pf::MainLoop::shared().post([] {});  // wakes the main thread
+    }
+};
+struct ClientHolder {
+    ReleaseSignal signal;
+    std::shared_ptr<pf::HttpClient> client;
+};
+
+// A host's own client, held only by the completion of its request to a closed port, with a
+// second request held by a server that never answers: the completion, run inline on the
+// transport's thread or on the main loop, releases the client last on either thread. The held
+// request is then cancelled, and the process ends with its status.
+int clientReleasedByItsCompletion(int variant) {
+    pf::VirtualClock clock;
+    int serverPort = 0;
+    const int listener = listenOnLoopback(serverPort);
+    const pf::Executor executor = variant % 2 ? pf::mainExecutor() : pf::immediateExecutor();
+    auto holder = std::make_shared<ClientHolder>();
+    holder->client = clientFor(std::make_shared<pf::HttpClient>());
+    holder->client->send({.url = origin(serverPort) + "/never"}, executor, [](pf::HttpOutcome outcome) {
+        if (!outcome && outcome.error().localizedDescription == "The request was cancelled.") {
+            g_cancelled = true;
+            pf::MainLoop::shared().post([] {});
+        }
+    });
+    holder->client->send({.url = origin(closedPort()) + "/refused"}, executor, [holder](pf::HttpOutcome) {});
+    holder.reset();
+    if (!clock.runUntil([] { return g_released && g_cancelled; }, kRunBoundSeconds)) {
+        fail("the client was not released, or its held request not cancelled");
+    }
+    close(listener);
+    return kStatus;
+}
+
+// --- exit() called from a completion ----------------------------------------------------------------
+
+// A completion run inline on the transport's thread calls exit() while other requests are in
+// flight, on the same client (odd variants) or on another; the main thread waits meanwhile.
+int exitFromCompletion(int variant) {
+    pf::MainLoop::shared().claimMainThread();
+    const std::string refused = origin(closedPort()) + "/event";
+    auto shared = clientFor(pf::HttpClient::shared());
+    for (int i = 0; i < 4; ++i) {
+        sendOneAfterAnother(shared, refused);
+    }
+    auto own = variant % 2 ? shared : clientFor(std::make_shared<pf::HttpClient>());
+    own->send({.url = refused}, pf::immediateExecutor(), [](pf::HttpOutcome) { std::exit(kStatus); });
+    const Signal never;
+    never.wait();
+    fail("the main thread was woken");
+}
+
+// --- exit while a completion makes or releases a client --------------------------------------------
+
+Signal* g_completionStarted = nullptr;
+std::atomic<bool> g_exitHandlerDone{false};
+int g_answeredConnection = -1;
+// Held past a return from main(), which would otherwise release it (and cancel its request).
+std::shared_ptr<pf::HttpClient> g_answeredClient;
+std::shared_ptr<pf::HttpClient> g_otherClient;
+std::string g_serverOrigin;
+
+// The main thread's state letter from /proc ('S' while it waits).
+char mainThreadState() {
+    std::ifstream stat("/proc/self/task/" + std::to_string(getpid()) + "/stat");
+    std::stringstream text;
+    text << stat.rdbuf();
+    const std::string line = text.str();
+    const auto close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
+// Runs just before the transports' exit hook: the held request is answered, and the hook starts
+// once its completion is running.
+void answerBeforeTheTransportsStop() {
+    answer(g_answeredConnection);
+    g_completionStarted->wait();
+    g_exitHandlerDone = true;
+}
+
+// Runs on the transport's thread while the process exits: waits until the main thread waits (for
+// this very thread, in the transports' exit hook), then makes a client and sends, or releases the
+// last hold on another client.
+void duringTheExit(bool makesClient) {
+    g_completionStarted->raise();
+    while (!g_exitHandlerDone || mainThreadState() != 'S') {
+        sched_yield();
+    }
+    if (makesClient) {
+        auto client = clientFor(std::make_shared<pf::HttpClient>());
+        client->send({.url = g_serverOrigin + "/late"}, pf::immediateExecutor(), [](pf::HttpOutcome) {});
+    } else {
+        g_otherClient.reset();
+    }
+}
+
+// A request held by a server is answered while the process exits (by exit() or a return from
+// main()); its completion makes a client and sends, or releases another client that has a
+// request in flight, while the exit stops the transports.
+int exitWhileACompletionRuns(int variant, bool makesClient) {
+    pf::MainLoop::shared().claimMainThread();
+    g_completionStarted = new Signal;
+    int serverPort = 0;
+    const int listener = listenOnLoopback(serverPort);
+    g_serverOrigin = origin(serverPort);
+    g_answeredClient = clientFor(std::make_shared<pf::HttpClient>());
+    g_answeredClient->send({.url = g_serverOrigin + "/answered"}, pf::immediateExecutor(),
+                           [makesClient](pf::HttpOutcome) { duringTheExit(makesClient); });
+    g_answeredConnection = acceptRequest(listener);
+    g_otherClient = clientFor(std::make_shared<pf::HttpClient>());
+    g_otherClient->send({.url = g_serverOrigin + "/held"}, pf::immediateExecutor(), [](pf::HttpOutcome) {});
+    // Registered after the transports' hook, so it runs before it.
+    std::atexit(&answerBeforeTheTransportsStop);
+    if (variant % 2) {
+        std::exit(kStatus);
+    }
+    return kStatus;
+}
+
+struct Scenario {
+    const char* name;
+    int (*run)(int variant);
+};
+
+constexpr Scenario kScenarios[] = {
+    {"requests-in-flight", &requestsInFlight},
+    {"client-released-by-its-completion", &clientReleasedByItsCompletion},
+    {"exit-from-completion", &exitFromCompletion},
+    {"exit-while-completion-makes-client",
+     [](int variant) { return exitWhileACompletionRuns(variant, true); }},
+    {"exit-while-completion-releases-client",
+     [](int variant) { return exitWhileACompletionRuns(variant, false); }},
+};
+
+const Scenario* findScenario(const std::string& name) {
+    for (const Scenario& scenario : kScenarios) {
+        if (name == scenario.name) {
+            return &scenario;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::string(argv[1]) == "run") {
-        return sendAndEnd(argv[2], argv[3], std::atol(argv[4]));
+    const Scenario* scenario = argc > 1 ? findScenario(argv[argc == 4 ? 2 : 1]) : nullptr;
+    if (argc == 4 && std::string(argv[1]) == "run" && scenario) {
+        alarm(kRunBoundSeconds);
+        return scenario->run(std::atoi(argv[3]));
     }
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 200;
-    const std::string port = std::to_string(closedPort());
+    if (!scenario || argc > 3) {
+        std::fprintf(stderr, "usage: pf_net_exit_probe <scenario> [runs]; scenarios:");
+        for (const Scenario& each : kScenarios) {
+            std::fprintf(stderr, " %s", each.name);
+        }
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 200;
     int started = 0;
     int running = 0;
     int failed = 0;
     while (started < runs || running > 0) {
         if (started < runs && running < 4) {
-            const std::string mode = started % 2 ? "exit" : "return";
-            const std::string spin = std::to_string((started * 7919L) % 50000);
-            std::vector<char*> args{argv[0],
-                                    const_cast<char*>("run"),
-                                    const_cast<char*>(mode.c_str()),
-                                    const_cast<char*>(port.c_str()),
-                                    const_cast<char*>(spin.c_str()),
-                                    nullptr};
+            const std::string variant = std::to_string(started);
+            std::vector<char*> args{argv[0], const_cast<char*>("run"), const_cast<char*>(scenario->name),
+                                    const_cast<char*>(variant.c_str()), nullptr};
             pid_t pid = 0;
             if (posix_spawn(&pid, argv[0], nullptr, nullptr, args.data(), environ) != 0) {
                 std::perror("pf_net_exit_probe: cannot start a run");
@@ -112,13 +380,13 @@ int main(int argc, char** argv) {
             return 2;
         }
         --running;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != kStatus) {
             ++failed;
-            std::fprintf(stderr, "pf_net_exit_probe: a run ended with %s %d\n",
+            std::fprintf(stderr, "pf_net_exit_probe: a run of %s ended with %s %d\n", scenario->name,
                          WIFSIGNALED(status) ? "signal" : "status",
                          WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
         }
     }
-    std::fprintf(stderr, "pf_net_exit_probe: %d of %d runs failed\n", failed, runs);
+    std::fprintf(stderr, "pf_net_exit_probe: %s: %d of %d runs failed\n", scenario->name, failed, runs);
     return failed == 0 ? 0 : 1;
 }
