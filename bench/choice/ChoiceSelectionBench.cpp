@@ -40,9 +40,12 @@ void BM_TapInAListOfNSelectedItems(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
 }
+// 250, 1,000 and 4,000 items: sizes four times apart (a range would add 256, too near 250 to
+// tell growth from noise).
 BENCHMARK(BM_TapInAListOfNSelectedItems)
-    ->RangeMultiplier(4)
-    ->Range(250, 4000)
+    ->Arg(250)
+    ->Arg(1000)
+    ->Arg(4000)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3)  // the fastest run of each size counts: a short run's single sample is noisy
     ->Complexity(benchmark::oN);

@@ -1,32 +1,59 @@
 // How the cost of a benchmark run over growing sizes grows with the size: judged from the time
 // of one run at each size, as the exponent e of a cost in N^e, three ways:
-// - fitted over every size (least squares of log time on log N): at most kFittedExponent;
+// - fitted over every size (least squares of log time on log N): below kFittedExponent;
 // - over the top span, from the size nearest to a quarter of the largest (at most 1/3.5 of it;
-//   or the smallest) to the largest: at most kTopExponent, so that a cost that grows faster than N only at
-//   the largest sizes, behind a fixed cost at the smallest ones, fails;
-// - over each step from a size to the next one at least twice as large: at most kStepExponent,
-//   so that a jump fails.
-// A linear cost gives 1 everywhere (less where a fixed cost weighs), N log N about 1.1, N^1.5
-// 1.5 and N^2 2. The bounds leave room for a loaded machine, where one run of a size may take
-// a quarter more or less CPU time than another, and for the caches that the largest sizes
-// outgrow; a cost in N^1.5 or worse fails at least one of them.
+//   or the smallest) to the largest: below kTopExponent, so that a cost that grows faster than
+//   N only at the largest sizes, behind a fixed cost at the smallest ones, fails;
+// - over each step from a size to the next one at least twice as large: below kStepExponent,
+//   so that a jump fails;
+// - steady growth: not at least kSteadyExponent fitted with every step (over two steps or
+//   more) at least kSteadyStepExponent, so that a cost faster than N log N at every size
+//   fails, while caches that the larger sizes outgrow, which raise some steps, do not.
+// A linear cost gives 1 everywhere (less where a fixed cost weighs), N^1.5 1.5 and N^2 2;
+// N log N and N log² N give more the smaller the sizes: from 250 to 4,000, N log N 1.15 and
+// N log² N 1.29; from 1,000 to 64,000, 1.11 and 1.23; from 2^18 to 2^24, 1.07 and 1.14.
+//
+// What passes and what fails, over the sizes the benchmarks use (from 250 to 64,000 elements,
+// 8 to 4,096 frames or scans, 2^18 to 2^24 pixels), as growth_check shows on made-up timings:
+// - passes: a linear cost; behind a fixed cost; with each run's CPU time a quarter more or a
+//   fifth less than the last; half as much again at the largest size only (the caches it
+//   outgrows); N log N from N = 250 on.
+// - fails: N^1.5 and every steeper power, also behind a fixed cost that the steep term equals
+//   only at the largest size, and with noise in its favour; N log² N over sizes up to 100,000
+//   (over millions of pixels it grows as N^1.14, as a cache can, and passes).
+// Each benchmark runs over its sizes twice and is judged on the fastest time of each size
+// (judgeSweeps); one that fails runs over them once more and is judged again, and fails only
+// when both judgements fail. A linear cost then passes whatever share of its sizes the load
+// stretches in each run, even to twice, as long as each size runs once with no neighbour in
+// its way; a cost in N^1.5, N^2 or N log² N still fails.
+//
+// One size alone (a run filtered to it) is not judged; no size, or a time that is not above
+// zero, fails.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace bench {
 
 constexpr double kFittedExponent = 1.3;
 constexpr double kTopExponent = 1.45;
 constexpr double kStepExponent = 1.75;
+// Steady growth: a fitted exponent of at least kSteadyExponent with every step (over two steps
+// or more) at least kSteadyStepExponent.
+constexpr double kSteadyExponent = 1.2;
+constexpr double kSteadyStepExponent = 1.18;
 
 struct GrowthVerdict {
     bool linear = true;
+    // True when there was nothing to compare: a run filtered to one size is not judged.
+    bool skipped = false;
     // The exponents found and the bounds, as one line ends ("N^1.02 fitted over N = 625 to
     // 40000 (at most 1.3), ...").
     std::string explanation;
@@ -41,14 +68,20 @@ inline double exponentBetween(std::int64_t smallN, double smallTime, std::int64_
 
 }  // namespace growth_detail
 
-// Judges `timeBySize` (size → time of one run, in any unit; at least two sizes, each time above
-// zero).
+// Judges `timeBySize` (size → time of one run, in any unit; each time above zero). One size
+// alone (a run filtered to it) is skipped; none at all fails.
 inline GrowthVerdict judgeGrowth(const std::map<std::int64_t, double>& timeBySize) {
     using growth_detail::exponentBetween;
     GrowthVerdict verdict;
-    if (timeBySize.size() < 2) {
+    if (timeBySize.empty()) {
         verdict.linear = false;
-        verdict.explanation = "FAILED, fewer than two sizes to compare";
+        verdict.explanation = "FAILED, no size measured";
+        return verdict;
+    }
+    if (timeBySize.size() == 1) {
+        verdict.skipped = true;
+        verdict.explanation =
+            "not judged, measured at one size only (N = " + std::to_string(timeBySize.begin()->first) + ")";
         return verdict;
     }
     for (const auto& [n, time] : timeBySize) {
@@ -92,6 +125,8 @@ inline GrowthVerdict judgeGrowth(const std::map<std::int64_t, double>& timeBySiz
     const double topExponent = exponentBetween(top->first, top->second, largest, largestTime);
 
     double worstStep = -HUGE_VAL;
+    double leastStep = HUGE_VAL;
+    int steps = 0;
     std::int64_t worstFrom = 0;
     std::int64_t worstTo = 0;
     for (auto it = timeBySize.begin(); it != timeBySize.end(); ++it) {
@@ -102,25 +137,65 @@ inline GrowthVerdict judgeGrowth(const std::map<std::int64_t, double>& timeBySiz
             break;
         }
         const double step = exponentBetween(it->first, it->second, next->first, next->second);
+        ++steps;
+        leastStep = std::min(leastStep, step);
         if (step > worstStep) {
             worstStep = step;
             worstFrom = it->first;
             worstTo = next->first;
         }
     }
+    // Faster than N log N at every size, as N log² N grows: the caches that the larger sizes
+    // outgrow raise some steps, not every one.
+    const bool steady = steps >= 2 && fitted >= kSteadyExponent && leastStep >= kSteadyStepExponent;
 
-    verdict.linear = fitted < kFittedExponent && topExponent < kTopExponent && worstStep < kStepExponent;
-    char text[300];
+    verdict.linear =
+        fitted < kFittedExponent && topExponent < kTopExponent && worstStep < kStepExponent && !steady;
+    char text[400];
     std::snprintf(
         text, sizeof text,
         "CPU time in N^%.2f fitted over N = %lld to %lld (below %.2f), N^%.2f from N = %lld to %lld "
         "(below %.2f), at most N^%.2f from a size to the next at least twice as large (N = %lld to %lld; "
-        "below %.2f): %s",
+        "below %.2f), at least N^%.2f (not both %.2f or more and fitted %.2f or more): %s",
         fitted, static_cast<long long>(timeBySize.begin()->first), static_cast<long long>(largest),
         kFittedExponent, topExponent, static_cast<long long>(top->first), static_cast<long long>(largest),
         kTopExponent, worstStep, static_cast<long long>(worstFrom), static_cast<long long>(worstTo),
-        kStepExponent, verdict.linear ? "linear" : "FAILED, grows faster than N");
+        kStepExponent, steps > 0 ? leastStep : worstStep, kSteadyStepExponent, kSteadyExponent,
+        verdict.linear ? "linear" : "FAILED, grows faster than N");
     verdict.explanation = text;
+    return verdict;
+}
+
+// Judges one benchmark over growing sizes from its sweeps, each a run over every size: the
+// fastest time of each size over the first two sweeps (or the one there is), then, while that
+// fails, over each further sweep too. The benchmark passes at the first of these judgements
+// that passes: the load of a shared machine only adds CPU time, to some sizes in one sweep and
+// to others in the next, so the fastest times come nearer the cost itself with each sweep,
+// while a cost that grows faster than N stays in them. (No sweep is judged alone where there
+// are two: load on some sizes of one sweep can flatten a steep cost as well as steepen a flat
+// one.)
+inline GrowthVerdict judgeSweeps(const std::vector<std::map<std::int64_t, double>>& sweeps) {
+    std::map<std::int64_t, double> fastest;
+    GrowthVerdict verdict = judgeGrowth(fastest);
+    for (std::size_t i = 0; i < sweeps.size(); ++i) {
+        for (const auto& [n, time] : sweeps[i]) {
+            auto [it, added] = fastest.emplace(n, time);
+            if (!added && time < it->second) {
+                it->second = time;
+            }
+        }
+        if (i == 0 && sweeps.size() > 1) {
+            continue;
+        }
+        verdict = judgeGrowth(fastest);
+        if (i > 0) {
+            verdict.explanation =
+                "fastest of " + std::to_string(i + 1) + " runs of each size, " + verdict.explanation;
+        }
+        if (verdict.linear) {
+            break;
+        }
+    }
     return verdict;
 }
 

@@ -1,7 +1,10 @@
-// Checks judgeGrowth on made-up timings of known shapes over the sizes the benchmarks use:
-// linear costs pass, with noise, fixed costs, N log N and a cache that the largest size
-// outgrows; costs in N^1.5 or worse fail, also behind a fixed cost at the smallest sizes and
-// with noise in their favour. Exits 1, naming the cases judged wrongly, when any is.
+// Checks judgeGrowth and judgeSweeps on made-up timings of known shapes over the sizes the
+// benchmarks use. In one run: linear costs pass, with noise, fixed costs, N log N and a cache
+// that the largest size outgrows; N log² N fails, and so do costs in N^1.5 or worse, also
+// behind a fixed cost at the smallest sizes and with noise in their favour. Over runs measured
+// again: a linear cost passes however its sizes are stretched by the load, as long as each size
+// runs unstretched once; N log² N, N^1.5 and N^2 fail when every run is stretched somewhere.
+// Sizes measured once are not judged. Exits 1, naming the cases judged wrongly, when any is.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +21,9 @@ struct Shape {
     std::string name;
     std::function<double(double n, std::size_t place, std::size_t count)> time;
     bool linear;
+    // Whether the judgement is held to `linear` over these sizes (smallest, largest): N log N
+    // passes from N = 250 on, N log² N fails up to N = 100,000.
+    std::function<bool(double smallest, double largest)> holds = [](double, double) { return true; };
 };
 
 // One run's CPU time a quarter more, then a fifth less, in turn: a loaded machine.
@@ -45,9 +51,12 @@ int main() {
          true},
         {"linear after a fixed cost", [](double n, std::size_t, std::size_t) { return 1e6 + n; }, true},
         {"constant", [](double, std::size_t i, std::size_t) { return 5 * noise(i); }, true},
-        {"N log N", [](double n, std::size_t, std::size_t) { return n * std::log(n); }, true},
+        {"N log N", [](double n, std::size_t, std::size_t) { return n * std::log(n); }, true,
+         [](double smallest, double) { return smallest >= 250; }},
         {"linear, half as fast again at the largest size (caches)",
          [](double n, std::size_t i, std::size_t count) { return i + 1 == count ? 1.5 * n : n; }, true},
+        {"N log² N", [](double n, std::size_t, std::size_t) { return n * std::log(n) * std::log(n); }, false,
+         [](double, double largest) { return largest <= 100'000; }},
         {"N^1.5", [](double n, std::size_t, std::size_t) { return std::pow(n, 1.5); }, false},
         {"N^1.5, the noise in its favour",
          [](double n, std::size_t i, std::size_t count) {
@@ -61,17 +70,25 @@ int main() {
          [&](double n, std::size_t i, std::size_t) { return (hiddenFixed + n * n) * noise(i); }, false},
         {"N^2", [](double n, std::size_t, std::size_t) { return n * n; }, false},
     };
+    // The sizes the benchmarks run over, as Google Benchmark makes them from their ranges.
     const std::vector<std::vector<std::int64_t>> sizeSets = {
         {625, 1250, 2500, 5000, 10'000, 20'000},
         {625, 2500, 10'000, 40'000},
         {250, 1000, 4000},
-        // As Range(625, 40'000) with a multiplier of 4 makes them: a first step of 1.6 only.
+        // Range(625, 40'000) with a multiplier of 4: a first step of 1.6 only.
         {625, 1024, 4096, 16'384, 40'000},
+        {1000, 4000, 16'000, 64'000},
+        {8, 16, 64, 256, 512},
+        {16, 64, 256, 1024, 4096},
+        {262'144, 1'048'576, 4'194'304, 16'777'216},
     };
     int wrong = 0;
     for (const auto& sizes : sizeSets) {
         hiddenFixed = static_cast<double>(sizes.front()) * static_cast<double>(sizes.back());
         for (const Shape& shape : shapes) {
+            if (!shape.holds(static_cast<double>(sizes.front()), static_cast<double>(sizes.back()))) {
+                continue;
+            }
             const bench::GrowthVerdict verdict = bench::judgeGrowth(timings(shape, sizes));
             const bool right = verdict.linear == shape.linear;
             wrong += right ? 0 : 1;
@@ -80,11 +97,68 @@ int main() {
                         verdict.explanation.c_str());
         }
     }
-    for (const auto& times :
-         std::vector<std::map<std::int64_t, double>>{{{100, 1.0}}, {{100, 1.0}, {200, 0.0}}}) {
-        const bool right = !bench::judgeGrowth(times).linear;
+    // Runs measured again: in run s, each size whose place is s modulo 3 takes `stretch` times
+    // its CPU time (a neighbour on the same cores), so that every size runs unstretched in two
+    // of the three runs, and no run is free of load.
+    struct Sweeps {
+        std::string name;
+        std::function<double(double n)> cost;
+        double stretch;
+        bool linear;
+        double largestHeld = HUGE_VAL;  // judged over sizes up to this one only
+    };
+    const std::vector<Sweeps> sweepCases = {
+        {"linear, every run stretched at some sizes by half again", [](double n) { return n; }, 1.5, true},
+        {"linear, every run stretched at some sizes to twice", [](double n) { return n; }, 2.0, true},
+        {"linear after a fixed cost, every run stretched to twice", [](double n) { return 2e5 + n; }, 2.0,
+         true},
+        {"N log² N, every run stretched by a quarter", [](double n) { return n * std::log(n) * std::log(n); },
+         1.25, false, 100'000},
+        {"N^2 behind a fixed cost, every run stretched by a quarter",
+         [&](double n) { return hiddenFixed + n * n; }, 1.25, false},
+        {"N^1.5, every run stretched by half again", [](double n) { return std::pow(n, 1.5); }, 1.5, false},
+        {"N^2, every run stretched to twice", [](double n) { return n * n; }, 2.0, false},
+    };
+    for (const auto& sizes : sizeSets) {
+        hiddenFixed = static_cast<double>(sizes.front()) * static_cast<double>(sizes.back());
+        for (const Sweeps& sweepCase : sweepCases) {
+            if (static_cast<double>(sizes.back()) > sweepCase.largestHeld) {
+                continue;
+            }
+            std::vector<std::map<std::int64_t, double>> sweeps(3);
+            for (std::size_t run = 0; run < sweeps.size(); ++run) {
+                for (std::size_t i = 0; i < sizes.size(); ++i) {
+                    const double n = static_cast<double>(sizes[i]);
+                    sweeps[run][sizes[i]] = sweepCase.cost(n) * (i % 3 == run ? sweepCase.stretch : 1.0);
+                }
+            }
+            const bench::GrowthVerdict verdict = bench::judgeSweeps(sweeps);
+            const bool right = verdict.linear == sweepCase.linear;
+            wrong += right ? 0 : 1;
+            std::printf("%s %s, 3 runs, N = %lld to %lld: %s\n",
+                        right ? "ok:   " : "WRONG:", sweepCase.name.c_str(),
+                        static_cast<long long>(sizes.front()), static_cast<long long>(sizes.back()),
+                        verdict.explanation.c_str());
+        }
+    }
+
+    struct Edge {
+        std::map<std::int64_t, double> times;
+        bool linear;
+        bool skipped;
+    };
+    const std::vector<Edge> edges = {
+        {{{100, 1.0}}, true, true},  // a run filtered to one size
+        {{}, false, false},
+        {{{100, 1.0}, {200, 0.0}}, false, false},
+        {{{100, 1.0}, {200, std::nan("")}}, false, false},
+    };
+    for (const Edge& edge : edges) {
+        const bench::GrowthVerdict verdict = bench::judgeSweeps({edge.times});
+        const bool right = verdict.linear == edge.linear && verdict.skipped == edge.skipped;
         wrong += right ? 0 : 1;
-        std::printf("%s %s\n", right ? "ok:   " : "WRONG:", bench::judgeGrowth(times).explanation.c_str());
+        std::printf("%s %zu size(s): %s\n", right ? "ok:   " : "WRONG:", edge.times.size(),
+                    verdict.explanation.c_str());
     }
     std::printf("growth check: %d case(s) judged wrongly\n", wrong);
     return wrong == 0 ? 0 : 1;

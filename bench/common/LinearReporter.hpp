@@ -1,21 +1,26 @@
 // Console reporter that, after the usual table, holds every benchmark run over growing sizes
 // (one that calls SetComplexityN) to a cost in proportion to its size, as judgeGrowth judges
-// it (bench/common/Growth.hpp): fitted over every size, over the largest sizes and from each
-// size to the next, a cost in N^1.5 or worse fails. A benchmark that reports an error fails
-// too, whatever its sizes. A program returns passed() as its exit status, or runs through
-// runJudged().
+// it (bench/common/Growth.hpp says exactly what passes and what fails). A benchmark that
+// reports an error fails too, whatever its sizes. A program runs its benchmarks through
+// runJudged(), which returns its exit status.
 //
 // The times compared are CPU times: on a machine shared with other work, a run's wall time
 // stretches with the load, its CPU time far less. With repetitions, the fastest run of each
-// size counts.
+// size counts. Each benchmark over growing sizes runs over them twice, a third time when the
+// first two fail, and is judged on the fastest time of each size (judgeSweeps): the load of
+// other programs on the same cores, and their use of the shared caches, stretch the CPU time
+// of some runs, while a cost that grows faster than N does so on every run.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,7 +42,9 @@ public:
                 continue;
             }
             const double time = run.GetAdjustedCPUTime();
-            auto& sizes = m_times[familyOf(run)];
+            const std::string family = familyOf(run);
+            m_functions[family] = run.run_name.function_name;
+            auto& sizes = m_times[family];
             auto [it, added] = sizes.emplace(run.complexity_n, time);
             if (!added) {
                 it->second = std::min(it->second, time);
@@ -45,24 +52,79 @@ public:
         }
     }
 
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const auto& [name, sizes] : m_times) {
-            const GrowthVerdict verdict = judgeGrowth(sizes);
+    // Judges every benchmark run over growing sizes, measuring them again through
+    // RunSpecifiedBenchmarks (each time with a reporter of its own, whose table is printed
+    // too), then prints a line for each, and one for each error. Called once the benchmarks
+    // have run, before benchmark::Shutdown().
+    void judge() {
+        std::map<std::string, std::vector<std::map<std::int64_t, double>>> sweeps;
+        std::set<std::string> measuring;
+        for (const auto& [family, sizes] : m_times) {
+            sweeps[family].push_back(sizes);
+            measuring.insert(family);
+        }
+        // Every benchmark runs a second time; those that still fail, a third.
+        for (int again = 0; again < kMeasuresAgain && !measuring.empty(); ++again) {
+            std::set<std::string> functions;
+            for (const std::string& family : measuring) {
+                functions.insert(m_functions[family]);
+            }
+            std::printf("measured again: %s\n", joined(measuring).c_str());
+            std::fflush(stdout);
+            LinearReporter sweep;
+            benchmark::RunSpecifiedBenchmarks(&sweep, filterFor(functions));
+            m_errors.insert(m_errors.end(), sweep.m_errors.begin(), sweep.m_errors.end());
+            for (auto it = measuring.begin(); it != measuring.end();) {
+                const auto measured = sweep.m_times.find(*it);
+                if (measured != sweep.m_times.end()) {
+                    sweeps[*it].push_back(measured->second);
+                }
+                it = judgeSweeps(sweeps[*it]).linear ? measuring.erase(it) : std::next(it);
+            }
+        }
+        for (const auto& [family, measured] : sweeps) {
+            const GrowthVerdict verdict = judgeSweeps(measured);
             m_linear = m_linear && verdict.linear;
-            std::printf("%s: %s\n", name.c_str(), verdict.explanation.c_str());
+            std::printf("%s: %s\n", family.c_str(), verdict.explanation.c_str());
         }
         for (const std::string& error : m_errors) {
             std::printf("%s\n", error.c_str());
         }
+        std::fflush(stdout);
     }
 
-    // False when a benchmark over growing sizes grew faster than its size allows.
+    // False when a benchmark over growing sizes grew faster than its size allows (after judge()).
     bool linear() const { return m_linear; }
-    // True when every benchmark ran without error and every one over growing sizes was linear.
+    // True when every benchmark ran without error and every one over growing sizes was linear
+    // (after judge()).
     bool passed() const { return m_linear && m_errors.empty(); }
 
+    // How many times a benchmark over growing sizes is measured again at most: once each, and
+    // once more those that the first two runs judge to grow faster than N.
+    static constexpr int kMeasuresAgain = 2;
+
 private:
+    static std::string joined(const std::set<std::string>& names) {
+        std::string text;
+        for (const std::string& name : names) {
+            text += (text.empty() ? "" : ", ") + name;
+        }
+        return text;
+    }
+
+    // A --benchmark_filter that picks every benchmark registered under one of `functions`.
+    static std::string filterFor(const std::set<std::string>& functions) {
+        std::string filter = "^(";
+        for (const std::string& function : functions) {
+            filter += filter.size() > 2 ? "|" : "";
+            for (const char c : function) {
+                const bool plain = std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+                filter += plain ? std::string(1, c) : std::string("\\") + c;
+            }
+        }
+        return filter + ")(/|$)";
+    }
+
     // The runs of one benchmark over growing sizes: its name without the argument that is its
     // size ("BM_Open/rows:1000/kept:1" with N = 1000 gives "BM_Open/kept:1"). A benchmark of one
     // argument whose N is worked out from it (a side whose square is N) drops that argument.
@@ -92,22 +154,26 @@ private:
 
     // Per benchmark: size → CPU time of one run.
     std::map<std::string, std::map<std::int64_t, double>> m_times;
+    // Per benchmark: the name it was registered under.
+    std::map<std::string, std::string> m_functions;
     std::vector<std::string> m_errors;
     bool m_linear = true;
 };
 
-// Runs the benchmarks named on the command line through `reporter` and returns the program's
-// exit status: 0 when they passed.
-inline int runJudged(int argc, char** argv, LinearReporter& reporter) {
-    benchmark::Initialize(&argc, argv);
+// Runs the benchmarks named on the command line through `reporter` (benchmark::Initialize has
+// seen the command line), judges them, and returns the program's exit status: 0 when they
+// passed.
+inline int runJudged(LinearReporter& reporter) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.judge();
     benchmark::Shutdown();
     return reporter.passed() ? 0 : 1;
 }
 
 inline int runJudged(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
     LinearReporter reporter;
-    return runJudged(argc, argv, reporter);
+    return runJudged(reporter);
 }
 
 }  // namespace bench

@@ -1021,9 +1021,8 @@ int main(int argc, char** argv) {
                       "start-up 1,000 × 50, defaults in memory / bare reads", 1.5);
     reporter.addRatio("BM_Start_Engine/defaultsInMemory:0/conversations:10000",
                       "BM_Start_Engine/defaultsInMemory:0/conversations:1000", "start-up 10,000 / 1,000", 11);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int status = bench::runJudged(reporter);
     std::error_code ec;
     fs::remove_all(benchDirectory(), ec);
-    return reporter.passed() ? 0 : 1;
+    return status;
 }

@@ -218,9 +218,8 @@ int main(int argc, char** argv) {
     bench::RatioReporter reporter("Screen", "screen", {});
     reporter.addRatio("BM_Frame_Screen", "BM_Frame_BareCairo", "frame / bare cairo", 10);
     reporter.addRatio("BM_Frame_ScreenKept", "BM_Frame_BareCairo", "frame into kept pixels / bare cairo", 10);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int status = bench::runJudged(reporter);
     std::error_code ec;
     fs::remove_all(benchDirectory(), ec);
-    return reporter.passed() ? 0 : 1;
+    return status;
 }

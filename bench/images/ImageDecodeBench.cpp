@@ -126,7 +126,5 @@ void operator delete[](void* p, std::size_t) noexcept {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench::LinearReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return reporter.linear() ? 0 : 1;
+    return bench::runJudged(reporter);
 }

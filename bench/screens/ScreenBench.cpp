@@ -475,9 +475,8 @@ int main(int argc, char** argv) {
                       "scroll step at 10,000 / at 1,000", 1.5);
     reporter.addValue("BM_Memory_Screen/iterations:1", "residentBytesPerMessage",
                       "resident bytes per stored message", 2048);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int status = bench::runJudged(reporter);
     std::error_code ec;
     fs::remove_all(benchDirectory(), ec);
-    return reporter.passed() ? 0 : 1;
+    return status;
 }

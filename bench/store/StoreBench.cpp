@@ -328,9 +328,8 @@ int main(int argc, char** argv) {
                       "append at 50,000 / at 100", 1.5);
     reporter.addRatio("BM_AppendScale_BareSqlite/messages:50000", "BM_AppendScale_BareSqlite/messages:100",
                       "bare SQLite's append at 50,000 / at 100 (for reference)", 1.5);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int status = bench::runJudged(reporter);
     std::error_code ec;
     fs::remove_all(benchDirectory(), ec);
-    return reporter.passed() ? 0 : 1;
+    return status;
 }

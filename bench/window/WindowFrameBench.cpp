@@ -405,7 +405,6 @@ int main(int argc, char** argv) {
                           "allocations per frame in all, cairo's, pixman's and pango's included",
                           std::nan(""));
     }
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return reporter.passed() ? 0 : 1;
+    const int status = bench::runJudged(reporter);
+    return status;
 }
