@@ -134,20 +134,36 @@ TEST(PngDecode, anUntaggedFileShowsTheSameColoursWholeAndReduced) {
     }
 }
 
-TEST(PngDecode, sixteenBitGreyHalfwayIsTheMiddleLevelAtEverySize) {
-    PngPicture grey;
-    grey.width = 64;
-    grey.height = 64;
-    grey.colourType = PngColourType::grey;
-    grey.bitDepth = 16;
-    grey.samples.assign(64 * 64, 0x8000);
-    const std::string png = test::encodePng(grey);
-    const std::optional<ImageDecodeTarget> targets[] = {std::nullopt, ImageDecodeTarget{{32, 32}, false},
-                                                        ImageDecodeTarget{{5, 5}, true}};
-    for (const auto& target : targets) {
-        auto decoded = UIImage::decode(std::string_view(png), 1, {}, target);
-        ASSERT_TRUE(decoded.ok()) << decoded.error().localizedDescription;
-        EXPECT_EQ(colourAt(*decoded, 0, 0), (std::vector<int>{128, 128, 128, 255}));
+// Grey halfway between black and white, untagged or tagged as linear light (whose half is
+// lighter in sRGB), at 8 and 16 bits, whole and reduced.
+TEST(PngDecode, halfwayGreyFollowsTheFilesGammaAtEverySize) {
+    struct Case {
+        int bitDepth;
+        double gamma;
+        int expected;
+    };
+    const Case cases[] = {{16, 0, 128}, {8, 0, 128}, {16, 1.0, 186}, {8, 1.0, 186}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bitDepth) + " bits, gamma " + std::to_string(c.gamma));
+        PngPicture grey;
+        grey.width = 64;
+        grey.height = 64;
+        grey.colourType = PngColourType::grey;
+        grey.bitDepth = c.bitDepth;
+        grey.gamma = c.gamma;
+        grey.samples.assign(64 * 64, c.bitDepth == 16 ? 0x8000 : 0x80);
+        const std::string png = test::encodePng(grey);
+        const std::optional<ImageDecodeTarget> targets[] = {std::nullopt, ImageDecodeTarget{{32, 32}, false},
+                                                            ImageDecodeTarget{{5, 5}, true}};
+        for (const auto& target : targets) {
+            auto decoded = UIImage::decode(std::string_view(png), 1, {}, target);
+            ASSERT_TRUE(decoded.ok()) << decoded.error().localizedDescription;
+            const auto colour = colourAt(*decoded, 0, 0);
+            EXPECT_NEAR(colour[0], c.expected, 1);
+            EXPECT_EQ(colour[1], colour[0]);
+            EXPECT_EQ(colour[2], colour[0]);
+            EXPECT_EQ(colour[3], 255);
+        }
     }
 }
 

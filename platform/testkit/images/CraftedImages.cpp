@@ -101,6 +101,9 @@ std::string encodePng(const PngPicture& picture) {
             png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
         }
     }
+    if (picture.gamma > 0) {
+        png_set_gAMA(png, info, picture.gamma);
+    }
     png_write_info(png, info);
     std::vector<png_byte> row(rowSamples * bytes);
     const int passes = png_set_interlace_handling(png);

@@ -21,7 +21,8 @@ std::string solidPng(int width, int height, SolidColour colour = {200, 40, 10, 2
 
 enum class PngColourType { grey, greyAlpha, rgb, rgba, palette };
 
-// A picture to write as a PNG with no colour space chunk (no gAMA, sRGB or iCCP).
+// A picture to write as a PNG with no colour space chunk (no sRGB or iCCP, and gAMA only when
+// given).
 struct PngPicture {
     int width = 0;
     int height = 0;
@@ -33,6 +34,8 @@ struct PngPicture {
     std::vector<std::uint16_t> samples;
     // The palette's colours; their alphas are written as a transparency chunk unless all are 255.
     std::vector<SolidColour> palette;
+    // The gamma of the samples as the gAMA chunk gives it (1 for linear light); none when 0.
+    double gamma = 0;
 };
 
 std::string encodePng(const PngPicture& picture);
