@@ -153,8 +153,8 @@ void pngFail(png_structp png, png_const_charp message) {
 
 void pngQuiet(png_structp, png_const_charp) {}
 
-// The most libpng allocates for one chunk's data (its own default, whatever it was built
-// with), and the most ancillary chunks it keeps.
+// The most libpng allocates for one chunk's data (its usual default, set here so that it holds
+// however libpng was built), and the most ancillary chunks it keeps.
 constexpr png_alloc_size_t kPngChunkMallocMax = 8'000'000;
 constexpr png_uint_32 kPngChunkCacheMax = 128;
 
