@@ -15,7 +15,7 @@ using test::PngChunkKind;
 using test::PngColourType;
 using test::PngPicture;
 
-std::vector<int> colourAt(const UIImage& image, int x, int y) {
+std::vector<int> rgbaAt(const UIImage& image, int x, int y) {
     const std::uint8_t* p = image.pixels()->pixel(x, y);
     return {p[0], p[1], p[2], p[3]};
 }
@@ -25,18 +25,18 @@ int eightBits(std::uint16_t sample, int bitDepth) {
     return bitDepth == 16 ? static_cast<int>(std::lround(sample / 257.0)) : sample;
 }
 
-constexpr int kWidth = 8;
-constexpr int kHeight = 6;
+constexpr int kPictureWidth = 8;
+constexpr int kPictureHeight = 6;
 
 // The RGBA colour of block (bx, by) and its samples in the picture's colour type. Each 2 × 2
 // block is of one colour, so a picture halved shows exactly the colours of the whole one.
-struct Block {
+struct ColourBlock {
     std::vector<int> rgba;
     std::vector<std::uint16_t> samples;
 };
 
-Block blockColour(const PngPicture& picture, int bx, int by) {
-    const int n = by * (kWidth / 2) + bx;  // 0 .. 11
+ColourBlock blockColour(const PngPicture& picture, int bx, int by) {
+    const int n = by * (kPictureWidth / 2) + bx;  // 0 .. 11
     if (picture.colourType == PngColourType::palette) {
         const int index = n % static_cast<int>(picture.palette.size());
         const auto& c = picture.palette[static_cast<std::size_t>(index)];
@@ -72,10 +72,10 @@ Block blockColour(const PngPicture& picture, int bx, int by) {
             {red, green, blue, alpha}};
 }
 
-PngPicture picture(PngColourType type, int bitDepth, bool interlaced) {
+PngPicture blockPicture(PngColourType type, int bitDepth, bool interlaced) {
     PngPicture p;
-    p.width = kWidth;
-    p.height = kHeight;
+    p.width = kPictureWidth;
+    p.height = kPictureHeight;
     p.colourType = type;
     p.bitDepth = bitDepth;
     p.interlaced = interlaced;
@@ -83,8 +83,8 @@ PngPicture picture(PngColourType type, int bitDepth, bool interlaced) {
         p.palette = {
             {200, 40, 10, 255}, {0, 128, 255, 90}, {17, 17, 17, 255}, {250, 250, 5, 1}, {128, 128, 128, 200}};
     }
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < kPictureHeight; ++y) {
+        for (int x = 0; x < kPictureWidth; ++x) {
             const auto samples = blockColour(p, x / 2, y / 2).samples;
             p.samples.insert(p.samples.end(), samples.begin(), samples.end());
         }
@@ -113,22 +113,22 @@ TEST(PngDecode, anUntaggedFileShowsTheSameColoursWholeAndReduced) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const PngPicture source = picture(c.type, c.bitDepth, c.interlaced);
+        const PngPicture source = blockPicture(c.type, c.bitDepth, c.interlaced);
         const std::string png = test::encodePng(source);
         auto whole = UIImage::decode(std::string_view(png));
         ASSERT_TRUE(whole.ok()) << whole.error().localizedDescription;
-        ASSERT_EQ(whole->pixelWidth(), kWidth);
+        ASSERT_EQ(whole->pixelWidth(), kPictureWidth);
         auto reduced = UIImage::decode(std::string_view(png), 1, {},
-                                       ImageDecodeTarget{{kWidth / 2, kHeight / 2}, false});
+                                       ImageDecodeTarget{{kPictureWidth / 2, kPictureHeight / 2}, false});
         ASSERT_TRUE(reduced.ok()) << reduced.error().localizedDescription;
-        ASSERT_EQ(reduced->pixelWidth(), kWidth / 2);
-        ASSERT_EQ(reduced->pixelHeight(), kHeight / 2);
-        for (int by = 0; by < kHeight / 2; ++by) {
-            for (int bx = 0; bx < kWidth / 2; ++bx) {
+        ASSERT_EQ(reduced->pixelWidth(), kPictureWidth / 2);
+        ASSERT_EQ(reduced->pixelHeight(), kPictureHeight / 2);
+        for (int by = 0; by < kPictureHeight / 2; ++by) {
+            for (int bx = 0; bx < kPictureWidth / 2; ++bx) {
                 SCOPED_TRACE("block " + std::to_string(bx) + "," + std::to_string(by));
                 const auto expected = blockColour(source, bx, by).rgba;
-                EXPECT_EQ(colourAt(*whole, bx * 2 + 1, by * 2 + 1), expected);
-                EXPECT_EQ(colourAt(*reduced, bx, by), expected);
+                EXPECT_EQ(rgbaAt(*whole, bx * 2 + 1, by * 2 + 1), expected);
+                EXPECT_EQ(rgbaAt(*reduced, bx, by), expected);
             }
         }
     }
@@ -158,7 +158,7 @@ TEST(PngDecode, halfwayGreyFollowsTheFilesGammaAtEverySize) {
         for (const auto& target : targets) {
             auto decoded = UIImage::decode(std::string_view(png), 1, {}, target);
             ASSERT_TRUE(decoded.ok()) << decoded.error().localizedDescription;
-            const auto colour = colourAt(*decoded, 0, 0);
+            const auto colour = rgbaAt(*decoded, 0, 0);
             EXPECT_NEAR(colour[0], c.expected, 1);
             EXPECT_EQ(colour[1], colour[0]);
             EXPECT_EQ(colour[2], colour[0]);
@@ -195,7 +195,7 @@ TEST(PngDecode, compressedTextAndProfilesAreNotInflated) {
             auto decoded = UIImage::decode(std::string_view(png), 1, {}, target);
             ASSERT_TRUE(decoded.ok()) << decoded.error().localizedDescription;
             EXPECT_EQ(decoded->pixelWidth(), target ? 16 : 64);
-            EXPECT_EQ(colourAt(*decoded, 3, 3), (std::vector<int>{200, 40, 10, 255}));
+            EXPECT_EQ(rgbaAt(*decoded, 3, 3), (std::vector<int>{200, 40, 10, 255}));
         }
     }
 }
