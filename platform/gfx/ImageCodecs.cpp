@@ -125,18 +125,10 @@ int ceilDiv(std::uint64_t value, int by) {
 }
 
 // ---- PNG ----
-
-// The whole image through libpng's simplified API.
-Result<std::shared_ptr<Bitmap>> decodePngWhole(png_image& image) {
-    image.format = PNG_FORMAT_RGBA;
-    auto bitmap = std::make_shared<Bitmap>(static_cast<int>(image.width), static_cast<int>(image.height));
-    if (!png_image_finish_read(&image, nullptr, bitmap->rgba.data(), 0, nullptr)) {
-        std::string message = image.message;
-        png_image_free(&image);
-        return imageError(kCorrupt, "unreadable PNG: " + message);
-    }
-    return bitmap;
-}
+//
+// Every PNG is read through the same libpng row reader, whatever size it is decoded for, so
+// that it shows the same colours whole and reduced. A file without a colour space chunk is
+// taken to hold sRGB samples at any bit depth (grey 0x8000 is 128, as 0x80 is).
 
 struct PngReader {
     std::span<const std::uint8_t> data;
@@ -161,13 +153,39 @@ void pngFail(png_structp png, png_const_charp message) {
 
 void pngQuiet(png_structp, png_const_charp) {}
 
+// The most libpng allocates for one chunk's data (its usual default, set here so that it holds
+// however libpng was built), and the most ancillary chunks it keeps.
+constexpr png_alloc_size_t kPngChunkMallocMax = 8'000'000;
+constexpr png_uint_32 kPngChunkCacheMax = 128;
+
+// Of the ancillary chunks, only those that change the pixels shown are read: transparency
+// (which libpng always handles) and the gamma of the samples. Text, colour profiles and any
+// unknown chunk are passed over with their checksum checked, never inflated nor kept, so a
+// file packed with compressed text costs no more than its size to read.
+void pngSkipChunksNotShown(png_structp png) {
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    static const png_byte kShown[] = {'g', 'A', 'M', 'A', '\0', 's', 'R', 'G', 'B', '\0'};
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kShown, 2);
+    png_set_chunk_malloc_max(png, kPngChunkMallocMax);
+    png_set_chunk_cache_max(png, kPngChunkCacheMax);
+}
+
 // The steps that may jump out on an error; only trivially destructible objects live across the
-// jump. Reads the header and asks for 8-bit RGBA rows in sRGB; returns false on an error.
-bool pngStartRows(png_structp png, png_infop info, int* passes) {
+// jump. Each returns false on an error, its message in the reader.
+
+bool pngReadHeader(png_structp png, png_infop info) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
     png_read_info(png, info);
+    return true;
+}
+
+// Asks for 8-bit RGBA rows in sRGB, straight alpha.
+bool pngStartRows(png_structp png, png_infop info, int* passes) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
     png_set_expand(png);
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
@@ -176,6 +194,19 @@ bool pngStartRows(png_structp png, png_infop info, int* passes) {
     *passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     return png_get_rowbytes(png, info) == static_cast<std::size_t>(png_get_image_width(png, info)) * 4;
+}
+
+// Every pass of the rows straight into `bitmap`, which has the image's size.
+bool pngReadImage(png_structp png, int passes, Bitmap* bitmap) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < bitmap->height; ++y) {
+            png_read_row(png, bitmap->pixel(0, y), nullptr);
+        }
+    }
+    return true;
 }
 
 bool pngReadRows(png_structp png, std::uint32_t height, std::uint8_t* row, BoxReducer* reducer) {
@@ -195,31 +226,6 @@ struct PngReadStruct {
     ~PngReadStruct() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
 };
 
-// A non-interlaced image read row by row into a bitmap `factor` times smaller; the full-size
-// pixels are never held, only one row of them.
-Result<std::shared_ptr<Bitmap>> decodePngReduced(std::span<const std::uint8_t> data, std::uint32_t width,
-                                                 std::uint32_t height, int factor) {
-    PngReader reader{data};
-    PngReadStruct read;
-    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, pngFail, pngQuiet);
-    if (read.png == nullptr || (read.info = png_create_info_struct(read.png)) == nullptr) {
-        return imageError(kCorrupt, "unreadable PNG: out of memory");
-    }
-    png_set_read_fn(read.png, &reader, pngReadBytes);
-    int passes = 1;
-    if (!pngStartRows(read.png, read.info, &passes)) {
-        return imageError(kCorrupt, std::string("unreadable PNG: ") + reader.message);
-    }
-    auto bitmap = std::make_shared<Bitmap>(ceilDiv(width, factor), ceilDiv(height, factor));
-    BoxReducer reducer(static_cast<int>(width), factor, *bitmap);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
-    if (!pngReadRows(read.png, height, row.data(), &reducer)) {
-        return imageError(kCorrupt, std::string("unreadable PNG: ") + reader.message);
-    }
-    reducer.finish();
-    return bitmap;
-}
-
 std::shared_ptr<Bitmap> reduceBitmap(const Bitmap& source, int factor) {
     auto bitmap = std::make_shared<Bitmap>(ceilDiv(static_cast<std::uint64_t>(source.width), factor),
                                            ceilDiv(static_cast<std::uint64_t>(source.height), factor));
@@ -231,34 +237,48 @@ std::shared_ptr<Bitmap> reduceBitmap(const Bitmap& source, int factor) {
     return bitmap;
 }
 
+// A non-interlaced image shrunk by a whole factor is reduced while its rows are read, so the
+// full-size pixels are never held, only one row of them. An interlaced one needs the whole
+// image before any row is complete; it is read whole and shrunk afterwards.
 Result<std::shared_ptr<Bitmap>> decodePng(std::span<const std::uint8_t> data, const ImageDecodeLimits& limits,
                                           const std::optional<ImageDecodeTarget>& target) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) {
-        return imageError(kCorrupt, std::string("unreadable PNG: ") + image.message);
+    PngReader reader{data};
+    PngReadStruct read;
+    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, pngFail, pngQuiet);
+    if (read.png == nullptr || (read.info = png_create_info_struct(read.png)) == nullptr) {
+        return imageError(kCorrupt, "unreadable PNG: out of memory");
     }
-    if (!withinLimits(image.width, image.height, limits)) {
-        png_image_free(&image);
-        return tooLarge(image.width, image.height);
+    png_set_read_fn(read.png, &reader, pngReadBytes);
+    pngSkipChunksNotShown(read.png);
+    if (!pngReadHeader(read.png, read.info)) {
+        return imageError(kCorrupt, std::string("unreadable PNG: ") + reader.message);
     }
-    const auto factor = static_cast<int>(std::floor(reductionFor(image.width, image.height, target)));
-    // The header chunk comes first; its last byte says whether the rows are interlaced, which
-    // needs the whole image before any row is complete.
-    constexpr std::size_t kInterlaceOffset = 8 + 8 + 12;
-    const bool interlaced = data.size() > kInterlaceOffset && data[kInterlaceOffset] != 0;
+    const std::uint32_t width = png_get_image_width(read.png, read.info);
+    const std::uint32_t height = png_get_image_height(read.png, read.info);
+    if (!withinLimits(width, height, limits)) {
+        return tooLarge(width, height);
+    }
+    const auto factor = static_cast<int>(std::floor(reductionFor(width, height, target)));
+    const bool interlaced = png_get_interlace_type(read.png, read.info) != PNG_INTERLACE_NONE;
+    int passes = 1;
+    if (!pngStartRows(read.png, read.info, &passes)) {
+        return imageError(kCorrupt, std::string("unreadable PNG: ") + reader.message);
+    }
     if (factor < 2 || interlaced) {
-        auto whole = decodePngWhole(image);
-        if (!whole || factor < 2) {
-            return whole;
+        auto whole = std::make_shared<Bitmap>(static_cast<int>(width), static_cast<int>(height));
+        if (!pngReadImage(read.png, passes, whole.get())) {
+            return imageError(kCorrupt, std::string("unreadable PNG: ") + reader.message);
         }
-        return reduceBitmap(**whole, factor);
+        return factor < 2 ? whole : reduceBitmap(*whole, factor);
     }
-    const std::uint32_t width = image.width;
-    const std::uint32_t height = image.height;
-    png_image_free(&image);
-    return decodePngReduced(data, width, height, factor);
+    auto bitmap = std::make_shared<Bitmap>(ceilDiv(width, factor), ceilDiv(height, factor));
+    BoxReducer reducer(static_cast<int>(width), factor, *bitmap);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
+    if (!pngReadRows(read.png, height, row.data(), &reducer)) {
+        return imageError(kCorrupt, std::string("unreadable PNG: ") + reader.message);
+    }
+    reducer.finish();
+    return bitmap;
 }
 
 // ---- JPEG ----

@@ -6,6 +6,7 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -58,6 +59,119 @@ std::string solidPng(int width, int height, SolidColour colour, bool interlaced)
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::string encodePng(const PngPicture& picture) {
+    struct Layout {
+        int type;
+        int channels;
+    };
+    const Layout layouts[] = {{PNG_COLOR_TYPE_GRAY, 1},
+                              {PNG_COLOR_TYPE_GRAY_ALPHA, 2},
+                              {PNG_COLOR_TYPE_RGB, 3},
+                              {PNG_COLOR_TYPE_RGB_ALPHA, 4},
+                              {PNG_COLOR_TYPE_PALETTE, 1}};
+    const Layout layout = layouts[static_cast<int>(picture.colourType)];
+    const auto bytes = static_cast<std::size_t>(picture.bitDepth / 8);
+    const std::size_t rowSamples = static_cast<std::size_t>(picture.width) * layout.channels;
+    if (picture.samples.size() != rowSamples * static_cast<std::size_t>(picture.height)) {
+        throw std::invalid_argument("encodePng: the samples do not fill the picture");
+    }
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("encodePng: libpng failed");
+    }
+    png_set_write_fn(png, &out, appendPng, flushPng);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height),
+                 picture.bitDepth, layout.type, picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> colours;
+    std::vector<png_byte> alphas;
+    for (const auto& c : picture.palette) {
+        colours.push_back({c.r, c.g, c.b});
+        alphas.push_back(c.a);
+    }
+    if (!colours.empty()) {
+        png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+        if (std::any_of(alphas.begin(), alphas.end(), [](png_byte a) { return a != 255; })) {
+            png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
+        }
+    }
+    if (picture.gamma > 0) {
+        png_set_gAMA(png, info, picture.gamma);
+    }
+    png_write_info(png, info);
+    std::vector<png_byte> row(rowSamples * bytes);
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < picture.height; ++y) {
+            const std::uint16_t* samples = picture.samples.data() + rowSamples * static_cast<std::size_t>(y);
+            for (std::size_t i = 0; i < rowSamples; ++i) {
+                if (bytes == 2) {
+                    row[i * 2] = static_cast<png_byte>(samples[i] >> 8);
+                    row[i * 2 + 1] = static_cast<png_byte>(samples[i] & 0xff);
+                } else {
+                    row[i] = static_cast<png_byte>(samples[i]);
+                }
+            }
+            png_write_row(png, row.data());
+        }
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::string pngWithCompressedChunks(const std::string& png, PngChunkKind kind, int count,
+                                    std::size_t inflatedBytes) {
+    const std::vector<Bytef> letters(inflatedBytes, 'a');
+    uLongf packedSize = compressBound(static_cast<uLong>(letters.size()));
+    std::vector<Bytef> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, letters.data(), static_cast<uLong>(letters.size()), 9) !=
+        Z_OK) {
+        throw std::runtime_error("pngWithCompressedChunks: zlib failed");
+    }
+    // Keyword or profile name, then the fields before the compressed bytes: the compression
+    // method; for international text also the compression flag, language and translated keyword.
+    std::string type;
+    std::string data;
+    switch (kind) {
+        case PngChunkKind::zTXt:
+            type = "zTXt";
+            data = std::string("Comment\0\0", 9);
+            break;
+        case PngChunkKind::iTXt:
+            type = "iTXt";
+            data = std::string("Comment\0\1\0en\0\0", 14);
+            break;
+        case PngChunkKind::iCCP:
+            type = "iCCP";
+            data = std::string("Profile\0\0", 9);
+            break;
+    }
+    data.append(reinterpret_cast<const char*>(packed.data()), packedSize);
+    auto bigEndian = [](std::uint32_t value) {
+        const char b[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                           static_cast<char>(value >> 8), static_cast<char>(value)};
+        return std::string(b, 4);
+    };
+    const std::string body = type + data;
+    const std::string chunk =
+        bigEndian(static_cast<std::uint32_t>(data.size())) + body +
+        bigEndian(static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    // The signature and the header chunk (13 bytes of data) come first.
+    constexpr std::size_t kAfterHeader = 8 + 8 + 13 + 4;
+    std::string out = png.substr(0, kAfterHeader);
+    out.reserve(png.size() + chunk.size() * static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        out += chunk;
+    }
+    out += png.substr(kAfterHeader);
     return out;
 }
 

@@ -4,8 +4,10 @@
 // few bytes). Any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pf::test {
 
@@ -16,6 +18,35 @@ struct SolidColour {
 // A width × height PNG of one colour, its rows interlaced or not. Made a row at a time, so a
 // large picture costs one row of memory to write.
 std::string solidPng(int width, int height, SolidColour colour = {200, 40, 10, 255}, bool interlaced = false);
+
+enum class PngColourType { grey, greyAlpha, rgb, rgba, palette };
+
+// A picture to write as a PNG with no colour space chunk (no sRGB or iCCP, and gAMA only when
+// given).
+struct PngPicture {
+    int width = 0;
+    int height = 0;
+    PngColourType colourType = PngColourType::rgba;
+    int bitDepth = 8;  // 8 or 16; a palette is 8
+    bool interlaced = false;
+    // Row by row, each pixel's samples in the colour type's order (grey, alpha; red, green,
+    // blue, alpha; or a palette index).
+    std::vector<std::uint16_t> samples;
+    // The palette's colours; their alphas are written as a transparency chunk unless all are 255.
+    std::vector<SolidColour> palette;
+    // The gamma of the samples as the gAMA chunk gives it (1 for linear light); none when 0.
+    double gamma = 0;
+};
+
+std::string encodePng(const PngPicture& picture);
+
+enum class PngChunkKind { zTXt, iTXt, iCCP };
+
+// `png` with `count` chunks of `kind` put after its header chunk, each holding `inflatedBytes`
+// bytes of one letter compressed with zlib (to a thousandth of their size): compressed text,
+// or an embedded colour profile.
+std::string pngWithCompressedChunks(const std::string& png, PngChunkKind kind, int count,
+                                    std::size_t inflatedBytes);
 
 // A progressive JPEG of width × height in one colour with `scans` scans (at least the ten the
 // encoder writes): its last scan repeated, as a crafted file does.
