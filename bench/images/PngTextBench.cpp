@@ -135,7 +135,5 @@ void* pvalloc(std::size_t size) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench::LinearReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return reporter.passed() ? 0 : 1;
+    return bench::runJudged(reporter);
 }
