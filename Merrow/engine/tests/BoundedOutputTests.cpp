@@ -116,11 +116,11 @@ protected:
         return bytes;
     }
 
-    // Plays until the conversation's bot stops, for at most a million main-loop items: a flow
+    // Plays until the conversation's bot stops, for at most 200,000 main-loop items: a flow
     // that never stops fails the test, even one that never lets the clock advance.
     bool playUntilStopped(const std::string& id) {
         std::size_t items = 0;
-        return playUntil([&] { return !conversation(id)->botRunning() || ++items > 1'000'000; }, 1e6) &&
+        return playUntil([&] { return !conversation(id)->botRunning() || ++items > 200'000; }, 1e6) &&
                !conversation(id)->botRunning();
     }
 };
