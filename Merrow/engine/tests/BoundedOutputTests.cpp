@@ -19,7 +19,7 @@ using namespace engine_test;
 namespace {
 
 // A bot of two nodes that lead to each other, each writing `text` and asking nothing.
-std::string loopBot(const std::string& uuid, const std::string& text) {
+std::string loopOfTextBot(const std::string& uuid, const std::string& text) {
     return R"({"id": ")" + uuid + R"(-1", "uuid": ")" + uuid +
            R"(", "name": "Loop", "build": 1, "majorVersion": 1, "apiVersion": 3, "defaultLanguageCode": "en",
  "nodes": [
@@ -37,7 +37,7 @@ std::string loopBot(const std::string& uuid, const std::string& text) {
 
 // "pick": a question whose one option is valued `value`, then a text that names the answer
 // `times` times after an "A", and a hand-over to `nextBot` when one is given.
-std::string pickBot(const std::string& value, int times, const std::string& nextBot = "") {
+std::string pickingBot(const std::string& value, int times, const std::string& nextBot = "") {
     std::string text = "A";
     for (int i = 0; i < times; ++i) {
         text += "<k.value>";
@@ -63,7 +63,7 @@ std::string pickBot(const std::string& value, int times, const std::string& next
 }
 
 // A bot whose only node hands the conversation over to `next` with no message.
-std::string handOverBot(const std::string& uuid, const std::string& next) {
+std::string handingOverBot(const std::string& uuid, const std::string& next) {
     return R"({"id": ")" + uuid + R"(-1", "uuid": ")" + uuid +
            R"(", "name": "Relay", "build": 1, "majorVersion": 1, "apiVersion": 3, "defaultLanguageCode": "en",
  "nodes": [{"id": ")" +
@@ -72,7 +72,7 @@ std::string handOverBot(const std::string& uuid, const std::string& next) {
 })";
 }
 
-std::vector<std::string> warningsAndErrors(const pf::test::LogCapture& logs) {
+std::vector<std::string> warningsLogged(const pf::test::LogCapture& logs) {
     std::vector<std::string> found;
     for (const pf::LogEntry& entry : logs.entries()) {
         if (entry.level >= pf::LogLevel::Warning) {
@@ -83,7 +83,7 @@ std::vector<std::string> warningsAndErrors(const pf::test::LogCapture& logs) {
 }
 
 // The "value" text of a bot message's content.
-std::string contentText(const OVChatMessage& message) {
+std::string shownText(const OVChatMessage& message) {
     auto parsed = pf::parseJson(message.content());
     EXPECT_TRUE(parsed.ok());
     const pf::Value* value = parsed.ok() ? parsed->find("value") : nullptr;
@@ -131,7 +131,7 @@ protected:
 // the most messages: the store holds about the bound, not the 655 MB of ten thousand of them.
 TEST_F(BoundedOutputTest, aLoopOfLargeTextsStopsOnTheBytesItWroteWithTheLoopsError) {
     const std::string text(64 * 1024, 'o');
-    addBot("bigloop", loopBot("bigloop", text));
+    addBot("bigloop", loopOfTextBot("bigloop", text));
     const std::string id = create("bigloop", "big");
     pf::test::LogCapture logs;
     ASSERT_TRUE(playUntilStopped(id));
@@ -139,7 +139,7 @@ TEST_F(BoundedOutputTest, aLoopOfLargeTextsStopsOnTheBytesItWroteWithTheLoopsErr
     const auto messages = conversation(id)->allMessages();
     std::size_t bytes = 0;
     for (const auto& message : messages) {
-        EXPECT_EQ(contentText(*message), text);
+        EXPECT_EQ(shownText(*message), text);
         bytes += message->content().size();
     }
     const std::size_t each = messages.front()->content().size();
@@ -148,7 +148,7 @@ TEST_F(BoundedOutputTest, aLoopOfLargeTextsStopsOnTheBytesItWroteWithTheLoopsErr
     EXPECT_LE(bytes, OVWorkflowManager::kMostBytesWithoutQuestion);
     EXPECT_LT(storeBytes(), 32u << 20);
     EXPECT_EQ(
-        warningsAndErrors(logs),
+        warningsLogged(logs),
         std::vector<std::string>{
             "The conversation \"big\" is stopped: its bot \"bigloop\" wrote " +
             std::to_string(messages.size()) + " messages in a row without asking anything, " +
@@ -166,7 +166,7 @@ TEST_F(BoundedOutputTest, aLoopOfLargeTextsStopsOnTheBytesItWroteWithTheLoopsErr
 // store and stops the loop at the same place.
 TEST_F(BoundedOutputTest, theBytesALoopWroteCountInTheNextProcess) {
     const std::string text(64 * 1024, 'o');
-    addBot("bigloop", loopBot("bigloop", text));
+    addBot("bigloop", loopOfTextBot("bigloop", text));
     const std::string id = create("bigloop", "big");
     ASSERT_TRUE(playUntil([&] { return conversation(id)->messages().count() >= 100; }, 1e6));
     endProcess();
@@ -189,9 +189,9 @@ TEST_F(BoundedOutputTest, aTextWhosePlaceholdersMultiplyALargeValueIsCutWithOneW
     }
     {
         pf::test::LogCapture registration;
-        addBot("pick", pickBot(value, 100));
+        addBot("pick", pickingBot(value, 100));
         EXPECT_EQ(
-            warningsAndErrors(registration),
+            warningsLogged(registration),
             std::vector<std::string>{
                 "pick.json: message \"m2\" has the text \"A<k.value><k.value><k.value><k.value><k…\", which "
                 "the answers its placeholders name can fill to 104857601 bytes: a bot message holds at most "
@@ -207,12 +207,12 @@ TEST_F(BoundedOutputTest, aTextWhosePlaceholdersMultiplyALargeValueIsCutWithOneW
 
     const auto last = conversation(id)->messages().last();
     ASSERT_EQ(last->nodeId(), std::optional<std::string>("p2"));
-    const std::string text = contentText(*last);
+    const std::string text = shownText(*last);
     // "A" and the value's first characters: the byte at the bound is the middle of an "é".
     EXPECT_EQ(text.size(), ov::kLongestFilledText - 1);
     EXPECT_TRUE(pf::isValidUtf8(text));
     EXPECT_EQ(text, "A" + value.substr(0, ov::kLongestFilledText - 2));
-    EXPECT_EQ(warningsAndErrors(logs),
+    EXPECT_EQ(warningsLogged(logs),
               std::vector<std::string>{
                   "The text of the message \"m2\" of the bot \"pick\" is 104857601 bytes long once "
                   "its placeholders are filled; it is cut to its first 1048575 bytes, as a bot "
@@ -255,14 +255,14 @@ TEST(FilledTextBound, cutsOnACharacterBoundaryAndCountsTheUncutSize) {
 // hand-overs count toward the stop as messages do, and the loop ends with its error while the
 // clock is driven.
 TEST_F(BoundedOutputTest, botsHandingAConversationOverToEachOtherStopWithTheLoopsError) {
-    addBot("ping", handOverBot("ping", "pong"));
-    addBot("pong", handOverBot("pong", "ping"));
+    addBot("ping", handingOverBot("ping", "pong"));
+    addBot("pong", handingOverBot("pong", "ping"));
     const std::string id = create("ping", "spin");
     pf::test::LogCapture logs;
     ASSERT_TRUE(playUntilStopped(id));
     EXPECT_EQ(conversation(id)->messages().count(), 0u);
     EXPECT_EQ(
-        warningsAndErrors(logs),
+        warningsLogged(logs),
         std::vector<std::string>{
             "The conversation \"spin\" is stopped: its bot \"ping\" handed the conversation over 10000 "
             "times in a row without asking anything, going round at the node \"ping-node\". Its messages "
@@ -276,16 +276,16 @@ TEST_F(BoundedOutputTest, botsHandingAConversationOverToEachOtherStopWithTheLoop
 // The messages since the last question count with the hand-overs, and a question starts the
 // count anew.
 TEST_F(BoundedOutputTest, messagesSinceTheQuestionCountWithTheHandOvers) {
-    addBot("ping", handOverBot("ping", "pong"));
-    addBot("pong", handOverBot("pong", "ping"));
-    addBot("pick", pickBot("blue", 1, "ping"));
+    addBot("ping", handingOverBot("ping", "pong"));
+    addBot("pong", handingOverBot("pong", "ping"));
+    addBot("pick", pickingBot("blue", 1, "ping"));
     const std::string id = create("pick", "asked");
     ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }));
     pf::test::LogCapture logs;
     answer(id, sampleAnswer(*pendingQuestion(id)));
     ASSERT_TRUE(playUntilStopped(id));
-    EXPECT_EQ(contentText(*conversation(id)->messages().last()), "Ablue");
-    EXPECT_EQ(warningsAndErrors(logs),
+    EXPECT_EQ(shownText(*conversation(id)->messages().last()), "Ablue");
+    EXPECT_EQ(warningsLogged(logs),
               std::vector<std::string>{
                   "The conversation \"asked\" is stopped: its bot \"ping\" wrote 1 message and handed the "
                   "conversation over 9999 times in a row without asking anything, going round at the node "
@@ -310,21 +310,21 @@ TEST(BotTextBound, registrationWarnsOfATextThatCanFillBeyondTheBound) {
         std::vector<std::string> warnings;  // what follows the text's excerpt
     };
     const std::vector<Case> cases{
-        {"a short value named often", pickBot("blue", 100), {}},
-        {"half the bound named once", pickBot(half, 1), {}},
+        {"a short value named often", pickingBot("blue", 100), {}},
+        {"half the bound named once", pickingBot(half, 1), {}},
         {"half the bound named twice",
-         pickBot(half, 2),
+         pickingBot(half, 2),
          {", which the answers its placeholders name can fill to 1048577 bytes: a bot message holds at most "
           "1048576, and the rest is cut"}},
         {"the shown value",
-         renamed(pickBot(half, 2), "<k.value>", "<k>"),
+         renamed(pickingBot(half, 2), "<k.value>", "<k>"),
          {", which the answers its placeholders name can fill to 1048577 bytes: a bot message holds at most "
           "1048576, and the rest is cut"}},
-        {"a key no input answers", renamed(pickBot(half, 100), "<k.value>", "<q.value>"), {}},
+        {"a key no input answers", renamed(pickingBot(half, 100), "<k.value>", "<q.value>"), {}},
         {"a text beyond the bound",
-         loopBot("long", std::string(ov::kLongestFilledText + 1, 'o')),
+         loopOfTextBot("long", std::string(ov::kLongestFilledText + 1, 'o')),
          {", which holds 1048577 bytes: a bot message holds at most 1048576, and the rest is cut"}},
-        {"a text at the bound", loopBot("long", std::string(ov::kLongestFilledText, 'o')), {}},
+        {"a text at the bound", loopOfTextBot("long", std::string(ov::kLongestFilledText, 'o')), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
