@@ -16,6 +16,7 @@
 #include "Merrow/botmodel/MessageConstants.hpp"
 #include "Merrow/botmodel/NodeLoops.hpp"
 #include "Merrow/botmodel/Operator.hpp"
+#include "Merrow/botmodel/Placeholders.hpp"
 #include "platform/runtime/Excerpt.hpp"
 #include "platform/values/HttpUrlParts.hpp"
 #include "platform/values/Url.hpp"
@@ -551,6 +552,50 @@ bool isPlainHttpAwayFromLoopback(std::string_view text) {
     return parts && parts->scheme == "http" && !pf::isLoopbackHost(parts->host);
 }
 
+// The most bytes the raw value of an answer to `input` can hold, as a placeholder gives it: the
+// texts of all its options joined with ", " (a question may take several), options valued
+// otherwise giving nothing.
+std::size_t largestAnswerText(const OVWMInput& input) {
+    std::size_t size = 0;
+    std::size_t texts = 0;
+    for (const OVWMInputOption& option : input.options.value_or(std::vector<OVWMInputOption>{})) {
+        if (const auto value = optionValue(option)) {
+            if (const auto text = value->asString()) {
+                size += text->size();
+                ++texts;
+            }
+        }
+    }
+    return texts > 1 ? size + 2 * (texts - 1) : size;
+}
+
+// The most bytes `text` can fill to with the values the bot's own options give the placeholders
+// it names (`answers`, by context key); a placeholder of any other key counts as written.
+std::size_t largestFilledText(std::string_view text,
+                              const std::unordered_map<std::string_view, std::size_t>& answers) {
+    static constexpr std::string_view kValueSuffix = ".value";
+    std::size_t size = 0;
+    ov::forEachTextPiece(
+        text,
+        [&](std::string_view literal) {
+            size += literal.size();
+            return true;
+        },
+        [&](std::string_view name) {
+            if (name.size() > kValueSuffix.size() && name.ends_with(kValueSuffix)) {
+                if (auto it = answers.find(name.substr(0, name.size() - kValueSuffix.size()));
+                    it != answers.end()) {
+                    size += it->second;
+                    return true;
+                }
+            }
+            auto it = answers.find(name);
+            size += it != answers.end() ? it->second : name.size() + 2;
+            return true;
+        });
+    return size;
+}
+
 // The longest list of nodes a loop's warning names before it counts the rest.
 constexpr std::size_t kNamedLoopNodes = 6;
 
@@ -648,6 +693,44 @@ std::vector<std::string> OVWMBot::unsupportedValues() const {
             for (const std::string& unshown : unshownImageTexts(message, *index)) {
                 found.push_back(namedElement("message", message.id) + " of type \"image\" " + unshown);
             }
+        }
+    }
+    // The most bytes an answer saved under each context key can give a placeholder.
+    std::unordered_map<std::string_view, std::size_t> answers;
+    for (const OVWMInput& input : inputs) {
+        if (input.contextKey) {
+            std::size_t& largest = answers[*input.contextKey];
+            largest = std::max(largest, largestAnswerText(input));
+        }
+    }
+    for (const OVWMMessage& message : messages) {
+        const OVWMABTestingString* set = getABTestingString(message.textId);
+        if (!set) {
+            continue;
+        }
+        // The largest of the texts the message may show, each read once.
+        std::unordered_set<const OVWMStringTranslation*> seen;
+        std::size_t largest = 0;
+        const std::string* largestText = nullptr;
+        for (const OVWMLocalizedString* variant : getLocalizedStrings(set->localizedStringIds)) {
+            for (const OVWMStringTranslation* translation :
+                 getStringTranslations(variant->stringTranslationIds)) {
+                if (!translation->text || !seen.insert(translation).second) {
+                    continue;
+                }
+                if (const std::size_t size = largestFilledText(*translation->text, answers); size > largest) {
+                    largest = size;
+                    largestText = &*translation->text;
+                }
+            }
+        }
+        if (largest > ov::kLongestFilledText) {
+            found.push_back(
+                namedElement("message", message.id) + " has the text " + pf::quotedExcerpt(*largestText) +
+                (largest > largestText->size() ? ", which the answers its placeholders name can fill to "
+                                               : ", which holds ") +
+                std::to_string(largest) + " bytes: a bot message holds at most " +
+                std::to_string(ov::kLongestFilledText) + ", and the rest is cut");
         }
     }
     for (const OVWMInput& input : inputs) {

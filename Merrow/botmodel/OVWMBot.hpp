@@ -120,11 +120,14 @@ public:
     //   get any from the host, a "boolean" whose options are not one valued true and one valued
     //   false (its question shows them as buttons) unless the host is asked for its options, and
     //   an input without "contextKey" (its answer is not saved);
+    // - a message with a text longer than ov::kLongestFilledText bytes, or that its
+    //   placeholders can fill beyond that with the values of the bot's own options (all the
+    //   options of an input joined, as a question may take several): the rest is cut;
     // - each loop of nodes that nothing breaks (ov::loopsThatNothingBreaks), and each loop of
     //   rule-only nodes (ov::loopsOfRuleOnlyNodes), naming up to six of its nodes.
     // Such a bot still plays; these are what its author would otherwise find only as a wrong
-    // branch, a "??" bubble, a question that does not wait or cannot be answered, or a bot that
-    // never ends or ends too soon.
+    // branch, a "??" bubble, a question that does not wait or cannot be answered, a text cut
+    // short, or a bot that never ends or ends too soon.
     std::vector<std::string> unsupportedValues() const;
     // "<name> (#<build>)"; an absent name reads as the empty text, an absent build as "?".
     std::string botDescription() const;

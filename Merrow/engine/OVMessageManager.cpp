@@ -1,12 +1,15 @@
 #include "Merrow/engine/OVMessageManager.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "Merrow/botmodel/ChatMessageStatusConstants.hpp"
 #include "Merrow/botmodel/MessageConstants.hpp"
 #include "Merrow/botmodel/OVLog.hpp"
+#include "Merrow/botmodel/Placeholders.hpp"
 #include "Merrow/botmodel/Stringify.hpp"
 #include "Merrow/engine/EngineLinks.hpp"
 #include "Merrow/engine/OVManager.hpp"
@@ -133,51 +136,63 @@ std::vector<std::shared_ptr<OVChatMessage>> untreatedTail(const pf::Store& store
 // ---- generation ----
 
 std::string OVMessageManager::fillPlaceholders(const std::string& text, const pf::Object& botContext) {
+    return fillPlaceholdersWithin(text, botContext, std::string::npos).text;
+}
+
+OVMessageManager::FilledText OVMessageManager::fillPlaceholdersWithin(const std::string& text,
+                                                                      const pf::Object& botContext,
+                                                                      std::size_t limit) {
     static constexpr std::string_view kValueSuffix = ".value";
-    std::string out;
-    out.reserve(text.size());
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t open = text.find('<', at);
-        if (open == std::string::npos) {
-            out.append(text, at, std::string::npos);
-            break;
+    FilledText filled;
+    filled.text.reserve(std::min(text.size(), limit));
+    bool full = false;
+    // Appends as much of `piece` as the limit leaves room for; once a piece is cut nothing
+    // more is appended, but every piece still counts in the full size.
+    auto append = [&](std::string_view piece) {
+        filled.fullSize += piece.size();
+        if (full) {
+            return true;
         }
-        out.append(text, at, open - at);
-        const std::size_t close = text.find('>', open + 1);
-        const std::size_t nextOpen = text.find('<', open + 1);
-        if (close == std::string::npos) {
-            out.append(text, open, std::string::npos);
-            break;
+        const std::size_t room = limit - filled.text.size();
+        if (piece.size() <= room) {
+            filled.text.append(piece);
+        } else {
+            // Each piece is whole UTF-8 text, so a character boundary of the piece is one of
+            // the filled text too.
+            filled.text.append(ov::utf8Prefix(piece, room));
+            full = true;
         }
-        if (nextOpen != std::string::npos && nextOpen < close) {
-            // "<a <b>": the first '<' opens no placeholder.
-            out.push_back('<');
-            at = open + 1;
-            continue;
+        return true;
+    };
+    // The value of each placeholder name met, built once however often the text names it.
+    std::unordered_map<std::string_view, std::optional<std::string>> values;
+    auto valueOf = [&](std::string_view name) -> const std::optional<std::string>& {
+        auto [it, inserted] = values.try_emplace(name);
+        if (!inserted) {
+            return it->second;
         }
-        const std::string_view name(text.data() + open + 1, close - open - 1);
-        bool replaced = false;
         if (name.size() > kValueSuffix.size() && name.ends_with(kValueSuffix)) {
-            auto it = botContext.find(name.substr(0, name.size() - kValueSuffix.size()));
-            if (it != botContext.end()) {
-                out += rawEntryValue(it->second);
-                replaced = true;
+            auto entry = botContext.find(name.substr(0, name.size() - kValueSuffix.size()));
+            if (entry != botContext.end()) {
+                it->second = rawEntryValue(entry->second);
+                return it->second;
             }
         }
-        if (!replaced) {
-            auto it = botContext.find(name);
-            if (it != botContext.end()) {
-                out += shownEntryValue(it->second);
-                replaced = true;
-            }
+        if (auto entry = botContext.find(name); entry != botContext.end()) {
+            it->second = shownEntryValue(entry->second);
         }
-        if (!replaced) {
-            out.append(text, open, close - open + 1);
+        return it->second;
+    };
+    ov::forEachTextPiece(text, append, [&](std::string_view name) {
+        if (const auto& value = valueOf(name)) {
+            return append(*value);
         }
-        at = close + 1;
-    }
-    return out;
+        // A placeholder of a key the context lacks stays as written.
+        append("<");
+        append(name);
+        return append(">");
+    });
+    return filled;
 }
 
 void OVMessageManager::generateNextChatbotMessage(const OVWMNode& node, const std::string& chatConversationId,
@@ -190,9 +205,6 @@ void OVMessageManager::generateNextChatbotMessage(const OVWMNode& node, const st
     }
     const OVWMMessage* definition = bot->getMessage(node.messageId);
     const OVWMInput* input = bot->getInput(node.inputId);
-    if (!input && !OVWorkflowManager::shared()->mayWriteMessageWithoutQuestion(*conversation, node)) {
-        return;
-    }
 
     auto message = std::make_shared<OVChatMessage>();
     message->setId(ov::idForClassName(*store, OVChatMessage::declaredType()));
@@ -217,9 +229,18 @@ void OVMessageManager::generateNextChatbotMessage(const OVWMNode& node, const st
         if (set) {
             resolved = set->text(languageCode, defaultLanguageCode, *bot);
         }
-        const std::string text =
-            fillPlaceholders(resolved ? resolved->text : std::string(), conversation->botContextValue());
-        pf::Object content{{"value", pf::Value(text)}};
+        FilledText filled = fillPlaceholdersWithin(resolved ? resolved->text : std::string(),
+                                                   conversation->botContextValue(), ov::kLongestFilledText);
+        if (filled.cut()) {
+            ov::logUngated(
+                pf::LogLevel::Warning,
+                "The text of the message " + pf::quotedExcerpt(definition->id.value_or("")) + " of the bot " +
+                    pf::quotedExcerpt(bot->uuid.value_or("")) + " is " + std::to_string(filled.fullSize) +
+                    " bytes long once its placeholders are filled; it is cut to its first " +
+                    std::to_string(filled.text.size()) + " bytes, as a bot message holds at most " +
+                    std::to_string(ov::kLongestFilledText) + ".");
+        }
+        pf::Object content{{"value", pf::Value(std::move(filled.text))}};
         if (definition->type && ov::isShownMessageType(*definition->type)) {
             content.emplace("type", pf::Value(*definition->type));
         }
@@ -227,6 +248,12 @@ void OVMessageManager::generateNextChatbotMessage(const OVWMNode& node, const st
         if (resolved) {
             message->setLocalizedStringId(resolved->localizedStringId);
         }
+    }
+    // A message that asks nothing counts toward the stop of a bot going round without a
+    // question, by its number and its size.
+    if (!input && !OVWorkflowManager::shared()->mayWriteMessageWithoutQuestion(*conversation, node,
+                                                                               message->content().size())) {
+        return;
     }
     if (input) {
         ov::engine::attachInput(*input, languageCode, defaultLanguageCode, *message, *bot);
@@ -266,7 +293,8 @@ void OVMessageManager::generateNextChatbotMessage(const OVWMNode& node, const st
                                              "bot message", chatConversationId);
         if (appended) {
             engine->endBotStart(chatConversationId);
-            engine->botMessageStored(chatConversationId, message->doesContainAChatInput());
+            engine->botMessageStored(chatConversationId, message->doesContainAChatInput(),
+                                     message->content().size());
         }
     });
 }

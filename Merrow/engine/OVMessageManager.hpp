@@ -10,6 +10,8 @@
 //   phase is started once: while it is under way, further dispatches of the message leave it
 //   be, so the host is asked once per phase. A retry abandons the phase under way (the host
 //   is asked again, a late answer of the abandoned phase is dropped).
+// - A bot message's filled text holds at most ov::kLongestFilledText bytes: a longer one is cut,
+//   with one warning naming the bot, the message and the uncut size.
 // - A bot message waiting for its pause is dropped when its conversation was cleared,
 //   restarted or created again meanwhile; the append of a bot's first message ends its start.
 // - processChatMessageUpdateComingFromTheUser saves the user's answer into the bot context
@@ -24,6 +26,7 @@
 // (the first one counts). Records are looked up again after every wait.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -68,6 +71,16 @@ public:
     // entry's "value" when it is a text, its texts joined with ", " when it is an array of
     // texts, else empty. Placeholders of keys the context lacks stay as written.
     static std::string fillPlaceholders(const std::string& text, const pf::Object& botContext);
+    // The filled text of fillPlaceholders() cut to its first `limit` bytes at most, on a
+    // character boundary, and the size in bytes it has uncut. Costs the text and the values it
+    // names once each, however large the uncut text would be.
+    struct FilledText {
+        std::string text;
+        std::size_t fullSize = 0;
+        bool cut() const { return text.size() < fullSize; }
+    };
+    static FilledText fillPlaceholdersWithin(const std::string& text, const pf::Object& botContext,
+                                             std::size_t limit);
     // The number of user-perceived characters of the "value" text of a content JSON text.
     static std::int64_t contentTextLength(const std::string& contentJson);
 };

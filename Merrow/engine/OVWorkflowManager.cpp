@@ -566,30 +566,53 @@ void OVWorkflowManager::reportMissingBot(const std::string& chatConversationId) 
     ov::logUngated(pf::LogLevel::Error, message);
 }
 
-bool OVWorkflowManager::mayWriteMessageWithoutQuestion(const OVChatConversation& conversation,
-                                                       const OVWMNode& node) {
-    const std::string id = conversation.id();
-    auto [it, first] = m_messagesWithoutQuestion.try_emplace(id, 0);
+OVWorkflowManager::WithoutQuestion& OVWorkflowManager::withoutQuestion(
+    const OVChatConversation& conversation) {
+    auto [it, first] = m_messagesWithoutQuestion.try_emplace(conversation.id());
     if (first) {
         // The stored messages since the last question or answer, newest first; no more than
-        // the limit are read.
+        // the bounds are read.
+        WithoutQuestion& counts = it->second;
         const auto messages = conversation.messages();
-        for (std::size_t i = messages.count(); i-- > 0 && it->second < kMostMessagesWithoutQuestion;) {
+        for (std::size_t i = messages.count(); i-- > 0 && counts.messages < kMostMessagesWithoutQuestion &&
+                                               counts.bytes <= kMostBytesWithoutQuestion;) {
             const auto message = messages.at(i);
             if (!message->nodeId() || message->doesContainAChatInput()) {
                 break;
             }
-            ++it->second;
+            ++counts.messages;
+            counts.bytes += message->content().size();
         }
     }
-    if (it->second < kMostMessagesWithoutQuestion) {
+    return it->second;
+}
+
+bool OVWorkflowManager::mayGoOnWithoutQuestion(const OVChatConversation& conversation, const OVWMNode& node,
+                                               std::size_t bytes, bool handOver) {
+    const WithoutQuestion& counts = withoutQuestion(conversation);
+    const bool tooMany = counts.messages + counts.handOvers >= kMostMessagesWithoutQuestion;
+    const bool tooLarge = !handOver && counts.bytes + bytes > kMostBytesWithoutQuestion;
+    if (!tooMany && !tooLarge) {
         return true;
+    }
+    const std::string id = conversation.id();
+    std::string done;
+    if (counts.messages > 0 || counts.handOvers == 0) {
+        done = "wrote " + std::to_string(counts.messages) + (counts.messages == 1 ? " message" : " messages");
+    }
+    if (counts.handOvers > 0) {
+        done += (done.empty() ? "" : " and ") + std::string("handed the conversation over ") +
+                std::to_string(counts.handOvers) + " times";
+    }
+    done += " in a row without asking anything";
+    if (!tooMany) {
+        done += ", " + std::to_string(counts.bytes) + " bytes of text in all, and the next message of " +
+                std::to_string(bytes) + " bytes would pass the " + std::to_string(kMostBytesWithoutQuestion) +
+                " bytes a conversation writes without a question";
     }
     ov::logUngated(pf::LogLevel::Error,
                    "The conversation " + pf::quotedExcerpt(id) + " is stopped: its bot " +
-                       pf::quotedExcerpt(conversation.botUuid()) + " wrote " +
-                       std::to_string(kMostMessagesWithoutQuestion) +
-                       " messages in a row without asking anything, going round at the node " +
+                       pf::quotedExcerpt(conversation.botUuid()) + " " + done + ", going round at the node " +
                        pf::quotedExcerpt(node.id.value_or("")) +
                        ". Its messages are kept; a bot that asks something on the way plays it again "
                        "(OVManager::restartChatConversation()).");
@@ -597,10 +620,27 @@ bool OVWorkflowManager::mayWriteMessageWithoutQuestion(const OVChatConversation&
     return false;
 }
 
-void OVWorkflowManager::botMessageStored(const std::string& chatConversationId, bool asks) {
+bool OVWorkflowManager::mayWriteMessageWithoutQuestion(const OVChatConversation& conversation,
+                                                       const OVWMNode& node, std::size_t bytes) {
+    return mayGoOnWithoutQuestion(conversation, node, bytes, false);
+}
+
+bool OVWorkflowManager::mayHandOverWithoutQuestion(const OVChatConversation& conversation,
+                                                   const OVWMNode& node) {
+    return mayGoOnWithoutQuestion(conversation, node, 0, true);
+}
+
+void OVWorkflowManager::botMessageStored(const std::string& chatConversationId, bool asks,
+                                         std::size_t bytes) {
     auto it = m_messagesWithoutQuestion.find(chatConversationId);
-    if (it != m_messagesWithoutQuestion.end()) {
-        it->second = asks ? 0 : it->second + 1;
+    if (it == m_messagesWithoutQuestion.end()) {
+        return;
+    }
+    if (asks) {
+        it->second = WithoutQuestion{};
+    } else {
+        ++it->second.messages;
+        it->second.bytes += bytes;
     }
 }
 
@@ -737,6 +777,9 @@ void OVWorkflowManager::startNextBotIfAny(const OVWMNode& node, const std::strin
         stopBot(chatConversationId);
         return;
     }
+    if (!mayHandOverWithoutQuestion(*conversation, node)) {
+        return;
+    }
     const std::string nextBotUuid = *node.nextBotUuid;
     const std::uint64_t generation = conversationGeneration(chatConversationId);
     OVManager::shared()->checkBotExistence(
@@ -776,7 +819,7 @@ void OVWorkflowManager::startNextBotIfAny(const OVWMNode& node, const std::strin
                 return;
             }
             engine->endBotStart(chatConversationId);
-            writeSucceeded(store->write([&] {
+            const bool handedOver = writeSucceeded(store->write([&] {
                 conversation->setBotUuid(nextBotUuid);
                 conversation->setBotId("");
                 conversation->setBotRunning(true);
@@ -784,6 +827,12 @@ void OVWorkflowManager::startNextBotIfAny(const OVWMNode& node, const std::strin
                 conversation->setUpdatedAt(pf::Date::now());
                 store->add(conversation, true);
             }),
-                           "next bot", chatConversationId);
+                                                   "next bot", chatConversationId);
+            if (handedOver) {
+                if (auto counts = engine->m_messagesWithoutQuestion.find(chatConversationId);
+                    counts != engine->m_messagesWithoutQuestion.end()) {
+                    ++counts->second.handOvers;
+                }
+            }
         });
 }

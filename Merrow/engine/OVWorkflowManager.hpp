@@ -153,19 +153,29 @@ public:
         m_botStartGeneration.erase(chatConversationId);
     }
 
-    // A bot that goes round nodes that ask nothing would write messages for ever: a
-    // conversation that has written this many bot messages in a row without a question (a
-    // message with an input) is stopped before its next one.
+    // A bot that goes round nodes that ask nothing would write messages for ever, and bots that
+    // hand a conversation over to each other without a message would hand it over for ever: a
+    // conversation that has written this many bot messages and hand-overs in a row without a
+    // question (a message with an input) is stopped before the next one, and so is one whose
+    // bot messages written in a row without a question would pass kMostBytesWithoutQuestion
+    // bytes of content with the next one.
     static constexpr std::size_t kMostMessagesWithoutQuestion = 10000;
-    // Whether the conversation may write one more bot message that asks nothing, at `node` of
-    // its bot. When it has written kMostMessagesWithoutQuestion of them in a row it may not: it
-    // is stopped (its bot no longer running, its messages kept) and one error names it, its bot
-    // and the node. The count is the conversation's stored messages since its last question or
-    // answer: it is read from the store at the first message after each start, a clear or a
-    // run, and kept up as messages are stored (botMessageStored()).
-    bool mayWriteMessageWithoutQuestion(const OVChatConversation& conversation, const OVWMNode& node);
-    // A bot message of the conversation was stored; `asks` when it holds an input.
-    void botMessageStored(const std::string& chatConversationId, bool asks);
+    static constexpr std::size_t kMostBytesWithoutQuestion = std::size_t{16} << 20;
+    // Whether the conversation may write one more bot message that asks nothing, of `bytes`
+    // bytes of content, at `node` of its bot. When it may not, it is stopped (its bot no longer
+    // running, its messages kept) and one error names it, its bot and the node. The counts are
+    // the conversation's stored messages since its last question or answer, and the hand-overs
+    // since the start: they are read from the store at the first message or hand-over after
+    // each start, a clear or a run, and kept up as messages are stored (botMessageStored()) and
+    // hand-overs written.
+    bool mayWriteMessageWithoutQuestion(const OVChatConversation& conversation, const OVWMNode& node,
+                                        std::size_t bytes = 0);
+    // Whether the conversation may be handed over once more from `node` without a question;
+    // when it may not, it is stopped as above.
+    bool mayHandOverWithoutQuestion(const OVChatConversation& conversation, const OVWMNode& node);
+    // A bot message of the conversation was stored, with `bytes` bytes of content; `asks` when
+    // it holds an input.
+    void botMessageStored(const std::string& chatConversationId, bool asks, std::size_t bytes = 0);
 
     // ---- state, for tests and diagnostics ----
     bool isObserving() const { return m_notificationToken.isValid(); }
@@ -242,7 +252,18 @@ private:
     std::set<std::string> m_missingNextBotsReported;
     // The conversations whose own bot was reported missing since the start.
     std::set<std::string> m_missingBotsReported;
-    // Bot messages written in a row without a question, by conversation, for the conversations
-    // read since the start (or since their flow began anew).
-    std::map<std::string, std::size_t> m_messagesWithoutQuestion;
+    // Bot messages (their number and bytes of content) and hand-overs written in a row without
+    // a question, by conversation, for the conversations read since the start (or since their
+    // flow began anew).
+    struct WithoutQuestion {
+        std::size_t messages = 0;
+        std::size_t bytes = 0;
+        std::size_t handOvers = 0;
+    };
+    std::map<std::string, WithoutQuestion> m_messagesWithoutQuestion;
+    WithoutQuestion& withoutQuestion(const OVChatConversation& conversation);
+    // Whether one more step of `bytes` bytes (a message) or a hand-over stays within the
+    // bounds; stops the conversation with one error otherwise.
+    bool mayGoOnWithoutQuestion(const OVChatConversation& conversation, const OVWMNode& node,
+                                std::size_t bytes, bool handOver);
 };

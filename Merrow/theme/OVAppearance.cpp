@@ -60,8 +60,9 @@ std::array<std::pair<const char*, const std::shared_ptr<OVBubbleAppearanceOption
              {"outgoingBubbleAppearanceFollowed", options.outgoingBubbleAppearanceFollowed}}};
 }
 
-// The name of the first of the theme's durations, spring numbers and bubble cell measures
-// that is NaN or infinite; none when all are finite. The bubble styles must all be there.
+// The name of the first of the theme's durations, spring numbers, bubble cell measures and typing
+// animation measures that is NaN or infinite; none when all are finite. The bubble styles must
+// all be there.
 std::optional<std::string> firstNumberNotFinite(const OVAppearance& theme) {
     std::vector<std::pair<std::string, double>> numbers{
         {"animationDuration", theme.animationDuration},
@@ -85,6 +86,10 @@ std::optional<std::string> firstNumberNotFinite(const OVAppearance& theme) {
         insets("textContentBorderInset", layout.textContentBorderInset);
         numbers.emplace_back(prefix + "minRemainingSpace", layout.minRemainingSpace);
         insets("cellLayoutBorderInset", layout.cellLayoutBorderInset);
+    }
+    if (const auto& typing = theme.bubbleAppearance->typingAnimation; typing && typing->size) {
+        numbers.emplace_back("typingAnimation->size.width", typing->size->width);
+        numbers.emplace_back("typingAnimation->size.height", typing->size->height);
     }
     for (const auto& [name, number] : numbers) {
         if (!std::isfinite(number)) {
@@ -162,9 +167,9 @@ std::optional<pf::Error> OVAppearance::incompleteThemeError() const {
             }
         }
         const auto& typing = options.typingAnimation;
-        if (missing.empty() &&
-            (!typing || !typing->size || !(typing->size->height > 0) || !std::isfinite(typing->size->width) ||
-             !std::isfinite(typing->size->height))) {
+        // A size that is not a finite number is named below, with the theme's other numbers.
+        if (missing.empty() && (!typing || !typing->size ||
+                                (std::isfinite(typing->size->height) && !(typing->size->height > 0)))) {
             missing = "a typing animation with a size (bubbleAppearance->typingAnimation)";
         }
     }

@@ -208,6 +208,12 @@ TEST_F(EngineTest, controllerRefusesAThemeWithANumberThatIsNotFinite) {
              theme.bubbleAppearance->outgoingBubbleAppearanceFollowed->cellLayoutOption->minRemainingSpace =
                  nan;
          }},
+        {"typingAnimation->size.height",
+         [](OVAppearance& theme) { theme.bubbleAppearance->typingAnimation->size->height = nan; }},
+        {"typingAnimation->size.height",
+         [](OVAppearance& theme) { theme.bubbleAppearance->typingAnimation->size->height = infinity; }},
+        {"typingAnimation->size.width",
+         [](OVAppearance& theme) { theme.bubbleAppearance->typingAnimation->size->width = -infinity; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,341 @@
+// What a bot file makes the engine write is bounded in bytes as well as in messages: a loop of
+// large texts, a text whose placeholders multiply a large value, and bots that hand a
+// conversation over to each other without a message.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Merrow/botmodel/Placeholders.hpp"
+#include "Merrow/engine/OVMessageManager.hpp"
+#include "Merrow/engine/tests/ProcessFixture.hpp"
+#include "platform/runtime/FileManager.hpp"
+#include "platform/runtime/Json.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
+
+using namespace engine_test;
+
+namespace {
+
+// A bot of two nodes that lead to each other, each writing `text` and asking nothing.
+std::string loopOfTextBot(const std::string& uuid, const std::string& text) {
+    return R"({"id": ")" + uuid + R"(-1", "uuid": ")" + uuid +
+           R"(", "name": "Loop", "build": 1, "majorVersion": 1, "apiVersion": 3, "defaultLanguageCode": "en",
+ "nodes": [
+  {"id": "c1", "sequence": 1, "messageId": "m1", "defaultNextNodeId": "c2"},
+  {"id": "c2", "sequence": 2, "messageId": "m1", "defaultNextNodeId": "c1"}
+ ],
+ "messages": [{"id": "m1", "textId": "ab1", "type": "text"}],
+ "abTestingStrings": [{"id": "ab1", "localizedStringIds": ["ls1"]}],
+ "rules": [], "inputs": [],
+ "localizedStrings": [{"id": "ls1", "stringTranslationIds": ["t1"]}],
+ "stringTranslations": [{"id": "t1", "languageCode": "en", "text": ")" +
+           text + R"("}]
+})";
+}
+
+// "pick": a question whose one option is valued `value`, then a text that names the answer
+// `times` times after an "A", and a hand-over to `nextBot` when one is given.
+std::string pickingBot(const std::string& value, int times, const std::string& nextBot = "") {
+    std::string text = "A";
+    for (int i = 0; i < times; ++i) {
+        text += "<k.value>";
+    }
+    return R"({"id": "pick-1", "uuid": "pick", "name": "Pick", "build": 1, "majorVersion": 1, "apiVersion": 3,
+ "defaultLanguageCode": "en",
+ "nodes": [
+  {"id": "p1", "sequence": 1, "messageId": "m1", "inputId": "i1", "defaultNextNodeId": "p2"},
+  {"id": "p2", "sequence": 2, "messageId": "m2")" +
+           (nextBot.empty() ? std::string() : R"(, "nextBotUuid": ")" + nextBot + "\"") + R"(}
+ ],
+ "messages": [{"id": "m1", "textId": "ab1", "type": "text"}, {"id": "m2", "textId": "ab2", "type": "text"}],
+ "abTestingStrings": [{"id": "ab1", "localizedStringIds": ["ls1"]}, {"id": "ab2", "localizedStringIds": ["ls2"]}],
+ "rules": [],
+ "inputs": [{"id": "i1", "type": "buttons", "contextKey": "k",
+             "options": [{"associatedValue": "{\"value\": \")" +
+           value + R"(\"}"}]}],
+ "localizedStrings": [{"id": "ls1", "stringTranslationIds": ["t1"]}, {"id": "ls2", "stringTranslationIds": ["t2"]}],
+ "stringTranslations": [{"id": "t1", "languageCode": "en", "text": "Pick one."},
+                        {"id": "t2", "languageCode": "en", "text": ")" +
+           text + R"("}]
+})";
+}
+
+// A bot whose only node hands the conversation over to `next` with no message.
+std::string handingOverBot(const std::string& uuid, const std::string& next) {
+    return R"({"id": ")" + uuid + R"(-1", "uuid": ")" + uuid +
+           R"(", "name": "Relay", "build": 1, "majorVersion": 1, "apiVersion": 3, "defaultLanguageCode": "en",
+ "nodes": [{"id": ")" +
+           uuid + R"(-node", "sequence": 1, "nextBotUuid": ")" + next + R"("}],
+ "messages": [], "abTestingStrings": [], "rules": [], "inputs": [], "localizedStrings": [], "stringTranslations": []
+})";
+}
+
+std::vector<std::string> warningsLogged(const pf::test::LogCapture& logs) {
+    std::vector<std::string> found;
+    for (const pf::LogEntry& entry : logs.entries()) {
+        if (entry.level >= pf::LogLevel::Warning) {
+            found.push_back(entry.message);
+        }
+    }
+    return found;
+}
+
+// The "value" text of a bot message's content.
+std::string shownText(const OVChatMessage& message) {
+    auto parsed = pf::parseJson(message.content());
+    EXPECT_TRUE(parsed.ok());
+    const pf::Value* value = parsed.ok() ? parsed->find("value") : nullptr;
+    return value && value->asString() ? *value->asString() : std::string();
+}
+
+class BoundedOutputTest : public ProcessTest {
+protected:
+    BoundedOutputTest() {
+        bundleDirectory = sandbox->home() / "HostApp";
+        std::filesystem::create_directories(bundleDirectory);
+        useMainBundle();
+        EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    }
+
+    void addBot(const std::string& uuid, const std::string& document) {
+        EXPECT_TRUE(pf::FileManager::writeAtomic(bundleDirectory / (uuid + ".json"), document).ok());
+        EXPECT_TRUE(manager()->registerBot(uuid, OVBotFetchingStrategy::offline(uuid + ".json")).ok());
+    }
+
+    // The bytes of the store's files (the database and its journals).
+    std::uintmax_t storeBytes() {
+        std::uintmax_t bytes = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(sandbox->documents())) {
+            if (entry.path().filename().string().starts_with(ov::kWorkflowManagerFileName) &&
+                entry.is_regular_file()) {
+                bytes += entry.file_size();
+            }
+        }
+        return bytes;
+    }
+
+    // Plays until the conversation's bot stops, for at most 200,000 main-loop items: a flow
+    // that never stops fails the test, even one that never lets the clock advance.
+    bool playUntilStopped(const std::string& id) {
+        std::size_t items = 0;
+        return playUntil([&] { return !conversation(id)->botRunning() || ++items > 200'000; }, 1e6) &&
+               !conversation(id)->botRunning();
+    }
+};
+
+}  // namespace
+
+// Large texts going round stop the conversation on the bytes they wrote in a row, long before
+// the most messages: the store holds about the bound, not the 655 MB of ten thousand of them.
+TEST_F(BoundedOutputTest, aLoopOfLargeTextsStopsOnTheBytesItWroteWithTheLoopsError) {
+    const std::string text(64 * 1024, 'o');
+    addBot("bigloop", loopOfTextBot("bigloop", text));
+    const std::string id = create("bigloop", "big");
+    pf::test::LogCapture logs;
+    ASSERT_TRUE(playUntilStopped(id));
+
+    const auto messages = conversation(id)->allMessages();
+    std::size_t bytes = 0;
+    for (const auto& message : messages) {
+        EXPECT_EQ(shownText(*message), text);
+        bytes += message->content().size();
+    }
+    const std::size_t each = messages.front()->content().size();
+    // As many as fit in the bound, and not one more.
+    EXPECT_EQ(messages.size(), OVWorkflowManager::kMostBytesWithoutQuestion / each);
+    EXPECT_LE(bytes, OVWorkflowManager::kMostBytesWithoutQuestion);
+    EXPECT_LT(storeBytes(), 32u << 20);
+    EXPECT_EQ(
+        warningsLogged(logs),
+        std::vector<std::string>{
+            "The conversation \"big\" is stopped: its bot \"bigloop\" wrote " +
+            std::to_string(messages.size()) + " messages in a row without asking anything, " +
+            std::to_string(bytes) + " bytes of text in all, and the next message of " + std::to_string(each) +
+            " bytes would pass the 16777216 bytes a conversation writes without a question, going round at "
+            "the node \"c" +
+            std::string(messages.size() % 2 == 0 ? "1" : "2") +
+            "\". Its messages are kept; a bot that asks something on the way plays it again "
+            "(OVManager::restartChatConversation())."});
+    clock.advance(600);
+    EXPECT_EQ(conversation(id)->messages().count(), messages.size());
+}
+
+// The bytes count across processes, as the messages do: a new process reads them back from the
+// store and stops the loop at the same place.
+TEST_F(BoundedOutputTest, theBytesALoopWroteCountInTheNextProcess) {
+    const std::string text(64 * 1024, 'o');
+    addBot("bigloop", loopOfTextBot("bigloop", text));
+    const std::string id = create("bigloop", "big");
+    ASSERT_TRUE(playUntil([&] { return conversation(id)->messages().count() >= 100; }, 1e6));
+    endProcess();
+
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    EXPECT_TRUE(manager()->registerBot("bigloop", OVBotFetchingStrategy::offline("bigloop.json")).ok());
+    ASSERT_TRUE(playUntilStopped(id));
+    const auto messages = conversation(id)->allMessages();
+    EXPECT_EQ(messages.size(),
+              OVWorkflowManager::kMostBytesWithoutQuestion / messages.front()->content().size());
+}
+
+// One tap on an option with a 1 MiB value, named a hundred times by the next text: the text is
+// cut to the bound on a character boundary, with one warning, and the store grows by a few
+// megabytes (the option, the context and the cut text), not by the hundred copies.
+TEST_F(BoundedOutputTest, aTextWhosePlaceholdersMultiplyALargeValueIsCutWithOneWarning) {
+    std::string value;
+    for (std::size_t i = 0; i < ov::kLongestFilledText / 2; ++i) {
+        value += "\xC3\xA9";  // "é", two bytes
+    }
+    {
+        pf::test::LogCapture registration;
+        addBot("pick", pickingBot(value, 100));
+        EXPECT_EQ(
+            warningsLogged(registration),
+            std::vector<std::string>{
+                "pick.json: message \"m2\" has the text \"A<k.value><k.value><k.value><k.value><k…\", which "
+                "the answers its placeholders name can fill to 104857601 bytes: a bot message holds at most "
+                "1048576, and the rest is cut."});
+    }
+    const std::string id = create("pick", "picked");
+    ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }));
+    const auto before = storeBytes();
+
+    pf::test::LogCapture logs;
+    answer(id, sampleAnswer(*pendingQuestion(id)));
+    ASSERT_TRUE(playUntilStopped(id));
+
+    const auto last = conversation(id)->messages().last();
+    ASSERT_EQ(last->nodeId(), std::optional<std::string>("p2"));
+    const std::string text = shownText(*last);
+    // "A" and the value's first characters: the byte at the bound is the middle of an "é".
+    EXPECT_EQ(text.size(), ov::kLongestFilledText - 1);
+    EXPECT_TRUE(pf::isValidUtf8(text));
+    EXPECT_EQ(text, "A" + value.substr(0, ov::kLongestFilledText - 2));
+    EXPECT_EQ(warningsLogged(logs),
+              std::vector<std::string>{
+                  "The text of the message \"m2\" of the bot \"pick\" is 104857601 bytes long once "
+                  "its placeholders are filled; it is cut to its first 1048575 bytes, as a bot "
+                  "message holds at most 1048576."});
+    EXPECT_LT(storeBytes() - before, 8u << 20);
+}
+
+// A filled text is cut within its bound on a character boundary, whatever piece the bound falls
+// in; a placeholder of a key the context lacks stays as written and counts as such.
+TEST(FilledTextBound, cutsOnACharacterBoundaryAndCountsTheUncutSize) {
+    const pf::Object context{{"k", pf::Value(pf::Object{{"value", pf::Value("\xC3\xA9\xC3\xA9")}})}};
+    struct Case {
+        const char* text;
+        std::size_t limit;
+        std::string expected;
+        std::size_t fullSize;
+    };
+    const std::vector<Case> cases{
+        {"ab<k.value>", 100, "ab\xC3\xA9\xC3\xA9", 6},
+        {"ab<k.value>", 6, "ab\xC3\xA9\xC3\xA9", 6},
+        {"ab<k.value>", 5, "ab\xC3\xA9", 6},
+        {"ab<k.value>", 3, "ab", 6},
+        {"<k.value><k.value>xyz", 7, "\xC3\xA9\xC3\xA9\xC3\xA9", 11},
+        {"<k.value><k.value>xyz", 9, "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9x", 11},
+        {"ab<z>cd", 4, "ab<z", 7},
+        {"\xC3\xA9<k>", 1, "", 6},
+        {"", 0, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " within " + std::to_string(c.limit));
+        const auto filled = OVMessageManager::fillPlaceholdersWithin(c.text, context, c.limit);
+        EXPECT_EQ(filled.text, c.expected);
+        EXPECT_EQ(filled.fullSize, c.fullSize);
+        EXPECT_EQ(filled.cut(), c.expected.size() < c.fullSize);
+        EXPECT_TRUE(pf::isValidUtf8(filled.text));
+    }
+}
+
+// Two bots whose only node hands the conversation over to the other spin without a message: the
+// hand-overs count toward the stop as messages do, and the loop ends with its error while the
+// clock is driven.
+TEST_F(BoundedOutputTest, botsHandingAConversationOverToEachOtherStopWithTheLoopsError) {
+    addBot("ping", handingOverBot("ping", "pong"));
+    addBot("pong", handingOverBot("pong", "ping"));
+    const std::string id = create("ping", "spin");
+    pf::test::LogCapture logs;
+    ASSERT_TRUE(playUntilStopped(id));
+    EXPECT_EQ(conversation(id)->messages().count(), 0u);
+    EXPECT_EQ(
+        warningsLogged(logs),
+        std::vector<std::string>{
+            "The conversation \"spin\" is stopped: its bot \"ping\" handed the conversation over 10000 "
+            "times in a row without asking anything, going round at the node \"ping-node\". Its messages "
+            "are kept; a bot that asks something on the way plays it again "
+            "(OVManager::restartChatConversation())."});
+    clock.advance(600);
+    EXPECT_FALSE(conversation(id)->botRunning());
+    EXPECT_EQ(conversation(id)->botUuid(), "ping");
+}
+
+// The messages since the last question count with the hand-overs, and a question starts the
+// count anew.
+TEST_F(BoundedOutputTest, messagesSinceTheQuestionCountWithTheHandOvers) {
+    addBot("ping", handingOverBot("ping", "pong"));
+    addBot("pong", handingOverBot("pong", "ping"));
+    addBot("pick", pickingBot("blue", 1, "ping"));
+    const std::string id = create("pick", "asked");
+    ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }));
+    pf::test::LogCapture logs;
+    answer(id, sampleAnswer(*pendingQuestion(id)));
+    ASSERT_TRUE(playUntilStopped(id));
+    EXPECT_EQ(shownText(*conversation(id)->messages().last()), "Ablue");
+    EXPECT_EQ(warningsLogged(logs),
+              std::vector<std::string>{
+                  "The conversation \"asked\" is stopped: its bot \"ping\" wrote 1 message and handed the "
+                  "conversation over 9999 times in a row without asking anything, going round at the node "
+                  "\"ping-node\". Its messages are kept; a bot that asks something on the way plays it again "
+                  "(OVManager::restartChatConversation())."});
+}
+
+// Registration warns of a text that is, or that the values of the bot's own options can fill,
+// beyond the bound; placeholders of keys no input of the bot answers count as written.
+TEST(BotTextBound, registrationWarnsOfATextThatCanFillBeyondTheBound) {
+    const std::string half(ov::kLongestFilledText / 2, 'h');
+    auto renamed = [](std::string document, const std::string& from, const std::string& to) {
+        for (std::size_t at = document.find(from); at != std::string::npos;
+             at = document.find(from, at + to.size())) {
+            document.replace(at, from.size(), to);
+        }
+        return document;
+    };
+    struct Case {
+        const char* name;
+        std::string document;
+        std::vector<std::string> warnings;  // what follows the text's excerpt
+    };
+    const std::vector<Case> cases{
+        {"a short value named often", pickingBot("blue", 100), {}},
+        {"half the bound named once", pickingBot(half, 1), {}},
+        {"half the bound named twice",
+         pickingBot(half, 2),
+         {", which the answers its placeholders name can fill to 1048577 bytes: a bot message holds at most "
+          "1048576, and the rest is cut"}},
+        {"the shown value",
+         renamed(pickingBot(half, 2), "<k.value>", "<k>"),
+         {", which the answers its placeholders name can fill to 1048577 bytes: a bot message holds at most "
+          "1048576, and the rest is cut"}},
+        {"a key no input answers", renamed(pickingBot(half, 100), "<k.value>", "<q.value>"), {}},
+        {"a text beyond the bound",
+         loopOfTextBot("long", std::string(ov::kLongestFilledText + 1, 'o')),
+         {", which holds 1048577 bytes: a bot message holds at most 1048576, and the rest is cut"}},
+        {"a text at the bound", loopOfTextBot("long", std::string(ov::kLongestFilledText, 'o')), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bot = OVWMBot::decode(c.document);
+        ASSERT_TRUE(bot.ok()) << bot.error().localizedDescription;
+        std::vector<std::string> found;
+        for (const std::string& value : bot.value()->unsupportedValues()) {
+            if (value.find(" has the text ") != std::string::npos) {
+                found.push_back(value.substr(value.find("\", which") + 1));
+            }
+        }
+        EXPECT_EQ(found, c.warnings);
+    }
+}
