@@ -200,9 +200,10 @@ TEST_F(HeadlessTest, aHomeThatAnotherUserCanRedirectIsRefused) {
                   (shared / "theirs").string() + ", which belongs to another user (uid 65534)" + remedy);
     EXPECT_TRUE(fs::is_empty(mine));
 
-    // A link of the user's own in the shared folder leads to the user's folder, which is used.
+    // A link of the user's own in the shared folder leads to the user's folder, which is used;
+    // ".." after a link is the parent of the folder it leads to, as the system takes it.
     fs::create_directory_symlink(mine, shared / "own");
-    auto claimed = claimHome(shared / "own" / "." / ".." / "own" / "merrow-demo");
+    auto claimed = claimHome(shared / "own" / "." / ".." / "mine" / "merrow-demo");
     ASSERT_TRUE(claimed.ok()) << claimed.error().localizedDescription;
     EXPECT_EQ(*claimed, mine / "merrow-demo");
     EXPECT_EQ(ownerOf(mine / "merrow-demo").mode, 0700u);
@@ -371,6 +372,21 @@ TEST_F(DefaultHomeTest, anUnusableTemporaryFolderIsSaid) {
         EXPECT_EQ(runHeadless(options, said), 2);
         EXPECT_EQ(said.str(), "demo_host: " + found.error().localizedDescription + "\n");
     }
+}
+
+// An empty TMPDIR counts as unset, as the C library takes it: a headless run without --home
+// makes its fresh home in /tmp.
+TEST_F(DefaultHomeTest, anEmptyTemporaryFolderVariableCountsAsUnset) {
+    pf::test::EnvironmentVariable tmpdir("TMPDIR", "");
+    pf::test::EnvironmentVariable tmp("TMP", std::nullopt);
+    pf::test::EnvironmentVariable temp("TEMP", std::nullopt);
+    pf::test::EnvironmentVariable tempdir("TEMPDIR", std::nullopt);
+    Options options;
+    options.headless = true;
+    options.out = (dir / "out").string();
+    std::ostringstream said;
+    EXPECT_EQ(runHeadless(options, said), 0) << said.str();
+    EXPECT_TRUE(fs::exists(dir / "out" / "launcher.png"));
 }
 
 }  // namespace
