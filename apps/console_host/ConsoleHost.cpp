@@ -68,17 +68,57 @@ long long daysFromCivil(long long y, unsigned m, unsigned d) {
     return era * 146097 + static_cast<long long>(doe) - 719468;
 }
 
-// "YYYY-MM-DD" as midnight UTC.
-std::optional<pf::Date> parseDate(const std::string& text) {
-    int y = 0;
-    unsigned m = 0;
-    unsigned d = 0;
+bool isLeapYear(long long y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+unsigned daysInMonth(long long y, unsigned m) {
+    static constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeapYear(y) ? 29 : kDays[m - 1];
+}
+
+// A date typed as "YYYY-MM-DD".
+struct TypedDate {
+    int year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    // A day the calendar has (not 1990-02-30).
+    bool exists() const { return day <= daysInMonth(year, month); }
+    // Midnight UTC of that day.
+    pf::Date date() const { return pf::Date(static_cast<double>(daysFromCivil(year, month, day)) * 86400.0); }
+};
+
+// "YYYY-MM-DD", with a month of 1 to 12 and a day of 1 to 31.
+std::optional<TypedDate> parseDate(const std::string& text) {
+    TypedDate typed;
     char tail = 0;
-    if (std::sscanf(text.c_str(), "%d-%u-%u%c", &y, &m, &d, &tail) != 3 || m < 1 || m > 12 || d < 1 ||
-        d > 31) {
+    if (std::sscanf(text.c_str(), "%d-%u-%u%c", &typed.year, &typed.month, &typed.day, &tail) != 3 ||
+        typed.month < 1 || typed.month > 12 || typed.day < 1 || typed.day > 31) {
         return std::nullopt;
     }
-    return pf::Date(static_cast<double>(daysFromCivil(y, m, d)) * 86400.0);
+    return typed;
+}
+
+// How reading an answer line went.
+enum class LineRead { line, end, tooLong };
+
+// The next line of `in`, without its end, into `line`: at most `most` bytes are kept, and a
+// longer line is not read further.
+LineRead readLine(std::istream& in, std::string& line, std::size_t most) {
+    line.clear();
+    bool read = false;
+    char c = 0;
+    while (in.get(c)) {
+        read = true;
+        if (c == '\n') {
+            return LineRead::line;
+        }
+        if (line.size() == most) {
+            return LineRead::tooLong;
+        }
+        line.push_back(c);
+    }
+    return read ? LineRead::line : LineRead::end;
 }
 
 std::optional<double> parseNumber(const std::string& text) {
@@ -568,10 +608,18 @@ void ConsoleHost::ask(const OVChatMessage& question) {
         m_out.flush();
     }
     std::string answer;
-    if (!std::getline(m_in, answer)) {
-        line("(no more answers)");
-        finish(2);
-        return;
+    switch (readLine(m_in, answer, kMaxAnswerBytes)) {
+        case LineRead::line:
+            break;
+        case LineRead::end:
+            line("(no more answers)");
+            finish(2);
+            return;
+        case LineRead::tooLong:
+            line("An answer is longer than " + std::to_string(kMaxAnswerBytes) +
+                 " bytes: answers are one a line; the run ends.");
+            finish(2);
+            return;
     }
     // Bytes that are not UTF-8 (a terminal in Latin-1) show as U+FFFD, as a text field would
     // show them, and are stored as shown.
@@ -616,14 +664,18 @@ bool ConsoleHost::writeAnswer(const OVChatMessage& question, const std::string& 
             content = OVMessageContent::MultipleObject{items};
         }
     } else if (question.inputDate()) {
-        auto date = parseDate(answer);
-        if (!date) {
+        auto typed = parseDate(answer);
+        if (!typed) {
             return reject("Type a date as YYYY-MM-DD.");
         }
-        if (!date->toMillis()) {
+        if (!typed->exists()) {
+            return reject("There is no such day.");
+        }
+        const pf::Date date = typed->date();
+        if (!date.toMillis()) {
             return reject("The date is outside the range that can be stored.");
         }
-        content = OVMessageContent::Date{*date, answer};
+        content = OVMessageContent::Date{date, answer};
     } else if (auto number = question.inputNumber()) {
         auto value = parseNumber(answer);
         if (!value) {

@@ -18,6 +18,7 @@
 // said at the start too. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -31,6 +32,9 @@
 class OVChatMessage;
 
 namespace console_host {
+
+// The longest answer line, in bytes: a longer one ends the run with a line that says so.
+inline constexpr std::size_t kMaxAnswerBytes = 1024 * 1024;
 
 struct Options {
     bool help = false;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Merrow/storemodel/WorkflowManager.hpp"
@@ -39,20 +40,21 @@ std::string readOnly(const std::string& named, const std::string& noun, const st
            option + ".";
 }
 
-// The folder the standard library takes for the temporary one: the first of these variables
-// that is set, else /tmp.
-std::string temporaryFolderName() {
+// The temporary folder and how it is named: the first of the variables the standard library
+// reads that is set and not empty (an empty one counts as unset, as the C library takes it),
+// else /tmp.
+std::pair<std::filesystem::path, std::string> temporaryFolderChoice() {
     for (const char* variable : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
-        if (const char* value = std::getenv(variable)) {
-            return std::string(value) + " (" + variable + ")";
+        if (const char* value = std::getenv(variable); value && *value) {
+            return {value, std::string(value) + " (" + variable + ")"};
         }
     }
-    return "/tmp";
+    return {"/tmp", "/tmp"};
 }
 
 pf::Error temporaryFolderProblem(const std::string& why, const std::string& option) {
     return pf::Error{"console_host", 1,
-                     "The temporary folder " + temporaryFolderName() + " cannot be used: " + why +
+                     "The temporary folder " + temporaryFolderChoice().second + " cannot be used: " + why +
                          ". Set TMPDIR to a folder that can be written, or choose a folder with " + option +
                          "."};
 }
@@ -60,10 +62,14 @@ pf::Error temporaryFolderProblem(const std::string& why, const std::string& opti
 }  // namespace
 
 pf::Result<std::filesystem::path> temporaryFolder(const std::string& option) {
+    const std::filesystem::path folder = temporaryFolderChoice().first;
     std::error_code error;
-    auto folder = std::filesystem::temp_directory_path(error);
+    const auto status = std::filesystem::status(folder, error);
     if (error) {
         return temporaryFolderProblem(error.message(), option);
+    }
+    if (!std::filesystem::is_directory(status)) {
+        return temporaryFolderProblem(std::strerror(ENOTDIR), option);
     }
     return folder;
 }

@@ -34,9 +34,9 @@ std::string folderProblem(const std::filesystem::path& folder, const std::string
                           const std::string& option, const std::filesystem::path& made,
                           const std::error_code& error);
 
-// The system's temporary folder ($TMPDIR, else /tmp). When it is missing or not a folder, the
-// error is one line that names it, says why it cannot be used and what to do: set TMPDIR, or
-// choose a folder with `option`.
+// The system's temporary folder ($TMPDIR, else /tmp; an empty TMPDIR counts as unset). When it is missing or
+// not a folder, the error is one line that names it, says why it cannot be used and what to do: set TMPDIR,
+// or choose a folder with `option`.
 pf::Result<std::filesystem::path> temporaryFolder(const std::string& option);
 // A new folder `prefix`-XXXXXX in the temporary folder, private to the user (mode 0700); the
 // error is one line as temporaryFolder() gives, also when no folder can be made in it.

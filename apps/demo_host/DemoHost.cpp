@@ -142,19 +142,22 @@ pf::Result<void> DemoHost::start(const Settings& settings) {
         pf::Logger::shared().setLevel(settings.logs ? pf::LogLevel::Verbose : pf::LogLevel::Warning);
     }
 
-    // A home of another user's, or one that others can write in, is refused before anything
-    // is made in it.
-    if (auto claimed = claimHome(settings.home); !claimed) {
+    // A home of another user's, or one that others can write in or reach through a link or a
+    // folder of theirs, is refused before anything is made in it. The home is resolved once:
+    // a link swapped later does not move it.
+    auto claimed = claimHome(settings.home);
+    if (!claimed) {
         return claimed.error();
     }
+    const std::filesystem::path home = *claimed;
     std::error_code error;
-    std::filesystem::create_directories(settings.home / "Documents", error);
-    std::filesystem::create_directories(settings.home / "Library", error);
+    std::filesystem::create_directories(home / "Documents", error);
+    std::filesystem::create_directories(home / "Library", error);
     if (error) {
         return pf::Error{"demo_host", 1,
                          "The home " + settings.home.string() + " cannot be made: " + error.message()};
     }
-    pf::Sandbox::setCurrent(std::make_shared<pf::Sandbox>(settings.home));
+    pf::Sandbox::setCurrent(std::make_shared<pf::Sandbox>(home));
     // The store first: a home that another program uses, or that cannot be written, ends the
     // start with a message that says so.
     ov::workflowManagerConfiguration();

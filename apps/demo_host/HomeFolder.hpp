@@ -3,7 +3,8 @@
 // A home holds the store and the bots the host plays, so it must be the user's own: a home
 // owned by another user, or one that other users can write in, is refused at the start (they
 // could plant a bot or a store there), as a login shell's keys are refused in such a folder.
-// Inside a home the user owns, links are the user's own and are followed. Main thread.
+// The home is resolved once, at the start, and only the folder found then is used. Inside a home
+// the user owns, links are the user's own and are followed. Main thread.
 #pragma once
 
 #include <filesystem>
@@ -20,9 +21,13 @@ namespace demo_host {
 // and what to do.
 pf::Result<std::filesystem::path> defaultHome();
 
-// Makes `home` when it is missing (its last folder private to the user) and refuses it, with a
-// line that says so and what to do, when another user owns it or others can write in it.
-// A home that is not there and cannot be made is left for the caller to report.
-pf::Result<void> claimHome(const std::filesystem::path& home);
+// The folder `home` names, resolved once, for every later use: a home reached through a link
+// that another user owns, or through a folder that another user owns or that others can write in
+// without the sticky bit, is refused (they could point it at a folder of theirs once the host has
+// started); so is a home that another user owns or that others can write in. Missing folders on
+// the way are made, the home's own private to the user. The result has no link in its path, so
+// nothing another user does later changes what it names. The error is one line that says why
+// and what to do.
+pf::Result<std::filesystem::path> claimHome(const std::filesystem::path& home);
 
 }  // namespace demo_host

@@ -38,14 +38,19 @@ namespace {
 
 constexpr const char* kConversationId = "example";
 
-// A new folder PREFIX-XXXXXX in the temporary folder ($TMPDIR, else /tmp). When there is none
-// (TMPDIR names a missing folder or a file) or nothing can be made in it, one line says so and
-// what to set, and there is no folder.
+// A new folder PREFIX-XXXXXX in the temporary folder ($TMPDIR, else /tmp; an empty TMPDIR counts
+// as unset, as the C library takes it). When there is none (TMPDIR names a missing folder or a
+// file) or nothing can be made in it, one line says so and what to set, and there is no folder.
 std::optional<std::filesystem::path> makeTemporaryFolder(const std::string& prefix) {
     const char* named = std::getenv("TMPDIR");
-    const std::string shown = named ? std::string(named) + " (TMPDIR)" : std::string("/tmp");
+    const bool given = named && *named;
+    const std::filesystem::path temporary = given ? named : "/tmp";
+    const std::string shown = given ? std::string(named) + " (TMPDIR)" : std::string("/tmp");
     std::error_code error;
-    const auto temporary = std::filesystem::temp_directory_path(error);
+    const auto status = std::filesystem::status(temporary, error);
+    if (!error && !std::filesystem::is_directory(status)) {
+        error = std::make_error_code(std::errc::not_a_directory);
+    }
     std::string pattern = error ? std::string() : (temporary / (prefix + "-XXXXXX")).string();
     if (!error && !mkdtemp(pattern.data())) {
         error = std::error_code(errno, std::generic_category());

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "Merrow/engine/OVManager.hpp"
@@ -14,6 +15,7 @@
 #include "Merrow/storemodel/OVChatMessage.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
 #include "apps/console_host/ConsoleHost.hpp"
+#include "apps/console_host/SampleHostAnswers.hpp"
 #include "platform/store/StoreProvider.hpp"
 #include "platform/testkit/EnvironmentVariable.hpp"
 #include "platform/testkit/UnwritableFolder.hpp"
@@ -170,6 +172,68 @@ TEST_F(ConsoleHostTest, aDateOutsideTheRangeThatCanBeStoredIsAskedForAgain) {
     EXPECT_FALSE(contains(transcript, "could not be stored")) << transcript;
 }
 
+// A day the calendar does not have is asked for again, never stored as another day (1990-02-30
+// as 1990-03-02); a leap day of a leap year is stored as the day that is shown.
+TEST_F(ConsoleHostTest, aDayThatDoesNotExistIsAskedForAgain) {
+    DataFolder folder;
+    std::string transcript;
+    const std::vector<std::string> missing{"1990-02-30", "1990-04-31", "1991-02-29", "1900-02-29",
+                                           "2023-11-31"};
+    std::string answers = "Ann\n1\n2\n";
+    for (const auto& day : missing) {
+        answers += day + "\n";
+    }
+    answers += "2000-02-29\n" + kAnswers.substr(19);
+    EXPECT_EQ(play(answers, transcript, "welcome", folder.path.string()), 0) << transcript;
+    const std::string refused = "There is no such day. Please answer again.\n";
+    std::size_t count = 0;
+    for (auto at = transcript.find(refused); at != std::string::npos; at = transcript.find(refused, at + 1)) {
+        ++count;
+    }
+    EXPECT_EQ(count, missing.size()) << transcript;
+    for (const auto& day : missing) {
+        EXPECT_FALSE(contains(transcript, "you: " + day)) << transcript;
+    }
+    EXPECT_TRUE(contains(transcript, "you: 2000-02-29\n")) << transcript;
+
+    // The stored answer is the day shown: 2000-02-29 is 11016 days after 1970-01-01.
+    auto conversation = OVManager::shared()->getChatConversation("console");
+    ASSERT_NE(conversation, nullptr);
+    std::vector<std::pair<std::string, double>> dates;
+    for (const auto& message : conversation->allMessages()) {
+        if (const auto* date = message->messageContent().as<OVMessageContent::Date>();
+            date && !message->nodeId()) {
+            dates.emplace_back(date->formattedValue, date->date.timeIntervalSince1970());
+        }
+    }
+    ASSERT_FALSE(dates.empty());
+    EXPECT_EQ(dates.front(), (std::pair<std::string, double>{"2000-02-29", 11016.0 * 86400.0}));
+}
+
+// An answer line longer than the host reads (an endless input such as /dev/zero) ends the run
+// with one line once the limit is reached, instead of growing without end; a line at the limit
+// is an answer as any other.
+TEST_F(ConsoleHostTest, anAnswerLineLongerThanTheLimitEndsTheRunWithOneLine) {
+    struct Case {
+        std::size_t length;
+        bool refused;
+    };
+    for (const auto& c :
+         {Case{console_host::kMaxAnswerBytes, false}, Case{console_host::kMaxAnswerBytes + 1, true},
+          Case{console_host::kMaxAnswerBytes * 8, true}}) {
+        SCOPED_TRACE(c.length);
+        std::string transcript;
+        const int status = play(std::string(c.length, 'a') + "\n", transcript);
+        const std::string said =
+            "An answer is longer than 1048576 bytes: answers are one a line; the run ends.\n";
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(contains(transcript, said), c.refused) << transcript.substr(0, 2000);
+        EXPECT_EQ(contains(transcript, "(no more answers)"), !c.refused) << transcript.substr(0, 2000);
+        EXPECT_EQ(contains(transcript, "Nice to meet you, aaaa"), !c.refused);
+        endProcess();
+    }
+}
+
 // Without --sandbox the data lives in a new temporary folder: a TMPDIR that names a missing
 // folder or a file, or a folder that cannot be written, is said on one line, with what to set,
 // and the run ends with status 1.
@@ -198,6 +262,28 @@ TEST_F(ConsoleHostTest, anUnusableTemporaryFolderIsSaidOnOneLine) {
                                   ". Set TMPDIR to a folder that can be written, or choose a folder with "
                                   "--sandbox.\n");
     }
+}
+
+// An empty TMPDIR counts as unset, as the C library takes it: the data lives in /tmp, or in
+// the folder the next variable names.
+TEST_F(ConsoleHostTest, anEmptyTemporaryFolderVariableCountsAsUnset) {
+    DataFolder folder;
+    pf::test::EnvironmentVariable tmpdir("TMPDIR", "");
+    pf::test::EnvironmentVariable tmp("TMP", std::nullopt);
+    pf::test::EnvironmentVariable temp("TEMP", std::nullopt);
+    pf::test::EnvironmentVariable tempdir("TEMPDIR", std::nullopt);
+    auto found = console_host::temporaryFolder("--sandbox");
+    ASSERT_TRUE(found.ok()) << found.error().localizedDescription;
+    EXPECT_EQ(*found, "/tmp");
+    {
+        pf::test::EnvironmentVariable next("TMP", folder.path.string());
+        found = console_host::temporaryFolder("--sandbox");
+        ASSERT_TRUE(found.ok()) << found.error().localizedDescription;
+        EXPECT_EQ(*found, folder.path);
+    }
+    std::string transcript;
+    EXPECT_EQ(play("Ann\n", transcript), 2) << transcript;
+    EXPECT_TRUE(contains(transcript, "Nice to meet you, Ann.")) << transcript;
 }
 
 TEST_F(ConsoleHostTest, anUnregisteredBotIsReported) {

@@ -4,6 +4,7 @@
 // the temporary folder, never one that another user made first. Giving a folder to another
 // user needs root (the tests run as root); those cases are skipped otherwise.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -30,6 +31,24 @@ bool canGiveAway() {
 
 void giveAway(const fs::path& path) {
     ASSERT_EQ(::lchown(path.c_str(), kOtherUser, kOtherUser), 0) << path;
+}
+
+// A link at `link` to `target` made by the other user: a child process gives up root for that
+// user's ids before it makes the link.
+void linkAsOtherUser(const fs::path& target, const fs::path& link) {
+    const std::string to = target.string();
+    const std::string at = link.string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool made = ::setresgid(kOtherUser, kOtherUser, kOtherUser) == 0 &&
+                          ::setresuid(kOtherUser, kOtherUser, kOtherUser) == 0 &&
+                          ::symlink(to.c_str(), at.c_str()) == 0;
+        ::_exit(made ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user could not make " << at;
 }
 
 struct Owner {
@@ -104,6 +123,124 @@ TEST_F(HeadlessTest, aHomeOfTheUsersOwnIsMadePrivateAndTheLinksInItAreFollowed) 
     fs::create_directory_symlink(dir / "elsewhere" / "documents", dir / "real" / "Documents");
     ASSERT_EQ(run("wait-until idle\n", "linked-shots", "linked"), 0) << log.str();
     EXPECT_TRUE(fs::exists(dir / "elsewhere" / "documents" / ov::kWorkflowManagerFileName));
+}
+
+// Another user who can make a link, or replace a folder, on the way to a home could point it at
+// a folder of theirs once the host has started: such a home is refused, whether --home or
+// XDG_CACHE_HOME names it, and the user's folder it leads to is left as it was.
+TEST_F(HeadlessTest, aHomeThatAnotherUserCanRedirectIsRefused) {
+    if (!canGiveAway()) {
+        GTEST_SKIP() << "acting as another user needs root";
+    }
+    // The other user may pass through the test's folder, as through a home folder.
+    ::chmod(dir.c_str(), 0711);
+    const fs::path mine = dir / "mine";
+    fs::create_directory(mine);
+    ::chmod(mine.c_str(), 0700);
+    // A folder that everyone shares, as /tmp.
+    const fs::path shared = dir / "shared";
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    linkAsOtherUser(mine, shared / "theirs");
+    ASSERT_EQ(ownerOf(shared / "theirs").uid, kOtherUser);
+    // A folder that everyone can write in, without the sticky bit.
+    const fs::path open = dir / "open";
+    fs::create_directory(open);
+    ::chmod(open.c_str(), 0777);
+    fs::create_directory_symlink(mine, open / "link");
+    // A folder of the other user's.
+    const fs::path otherFolder = dir / "other";
+    fs::create_directory(otherFolder);
+    fs::create_directory_symlink(mine, otherFolder / "link");
+    giveAway(otherFolder);
+
+    struct Case {
+        fs::path home;
+        std::string why;
+    };
+    const std::string remedy =
+        ": they could put another folder in its place. Choose a home of your own with --home.";
+    const std::vector<Case> cases{
+        {shared / "theirs", "is reached through the link " + (shared / "theirs").string() +
+                                ", which belongs to another user (uid 65534)"},
+        {shared / "theirs" / "merrow-demo", "is reached through the link " + (shared / "theirs").string() +
+                                                ", which belongs to another user (uid 65534)"},
+        {open / "link", "is reached through the folder " + open.string() +
+                            ", which can be written by other users without the sticky bit (mode 0777)"},
+        {open / "new", "is reached through the folder " + open.string() +
+                           ", which can be written by other users without the sticky bit (mode 0777)"},
+        {otherFolder / "link", "is reached through the folder " + otherFolder.string() +
+                                   ", which belongs to another user (uid 65534)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home.string());
+        const std::string expected = "The home " + c.home.string() + " " + c.why + remedy;
+        // Named by --home.
+        Options options;
+        options.headless = true;
+        options.home = c.home.string();
+        std::ostringstream said;
+        EXPECT_EQ(runHeadless(options, said), 2);
+        EXPECT_NE(said.str().find("demo_host: " + expected + "\n"), std::string::npos) << said.str();
+        // Through the home API.
+        auto claimed = claimHome(c.home);
+        ASSERT_FALSE(claimed.ok());
+        EXPECT_EQ(claimed.error().localizedDescription, expected);
+        EXPECT_TRUE(fs::is_empty(mine));
+        EXPECT_FALSE(fs::exists(open / "new"));
+    }
+    // Named by XDG_CACHE_HOME, for the window's default home.
+    auto cached = [&] {
+        pf::test::EnvironmentVariable cache("XDG_CACHE_HOME", (shared / "theirs").string());
+        return claimHome(*defaultHome());
+    }();
+    ASSERT_FALSE(cached.ok());
+    EXPECT_EQ(cached.error().localizedDescription,
+              "The home " + (shared / "theirs" / "merrow-demo").string() + " is reached through the link " +
+                  (shared / "theirs").string() + ", which belongs to another user (uid 65534)" + remedy);
+    EXPECT_TRUE(fs::is_empty(mine));
+
+    // A link of the user's own in the shared folder leads to the user's folder, which is used;
+    // ".." after a link is the parent of the folder it leads to, as the system takes it.
+    fs::create_directory_symlink(mine, shared / "own");
+    auto claimed = claimHome(shared / "own" / "." / ".." / "mine" / "merrow-demo");
+    ASSERT_TRUE(claimed.ok()) << claimed.error().localizedDescription;
+    EXPECT_EQ(*claimed, mine / "merrow-demo");
+    EXPECT_EQ(ownerOf(mine / "merrow-demo").mode, 0700u);
+}
+
+// The home is resolved once, at the start: a link re-pointed afterwards at another user's
+// folder does not move it, and a bot downloaded then lands in the folder found at the start.
+TEST_F(HeadlessTest, aLinkSwappedAfterTheStartLeavesTheFolderItNowNamesAlone) {
+    const fs::path mine = dir / "mine";
+    const fs::path theirs = dir / "theirs";
+    fs::create_directory(mine);
+    fs::create_directory(theirs);
+    if (canGiveAway()) {
+        giveAway(theirs);
+    }
+    const fs::path shared = dir / "shared";
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    fs::create_directory_symlink(mine, shared / "home");
+
+    std::ostringstream hostLog;
+    auto host = std::make_shared<DemoHost>(hostLog);
+    ASSERT_TRUE(host->start({shared / "home", true, 1, false}).ok()) << hostLog.str();
+    fs::remove(shared / "home");
+    fs::create_directory_symlink(theirs, shared / "home");
+
+    host->advance(2);
+    ASSERT_TRUE(tapWhenShown(*host, "+"));
+    ASSERT_TRUE(tapWhenShown(*host, "Recipes"));
+    ASSERT_TRUE(whenShown(*host, "Merrow Demo")) << host->treeDump();
+    host->advance(2);
+    host->stop();
+
+    EXPECT_TRUE(fs::is_empty(theirs));
+    EXPECT_TRUE(fs::exists(mine / "Documents" / ov::kWorkflowManagerFileName));
+    std::error_code error;
+    EXPECT_FALSE(fs::is_empty(mine / "Library" / "bots", error)) << error.message();
 }
 
 // The default home, with neither XDG_CACHE_HOME nor HOME set, in a temporary folder of the
@@ -235,6 +372,21 @@ TEST_F(DefaultHomeTest, anUnusableTemporaryFolderIsSaid) {
         EXPECT_EQ(runHeadless(options, said), 2);
         EXPECT_EQ(said.str(), "demo_host: " + found.error().localizedDescription + "\n");
     }
+}
+
+// An empty TMPDIR counts as unset, as the C library takes it: a headless run without --home
+// makes its fresh home in /tmp.
+TEST_F(DefaultHomeTest, anEmptyTemporaryFolderVariableCountsAsUnset) {
+    pf::test::EnvironmentVariable tmpdir("TMPDIR", "");
+    pf::test::EnvironmentVariable tmp("TMP", std::nullopt);
+    pf::test::EnvironmentVariable temp("TEMP", std::nullopt);
+    pf::test::EnvironmentVariable tempdir("TEMPDIR", std::nullopt);
+    Options options;
+    options.headless = true;
+    options.out = (dir / "out").string();
+    std::ostringstream said;
+    EXPECT_EQ(runHeadless(options, said), 0) << said.str();
+    EXPECT_TRUE(fs::exists(dir / "out" / "launcher.png"));
 }
 
 }  // namespace
