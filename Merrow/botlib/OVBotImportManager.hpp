@@ -5,10 +5,11 @@
 //
 // Files are accepted when they decode as a bot document of API version at most
 // BotConstants::apiVersion and carry an id and a build; everything else in the directory is
-// skipped. Downloaded builds are named "<bot id>.json" (the id must pass isValidBotId());
-// files imported from the host's bundle "<file name>_<build>.json". Reading reports no error
-// (an unreadable directory is an empty library); the import says why a copy could not be made,
-// and the reload keeps the list of bot copies it could not read (damagedCopies()).
+// skipped. An id names one bot: a bot of another uuid never enters under an id the library
+// gives to a bot already (see reloadCache() and idTakenReason()). Downloaded builds are named "<bot id>.json"
+// (the id must pass isValidBotId()); files imported from the host's bundle "<file name>_<build>.json".
+// Reading reports no error (an unreadable directory is an empty library); the import says why a copy could
+// not be made, and the reload keeps the list of bot copies it could not read (damagedCopies()).
 //
 // One instance per service context (`shared()`); creating it installs the store model's
 // OVBotLookup hook, so a conversation's description can name its bot. Main thread; the only
@@ -43,7 +44,8 @@ public:
     const std::map<std::string, BotPtr>& cache() const { return m_cache; }
     std::map<std::string, BotPtr>& cache() { return m_cache; }
 
-    // <library>/bots, created (with its parents) when it does not exist yet.
+    // <library>/bots, created (with its parents) when it does not exist yet, unless the sandbox
+    // has no home (pf::Sandbox::homeError()): then nothing is made, and the library is empty.
     virtual Path botsDirectory() const;
 
     // The bot of the file at `file`: none when the file cannot be read or decoded, when its
