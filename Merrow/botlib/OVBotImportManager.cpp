@@ -268,9 +268,8 @@ std::vector<OVBotImportManager::DamagedCopy> OVBotImportManager::damagedCopiesOf
 std::string OVBotImportManager::damagedCopyMessage(const DamagedCopy& copy) {
     if (copy.idTaken) {
         return "The bot library's copy " + copy.file.string() + " is left out: " + copy.reason +
-               ", which the library held first. One id names one bot: delete whichever of the two files does "
-               "not "
-               "belong in the library.";
+               " (the library held that file first). One id names one bot: delete whichever of the two files "
+               "does not belong in the library.";
     }
     return "The bot library's copy " + copy.file.string() + " cannot be read and is left out (" +
            pf::excerpt(copy.reason, pf::ExcerptKeeps::start, 200) +

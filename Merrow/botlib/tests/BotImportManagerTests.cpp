@@ -448,8 +448,8 @@ TEST_F(BotImportManagerTest, anIdStaysWithTheBotTheLibraryHeldFirstWhateverTheFi
             "The bot library's copy " + leftOut.string() + " is left out: its bot \"" + other +
                 "\" has the id \"survey-1\", which is the id of the bot \"" + c.holder +
                 "\" in the bot library's file " + holderFile.string() +
-                ", which the library held first. One id names one bot: delete whichever of the two files "
-                "does not belong in the library.");
+                " (the library held that file first). One id names one bot: delete whichever of the two "
+                "files does not belong in the library.");
     }
 }
 
