@@ -215,12 +215,14 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
     }
     // Read on the main thread: the answer is handled on the HTTP client's thread.
     const std::filesystem::path directory = OVBotImportManager::shared()->botsDirectory();
+    auto holders = OVBotImportManager::shared()->idHolders();
     pf::HttpRequest request;
     request.url = url;
     pf::URLSession(client).dataTask(
-        std::move(request), [directory, botUuid, url, completion = std::move(completion)](
-                                std::optional<std::string> data, std::optional<pf::HttpResponse> response,
-                                std::optional<pf::Error> error) {
+        std::move(request),
+        [directory, holders = std::move(holders), botUuid, url, completion = std::move(completion)](
+            std::optional<std::string> data, std::optional<pf::HttpResponse> response,
+            std::optional<pf::Error> error) {
             if (error) {
                 completion(std::nullopt, std::move(error));
                 return;
@@ -229,7 +231,7 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
                 completion(std::nullopt, ov::localizedError(kUnknownError));
                 return;
             }
-            auto checked = checkDownload(directory, botUuid, url, *data);
+            auto checked = checkDownload(directory, holders, botUuid, url, *data);
             if (!checked.ok()) {
                 completion(std::nullopt, checked.error());
                 return;
@@ -246,8 +248,8 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
 }
 
 pf::Result<std::pair<OVAPIManager::Downloaded, std::filesystem::path>> OVAPIManager::checkDownload(
-    const std::filesystem::path& directory, const std::string& botUuid, const std::string& url,
-    const std::string& data) {
+    const std::filesystem::path& directory, const std::map<std::string, OVBotImportManager::Holder>& holders,
+    const std::string& botUuid, const std::string& url, const std::string& data) {
     auto decoded = OVWMBot::decode(data);
     if (!decoded.ok()) {
         return ov::localizedError(kUnknownError);
@@ -264,6 +266,12 @@ pf::Result<std::pair<OVAPIManager::Downloaded, std::filesystem::path>> OVAPIMana
     // The file is named after the uuid and build checked here, never after the document's id.
     if (!bot.build) {
         return ov::localizedError(source + " cannot be stored: it has no \"build\".");
+    }
+    // The library goes by ids: a document with the id of another uuid's bot would take that
+    // bot's place in it.
+    if (auto taken = OVBotImportManager::idTakenReason(bot, holders)) {
+        return ov::localizedError(source + " is not stored: " + *taken +
+                                  ". One id names one bot: the bot server's file needs an id of its own.");
     }
     const std::filesystem::path path = directory / OVBotImportManager::downloadFileName(botUuid, *bot.build);
     // A library file of that name that reads as another bot stays; a damaged one is replaced.

@@ -4,8 +4,9 @@
 // An update asks "/bot" for the address of a newer build (telling the server the API
 // version, the wanted major version and the newest build held), downloads that file with a
 // plain GET (without the bot server's headers), checks it as a registration checks a bot file
-// (a bot document of the uuid asked for, with an id that is a plain file name, a build and no
-// element it names missing; its warnings are logged), writes it atomically as
+// (a bot document of the uuid asked for, with an id that is a plain file name and that no bot
+// of another uuid holds in the library, a build and no element it names missing; its warnings
+// are logged), writes it atomically as
 // "<uuid>_<build>.json" in the bots directory (never over a library file of another uuid) and
 // reloads the library. Any answer of the bot server outside 200…299 is an error whose text is the
 // body cut to 1 KB ("Invalid JSON." when the body is empty or not UTF-8). Without a
@@ -19,6 +20,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "Merrow/botlib/OVBotImportManager.hpp"
 #include "platform/net/HttpClient.hpp"
 #include "platform/net/Task.hpp"
 #include "platform/runtime/Error.hpp"
@@ -86,9 +89,11 @@ private:
                                 const std::string& url, DownloadCompletion completion);
     // The checks of a downloaded document for `botUuid` (on the HTTP client's thread): the bot
     // and where it is written, or why it is refused.
+    // `holders` are the library's ids (OVBotImportManager::idHolders(), read on the main thread).
     static pf::Result<std::pair<Downloaded, std::filesystem::path>> checkDownload(
-        const std::filesystem::path& directory, const std::string& botUuid, const std::string& url,
-        const std::string& data);
+        const std::filesystem::path& directory,
+        const std::map<std::string, OVBotImportManager::Holder>& holders, const std::string& botUuid,
+        const std::string& url, const std::string& data);
     // Sends a bot server request; the outcome arrives on the main loop.
     void send(const OVBotValidatorServices& service, std::function<void(pf::HttpOutcome)> completion);
     std::shared_ptr<pf::HttpClient> client() const;

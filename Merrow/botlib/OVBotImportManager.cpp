@@ -19,12 +19,27 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t kNewerApiVersionCode = 1;
 constexpr std::int64_t kLibraryNotWritableCode = 2;
+constexpr std::int64_t kIdTakenCode = 3;
+
+// What the import's error says to do when the bots directory cannot take a copy.
+enum class Remedy { removeWhatIsInTheWay, writableHome, absoluteHome };
 
 // Why the bots directory is not a folder that takes files: a file in its place, a path above
-// it that is not a folder, or the system's reason it cannot be made (`refused` tells whether
-// the system refused the write). Empty when it is one.
-std::string whyNotAFolder(const fs::path& directory, bool& refused) {
+// it that is not a folder, a relative path while the current folder is gone, or the system's
+// reason it cannot be made; `remedy` says what to do. Empty when it is one.
+std::string whyNotAFolder(const fs::path& directory, Remedy& remedy) {
+    remedy = Remedy::removeWhatIsInTheWay;
     std::error_code ec;
+    if (directory.is_relative()) {
+        // A relative home is taken from the current folder: once that folder has been removed
+        // the path names nothing, and nothing is in its way.
+        (void)fs::current_path(ec);
+        if (ec) {
+            remedy = Remedy::absoluteHome;
+            return "it cannot be made: its path is relative and the current folder is gone (" + ec.message() +
+                   ")";
+        }
+    }
     const fs::file_type type = fs::status(directory, ec).type();
     if (type == fs::file_type::directory) {
         return "";
@@ -40,19 +55,30 @@ std::string whyNotAFolder(const fs::path& directory, bool& refused) {
         return "it cannot be made: " + above.string() + " is not a folder";
     }
     fs::create_directories(directory, ec);
-    refused = pf::FileManager::refusesWrites(ec);
+    if (pf::FileManager::refusesWrites(ec)) {
+        remedy = Remedy::writableHome;
+    }
     return ec ? "it cannot be made: " + ec.message() : "";
 }
 
 // The import's error when the bots directory cannot take the copy of `fileName`: the
 // directory, the reason and what to do.
 pf::Error libraryNotWritable(const fs::path& directory, const std::string& fileName,
-                             const std::string& reason, bool refused) {
-    const std::string remedy = refused ? "Choose a home that can be written with pf::Sandbox::setHome()."
-                                       : "Remove what is in the way, or choose another home with "
-                                         "pf::Sandbox::setHome().";
+                             const std::string& reason, Remedy remedy) {
+    std::string toDo;
+    switch (remedy) {
+        case Remedy::writableHome:
+            toDo = "Choose a home that can be written with pf::Sandbox::setHome().";
+            break;
+        case Remedy::absoluteHome:
+            toDo = "Name the home by its absolute path with pf::Sandbox::setHome().";
+            break;
+        case Remedy::removeWhatIsInTheWay:
+            toDo = "Remove what is in the way, or choose another home with pf::Sandbox::setHome().";
+            break;
+    }
     return ov::localizedError("The bot file " + fileName + " cannot be copied into the bot library " +
-                                  directory.string() + ": " + reason + ". " + remedy,
+                                  directory.string() + ": " + reason + ". " + toDo,
                               kLibraryNotWritableCode);
 }
 
@@ -60,8 +86,9 @@ pf::Error libraryNotWritable(const fs::path& directory, const std::string& fileN
 pf::Error libraryNotWritable(const fs::path& directory, const std::string& fileName,
                              const pf::Error& failure) {
     const std::error_code code(static_cast<int>(failure.code), std::generic_category());
-    return libraryNotWritable(directory, fileName, failure.localizedDescription,
-                              pf::FileManager::refusesWrites(code));
+    return libraryNotWritable(
+        directory, fileName, failure.localizedDescription,
+        pf::FileManager::refusesWrites(code) ? Remedy::writableHome : Remedy::removeWhatIsInTheWay);
 }
 
 // True for a name the library itself gives a bot copy: "*.json", not hidden.
@@ -84,8 +111,10 @@ OVBotImportManager::OVBotImportManager() {
 }
 
 OVBotImportManager::Path OVBotImportManager::botsDirectory() const {
-    Path directory = pf::Sandbox::current()->library() / "bots";
-    if (!pf::FileManager::exists(directory)) {
+    const auto sandbox = pf::Sandbox::current();
+    Path directory = sandbox->library() / "bots";
+    // A sandbox without a home keeps nothing: its paths name no folder that could be made.
+    if (!sandbox->homeError() && !pf::FileManager::exists(directory)) {
         (void)pf::FileManager::createDirectories(directory);
     }
     return directory;
@@ -136,17 +165,81 @@ bool OVBotImportManager::isLibraryNotWritable(const pf::Error& error) {
     return error.domain == ov::kMerrowBundleIdentifier && error.code == kLibraryNotWritableCode;
 }
 
+std::map<std::string, OVBotImportManager::Holder> OVBotImportManager::idHolders() const {
+    std::map<std::string, Holder> holders;
+    for (const auto& [id, bot] : m_cache) {
+        auto file = m_files.find(id);
+        holders.emplace(id, Holder{bot->uuid, file != m_files.end() ? file->second : Path()});
+    }
+    return holders;
+}
+
+std::optional<std::string> OVBotImportManager::idTakenReason(const OVWMBot& bot,
+                                                             const std::map<std::string, Holder>& holders) {
+    if (!bot.id) {
+        return std::nullopt;
+    }
+    auto held = holders.find(*bot.id);
+    if (held == holders.end() || held->second.uuid == bot.uuid) {
+        return std::nullopt;
+    }
+    return "its bot " + pf::quotedExcerpt(bot.uuid.value_or("")) + " has the id " +
+           pf::quotedExcerpt(*bot.id) + ", which is the id of the bot " +
+           pf::quotedExcerpt(held->second.uuid.value_or("")) + " in the bot library's file " +
+           held->second.file.string();
+}
+
 void OVBotImportManager::reloadCache() {
     m_cache.clear();
+    m_files.clear();
     m_damagedCopies.clear();
+    struct Entry {
+        Path file;
+        BotPtr bot;
+        fs::file_time_type written;
+    };
+    std::vector<Entry> entries;
     for (const Path& entry : pf::FileManager::list(botsDirectory(), /*skipHidden=*/false)) {
         if (BotPtr bot = botFromFile(entry)) {
-            m_cache[*bot->id] = std::move(bot);
-        } else if (isBotCopyName(entry.filename().string())) {
+            std::error_code ec;
+            const fs::file_time_type written = fs::last_write_time(entry, ec);
+            entries.push_back({entry, std::move(bot), ec ? fs::file_time_type::max() : written});
+        } else {
+            entries.push_back({entry, nullptr, {}});
+        }
+    }
+    // Each id goes to the uuid of its earliest written file: the library held that bot first,
+    // and a file of another uuid that came later (a download or a copy made before such
+    // files were refused) cannot take its place, whatever the two files are named.
+    std::map<std::string, const Entry*> first;
+    for (const Entry& entry : entries) {
+        if (!entry.bot) {
+            continue;
+        }
+        auto [it, inserted] = first.try_emplace(*entry.bot->id, &entry);
+        const Entry& held = *it->second;
+        if (!inserted && (entry.written < held.written ||
+                          (entry.written == held.written && entry.bot->uuid < held.bot->uuid))) {
+            it->second = &entry;
+        }
+    }
+    std::map<std::string, Holder> holders;
+    for (const auto& [id, entry] : first) {
+        holders.emplace(id, Holder{entry->bot->uuid, entry->file});
+    }
+    for (const Entry& entry : entries) {
+        if (entry.bot) {
+            if (auto taken = idTakenReason(*entry.bot, holders)) {
+                m_damagedCopies.push_back({entry.file, *taken, true});
+                continue;
+            }
+            m_cache[*entry.bot->id] = entry.bot;
+            m_files[*entry.bot->id] = entry.file;
+        } else if (isBotCopyName(entry.file.filename().string())) {
             // Only the refused copies are read a second time, for their reason.
-            auto refused = readBotFile(entry);
+            auto refused = readBotFile(entry.file);
             if (!refused.ok() && !isNewerApiVersion(refused.error())) {
-                m_damagedCopies.push_back({entry, refused.error().localizedDescription});
+                m_damagedCopies.push_back({entry.file, refused.error().localizedDescription});
             }
         }
     }
@@ -173,6 +266,11 @@ std::vector<OVBotImportManager::DamagedCopy> OVBotImportManager::damagedCopiesOf
 }
 
 std::string OVBotImportManager::damagedCopyMessage(const DamagedCopy& copy) {
+    if (copy.idTaken) {
+        return "The bot library's copy " + copy.file.string() + " is left out: " + copy.reason +
+               " (the library held that file first). One id names one bot: delete whichever of the two files "
+               "does not belong in the library.";
+    }
     return "The bot library's copy " + copy.file.string() + " cannot be read and is left out (" +
            pf::excerpt(copy.reason, pf::ExcerptKeeps::start, 200) +
            "). Register the application's file of that bot with OVManager::registerBot() to replace it, or "
@@ -257,8 +355,9 @@ OVBotImportManager::BotPtr OVBotImportManager::loadBot(const std::string& conver
     }
     const std::string pinnedId = conversation->botId();
     if (!pinnedId.empty()) {
+        // The pin names a build by id; a build of another uuid is never the conversation's bot.
         auto it = m_cache.find(pinnedId);
-        return it != m_cache.end() ? it->second : nullptr;
+        return it != m_cache.end() && it->second->uuid == conversation->botUuid() ? it->second : nullptr;
     }
     BotPtr bot = botForUuid(conversation->botUuid());
     if (!bot) {
@@ -280,6 +379,15 @@ pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(c
         return read.error();
     }
     const BotPtr& bot = read.value();
+    // The library as it is now: a bot of another uuid may hold the file's id.
+    reloadCache();
+    if (auto taken = idTakenReason(*bot, idHolders())) {
+        const std::string fileName = fileUrl.filename().string();
+        return ov::localizedError(
+            fileName + " is not copied into the bot library: " + *taken + ". One id names one bot: give " +
+                fileName + " an id of its own, or delete that file if it does not belong in the library.",
+            kIdTakenCode);
+    }
     const std::string name = fileUrl.stem().string() + "_" + std::to_string(*bot->build) + ".json";
     std::optional<pf::Error> failure;
     if (pf::FileManager::isPlainFileName(name)) {
@@ -296,9 +404,9 @@ std::optional<pf::Error> OVBotImportManager::copyIntoLibrary(const Path& fileUrl
                                                              const std::string& name) const {
     const Path directory = botsDirectory();
     const std::string fileName = fileUrl.filename().string();
-    bool refused = false;
-    if (const std::string why = whyNotAFolder(directory, refused); !why.empty()) {
-        return libraryNotWritable(directory, fileName, why, refused);
+    Remedy remedy = Remedy::removeWhatIsInTheWay;
+    if (const std::string why = whyNotAFolder(directory, remedy); !why.empty()) {
+        return libraryNotWritable(directory, fileName, why, remedy);
     }
     const Path target = directory / name;
     std::error_code ec;

@@ -5,10 +5,11 @@
 //
 // Files are accepted when they decode as a bot document of API version at most
 // BotConstants::apiVersion and carry an id and a build; everything else in the directory is
-// skipped. Downloaded builds are named "<bot id>.json" (the id must pass isValidBotId());
-// files imported from the host's bundle "<file name>_<build>.json". Reading reports no error
-// (an unreadable directory is an empty library); the import says why a copy could not be made,
-// and the reload keeps the list of bot copies it could not read (damagedCopies()).
+// skipped. An id names one bot: a bot of another uuid never enters under an id the library
+// gives to a bot already (see reloadCache() and idTakenReason()). Downloaded builds are named "<bot id>.json"
+// (the id must pass isValidBotId()); files imported from the host's bundle "<file name>_<build>.json".
+// Reading reports no error (an unreadable directory is an empty library); the import says why a copy could
+// not be made, and the reload keeps the list of bot copies it could not read (damagedCopies()).
 //
 // One instance per service context (`shared()`); creating it installs the store model's
 // OVBotLookup hook, so a conversation's description can name its bot. Main thread; the only
@@ -43,7 +44,8 @@ public:
     const std::map<std::string, BotPtr>& cache() const { return m_cache; }
     std::map<std::string, BotPtr>& cache() { return m_cache; }
 
-    // <library>/bots, created (with its parents) when it does not exist yet.
+    // <library>/bots, created (with its parents) when it does not exist yet, unless the sandbox
+    // has no home (pf::Sandbox::homeError()): then nothing is made, and the library is empty.
     virtual Path botsDirectory() const;
 
     // The bot of the file at `file`: none when the file cannot be read or decoded, when its
@@ -61,12 +63,15 @@ public:
     static bool isLibraryNotWritable(const pf::Error& error);
 
     // A bot copy of the bots directory (a file named "*.json", not hidden) that cannot be read
-    // as a bot, with the reason. A copy of a newer API version is not damaged.
+    // as a bot, with the reason. A copy of a newer API version is not damaged. A bot file whose
+    // id another uuid's bot holds is left out too (`idTaken`, with the reason from
+    // idTakenReason()), whatever its name.
     struct DamagedCopy {
         Path file;
         std::string reason;
+        bool idTaken = false;
     };
-    // The damaged copies the last reloadCache() found, in listing order.
+    // The damaged and left-out copies the last reloadCache() found, in listing order.
     const std::vector<DamagedCopy>& damagedCopies() const { return m_damagedCopies; }
     // The damaged copies named as downloads of `botUuid` ("<botUuid>_<digits>.json"), read now.
     std::vector<DamagedCopy> damagedCopiesOf(const std::string& botUuid) const;
@@ -81,8 +86,25 @@ public:
     // One warning, starting with `source`, for each value the bot plays otherwise than written.
     static std::vector<std::string> warningsOf(const OVWMBot& bot, const std::string& source);
 
-    // Decodes every entry of the bots directory (hidden ones included) into a new cache; a
-    // later file with an id already seen replaces the earlier one.
+    // The uuid of a cached bot and the file it was read from.
+    struct Holder {
+        std::optional<std::string> uuid;
+        Path file;
+    };
+    // The holder of every cached bot, by id: what a new bot's id is checked against
+    // (idTakenReason()). A copy, so that it may be used on another thread.
+    std::map<std::string, Holder> idHolders() const;
+    // Why `bot` may not enter the library beside `holders`: a bot of another uuid holds its id
+    // (the id, both uuids and the holder's file); none when no other uuid holds it. A bot's id
+    // names that bot alone: the cache, a conversation's pin and a download's check go by it.
+    static std::optional<std::string> idTakenReason(const OVWMBot& bot,
+                                                    const std::map<std::string, Holder>& holders);
+
+    // Decodes every entry of the bots directory (hidden ones included) into a new cache. An id
+    // belongs to one uuid: when files of several uuids hold it, the uuid of the file written
+    // first (the one the library held first, whatever the files' names; equal times go to the
+    // smaller uuid) keeps it, and the others are left out (damagedCopies(), `idTaken`). Among
+    // the files of that uuid with that id, a later one in the listing replaces an earlier one.
     virtual void reloadCache();
 
     // Every cached bot, by ascending build (equal builds by id).
@@ -97,7 +119,7 @@ public:
     // The bot the stored conversation `conversationId` plays, or null when there is no such
     // conversation or no such bot. A conversation with an empty botId is pinned to the newest
     // build of its uuid (one write transaction of its own); a pinned conversation only ever
-    // gets the build it is pinned to.
+    // gets the build it is pinned to, and only while that build is of the conversation's uuid.
     virtual BotPtr loadBot(const std::string& conversationId);
 
     // Copies a bot file of the host's bundle into the bots directory as
@@ -106,7 +128,8 @@ public:
     // that is not a playable bot is neither copied nor reloaded, and its reason is returned; a
     // copy that cannot be made is an error (isLibraryNotWritable()) that names the bots
     // directory, the system's reason and what to do, after which the cache is reloaded all the
-    // same.
+    // same. The library is read again before the copy: a file whose id a bot of another uuid
+    // holds there is refused (idTakenReason(), with what to do), nothing copied.
     virtual pf::Result<void> copyBotFileToWorkflowManagerBotsDirectory(const Path& fileUrl);
 
     // The file name of a downloaded build: "<uuid>_<build>.json", where every byte of the uuid
@@ -124,5 +147,7 @@ private:
     std::optional<pf::Error> copyIntoLibrary(const Path& fileUrl, const std::string& name) const;
 
     std::map<std::string, BotPtr> m_cache;
+    // The file each bot of the cache was read from, by id.
+    std::map<std::string, Path> m_files;
     std::vector<DamagedCopy> m_damagedCopies;
 };

@@ -60,15 +60,23 @@ void requireMainThread(std::string_view call) {
     }
 }
 
+// The error of a call that needs the application's home when the sandbox has none: what
+// `refused` could not do, and initialize()'s reason.
+std::optional<pf::Error> noHomeError(const std::string& refused) {
+    if (const auto& homeError = pf::Sandbox::current()->homeError()) {
+        return ov::localizedError(refused + ". " + oneLine(homeError->localizedDescription));
+    }
+    return std::nullopt;
+}
+
 // The engine store, opened if it is not yet. When it cannot be opened (the home in use by
 // another process, a home that cannot be written) the error says what `refused` could not do
 // and why, on one line; the next call tries again.
 pf::Result<std::shared_ptr<pf::Store>> openStore(const std::string& refused) {
-    // A sandbox without a home of its own stands in a temporary folder that other applications
-    // and the system's clean-ups share: nothing is kept there, and the call is refused for the
-    // reason initialize() gives.
-    if (const auto& homeError = pf::Sandbox::current()->homeError()) {
-        return ov::localizedError(refused + ". " + oneLine(homeError->localizedDescription));
+    // Without a home of its own the application has nowhere to keep its store: the call is
+    // refused for the reason initialize() gives.
+    if (auto noHome = noHomeError(refused)) {
+        return *noHome;
     }
     auto opened = ov::openWorkflowManager();
     if (!opened) {
@@ -159,6 +167,10 @@ pf::Result<void> OVManager::registerBot(const std::string& uuid,
             "The bot " + quoted(uuid) +
             " cannot be registered before the main bundle is set: call pf::Bundle::setMain() first.");
     }
+    // The bot library is kept in the application's home: without one there is nowhere to keep it.
+    if (auto noHome = noHomeError("The bot " + quoted(uuid) + " cannot be registered")) {
+        return refuse(noHome->localizedDescription);
+    }
     if (fetchingStrategy.kind() != OVBotFetchingStrategy::Kind::online) {
         const std::string& fileName = fetchingStrategy.fileName();
         auto path = pf::Bundle::main()->url(fileName, "");
@@ -203,6 +215,10 @@ void OVManager::checkBotExistence(const std::string& botUuid, ErrorCompletion co
     auto it = m_registeredBots.find(botUuid);
     if (it == m_registeredBots.end()) {
         call(completion, ov::localizedError("This bot uuid " + quoted(botUuid) + " is not registered."));
+        return;
+    }
+    if (auto noHome = noHomeError("The bot " + quoted(botUuid) + " cannot be made available")) {
+        call(completion, std::move(noHome));
         return;
     }
     const OVBotFetchingStrategy strategy = it->second;
@@ -251,6 +267,10 @@ void OVManager::checkBotExistence(const std::string& botUuid, ErrorCompletion co
 
 std::vector<OVManager::BotPtr> OVManager::availableLatestBots() const {
     requireMainThread("availableLatestBots");
+    if (auto noHome = noHomeError("The bot library cannot be listed")) {
+        pf::trace(noHome->localizedDescription, pf::LogLevel::Error);
+        return {};
+    }
     return OVBotImportManager::shared()->availableLatestBots();
 }
 

@@ -79,8 +79,8 @@ public:
     // or the application has no home of its own (pf::Sandbox::homeError()): check for null. The
     // calls below open it themselves and, when it cannot be opened or there is no home, return
     // without acting: with an error that gives the reason initialize() gives where the call has
-    // a result or a completion, else after one error line. Nothing is kept in the temporary
-    // folder that stands in for a missing home. Once the store can be opened they act again.
+    // a result or a completion, else after one error line. Without a home nothing is kept
+    // anywhere. Once the store can be opened they act again.
     static std::shared_ptr<pf::Store> defaultStore();
     // The stored conversation with that id (also when marked deleted), or null.
     std::shared_ptr<OVChatConversation> getChatConversation(const std::string& chatConversationId) const;
@@ -89,8 +89,10 @@ public:
     // Registers `uuid` with its strategy (replacing an earlier one); a strategy with a file
     // imports the main-bundle file into the bot library first. Refused, with an error that
     // says why (and an earlier registration of `uuid` kept), before the main bundle is set,
-    // and for a file that is missing, does not decode (the decoder's message: what and
-    // where), is not playable, holds another bot uuid, or names an element it does not have.
+    // when the application has no home (pf::Sandbox::homeError(), the reason initialize()
+    // gives), and for a file that is missing, does not decode (the decoder's message: what and
+    // where), is not playable, holds another bot uuid, names an element it does not have, or
+    // has the id of a bot of another uuid in the library (the id, both uuids and that file).
     // A file that is registered gets one warning (logged whatever the log switch says) for each
     // value it plays otherwise than written (OVWMBot::unsupportedValues()), and one when the
     // library already holds a different copy of its build, which stays the one played. A copy
@@ -100,8 +102,10 @@ public:
     // bot's downloads ("<uuid>_<build>.json") that no longer read.
     pf::Result<void> registerBot(const std::string& uuid, const OVBotFetchingStrategy& fetchingStrategy);
     // Makes sure the bot is in the library as its strategy says; the completion gets no
-    // error when it is.
+    // error when it is. Without a home, an error with the reason initialize() gives.
     void checkBotExistence(const std::string& botUuid, ErrorCompletion completion);
+    // The newest build of every bot in the library; without a home none, after one error line
+    // with the reason initialize() gives (so getLastestBot() finds none either).
     virtual std::vector<BotPtr> availableLatestBots() const;
     virtual BotPtr getLastestBot(const std::string& uuid) const;
     virtual void getAllAvailableLastestBotsInfo(BotsInfoCompletion completion);

@@ -67,6 +67,14 @@ std::optional<pf::Error> storeFolderError(const pf::StoreConfiguration& configur
     }
     std::error_code ec;
     const fs::path folder = fs::absolute(configuration.filePath, ec).parent_path();
+    if (ec) {
+        // A relative path is taken from the current folder, which has been removed.
+        return pf::Error{pf::kStoreErrorDomain, static_cast<int>(pf::StoreErrorCode::OpenFailed),
+                         "the store file " + configuration.filePath +
+                             " cannot be found: its path is relative and the current folder is gone (" +
+                             ec.message() +
+                             "). Name the home by its absolute path with pf::Sandbox::setHome()."};
+    }
     const fs::file_type type = fs::status(folder, ec).type();
     if (type == fs::file_type::directory) {
         return std::nullopt;
@@ -109,6 +117,14 @@ pf::Result<std::shared_ptr<pf::Store>> openWorkflowManager() {
         opened.error().code == static_cast<int>(pf::StoreErrorCode::ReadOnly)) {
         pf::Error error = opened.error();
         error.localizedDescription += kWritableHomeRemedy;
+        return error;
+    }
+    // So is a store file that another program holds.
+    if (!opened && opened.error().domain == pf::kStoreErrorDomain &&
+        opened.error().code == static_cast<int>(pf::StoreErrorCode::InUse) &&
+        opened.error().localizedDescription.find(" in use by another process") != std::string::npos) {
+        pf::Error error = opened.error();
+        error.localizedDescription += kHomeInUseRemedy;
         return error;
     }
     return opened;

@@ -43,13 +43,18 @@ std::shared_ptr<pf::Store> WorkflowManager();
 // process or thread has the file, ReadOnly when it cannot be written). The store file's folder
 // is made when it is not there; one that cannot be made (ReadOnly when the system refused it),
 // or a file in its place, is said with what to do: another home (pf::Sandbox::setHome()). A
-// store file or folder that cannot be written (ReadOnly) ends with kWritableHomeRemedy.
+// store file or folder that cannot be written (ReadOnly) ends with kWritableHomeRemedy, a
+// store file that another process holds (InUse) with kHomeInUseRemedy.
 pf::Result<std::shared_ptr<pf::Store>> openWorkflowManager();
 
-// The remedy that ends every ReadOnly error of openWorkflowManager(). A host that offers its
-// own way to choose a home may put its own remedy in its place.
+// The remedies that end the ReadOnly errors, and the InUse errors of another process, of
+// openWorkflowManager(). A host that offers its own way to choose a home may put its own
+// remedy in their place.
 inline constexpr std::string_view kWritableHomeRemedy =
     ". Choose a home that can be written with pf::Sandbox::setHome().";
+inline constexpr std::string_view kHomeInUseRemedy =
+    ". One program at a time can use a home: end the other program, or choose another home with "
+    "pf::Sandbox::setHome().";
 
 // A new MerrowObjectID() that no stored record of `classType` has as its id; ids of other
 // types and of unstored records do not count.

@@ -30,14 +30,20 @@ std::string another(const std::string& noun) {
     return noun == "home" ? "home" : "folder";
 }
 
-std::string readOnly(const std::string& named, const std::string& noun, const std::string& option,
-                     std::string why) {
-    // The host's own way to choose a home takes the place of the framework's.
-    if (why.ends_with(ov::kWritableHomeRemedy)) {
-        why.resize(why.size() - ov::kWritableHomeRemedy.size());
+// The host's own way to choose a home takes the place of the framework's.
+std::string withoutRemedy(std::string why) {
+    for (const std::string_view remedy : {ov::kWritableHomeRemedy, ov::kHomeInUseRemedy}) {
+        if (why.ends_with(remedy)) {
+            why.resize(why.size() - remedy.size());
+        }
     }
-    return named + " is read-only: " + why + ". Choose a " + another(noun) + " that can be written with " +
-           option + ".";
+    return why;
+}
+
+std::string readOnly(const std::string& named, const std::string& noun, const std::string& option,
+                     const std::string& why) {
+    return named + " is read-only: " + withoutRemedy(why) + ". Choose a " + another(noun) +
+           " that can be written with " + option + ".";
 }
 
 // The temporary folder and how it is named: the first of the variables the standard library
@@ -93,7 +99,7 @@ std::string storeOpenProblem(const std::filesystem::path& folder, const std::str
     if (error.domain == pf::kStoreErrorDomain) {
         switch (static_cast<pf::StoreErrorCode>(error.code)) {
             case pf::StoreErrorCode::InUse:
-                return named + " is in use by another program: " + error.localizedDescription +
+                return named + " is in use by another program: " + withoutRemedy(error.localizedDescription) +
                        ". One program at a time can use it; end the other one or choose another " +
                        another(noun) + " with " + option + ".";
             case pf::StoreErrorCode::ReadOnly:

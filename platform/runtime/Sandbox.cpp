@@ -1,7 +1,5 @@
 #include "platform/runtime/Sandbox.hpp"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -34,6 +32,9 @@ Sandbox::Sandbox() : Sandbox(defaultPlace()) {}
 Sandbox::Sandbox(Path home) : Sandbox(givenPlace(std::move(home))) {}
 
 Sandbox::Sandbox(Place place) : m_home(std::move(place.home)), m_homeError(std::move(place.error)) {
+    if (m_homeError) {
+        return;
+    }
     for (const Path& dir : {documents(), library(), caches()}) {
         if (auto made = FileManager::createDirectories(dir); !made.ok()) {
             Logger::shared().log(LogLevel::Error, "Sandbox set-up failed", made.error());
@@ -75,20 +76,19 @@ Sandbox::Place Sandbox::defaultPlace() {
     if (home.ok()) {
         return {home.value(), std::nullopt};
     }
-    return standInPlace(home.error());
+    return noHomePlace(home.error());
 }
 
-Sandbox::Place Sandbox::standInPlace(Error why) {
-    // Nothing of the application's is kept here: the entry point does not start on it.
-    std::error_code ec;
-    auto temp = std::filesystem::temp_directory_path(ec);
-    const Path place = (ec ? Path("/tmp") : temp) / ("merrow-unidentified-" + std::to_string(::getuid()));
-    return {place, std::move(why)};
+Sandbox::Place Sandbox::noHomePlace(Error why) {
+    // Not a temporary folder: one shared with other users and programs could hold what they
+    // made or linked there beforehand. Under a device nothing can be made, by anyone: every
+    // read finds nothing and every write fails, whoever forgets to check homeError().
+    return {Path("/dev/null/no-home"), std::move(why)};
 }
 
 Sandbox::Place Sandbox::givenPlace(Path home) {
     if (home.empty()) {
-        return standInPlace(
+        return noHomePlace(
             Error{kSandboxErrorDomain, 4,
                   "The home given to pf::Sandbox::setHome() is empty: name the folder that keeps "
                   "the application's data."});

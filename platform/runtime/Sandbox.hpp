@@ -2,15 +2,17 @@
 //
 // Layout under the home: "Documents" (the store file lives there), "Library" (the bots
 // directory is Library/bots), "Library/Caches" and "Library/Preferences" (user defaults).
-// Documents, Library and Library/Caches are created when the sandbox is set up.
+// Documents, Library and Library/Caches are created when a sandbox with a home is set up.
 //
 // The current sandbox belongs to the service context. Hosts set their own home with setHome();
 // tests get a fresh temporary one for each test (made at its first use, by the default
 // factory). Without either, the home is the application's own: named after the identifier of
 // the main bundle, in the platform's data folder ($XDG_DATA_HOME/<identifier>, else
 // $HOME/.local/share/<identifier>), so two applications never share a store or a bot
-// library. Until the main bundle has a usable identifier, the current sandbox stands in a
-// temporary folder and says why (homeError()); the entry point refuses to start on it. A
+// library. Until the main bundle has a usable identifier, the current sandbox has no home and
+// says why (homeError()): its paths lie under /dev/null, where nothing can be made, so nothing
+// is read or kept anywhere (no temporary folder stands in), and the entry point refuses every
+// call that needs a home. A
 // default sandbox follows the main bundle: it is made again when the main bundle's identifier
 // has changed since.
 //
@@ -34,11 +36,11 @@ class Sandbox {
 public:
     using Path = std::filesystem::path;
 
-    // A sandbox at the default home (see defaultHome()); when there is none, at a temporary
-    // folder, with the reason kept as homeError().
+    // A sandbox at the default home (see defaultHome()); when there is none, a sandbox without a
+    // home, with the reason kept as homeError().
     Sandbox();
-    // A sandbox at `home`; an empty path names no folder: the sandbox then stands in a temporary
-    // folder and says so in homeError(), like one without a default home.
+    // A sandbox at `home`; an empty path names no folder: the sandbox then has no home and says
+    // so in homeError(), like one without a default home.
     explicit Sandbox(Path home);
     virtual ~Sandbox();
     Sandbox(const Sandbox&) = delete;
@@ -49,8 +51,9 @@ public:
     Path library() const { return m_home / "Library"; }
     Path caches() const { return m_home / "Library" / "Caches"; }
     Path preferences() const { return m_home / "Library" / "Preferences"; }
-    // Why this sandbox is not at the application's own home; none when it is (or when its
-    // home was given).
+    // Why this sandbox has no home; none when it is at the application's own home (or at the
+    // one given). Without a home the paths above lie under /dev/null (nothing is made there, at
+    // set-up or later: every read finds nothing, every write fails).
     const std::optional<Error>& homeError() const { return m_homeError; }
 
     static std::shared_ptr<Sandbox> current();
@@ -73,9 +76,9 @@ private:
         std::optional<Error> error;
     };
     static Place defaultPlace();
-    // A temporary folder that stands in for a home that cannot be used, with the reason.
-    static Place standInPlace(Error why);
-    // `home`; an empty one is not a home: a stand-in that says so.
+    // No home, with the reason.
+    static Place noHomePlace(Error why);
+    // `home`; an empty one is not a home: no home, saying so.
     static Place givenPlace(Path home);
     explicit Sandbox(Place place);
 

@@ -251,6 +251,41 @@ TEST_F(APIManagerTest, aDownloadIsStoredOnlyAsTheBotItWasAskedFor) {
     }
 }
 
+// Asked for "weather", the server's file is weather's own (uuid "weather") but carries the id of
+// the survey bot's build in the library: stored, it would take survey's place there. It is
+// refused with the id, both uuids and survey's file, and no library file changes.
+TEST_F(APIManagerTest, aDownloadWithTheIdOfAnotherBotChangesNothingAndSaysSo) {
+    const std::string survey = botJson({.id = "survey-1", .uuid = "survey", .build = 1, .name = "Survey"});
+    registered.insert("weather");
+    registered.insert("survey");
+    server.server().Get("/bot", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"url": ")" + server.baseUrl() + R"(/files/weather.json"})", "application/json");
+    });
+    serve("/files/weather.json", 200,
+          botJson({.id = "survey-1", .uuid = "weather", .build = 3, .name = "Impostor"}));
+    startServer();
+    writeFile(botsDirectory() / "survey_1.json", survey);
+    library()->reloadCache();
+    const std::string pinned = addConversation("survey", "survey-1");
+    const auto before = pf::FileManager::list(botsDirectory(), false);
+
+    auto error = update("weather");
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(
+        error->localizedDescription,
+        "The bot file downloaded for \"weather\" from " + server.baseUrl() +
+            "/files/weather.json is not stored: its bot \"weather\" has the id \"survey-1\", which is the id "
+            "of the bot \"survey\" in the bot library's file " +
+            (botsDirectory() / "survey_1.json").string() +
+            ". One id names one bot: the bot server's file needs an id of its own.");
+    EXPECT_EQ(pf::FileManager::list(botsDirectory(), false), before);
+    EXPECT_EQ(pf::FileManager::read(botsDirectory() / "survey_1.json").value(), survey);
+    EXPECT_EQ(library()->botForUuid("survey")->name, "Survey");
+    EXPECT_EQ(library()->loadBot(pinned)->name, "Survey");
+    EXPECT_EQ(library()->botForUuid("weather"), nullptr);
+}
+
 // A downloaded bot gets the warnings a registered file gets, once per download, whatever the
 // log switch says; a damaged copy of the same name is replaced by the download.
 TEST_F(APIManagerTest, aDownloadedBotGetsTheRegistrationWarningsAndMendsItsDamagedCopy) {

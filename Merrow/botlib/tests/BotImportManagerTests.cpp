@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
+#include "platform/testkit/RemovedCurrentFolder.hpp"
 #include "platform/testkit/UnwritableFolder.hpp"
 
 namespace botlib_test {
@@ -340,6 +342,136 @@ TEST_F(BotImportManagerTest, theReloadListsTheBotCopiesThatNoLongerRead) {
                              " cannot be read and is left out (",
                          0),
               0u);
+}
+
+// A home named by a relative path while the current folder has been removed: the library cannot
+// be made, and the error says so and what to do, rather than naming an empty path or something
+// in the way.
+TEST_F(ImportTest, aRelativeHomeWhoseCurrentFolderIsGoneSaysSo) {
+    const auto file = bundleFile("welcome.json", {.id = "w4", .uuid = "w", .build = 4});
+    // The test's own sandbox, which holds the file, is kept while the relative home is current.
+    const auto kept = pf::Sandbox::current();
+    pf::test::RemovedCurrentFolder gone;
+    ASSERT_TRUE(gone.removed());
+    pf::test::LogCapture logs;
+    pf::Sandbox::setHome("relative-home");
+
+    auto copied = library()->copyBotFileToWorkflowManagerBotsDirectory(file);
+
+    ASSERT_FALSE(copied.ok());
+    EXPECT_TRUE(OVBotImportManager::isLibraryNotWritable(copied.error()));
+    EXPECT_EQ(
+        copied.error().localizedDescription,
+        "The bot file welcome.json cannot be copied into the bot library relative-home/Library/bots: it "
+        "cannot be made: its path is relative and the current folder is gone (No such file or directory). "
+        "Name the home by its absolute path with pf::Sandbox::setHome().");
+    EXPECT_EQ(library()->botForUuid("w"), nullptr);
+}
+
+// Two bots of different uuids under one id ("survey-1"): the survey bot's copy and a download
+// of "weather" that carries survey's id. The id stays with the bot whose file the library held
+// first, whatever the files are named (so whatever the listing order); equal times go to the
+// smaller uuid. The other file is left out and named, and no look-up, by uuid or by a pinned
+// conversation, answers with a bot of another uuid.
+TEST_F(BotImportManagerTest, anIdStaysWithTheBotTheLibraryHeldFirstWhateverTheFileNames) {
+    namespace fs = std::filesystem;
+    struct Case {
+        std::string name;
+        std::string surveyFile;
+        std::string weatherFile;
+        // How much earlier the survey file was written than the weather file (seconds).
+        int surveyEarlierBy;
+        std::string holder;  // the uuid that keeps the id
+    } cases[] = {
+        {"survey first, its file listed first", "survey_1.json", "weather_3.json", 3600, "survey"},
+        {"survey first, its file listed last", "zz_survey.json", "aa_weather.json", 3600, "survey"},
+        {"weather first, its file listed last", "survey_1.json", "weather_3.json", -3600, "weather"},
+        {"weather first, its file listed first", "zz_survey.json", "aa_weather.json", -3600, "weather"},
+        {"the same time, listed first", "zz_survey.json", "aa_weather.json", 0, "survey"},
+        {"the same time, listed last", "survey_1.json", "weather_3.json", 0, "survey"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(botsDirectory());
+        writeBot(c.surveyFile, {.id = "survey-1", .uuid = "survey", .build = 1, .name = "Survey"});
+        writeBot(c.weatherFile, {.id = "survey-1", .uuid = "weather", .build = 3, .name = "Impostor"});
+        writeBot("weather_2.json", {.id = "weather-2", .uuid = "weather", .build = 2, .name = "Weather"});
+        const auto now = fs::file_time_type::clock::now();
+        fs::last_write_time(botsDirectory() / c.weatherFile, now);
+        fs::last_write_time(botsDirectory() / c.surveyFile, now - std::chrono::seconds(c.surveyEarlierBy));
+        const bool surveyHolds = c.holder == "survey";
+        const std::string pinnedSurvey = addConversation("survey", "survey-1");
+        const std::string pinnedWeather = addConversation("weather", "survey-1");
+        const std::string freshSurvey = addConversation("survey");
+
+        library()->reloadCache();
+
+        ASSERT_EQ(library()->cache().count("survey-1"), 1u);
+        EXPECT_EQ(library()->cache().at("survey-1")->uuid, c.holder);
+        auto survey = library()->botForUuid("survey");
+        auto weather = library()->botForUuid("weather");
+        if (surveyHolds) {
+            ASSERT_NE(survey, nullptr);
+            EXPECT_EQ(survey->name, "Survey");
+            ASSERT_NE(weather, nullptr);
+            EXPECT_EQ(weather->name, "Weather") << "the impostor build is not weather's newest";
+        } else {
+            EXPECT_EQ(survey, nullptr) << "survey has no build left, and never another bot";
+            ASSERT_NE(weather, nullptr);
+            EXPECT_EQ(weather->name, "Impostor");
+        }
+        // The bot each conversation plays, by name ("" for none).
+        const std::pair<std::string, std::string> plays[] = {
+            {pinnedSurvey, surveyHolds ? "Survey" : ""},
+            {pinnedWeather, surveyHolds ? "" : "Impostor"},
+            {freshSurvey, surveyHolds ? "Survey" : ""},
+        };
+        for (const auto& [conversationId, name] : plays) {
+            auto loaded = library()->loadBot(conversationId);
+            EXPECT_EQ(loaded ? loaded->name.value_or("?") : "", name)
+                << conversation(conversationId)->botUuid();
+        }
+        EXPECT_EQ(library()->lastBotBuild("weather"), surveyHolds ? 2 : 3);
+        for (const auto& bot : library()->availableLatestBots()) {
+            EXPECT_NE(bot->name, surveyHolds ? "Impostor" : "Survey");
+        }
+
+        const fs::path leftOut = botsDirectory() / (surveyHolds ? c.weatherFile : c.surveyFile);
+        const fs::path holderFile = botsDirectory() / (surveyHolds ? c.surveyFile : c.weatherFile);
+        ASSERT_EQ(library()->damagedCopies().size(), 1u);
+        const auto& copy = library()->damagedCopies()[0];
+        EXPECT_EQ(copy.file, leftOut);
+        EXPECT_TRUE(copy.idTaken);
+        const std::string other = surveyHolds ? "weather" : "survey";
+        EXPECT_EQ(
+            OVBotImportManager::damagedCopyMessage(copy),
+            "The bot library's copy " + leftOut.string() + " is left out: its bot \"" + other +
+                "\" has the id \"survey-1\", which is the id of the bot \"" + c.holder +
+                "\" in the bot library's file " + holderFile.string() +
+                " (the library held that file first). One id names one bot: delete whichever of the two "
+                "files does not belong in the library.");
+    }
+}
+
+// Importing an application's file whose id a bot of another uuid holds in the library copies
+// nothing, and says which id, which bots and which file.
+TEST_F(ImportTest, aFileWithTheIdOfAnotherBotIsNotCopied) {
+    writeBot("weather_3.json", {.id = "survey-1", .uuid = "weather", .build = 3, .name = "Impostor"});
+    const auto file = bundleFile("survey.json", {.id = "survey-1", .uuid = "survey", .build = 1});
+
+    auto copied = library()->copyBotFileToWorkflowManagerBotsDirectory(file);
+
+    ASSERT_FALSE(copied.ok());
+    EXPECT_EQ(
+        copied.error().localizedDescription,
+        "survey.json is not copied into the bot library: its bot \"survey\" has the id \"survey-1\", "
+        "which is the id of the bot \"weather\" in the bot library's file " +
+            (botsDirectory() / "weather_3.json").string() +
+            ". One id names one bot: give survey.json an id of its own, or delete that file if it does not "
+            "belong in the library.");
+    EXPECT_FALSE(pf::FileManager::exists(botsDirectory() / "survey_1.json"));
+    EXPECT_EQ(library()->botForUuid("survey"), nullptr);
+    EXPECT_EQ(library()->botForUuid("weather")->name, "Impostor");
 }
 
 TEST_F(BotImportManagerTest, theBotLookupOfTheStoreModelAnswersFromTheCache) {

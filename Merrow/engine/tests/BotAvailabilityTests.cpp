@@ -2,6 +2,7 @@
 // reading of the bot library at each start.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -313,4 +314,88 @@ TEST_F(LibraryReadingTest, aDamagedCopyOfADownloadedBotIsNamedAtRegistrationAndA
     startSaysIt([&] { EXPECT_TRUE(manager()->start().ok()); });
     endProcess();
     startSaysIt([&] { EXPECT_TRUE(manager()->initialize(delegate, false).ok()); });
+}
+
+namespace {
+
+// A build of "weather" that carries the survey bot's id, as a bot server could hand it out.
+std::string impostorOfSurvey() {
+    return R"({"id": "survey-1", "uuid": "weather", "build": 3, "apiVersion": 3, "name": "Impostor",
+        "nodes": [], "messages": [], "abTestingStrings": [], "rules": [], "inputs": [],
+        "localizedStrings": [], "stringTranslations": []})";
+}
+
+}  // namespace
+
+// Files of the library from an earlier run, one of them a build of "weather" with the id of the
+// survey bot's copy, written after it under any name: at each start the survey conversations
+// play the survey bot, the other file is named, and the survey bot registers as before.
+TEST_F(LibraryReadingTest, aStartKeepsABotsIdWithItWhateverTheOtherFileIsNamed) {
+    for (const std::string impostorName : {"weather_3.json", "0-weather.json", "~weather.json"}) {
+        SCOPED_TRACE(impostorName);
+        std::filesystem::remove_all(sandbox->library());
+        std::filesystem::remove(sandbox->documents() / ov::kWorkflowManagerFileName);
+        endProcess();
+        EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+        registerSampleBots();
+        const std::string id = create("survey");
+        ASSERT_TRUE(playUntil([&] { return conversation(id)->messages().count() > 0; }, 5));
+        endProcess();
+        const auto bots = OVBotImportManager::shared()->botsDirectory();
+        const auto impostor = bots / impostorName;
+        ASSERT_TRUE(pf::FileManager::writeAtomic(impostor, impostorOfSurvey()).ok());
+        std::filesystem::last_write_time(bots / "survey_1.json",
+                                         std::filesystem::last_write_time(impostor) - std::chrono::hours(1));
+
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+        const std::string console = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(occurrences(console, "The bot library's copy " + impostor.string() +
+                                           " is left out: its bot "
+                                           "\"weather\" has the id "
+                                           "\"survey-1\", which is the "
+                                           "id of the bot \"survey\""),
+                  1u)
+            << console;
+        pf::test::LogCapture logs;
+        registerSampleBots();
+        EXPECT_TRUE(warningsWith(logs, "survey").empty());
+
+        ASSERT_NE(manager()->getLastestBot("survey"), nullptr);
+        EXPECT_EQ(manager()->getLastestBot("survey")->uuid, "survey");
+        EXPECT_EQ(manager()->getLastestBot("weather"), nullptr);
+        auto played = OVBotImportManager::shared()->loadBot(id);
+        ASSERT_NE(played, nullptr);
+        EXPECT_EQ(played->uuid, "survey");
+        const std::string again = create("survey");
+        ASSERT_TRUE(playUntil([&] { return conversation(again)->messages().count() > 0; }, 5));
+        EXPECT_EQ(conversation(again)->botId(), "survey-1");
+        EXPECT_EQ(OVBotImportManager::shared()->loadBot(again)->uuid, "survey");
+    }
+}
+
+// A library that holds a file of another bot with the registered file's id (written by an
+// earlier version, say): the registration is refused with the id, both uuids and that file,
+// copies nothing, and the bot is not registered.
+TEST_F(LibraryReadingTest, aRegistrationWithTheIdOfAnotherBotInTheLibraryIsRefused) {
+    const auto impostor = OVBotImportManager::shared()->botsDirectory() / "weather_3.json";
+    ASSERT_TRUE(pf::FileManager::writeAtomic(impostor, impostorOfSurvey()).ok());
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    pf::test::DebugAssertionCapture assertions;
+
+    auto registered = manager()->registerBot("survey", OVBotFetchingStrategy::offline("survey.json"));
+
+    ASSERT_FALSE(registered.ok());
+    EXPECT_EQ(
+        registered.error().localizedDescription,
+        "survey.json is not copied into the bot library: its bot \"survey\" has the id \"survey-1\", which "
+        "is the id of the bot \"weather\" in the bot library's file " +
+            impostor.string() +
+            ". One id names one bot: give survey.json an id of its own, or delete that file if it does not "
+            "belong in the library.");
+    EXPECT_EQ(assertions.messages(), std::vector<std::string>{registered.error().localizedDescription});
+    EXPECT_EQ(manager()->registeredBots().count("survey"), 0u);
+    EXPECT_EQ(pf::FileManager::list(OVBotImportManager::shared()->botsDirectory()),
+              std::vector<std::filesystem::path>{impostor});
+    EXPECT_EQ(manager()->getLastestBot("survey"), nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@
 #include "Merrow/engine/tests/EngineFixture.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
+#include "platform/testkit/EnvironmentVariable.hpp"
+#include "platform/testkit/RemovedCurrentFolder.hpp"
 #include "platform/testkit/TempSandbox.hpp"
 
 using namespace engine_test;
@@ -167,6 +170,106 @@ TEST_F(HostHomeTest, noCallKeepsAnythingWhereTheHomeCannotBeNamed) {
         EXPECT_EQ(screenError->localizedDescription, "The conversation screen cannot be made. " + reason);
         EXPECT_FALSE(std::filesystem::exists(standIn)) << standIn;
     }
+}
+
+// A home that cannot be named keeps nothing anywhere: no folder is made in the temporary folder
+// (the test's own, or one that cannot be used), registering a bot is refused with initialize()'s
+// reason, and the library calls answer that there is no home.
+TEST_F(HostHomeTest, withoutAHomeTheBotLibraryKeepsNothingAndSaysWhy) {
+    namespace fs = std::filesystem;
+    const fs::path tmp = temporary->home() / "tmp";
+    fs::create_directories(tmp);
+    const fs::path aFile = temporary->home() / "a-file";
+    std::ofstream(aFile) << "not a folder";
+    struct Case {
+        const char* name;
+        const char* identifier;
+        bool emptyHome;
+        std::string tmpdir;
+    };
+    const std::vector<Case> cases{
+        {"an empty home", "com.example.a", true, tmp.string()},
+        {"a bundle without identifier", "", false, tmp.string()},
+        {"no identifier, TMPDIR a file", "", false, aFile.string()},
+        {"no identifier, TMPDIR missing", "", false, (temporary->home() / "missing").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pf::test::EnvironmentVariable tmpdir("TMPDIR", c.tmpdir);
+        pf::ServiceContext::current().reset();
+        pf::MainLoop::shared().reset(pf::MainLoop::Clock::Virtual);
+        pf::Bundle::setMain(
+            pf::Bundle::fromDirectory("main", c.identifier, pf::Bundle::resourcesRoot() / "bots"));
+        if (c.emptyHome) {
+            pf::Sandbox::setHome(fs::path());
+        }
+        auto started = manager()->initialize({}, false);
+        ASSERT_FALSE(started.ok());
+        const std::string reason = started.error().localizedDescription;
+
+        pf::test::DebugAssertionCapture assertions;
+        for (const auto& strategy :
+             {OVBotFetchingStrategy::offline("welcome.json"), OVBotFetchingStrategy::online()}) {
+            auto registered = manager()->registerBot("welcome", strategy);
+            ASSERT_FALSE(registered.ok());
+            EXPECT_EQ(registered.error().localizedDescription,
+                      "The bot \"welcome\" cannot be registered. " + reason);
+        }
+        EXPECT_EQ(assertions.messages().size(), 2u);
+        EXPECT_TRUE(manager()->registeredBots().empty());
+
+        {
+            pf::test::TraceCapture traces;
+            EXPECT_TRUE(manager()->availableLatestBots().empty());
+            EXPECT_EQ(manager()->getLastestBot("welcome"), nullptr);
+            ASSERT_EQ(traces.lines().size(), 2u);
+            for (const auto& line : traces.lines()) {
+                EXPECT_EQ(line, "The bot library cannot be listed. " + reason);
+            }
+        }
+        // A registration from before the home was lost.
+        manager()->registeredBots().insert_or_assign("welcome",
+                                                     OVBotFetchingStrategy::offline("welcome.json"));
+        std::optional<pf::Error> checked;
+        manager()->checkBotExistence("welcome", [&](std::optional<pf::Error> error) { checked = error; });
+        ASSERT_TRUE(checked);
+        EXPECT_EQ(checked->localizedDescription, "The bot \"welcome\" cannot be made available. " + reason);
+
+        const auto sandbox = pf::Sandbox::current();
+        for (const fs::path& path : {sandbox->home(), sandbox->documents(), sandbox->library(),
+                                     sandbox->caches(), OVBotImportManager::shared()->botsDirectory()}) {
+            EXPECT_FALSE(fs::exists(path)) << path;
+            EXPECT_TRUE(path.is_absolute()) << path;
+            for (const fs::path& shared : {tmp, fs::path("/tmp"), fs::path("/var/tmp")}) {
+                EXPECT_NE(path.string().rfind(shared.string(), 0), 0u) << path << " lies in " << shared;
+            }
+        }
+        EXPECT_TRUE(fs::is_empty(tmp)) << "nothing made in the temporary folder";
+        EXPECT_FALSE(fs::exists(data)) << "nothing written to the shared data folder";
+        EXPECT_FALSE(fs::exists(fs::path(ov::kWorkflowManagerFileName))) << "nor in the current folder";
+    }
+}
+
+// A home named by a relative path whose current folder has been removed: initialize() says that
+// the current folder is gone and what to do, rather than naming an empty folder.
+TEST_F(HostHomeTest, aRelativeHomeWhoseCurrentFolderIsGoneIsSaidAtInitialize) {
+    pf::test::RemovedCurrentFolder gone;
+    ASSERT_TRUE(gone.removed());
+    pf::test::LogCapture logs;
+    pf::ServiceContext::current().reset();
+    pf::Bundle::setMain(
+        pf::Bundle::fromDirectory("main", "com.example.a", pf::Bundle::resourcesRoot() / "bots"));
+    pf::Sandbox::setHome("relative-home");
+
+    auto started = manager()->initialize({}, false);
+
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(
+        started.error().localizedDescription,
+        "The conversations cannot run: the store cannot be opened: the store file relative-home/Documents/" +
+            std::string(ov::kWorkflowManagerFileName) +
+            " cannot be found: its path is relative and the current folder is gone (No such file or "
+            "directory). Name the home by its absolute path with pf::Sandbox::setHome().");
 }
 
 }  // namespace

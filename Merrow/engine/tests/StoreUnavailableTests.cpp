@@ -31,8 +31,8 @@ struct BlockedHome {
     const char* name;
     // Blocks `home` (not made yet).
     std::function<Blocker(const fs::path& home)> block;
-    // Why the store cannot be opened, given the home.
-    std::function<std::string(const fs::path& home)> reason;
+    // Why the store cannot be opened, given the home and what blocks it.
+    std::function<std::string(const fs::path& home, const Blocker& blocker)> reason;
 };
 
 std::string storeFile(const fs::path& home) {
@@ -49,15 +49,19 @@ const std::vector<BlockedHome>& blockedHomes() {
              EXPECT_TRUE(other->opened());
              return other;
          },
-         [](const fs::path& home) {
-             return "the store file " + storeFile(home) + " is in use by another process";
+         [](const fs::path& home, const Blocker& blocker) {
+             const auto other = std::static_pointer_cast<pf::test::OtherProcessStore>(blocker);
+             return "the store file " + storeFile(home) + " is in use by another process (process " +
+                    std::to_string(other->pid()) +
+                    "). One program at a time can use a home: end the other program, or choose another home "
+                    "with pf::Sandbox::setHome().";
          }},
         {"that cannot be written",
          [](const fs::path& home) -> Blocker {
              fs::create_directories(home);
              return std::make_shared<pf::test::UnwritableFolder>(home);
          },
-         [](const fs::path& home) {
+         [](const fs::path& home, const Blocker&) {
              return "the folder " + (home / "Documents").string() +
                     " cannot be made: Permission denied. Choose a home that can be written with "
                     "pf::Sandbox::setHome().";
@@ -67,7 +71,7 @@ const std::vector<BlockedHome>& blockedHomes() {
              fs::create_directories(home / "Documents");
              return std::make_shared<pf::test::UnwritableFolder>(home / "Documents");
          },
-         [](const fs::path& home) {
+         [](const fs::path& home, const Blocker&) {
              return "the store file " + storeFile(home) +
                     " cannot be written: Permission denied. Choose a home that can be written with "
                     "pf::Sandbox::setHome().";
@@ -78,7 +82,7 @@ const std::vector<BlockedHome>& blockedHomes() {
              std::ofstream(home / "Documents") << "not a folder";
              return std::shared_ptr<void>(nullptr, [home](void*) { fs::remove(home / "Documents"); });
          },
-         [](const fs::path& home) {
+         [](const fs::path& home, const Blocker&) {
              return "the folder " + (home / "Documents").string() +
                     " cannot be made: a file of that name is in its place. Choose another home with "
                     "pf::Sandbox::setHome().";
@@ -107,7 +111,8 @@ protected:
     };
     BlockedLaunch launchOnBlocked(const BlockedHome& blocked) {
         const fs::path home = folder / (std::string(blocked.name).substr(0, 6) + "-home");
-        BlockedLaunch launch{blocked.block(home), blocked.reason(home)};
+        Blocker blocker = blocked.block(home);
+        BlockedLaunch launch{blocker, blocked.reason(home, blocker)};
         launchOn(home);
         return launch;
     }

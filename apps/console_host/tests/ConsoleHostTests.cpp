@@ -309,6 +309,8 @@ TEST_F(ConsoleHostTest, aDataFolderInUseIsSaidAtTheStartAndLeftAlone) {
         contains(transcript, "The data folder " + folder.path.string() + " is in use by another program"))
         << transcript;
     EXPECT_TRUE(contains(transcript, "(process " + std::to_string(holder) + ")")) << transcript;
+    EXPECT_FALSE(contains(transcript, "pf::Sandbox::setHome"))
+        << "the host names its own option: " << transcript;
     EXPECT_FALSE(contains(transcript, "bot:")) << transcript;
     EXPECT_EQ(fileBytes(folder.storeFile()), before);
 

@@ -95,5 +95,35 @@ TEST_F(SandboxHomeTest, withoutAnIdentifierTheSandboxSaysWhatToSet) {
     EXPECT_NE(sandbox->home().parent_path(), data) << "nothing in the shared data folder";
 }
 
+// A sandbox without a home makes nothing, neither in the temporary folder (a shared one, where
+// another user's folder or link of that name could wait) nor elsewhere, and nothing can be made
+// at its paths: they are absolute and under no folder.
+TEST_F(SandboxHomeTest, aSandboxWithoutAHomeMakesNothingAnywhere) {
+    namespace fs = std::filesystem;
+    const fs::path tmp = temporary->home() / "tmp";
+    fs::create_directories(tmp);
+    for (const bool emptyHome : {false, true}) {
+        SCOPED_TRACE(emptyHome ? "an empty home" : "no identifier");
+        SandboxHomeVariable tmpdir("TMPDIR", tmp.string());
+        ServiceContext::current().reset();
+        if (emptyHome) {
+            Bundle::setMain(Bundle::inMemory("main", "com.example.a"));
+            Sandbox::setHome(fs::path());
+        }
+        auto sandbox = Sandbox::current();
+        ASSERT_TRUE(sandbox->homeError());
+        for (const fs::path& path : {sandbox->home(), sandbox->documents(), sandbox->library(),
+                                     sandbox->caches(), sandbox->preferences()}) {
+            EXPECT_TRUE(path.is_absolute()) << path;
+            EXPECT_FALSE(fs::exists(path)) << path;
+            std::error_code ec;
+            fs::create_directories(path, ec);
+            EXPECT_TRUE(ec) << path << " can be made";
+            EXPECT_NE(path.string().rfind("/tmp", 0), 0u) << path;
+        }
+        EXPECT_TRUE(fs::is_empty(tmp));
+    }
+}
+
 }  // namespace
 }  // namespace pf
