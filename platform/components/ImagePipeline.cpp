@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <set>
 
 #include "platform/components/DecodeWorker.hpp"
 #include "platform/components/HttpImageFetcher.hpp"
 #include "platform/components/ImageProcessor.hpp"
+#include "platform/runtime/Logger.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/ui/core/UIScreen.hpp"
@@ -86,6 +88,25 @@ ImageDecodeTarget decodeTarget(const ImageRequest& request) {
     const Size screen = UIScreen::main().bounds().size;
     const double side = std::max(screen.width, screen.height) * UIScreen::main().scale();
     return {{side, side}, false};
+}
+
+// The most bytes a picture is downloaded with: what the largest picture the decoding takes
+// holds once decoded (4 bytes a pixel), and a megabyte more for what a file carries besides its
+// pixels, so that every picture within the pixel limit can arrive.
+std::size_t downloadLimit(const ImageDecodeLimits& limits) {
+    constexpr std::uint64_t kMost = std::numeric_limits<std::size_t>::max() / 2;
+    const std::uint64_t bytes = std::min(limits.maxPixels, kMost / 8) * 4 + (1u << 20);
+    return static_cast<std::size_t>(bytes);
+}
+
+// One line naming the picture that did not load and why; control characters of the address
+// are shown as '?' so that the entry stays one line.
+void logFailure(const std::string& url, const Error& error) {
+    std::string shown = url;
+    std::replace_if(
+        shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; },
+        '?');
+    Logger::shared().log(LogLevel::Warning, "The image at " + shown + " did not load", error);
 }
 
 }  // namespace
@@ -174,6 +195,9 @@ TaskHandle ImagePipeline::loadImage(const ImageRequest& request, ProgressHandler
         load = std::make_shared<Load>();
         load->key = loadKey;
         load->urlRequest = request.urlRequest();
+        if (!load->urlRequest.bodyLimit) {
+            load->urlRequest.bodyLimit = downloadLimit(m_decodeLimits);
+        }
     }
     load->waiters.push_back({task, std::move(progress), std::move(completion)});
     task->m_operation = std::make_shared<Waiting>(this, m_alive, load, task.get());
@@ -216,6 +240,7 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
             }
             load->fetch.reset();
             if (!bytes) {
+                logFailure(load->urlRequest.fullUrl(), bytes.error());
                 const auto waiters = std::move(load->waiters);
                 load->waiters.clear();
                 forget(load);
@@ -282,6 +307,8 @@ void ImagePipeline::complete(const std::shared_ptr<Load>& load, const std::strin
     Result<UIImage> image = decoded ? process(request, *decoded) : Result<UIImage>(decoded.error());
     if (image) {
         m_cache.store(key, *image);
+    } else {
+        logFailure(request.urlRequest().fullUrl(), image.error());
     }
     for (const auto& waiter : waiters) {
         if (image) {

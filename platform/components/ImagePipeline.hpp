@@ -19,6 +19,11 @@
 // large image is decoded at a reduced size (ImageDecodeTarget): for the request's resize, and
 // otherwise at no more than about the screen's size in pixels, since nothing shows it larger.
 //
+// A picture is downloaded with a bound of its own, from the decoding's pixel limit (4 bytes a
+// pixel and a megabyte more), in place of the HTTP client's general one, so that every picture
+// within the pixel limit arrives; a request that sets its own bound keeps it. A load that fails
+// writes one warning naming the address and the reason.
+//
 // Decoded GIFs carry their bytes as animated data only while the process switch
 // `setKeepsAnimatedData(true)` is on.
 //

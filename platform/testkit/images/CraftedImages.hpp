@@ -17,6 +17,10 @@ struct SolidColour {
 // large picture costs one row of memory to write.
 std::string solidPng(int width, int height, SolidColour colour = {200, 40, 10, 255}, bool interlaced = false);
 
+// A width × height grey PNG written without compression: about width × height bytes, as a
+// picture of much detail makes, but cheap to write. Made a row at a time.
+std::string uncompressedGreyPng(int width, int height);
+
 // A progressive JPEG of width × height in one colour with `scans` scans (at least the ten the
 // encoder writes): its last scan repeated, as a crafted file does.
 std::string progressiveJpeg(int width, int height, int scans);
