@@ -4,6 +4,7 @@
 #include <atomic>
 #include <limits>
 #include <set>
+#include <unordered_set>
 
 #include "platform/components/DecodeWorker.hpp"
 #include "platform/components/HttpImageFetcher.hpp"
@@ -99,15 +100,17 @@ std::size_t downloadLimit(const ImageDecodeLimits& limits) {
     return static_cast<std::size_t>(bytes);
 }
 
-// One line naming the picture that did not load and why; control characters of the address
-// are shown as '?' so that the entry stays one line.
-void logFailure(const std::string& url, const Error& error) {
-    std::string shown = url;
+// Control characters of an address are shown as '?', so that its entry stays one line.
+std::string printable(std::string text) {
     std::replace_if(
-        shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; },
+        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; },
         '?');
-    Logger::shared().log(LogLevel::Warning, "The image at " + shown + " did not load", error);
+    return text;
 }
+
+// The failures already written, so that a picture loaded again and again (a list's rows are
+// set up anew at every change) is named once. Bounded: when full it starts afresh.
+constexpr std::size_t kMostFailuresRemembered = 256;
 
 }  // namespace
 
@@ -157,6 +160,18 @@ Result<UIImage> ImagePipeline::process(const ImageRequest& request, UIImage imag
         current = current->withAnimatedData(*animated);
     }
     return *current;
+}
+
+void ImagePipeline::reportFailure(const std::string& url, const Error& error) {
+    const std::string key = url + '\n' + error.domain + ' ' + std::to_string(error.code);
+    if (m_reportedFailures.contains(key)) {
+        return;
+    }
+    if (m_reportedFailures.size() >= kMostFailuresRemembered) {
+        m_reportedFailures.clear();
+    }
+    m_reportedFailures.insert(key);
+    Logger::shared().log(LogLevel::Warning, "The image at " + printable(url) + " did not load", error);
 }
 
 void ImagePipeline::finish(const TaskHandle& task, Result<ImageResponse> result,
@@ -240,7 +255,7 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
             }
             load->fetch.reset();
             if (!bytes) {
-                logFailure(load->urlRequest.fullUrl(), bytes.error());
+                reportFailure(load->urlRequest.fullUrl(), bytes.error());
                 const auto waiters = std::move(load->waiters);
                 load->waiters.clear();
                 forget(load);
@@ -308,7 +323,7 @@ void ImagePipeline::complete(const std::shared_ptr<Load>& load, const std::strin
     if (image) {
         m_cache.store(key, *image);
     } else {
-        logFailure(request.urlRequest().fullUrl(), image.error());
+        reportFailure(request.urlRequest().fullUrl(), image.error());
     }
     for (const auto& waiter : waiters) {
         if (image) {

@@ -455,6 +455,10 @@ TEST_F(ServedImagesTest, aPictureThatFailsShowsTheFailureImageAndLogsOneLineWith
         const std::string line = entries[0].message + " " + entries[0].error->localizedDescription;
         EXPECT_NE(line.find(server.baseUrl() + c.path), std::string::npos) << line;
         EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+        // Loaded again (a list sets its rows up anew), it fails the same way without a new line.
+        loadInto(*strict, c.path);
+        EXPECT_EQ(view->shown, (std::vector<std::string>{"placeholder", "failure"})) << c.path;
+        EXPECT_EQ(sink->entries().size(), 1u) << c.path;
     }
     // Under the default pixel limit the same download shows, and nothing is logged.
     sink->clear();
