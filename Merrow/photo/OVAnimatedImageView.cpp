@@ -1,5 +1,6 @@
 #include "Merrow/photo/OVAnimatedImageView.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Merrow/photo/OVImageViewerConfiguration.hpp"
@@ -147,6 +148,36 @@ void OVAnimatedImageView::openImageFullScreen() {
     auto configuration = std::make_shared<OVImageViewerConfiguration>(
         [&self](OVImageViewerConfiguration& c) { c.imageView = self; });
     auto viewer = std::make_shared<OVImageViewerController>(configuration);
+    // This view holds the picture near its own size; the viewer gets it again, decoded for the
+    // viewer's largest zoom, and shows this view's picture until then.
+    const auto url = m_lastImage && m_lastImage->isUrlBased() ? m_lastImage->url() : std::nullopt;
+    if (url) {
+        std::weak_ptr<OVImageViewerController> weakViewer = viewer;
+        std::weak_ptr<pf::UIImageView> weakSelf = self;
+        configuration->imageBlock = [weakViewer, weakSelf, address = url->absoluteString()](
+                                        OVImageViewerConfiguration::ImageCompletion done) {
+            auto viewer = weakViewer.lock();
+            if (!viewer || !viewer->scrollView) {
+                return;
+            }
+            const pf::Size screen = pf::UIScreen::main().bounds().size;
+            const double pixels =
+                pf::UIScreen::main().scale() * std::max<double>(viewer->scrollView->maximumZoomScale, 1);
+            auto request = pf::ImageRequest::fromUrl(address);
+            request = pf::ImageRequest(request.urlRequest(), {screen.width * pixels, screen.height * pixels},
+                                       pf::UIViewContentMode::scaleAspectFit, false);
+            pf::ImagePipeline::shared()->loadImage(request, nullptr,
+                                                   [weakSelf, done](pf::Result<pf::ImageResponse> result) {
+                                                       if (result) {
+                                                           done(result->image);
+                                                       } else if (auto thumbnail = weakSelf.lock()) {
+                                                           // Nothing better comes: the viewer keeps the
+                                                           // picture it shows.
+                                                           done(thumbnail->image());
+                                                       }
+                                                   });
+        };
+    }
     if (auto controller = fromController.lock()) {
         controller->present(viewer, true);
     }
@@ -185,7 +216,8 @@ void OVAnimatedImageView::display(pf::CALayer&) {
 void OVAnimatedImageView::displayLoadedImage(std::optional<pf::UIImage> image) {
     animator()->reset();
     if (image && image->animatedData()) {
-        animator()->animate(*image->animatedData(), 0);
+        // The loaded picture shows at once, until its frames are decoded.
+        animator()->animate(*image, 0);
         return;
     }
     setImage(std::move(image));

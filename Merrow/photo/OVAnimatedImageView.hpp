@@ -1,8 +1,9 @@
 // The image view of the chat screens. It shows an OVImage: an image in memory at once, an
 // image by URL through the image loading pipeline (with a placeholder, the same image on
 // failure, and the loading indicator its owner chose). A loaded animated GIF plays through
-// the GIF player, in place of the view's image; any other loaded image becomes the view's
-// image. The view can draw itself as a circle.
+// the GIF player, in place of the view's image (the loaded picture shows at once and its frames,
+// kept near its size, follow once decoded); any other loaded image becomes the view's image. The view can
+// draw itself as a circle.
 //
 // Loaded from a nib (awakeFromNib) with `clicToHandleError` set, a tap reloads the last image
 // after a failed load, or opens the full-screen image viewer on it from `fromController`; a
@@ -61,6 +62,9 @@ public:
 
     // The tap action.
     void handleTap();
+    // Presents the viewer from `fromController`. It shows this view's picture at once and, for
+    // a picture loaded by URL, the same address loaded again for the viewer's largest zoom (the
+    // screen's pixels times that zoom, fitted, never above the picture's own size).
     void openImageFullScreen();
 
     void awakeFromNib() override;

@@ -4,7 +4,8 @@
 // GIF's pixels and frames, the JPEG's scans), so the first two cost the same from some N on;
 // the PNG costs time in proportion to its pixels but memory near the size shown. Each reports
 // the most memory allocated with new during one decoding (peak_heap_bytes), which for the PNG
-// stays far below its full size (full_size_bytes).
+// stays far below its full size (full_size_bytes). A GIF of N large frames played as an avatar
+// keeps its frames near the avatar's size (kept_frame_bytes).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -99,6 +100,34 @@ void BM_LargePngOfNPixelsShownAsAnAvatar(benchmark::State& state) {
 BENCHMARK(BM_LargePngOfNPixelsShownAsAnAvatar)
     ->RangeMultiplier(2)
     ->Range(512, 4'096)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+// A GIF of N frames of 2,000 × 2,000 played as a 90 × 90 avatar: the frames the player keeps
+// (kept_frame_bytes) stay near the avatar's size however many there are, far below what they
+// take at the GIF's own size (full_size_bytes); the decoding holds one full-size canvas.
+void BM_GifOfNLargeFramesPlayedAsAnAvatar(benchmark::State& state) {
+    const auto frames = static_cast<int>(state.range(0));
+    const pf::Data gif = pf::Data::fromString(pf::test::gifWithFrames(2'000, 2'000, 2'000, 2'000, frames));
+    const pf::ImageDecodeTarget avatar{{90, 90}, false};
+    std::size_t kept = 0;
+    measure(state, [&] {
+        auto result = pf::decodeGIFFrames(gif, {}, avatar);
+        kept = 0;
+        if (result) {
+            for (const auto& frame : result.value()) {
+                kept += frame.image.pixels()->byteCount();
+            }
+        }
+        benchmark::DoNotOptimize(result);
+    });
+    state.counters["kept_frame_bytes"] = static_cast<double>(kept);
+    state.counters["full_size_bytes"] = static_cast<double>(frames) * 2'000 * 2'000 * 4;
+    state.SetComplexityN(frames);
+}
+BENCHMARK(BM_GifOfNLargeFramesPlayedAsAnAvatar)
+    ->RangeMultiplier(2)
+    ->Range(1, 8)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 

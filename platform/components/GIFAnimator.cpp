@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/components/DecodeWorker.hpp"
+#include "platform/gfx/ImageShrink.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/ui/core/CALayer.hpp"
 #include "platform/ui/core/UIView.hpp"
@@ -122,7 +123,8 @@ bool looksLikeGIF(const Data& data) {
 
 }  // namespace
 
-Result<std::vector<GIFFrame>> decodeGIFFrames(const Data& data, const ImageDecodeLimits& limits) {
+Result<std::vector<GIFFrame>> decodeGIFFrames(const Data& data, const ImageDecodeLimits& limits,
+                                              const std::optional<ImageDecodeTarget>& target) {
     GifSource source{data.bytes().data(), data.bytes().size()};
     int error = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, readGif, &error));
@@ -138,7 +140,11 @@ Result<std::vector<GIFFrame>> decodeGIFFrames(const Data& data, const ImageDecod
 
     const int w = gif->SWidth;
     const int h = gif->SHeight;
-    std::vector<std::uint8_t> canvas(static_cast<std::size_t>(w) * h * 4, 0);
+    // The canvas is full size, as frames draw anywhere on it; each frame keeps a copy shrunk
+    // for the target.
+    const int factor = shrinkFactorFor(w, h, target);
+    Bitmap canvasBitmap(w, h);
+    std::vector<std::uint8_t>& canvas = canvasBitmap.rgba;
     std::vector<GifByteType> raster;
     std::vector<GIFFrame> frames;
     std::uint64_t framePixelsRead = 0;
@@ -198,8 +204,8 @@ Result<std::vector<GIFFrame>> decodeGIFFrames(const Data& data, const ImageDecod
                 if (colours != nullptr) {
                     compose(canvas, w, h, desc, raster, *colours, control.TransparentColor);
                 }
-                auto bitmap = std::make_shared<Bitmap>(w, h);
-                bitmap->rgba = canvas;
+                auto bitmap =
+                    factor >= 2 ? shrinkBitmap(canvasBitmap, factor) : std::make_shared<Bitmap>(canvasBitmap);
                 const double delay = control.DelayTime * 0.01;
                 frames.push_back({UIImage(bitmap), delay < kMinimumDelay ? kDefaultDelay : delay});
                 canvasPixelsMade += width * height;
@@ -235,6 +241,25 @@ GIFAnimator::~GIFAnimator() {
 }
 
 bool GIFAnimator::animate(const Data& gifData, int loopCount, Completion completion) {
+    return start(gifData, loopCount, std::move(completion), std::nullopt, std::nullopt);
+}
+
+bool GIFAnimator::animate(const UIImage& loaded, int loopCount, Completion completion) {
+    const auto& data = loaded.animatedData();
+    if (!data) {
+        reset();
+        return false;
+    }
+    std::optional<ImageDecodeTarget> target;
+    if (!loaded.isEmpty()) {
+        target = ImageDecodeTarget{
+            {static_cast<double>(loaded.pixelWidth()), static_cast<double>(loaded.pixelHeight())}, false};
+    }
+    return start(*data, loopCount, std::move(completion), loaded, target);
+}
+
+bool GIFAnimator::start(const Data& gifData, int loopCount, Completion completion,
+                        std::optional<UIImage> firstFrame, std::optional<ImageDecodeTarget> target) {
     reset();
     if (!looksLikeGIF(gifData)) {
         return false;
@@ -242,10 +267,14 @@ bool GIFAnimator::animate(const Data& gifData, int loopCount, Completion complet
     m_loopCount = std::max(loopCount, 0);
     m_completion = std::move(completion);
     m_animating = true;
+    if (firstFrame && !firstFrame->isEmpty()) {
+        m_firstFrame = std::move(firstFrame);
+        markForDisplay();
+    }
     std::weak_ptr<GIFAnimator> weak = weak_from_this();
     // The job holds plain values only: nothing of the animator's is released on the worker.
-    auto job = [weak, generation = m_generation, data = gifData] {
-        auto frames = decodeGIFFrames(data);
+    auto job = [weak, generation = m_generation, data = gifData, target] {
+        auto frames = decodeGIFFrames(data, {}, target);
         post([weak, generation, frames = std::move(frames)]() mutable {
             auto self = weak.lock();
             if (!self || self->m_generation != generation) {
@@ -268,6 +297,7 @@ void GIFAnimator::setDecodeExecutor(std::shared_ptr<QueueExecutor> executor) {
 
 void GIFAnimator::play(std::vector<GIFFrame> frames) {
     m_frames = std::move(frames);
+    m_firstFrame.reset();
     markForDisplay();
     scheduleNextFrame();
 }
@@ -275,8 +305,10 @@ void GIFAnimator::play(std::vector<GIFFrame> frames) {
 void GIFAnimator::reset() {
     ++m_generation;
     m_nextFrame.cancel();
-    const bool hadFrames = !m_frames.empty() || m_shownIndex.has_value();
+    const bool hadFrames = !m_frames.empty() || m_shownIndex.has_value() || m_firstFrameShown;
     m_frames.clear();
+    m_firstFrame.reset();
+    m_firstFrameShown = false;
     m_index = 0;
     m_shownIndex.reset();
     m_loopsDone = 0;
@@ -290,12 +322,18 @@ void GIFAnimator::reset() {
 }
 
 void GIFAnimator::updateImageIfNeeded() {
-    if (m_frames.empty() || m_shownIndex == m_index) {
+    const bool firstFrameDue = m_frames.empty() && m_firstFrame && !m_firstFrameShown;
+    if (!firstFrameDue && (m_frames.empty() || m_shownIndex == m_index)) {
         return;
     }
     auto view = m_view.lock();
     auto* animatable = dynamic_cast<GIFAnimatable*>(view.get());
     if (animatable == nullptr) {
+        return;
+    }
+    if (firstFrameDue) {
+        m_firstFrameShown = true;
+        animatable->displayGifFrame(m_firstFrame);
         return;
     }
     m_shownIndex = m_index;
@@ -304,7 +342,7 @@ void GIFAnimator::updateImageIfNeeded() {
 
 std::optional<UIImage> GIFAnimator::activeFrame() const {
     if (m_frames.empty()) {
-        return std::nullopt;
+        return m_firstFrame;
     }
     return m_frames[m_index].image;
 }

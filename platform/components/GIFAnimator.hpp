@@ -8,6 +8,9 @@
 // A loop count of 0 plays for ever; n plays n times and stops on the last frame, then calls
 // the completion. reset stops and drops the frames (the view is told to show none).
 //
+// Given a loaded GIF image rather than bytes, the animator shows that image until the frames
+// arrive and keeps the frames near its pixel size.
+//
 // The frames decode off the main loop: animate hands the bytes to the decode executor (by
 // default a worker shared by the service context's animators; when dispatch queues are manual,
 // as in tests and the virtual-time host, a main-loop turn of its own) and the frames start
@@ -45,7 +48,10 @@ struct GIFFrame {
 };
 
 // Every frame of `data`, composed in order; fails when the data is not a GIF or is broken.
-Result<std::vector<GIFFrame>> decodeGIFFrames(const Data& data, const ImageDecodeLimits& limits = {});
+// With a target, each frame is kept shrunk for it (see ImageDecodeTarget); the canvas they are
+// composed on stays full size while decoding.
+Result<std::vector<GIFFrame>> decodeGIFFrames(const Data& data, const ImageDecodeLimits& limits = {},
+                                              const std::optional<ImageDecodeTarget>& target = std::nullopt);
 
 class GIFAnimatable {
 public:
@@ -67,6 +73,11 @@ public:
     // not start like a GIF returns false at once; data that fails to decode later leaves the
     // animator reset (no frames, not animating, the completion never runs).
     bool animate(const Data& gifData, int loopCount, Completion completion = nullptr);
+    // Plays a loaded GIF image (one with animated data): the image itself is the frame shown
+    // until the frames arrive, and the frames are kept near its pixel size (a picture loaded
+    // for a small view is not played at the GIF's own size). False, and nothing plays, for an
+    // image without GIF data.
+    bool animate(const UIImage& loaded, int loopCount, Completion completion = nullptr);
     // Stops playing and drops the frames; the view shows no frame.
     void reset();
     // Hands the frame due to the view when it has not shown it yet.
@@ -79,9 +90,12 @@ public:
     bool isAnimating() const { return m_animating; }
     std::size_t frameCount() const { return m_frames.size(); }
     std::size_t currentFrameIndex() const { return m_index; }
+    // The frame due; the loaded image while its frames decode; none when nothing plays.
     std::optional<UIImage> activeFrame() const;
 
 private:
+    bool start(const Data& gifData, int loopCount, Completion completion, std::optional<UIImage> firstFrame,
+               std::optional<ImageDecodeTarget> target);
     void play(std::vector<GIFFrame> frames);
     void scheduleNextFrame();
     void advance();
@@ -89,6 +103,10 @@ private:
 
     std::weak_ptr<UIView> m_view;
     std::vector<GIFFrame> m_frames;
+    // What shows until the frames arrive (the loaded image animate was given), and whether the
+    // view has been handed it.
+    std::optional<UIImage> m_firstFrame;
+    bool m_firstFrameShown = false;
     std::size_t m_index = 0;
     std::optional<std::size_t> m_shownIndex;
     int m_loopCount = 0;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <set>
+#include <unordered_set>
 
 #include "platform/components/DecodeWorker.hpp"
 #include "platform/components/HttpImageFetcher.hpp"
 #include "platform/components/ImageProcessor.hpp"
+#include "platform/runtime/Logger.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/ui/core/UIScreen.hpp"
@@ -88,6 +91,27 @@ ImageDecodeTarget decodeTarget(const ImageRequest& request) {
     return {{side, side}, false};
 }
 
+// The most bytes a picture is downloaded with: what the largest picture the decoding takes
+// holds once decoded (4 bytes a pixel), and a megabyte more for what a file carries besides its
+// pixels, so that every picture within the pixel limit can arrive.
+std::size_t downloadLimit(const ImageDecodeLimits& limits) {
+    constexpr std::uint64_t kMost = std::numeric_limits<std::size_t>::max() / 2;
+    const std::uint64_t bytes = std::min(limits.maxPixels, kMost / 8) * 4 + (1u << 20);
+    return static_cast<std::size_t>(bytes);
+}
+
+// Control characters of an address are shown as '?', so that its entry stays one line.
+std::string printable(std::string text) {
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; },
+        '?');
+    return text;
+}
+
+// The failures already written, so that a picture loaded again and again (a list's rows are
+// set up anew at every change) is named once. Bounded: when full it starts afresh.
+constexpr std::size_t kMostFailuresRemembered = 256;
+
 }  // namespace
 
 ImagePipeline::ImagePipeline() : ImagePipeline(Configuration{}) {}
@@ -138,6 +162,18 @@ Result<UIImage> ImagePipeline::process(const ImageRequest& request, UIImage imag
     return *current;
 }
 
+void ImagePipeline::reportFailure(const std::string& url, const Error& error) {
+    const std::string key = url + '\n' + error.domain + ' ' + std::to_string(error.code);
+    if (m_reportedFailures.contains(key)) {
+        return;
+    }
+    if (m_reportedFailures.size() >= kMostFailuresRemembered) {
+        m_reportedFailures.clear();
+    }
+    m_reportedFailures.insert(key);
+    Logger::shared().log(LogLevel::Warning, "The image at " + printable(url) + " did not load", error);
+}
+
 void ImagePipeline::finish(const TaskHandle& task, Result<ImageResponse> result,
                            const Completion& completion) {
     if (task->m_cancelled || task->m_completed) {
@@ -174,6 +210,9 @@ TaskHandle ImagePipeline::loadImage(const ImageRequest& request, ProgressHandler
         load = std::make_shared<Load>();
         load->key = loadKey;
         load->urlRequest = request.urlRequest();
+        if (!load->urlRequest.bodyLimit) {
+            load->urlRequest.bodyLimit = downloadLimit(m_decodeLimits);
+        }
     }
     load->waiters.push_back({task, std::move(progress), std::move(completion)});
     task->m_operation = std::make_shared<Waiting>(this, m_alive, load, task.get());
@@ -216,6 +255,7 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
             }
             load->fetch.reset();
             if (!bytes) {
+                reportFailure(load->urlRequest.fullUrl(), bytes.error());
                 const auto waiters = std::move(load->waiters);
                 load->waiters.clear();
                 forget(load);
@@ -282,6 +322,8 @@ void ImagePipeline::complete(const std::shared_ptr<Load>& load, const std::strin
     Result<UIImage> image = decoded ? process(request, *decoded) : Result<UIImage>(decoded.error());
     if (image) {
         m_cache.store(key, *image);
+    } else {
+        reportFailure(request.urlRequest().fullUrl(), image.error());
     }
     for (const auto& waiter : waiters) {
         if (image) {

@@ -19,6 +19,12 @@
 // large image is decoded at a reduced size (ImageDecodeTarget): for the request's resize, and
 // otherwise at no more than about the screen's size in pixels, since nothing shows it larger.
 //
+// A picture is downloaded with a bound of its own, from the decoding's pixel limit (4 bytes a
+// pixel and a megabyte more), in place of the HTTP client's general one, so that every picture
+// within the pixel limit arrives; a request that sets its own bound keeps it. A load that fails
+// writes one warning naming the address and the reason (once for each address and error, however
+// often it is loaded again).
+//
 // Decoded GIFs carry their bytes as animated data only while the process switch
 // `setKeepsAnimatedData(true)` is on.
 //
@@ -30,6 +36,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/components/ImageCache.hpp"
 #include "platform/components/ImageFetcher.hpp"
@@ -106,6 +113,8 @@ private:
     Result<UIImage> process(const ImageRequest& request, UIImage decoded) const;
     void finish(const TaskHandle& task, Result<ImageResponse> result, const Completion& completion);
     Target& target(const std::shared_ptr<UIImageView>& view);
+    // Writes the warning for a load of `url` that failed, once for each address and error.
+    void reportFailure(const std::string& url, const Error& error);
 
     std::shared_ptr<ImageFetcher> m_fetcher;
     ImageDecodeLimits m_decodeLimits;
@@ -116,6 +125,7 @@ private:
     // The loads in flight, by address (or a key of their own).
     std::unordered_map<std::string, std::shared_ptr<Load>> m_loads;
     std::uint64_t m_unsharedLoads = 0;
+    std::unordered_set<std::string> m_reportedFailures;
     // Handed weakly to callbacks so that they do nothing once the pipeline is gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -2,7 +2,7 @@
 // GIF (giflib). Every decoder reads the dimensions first and refuses an image above the limits
 // before it allocates the pixels. With a decode target, a PNG is read row by row into a bitmap
 // shrunk by a whole factor and a JPEG is decoded at a reduced scale, so that a large picture
-// shown small never holds its full-size pixels.
+// shown small never holds its full-size pixels; a GIF's first frame is read whole and shrunk.
 // jpeglib.h needs FILE declared first.
 #include <cstdio>
 
@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/gfx/ImageShrink.hpp"
 #include "platform/gfx/UIImage.hpp"
 
 namespace pf {
@@ -536,6 +537,16 @@ bool startsWith(std::span<const std::uint8_t> data, std::initializer_list<std::u
 
 }  // namespace
 
+int shrinkFactorFor(int width, int height, const std::optional<ImageDecodeTarget>& target) {
+    return static_cast<int>(
+        std::floor(reductionFor(static_cast<std::uint64_t>(std::max(width, 0)),
+                                static_cast<std::uint64_t>(std::max(height, 0)), target)));
+}
+
+std::shared_ptr<Bitmap> shrinkBitmap(const Bitmap& source, int factor) {
+    return reduceBitmap(source, std::max(factor, 1));
+}
+
 Result<UIImage> UIImage::decode(std::span<const std::uint8_t> data, double scale,
                                 const ImageDecodeLimits& limits,
                                 const std::optional<ImageDecodeTarget>& target) {
@@ -558,7 +569,12 @@ Result<UIImage> UIImage::decode(std::span<const std::uint8_t> data, double scale
         if (!bitmap) {
             return bitmap.error();
         }
-        return UIImage(std::move(bitmap).value(), scale).withAnimatedData(Data(data.data(), data.size()));
+        // The whole first frame is read, then shrunk as the GIF player shrinks its frames.
+        std::shared_ptr<Bitmap> still = std::move(bitmap).value();
+        if (const int factor = shrinkFactorFor(still->width, still->height, target); factor >= 2) {
+            still = reduceBitmap(*still, factor);
+        }
+        return UIImage(std::move(still), scale).withAnimatedData(Data(data.data(), data.size()));
     }
     return imageError(kUnknownFormat, "data is not a PNG, JPEG or GIF image");
 }

@@ -79,7 +79,7 @@ void HttpClient::send(HttpRequest request, Executor executor, std::function<void
         return;
     }
     request.allowInsecureLoopback = allowsPlainHttp(current, request.url);
-    request.maxBodyBytes = current.maxBodyBytes;
+    request.maxBodyBytes = request.bodyLimit.value_or(current.maxBodyBytes);
     std::shared_ptr<HttpTransport> transport;
     {
         std::lock_guard lock(m_mutex);

@@ -34,6 +34,9 @@ struct HttpRequest {
     bool allowInsecureLoopback = false;
     // Set by HttpClient: a larger answer fails the transfer.
     std::size_t maxBodyBytes = 16u << 20;
+    // The caller's own bound on the answer, used in place of the policy's (the image pipeline
+    // bounds a picture by its pixel limits); none: the policy's.
+    std::optional<std::size_t> bodyLimit;
 
     // `url` plus the form-encoded query string.
     std::string fullUrl() const;

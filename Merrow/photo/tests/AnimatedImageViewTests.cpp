@@ -14,10 +14,12 @@
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/testkit/images/CraftedImages.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
 #include "platform/testkit/ui/PixelChecks.hpp"
 #include "platform/testkit/ui/TouchDriver.hpp"
 #include "platform/ui/core/UIApplication.hpp"
+#include "platform/ui/core/UIScreen.hpp"
 #include "platform/ui/core/UIWindow.hpp"
 
 namespace {
@@ -209,7 +211,7 @@ TEST_F(AnimatedImageViewTest, theRendererDrawsTheGifFrameDueAtTheClocksTime) {
     };
     const auto red = pf::test::rgba(pf::UIColor::red());
     const auto blue = pf::test::rgba(pf::UIColor::blue());
-    EXPECT_EQ(centre()[3], 0) << "the placeholder until the frames decode on a later turn";
+    EXPECT_TRUE(pf::test::near(centre(), red)) << "the loaded picture at once, before its frames decode";
     clock.advance(0);
     EXPECT_TRUE(pf::test::near(centre(), red));
     EXPECT_EQ(centre(), centre());
@@ -220,6 +222,48 @@ TEST_F(AnimatedImageViewTest, theRendererDrawsTheGifFrameDueAtTheClocksTime) {
 
     view->animator()->reset();
     EXPECT_EQ(centre()[3], 0) << "the placeholder image again: a clear pixel";
+}
+
+TEST_F(AnimatedImageViewTest, aCachedGifShowsItsFirstFrameAtOnceNotThePreviousPicture) {
+    load("/anim.gif", placeholder);
+    load("/photo.png", placeholder);  // black
+    ASSERT_FALSE(view->animator()->isAnimating());
+    auto centre = [&] {
+        auto picture = pf::ViewRenderer::image(*view, 1);
+        EXPECT_TRUE(picture);
+        return picture ? pf::test::pixelAt(*picture, 60, 40) : pf::test::Rgba{};
+    };
+    const auto red = pf::test::rgba(pf::UIColor::red());
+    // The GIF is in the memory cache: it is handed over at once, and its first frame shows
+    // before the loop turns to decode its frames.
+    view->setNKImage(url("/anim.gif"), placeholder);
+    EXPECT_TRUE(pf::test::near(centre(), red));
+    EXPECT_EQ(view->animator()->frameCount(), 0u);
+    waitForLoad();
+    EXPECT_EQ(view->animator()->frameCount(), 2u);
+    EXPECT_TRUE(pf::test::near(centre(), red));
+}
+
+TEST_F(AnimatedImageViewTest, aLargeGifAvatarPlaysWithFramesKeptNearItsShownSize) {
+    // 50 frames of 5,000 × 5,000 shown as a 36 × 40 avatar.
+    const std::string large = pf::test::gifWithFrames(5'000, 5'000, 5'000, 5'000, 50);
+    pf::test::LoopbackServer gifServer;
+    gifServer.server().Get("/large.gif", [&large](const httplib::Request&, httplib::Response& res) {
+        res.set_content(large, "image/gif");
+    });
+    gifServer.start();
+    const double scale = pf::UIScreen::main().scale();
+    view->setNKImage(OVImage::urlBased(*pf::Url::parse(gifServer.baseUrl() + "/large.gif")), placeholder,
+                     pf::Size{36, 40});
+    waitForLoad();
+    ASSERT_TRUE(view->animator()->isAnimating());
+    ASSERT_GE(view->animator()->frameCount(), 1u);
+    const auto frame = view->animator()->activeFrame();
+    ASSERT_TRUE(frame);
+    // Filling 36 × 40 points: at least 40 points a side, and far from 5,000 pixels.
+    EXPECT_GE(frame->pixelWidth(), 40 * scale);
+    EXPECT_LT(frame->pixelWidth(), 2 * 40 * scale);
+    EXPECT_EQ(frame->pixelWidth(), frame->pixelHeight());
 }
 
 TEST_F(AnimatedImageViewTest, inMemoryImagesAndNilAreShownAtOnceWithoutIndicatorOrGif) {
@@ -274,6 +318,28 @@ TEST_F(TappableImageViewTest, aTapAfterASuccessfulLoadOpensTheViewerOnTheView) {
     clock.advance(0.5);
     EXPECT_EQ(viewer->imageView->image(), view->image());
     EXPECT_EQ(view->alpha(), 0);
+}
+
+TEST_F(TappableImageViewTest, theViewerShowsThePictureDecodedForItsLargestZoom) {
+    pf::UIScreen::main().setBounds(Rect{0, 0, 375, 667});
+    pf::UIScreen::main().setScale(2);
+    // A 4,000 × 3,000 photo: the thumbnail holds it near the screen's size.
+    png = pf::test::solidPng(4'000, 3'000);
+    load("/photo.png");
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->pixelWidth(), 2'000);
+    pf::test::tap(view);
+    auto viewer = std::dynamic_pointer_cast<OVImageViewerController>(screen->presentedViewController());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->imageView->image(), view->image());  // the thumbnail's picture first
+    ASSERT_TRUE(clock.runUntil([&] { return viewer->imageView->image() != view->image(); }));
+    const auto shown = viewer->imageView->image();
+    ASSERT_TRUE(shown);
+    // The screen's 750 × 1334 pixels at the largest zoom (3): the photo fitted into 2250 × 4002.
+    EXPECT_EQ(viewer->scrollView->maximumZoomScale, 3);
+    EXPECT_EQ(shown->pixelWidth(), 2'250);
+    EXPECT_EQ(shown->pixelHeight(), 1'688);
+    EXPECT_FALSE(viewer->activityIndicator->isAnimating());
 }
 
 TEST_F(TappableImageViewTest, tapsWhileLoadingOrWithoutControllerDoNothing) {

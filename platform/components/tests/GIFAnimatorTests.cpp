@@ -111,6 +111,59 @@ TEST_F(GIFAnimatorTest, everyFramesOwnPixelsAndTheFrameCountStayWithinTheLimits)
     }
 }
 
+TEST_F(GIFAnimatorTest, aLoadedGifShowsAtOnceAndItsFramesAreKeptNearItsSize) {
+    // Three red frames of 400 × 300, loaded for a view of 40 × 30 pixels.
+    const std::string gif = test::gifWithFrames(400, 300, 400, 300, 3);
+    auto loaded = UIImage::decode(gif, 1, {}, ImageDecodeTarget{{40, 30}, false});
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded.value().pixelWidth(), 40);
+    EXPECT_EQ(loaded.value().pixelHeight(), 30);
+    ASSERT_TRUE(loaded.value().animatedData());
+
+    ASSERT_TRUE(view->animator()->animate(loaded.value(), 0));
+    // Before any turn of the loop (the frames are not decoded yet), the loaded picture shows.
+    EXPECT_EQ(view->animator()->frameCount(), 0u);
+    EXPECT_EQ(view->animator()->activeFrame(), loaded.value());
+    clock.advance(0);
+    ASSERT_EQ(view->animator()->frameCount(), 3u);
+    ASSERT_FALSE(view->shown.empty());
+    EXPECT_EQ(view->shown.front(), "red");
+    for (int i = 0; i < 3; ++i) {
+        const auto frame = view->animator()->activeFrame();
+        ASSERT_TRUE(frame);
+        EXPECT_NE(frame, loaded.value());
+        EXPECT_EQ(frame->pixelWidth(), 40);
+        EXPECT_EQ(frame->pixelHeight(), 30);
+        clock.advance(0.1);
+    }
+    view->animator()->reset();
+    EXPECT_FALSE(view->animator()->activeFrame());
+    EXPECT_EQ(view->shown.back(), "none");
+
+    // An image without GIF data plays nothing and shows nothing.
+    EXPECT_FALSE(view->animator()->animate(UIImage(std::make_shared<Bitmap>(2, 2)), 0));
+    EXPECT_FALSE(view->animator()->activeFrame());
+    EXPECT_FALSE(view->animator()->isAnimating());
+}
+
+TEST_F(GIFAnimatorTest, framesDecodedForATargetKeepTheComposedPictureShrunk) {
+    // Opaque red frames of 100 × 100 kept at 10 × 10, each pixel the average of its block.
+    auto frames = decodeGIFFrames(gifData(test::gifWithFrames(100, 100, 100, 100, 2)), {},
+                                  ImageDecodeTarget{{10, 10}, false});
+    ASSERT_TRUE(frames);
+    ASSERT_EQ(frames.value().size(), 2u);
+    for (const auto& frame : frames.value()) {
+        EXPECT_EQ(frame.image.pixelWidth(), 10);
+        EXPECT_EQ(frame.image.pixelHeight(), 10);
+        EXPECT_EQ(frame.image.pixels()->pixel(5, 5)[0], 255);  // red, opaque
+        EXPECT_EQ(frame.image.pixels()->pixel(5, 5)[3], 255);
+    }
+    // A target as large as the canvas keeps it whole.
+    auto whole = decodeGIFFrames(gifData(kTwoFrames), {}, ImageDecodeTarget{{2, 1}, false});
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole.value()[1].image.pixelWidth(), 2);
+}
+
 TEST_F(GIFAnimatorTest, framesFollowTheClockAndLoopForEverWithLoopCountZero) {
     ASSERT_TRUE(view->animator()->animate(gifData(kTwoFrames), 0));
     EXPECT_TRUE(view->shown.empty());  // drawn when the layer displays, on a later turn

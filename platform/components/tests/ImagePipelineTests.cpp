@@ -8,6 +8,8 @@
 #include "platform/components/HttpImageFetcher.hpp"
 #include "platform/components/ImagePipeline.hpp"
 #include "platform/components/ImageProcessor.hpp"
+#include "platform/runtime/CaptureLogSink.hpp"
+#include "platform/runtime/Logger.hpp"
 #include "platform/runtime/ManualQueue.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/images/CraftedImages.hpp"
@@ -348,6 +350,121 @@ TEST_F(ImagePipelineTest, aPictureLargerThanTheScreenIsDecodedNearTheScreensSize
     // Halved: the largest whole factor that still leaves the screen's width.
     EXPECT_EQ(view->image()->pixelWidth(), 2'000);
     EXPECT_EQ(view->image()->pixelHeight(), 50);
+}
+
+// A real server on 127.0.0.1 serving the pictures of `files` by path, and a pipeline that
+// fetches from it through the real fetcher and HTTP client.
+class ServedImagesTest : public ImagePipelineTest {
+protected:
+    void serve(std::vector<std::pair<std::string, std::string>> files) {
+        m_files = std::move(files);
+        for (const auto& [path, bytes] : m_files) {
+            server.server().Get(path, [&body = bytes](const httplib::Request&, httplib::Response& res) {
+                res.set_content(body, "application/octet-stream");
+            });
+        }
+        server.start();
+    }
+    std::shared_ptr<ImagePipeline> pipelineWith(ImageDecodeLimits limits = {}) {
+        auto client = std::make_shared<HttpClient>();
+        client->setPolicy(HttpPolicy{true});
+        return std::make_shared<ImagePipeline>(
+            ImagePipeline::Configuration{std::make_shared<HttpImageFetcher>(client), limits, 64u << 20});
+    }
+    // Loads `path` into the view, as an avatar of `shown` pixels when given, and waits for the end.
+    void loadInto(ImagePipeline& into, const std::string& path, std::optional<Size> shown = std::nullopt) {
+        HttpRequest get;
+        get.url = server.baseUrl() + path;
+        const ImageRequest request =
+            shown ? ImageRequest(get, *shown, UIViewContentMode::scaleAspectFill, false) : ImageRequest(get);
+        results.clear();
+        view->shown.clear();
+        into.load(request, options, view, nullptr, record());
+        ASSERT_TRUE(clock.runUntil([&] { return !results.empty(); })) << path;
+        clock.runUntilIdle();
+    }
+
+    test::LoopbackServer server;
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_files;
+};
+
+TEST_F(ServedImagesTest, everyPictureWithinTheLimitsShowsNearTheSizeShown) {
+    UIScreen::main().setBounds(Rect(0, 0, 375, 667));
+    UIScreen::main().setScale(2);
+    // 36 × 40 points at scale 2, as the bubbles' avatars are.
+    const Size avatar{72, 80};
+    serve({{"/square.png", test::solidPng(6'000, 6'000)},
+           // 17.6 MB: above the HTTP client's general bound of 16 MB, within the pixel limit.
+           {"/detailed.png", test::uncompressedGreyPng(4'200, 4'200)},
+           {"/frames.gif", test::gifWithFrames(5'000, 5'000, 5'000, 5'000, 50)},
+           {"/small-frames.gif", test::gifWithFrames(3'000, 3'000, 3'000, 3'000, 2)}});
+    auto real = pipelineWith();
+    struct Case {
+        const char* path;
+        std::optional<Size> shown;
+        int width, height;
+    };
+    const std::vector<Case> cases = {
+        {"/square.png", avatar, 80, 80},
+        {"/detailed.png", avatar, 80, 80},
+        {"/frames.gif", avatar, 80, 80},
+        // Without a size shown: by a whole factor to no less than the screen's 1334 pixels.
+        {"/square.png", std::nullopt, 1'500, 1'500},
+        {"/small-frames.gif", std::nullopt, 1'500, 1'500},
+    };
+    for (const auto& c : cases) {
+        loadInto(*real, c.path, c.shown);
+        EXPECT_EQ(results, (std::vector<std::string>{"ok"})) << c.path;
+        EXPECT_EQ(view->shown, (std::vector<std::string>{"placeholder", "loaded"})) << c.path;
+        ASSERT_TRUE(view->image()) << c.path;
+        EXPECT_EQ(view->image()->pixelWidth(), c.width) << c.path;
+        EXPECT_EQ(view->image()->pixelHeight(), c.height) << c.path;
+    }
+}
+
+TEST_F(ServedImagesTest, aPictureThatFailsShowsTheFailureImageAndLogsOneLineWithItsAddressAndWhy) {
+    auto sink = std::make_shared<CaptureLogSink>();
+    Logger::shared().setSinks({sink});
+    Logger::shared().setGate([] { return true; });
+    ImageDecodeLimits limits;
+    limits.maxPixels = 250'000;  // downloads up to 2 MB
+    serve({{"/wide.png", test::solidPng(1'000, 251)},
+           {"/bulky.png", test::uncompressedGreyPng(1'500, 1'500)},
+           {"/page.png", "<html>not a picture</html>"}});
+    auto strict = pipelineWith(limits);
+    struct Case {
+        const char* path;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"/wide.png", "above the decoding limit"},
+        {"/bulky.png", "larger than allowed"},
+        {"/page.png", "not a PNG, JPEG or GIF"},
+        {"/missing.png", "404"},
+    };
+    for (const auto& c : cases) {
+        sink->clear();
+        loadInto(*strict, c.path);
+        EXPECT_EQ(results, (std::vector<std::string>{"error"})) << c.path;
+        EXPECT_EQ(view->shown, (std::vector<std::string>{"placeholder", "failure"})) << c.path;
+        const auto entries = sink->entries();
+        ASSERT_EQ(entries.size(), 1u) << c.path;
+        EXPECT_EQ(entries[0].level, LogLevel::Warning);
+        const std::string line = entries[0].message + " " + entries[0].error->localizedDescription;
+        EXPECT_NE(line.find(server.baseUrl() + c.path), std::string::npos) << line;
+        EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+        // Loaded again (a list sets its rows up anew), it fails the same way without a new line.
+        loadInto(*strict, c.path);
+        EXPECT_EQ(view->shown, (std::vector<std::string>{"placeholder", "failure"})) << c.path;
+        EXPECT_EQ(sink->entries().size(), 1u) << c.path;
+    }
+    // Under the default pixel limit the same download shows, and nothing is logged.
+    sink->clear();
+    loadInto(*pipelineWith(), "/bulky.png");
+    EXPECT_EQ(results, (std::vector<std::string>{"ok"}));
+    EXPECT_TRUE(sink->entries().empty());
 }
 
 }  // namespace

@@ -218,6 +218,36 @@ std::string progressiveJpeg(int width, int height, int scans) {
     return out;
 }
 
+std::string uncompressedGreyPng(int width, int height) {
+    std::string out;
+    out.reserve(static_cast<std::size_t>(width + 1) * static_cast<std::size_t>(std::max(height, 0)) * 101 /
+                    100 +
+                1024);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("uncompressedGreyPng: libpng failed");
+    }
+    png_set_write_fn(png, &out, appendPng, flushPng);
+    png_set_compression_level(png, 0);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            row[static_cast<std::size_t>(x)] = static_cast<png_byte>((x * 7 + y * 3) & 0xff);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
 std::string gifWithFrames(int canvasWidth, int canvasHeight, int frameWidth, int frameHeight, int frames) {
     std::string file;
     int error = 0;

@@ -48,6 +48,10 @@ enum class PngChunkKind { zTXt, iTXt, iCCP };
 std::string pngWithCompressedChunks(const std::string& png, PngChunkKind kind, int count,
                                     std::size_t inflatedBytes);
 
+// A width × height grey PNG written without compression: about width × height bytes, as a
+// picture of much detail makes, but cheap to write. Made a row at a time.
+std::string uncompressedGreyPng(int width, int height);
+
 // A progressive JPEG of width × height in one colour with `scans` scans (at least the ten the
 // encoder writes): its last scan repeated, as a crafted file does.
 std::string progressiveJpeg(int width, int height, int scans);
