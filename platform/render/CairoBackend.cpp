@@ -661,6 +661,12 @@ void CairoBackend::drawText(const TextLayoutSpec& text, Point origin) {
     paintMasked([&] { layout->draw(m_cr, origin); });
 }
 
+std::optional<Rect> CairoBackend::clipBounds() const {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(m_cr, &x1, &y1, &x2, &y2);
+    return Rect{x1, y1, x2 - x1, y2 - y1};
+}
+
 void CairoBackend::blurBehind(const Rect& rect, CGFloat radius) {
     cairo_surface_t* target = cairo_get_group_target(m_cr);
     if (!finiteRect(rect) || !(radius > 0) || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||

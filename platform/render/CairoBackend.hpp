@@ -80,6 +80,7 @@ public:
     void blurBehind(const Rect& rect, CGFloat radius) override;
 
     bool partDrawnExactly() const override { return !m_partInexact; }
+    std::optional<Rect> clipBounds() const override;
 
     void beginTransparencyLayer() override;
     void endTransparencyLayer(CGFloat alpha) override;

@@ -57,6 +57,10 @@ public:
         (void)radius;
     }
 
+    // The bounding box of the current clip in user space; none when the backend has no
+    // bounds (a recording).
+    virtual std::optional<Rect> clipBounds() const { return std::nullopt; }
+
     // False when a backend that draws a part of a frame could not draw a part as the whole
     // frame would.
     virtual bool partDrawnExactly() const { return true; }

@@ -237,6 +237,10 @@ void DrawingContext::blurBehind(const Rect& rect, CGFloat radius) {
     m_backend->blurBehind(rect, radius);
 }
 
+std::optional<Rect> DrawingContext::clipBoundingBox() const {
+    return m_backend->clipBounds();
+}
+
 bool DrawingContext::partDrawnExactly() const {
     return m_backend->partDrawnExactly();
 }

@@ -118,6 +118,10 @@ public:
     // The same with the mask upright in `rect`, laid out as by `drawImage`.
     void clipToImage(const Rect& rect, const UIImage& mask);
 
+    // The bounding box, in user space, of what drawing can still reach: the clip within the
+    // bitmap. None for a recording.
+    std::optional<Rect> clipBoundingBox() const;
+
     void fill(const Rect& rect);
     void fillEllipse(const Rect& rect);
     void fillPath(const UIBezierPath& path);

@@ -16,4 +16,20 @@ namespace pf::render {
 // when the image is not resizable or empty, or the size or scale is not positive and finite.
 std::optional<UIImage> stretchedImage(const UIImage& image, Size size, CGFloat scale);
 
+// A part of a stretched picture and where it lies in the picture's rectangle (points from its
+// top-left corner).
+struct StretchedPart {
+    UIImage image;
+    Rect placed;
+};
+
+// The part of the same picture that covers `shown` (points from the picture's top-left
+// corner, already cut to the picture), for a picture too large for one bitmap: its pixels are
+// those the whole picture has there. None when the image is not resizable or empty, the size
+// or scale is not positive and finite, or `shown` is empty or too large for one bitmap.
+std::optional<StretchedPart> stretchedImagePart(const UIImage& image, Size size, CGFloat scale, Rect shown);
+
+// Whether the whole stretched picture of `size` points at `scale` fits in one bitmap.
+bool stretchedImageFits(Size size, CGFloat scale);
+
 }  // namespace pf::render

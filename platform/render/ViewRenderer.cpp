@@ -134,9 +134,27 @@ TextLayoutAlignment textAlignment(NSTextAlignment alignment) {
 void drawImage(DrawingContext& ctx, const UIImage& image, const Rect& rect, const UIColor& tint) {
     if (image.capInsets() && rect.size != image.size()) {
         // A resizable image keeps its corners at any size.
-        if (auto stretched = render::stretchedImage(image, rect.size, ctx.scale())) {
-            drawImage(ctx, *stretched, rect, tint);
-            return;
+        if (render::stretchedImageFits(rect.size, ctx.scale())) {
+            if (auto stretched = render::stretchedImage(image, rect.size, ctx.scale())) {
+                drawImage(ctx, *stretched, rect, tint);
+                return;
+            }
+        } else if (const auto clip = ctx.clipBoundingBox()) {
+            // Too large for one bitmap (a bubble around a very long text): only the part
+            // that can show is stretched, with the pixels the whole picture has there.
+            const Rect box = rect.standardized();
+            const CGFloat x0 = std::max(box.minX(), clip->minX());
+            const CGFloat y0 = std::max(box.minY(), clip->minY());
+            const CGFloat x1 = std::min(box.maxX(), clip->maxX());
+            const CGFloat y1 = std::min(box.maxY(), clip->maxY());
+            if (x1 <= x0 || y1 <= y0) {
+                return;
+            }
+            const Rect shown{x0 - box.minX(), y0 - box.minY(), x1 - x0, y1 - y0};
+            if (auto part = render::stretchedImagePart(image, box.size, ctx.scale(), shown)) {
+                drawImage(ctx, part->image, part->placed.offsetBy(box.minX(), box.minY()), tint);
+                return;
+            }
         }
     }
     if (image.renderingMode() == UIImageRenderingMode::alwaysTemplate) {

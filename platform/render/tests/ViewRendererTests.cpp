@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "platform/gfx/UIImage.hpp"
+#include "platform/render/DrawingContext.hpp"
 #include "platform/render/StretchedImage.hpp"
 #include "platform/render/UIGraphics.hpp"
 #include "platform/render/ViewRenderer.hpp"
@@ -26,6 +29,7 @@ namespace {
 using test::near;
 using test::pixelAt;
 using test::Rgba;
+using test::rgba;
 
 constexpr Rgba kViewRendererWhite{255, 255, 255, 255};
 constexpr Rgba kViewRendererRed{255, 0, 0, 255};
@@ -133,6 +137,64 @@ TEST_F(ViewRendererTest, resizableTemplateImagesAreNineSlicedAndPaintedInTheTint
     }
     EXPECT_TRUE(near(pixelAt(*image, 4, 15), kViewRendererWhite));
     EXPECT_TRUE(near(pixelAt(*image, 35, 15), kViewRendererWhite));
+}
+
+// A picture taller than one bitmap can be (a bubble around a very long text) shows, wherever
+// it is cut by what holds it, the pixels a shorter one shows there: its rounded ends, its
+// straight sides and its middle, all in the tint.
+TEST_F(ViewRendererTest, resizableImagesTooTallForOneBitmapDrawTheirShownPartAsAShorterOneDoes) {
+    const UIImage rounded = ninePatch(6, 1, 1, kViewRendererClear, kViewRendererRed, kViewRendererRed)
+                                .resizableImage({2, 2, 2, 2})
+                                .withRenderingMode(UIImageRenderingMode::alwaysTemplate);
+    // The window onto the picture: 40 × 60 points, the picture 30 points wide at x 5.
+    auto draw = [&](CGFloat scale, CGFloat top, CGFloat height) {
+        auto root = box({0, 0, 40, 60}, UIColor::white());
+        auto view = UIView::make<UIImageView>(Rect{5, top, 30, height});
+        view->setImage(rounded);
+        view->setTintColor(UIColor::green());
+        root->addSubview(view);
+        return ViewRenderer::image(*root, scale);
+    };
+    struct Case {
+        const char* name;
+        // Where the picture starts, from its height: its top, its bottom or its middle shows.
+        CGFloat (*top)(CGFloat height);
+    };
+    const Case cases[] = {
+        {"top", [](CGFloat) -> CGFloat { return 5; }},
+        {"bottom", [](CGFloat height) -> CGFloat { return 55 - height; }},
+        {"middle", [](CGFloat height) -> CGFloat { return 30 - height / 2; }},
+    };
+    for (const CGFloat scale : {1.0, 2.0}) {
+        // More pixels high than one bitmap holds, and a height that fits.
+        const CGFloat tall = std::ceil((DrawingContext::kMaxPixelSide + 4000) / scale);
+        ASSERT_FALSE(render::stretchedImageFits({30, tall}, scale));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(scale));
+            auto expected = draw(scale, c.top(200), 200);
+            auto drawn = draw(scale, c.top(tall), tall);
+            ASSERT_TRUE(expected && drawn);
+            int differing = 0;
+            for (int y = 0; y < drawn->pixelHeight(); ++y) {
+                for (int x = 0; x < drawn->pixelWidth(); ++x) {
+                    if (!near(pixelAt(*drawn, x, y), pixelAt(*expected, x, y)) && differing++ < 5) {
+                        ADD_FAILURE() << "pixel " << x << "," << y << ": "
+                                      << near(pixelAt(*drawn, x, y), pixelAt(*expected, x, y)).message();
+                    }
+                }
+            }
+            EXPECT_EQ(differing, 0);
+            // The sides are those of the picture, painted in the tint down the whole window.
+            for (const CGFloat y : {15.0, 30.0, 45.0}) {
+                const int py = static_cast<int>(y * scale);
+                EXPECT_TRUE(near(pixelAt(*drawn, static_cast<int>(5 * scale), py), rgba(UIColor::green())));
+                EXPECT_TRUE(
+                    near(pixelAt(*drawn, static_cast<int>(35 * scale) - 1, py), rgba(UIColor::green())));
+                EXPECT_TRUE(near(pixelAt(*drawn, static_cast<int>(5 * scale) - 1, py), kViewRendererWhite));
+                EXPECT_TRUE(near(pixelAt(*drawn, static_cast<int>(35 * scale), py), kViewRendererWhite));
+            }
+        }
+    }
 }
 
 TEST_F(ViewRendererTest, drawsBackgroundsInOrderAndSkipsHiddenViews) {

@@ -1,5 +1,6 @@
 #include "platform/ui/core/UITextView.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gfx/AppearanceRegistry.hpp"
@@ -24,12 +25,14 @@ void UITextView::setText(std::optional<std::string_view> text) {
     m_attributed.assign(text.value_or(std::string_view()), typingAttributes());
     m_selection = {m_attributed.length(), 0};
     invalidateIntrinsicContentSize();
+    setNeedsLayout();
 }
 
 void UITextView::setAttributedText(std::optional<AttributedString> text) {
     m_attributed = text.value_or(AttributedString());
     m_selection = {m_attributed.length(), 0};
     invalidateIntrinsicContentSize();
+    setNeedsLayout();
 }
 
 UIFont UITextView::font() const {
@@ -44,6 +47,7 @@ void UITextView::setFont(std::optional<UIFont> font) {
         (void)m_attributed.addAttributes(a, {0, m_attributed.length()});
     }
     invalidateIntrinsicContentSize();
+    setNeedsLayout();
 }
 
 void UITextView::setTextColor(std::optional<UIColor> colour) {
@@ -149,6 +153,72 @@ Size UITextView::intrinsicContentSizeForWidth(CGFloat width) const {
     return {noIntrinsicMetric, sizeThatFits({width, greatestFiniteMagnitude}).height};
 }
 
+void UITextView::followTextSize() {
+    const Size size = bounds().size;
+    if (size.width <= 0) {
+        setContentSize({});
+        return;
+    }
+    setContentSize({size.width, sizeThatFits({size.width, greatestFiniteMagnitude}).height});
+    if (isDragging() || isDecelerating()) {
+        return;
+    }
+    // A text that got shorter, or a view that got taller, leaves no blank below the text.
+    const Point low = minimumContentOffset();
+    const Point high = maximumContentOffset();
+    const Point offset = contentOffset();
+    const Point within{std::clamp(offset.x, low.x, high.x), std::clamp(offset.y, low.y, high.y)};
+    if (!(within == offset)) {
+        setContentOffset(within);
+    }
+}
+
+void UITextView::scrollCaretToVisible() {
+    const Size size = bounds().size;
+    if (size.width <= 0 || size.height <= 0 || isDragging()) {
+        return;
+    }
+    const CGFloat width = containerWidth(size.width);
+    const std::int64_t caret = m_selection.loc + m_selection.len;
+    // The caret's line ends where the text up to the caret ends; at the end of the text (where
+    // typing happens) that is the height already measured for the whole text.
+    CGFloat bottom = caret >= m_attributed.length()
+                         ? measuredTextHeight(width)
+                         : TextMetrics::current()
+                               ->boundingSize(m_attributed.attributedSubstring({0, caret}), font(), width)
+                               .height;
+    const CGFloat line = font().lineHeight();
+    bottom = std::max(bottom, line);
+    const CGFloat top = m_inset.top + bottom - line;
+    // Rounded up as the content size is, so that the end of the text is the end of the content.
+    const CGFloat end = std::ceil(m_inset.top + bottom + m_inset.bottom);
+    Point offset = contentOffset();
+    if (end > offset.y + size.height) {
+        offset.y = end - size.height;
+    }
+    if (top < offset.y) {
+        offset.y = top;
+    }
+    const Point low = minimumContentOffset();
+    const Point high = maximumContentOffset();
+    offset.y = std::clamp(offset.y, low.y, high.y);
+    if (!(offset == contentOffset())) {
+        stopDecelerating();
+        setContentOffset(offset);
+    }
+}
+
+void UITextView::layoutSubviews() {
+    UIScrollView::layoutSubviews();
+    const Size size = bounds().size;
+    const bool resized = !(size == m_laidOutSize);
+    m_laidOutSize = size;
+    followTextSize();
+    if (resized && m_editing) {
+        scrollCaretToVisible();
+    }
+}
+
 bool UITextView::edit(Range range, const std::u16string& replacement) {
     auto keep = weak_from_this().lock();
     if (!rangeFits(range, m_attributed.length())) {
@@ -176,6 +246,9 @@ bool UITextView::edit(Range range, const std::u16string& replacement) {
     m_attributed = std::move(result);
     m_selection = {range.loc + static_cast<std::int64_t>(replacement.size()), 0};
     invalidateIntrinsicContentSize();
+    // The text scrolls with the caret as it is typed, whether or not the view then grows.
+    followTextSize();
+    scrollCaretToVisible();
     if (auto d = m_textDelegate.lock()) {
         d->textViewDidChange(*this);
     }

@@ -94,6 +94,9 @@ public:
     // A tap on an editable text view makes it first responder.
     void touchesBegan(const TouchSet& touches) override;
     void touchesEnded(const TouchSet& touches) override;
+    // Keeps the content size at the wrapped text's height, so that a text taller than the view
+    // scrolls; while editing, a change of the view's size keeps the caret in view.
+    void layoutSubviews() override;
 
 protected:
     bool shouldBeginEditingSession() override;
@@ -109,6 +112,11 @@ private:
     // The wrapped text's height at a container width, measured once per text, font, metrics
     // backend and width: layout asks the same question many times per pass.
     CGFloat measuredTextHeight(CGFloat width) const;
+    // The content size for the current bounds: their width by the height of the text, brought
+    // within the offset limits.
+    void followTextSize();
+    // Scrolls the least needed to show the line of the caret with the container inset below it.
+    void scrollCaretToVisible();
 
     AttributedString m_attributed;
     std::optional<UIFont> m_font;
@@ -130,6 +138,8 @@ private:
     mutable std::optional<MeasuredText> m_measured;
     Range m_selection{0, 0};
     bool m_editing = false;
+    // The bounds size at the last layout pass.
+    Size m_laidOutSize;
     std::shared_ptr<UIView> m_inputView;
     std::shared_ptr<UIView> m_inputAccessoryView;
 };

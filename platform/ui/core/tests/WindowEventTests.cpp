@@ -413,3 +413,58 @@ TEST_F(WindowEventTest, textFromTheKeyboardIsOneEditCheckedAsAWhole) {
         EXPECT_EQ(recorder->asked, c.asked);
     }
 }
+
+// A text view taller in text than in frame scrolls as a person expects: typing keeps the
+// caret's line in view, the wheel and a finger scroll back, a view that shrinks while editing
+// keeps the caret in view, and a text that gets shorter leaves no blank below it. Fake
+// metrics: 5 points a character and 12 a line at 10 points, 8 points of inset above and below.
+TEST_F(WindowEventTest, aTextViewFollowsTheCaretAndScrollsByTheWheelAndAFinger) {
+    auto view = UIView::make<UITextView>(Rect{10, 10, 110, 100});
+    view->setFont(UIFont::system(10));
+    window->addSubview(view);
+    window->makeKeyAndVisible();
+    test::tapAt(*window, {60, 60});
+    ASSERT_TRUE(view->isFirstResponder()) << "a tap starts editing";
+    auto caretLineShows = [&] {
+        const CGFloat bottom = view->contentSize().height;  // the caret's line, then the inset
+        return view->contentOffset().y + view->bounds().height() >= bottom &&
+               view->contentOffset().y <= bottom - 8 - 12;
+    };
+    for (int line = 1; line <= 12; ++line) {
+        if (line > 1) {
+            ASSERT_TRUE(test::pressKey(*window, UIKey::returnKey));
+            EXPECT_TRUE(caretLineShows()) << "the empty line " << line;
+        }
+        ASSERT_TRUE(test::typeText(*window, "line " + std::to_string(line)));
+        window->layoutIfNeeded();
+        EXPECT_EQ(view->contentSize().height, 8 + 12 * line + 8);
+        EXPECT_TRUE(caretLineShows()) << "line " << line;
+    }
+    const CGFloat end = 8 + 12 * 12 + 8 - 100;
+    EXPECT_EQ(view->contentOffset().y, end);
+
+    EXPECT_TRUE(test::scrollWheel(*window, {60, 60}, {0, -25}));
+    EXPECT_EQ(view->contentOffset().y, end - 25);
+    EXPECT_TRUE(test::scrollWheel(*window, {60, 60}, {0, -500}));
+    EXPECT_EQ(view->contentOffset().y, 0);
+    EXPECT_FALSE(test::scrollWheel(*window, {60, 60}, {0, -10})) << "the text's top is its end";
+    test::dragThrough(*window, {{60, 90}, {60, 70}, {60, 50}, {60, 40}});
+    clock.advance(1);
+    EXPECT_GT(view->contentOffset().y, 20) << "the text followed the finger up";
+    EXPECT_LE(view->contentOffset().y, 50);
+    EXPECT_TRUE(view->isFirstResponder());
+
+    // Shrunk while editing (a bar that stops growing), the caret's line still shows.
+    view->setFrame(Rect{10, 10, 110, 60});
+    window->layoutIfNeeded();
+    EXPECT_TRUE(caretLineShows());
+    EXPECT_EQ(view->contentOffset().y, 8 + 12 * 12 + 8 - 60);
+
+    // Deleting down to two lines: the text fits and shows from its top.
+    for (int i = 0; i < 73; ++i) {
+        ASSERT_TRUE(test::pressKey(*window, UIKey::backspace));
+    }
+    window->layoutIfNeeded();
+    EXPECT_EQ(view->text(), "line 1\nline 2");
+    EXPECT_EQ(view->contentOffset().y, 0);
+}
