@@ -89,9 +89,10 @@ protected:
         clock.runUntilIdle();
     }
 
-    pf::test::LoopbackServer server;
+    // Declared before the server, which answers from them on its own thread until it stops.
     std::string png = pngBytes(8, 4);
     std::atomic<int> missingRequests{0};
+    pf::test::LoopbackServer server;
     std::shared_ptr<pf::UIWindow> window = pf::UIView::make<pf::UIWindow>(Rect{0, 0, 375, 667});
     std::shared_ptr<pf::UIViewController> screen = std::make_shared<pf::UIViewController>();
     std::shared_ptr<OVAnimatedImageView> view = pf::UIView::make<OVAnimatedImageView>(Rect{10, 10, 120, 80});

@@ -201,8 +201,8 @@ TEST_F(ConsoleHostTest, aDayThatDoesNotExistIsAskedForAgain) {
     ASSERT_NE(conversation, nullptr);
     std::vector<std::pair<std::string, double>> dates;
     for (const auto& message : conversation->allMessages()) {
-        if (const auto* date = message->messageContent().as<OVMessageContent::Date>();
-            date && !message->nodeId()) {
+        const auto content = message->messageContent();
+        if (const auto* date = content.as<OVMessageContent::Date>(); date && !message->nodeId()) {
             dates.emplace_back(date->formattedValue, date->date.timeIntervalSince1970());
         }
     }

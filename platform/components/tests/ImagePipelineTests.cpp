@@ -384,10 +384,12 @@ protected:
         clock.runUntilIdle();
     }
 
-    test::LoopbackServer server;
-
 private:
+    // Before the server, which answers from it on its own thread until it stops.
     std::vector<std::pair<std::string, std::string>> m_files;
+
+protected:
+    test::LoopbackServer server;
 };
 
 TEST_F(ServedImagesTest, everyPictureWithinTheLimitsShowsNearTheSizeShown) {
