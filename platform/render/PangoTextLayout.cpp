@@ -130,6 +130,71 @@ void insertNoHyphensInIdentifiers(PangoAttrList* list, const std::string& bytes)
     endWord(bytes.size());
 }
 
+// Whether a run may end before or after `c` without changing how the characters around the
+// cut are drawn: not a mark, joiner, variation selector, emoji modifier, tag or regional
+// indicator (all of which shape with their neighbour), and of a script whose letters take no
+// joining forms.
+bool cuttableAround(gunichar c) {
+    if (g_unichar_ismark(c) || c == 0x200C || c == 0x200D || c == 0x0640 || (c >= 0xFE00 && c <= 0xFE0F) ||
+        (c >= 0xE0000 && c <= 0xE01EF) || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0x1F1E6 && c <= 0x1F1FF)) {
+        return false;
+    }
+    switch (g_unichar_get_script(c)) {
+        case G_UNICODE_SCRIPT_COMMON:
+        case G_UNICODE_SCRIPT_LATIN:
+        case G_UNICODE_SCRIPT_GREEK:
+        case G_UNICODE_SCRIPT_CYRILLIC:
+        case G_UNICODE_SCRIPT_ARMENIAN:
+        case G_UNICODE_SCRIPT_GEORGIAN:
+        case G_UNICODE_SCRIPT_HAN:
+        case G_UNICODE_SCRIPT_HIRAGANA:
+        case G_UNICODE_SCRIPT_KATAKANA:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Pango wraps one item of text at a time and shapes the whole rest of an item again for every
+// line it breaks inside it, so a word of n characters that fills many lines costs n² / line
+// length. Words longer than kLongWord bytes are cut into runs of about kWordPiece bytes that
+// pango shapes as items of their own: every other run carries an attribute that changes
+// nothing drawn (a rise of 0), which is enough to end an item. Only a cut between two plain
+// characters (see cuttableAround) is taken, so a word in a joining script stays whole.
+constexpr std::size_t kLongWord = 512;
+constexpr std::size_t kWordPiece = 128;
+
+void insertItemCutsInLongWords(PangoAttrList* list, const std::string& bytes) {
+    std::vector<std::size_t> cuts;
+    std::optional<std::size_t> word;
+    gunichar previous = 0;
+    const auto endWord = [&](std::size_t at) {
+        if (word && at - *word > kLongWord && !cuts.empty()) {
+            cuts.push_back(at);
+            for (std::size_t k = 0; k + 1 < cuts.size(); k += 2) {
+                insertAttribute(list, pango_attr_rise_new(0), cuts[k], cuts[k + 1]);
+            }
+        }
+        cuts.clear();
+        word.reset();
+    };
+    const char* const text = bytes.c_str();
+    for (std::size_t at = 0; at < bytes.size();
+         at = static_cast<std::size_t>(g_utf8_next_char(text + at) - text)) {
+        const gunichar c = g_utf8_get_char(text + at);
+        if (g_unichar_isspace(c)) {
+            endWord(at);
+        } else if (!word) {
+            word = at;
+            cuts.push_back(at);
+        } else if (at - cuts.back() >= kWordPiece && cuttableAround(previous) && cuttableAround(c)) {
+            cuts.push_back(at);
+        }
+        previous = c;
+    }
+    endWord(bytes.size());
+}
+
 }  // namespace
 
 struct PangoTextLayout::Impl {
@@ -221,6 +286,11 @@ PangoTextLayout::PangoTextLayout(const TextLayoutSpec& spec) : m_impl(std::make_
         }
     }
     insertNoHyphensInIdentifiers(attrs, bytes);
+    // Widths pango cannot hold (or infinite ones) lay the text out without wrapping.
+    const bool wraps = spec.width && *spec.width > 0 && *spec.width < kMaxCoordinate;
+    if (wraps) {
+        insertItemCutsInLongWords(attrs, bytes);
+    }
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
 
@@ -241,8 +311,7 @@ PangoTextLayout::PangoTextLayout(const TextLayoutSpec& spec) : m_impl(std::make_
             break;
     }
 
-    // Widths pango cannot hold (or infinite ones) lay the text out without wrapping.
-    if (spec.width && *spec.width > 0 && *spec.width < kMaxCoordinate) {
+    if (wraps) {
         pango_layout_set_width(layout, pangoUnits(*spec.width));
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
         if (spec.maxLines > 0) {
