@@ -4,7 +4,8 @@
 // edit of the whole text, checked once by the input's rules, and must cost time in proportion
 // to N (the reported complexity), not N squared as one edit per character would. One more
 // case commits one unbroken word (a token, a code) into a growing text view measured with the
-// renderer's text layout, the way the chat's answer bar is laid out after each edit.
+// renderer's text layout, the way the chat's answer bar is laid out after each edit, and one
+// more a text of many codes between words.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -83,9 +84,10 @@ void BM_CommitIntoFormNumberField(benchmark::State& state) {
     commitInto(state, field, textOf(state.range(0), true));
 }
 
-// A word of N characters without a space, as a token or a long address is.
-std::string wordOf(std::int64_t length) {
-    const std::string piece = "3f9a1c7e4b2d";
+// A word of N characters without a space, as a token or a long address is; or N characters
+// of codes between words.
+std::string wordOf(std::int64_t length, bool spaced = false) {
+    const std::string piece = spaced ? "3f9a1c7e4b2d réponse " : "3f9a1c7e4b2d";
     std::string text;
     while (static_cast<std::int64_t>(text.size()) < length) {
         text += piece;
@@ -95,9 +97,9 @@ std::string wordOf(std::int64_t length) {
 }
 
 // A text view that grows with its text (no scrolling, pinned to the window's sides and top),
-// the text measured with pango; each run commits the word and lays the window out, which
-// measures the wrapped word's height at the view's width.
-void BM_CommitOneWordIntoGrowingTextView(benchmark::State& state) {
+// the text measured with pango; each run commits the text and lays the window out, which
+// measures the wrapped text's height at the view's width.
+void commitIntoGrowingTextView(benchmark::State& state, bool spaced) {
     const auto before = pf::TextMetrics::current();
     const bool wasInstalled = pf::TextMetrics::installed();
     pf::TextMetrics::install(std::make_shared<pf::PangoTextMetrics>());
@@ -112,7 +114,7 @@ void BM_CommitOneWordIntoGrowingTextView(benchmark::State& state) {
                             window->trailingAnchor().constraint(input->trailingAnchor(), 16),
                             input->topAnchor().constraint(window->topAnchor(), 20)});
     window->layoutIfNeeded();
-    std::string word = wordOf(state.range(0));
+    std::string word = wordOf(state.range(0), spaced);
     if (!input->becomeFirstResponder()) {
         state.SkipWithError("the text view does not take the keyboard");
     }
@@ -141,6 +143,14 @@ void BM_CommitOneWordIntoGrowingTextView(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+void BM_CommitOneWordIntoGrowingTextView(benchmark::State& state) {
+    commitIntoGrowingTextView(state, false);
+}
+
+void BM_CommitCodesAndWordsIntoGrowingTextView(benchmark::State& state) {
+    commitIntoGrowingTextView(state, true);
+}
+
 // From 1,000 to 64,000 characters, with the complexity fitted over them.
 void overGrowingTexts(benchmark::internal::Benchmark* benchmark) {
     for (std::int64_t length : {1000, 4000, 16'000, 64'000}) {
@@ -156,6 +166,7 @@ BENCHMARK(BM_CommitIntoTextView)->Apply(overGrowingTexts);
 BENCHMARK(BM_CommitIntoFormTextField)->Apply(overGrowingTexts);
 BENCHMARK(BM_CommitIntoFormNumberField)->Apply(overGrowingTexts);
 BENCHMARK(BM_CommitOneWordIntoGrowingTextView)->Apply(overGrowingTexts);
+BENCHMARK(BM_CommitCodesAndWordsIntoGrowingTextView)->Apply(overGrowingTexts);
 
 }  // namespace
 

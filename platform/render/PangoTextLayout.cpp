@@ -104,16 +104,56 @@ void insertColor(PangoAttrList* list, const TextRgba& c, std::size_t start, std:
 // lines it takes a hyphen. Any other word (a uuid, an address, a file name, a quoted name) is
 // an identifier, and a hyphen drawn where it breaks would read as one of its characters: pango
 // is told to break it without one.
-void insertNoHyphensInIdentifiers(PangoAttrList* list, const std::string& bytes) {
+//
+// Only the identifiers that a line starts inside are told, found in the layout made without
+// the attribute: pango spends time in proportion to the text for each range of the attribute,
+// so one range per word of a long text would cost the square of its length. A word narrower
+// than a line is never broken between its characters, and the words that are broken stay so
+// when their hyphens go. Consecutive broken identifiers share one range, as the words between
+// them are not broken where the attribute would matter.
+bool insertNoHyphensInBrokenIdentifiers(PangoAttrList* list, PangoLayout* layout, const std::string& bytes) {
+    const char* const text = bytes.c_str();
+    const auto isSpace = [&](std::size_t at) { return g_unichar_isspace(g_utf8_get_char(text + at)); };
+    // Where lines start inside a word, in order.
+    std::vector<std::size_t> insideWords;
+    for (GSList* line = pango_layout_get_lines_readonly(layout); line; line = line->next) {
+        const auto start = static_cast<std::size_t>(static_cast<PangoLayoutLine*>(line->data)->start_index);
+        if (start > 0 && start < bytes.size() && !isSpace(start) &&
+            !isSpace(static_cast<std::size_t>(g_utf8_prev_char(text + start) - text))) {
+            insideWords.push_back(start);
+        }
+    }
+    if (insideWords.empty()) {
+        return false;
+    }
+    std::optional<std::pair<std::size_t, std::size_t>> range;
+    bool inserted = false;
+    const auto flush = [&] {
+        if (range) {
+            insertAttribute(list, pango_attr_insert_hyphens_new(FALSE), range->first, range->second);
+            inserted = true;
+            range.reset();
+        }
+    };
+    auto next = insideWords.begin();
     std::optional<std::size_t> word;
     bool identifier = false;
     const auto endWord = [&](std::size_t at) {
-        if (word && identifier) {
-            insertAttribute(list, pango_attr_insert_hyphens_new(FALSE), *word, at);
+        if (!word) {
+            return;
+        }
+        bool broken = false;
+        while (next != insideWords.end() && *next < at) {
+            broken = broken || *next > *word;
+            ++next;
+        }
+        if (broken && identifier) {
+            range = range ? std::pair{range->first, at} : std::pair{*word, at};
+        } else if (broken) {
+            flush();
         }
         word.reset();
     };
-    const char* const text = bytes.c_str();
     for (std::size_t at = 0; at < bytes.size();
          at = static_cast<std::size_t>(g_utf8_next_char(text + at) - text)) {
         const gunichar c = g_utf8_get_char(text + at);
@@ -128,6 +168,8 @@ void insertNoHyphensInIdentifiers(PangoAttrList* list, const std::string& bytes)
         identifier = identifier || !(g_unichar_isalpha(c) || g_unichar_ismark(c) || c == 0x00AD);
     }
     endWord(bytes.size());
+    flush();
+    return inserted;
 }
 
 // Whether a run may end before or after `c` without changing how the characters around the
@@ -285,14 +327,12 @@ PangoTextLayout::PangoTextLayout(const TextLayoutSpec& spec) : m_impl(std::make_
             }
         }
     }
-    insertNoHyphensInIdentifiers(attrs, bytes);
     // Widths pango cannot hold (or infinite ones) lay the text out without wrapping.
     const bool wraps = spec.width && *spec.width > 0 && *spec.width < kMaxCoordinate;
     if (wraps) {
         insertItemCutsInLongWords(attrs, bytes);
     }
     pango_layout_set_attributes(layout, attrs);
-    pango_attr_list_unref(attrs);
 
     switch (spec.alignment) {
         case TextLayoutAlignment::Center:
@@ -318,7 +358,14 @@ PangoTextLayout::PangoTextLayout(const TextLayoutSpec& spec) : m_impl(std::make_
             pango_layout_set_height(layout, -spec.maxLines);
             pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
         }
+        // Identifiers broken across lines lose their hyphens: the text is laid out again.
+        PangoAttrList* told = pango_attr_list_copy(attrs);
+        if (insertNoHyphensInBrokenIdentifiers(told, layout, bytes)) {
+            pango_layout_set_attributes(layout, told);
+        }
+        pango_attr_list_unref(told);
     }
+    pango_attr_list_unref(attrs);
 }
 
 PangoTextLayout::~PangoTextLayout() = default;
