@@ -89,6 +89,9 @@ public:
             return read.error();
         }
         if (type != m_incr) {
+            if (type != m_utf8) {
+                return unreadable("its owner gave no text");
+            }
             return text;
         }
         // The INCR property was deleted by reading it, which asks for the first piece.
@@ -106,6 +109,9 @@ public:
             }
             if (piece.empty()) {
                 return text;
+            }
+            if (type != m_utf8) {
+                return unreadable("its owner gave no text");
             }
             if (text.size() + piece.size() > kMaxPasteBytes) {
                 return unreadable(tooLarge());

@@ -4,8 +4,8 @@
 // UTF-8 form, also when the owner hands a large text over in pieces (an incremental transfer,
 // which SDL's own reader does not take: it gave nothing for texts of more than some 50 KB).
 // Elsewhere (Wayland) SDL reads it. A text longer than kMaxPasteBytes, an owner that answers
-// nothing within kAnswerTimeout (between pieces too) or that offers no text is an error whose
-// description says so in one line. Main thread.
+// nothing within kAnswerTimeout (between pieces too), that refuses to give text or gives data
+// of another type (a picture) is an error whose description says so in one line. Main thread.
 #pragma once
 
 #include <chrono>

@@ -1,7 +1,8 @@
 // The demo window's X clipboard reader against a real X server (Xvfb, started by the test on
 // a display of its own, skipped where Xvfb is not installed) and a clipboard owner made here:
 // a text larger than one transfer is handed over in pieces (INCR) and arrives whole; one over
-// the paste bound, and an owner that offers no text, are each said in one line.
+// the paste bound, an owner that offers no text and one that gives a picture are each said in
+// one line.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -76,18 +77,20 @@ private:
     pid_t m_pid = 0;
 };
 
-// Owns CLIPBOARD on its own connection and thread and serves `text` as UTF8_STRING: at once
-// when it fits in `piece` bytes, else in pieces of that size (INCR). With `refuse`, it
-// answers every request with no property.
+// Owns CLIPBOARD on its own connection and thread and serves `text` when asked for
+// UTF8_STRING, as data of the type `type`: at once when it fits in `piece` bytes, else in
+// pieces of that size (INCR). With `refuse`, it answers every request with no property.
 class ClipboardOwner {
 public:
-    ClipboardOwner(const std::string& display, std::string text, std::size_t piece, bool refuse)
+    ClipboardOwner(const std::string& display, std::string text, std::size_t piece, bool refuse,
+                   const char* type = "UTF8_STRING")
         : m_text(std::move(text)), m_piece(piece), m_refuse(refuse) {
         m_display = XOpenDisplay(display.c_str());
         m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
         m_clipboard = XInternAtom(m_display, "CLIPBOARD", False);
         m_utf8 = XInternAtom(m_display, "UTF8_STRING", False);
         m_incr = XInternAtom(m_display, "INCR", False);
+        m_type = XInternAtom(m_display, type, False);
         XSetSelectionOwner(m_display, m_clipboard, m_window, CurrentTime);
         XSync(m_display, False);
         m_thread = std::thread([this] { serve(); });
@@ -125,7 +128,7 @@ private:
                 if (!m_refuse && request.target == m_utf8) {
                     answer.property = request.property;
                     if (m_text.size() <= m_piece) {
-                        XChangeProperty(m_display, request.requestor, request.property, m_utf8, 8,
+                        XChangeProperty(m_display, request.requestor, request.property, m_type, 8,
                                         PropModeReplace,
                                         reinterpret_cast<const unsigned char*>(m_text.data()),
                                         static_cast<int>(m_text.size()));
@@ -146,7 +149,7 @@ private:
                        event.xproperty.atom == property && event.xproperty.state == PropertyDelete) {
                 // The reader took the last value: the next piece, or an empty one at the end.
                 const std::size_t length = std::min(m_piece, m_text.size() - sent);
-                XChangeProperty(m_display, requestor, property, m_utf8, 8, PropModeReplace,
+                XChangeProperty(m_display, requestor, property, m_type, 8, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(m_text.data() + sent),
                                 static_cast<int>(length));
                 XFlush(m_display);
@@ -164,6 +167,7 @@ private:
     Atom m_clipboard = 0;
     Atom m_utf8 = 0;
     Atom m_incr = 0;
+    Atom m_type = 0;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
@@ -228,7 +232,15 @@ TEST_F(X11ClipboardTest, aTextOverTheBoundOrNoTextIsSaidInOneLine) {
         EXPECT_EQ(read.error().localizedDescription,
                   "The clipboard could not be read: its owner offers no text.");
     }
-    // After both, a text in pieces is read again from the start.
+    for (const std::size_t piece : {std::size_t{1} << 20, std::size_t{4096}}) {
+        // A picture given whatever was asked for, at once or in pieces, is no text.
+        ClipboardOwner owner(server.display, std::string(8192, '\x89'), piece, false, "image/png");
+        auto read = reader->text();
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().localizedDescription,
+                  "The clipboard could not be read: its owner gave no text.");
+    }
+    // After these, a text in pieces is read again from the start.
     const std::string text = textOf(300 << 10);
     ClipboardOwner owner(server.display, text, 64 << 10, false);
     auto read = reader->text();
