@@ -15,6 +15,8 @@ pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
 pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# The demo window reads the X clipboard itself (large texts come in pieces).
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 find_package(rlottie CONFIG QUIET)
 if(NOT TARGET rlottie::rlottie)
   find_library(RLOTTIE_LIB rlottie REQUIRED)

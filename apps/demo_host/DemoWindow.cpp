@@ -13,6 +13,7 @@
 #include "apps/demo_host/FrameRule.hpp"
 #include "apps/demo_host/HomeFolder.hpp"
 #include "apps/demo_host/ScriptRunner.hpp"
+#include "apps/demo_host/WindowEvents.hpp"
 #include "apps/demo_host/WindowScreen.hpp"
 #include "platform/runtime/MainLoop.hpp"
 
@@ -24,8 +25,6 @@ constexpr double kFrameInterval = 1.0 / 60.0;
 // On the stepped clock, how often (clock seconds) a frame that only an animation asks for is
 // drawn: a script runs faster than real time, and drawing every step would slow it down.
 constexpr double kVirtualAnimationFrame = 0.1;
-// Points the content moves per notch of the wheel.
-constexpr double kWheelStep = 40;
 
 // The display's scale: 2 on a dense display, else 1.
 double displayScale() {
@@ -69,78 +68,6 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_pending{false};
     std::thread m_thread;
-};
-
-// Hands one SDL event to the host; false when the window closes.
-struct EventRouter {
-    DemoHost& host;
-    WindowScreen& screen;
-    bool buttonDown = false;
-
-    bool handle(const SDL_Event& event) {
-        switch (event.type) {
-            case SDL_QUIT:
-                return false;
-            case SDL_MOUSEBUTTONDOWN:
-                if (event.button.button == SDL_BUTTON_LEFT) {
-                    buttonDown = true;
-                    host.touch(pf::UITouch::Phase::began, screen.point(event.button.x, event.button.y));
-                }
-                break;
-            case SDL_MOUSEMOTION:
-                if (buttonDown) {
-                    host.touch(pf::UITouch::Phase::moved, screen.point(event.motion.x, event.motion.y));
-                }
-                break;
-            case SDL_MOUSEBUTTONUP:
-                if (event.button.button == SDL_BUTTON_LEFT && buttonDown) {
-                    buttonDown = false;
-                    host.touch(pf::UITouch::Phase::ended, screen.point(event.button.x, event.button.y));
-                }
-                break;
-            case SDL_MOUSEWHEEL: {
-                int x = 0;
-                int y = 0;
-                SDL_GetMouseState(&x, &y);
-                const double flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
-                // The wheel turned up shows what is above: the offset shrinks.
-                host.wheel(screen.pointFromWindow(x, y), {flip * event.wheel.preciseX * kWheelStep,
-                                                          -flip * event.wheel.preciseY * kWheelStep});
-                break;
-            }
-            case SDL_TEXTINPUT:
-                host.text(event.text.text);
-                break;
-            case SDL_KEYDOWN:
-                switch (event.key.keysym.sym) {
-                    case SDLK_RETURN:
-                    case SDLK_KP_ENTER:
-                        host.key(pf::UIKey::returnKey);
-                        break;
-                    case SDLK_BACKSPACE:
-                        host.key(pf::UIKey::backspace);
-                        break;
-                    case SDLK_ESCAPE:
-                        host.key(pf::UIKey::escape);
-                        break;
-                    case SDLK_v:
-                        // Ctrl+V pastes the clipboard as one piece of text, as a paste on the phone.
-                        if ((event.key.keysym.mod & KMOD_CTRL) != 0 && SDL_HasClipboardText()) {
-                            if (char* pasted = SDL_GetClipboardText()) {
-                                host.text(pasted);
-                                SDL_free(pasted);
-                            }
-                        }
-                        break;
-                    default:
-                        break;
-                }
-                break;
-            default:
-                break;
-        }
-        return true;
-    }
 };
 
 int finish(const std::optional<ScriptRunner>& runner, std::ostream& log) {
@@ -199,7 +126,8 @@ int runWindow(const Options& options, std::ostream& log) {
             });
         }
         SDL_StartTextInput();
-        EventRouter router{*host, screen};
+        const auto clipboard = Clipboard::system();
+        EventRouter router{*host, screen, *clipboard, log};
         bool open = true;
         auto& loop = pf::MainLoop::shared();
 

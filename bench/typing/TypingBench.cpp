@@ -2,17 +2,22 @@
 // input method's commit, a host typing an answer) into the focused input: a text field, a text
 // view, a form's text field and a form's number field with room for every digit. Each is one
 // edit of the whole text, checked once by the input's rules, and must cost time in proportion
-// to N (the reported complexity), not N squared as one edit per character would.
+// to N (the reported complexity), not N squared as one edit per character would. One more
+// case commits one unbroken word (a token, a code) into a growing text view measured with the
+// renderer's text layout, the way the chat's answer bar is laid out after each edit, and one
+// more a text of many codes between words.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "DORavuZuzodad/text/NFBNumberTextField.hpp"
 #include "DORavuZuzodad/text/NFBTextField.hpp"
 #include "bench/common/LinearReporter.hpp"
+#include "platform/render/PangoTextMetrics.hpp"
 #include "platform/runtime/Bundle.hpp"
 #include "platform/ui/core/UITextField.hpp"
 #include "platform/ui/core/UITextView.hpp"
@@ -79,6 +84,73 @@ void BM_CommitIntoFormNumberField(benchmark::State& state) {
     commitInto(state, field, textOf(state.range(0), true));
 }
 
+// A word of N characters without a space, as a token or a long address is; or N characters
+// of codes between words.
+std::string wordOf(std::int64_t length, bool spaced = false) {
+    const std::string piece = spaced ? "3f9a1c7e4b2d réponse " : "3f9a1c7e4b2d";
+    std::string text;
+    while (static_cast<std::int64_t>(text.size()) < length) {
+        text += piece;
+    }
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+// A text view that grows with its text (no scrolling, pinned to the window's sides and top),
+// the text measured with pango; each run commits the text and lays the window out, which
+// measures the wrapped text's height at the view's width.
+void commitIntoGrowingTextView(benchmark::State& state, bool spaced) {
+    const auto before = pf::TextMetrics::current();
+    const bool wasInstalled = pf::TextMetrics::installed();
+    pf::TextMetrics::install(std::make_shared<pf::PangoTextMetrics>());
+    auto window = pf::UIView::make<pf::UIWindow>(pf::Rect{0, 0, 375, 667});
+    window->makeKeyAndVisible();
+    auto input = pf::UIView::make<pf::UITextView>(pf::Rect{0, 0, 343, 36});
+    input->setScrollEnabled(false);
+    input->setFont(pf::UIFont::system(17));
+    input->setTranslatesAutoresizingMaskIntoConstraints(false);
+    window->addSubview(input);
+    window->addConstraints({input->leadingAnchor().constraint(window->leadingAnchor(), 16),
+                            window->trailingAnchor().constraint(input->trailingAnchor(), 16),
+                            input->topAnchor().constraint(window->topAnchor(), 20)});
+    window->layoutIfNeeded();
+    std::string word = wordOf(state.range(0), spaced);
+    if (!input->becomeFirstResponder()) {
+        state.SkipWithError("the text view does not take the keyboard");
+    }
+    const pf::CGFloat emptyHeight = input->frame().height();
+    // Counted across the repetitions too, so that no run meets a word laid out before.
+    static std::int64_t runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        input->setText(std::string());
+        window->layoutIfNeeded();
+        // Each run pastes another word (its first characters count the runs), as the
+        // renderer keeps the layouts of texts it measured lately.
+        const std::string count = std::to_string(++runs);
+        word.replace(0, std::min(count.size(), word.size()), count, 0, std::min(count.size(), word.size()));
+        state.ResumeTiming();
+        if (!window->sendText(word)) {
+            state.SkipWithError("the window did not take the text");
+            break;
+        }
+        window->layoutIfNeeded();
+    }
+    if (input->text().size() != word.size() || !(input->frame().height() > emptyHeight)) {
+        state.SkipWithError("the text view did not grow with the word");
+    }
+    pf::TextMetrics::install(wasInstalled ? before : nullptr);
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_CommitOneWordIntoGrowingTextView(benchmark::State& state) {
+    commitIntoGrowingTextView(state, false);
+}
+
+void BM_CommitCodesAndWordsIntoGrowingTextView(benchmark::State& state) {
+    commitIntoGrowingTextView(state, true);
+}
+
 // From 1,000 to 64,000 characters, with the complexity fitted over them.
 void overGrowingTexts(benchmark::internal::Benchmark* benchmark) {
     for (std::int64_t length : {1000, 4000, 16'000, 64'000}) {
@@ -93,6 +165,8 @@ BENCHMARK(BM_CommitIntoTextField)->Apply(overGrowingTexts);
 BENCHMARK(BM_CommitIntoTextView)->Apply(overGrowingTexts);
 BENCHMARK(BM_CommitIntoFormTextField)->Apply(overGrowingTexts);
 BENCHMARK(BM_CommitIntoFormNumberField)->Apply(overGrowingTexts);
+BENCHMARK(BM_CommitOneWordIntoGrowingTextView)->Apply(overGrowingTexts);
+BENCHMARK(BM_CommitCodesAndWordsIntoGrowingTextView)->Apply(overGrowingTexts);
 
 }  // namespace
 

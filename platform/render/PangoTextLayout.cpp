@@ -104,16 +104,56 @@ void insertColor(PangoAttrList* list, const TextRgba& c, std::size_t start, std:
 // lines it takes a hyphen. Any other word (a uuid, an address, a file name, a quoted name) is
 // an identifier, and a hyphen drawn where it breaks would read as one of its characters: pango
 // is told to break it without one.
-void insertNoHyphensInIdentifiers(PangoAttrList* list, const std::string& bytes) {
+//
+// Only the identifiers that a line starts inside are told, found in the layout made without
+// the attribute: pango spends time in proportion to the text for each range of the attribute,
+// so one range per word of a long text would cost the square of its length. A word narrower
+// than a line is never broken between its characters, and the words that are broken stay so
+// when their hyphens go. Consecutive broken identifiers share one range, as the words between
+// them are not broken where the attribute would matter.
+bool insertNoHyphensInBrokenIdentifiers(PangoAttrList* list, PangoLayout* layout, const std::string& bytes) {
+    const char* const text = bytes.c_str();
+    const auto isSpace = [&](std::size_t at) { return g_unichar_isspace(g_utf8_get_char(text + at)); };
+    // Where lines start inside a word, in order.
+    std::vector<std::size_t> insideWords;
+    for (GSList* line = pango_layout_get_lines_readonly(layout); line; line = line->next) {
+        const auto start = static_cast<std::size_t>(static_cast<PangoLayoutLine*>(line->data)->start_index);
+        if (start > 0 && start < bytes.size() && !isSpace(start) &&
+            !isSpace(static_cast<std::size_t>(g_utf8_prev_char(text + start) - text))) {
+            insideWords.push_back(start);
+        }
+    }
+    if (insideWords.empty()) {
+        return false;
+    }
+    std::optional<std::pair<std::size_t, std::size_t>> range;
+    bool inserted = false;
+    const auto flush = [&] {
+        if (range) {
+            insertAttribute(list, pango_attr_insert_hyphens_new(FALSE), range->first, range->second);
+            inserted = true;
+            range.reset();
+        }
+    };
+    auto next = insideWords.begin();
     std::optional<std::size_t> word;
     bool identifier = false;
     const auto endWord = [&](std::size_t at) {
-        if (word && identifier) {
-            insertAttribute(list, pango_attr_insert_hyphens_new(FALSE), *word, at);
+        if (!word) {
+            return;
+        }
+        bool broken = false;
+        while (next != insideWords.end() && *next < at) {
+            broken = broken || *next > *word;
+            ++next;
+        }
+        if (broken && identifier) {
+            range = range ? std::pair{range->first, at} : std::pair{*word, at};
+        } else if (broken) {
+            flush();
         }
         word.reset();
     };
-    const char* const text = bytes.c_str();
     for (std::size_t at = 0; at < bytes.size();
          at = static_cast<std::size_t>(g_utf8_next_char(text + at) - text)) {
         const gunichar c = g_utf8_get_char(text + at);
@@ -126,6 +166,73 @@ void insertNoHyphensInIdentifiers(PangoAttrList* list, const std::string& bytes)
             identifier = false;
         }
         identifier = identifier || !(g_unichar_isalpha(c) || g_unichar_ismark(c) || c == 0x00AD);
+    }
+    endWord(bytes.size());
+    flush();
+    return inserted;
+}
+
+// Whether a run may end before or after `c` without changing how the characters around the
+// cut are drawn: not a mark, joiner, variation selector, emoji modifier, tag or regional
+// indicator (all of which shape with their neighbour), and of a script whose letters take no
+// joining forms.
+bool cuttableAround(gunichar c) {
+    if (g_unichar_ismark(c) || c == 0x200C || c == 0x200D || c == 0x0640 || (c >= 0xFE00 && c <= 0xFE0F) ||
+        (c >= 0xE0000 && c <= 0xE01EF) || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0x1F1E6 && c <= 0x1F1FF)) {
+        return false;
+    }
+    switch (g_unichar_get_script(c)) {
+        case G_UNICODE_SCRIPT_COMMON:
+        case G_UNICODE_SCRIPT_LATIN:
+        case G_UNICODE_SCRIPT_GREEK:
+        case G_UNICODE_SCRIPT_CYRILLIC:
+        case G_UNICODE_SCRIPT_ARMENIAN:
+        case G_UNICODE_SCRIPT_GEORGIAN:
+        case G_UNICODE_SCRIPT_HAN:
+        case G_UNICODE_SCRIPT_HIRAGANA:
+        case G_UNICODE_SCRIPT_KATAKANA:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Pango wraps one item of text at a time and shapes the whole rest of an item again for every
+// line it breaks inside it, so a word of n characters that fills many lines costs n² / line
+// length. Words longer than kLongWord bytes are cut into runs of about kWordPiece bytes that
+// pango shapes as items of their own: every other run carries an attribute that changes
+// nothing drawn (a rise of 0), which is enough to end an item. Only a cut between two plain
+// characters (see cuttableAround) is taken, so a word in a joining script stays whole.
+constexpr std::size_t kLongWord = 512;
+constexpr std::size_t kWordPiece = 128;
+
+void insertItemCutsInLongWords(PangoAttrList* list, const std::string& bytes) {
+    std::vector<std::size_t> cuts;
+    std::optional<std::size_t> word;
+    gunichar previous = 0;
+    const auto endWord = [&](std::size_t at) {
+        if (word && at - *word > kLongWord && !cuts.empty()) {
+            cuts.push_back(at);
+            for (std::size_t k = 0; k + 1 < cuts.size(); k += 2) {
+                insertAttribute(list, pango_attr_rise_new(0), cuts[k], cuts[k + 1]);
+            }
+        }
+        cuts.clear();
+        word.reset();
+    };
+    const char* const text = bytes.c_str();
+    for (std::size_t at = 0; at < bytes.size();
+         at = static_cast<std::size_t>(g_utf8_next_char(text + at) - text)) {
+        const gunichar c = g_utf8_get_char(text + at);
+        if (g_unichar_isspace(c)) {
+            endWord(at);
+        } else if (!word) {
+            word = at;
+            cuts.push_back(at);
+        } else if (at - cuts.back() >= kWordPiece && cuttableAround(previous) && cuttableAround(c)) {
+            cuts.push_back(at);
+        }
+        previous = c;
     }
     endWord(bytes.size());
 }
@@ -220,9 +327,12 @@ PangoTextLayout::PangoTextLayout(const TextLayoutSpec& spec) : m_impl(std::make_
             }
         }
     }
-    insertNoHyphensInIdentifiers(attrs, bytes);
+    // Widths pango cannot hold (or infinite ones) lay the text out without wrapping.
+    const bool wraps = spec.width && *spec.width > 0 && *spec.width < kMaxCoordinate;
+    if (wraps) {
+        insertItemCutsInLongWords(attrs, bytes);
+    }
     pango_layout_set_attributes(layout, attrs);
-    pango_attr_list_unref(attrs);
 
     switch (spec.alignment) {
         case TextLayoutAlignment::Center:
@@ -241,15 +351,21 @@ PangoTextLayout::PangoTextLayout(const TextLayoutSpec& spec) : m_impl(std::make_
             break;
     }
 
-    // Widths pango cannot hold (or infinite ones) lay the text out without wrapping.
-    if (spec.width && *spec.width > 0 && *spec.width < kMaxCoordinate) {
+    if (wraps) {
         pango_layout_set_width(layout, pangoUnits(*spec.width));
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
         if (spec.maxLines > 0) {
             pango_layout_set_height(layout, -spec.maxLines);
             pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
         }
+        // Identifiers broken across lines lose their hyphens: the text is laid out again.
+        PangoAttrList* told = pango_attr_list_copy(attrs);
+        if (insertNoHyphensInBrokenIdentifiers(told, layout, bytes)) {
+            pango_layout_set_attributes(layout, told);
+        }
+        pango_attr_list_unref(told);
     }
+    pango_attr_list_unref(attrs);
 }
 
 PangoTextLayout::~PangoTextLayout() = default;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/render/PangoTextLayout.hpp"
 
 namespace pf {
@@ -117,6 +119,63 @@ TEST(PangoTextLayout, boldRunWidensTheText) {
     auto bold = plain;
     bold.runs.push_back({0, 10, TextFontSpec{"", 17, 700, false, false}, std::nullopt, false, std::nullopt});
     EXPECT_GT(PangoTextLayout(bold).size().width, PangoTextLayout(plain).size().width);
+}
+
+// A word of thousands of characters is laid out in pieces, which must not change where it
+// breaks: every line but the last holds as many digits (all of one width) as the width
+// takes.
+TEST(PangoTextLayout, aLongWordFillsEveryLineItTakes) {
+    const double digit = PangoTextLayout(spec(u"0", 13)).size().width;
+    ASSERT_GT(digit, 0);
+    for (const std::size_t length : {600u, 5000u, 20000u}) {
+        SCOPED_TRACE(length);
+        std::u16string word;
+        while (word.size() < length) {
+            word += u"0123456789";
+        }
+        word.resize(length);
+        auto s = spec(word, 13);
+        s.width = 238;
+        PangoTextLayout layout(s);
+        const auto perLine = static_cast<std::size_t>(std::floor(238 / digit + 1e-9));
+        EXPECT_EQ(static_cast<std::size_t>(layout.lineCount()), (length + perLine - 1) / perLine);
+        EXPECT_EQ(layout.glyphCount(), static_cast<std::int64_t>(length));
+        EXPECT_LE(layout.size().width, 238);
+        // The last digit is where the last line ends.
+        const std::size_t onLast = length - (layout.lineCount() - 1) * perLine;
+        auto last =
+            layout.characterIndexAt({(static_cast<double>(onLast) - 0.5) * digit, layout.size().height - 1});
+        ASSERT_TRUE(last.has_value());
+        EXPECT_EQ(*last, length - 1);
+    }
+}
+
+// The pieces of a long word end only between characters drawn on their own: an emoji
+// sequence, a flag, a keycap or a skin tone stays one glyph, as it is on an unbroken line.
+TEST(PangoTextLayout, aLongWordIsNotCutInsideACharacterCluster) {
+    struct Case {
+        const char* what;
+        std::u16string cluster;
+    };
+    const Case cases[] = {
+        {"a family (joined emoji)", u"👩‍👩‍👧"},
+        {"a flag", u"🇫🇷"},
+        {"a keycap", u"1️⃣"},
+        {"a thumb with a skin tone", u"👍🏽"},
+        {"a digit with a combining mark", u"7́"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::u16string word;
+        while (word.size() < 3000) {
+            word += c.cluster;
+        }
+        auto wrapped = spec(word, 13);
+        wrapped.width = 238;
+        PangoTextLayout layout(wrapped);
+        ASSERT_GT(layout.lineCount(), 3);
+        EXPECT_EQ(layout.glyphCount(), PangoTextLayout(spec(word, 13)).glyphCount());
+    }
 }
 
 }  // namespace

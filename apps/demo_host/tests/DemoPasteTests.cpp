@@ -1,0 +1,112 @@
+// A paste in the demo window: Ctrl+V hands the clipboard's text to the answer field in one
+// piece, however large, and a clipboard that cannot be read is said on one line of the log
+// while the field keeps what it holds.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <sstream>
+
+#include "apps/demo_host/Clipboard.hpp"
+#include "apps/demo_host/DemoHost.hpp"
+#include "apps/demo_host/WindowEvents.hpp"
+#include "apps/demo_host/WindowScreen.hpp"
+#include "apps/demo_host/tests/DemoHostFixture.hpp"
+#include "platform/ui/core/UITextView.hpp"
+
+namespace demo_host::test {
+namespace {
+
+class FakeClipboard : public Clipboard {
+public:
+    explicit FakeClipboard(pf::Result<std::string> answer) : m_answer(std::move(answer)) {}
+    pf::Result<std::string> text() override {
+        ++reads;
+        return m_answer;
+    }
+    int reads = 0;
+
+private:
+    pf::Result<std::string> m_answer;
+};
+
+SDL_Event keyDown(SDL_Keycode key, std::uint16_t modifiers) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = key;
+    event.key.keysym.mod = modifiers;
+    return event;
+}
+
+SDL_Event typed(const char* text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
+    return event;
+}
+
+// The welcome bot's first question, waiting for a typed answer; the field that has the keyboard.
+std::shared_ptr<pf::UITextView> openNameQuestion(DemoHost& host) {
+    if (!tapWhenShown(host, "Welcome") || !shownRect(host, "send", true)) {
+        return nullptr;
+    }
+    host.advance(1);
+    return std::dynamic_pointer_cast<pf::UITextView>(host.window()->firstResponder());
+}
+
+TEST_F(HeadlessTest, aPasteLargerThanTheWindowSystemHandsOverAtOnceReachesTheAnswerFieldWhole) {
+    std::ostringstream hostLog;
+    auto host = std::make_shared<DemoHost>(hostLog);
+    ASSERT_TRUE(host->start({dir / "home", true, 1, false}).ok());
+    auto field = openNameQuestion(*host);
+    ASSERT_TRUE(field) << host->treeDump();
+
+    // One unbroken word of 256 KiB, a token as a person may paste it.
+    std::string word;
+    while (word.size() < (std::size_t{256} << 10)) {
+        word += "3f9a1c7e4b2d";
+    }
+    FakeClipboard clipboard(word);
+    std::ostringstream windowLog;
+    WindowScreen screen;
+    EventRouter router{*host, screen, clipboard, windowLog};
+    ASSERT_TRUE(router.handle(typed("A")));
+    // V without Ctrl pastes nothing (its letter comes as text).
+    ASSERT_TRUE(router.handle(keyDown(SDLK_v, KMOD_NONE)));
+    EXPECT_EQ(clipboard.reads, 0);
+    ASSERT_TRUE(router.handle(keyDown(SDLK_v, KMOD_LCTRL)));
+    host->advance(1);
+    EXPECT_EQ(clipboard.reads, 1);
+    EXPECT_EQ(field->text(), "A" + word);
+    EXPECT_EQ(windowLog.str(), "");
+}
+
+TEST_F(HeadlessTest, aClipboardThatCannotBeReadIsSaidOnOneLineAndTheFieldKeepsItsText) {
+    std::ostringstream hostLog;
+    auto host = std::make_shared<DemoHost>(hostLog);
+    ASSERT_TRUE(host->start({dir / "home", true, 1, false}).ok());
+    auto field = openNameQuestion(*host);
+    ASSERT_TRUE(field) << host->treeDump();
+    WindowScreen screen;
+    std::ostringstream windowLog;
+    const std::string why = "The clipboard could not be read: its owner did not answer within 2 s.";
+    FakeClipboard failing(pf::Error{"demo_host", 7, why});
+    EventRouter router{*host, screen, failing, windowLog};
+    ASSERT_TRUE(router.handle(typed("Ada")));
+    ASSERT_TRUE(router.handle(keyDown(SDLK_v, KMOD_RCTRL)));
+    host->advance(1);
+    EXPECT_EQ(windowLog.str(), "demo_host: " + why + "\n");
+    EXPECT_EQ(field->text(), "Ada");
+
+    // An empty clipboard pastes nothing and says nothing.
+    FakeClipboard empty{std::string()};
+    EventRouter quiet{*host, screen, empty, windowLog};
+    windowLog.str({});
+    ASSERT_TRUE(quiet.handle(keyDown(SDLK_v, KMOD_LCTRL)));
+    EXPECT_EQ(empty.reads, 1);
+    EXPECT_EQ(windowLog.str(), "");
+    EXPECT_EQ(field->text(), "Ada");
+}
+
+}  // namespace
+}  // namespace demo_host::test
