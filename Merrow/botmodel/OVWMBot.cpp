@@ -704,7 +704,10 @@ std::vector<std::string> OVWMBot::unsupportedValues() const {
         }
     }
     for (const OVWMMessage& message : messages) {
-        const OVWMABTestingString* set = getABTestingString(message.textId);
+        // Looked up through this call's index, as every check here: a bot edited in code has none
+        // of its own, and a scan of its lists for each message would cost N².
+        const OVWMABTestingString* set =
+            index->abTestingStrings.firstWithId(abTestingStrings, message.textId);
         if (!set) {
             continue;
         }
@@ -712,9 +715,10 @@ std::vector<std::string> OVWMBot::unsupportedValues() const {
         std::unordered_set<const OVWMStringTranslation*> seen;
         std::size_t largest = 0;
         const std::string* largestText = nullptr;
-        for (const OVWMLocalizedString* variant : getLocalizedStrings(set->localizedStringIds)) {
+        for (const OVWMLocalizedString* variant :
+             index->localizedStrings.allWithIds(localizedStrings, set->localizedStringIds)) {
             for (const OVWMStringTranslation* translation :
-                 getStringTranslations(variant->stringTranslationIds)) {
+                 index->stringTranslations.allWithIds(stringTranslations, variant->stringTranslationIds)) {
                 if (!translation->text || !seen.insert(translation).second) {
                     continue;
                 }

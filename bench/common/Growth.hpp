@@ -5,10 +5,7 @@
 //   or the smallest) to the largest: below kTopExponent, so that a cost that grows faster than
 //   N only at the largest sizes, behind a fixed cost at the smallest ones, fails;
 // - over each step from a size to the next one at least twice as large: below kStepExponent,
-//   so that a jump fails;
-// - steady growth: not at least kSteadyExponent fitted with every step (over two steps or
-//   more) at least kSteadyStepExponent, so that a cost faster than N log N at every size
-//   fails, while caches that the larger sizes outgrow, which raise some steps, do not.
+//   so that a jump fails.
 // A linear cost gives 1 everywhere (less where a fixed cost weighs), N^1.5 1.5 and N^2 2;
 // N log N and N log² N give more the smaller the sizes: from 250 to 4,000, N log N 1.15 and
 // N log² N 1.29; from 1,000 to 64,000, 1.11 and 1.23; from 2^18 to 2^24, 1.07 and 1.14.
@@ -19,19 +16,22 @@
 //   fifth less than the last; half as much again at the largest size only (the caches it
 //   outgrows); N log N from N = 250 on.
 // - fails: N^1.5 and every steeper power, also behind a fixed cost that the steep term equals
-//   only at the largest size, and with noise in its favour; N log² N over sizes up to 100,000
-//   (over millions of pixels it grows as N^1.14, as a cache can, and passes).
+//   only at the largest size, and with noise in its favour; N log² N over the sizes that start
+//   at 16 or less (frames, scans).
+// - not caught: N log² N over the sizes of elements and pixels, where it grows as N^1.14 to
+//   N^1.29. A hash look-up whose table outgrows the caches grows as much on a quiet machine
+//   (N^1.2 fitted), and more beside memory-heavy neighbours, so no bound on CPU time can fail
+//   the one and pass the other.
 // Each benchmark runs over its sizes twice and is judged on the fastest time of each size
-// (judgeSweeps); one that fails runs over them once more and is judged again, and fails only
-// when both judgements fail. A linear cost then passes whatever share of its sizes the load
-// stretches in each run, even to twice, as long as each size runs once with no neighbour in
-// its way; a cost in N^1.5, N^2 or N log² N still fails.
+// (judgeSweeps); one that fails runs over them again, up to three more times, and is judged
+// again after each, failing only when every judgement fails. A linear cost then passes
+// whatever share of its sizes the load stretches in each run, even to twice, as long as each
+// size runs once with no neighbour in its way; a cost in N^1.5 or N^2 still fails.
 //
 // One size alone (a run filtered to it) is not judged; no size, or a time that is not above
 // zero, fails.
 #pragma once
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -45,10 +45,6 @@ namespace bench {
 constexpr double kFittedExponent = 1.3;
 constexpr double kTopExponent = 1.45;
 constexpr double kStepExponent = 1.75;
-// Steady growth: a fitted exponent of at least kSteadyExponent with every step (over two steps
-// or more) at least kSteadyStepExponent.
-constexpr double kSteadyExponent = 1.2;
-constexpr double kSteadyStepExponent = 1.18;
 
 struct GrowthVerdict {
     bool linear = true;
@@ -125,8 +121,6 @@ inline GrowthVerdict judgeGrowth(const std::map<std::int64_t, double>& timeBySiz
     const double topExponent = exponentBetween(top->first, top->second, largest, largestTime);
 
     double worstStep = -HUGE_VAL;
-    double leastStep = HUGE_VAL;
-    int steps = 0;
     std::int64_t worstFrom = 0;
     std::int64_t worstTo = 0;
     for (auto it = timeBySize.begin(); it != timeBySize.end(); ++it) {
@@ -137,31 +131,24 @@ inline GrowthVerdict judgeGrowth(const std::map<std::int64_t, double>& timeBySiz
             break;
         }
         const double step = exponentBetween(it->first, it->second, next->first, next->second);
-        ++steps;
-        leastStep = std::min(leastStep, step);
         if (step > worstStep) {
             worstStep = step;
             worstFrom = it->first;
             worstTo = next->first;
         }
     }
-    // Faster than N log N at every size, as N log² N grows: the caches that the larger sizes
-    // outgrow raise some steps, not every one.
-    const bool steady = steps >= 2 && fitted >= kSteadyExponent && leastStep >= kSteadyStepExponent;
 
-    verdict.linear =
-        fitted < kFittedExponent && topExponent < kTopExponent && worstStep < kStepExponent && !steady;
-    char text[400];
+    verdict.linear = fitted < kFittedExponent && topExponent < kTopExponent && worstStep < kStepExponent;
+    char text[300];
     std::snprintf(
         text, sizeof text,
         "CPU time in N^%.2f fitted over N = %lld to %lld (below %.2f), N^%.2f from N = %lld to %lld "
         "(below %.2f), at most N^%.2f from a size to the next at least twice as large (N = %lld to %lld; "
-        "below %.2f), at least N^%.2f (not both %.2f or more and fitted %.2f or more): %s",
+        "below %.2f): %s",
         fitted, static_cast<long long>(timeBySize.begin()->first), static_cast<long long>(largest),
         kFittedExponent, topExponent, static_cast<long long>(top->first), static_cast<long long>(largest),
         kTopExponent, worstStep, static_cast<long long>(worstFrom), static_cast<long long>(worstTo),
-        kStepExponent, steps > 0 ? leastStep : worstStep, kSteadyStepExponent, kSteadyExponent,
-        verdict.linear ? "linear" : "FAILED, grows faster than N");
+        kStepExponent, verdict.linear ? "linear" : "FAILED, grows faster than N");
     verdict.explanation = text;
     return verdict;
 }

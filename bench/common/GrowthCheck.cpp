@@ -1,9 +1,10 @@
 // Checks judgeGrowth and judgeSweeps on made-up timings of known shapes over the sizes the
 // benchmarks use. In one run: linear costs pass, with noise, fixed costs, N log N and a cache
-// that the largest size outgrows; N log² N fails, and so do costs in N^1.5 or worse, also
+// that the largest size outgrows; N log² N fails from small sizes, and so do costs in N^1.5 or worse, also
 // behind a fixed cost at the smallest sizes and with noise in their favour. Over runs measured
 // again: a linear cost passes however its sizes are stretched by the load, as long as each size
-// runs unstretched once; N log² N, N^1.5 and N^2 fail when every run is stretched somewhere.
+// runs unstretched once; N^1.5 and N^2 (and N log² N from small sizes) fail when every run is
+// stretched somewhere.
 // Sizes measured once are not judged. Exits 1, naming the cases judged wrongly, when any is.
 #include <cmath>
 #include <cstdint>
@@ -22,7 +23,8 @@ struct Shape {
     std::function<double(double n, std::size_t place, std::size_t count)> time;
     bool linear;
     // Whether the judgement is held to `linear` over these sizes (smallest, largest): N log N
-    // passes from N = 250 on, N log² N fails up to N = 100,000.
+    // passes from N = 250 on; N log² N fails over sizes from 16 or less, where log² N grows fast
+    // enough to tell from the caches.
     std::function<bool(double smallest, double largest)> holds = [](double, double) { return true; };
 };
 
@@ -56,7 +58,7 @@ int main() {
         {"linear, half as fast again at the largest size (caches)",
          [](double n, std::size_t i, std::size_t count) { return i + 1 == count ? 1.5 * n : n; }, true},
         {"N log² N", [](double n, std::size_t, std::size_t) { return n * std::log(n) * std::log(n); }, false,
-         [](double, double largest) { return largest <= 100'000; }},
+         [](double smallest, double) { return smallest <= 16; }},
         {"N^1.5", [](double n, std::size_t, std::size_t) { return std::pow(n, 1.5); }, false},
         {"N^1.5, the noise in its favour",
          [](double n, std::size_t i, std::size_t count) {
@@ -105,7 +107,7 @@ int main() {
         std::function<double(double n)> cost;
         double stretch;
         bool linear;
-        double largestHeld = HUGE_VAL;  // judged over sizes up to this one only
+        double smallestHeld = HUGE_VAL;  // judged over sizes from this one or less only
     };
     const std::vector<Sweeps> sweepCases = {
         {"linear, every run stretched at some sizes by half again", [](double n) { return n; }, 1.5, true},
@@ -113,7 +115,7 @@ int main() {
         {"linear after a fixed cost, every run stretched to twice", [](double n) { return 2e5 + n; }, 2.0,
          true},
         {"N log² N, every run stretched by a quarter", [](double n) { return n * std::log(n) * std::log(n); },
-         1.25, false, 100'000},
+         1.25, false, 16},
         {"N^2 behind a fixed cost, every run stretched by a quarter",
          [&](double n) { return hiddenFixed + n * n; }, 1.25, false},
         {"N^1.5, every run stretched by half again", [](double n) { return std::pow(n, 1.5); }, 1.5, false},
@@ -122,7 +124,7 @@ int main() {
     for (const auto& sizes : sizeSets) {
         hiddenFixed = static_cast<double>(sizes.front()) * static_cast<double>(sizes.back());
         for (const Sweeps& sweepCase : sweepCases) {
-            if (static_cast<double>(sizes.back()) > sweepCase.largestHeld) {
+            if (static_cast<double>(sizes.front()) > sweepCase.smallestHeld) {
                 continue;
             }
             std::vector<std::map<std::int64_t, double>> sweeps(3);

@@ -6,8 +6,8 @@
 //
 // The times compared are CPU times: on a machine shared with other work, a run's wall time
 // stretches with the load, its CPU time far less. With repetitions, the fastest run of each
-// size counts. Each benchmark over growing sizes runs over them twice, a third time when the
-// first two fail, and is judged on the fastest time of each size (judgeSweeps): the load of
+// size counts. Each benchmark over growing sizes runs over them twice, up to three more times
+// while it fails, and is judged on the fastest time of each size (judgeSweeps): the load of
 // other programs on the same cores, and their use of the shared caches, stretch the CPU time
 // of some runs, while a cost that grows faster than N does so on every run.
 #pragma once
@@ -63,7 +63,7 @@ public:
             sweeps[family].push_back(sizes);
             measuring.insert(family);
         }
-        // Every benchmark runs a second time; those that still fail, a third.
+        // Every benchmark runs a second time; those that still fail, up to three more.
         for (int again = 0; again < kMeasuresAgain && !measuring.empty(); ++again) {
             std::set<std::string> functions;
             for (const std::string& family : measuring) {
@@ -100,8 +100,8 @@ public:
     bool passed() const { return m_linear && m_errors.empty(); }
 
     // How many times a benchmark over growing sizes is measured again at most: once each, and
-    // once more those that the first two runs judge to grow faster than N.
-    static constexpr int kMeasuresAgain = 2;
+    // again those that the runs so far judge to grow faster than N.
+    static constexpr int kMeasuresAgain = 3;
 
 private:
     static std::string joined(const std::set<std::string>& names) {

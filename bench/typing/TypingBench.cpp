@@ -46,6 +46,13 @@ void commitInto(benchmark::State& state, const std::shared_ptr<Input>& input, co
         state.SkipWithError("the input does not take the keyboard");
         return;
     }
+    // One untimed commit first: the first one also pays for what every later one reuses (the
+    // memory of a text this long, the glyphs of its font), and with a short minimum time the
+    // largest size may run only once.
+    if (!window->sendText(text)) {
+        state.SkipWithError("the window did not take the text");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         input->setText(std::string());
