@@ -644,6 +644,12 @@ void OVWorkflowManager::botMessageStored(const std::string& chatConversationId, 
     }
 }
 
+void OVWorkflowManager::handOverStored(const std::string& chatConversationId) {
+    if (auto it = m_messagesWithoutQuestion.find(chatConversationId); it != m_messagesWithoutQuestion.end()) {
+        ++it->second.handOvers;
+    }
+}
+
 void OVWorkflowManager::checkAllChatConversationsForANeededLastMessageProcessing() {
     chatConversationsModificationReceived(repairConversationsLeftHalfProcessed());
 }
@@ -829,10 +835,7 @@ void OVWorkflowManager::startNextBotIfAny(const OVWMNode& node, const std::strin
             }),
                                                    "next bot", chatConversationId);
             if (handedOver) {
-                if (auto counts = engine->m_messagesWithoutQuestion.find(chatConversationId);
-                    counts != engine->m_messagesWithoutQuestion.end()) {
-                    ++counts->second.handOvers;
-                }
+                engine->handOverStored(chatConversationId);
             }
         });
 }

@@ -169,13 +169,15 @@ public:
     // each start, a clear or a run, and kept up as messages are stored (botMessageStored()) and
     // hand-overs written.
     bool mayWriteMessageWithoutQuestion(const OVChatConversation& conversation, const OVWMNode& node,
-                                        std::size_t bytes = 0);
+                                        std::size_t bytes);
     // Whether the conversation may be handed over once more from `node` without a question;
     // when it may not, it is stopped as above.
     bool mayHandOverWithoutQuestion(const OVChatConversation& conversation, const OVWMNode& node);
     // A bot message of the conversation was stored, with `bytes` bytes of content; `asks` when
     // it holds an input.
-    void botMessageStored(const std::string& chatConversationId, bool asks, std::size_t bytes = 0);
+    void botMessageStored(const std::string& chatConversationId, bool asks, std::size_t bytes);
+    // The conversation was handed over to its next bot without a question.
+    void handOverStored(const std::string& chatConversationId);
 
     // ---- state, for tests and diagnostics ----
     bool isObserving() const { return m_notificationToken.isValid(); }

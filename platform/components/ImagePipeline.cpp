@@ -9,6 +9,7 @@
 #include "platform/components/DecodeWorker.hpp"
 #include "platform/components/HttpImageFetcher.hpp"
 #include "platform/components/ImageProcessor.hpp"
+#include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/Logger.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/ServiceContext.hpp"
@@ -100,13 +101,8 @@ std::size_t downloadLimit(const ImageDecodeLimits& limits) {
     return static_cast<std::size_t>(bytes);
 }
 
-// Control characters of an address are shown as '?', so that its entry stays one line.
-std::string printable(std::string text) {
-    std::replace_if(
-        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; },
-        '?');
-    return text;
-}
+// The most characters of an address a failure's entry shows.
+constexpr std::size_t kAddressShown = 2000;
 
 // The failures already written, so that a picture loaded again and again (a list's rows are
 // set up anew at every change) is named once. Bounded: when full it starts afresh.
@@ -171,7 +167,9 @@ void ImagePipeline::reportFailure(const std::string& url, const Error& error) {
         m_reportedFailures.clear();
     }
     m_reportedFailures.insert(key);
-    Logger::shared().log(LogLevel::Warning, "The image at " + printable(url) + " did not load", error);
+    Logger::shared().log(LogLevel::Warning,
+                         "The image at " + excerpt(url, ExcerptKeeps::start, kAddressShown) + " did not load",
+                         error);
 }
 
 void ImagePipeline::finish(const TaskHandle& task, Result<ImageResponse> result,
