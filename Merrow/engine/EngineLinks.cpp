@@ -38,6 +38,11 @@ bool writeSucceeded(const pf::Result<void>& result, std::string_view what,
         OVWorkflowManager::shared()->writeWentThrough(chatConversationId, what);
         return true;
     }
+    if (result.error().domain == OVWorkflowManager::kWithoutQuestionErrorDomain) {
+        // Not a fault of the store: the conversation passed its bounds, and stops.
+        OVWorkflowManager::shared()->stopWithoutQuestion(chatConversationId, result.error());
+        return false;
+    }
     reportWriteFailure(result, what);
     OVWorkflowManager::shared()->retryAfterWriteFailure(chatConversationId, what, result.error());
     return false;

@@ -249,12 +249,6 @@ void OVMessageManager::generateNextChatbotMessage(const OVWMNode& node, const st
             message->setLocalizedStringId(resolved->localizedStringId);
         }
     }
-    // A message that asks nothing counts toward the stop of a bot going round without a
-    // question, by its number and its size.
-    if (!input && !OVWorkflowManager::shared()->mayWriteMessageWithoutQuestion(*conversation, node,
-                                                                               message->content().size())) {
-        return;
-    }
     if (input) {
         ov::engine::attachInput(*input, languageCode, defaultLanguageCode, *message, *bot);
     }
@@ -293,8 +287,6 @@ void OVMessageManager::generateNextChatbotMessage(const OVWMNode& node, const st
                                              "bot message", chatConversationId);
         if (appended) {
             engine->endBotStart(chatConversationId);
-            engine->botMessageStored(chatConversationId, message->doesContainAChatInput(),
-                                     message->content().size());
         }
     });
 }

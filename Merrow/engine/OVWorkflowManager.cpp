@@ -256,6 +256,25 @@ void OVWorkflowManager::retryConversations(const std::vector<std::string>& ids) 
     }
 }
 
+// Hands each commit of the store to the engine's bounds, for as long as the engine lives.
+class OVWorkflowManager::WithoutQuestionCheck : public pf::StoreWriteCheck {
+public:
+    explicit WithoutQuestionCheck(std::weak_ptr<OVWorkflowManager> engine) : m_engine(std::move(engine)) {}
+    void willCommit(pf::Store& store, const std::vector<pf::StoreChange>& changes) override {
+        if (auto engine = m_engine.lock()) {
+            engine->checkCommit(store, changes);
+        }
+    }
+    void didCommit(bool written) override {
+        if (auto engine = m_engine.lock()) {
+            engine->commitDone(written);
+        }
+    }
+
+private:
+    std::weak_ptr<OVWorkflowManager> m_engine;
+};
+
 void OVWorkflowManager::start() {
     OVLogManager::shared()->initialize();
     const std::string rule(41, '-');
@@ -272,6 +291,9 @@ void OVWorkflowManager::start() {
     for (const auto& damaged : OVBotImportManager::shared()->damagedCopies()) {
         ov::logUngated(pf::LogLevel::Warning, OVBotImportManager::damagedCopyMessage(damaged));
     }
+    // Every commit of the store from now on is held to the bounds of what a conversation
+    // stores without a question, whoever makes it.
+    ov::WorkflowManager()->setWriteCheck(std::make_shared<WithoutQuestionCheck>(weak_from_this()));
     initializeAllChatConversationsBotRunningStatus();
     // The repair writes before the observation starts, so that its writes are not processed
     // a second time; the start-up processing runs once the observation has started, so that
@@ -566,88 +588,234 @@ void OVWorkflowManager::reportMissingBot(const std::string& chatConversationId) 
     ov::logUngated(pf::LogLevel::Error, message);
 }
 
+std::size_t OVWorkflowManager::storedBytesOf(const OVChatMessage& message) {
+    return message.storedBytes() + message.nodeId().value_or("").size();
+}
+
+OVWorkflowManager::WithoutQuestion OVWorkflowManager::countsFromStore(
+    const OVChatConversation& conversation, const std::vector<pf::StoreChange>* changes) const {
+    // The messages the commit under way stores, by their state.
+    std::unordered_map<const pf::RecordData*, const pf::StoreChange*> changed;
+    if (changes) {
+        for (const pf::StoreChange& change : *changes) {
+            changed.emplace(change.record->data().get(), &change);
+        }
+    }
+    // The stored messages since the last question or answer, newest first; no more than the
+    // bounds are read.
+    WithoutQuestion counts;
+    const auto messages = conversation.messages();
+    for (std::size_t i = messages.count(); i-- > 0 && counts.messages < kMostMessagesWithoutQuestion &&
+                                           counts.bytes <= kMostBytesWithoutQuestion;) {
+        const auto message = messages.at(i);
+        std::size_t bytes = storedBytesOf(*message);
+        if (auto it = changed.find(message->data().get()); it != changed.end()) {
+            if (it->second->inserted) {
+                continue;
+            }
+            bytes = bytes - it->second->bytesAfter + it->second->bytesBefore;
+        }
+        if (!message->nodeId() || message->doesContainAChatInput()) {
+            break;
+        }
+        ++counts.messages;
+        counts.bytes += bytes;
+        counts.bytesByMessage.emplace(message->id(), bytes);
+    }
+    return counts;
+}
+
 OVWorkflowManager::WithoutQuestion& OVWorkflowManager::withoutQuestion(
     const OVChatConversation& conversation) {
-    auto [it, first] = m_messagesWithoutQuestion.try_emplace(conversation.id());
-    if (first) {
-        // The stored messages since the last question or answer, newest first; no more than
-        // the bounds are read.
-        WithoutQuestion& counts = it->second;
-        const auto messages = conversation.messages();
-        for (std::size_t i = messages.count(); i-- > 0 && counts.messages < kMostMessagesWithoutQuestion &&
-                                               counts.bytes <= kMostBytesWithoutQuestion;) {
-            const auto message = messages.at(i);
-            if (!message->nodeId() || message->doesContainAChatInput()) {
-                break;
-            }
-            ++counts.messages;
-            counts.bytes += message->content().size();
-        }
+    auto it = m_messagesWithoutQuestion.find(conversation.id());
+    if (it == m_messagesWithoutQuestion.end()) {
+        it = m_messagesWithoutQuestion.emplace(conversation.id(), countsFromStore(conversation, nullptr))
+                 .first;
     }
     return it->second;
 }
 
-bool OVWorkflowManager::mayGoOnWithoutQuestion(const OVChatConversation& conversation, const OVWMNode& node,
-                                               std::size_t bytes, bool handOver) {
-    const WithoutQuestion& counts = withoutQuestion(conversation);
-    const bool tooMany = counts.messages + counts.handOvers >= kMostMessagesWithoutQuestion;
-    const bool tooLarge = !handOver && counts.bytes + bytes > kMostBytesWithoutQuestion;
-    if (!tooMany && !tooLarge) {
-        return true;
+std::string OVWorkflowManager::withoutQuestionLine(const OVChatConversation& conversation,
+                                                   const std::string& nodeId, const WithoutQuestion& done,
+                                                   std::optional<std::size_t> bytes, bool tooMany) {
+    std::string line;
+    if (done.messages > 0 || done.handOvers == 0) {
+        line = "wrote " + std::to_string(done.messages) + (done.messages == 1 ? " message" : " messages");
     }
-    const std::string id = conversation.id();
-    std::string done;
-    if (counts.messages > 0 || counts.handOvers == 0) {
-        done = "wrote " + std::to_string(counts.messages) + (counts.messages == 1 ? " message" : " messages");
+    if (done.handOvers > 0) {
+        line += (line.empty() ? "" : " and ") + std::string("handed the conversation over ") +
+                std::to_string(done.handOvers) + " times";
     }
-    if (counts.handOvers > 0) {
-        done += (done.empty() ? "" : " and ") + std::string("handed the conversation over ") +
-                std::to_string(counts.handOvers) + " times";
+    line += " in a row without asking anything";
+    if (!tooMany && bytes) {
+        line += ", " + std::to_string(done.bytes) + " bytes stored in all, and the next message of " +
+                std::to_string(*bytes) + " bytes would pass the " +
+                std::to_string(kMostBytesWithoutQuestion) + " bytes a conversation writes without a question";
     }
-    done += " in a row without asking anything";
-    if (!tooMany) {
-        done += ", " + std::to_string(counts.bytes) + " bytes of text in all, and the next message of " +
-                std::to_string(bytes) + " bytes would pass the " + std::to_string(kMostBytesWithoutQuestion) +
-                " bytes a conversation writes without a question";
-    }
-    ov::logUngated(pf::LogLevel::Error,
-                   "The conversation " + pf::quotedExcerpt(id) + " is stopped: its bot " +
-                       pf::quotedExcerpt(conversation.botUuid()) + " " + done + ", going round at the node " +
-                       pf::quotedExcerpt(node.id.value_or("")) +
-                       ". Its messages are kept; a bot that asks something on the way plays it again "
-                       "(OVManager::restartChatConversation()).");
-    stopBot(id);
-    return false;
+    return "The conversation " + pf::quotedExcerpt(conversation.id()) + " is stopped: its bot " +
+           pf::quotedExcerpt(conversation.botUuid()) + " " + line + ", going round at the node " +
+           pf::quotedExcerpt(nodeId) +
+           ". Its messages are kept; a bot that asks something on the way plays it again "
+           "(OVManager::restartChatConversation()).";
 }
 
-bool OVWorkflowManager::mayWriteMessageWithoutQuestion(const OVChatConversation& conversation,
-                                                       const OVWMNode& node, std::size_t bytes) {
-    return mayGoOnWithoutQuestion(conversation, node, bytes, false);
+OVWorkflowManager::CommitCounts OVWorkflowManager::countsForCommit(
+    const OVChatConversation& conversation, const std::vector<pf::StoreChange>& changes) {
+    const std::string id = conversation.id();
+    auto undo = std::find_if(m_commitUndo.begin(), m_commitUndo.end(),
+                             [&](const CommitUndo& u) { return u.chatConversationId == id; });
+    auto it = m_messagesWithoutQuestion.find(id);
+    if (undo == m_commitUndo.end()) {
+        CommitUndo added{id};
+        if (it == m_messagesWithoutQuestion.end()) {
+            it = m_messagesWithoutQuestion.emplace(id, countsFromStore(conversation, &changes)).first;
+            added.whole = true;
+        } else {
+            added.messages = it->second.messages;
+            added.bytes = it->second.bytes;
+        }
+        m_commitUndo.push_back(std::move(added));
+        undo = std::prev(m_commitUndo.end());
+    }
+    return {it->second, *undo};
+}
+
+void OVWorkflowManager::checkCommit(pf::Store& store, const std::vector<pf::StoreChange>& changes) {
+    m_commitUndo.clear();
+    const pf::RecordType& messageType = OVChatMessage::declaredType();
+    const pf::RecordType& conversationType = OVChatConversation::declaredType();
+    for (const pf::StoreChange& change : changes) {
+        if (&change.record->recordType() != &messageType) {
+            continue;
+        }
+        // The conversation whose list holds the message.
+        std::shared_ptr<OVChatConversation> conversation;
+        const pf::RecordOwners& owners = change.record->data()->owners;
+        for (std::size_t i = 0; i < owners.size() && !conversation; ++i) {
+            if (owners[i].owner && owners[i].owner->type == &conversationType) {
+                conversation = std::static_pointer_cast<OVChatConversation>(
+                    conversationType.makeHandle(owners[i].owner->shared_from_this()));
+            }
+        }
+        if (!conversation) {
+            continue;
+        }
+        const auto message = std::static_pointer_cast<OVChatMessage>(change.record);
+        auto [counts, undo] = countsForCommit(*conversation, changes);
+        if (!message->nodeId() || message->doesContainAChatInput()) {
+            // A question, or an answer, at the end of the conversation begins the count anew.
+            if (auto last = conversation->messages().last(); last && last->isSameObject(*message)) {
+                if (!undo.whole) {
+                    undo.whole = true;
+                    undo.before = std::move(counts);
+                }
+                counts = WithoutQuestion{};
+            }
+            continue;
+        }
+        const std::size_t bytes = change.bytesAfter + message->nodeId()->size();
+        auto counted = counts.bytesByMessage.find(message->id());
+        if (counted == counts.bytesByMessage.end() && !change.inserted) {
+            // A message from before the last question.
+            continue;
+        }
+        // The counts without this message, and whether it may be stored as it is now.
+        std::size_t messages = counts.messages;
+        std::size_t stored = counts.bytes;
+        std::optional<std::size_t> before;
+        if (counted != counts.bytesByMessage.end()) {
+            before = counted->second;
+            --messages;
+            stored -= counted->second;
+        }
+        const bool tooMany = !before && messages + counts.handOvers >= kMostMessagesWithoutQuestion;
+        const bool grows = !before || bytes > *before;
+        if (tooMany || (grows && stored + bytes > kMostBytesWithoutQuestion)) {
+            WithoutQuestion done;
+            done.messages = messages;
+            done.bytes = stored;
+            done.handOvers = counts.handOvers;
+            store.failWrite(
+                pf::Error{kWithoutQuestionErrorDomain, 1,
+                          withoutQuestionLine(*conversation, *message->nodeId(), done, bytes, tooMany)});
+            return;
+        }
+        if (!undo.whole) {
+            undo.entries.emplace_back(message->id(), before);
+        }
+        counts.messages = messages + 1;
+        counts.bytes = stored + bytes;
+        counts.bytesByMessage[message->id()] = bytes;
+    }
+}
+
+void OVWorkflowManager::commitDone(bool written) {
+    if (!written) {
+        // The counts go back to what the store holds.
+        for (auto undo = m_commitUndo.rbegin(); undo != m_commitUndo.rend(); ++undo) {
+            auto it = m_messagesWithoutQuestion.find(undo->chatConversationId);
+            if (it == m_messagesWithoutQuestion.end()) {
+                continue;
+            }
+            if (undo->whole) {
+                if (undo->before) {
+                    it->second = std::move(*undo->before);
+                } else {
+                    m_messagesWithoutQuestion.erase(it);
+                }
+                continue;
+            }
+            it->second.messages = undo->messages;
+            it->second.bytes = undo->bytes;
+            for (auto entry = undo->entries.rbegin(); entry != undo->entries.rend(); ++entry) {
+                if (entry->second) {
+                    it->second.bytesByMessage[entry->first] = *entry->second;
+                } else {
+                    it->second.bytesByMessage.erase(entry->first);
+                }
+            }
+        }
+    }
+    m_commitUndo.clear();
 }
 
 bool OVWorkflowManager::mayHandOverWithoutQuestion(const OVChatConversation& conversation,
                                                    const OVWMNode& node) {
-    return mayGoOnWithoutQuestion(conversation, node, 0, true);
-}
-
-void OVWorkflowManager::botMessageStored(const std::string& chatConversationId, bool asks,
-                                         std::size_t bytes) {
-    auto it = m_messagesWithoutQuestion.find(chatConversationId);
-    if (it == m_messagesWithoutQuestion.end()) {
-        return;
+    const WithoutQuestion& counts = withoutQuestion(conversation);
+    if (counts.messages + counts.handOvers < kMostMessagesWithoutQuestion) {
+        return true;
     }
-    if (asks) {
-        it->second = WithoutQuestion{};
-    } else {
-        ++it->second.messages;
-        it->second.bytes += bytes;
-    }
+    ov::logUngated(pf::LogLevel::Error,
+                   withoutQuestionLine(conversation, node.id.value_or(""), counts, std::nullopt, true));
+    stopBot(conversation.id());
+    return false;
 }
 
 void OVWorkflowManager::handOverStored(const std::string& chatConversationId) {
     if (auto it = m_messagesWithoutQuestion.find(chatConversationId); it != m_messagesWithoutQuestion.end()) {
         ++it->second.handOvers;
     }
+}
+
+void OVWorkflowManager::stopWithoutQuestion(const std::string& chatConversationId, const pf::Error& error) {
+    ov::logUngated(pf::LogLevel::Error, error.localizedDescription);
+    auto store = ov::WorkflowManager();
+    auto conversation = store->object<OVChatConversation>(chatConversationId);
+    if (!conversation || conversation->isInvalidated()) {
+        return;
+    }
+    endBotStart(chatConversationId);
+    // A message whose content was refused stays as it was stored, and shows as failed rather
+    // than typing for ever.
+    auto last = conversation->messages().last();
+    const bool typing = last && last->status() == ov::rawValue(ChatMessageStatusConstants::typing);
+    writeSucceeded(store->write([&] {
+        if (typing) {
+            last->setStatus(std::string(ov::rawValue(ChatMessageStatusConstants::error)));
+        }
+        ov::engine::setBotRunning(*store, conversation, false);
+    }),
+                   "bot stopped", chatConversationId);
 }
 
 void OVWorkflowManager::checkAllChatConversationsForANeededLastMessageProcessing() {

@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -27,9 +28,11 @@
 #include "Merrow/engine/OVWorkflowManagerDataSource.hpp"
 #include "Merrow/engine/OVWorkflowManagerDelegate.hpp"
 #include "Merrow/storemodel/OVChatConversation.hpp"
+#include "Merrow/storemodel/OVChatMessage.hpp"
 #include "platform/runtime/Error.hpp"
 #include "platform/store/NotificationToken.hpp"
 #include "platform/store/Results.hpp"
+#include "platform/store/Store.hpp"
 
 class OVWorkflowManager : public std::enable_shared_from_this<OVWorkflowManager> {
 public:
@@ -155,29 +158,35 @@ public:
 
     // A bot that goes round nodes that ask nothing would write messages for ever, and bots that
     // hand a conversation over to each other without a message would hand it over for ever: a
-    // conversation that has written this many bot messages and hand-overs in a row without a
+    // conversation that has stored this many bot messages and hand-overs in a row without a
     // question (a message with an input) is stopped before the next one, and so is one whose
-    // bot messages written in a row without a question would pass kMostBytesWithoutQuestion
-    // bytes of content with the next one.
+    // bot messages stored in a row without a question would pass kMostBytesWithoutQuestion
+    // bytes with the next one, or with what a change of one of them adds (the content a host's
+    // task puts into it).
+    //
+    // The bounds hold on what is stored, whatever wrote it: once started, the engine checks
+    // every commit of its store (see WithoutQuestionCheck in the .cpp) and refuses one that
+    // would pass them, with an error of kWithoutQuestionErrorDomain whose description is the
+    // line the engine logs when it stops the conversation for it. A message counts with every
+    // stored field (storedBytesOf()). The counts are the conversation's stored messages since
+    // its last question or answer, and the hand-overs since the start: they are read from the
+    // store at the first commit or hand-over after each start, a clear or a run that needs
+    // them, and kept up as commits are written.
     static constexpr std::size_t kMostMessagesWithoutQuestion = 10000;
     static constexpr std::size_t kMostBytesWithoutQuestion = std::size_t{16} << 20;
-    // Whether the conversation may write one more bot message that asks nothing, of `bytes`
-    // bytes of content, at `node` of its bot. When it may not, it is stopped (its bot no longer
-    // running, its messages kept) and one error names it, its bot and the node. The counts are
-    // the conversation's stored messages since its last question or answer, and the hand-overs
-    // since the start: they are read from the store at the first message or hand-over after
-    // each start, a clear or a run, and kept up as messages are stored (botMessageStored()) and
-    // hand-overs written.
-    bool mayWriteMessageWithoutQuestion(const OVChatConversation& conversation, const OVWMNode& node,
-                                        std::size_t bytes);
+    static constexpr const char* kWithoutQuestionErrorDomain = "OVWorkflowManager.withoutQuestion";
+    // The bytes a bot message counts for: its stored fields, and its node id again, which is
+    // written to its conversation with it.
+    static std::size_t storedBytesOf(const OVChatMessage& message);
     // Whether the conversation may be handed over once more from `node` without a question;
-    // when it may not, it is stopped as above.
+    // when it may not, it is stopped (its bot no longer running, its messages kept) and one
+    // error names it, its bot and the node.
     bool mayHandOverWithoutQuestion(const OVChatConversation& conversation, const OVWMNode& node);
-    // A bot message of the conversation was stored, with `bytes` bytes of content; `asks` when
-    // it holds an input.
-    void botMessageStored(const std::string& chatConversationId, bool asks, std::size_t bytes);
     // The conversation was handed over to its next bot without a question.
     void handOverStored(const std::string& chatConversationId);
+    // A write of the conversation's flow was refused for passing the bounds: logs the error's
+    // line and stops the conversation; a message left typing is put in error.
+    void stopWithoutQuestion(const std::string& chatConversationId, const pf::Error& error);
 
     // ---- state, for tests and diagnostics ----
     bool isObserving() const { return m_notificationToken.isValid(); }
@@ -254,18 +263,48 @@ private:
     std::set<std::string> m_missingNextBotsReported;
     // The conversations whose own bot was reported missing since the start.
     std::set<std::string> m_missingBotsReported;
-    // Bot messages (their number and bytes of content) and hand-overs written in a row without
-    // a question, by conversation, for the conversations read since the start (or since their
-    // flow began anew).
+    // Bot messages (their number and stored bytes, and the bytes counted for each) and
+    // hand-overs stored in a row without a question, by conversation, for the conversations
+    // read since the start (or since their flow began anew).
     struct WithoutQuestion {
         std::size_t messages = 0;
         std::size_t bytes = 0;
         std::size_t handOvers = 0;
+        std::unordered_map<std::string, std::size_t> bytesByMessage;
     };
     std::map<std::string, WithoutQuestion> m_messagesWithoutQuestion;
+    // The commit under way changes the counts as it is checked; when it is not stored they are
+    // put back from these, one per conversation it touched: the whole counts when it read them
+    // from the store or began them anew (none when there were none), else the totals before it
+    // and each message's bytes before it (none when it was not counted).
+    struct CommitUndo {
+        std::string chatConversationId;
+        bool whole = false;
+        std::optional<WithoutQuestion> before;
+        std::size_t messages = 0;
+        std::size_t bytes = 0;
+        std::vector<std::pair<std::string, std::optional<std::size_t>>> entries;
+    };
+    std::vector<CommitUndo> m_commitUndo;
+    class WithoutQuestionCheck;
+    // The stored counts of the conversation. Inside a commit, `changes` are the records it
+    // stores: the messages it inserts are not counted, those it changes count as they were.
+    WithoutQuestion countsFromStore(const OVChatConversation& conversation,
+                                    const std::vector<pf::StoreChange>* changes) const;
     WithoutQuestion& withoutQuestion(const OVChatConversation& conversation);
-    // Whether one more step of `bytes` bytes (a message) or a hand-over stays within the
-    // bounds; stops the conversation with one error otherwise.
-    bool mayGoOnWithoutQuestion(const OVChatConversation& conversation, const OVWMNode& node,
-                                std::size_t bytes, bool handOver);
+    // The counts of the conversation for the commit under way, and their undo.
+    struct CommitCounts {
+        WithoutQuestion& counts;
+        CommitUndo& undo;
+    };
+    CommitCounts countsForCommit(const OVChatConversation& conversation,
+                                 const std::vector<pf::StoreChange>& changes);
+    // The commit check and its outcome (see WithoutQuestionCheck).
+    void checkCommit(pf::Store& store, const std::vector<pf::StoreChange>& changes);
+    void commitDone(bool written);
+    // The line that says the conversation is stopped: `done` are the counts it stored, `bytes`
+    // the size of the message that would pass them (none for a hand-over).
+    static std::string withoutQuestionLine(const OVChatConversation& conversation, const std::string& nodeId,
+                                           const WithoutQuestion& done, std::optional<std::size_t> bytes,
+                                           bool tooMany);
 };

@@ -129,6 +129,44 @@ AnyList Record::listField(std::size_t field) const {
     return AnyList(m_data, field);
 }
 
+std::size_t Record::storedBytes() const {
+    return storedBytes(recordType(), loadedValues());
+}
+
+std::size_t Record::storedBytes(const RecordType& type, const std::vector<StoredValue>& values) {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < values.size() && i < type.fields().size(); ++i) {
+        switch (type.field(i).kind()) {
+            case FieldKind::String:
+            case FieldKind::OptionalString:
+                if (const auto* text = std::get_if<std::string>(&values[i])) {
+                    bytes += text->size();
+                }
+                break;
+            case FieldKind::Bool:
+                bytes += 1;
+                break;
+            case FieldKind::Int64:
+            case FieldKind::Double:
+            case FieldKind::Date:
+                bytes += 8;
+                break;
+            case FieldKind::Link:
+                if (const auto* link = std::get_if<std::shared_ptr<RecordData>>(&values[i]); link && *link) {
+                    const RecordData& target = *resolveRecord(*link);
+                    bytes +=
+                        target.hollow
+                            ? target.hollowId.size()
+                            : std::get<std::string>(target.values[target.type->primaryKeyIndex()]).size();
+                }
+                break;
+            case FieldKind::List:
+                break;
+        }
+    }
+    return bytes;
+}
+
 const std::vector<StoredValue>& Record::loadedValues() const {
     return loadRecordValues(*data()).values;
 }

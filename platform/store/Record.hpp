@@ -80,6 +80,12 @@ public:
     // store with it; when its primary key is stored already, the write fails (see Store::add).
     void setLinkField(std::size_t field, const std::shared_ptr<Record>& target);
 
+    // The bytes of the record's stored values: a text by its length (none: 0), a number or a
+    // date 8, a boolean 1, a link by its target's id. A list is rows of its own and counts in
+    // none of its owner's bytes.
+    std::size_t storedBytes() const;
+    static std::size_t storedBytes(const RecordType& type, const std::vector<StoredValue>& values);
+
     // ---- access by field name (programming error for an unknown name or a wrong kind) ----
     FieldValue value(std::string_view name) const;
     void setValue(std::string_view name, const FieldValue& value);

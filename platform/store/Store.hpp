@@ -61,6 +61,7 @@
 #include "platform/store/SqliteDatabase.hpp"
 #include "platform/store/StoreConfiguration.hpp"
 #include "platform/store/StoreError.hpp"
+#include "platform/store/StoreWriteCheck.hpp"
 
 namespace pf {
 
@@ -126,6 +127,9 @@ public:
     // taken), so that the write reports it instead of storing something else.
     void failWrite(Error error);
     bool isInWriteTransaction() const { return m_inWrite; }
+    // The check each commit passes before its changes go to the file (none by default); it
+    // may refuse them (see StoreWriteCheck). Set outside a write transaction.
+    void setWriteCheck(std::shared_ptr<StoreWriteCheck> check);
 
     // ---- changes (inside a write transaction) ----
     // Adds an unmanaged record, and recursively the unmanaged records its links and lists
@@ -221,6 +225,8 @@ private:
     TypeTable& table(const RecordType& type) const;
     std::size_t typeIndex(const RecordType& type) const;
     Result<void> writeChangesToFile();
+    // Hands the transaction's stored records to the write check, which may fail the write.
+    void runWriteCheck(StoreWriteCheck& check);
     void rollbackMemory();
     void endWrite();
     // Drops the transaction's changes and ends it.
@@ -276,6 +282,7 @@ private:
     bool m_closing = false;
     bool m_forgetting = false;            // inside forgetVanished()
     std::optional<Error> m_writeFailure;  // set by failWrite()
+    std::shared_ptr<StoreWriteCheck> m_writeCheck;
     // Hollow records whose row was found gone during the write, taken out once it has ended.
     std::vector<std::shared_ptr<RecordData>> m_vanished;
     std::deque<TxEntry> m_tx;

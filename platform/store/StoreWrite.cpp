@@ -202,17 +202,62 @@ void Store::dropWrite() {
     endWrite();
 }
 
+void Store::setWriteCheck(std::shared_ptr<StoreWriteCheck> check) {
+    if (m_inWrite) {
+        fatal("Store: setWriteCheck() inside a write transaction");
+    }
+    m_writeCheck = std::move(check);
+}
+
+void Store::runWriteCheck(StoreWriteCheck& check) {
+    std::vector<StoreChange> changes;
+    changes.reserve(m_tx.size());
+    for (const TxEntry& entry : m_tx) {
+        const std::shared_ptr<RecordData>& data = entry.record;
+        if (data->state != RecordData::State::Managed) {
+            continue;
+        }
+        StoreChange change;
+        change.record = data->type->makeHandle(data);
+        change.inserted = entry.stateBefore != RecordData::State::Managed;
+        change.bytesAfter = Record::storedBytes(*data->type, data->values);
+        if (!change.inserted) {
+            std::vector<StoredValue> before = data->values;
+            for (std::size_t i = 0; i < entry.valuesBefore.size() && i < before.size(); ++i) {
+                if (entry.valuesBefore[i]) {
+                    before[i] = *entry.valuesBefore[i];
+                }
+            }
+            change.bytesBefore = Record::storedBytes(*data->type, before);
+        }
+        changes.push_back(std::move(change));
+    }
+    check.willCommit(*this, changes);
+}
+
 Result<void> Store::commitWrite() {
     if (!m_inWrite) {
         fatal("Store: commitWrite() without a write transaction");
     }
+    // The check is held for the commit: one that sets another check meanwhile is told of this
+    // commit all the same.
+    std::shared_ptr<StoreWriteCheck> check = m_writeFailure ? nullptr : m_writeCheck;
+    if (check) {
+        runWriteCheck(*check);
+    }
     if (m_writeFailure) {
         Error error = std::move(*m_writeFailure);
         dropWrite();
+        if (check) {
+            check->didCommit(false);
+        }
         return error;
     }
     if (auto written = writeChangesToFile(); !written) {
         dropWrite();
+        if (check) {
+            check->didCommit(false);
+        }
         return written.error();
     }
     recordCommit();
@@ -222,6 +267,9 @@ Result<void> Store::commitWrite() {
     }
     m_tx.clear();
     endWrite();
+    if (check) {
+        check->didCommit(true);
+    }
     return Result<void>::success();
 }
 

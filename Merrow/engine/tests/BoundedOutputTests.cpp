@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,21 +20,32 @@ using namespace engine_test;
 
 namespace {
 
-// A bot of two nodes that lead to each other, each writing `text` and asking nothing.
-std::string loopOfTextBot(const std::string& uuid, const std::string& text) {
+// A bot of two nodes that lead to each other, each writing `text`; `node` and `message` add
+// fields to both nodes and to their message, and `inputs` are the bot's inputs.
+std::string loopBot(const std::string& uuid, const std::string& text, const std::string& node = "",
+                    const std::string& message = "", const std::string& inputs = "[]") {
     return R"({"id": ")" + uuid + R"(-1", "uuid": ")" + uuid +
            R"(", "name": "Loop", "build": 1, "majorVersion": 1, "apiVersion": 3, "defaultLanguageCode": "en",
  "nodes": [
-  {"id": "c1", "sequence": 1, "messageId": "m1", "defaultNextNodeId": "c2"},
-  {"id": "c2", "sequence": 2, "messageId": "m1", "defaultNextNodeId": "c1"}
+  {"id": "c1", "sequence": 1, "messageId": "m1", "defaultNextNodeId": "c2")" +
+           node + R"(},
+  {"id": "c2", "sequence": 2, "messageId": "m1", "defaultNextNodeId": "c1")" +
+           node + R"(}
  ],
- "messages": [{"id": "m1", "textId": "ab1", "type": "text"}],
+ "messages": [{"id": "m1", "textId": "ab1", "type": "text")" +
+           message + R"(}],
  "abTestingStrings": [{"id": "ab1", "localizedStringIds": ["ls1"]}],
- "rules": [], "inputs": [],
+ "rules": [], "inputs": )" +
+           inputs + R"(,
  "localizedStrings": [{"id": "ls1", "stringTranslationIds": ["t1"]}],
  "stringTranslations": [{"id": "t1", "languageCode": "en", "text": ")" +
            text + R"("}]
 })";
+}
+
+// The same, asking nothing.
+std::string loopOfTextBot(const std::string& uuid, const std::string& text) {
+    return loopBot(uuid, text);
 }
 
 // "pick": a question whose one option is valued `value`, then a text that names the answer
@@ -90,6 +103,29 @@ std::string shownText(const OVChatMessage& message) {
     return value && value->asString() ? *value->asString() : std::string();
 }
 
+// The counts of a stop's error line: the messages it says were stored in a row, their bytes,
+// and the bytes of the message it refused (none when it stopped on the number of messages).
+struct StopCounts {
+    std::size_t messages = 0;
+    std::size_t bytes = 0;
+    std::optional<std::size_t> next;
+};
+std::optional<StopCounts> stopCounts(const std::string& line) {
+    static const std::regex bytesForm(
+        R"(wrote (\d+) messages? in a row without asking anything, (\d+) bytes stored in all, and the next )"
+        R"(message of (\d+) bytes would pass the 16777216 bytes)");
+    static const std::regex countForm(
+        R"(wrote (\d+) messages? in a row without asking anything, going round)");
+    std::smatch found;
+    if (std::regex_search(line, found, bytesForm)) {
+        return StopCounts{std::stoul(found[1]), std::stoul(found[2]), std::stoul(found[3])};
+    }
+    if (std::regex_search(line, found, countForm)) {
+        return StopCounts{std::stoul(found[1]), 0, std::nullopt};
+    }
+    return std::nullopt;
+}
+
 class BoundedOutputTest : public ProcessTest {
 protected:
     BoundedOutputTest() {
@@ -140,19 +176,28 @@ TEST_F(BoundedOutputTest, aLoopOfLargeTextsStopsOnTheBytesItWroteWithTheLoopsErr
     std::size_t bytes = 0;
     for (const auto& message : messages) {
         EXPECT_EQ(shownText(*message), text);
-        bytes += message->content().size();
+        bytes += OVWorkflowManager::storedBytesOf(*message);
     }
-    const std::size_t each = messages.front()->content().size();
-    // As many as fit in the bound, and not one more.
+    const std::size_t each = OVWorkflowManager::storedBytesOf(*messages.front());
+    // As many as fit in the bound, and not one more (message ids differ in length by a few
+    // bytes: the refused one's size is the one the line gives).
     EXPECT_EQ(messages.size(), OVWorkflowManager::kMostBytesWithoutQuestion / each);
     EXPECT_LE(bytes, OVWorkflowManager::kMostBytesWithoutQuestion);
-    EXPECT_LT(storeBytes(), 32u << 20);
+    const auto lines = warningsLogged(logs);
+    ASSERT_EQ(lines.size(), 1u);
+    const auto counts = stopCounts(lines[0]);
+    ASSERT_TRUE(counts && counts->next) << lines[0];
+    EXPECT_GT(bytes + *counts->next, OVWorkflowManager::kMostBytesWithoutQuestion);
+    EXPECT_NEAR(static_cast<double>(*counts->next), static_cast<double>(each), 16.0);
+    EXPECT_GT(storeBytes(), 15u << 20);
+    EXPECT_LT(storeBytes(), 24u << 20);
     EXPECT_EQ(
         warningsLogged(logs),
         std::vector<std::string>{
             "The conversation \"big\" is stopped: its bot \"bigloop\" wrote " +
             std::to_string(messages.size()) + " messages in a row without asking anything, " +
-            std::to_string(bytes) + " bytes of text in all, and the next message of " + std::to_string(each) +
+            std::to_string(bytes) + " bytes stored in all, and the next message of " +
+            std::to_string(*counts->next) +
             " bytes would pass the 16777216 bytes a conversation writes without a question, going round at "
             "the node \"c" +
             std::string(messages.size() % 2 == 0 ? "1" : "2") +
@@ -175,8 +220,161 @@ TEST_F(BoundedOutputTest, theBytesALoopWroteCountInTheNextProcess) {
     EXPECT_TRUE(manager()->registerBot("bigloop", OVBotFetchingStrategy::offline("bigloop.json")).ok());
     ASSERT_TRUE(playUntilStopped(id));
     const auto messages = conversation(id)->allMessages();
-    EXPECT_EQ(messages.size(),
-              OVWorkflowManager::kMostBytesWithoutQuestion / messages.front()->content().size());
+    EXPECT_EQ(messages.size(), OVWorkflowManager::kMostBytesWithoutQuestion /
+                                   OVWorkflowManager::storedBytesOf(*messages.front()));
+}
+
+namespace {
+
+class StoredBoundTest : public BoundedOutputTest {
+protected:
+    // The conversation was stopped with one error line whose counts are those of its stored
+    // messages: all of them, or all but a last one whose content was refused and that is left
+    // in error. Returns the counted messages.
+    // `before` is the size of the store's files before the conversation began.
+    std::vector<std::shared_ptr<OVChatMessage>> expectStoppedWithTrueCounts(const std::string& id,
+                                                                            const pf::test::LogCapture& logs,
+                                                                            std::uintmax_t before = 0) {
+        const auto lines = warningsLogged(logs);
+        EXPECT_EQ(lines.size(), 1u);
+        auto messages = conversation(id)->allMessages();
+        if (lines.empty() || messages.empty()) {
+            return {};
+        }
+        EXPECT_TRUE(lines[0].starts_with("The conversation \"" + id + "\" is stopped: ")) << lines[0];
+        const auto counts = stopCounts(lines[0]);
+        EXPECT_TRUE(counts) << lines[0];
+        if (!counts) {
+            return {};
+        }
+        if (messages.back()->status() == "error") {
+            messages.pop_back();
+        }
+        std::size_t bytes = 0;
+        for (const auto& message : messages) {
+            EXPECT_EQ(message->status(), "sent");
+            bytes += OVWorkflowManager::storedBytesOf(*message);
+        }
+        EXPECT_EQ(counts->messages, messages.size());
+        if (counts->next) {
+            EXPECT_EQ(counts->bytes, bytes);
+            EXPECT_LE(bytes, OVWorkflowManager::kMostBytesWithoutQuestion);
+            EXPECT_GT(bytes + *counts->next, OVWorkflowManager::kMostBytesWithoutQuestion);
+            // The store holds about the bound: what was counted, and little beside it.
+            EXPECT_GT(storeBytes() - before, 15u << 20);
+            EXPECT_LT(storeBytes() - before, 24u << 20);
+        } else {
+            EXPECT_EQ(counts->messages, OVWorkflowManager::kMostMessagesWithoutQuestion);
+        }
+        clock.advance(600);
+        EXPECT_FALSE(conversation(id)->botRunning());
+        return messages;
+    }
+};
+
+}  // namespace
+
+// Loops of nodes that ask nothing stop at the bounds on what their messages store, whatever
+// makes them large: the text of a node whose input has no type (which asks nothing), or a
+// field beside the text. Small texts stop on the number of messages.
+TEST_F(StoredBoundTest, loopsThatAskNothingStopOnWhatTheirMessagesStore) {
+    const std::string inputWithoutType = R"([{"id": "i1", "contextKey": "k"}])";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string node;
+        std::string message;
+        std::size_t expectedMessages;  // 0: as many as fit in the bytes
+    };
+    const std::vector<Case> cases{
+        {"64 KiB texts asking through an input without a type", std::string(64 * 1024, 'o'),
+         R"(, "inputId": "i1")", "", 0},
+        {"8-byte texts asking through an input without a type", "12345678", R"(, "inputId": "i1")", "",
+         OVWorkflowManager::kMostMessagesWithoutQuestion},
+        {"a 2 MB animation beside a short text", "hi", "",
+         R"(, "foregroundAnimation": ")" + std::string(2'000'000, 'a') + "\"", 8},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string uuid = "loop" + std::to_string(++round);
+        addBot(uuid, loopBot(uuid, c.text, c.node, c.message, inputWithoutType));
+        const auto before = storeBytes();
+        const std::string id = create(uuid, "c-" + uuid);
+        pf::test::LogCapture logs;
+        ASSERT_TRUE(playUntilStopped(id));
+        const auto messages = expectStoppedWithTrueCounts(id, logs, before);
+        if (c.expectedMessages != 0) {
+            EXPECT_EQ(messages.size(), c.expectedMessages);
+        }
+        for (const auto& message : messages) {
+            EXPECT_FALSE(message->doesContainAChatInput());
+        }
+        // Nothing is written after the stop.
+        EXPECT_EQ(conversation(id)->messages().count(), messages.size());
+    }
+}
+
+// What a host's task puts into a message counts when it is stored: a loop of task nodes whose
+// task answers 32 KiB each time stops at the bound, and the message whose content would pass
+// it keeps the bot's text and shows as failed.
+TEST_F(StoredBoundTest, aLoopOfTaskContentsStopsOnWhatTheTasksStored) {
+    const std::string answer(32 * 1024, 't');
+    delegate->taskAnswer = OVWorkflowManagerAsyncTaskResponse::custom(
+        std::make_shared<const OVMessageContent>(OVMessageContent::text(answer)));
+    addBot("tasks", loopBot("tasks", "Working.", R"(, "asyncTaskId": "fill")"));
+    const std::string id = create("tasks", "tasks");
+    pf::test::LogCapture logs;
+    ASSERT_TRUE(playUntilStopped(id));
+    const auto counted = expectStoppedWithTrueCounts(id, logs);
+    ASSERT_GT(counted.size(), 400u);
+    for (const auto& message : counted) {
+        EXPECT_TRUE(shownText(*message) == answer) << shownText(*message).substr(0, 40);
+    }
+    const auto last = conversation(id)->messages().last();
+    if (last->status() == "error") {
+        EXPECT_EQ(shownText(*last), "Working.");
+    }
+}
+
+// The counts of a loop go on across processes from what is stored, so the stop comes at the
+// same place and its line gives the true counts, also when the next process's first write
+// changes a message already counted (the one whose task the end of the first interrupted).
+TEST_F(StoredBoundTest, theCountsOfTaskContentsAreReadBackByTheNextProcess) {
+    const std::string answer(32 * 1024, 't');
+    auto answerTasks = [&] {
+        delegate->taskAnswer = OVWorkflowManagerAsyncTaskResponse::custom(
+            std::make_shared<const OVMessageContent>(OVMessageContent::text(answer)));
+    };
+    answerTasks();
+    addBot("tasks", loopBot("tasks", "Working.", R"(, "asyncTaskId": "fill")"));
+    const std::string id = create("tasks", "tasks");
+    // Ended while a task's message is still typing, its content not yet stored.
+    ASSERT_TRUE(playUntil([&] { return conversation(id)->messages().count() >= 200; }, 1e6));
+    delegate->holdAnswers = true;
+    ASSERT_TRUE(playUntil([&] { return !delegate->heldTasks.empty(); }, 1e6));
+    ASSERT_EQ(conversation(id)->messages().last()->status(), "typing");
+    endProcess();
+
+    answerTasks();
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    EXPECT_TRUE(manager()->registerBot("tasks", OVBotFetchingStrategy::offline("tasks.json")).ok());
+    // The start sets its loggers up: the capture begins after it.
+    pf::test::LogCapture logs;
+    ASSERT_TRUE(playUntilStopped(id));
+    const auto counted = expectStoppedWithTrueCounts(id, logs);
+    ASSERT_GT(counted.size(), 400u);
+    // The message interrupted at the end of the first process was taken up as sent, without
+    // its task: it keeps the bot's text and counts as it is stored.
+    std::size_t interrupted = 0;
+    for (const auto& message : counted) {
+        if (shownText(*message) == "Working.") {
+            ++interrupted;
+        } else {
+            EXPECT_TRUE(shownText(*message) == answer) << shownText(*message).substr(0, 40);
+        }
+    }
+    EXPECT_EQ(interrupted, 1u);
 }
 
 // One tap on an option with a 1 MiB value, named a hundred times by the next text: the text is
