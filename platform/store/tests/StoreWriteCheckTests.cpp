@@ -42,15 +42,22 @@ private:
     std::size_t m_longest;
 };
 
-class StoreWriteCheckTest : public StoreTest {};
+class StoreWriteCheckTest : public StoreTest {
+protected:
+    // An unmanaged child "c1" titled "abc".
+    static std::shared_ptr<TChild> newChild() {
+        auto made = std::make_shared<TChild>();
+        made->setId("c1");
+        made->setTitle("abc");
+        return made;
+    }
+};
 
 TEST_F(StoreWriteCheckTest, seesEachStoredRecordWithItsBytesBeforeAndAfter) {
     auto store = openMemory();
     auto check = std::make_shared<TitleBound>(100);
     store->setWriteCheck(check);
-    auto child = std::make_shared<TChild>();
-    child->setId("c1");
-    child->setTitle("abc");
+    auto child = newChild();
     ASSERT_TRUE(store->write([&] { store->add(child); }).ok());
     // The id and the title; an empty link counts nothing.
     ASSERT_EQ(check->seen.size(), 1u);
@@ -87,9 +94,7 @@ TEST_F(StoreWriteCheckTest, aRefusedCommitLeavesTheFileAndTheRecordsAsTheyWere) 
     auto store = openFile();
     auto check = std::make_shared<TitleBound>(4);
     store->setWriteCheck(check);
-    auto child = std::make_shared<TChild>();
-    child->setId("c1");
-    child->setTitle("abc");
+    auto child = newChild();
     ASSERT_TRUE(store->write([&] { store->add(child); }).ok());
 
     auto refused = store->write([&] { child->setTitle("abcdef"); });
