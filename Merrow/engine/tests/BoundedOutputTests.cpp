@@ -205,6 +205,15 @@ TEST_F(BoundedOutputTest, aLoopOfLargeTextsStopsOnTheBytesItWroteWithTheLoopsErr
             "(OVManager::restartChatConversation())."});
     clock.advance(600);
     EXPECT_EQ(conversation(id)->messages().count(), messages.size());
+
+    // A write made elsewhere than in the engine is held to the same bound.
+    auto extra = pf::Record::initCopy<OVChatMessage>(*messages.back());
+    extra->setId("extra");
+    auto written = store()->write([&] { conversation(id)->messages().append(extra); });
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().domain, OVWorkflowManager::kWithoutQuestionErrorDomain);
+    EXPECT_EQ(conversation(id)->messages().count(), messages.size());
+    EXPECT_EQ(store()->object<OVChatMessage>("extra"), nullptr);
 }
 
 // The bytes count across processes, as the messages do: a new process reads them back from the
@@ -331,10 +340,11 @@ TEST_F(StoredBoundTest, aLoopOfTaskContentsStopsOnWhatTheTasksStored) {
     for (const auto& message : counted) {
         EXPECT_TRUE(shownText(*message) == answer) << shownText(*message).substr(0, 40);
     }
+    // The bot's short texts fit; the task's answer to the last one is what would pass.
     const auto last = conversation(id)->messages().last();
-    if (last->status() == "error") {
-        EXPECT_EQ(shownText(*last), "Working.");
-    }
+    EXPECT_EQ(last->status(), "error");
+    EXPECT_EQ(shownText(*last), "Working.");
+    EXPECT_EQ(conversation(id)->messages().count(), counted.size() + 1);
 }
 
 // The counts of a loop go on across processes from what is stored, so the stop comes at the
