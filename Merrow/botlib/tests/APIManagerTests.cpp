@@ -17,6 +17,9 @@
 namespace botlib_test {
 namespace {
 
+constexpr const char* kIdRule =
+    "An id holds 1 to 128 of the characters A-Z, a-z, 0-9, '.', '_' and '-', and is neither \".\" nor "
+    "\"..\".";
 constexpr const char* kToken = "Tk0123456789abcdefghijklmnopqrstuvwxyzAB";
 
 // The bot server played by a real HTTP server on 127.0.0.1. Each test registers its handlers
@@ -215,7 +218,10 @@ TEST_F(APIManagerTest, aDownloadIsStoredOnlyAsTheBotItWasAskedFor) {
          "\"gone\", which the bot does not have."},
         {"the name of a file of another bot", botJson({.id = "w5", .uuid = "weather", .build = 5}),
          "The bot file downloaded for \"weather\" from @ is not stored: the bot library's file "
-         "%/weather_5.json holds the bot uuid \"other\"."},
+         "%/weather_5.json holds the bot \"other\" (build 5). If that file is the copy of the application's "
+         "bot file weather.json, give that file another name in the application's bundle and register it "
+         "again; "
+         "then delete weather_5.json from the bot library."},
     };
     registered.insert("weather");
     std::string document;
@@ -384,8 +390,10 @@ TEST_F(APIManagerTest, downloadsThatAreRefusedOrAreNotBotsWriteNothing) {
         {"not a bot", "@/files/page.html", "An unknown error occurred!"},
         {"missing file", "@/files/none.json", "An unknown error occurred!"},
         {"bot behind an error status", "@/files/error-bot.json", "An unknown error occurred!"},
-        {"unsafe id", "@/files/evil.json", "The downloaded bot has no valid id."},
-        {"no id", "@/files/anonymous.json", "The downloaded bot has no valid id."},
+        {"unsafe id", "@/files/evil.json",
+         std::string("The downloaded bot has no valid id: \"../evil\". ") + kIdRule},
+        {"no id", "@/files/anonymous.json",
+         std::string("The downloaded bot has no valid id: it has no \"id\". ") + kIdRule},
     };
     std::map<std::string, std::string> urls;
     for (const auto& c : cases) {
