@@ -1,6 +1,7 @@
 #include "Merrow/botlib/OVBotImportManager.hpp"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "Merrow/botmodel/BotConstants.hpp"
 #include "Merrow/botmodel/MerrowObjectID.hpp"
@@ -130,8 +131,15 @@ pf::Result<OVBotImportManager::BotPtr> OVBotImportManager::readBotFile(const Pat
     // a huge file would be read whole only to be refused.
     auto text = pf::FileManager::readRegularFile(file, OVWMBot::documentLimits().maxBytes);
     if (!text.ok()) {
-        ov::logWarning("Bots folder: " + text.error().localizedDescription);
-        return text.error();
+        pf::Error error = text.error();
+        if (error.domain == pf::kFileErrorDomain && error.code == EFBIG) {
+            error.localizedDescription +=
+                " (a bot file holds at most 16 MiB: make it smaller, for example by letting the messages "
+                "that show "
+                "the same text name one text with their \"textId\")";
+        }
+        ov::logWarning("Bots folder: " + error.localizedDescription);
+        return error;
     }
     auto bot = OVWMBot::decode(text.value());
     if (!bot.ok()) {
@@ -142,10 +150,13 @@ pf::Result<OVBotImportManager::BotPtr> OVBotImportManager::readBotFile(const Pat
         return ov::localizedError("The bot has no \"apiVersion\".");
     }
     if (*decoded->apiVersion > BotConstants::apiVersion) {
-        return ov::localizedError("The bot's API version " + std::to_string(*decoded->apiVersion) +
-                                      " is above the current API version " +
-                                      std::to_string(BotConstants::apiVersion) + ".",
-                                  kNewerApiVersionCode);
+        return ov::localizedError(
+            "The bot's API version " + std::to_string(*decoded->apiVersion) +
+                " is above the current API version " + std::to_string(BotConstants::apiVersion) +
+                ": the bot needs a newer version of this framework. Update the framework, or "
+                "use a build of the bot made for API version " +
+                std::to_string(BotConstants::apiVersion) + " or lower.",
+            kNewerApiVersionCode);
     }
     // The cache is keyed by id and ordered by build: a bot without either has no place in it.
     if (!decoded->id) {
