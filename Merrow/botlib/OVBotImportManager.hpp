@@ -126,13 +126,14 @@ public:
     virtual BotPtr loadBot(const std::string& conversationId);
 
     // Copies a bot file of the host's bundle into the bots directory as
-    // "<name without extension>_<build>.json" and reloads the cache. An existing file of that
-    // name stays, unless it cannot be read as a bot (damaged): then the file replaces it. A file
+    // "<name without extension>_<build>.json" and reloads the cache. An existing copy of that
+    // bot and build stays, unless it cannot be read as a bot (damaged): then the file replaces it. A file
     // that is not a playable bot is neither copied nor reloaded, and its reason is returned; a
     // copy that cannot be made is an error (isLibraryNotWritable()) that names the bots
     // directory, the system's reason and what to do, after which the cache is reloaded all the
-    // same. The library is read again before the copy: a file whose id a bot of another uuid
-    // holds there is refused (idTakenReason(), with what to do), nothing copied.
+    // same. The copy goes through addToLibrary(): a file whose id a bot of another uuid holds
+    // there, or whose copy's name a file of another bot or build holds (an application's file
+    // named like another bot's uuid), is refused with what to do, nothing copied.
     virtual pf::Result<void> copyBotFileToWorkflowManagerBotsDirectory(const Path& fileUrl);
 
     // How a new file enters the bots directory (see addToLibrary()).
