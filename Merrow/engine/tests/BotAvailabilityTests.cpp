@@ -305,6 +305,57 @@ TEST_F(LibraryReadingTest, aRegistrationWhoseCopyWouldTakeTheNameOfAnotherBotsDo
     EXPECT_EQ(checked->localizedDescription, "This bot uuid \"alpha\" is not registered.");
 }
 
+// Two bots of the bot server, gamma and delta, whose files give both the id "shared": a
+// conversation of each, created in one turn, downloads both. One conversation is made; the
+// other fails with why its bot is refused, and the library holds one file.
+TEST_F(EngineTest, twoConversationsOfBotsSharingOneIdCreatedInOneTurnMakeOneAndSayWhyNotTheOther) {
+    pf::HttpClient::shared()->setPolicy({.allowInsecureLoopback = true});
+    pf::test::LoopbackServer server;
+    server.server().set_keep_alive_max_count(1);
+    server.server().Get("/bot", [&server](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(
+            R"({"url": ")" + server.baseUrl() + "/files/" + req.get_param_value("botUuid") + R"(.json"})",
+            "application/json");
+    });
+    server.server().Get(
+        R"(/files/(gamma|delta)\.json)", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(
+                std::string(R"({"id": "shared", "uuid": ")") + req.matches[1].str() +
+                    R"(", "build": 1, "apiVersion": 3, "nodes": [], "messages": [], "abTestingStrings": [],
+                            "rules": [], "inputs": [], "localizedStrings": [], "stringTranslations": []})",
+                "application/json");
+        });
+    server.start();
+    OVBotServerSettings::shared()->setUrl(server.baseUrl());
+    OVBotServerSettings::shared()->setToken("Tk0123456789abcdefghijklmnopqrstuvwxyzAB");
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    std::map<std::string, std::optional<pf::Error>> failures;
+    for (const std::string uuid : {"gamma", "delta"}) {
+        ASSERT_TRUE(manager()->registerBot(uuid, OVBotFetchingStrategy::online()).ok());
+        manager()->createNewChatConversation(
+            uuid, "c-" + uuid, {},
+            [&failures, uuid](std::optional<std::string>, std::optional<pf::Error> error) {
+                failures[uuid] = error;
+            });
+    }
+    ASSERT_TRUE(clock.runUntil([&] { return failures.size() == 2; }));
+
+    ASSERT_EQ(failures["gamma"].has_value() + failures["delta"].has_value(), 1);
+    const std::string winner = failures["gamma"] ? "delta" : "gamma";
+    const std::string loser = winner == "gamma" ? "delta" : "gamma";
+    const auto directory = OVBotImportManager::shared()->botsDirectory();
+    EXPECT_EQ(failures[loser]->localizedDescription,
+              "The bot file downloaded for \"" + loser + "\" from " + server.baseUrl() + "/files/" + loser +
+                  ".json is not stored: its bot \"" + loser +
+                  "\" has the id \"shared\", which is the id of the bot \"" + winner +
+                  "\" in the bot library's file " + (directory / (winner + "_1.json")).string() +
+                  ". One id names one bot: the bot server's file needs an id of its own.");
+    EXPECT_EQ(pf::FileManager::list(directory),
+              std::vector<std::filesystem::path>{directory / (winner + "_1.json")});
+    EXPECT_NE(conversation("c-" + winner), nullptr);
+    EXPECT_EQ(conversation("c-" + loser), nullptr);
+}
+
 // A bots library that cannot take the application's file: registration fails with the folder,
 // the reason and the remedy (and a debug assertion), and the bot is not registered, rather than
 // a conversation that waits for ever. The Library is unwritable for root too (UnwritableFolder).
