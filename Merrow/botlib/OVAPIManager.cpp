@@ -24,7 +24,7 @@ namespace {
 constexpr const char* kInvalidJson = "Invalid JSON.";
 constexpr const char* kUnknownError = "An unknown error occurred!";
 // What a bot's id may hold: it names the bot's files and its conversations' pins.
-const std::string kIdRule =
+constexpr const char* kIdRule =
     "An id holds 1 to 128 of the characters A-Z, a-z, 0-9, '.', '_' and '-', and is neither \".\" nor "
     "\"..\".";
 
@@ -294,7 +294,8 @@ pf::Result<OVAPIManager::Downloaded> OVAPIManager::checkDownload(const std::stri
     }
     const OVWMBot& bot = *decoded.value();
     if (!bot.id) {
-        return ov::localizedError("The downloaded bot has no valid id: it has no \"id\". " + kIdRule);
+        return ov::localizedError(std::string("The downloaded bot has no valid id: it has no \"id\". ") +
+                                  kIdRule);
     }
     if (!OVBotImportManager::isValidBotId(*bot.id)) {
         return ov::localizedError("The downloaded bot has no valid id: " + pf::quotedExcerpt(*bot.id) + ". " +
