@@ -1,6 +1,8 @@
 #include "Merrow/botlib/OVAPIManager.hpp"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 #include "Merrow/botlib/OVBotImportManager.hpp"
 #include "Merrow/botlib/OVBotValidatorServices.hpp"
@@ -21,6 +23,10 @@ namespace {
 
 constexpr const char* kInvalidJson = "Invalid JSON.";
 constexpr const char* kUnknownError = "An unknown error occurred!";
+// What a bot's id may hold: it names the bot's files and its conversations' pins.
+constexpr const char* kIdRule =
+    "An id holds 1 to 128 of the characters A-Z, a-z, 0-9, '.', '_' and '-', and is neither \".\" nor "
+    "\"..\".";
 
 // The error of a bot server answer outside 200…299: an excerpt of its body.
 pf::Error statusError(const pf::HttpResponse& response) {
@@ -98,14 +104,16 @@ void OVAPIManager::downloadOrUpdateBot(const std::string& botUuid, std::optional
                 completion(std::move(error));
                 return;
             }
-            // The result is none when there was nothing to download.
+            // The result is none when there was nothing to download; a download has read the
+            // library again when it stored its file.
             if (const std::optional<Downloaded> downloaded = task.result().value_or(std::nullopt)) {
                 for (const std::string& warning :
                      OVBotImportManager::warningsOf(*downloaded->bot, downloaded->source)) {
                     ov::logUngated(pf::LogLevel::Warning, warning);
                 }
+            } else {
+                OVBotImportManager::shared()->reloadCache();
             }
-            OVBotImportManager::shared()->reloadCache();
             completion(std::nullopt);
         });
 }
@@ -180,7 +188,7 @@ pf::Task<std::optional<OVAPIManager::Downloaded>> OVAPIManager::fetchBotUpdate(
     const std::string& botUuid, std::optional<std::int64_t> majorVersion) {
     pf::TaskCompletionSource<std::optional<Downloaded>> source;
     send(OVBotValidatorServices::getBot(botUuid, majorVersion),
-         [client = client(), botUuid, source](pf::HttpOutcome outcome) mutable {
+         [client = client(), checks = m_checkExecutor, botUuid, source](pf::HttpOutcome outcome) mutable {
              const pf::HttpResponse* answer = successfulAnswer(outcome, source);
              if (answer == nullptr) {
                  return;
@@ -195,7 +203,7 @@ pf::Task<std::optional<OVAPIManager::Downloaded>> OVAPIManager::fetchBotUpdate(
                  return;
              }
              downloadBotFile(
-                 client, botUuid, *url.value(),
+                 client, checks, botUuid, *url.value(),
                  [source](std::optional<Downloaded> downloaded, std::optional<pf::Error> error) mutable {
                      if (error) {
                          source.setError(std::move(*error));
@@ -207,22 +215,23 @@ pf::Task<std::optional<OVAPIManager::Downloaded>> OVAPIManager::fetchBotUpdate(
     return source.task();
 }
 
-void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client, const std::string& botUuid,
-                                   const std::string& url, DownloadCompletion completion) {
+void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client,
+                                   const std::shared_ptr<pf::QueueExecutor>& checks,
+                                   const std::string& botUuid, const std::string& url,
+                                   DownloadCompletion completion) {
     if (!pf::Url::parse(url)) {
         completion(std::nullopt, ov::localizedError("Invalid url provided!"));
         return;
     }
-    // Read on the main thread: the answer is handled on the HTTP client's thread.
-    const std::filesystem::path directory = OVBotImportManager::shared()->botsDirectory();
-    auto holders = OVBotImportManager::shared()->idHolders();
+    // The library of this service context: once it is gone (the process ends), a check that
+    // finishes later stores nothing.
+    std::weak_ptr<OVBotImportManager> library = OVBotImportManager::shared();
     pf::HttpRequest request;
     request.url = url;
     pf::URLSession(client).dataTask(
-        std::move(request),
-        [directory, holders = std::move(holders), botUuid, url, completion = std::move(completion)](
-            std::optional<std::string> data, std::optional<pf::HttpResponse> response,
-            std::optional<pf::Error> error) {
+        std::move(request), [checks, library, botUuid, url, completion = std::move(completion)](
+                                std::optional<std::string> data, std::optional<pf::HttpResponse> response,
+                                std::optional<pf::Error> error) {
             if (error) {
                 completion(std::nullopt, std::move(error));
                 return;
@@ -231,32 +240,66 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
                 completion(std::nullopt, ov::localizedError(kUnknownError));
                 return;
             }
-            auto checked = checkDownload(directory, holders, botUuid, url, *data);
-            if (!checked.ok()) {
-                completion(std::nullopt, checked.error());
-                return;
-            }
-            auto& [downloaded, path] = checked.value();
-            auto written = pf::FileManager::writeAtomic(path, *data);
-            if (!written.ok()) {
-                completion(std::nullopt, ov::localizedError("The bot file could not be written: " +
-                                                            written.error().localizedDescription));
-                return;
-            }
-            completion(std::move(downloaded), std::nullopt);
+            runCheck(checks, [library, botUuid, url, completion, data = std::move(*data)]() mutable {
+                auto checked = checkDownload(botUuid, url, data);
+                // Written on the main thread, against the library as it is then.
+                pf::post([library, botUuid, completion, checked = std::move(checked),
+                          data = std::move(data)] {
+                    auto owner = library.lock();
+                    if (!owner) {
+                        return;
+                    }
+                    if (!checked.ok()) {
+                        completion(std::nullopt, checked.error());
+                        return;
+                    }
+                    if (auto stored = storeDownload(*owner, botUuid, checked.value(), data); !stored.ok()) {
+                        completion(std::nullopt, stored.error());
+                        return;
+                    }
+                    completion(checked.value(), std::nullopt);
+                });
+            });
         });
 }
 
-pf::Result<std::pair<OVAPIManager::Downloaded, std::filesystem::path>> OVAPIManager::checkDownload(
-    const std::filesystem::path& directory, const std::map<std::string, OVBotImportManager::Holder>& holders,
-    const std::string& botUuid, const std::string& url, const std::string& data) {
+void OVAPIManager::setCheckExecutor(std::shared_ptr<pf::QueueExecutor> executor) {
+    m_checkExecutor = std::move(executor);
+}
+
+void OVAPIManager::runCheck(const std::shared_ptr<pf::QueueExecutor>& executor, std::function<void()> check) {
+    if (executor) {
+        executor->enqueue(std::move(check));
+        return;
+    }
+    // A thread of its own, which nothing joins: neither the HTTP client's release nor an exit
+    // waits for a check, whose result is dropped once the library is gone.
+    try {
+        std::thread(check).detach();
+    } catch (const std::system_error& error) {
+        ov::logUngated(pf::LogLevel::Warning,
+                       std::string("The downloaded bot file is checked on the HTTP client's "
+                                   "thread: no thread of its own could be started (") +
+                           error.what() + ").");
+        check();
+    }
+}
+
+pf::Result<OVAPIManager::Downloaded> OVAPIManager::checkDownload(const std::string& botUuid,
+                                                                 const std::string& url,
+                                                                 const std::string& data) {
     auto decoded = OVWMBot::decode(data);
     if (!decoded.ok()) {
         return ov::localizedError(kUnknownError);
     }
     const OVWMBot& bot = *decoded.value();
-    if (!bot.id || !OVBotImportManager::isValidBotId(*bot.id)) {
-        return ov::localizedError("The downloaded bot has no valid id.");
+    if (!bot.id) {
+        return ov::localizedError(std::string("The downloaded bot has no valid id: it has no \"id\". ") +
+                                  kIdRule);
+    }
+    if (!OVBotImportManager::isValidBotId(*bot.id)) {
+        return ov::localizedError("The downloaded bot has no valid id: " + pf::quotedExcerpt(*bot.id) + ". " +
+                                  kIdRule);
     }
     const std::string source = "The bot file downloaded for " + pf::quotedExcerpt(botUuid) + " from " +
                                pf::excerpt(url, pf::ExcerptKeeps::start, 200);
@@ -267,21 +310,41 @@ pf::Result<std::pair<OVAPIManager::Downloaded, std::filesystem::path>> OVAPIMana
     if (!bot.build) {
         return ov::localizedError(source + " cannot be stored: it has no \"build\".");
     }
+    return Downloaded{decoded.value(), source};
+}
+
+pf::Result<void> OVAPIManager::storeDownload(OVBotImportManager& library, const std::string& botUuid,
+                                             const Downloaded& downloaded, const std::string& data) {
+    const std::string& source = downloaded.source;
+    OVBotImportManager::LibraryWrite write;
+    write.name = OVBotImportManager::downloadFileName(botUuid, *downloaded.bot->build);
+    // An earlier download of this build, or a damaged file of that name, is replaced.
+    write.write = [&](const std::filesystem::path& target,
+                      OVBotImportManager::LibraryWrite::Held) -> std::optional<pf::Error> {
+        auto written = pf::FileManager::writeAtomic(target, data);
+        if (!written.ok()) {
+            return ov::localizedError("The bot file could not be written: " +
+                                      written.error().localizedDescription);
+        }
+        return std::nullopt;
+    };
     // The library goes by ids: a document with the id of another uuid's bot would take that
     // bot's place in it.
-    if (auto taken = OVBotImportManager::idTakenReason(bot, holders)) {
-        return ov::localizedError(source + " is not stored: " + *taken +
+    write.idTaken = [&](const std::string& reason) {
+        return ov::localizedError(source + " is not stored: " + reason +
                                   ". One id names one bot: the bot server's file needs an id of its own.");
-    }
-    const std::filesystem::path path = directory / OVBotImportManager::downloadFileName(botUuid, *bot.build);
-    // A library file of that name that reads as another bot stays; a damaged one is replaced.
-    // (Read without the library's reader, which logs: this runs on the HTTP client's thread.)
-    if (auto held = pf::FileManager::readRegularFile(path, OVWMBot::documentLimits().maxBytes); held.ok()) {
-        if (auto other = OVWMBot::decode(held.value()); other.ok() && other.value()->uuid != botUuid) {
-            return ov::localizedError(source + " is not stored: the bot library's file " + path.string() +
-                                      " holds the bot uuid " +
-                                      pf::quotedExcerpt(other.value()->uuid.value_or("")) + ".");
-        }
-    }
-    return std::make_pair(Downloaded{decoded.value(), source}, path);
+    };
+    // Only a copy of an application's file named "<this uuid>.json" (or a file put there by hand)
+    // can hold another bot under a download's name.
+    write.nameTaken = [&](const std::filesystem::path& file, const std::string& held) {
+        const std::string name = file.filename().string();
+        const std::string applicationFile = name.substr(0, name.rfind('_')) + ".json";
+        return ov::localizedError(
+            source + " is not stored: the bot library's file " + file.string() + " holds " + held +
+            ". If that file is the copy of the application's bot file " + applicationFile +
+            ", give that file another name in the application's bundle and register it "
+            "again; then delete " +
+            name + " from the bot library.");
+    };
+    return library.addToLibrary(*downloaded.bot, write);
 }

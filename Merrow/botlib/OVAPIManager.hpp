@@ -4,18 +4,18 @@
 // An update asks "/bot" for the address of a newer build (telling the server the API
 // version, the wanted major version and the newest build held), downloads that file with a
 // plain GET (without the bot server's headers), checks it as a registration checks a bot file
-// (a bot document of the uuid asked for, with an id that is a plain file name and that no bot
-// of another uuid holds in the library, a build and no element it names missing; its warnings
-// are logged), writes it atomically as
-// "<uuid>_<build>.json" in the bots directory (never over a library file of another uuid) and
-// reloads the library. Any answer of the bot server outside 200…299 is an error whose text is the
+// (a bot document of the uuid asked for, with an id that is a plain file name, a build and no
+// element it names missing; its warnings are logged) and stores it through
+// OVBotImportManager::addToLibrary() as "<uuid>_<build>.json": checked at that moment against
+// the library, it is refused when a bot of another uuid holds its id or a file of another bot
+// holds its name. Any answer of the bot server outside 200…299 is an error whose text is the
 // body cut to 1 KB ("Invalid JSON." when the body is empty or not UTF-8). Without a
 // configured bot server every call fails with "No bot server is configured.".
 //
 // One instance per service context (`shared()`), used on the main thread; completions run
 // on the main loop, except the "not registered" error, which is reported before
-// downloadOrUpdateBot() returns. The download's answer is checked and written on the HTTP
-// client's thread, which touches only the file system.
+// downloadOrUpdateBot() returns. The downloaded document is decoded and checked on a thread of
+// its own, which neither the HTTP client nor an exit waits for, and written on the main thread.
 #pragma once
 
 #include <filesystem>
@@ -32,6 +32,7 @@
 #include "platform/net/HttpClient.hpp"
 #include "platform/net/Task.hpp"
 #include "platform/runtime/Error.hpp"
+#include "platform/runtime/QueueExecutor.hpp"
 #include "platform/runtime/Result.hpp"
 #include "platform/runtime/Value.hpp"
 
@@ -57,6 +58,10 @@ public:
     // success, else the error.
     virtual void downloadOrUpdateBot(const std::string& botUuid, std::optional<std::int64_t> majorVersion,
                                      Completion completion);
+
+    // Where downloaded documents are decoded and checked: by default each on a thread of its
+    // own that nothing waits for; a test may hand in a queue it drains itself.
+    void setCheckExecutor(std::shared_ptr<pf::QueueExecutor> executor);
 
     // The server's newest build of every bot, sorted by "name" (byte order); each entry as
     // the server sent it.
@@ -85,18 +90,22 @@ private:
     pf::Task<std::optional<Downloaded>> fetchBotUpdate(const std::string& botUuid,
                                                        std::optional<std::int64_t> majorVersion);
     using DownloadCompletion = std::function<void(std::optional<Downloaded>, std::optional<pf::Error>)>;
-    static void downloadBotFile(const std::shared_ptr<pf::HttpClient>& client, const std::string& botUuid,
+    static void downloadBotFile(const std::shared_ptr<pf::HttpClient>& client,
+                                const std::shared_ptr<pf::QueueExecutor>& checks, const std::string& botUuid,
                                 const std::string& url, DownloadCompletion completion);
-    // The checks of a downloaded document for `botUuid` (on the HTTP client's thread): the bot
-    // and where it is written, or why it is refused.
-    // `holders` are the library's ids (OVBotImportManager::idHolders(), read on the main thread).
-    static pf::Result<std::pair<Downloaded, std::filesystem::path>> checkDownload(
-        const std::filesystem::path& directory,
-        const std::map<std::string, OVBotImportManager::Holder>& holders, const std::string& botUuid,
-        const std::string& url, const std::string& data);
+    // Runs `check` on `executor`, or on a thread of its own when there is none.
+    static void runCheck(const std::shared_ptr<pf::QueueExecutor>& executor, std::function<void()> check);
+    // The checks of a downloaded document for `botUuid` that need nothing but the document (off
+    // the main thread): the bot and how its messages name it, or why it is refused.
+    static pf::Result<Downloaded> checkDownload(const std::string& botUuid, const std::string& url,
+                                                const std::string& data);
+    // Writes a checked download into `library` (main thread), against the library as it is now.
+    static pf::Result<void> storeDownload(OVBotImportManager& library, const std::string& botUuid,
+                                          const Downloaded& downloaded, const std::string& data);
     // Sends a bot server request; the outcome arrives on the main loop.
     void send(const OVBotValidatorServices& service, std::function<void(pf::HttpOutcome)> completion);
     std::shared_ptr<pf::HttpClient> client() const;
 
     std::shared_ptr<pf::HttpClient> m_client;
+    std::shared_ptr<pf::QueueExecutor> m_checkExecutor;
 };

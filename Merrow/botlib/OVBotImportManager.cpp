@@ -1,6 +1,7 @@
 #include "Merrow/botlib/OVBotImportManager.hpp"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "Merrow/botmodel/BotConstants.hpp"
 #include "Merrow/botmodel/MerrowObjectID.hpp"
@@ -130,8 +131,15 @@ pf::Result<OVBotImportManager::BotPtr> OVBotImportManager::readBotFile(const Pat
     // a huge file would be read whole only to be refused.
     auto text = pf::FileManager::readRegularFile(file, OVWMBot::documentLimits().maxBytes);
     if (!text.ok()) {
-        ov::logWarning("Bots folder: " + text.error().localizedDescription);
-        return text.error();
+        pf::Error error = text.error();
+        if (error.domain == pf::kFileErrorDomain && error.code == EFBIG) {
+            error.localizedDescription +=
+                " (a bot file holds at most 16 MiB: make it smaller, for example by letting the messages "
+                "that show "
+                "the same text name one text with their \"textId\")";
+        }
+        ov::logWarning("Bots folder: " + error.localizedDescription);
+        return error;
     }
     auto bot = OVWMBot::decode(text.value());
     if (!bot.ok()) {
@@ -142,10 +150,13 @@ pf::Result<OVBotImportManager::BotPtr> OVBotImportManager::readBotFile(const Pat
         return ov::localizedError("The bot has no \"apiVersion\".");
     }
     if (*decoded->apiVersion > BotConstants::apiVersion) {
-        return ov::localizedError("The bot's API version " + std::to_string(*decoded->apiVersion) +
-                                      " is above the current API version " +
-                                      std::to_string(BotConstants::apiVersion) + ".",
-                                  kNewerApiVersionCode);
+        return ov::localizedError(
+            "The bot's API version " + std::to_string(*decoded->apiVersion) +
+                " is above the current API version " + std::to_string(BotConstants::apiVersion) +
+                ": the bot needs a newer version of this framework. Update the framework, or "
+                "use a build of the bot made for API version " +
+                std::to_string(BotConstants::apiVersion) + " or lower.",
+            kNewerApiVersionCode);
     }
     // The cache is keyed by id and ordered by build: a bot without either has no place in it.
     if (!decoded->id) {
@@ -379,54 +390,65 @@ pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(c
         return read.error();
     }
     const BotPtr& bot = read.value();
-    // The library as it is now: a bot of another uuid may hold the file's id.
-    reloadCache();
-    if (auto taken = idTakenReason(*bot, idHolders())) {
-        const std::string fileName = fileUrl.filename().string();
+    const std::string fileName = fileUrl.filename().string();
+    const std::string name = fileUrl.stem().string() + "_" + std::to_string(*bot->build) + ".json";
+    if (!pf::FileManager::isPlainFileName(name)) {
+        reloadCache();
+        return pf::Result<void>::success();
+    }
+    LibraryWrite write;
+    write.name = name;
+    write.write = [&](const Path& target, LibraryWrite::Held held) {
+        return copyIntoLibrary(fileUrl, target, held);
+    };
+    write.idTaken = [&](const std::string& reason) {
         return ov::localizedError(
-            fileName + " is not copied into the bot library: " + *taken + ". One id names one bot: give " +
+            fileName + " is not copied into the bot library: " + reason + ". One id names one bot: give " +
                 fileName + " an id of its own, or delete that file if it does not belong in the library.",
             kIdTakenCode);
-    }
-    const std::string name = fileUrl.stem().string() + "_" + std::to_string(*bot->build) + ".json";
-    std::optional<pf::Error> failure;
-    if (pf::FileManager::isPlainFileName(name)) {
-        failure = copyIntoLibrary(fileUrl, name);
-    }
-    reloadCache();
-    if (failure) {
-        return *failure;
-    }
-    return pf::Result<void>::success();
+    };
+    write.nameTaken = [&](const Path& file, const std::string& held) {
+        return ov::localizedError(fileName + " is not copied into the bot library: its copy would be named " +
+                                      file.string() + ", and that file holds " + held + ". Rename " +
+                                      fileName +
+                                      " in the application's bundle (for example after its bot's uuid) so "
+                                      "that its copy gets a name of its "
+                                      "own.",
+                                  kIdTakenCode);
+    };
+    return addToLibrary(*bot, write);
 }
 
-std::optional<pf::Error> OVBotImportManager::copyIntoLibrary(const Path& fileUrl,
-                                                             const std::string& name) const {
-    const Path directory = botsDirectory();
+std::optional<pf::Error> OVBotImportManager::copyIntoLibrary(const Path& fileUrl, const Path& target,
+                                                             LibraryWrite::Held held) const {
+    const Path directory = target.parent_path();
     const std::string fileName = fileUrl.filename().string();
     Remedy remedy = Remedy::removeWhatIsInTheWay;
     if (const std::string why = whyNotAFolder(directory, remedy); !why.empty()) {
         return libraryNotWritable(directory, fileName, why, remedy);
     }
-    const Path target = directory / name;
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(target, ec))) {
-        // The library keeps its copy of a build, unless that copy no longer reads as a bot.
-        auto held = readBotFile(target);
-        if (held.ok() || isNewerApiVersion(held.error())) {
+    switch (held) {
+        case LibraryWrite::Held::thisBuild:
+            // The library keeps its copy of a build.
+            return std::nullopt;
+        case LibraryWrite::Held::damaged: {
+            auto unreadable = readBotFile(target);
+            const std::string why =
+                unreadable.ok() ? std::string("not a bot") : unreadable.error().localizedDescription;
+            ov::logUngated(pf::LogLevel::Warning, "The bot library's copy " + target.string() +
+                                                      " cannot be read (" +
+                                                      pf::excerpt(why, pf::ExcerptKeeps::start, 200) +
+                                                      "): it is replaced with " + fileName + ".");
+            auto text = pf::FileManager::readRegularFile(fileUrl, OVWMBot::documentLimits().maxBytes);
+            auto written = text.ok() ? pf::FileManager::writeAtomic(target, text.value())
+                                     : pf::Result<void>(text.error());
+            if (!written.ok()) {
+                return libraryNotWritable(directory, fileName, written.error());
+            }
             return std::nullopt;
         }
-        ov::logUngated(pf::LogLevel::Warning,
-                       "The bot library's copy " + target.string() + " cannot be read (" +
-                           pf::excerpt(held.error().localizedDescription, pf::ExcerptKeeps::start, 200) +
-                           "): it is replaced with " + fileName + ".");
-        auto text = pf::FileManager::readRegularFile(fileUrl, OVWMBot::documentLimits().maxBytes);
-        auto written =
-            text.ok() ? pf::FileManager::writeAtomic(target, text.value()) : pf::Result<void>(text.error());
-        if (!written.ok()) {
-            return libraryNotWritable(directory, fileName, written.error());
-        }
-        return std::nullopt;
+        case LibraryWrite::Held::nothing:
+            break;
     }
     auto copied = pf::FileManager::copyIfAbsent(fileUrl, target);
     if (!copied.ok()) {

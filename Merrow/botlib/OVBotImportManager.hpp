@@ -6,8 +6,10 @@
 // Files are accepted when they decode as a bot document of API version at most
 // BotConstants::apiVersion and carry an id and a build; everything else in the directory is
 // skipped. An id names one bot: a bot of another uuid never enters under an id the library
-// gives to a bot already (see reloadCache() and idTakenReason()). Downloaded builds are named "<bot id>.json"
-// (the id must pass isValidBotId()); files imported from the host's bundle "<file name>_<build>.json".
+// gives to a bot already (see reloadCache() and idTakenReason()). Downloaded builds are named
+// "<uuid>_<build>.json" (downloadFileName()); files imported from the host's bundle
+// "<file name>_<build>.json". Every new file enters through addToLibrary(), which checks it
+// against the library as it is at that moment, so that no file of one bot takes another's id or name.
 // Reading reports no error (an unreadable directory is an empty library); the import says why a copy could
 // not be made, and the reload keeps the list of bot copies it could not read (damagedCopies()).
 //
@@ -18,6 +20,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -123,14 +126,36 @@ public:
     virtual BotPtr loadBot(const std::string& conversationId);
 
     // Copies a bot file of the host's bundle into the bots directory as
-    // "<name without extension>_<build>.json" and reloads the cache. An existing file of that
-    // name stays, unless it cannot be read as a bot (damaged): then the file replaces it. A file
+    // "<name without extension>_<build>.json" and reloads the cache. An existing copy of that
+    // bot and build stays, unless it cannot be read as a bot (damaged): then the file replaces it. A file
     // that is not a playable bot is neither copied nor reloaded, and its reason is returned; a
     // copy that cannot be made is an error (isLibraryNotWritable()) that names the bots
     // directory, the system's reason and what to do, after which the cache is reloaded all the
-    // same. The library is read again before the copy: a file whose id a bot of another uuid
-    // holds there is refused (idTakenReason(), with what to do), nothing copied.
+    // same. The copy goes through addToLibrary(): a file whose id a bot of another uuid holds
+    // there, or whose copy's name a file of another bot or build holds (an application's file
+    // named like another bot's uuid), is refused with what to do, nothing copied.
     virtual pf::Result<void> copyBotFileToWorkflowManagerBotsDirectory(const Path& fileUrl);
+
+    // How a new file enters the bots directory (see addToLibrary()).
+    struct LibraryWrite {
+        // What the library holds under the file's name when the write comes.
+        enum class Held { nothing, thisBuild, damaged };
+        // The file's name in the bots directory.
+        std::string name;
+        // Writes the file at `target`; the error when it could not.
+        std::function<std::optional<pf::Error>(const Path& target, Held held)> write;
+        // The refusal when a bot of another uuid holds the bot's id (idTakenReason()).
+        std::function<pf::Error(const std::string& reason)> idTaken;
+        // The refusal when the library's file of that name holds another bot or build; `held`
+        // says which ("the bot "x" (build 2)").
+        std::function<pf::Error(const Path& file, const std::string& held)> nameTaken;
+    };
+    // The one way a new bot file enters the library, on the main thread: the library is read
+    // again, so that the bot is checked against every file written before it (in the same turn
+    // too); a bot whose id a bot of another uuid holds, or whose name a file of another bot or
+    // build holds, is refused and nothing is written. Otherwise `write` writes it, and the
+    // library is read again so that the next writer sees it.
+    pf::Result<void> addToLibrary(const OVWMBot& bot, const LibraryWrite& write);
 
     // The file name of a downloaded build: "<uuid>_<build>.json", where every byte of the uuid
     // outside A-Z, a-z, 0-9, '_', '-' and '.' (and a leading '.') is written as "%XX", so that any
@@ -142,9 +167,10 @@ public:
     static bool isValidBotId(std::string_view id);
 
 private:
-    // Copies the bot file into the bots directory as `name` (see the import above); the error
-    // when the directory cannot take it.
-    std::optional<pf::Error> copyIntoLibrary(const Path& fileUrl, const std::string& name) const;
+    // Copies the bot file into the bots directory as `target`, which holds `held` (see the
+    // import above); the error when the directory cannot take it.
+    std::optional<pf::Error> copyIntoLibrary(const Path& fileUrl, const Path& target,
+                                             LibraryWrite::Held held) const;
 
     std::map<std::string, BotPtr> m_cache;
     // The file each bot of the cache was read from, by id.

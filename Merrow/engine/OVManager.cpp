@@ -212,13 +212,14 @@ pf::Result<void> OVManager::registerBot(const std::string& uuid,
 
 void OVManager::checkBotExistence(const std::string& botUuid, ErrorCompletion completion) {
     requireMainThread("checkBotExistence");
+    // Without a home no bot can be registered at all: that reason comes first.
+    if (auto noHome = noHomeError("The bot " + quoted(botUuid) + " cannot be made available")) {
+        call(completion, std::move(noHome));
+        return;
+    }
     auto it = m_registeredBots.find(botUuid);
     if (it == m_registeredBots.end()) {
         call(completion, ov::localizedError("This bot uuid " + quoted(botUuid) + " is not registered."));
-        return;
-    }
-    if (auto noHome = noHomeError("The bot " + quoted(botUuid) + " cannot be made available")) {
-        call(completion, std::move(noHome));
         return;
     }
     const OVBotFetchingStrategy strategy = it->second;
@@ -252,10 +253,15 @@ void OVManager::checkBotExistence(const std::string& botUuid, ErrorCompletion co
         }
         case OVBotFetchingStrategy::Kind::onlineWithDefault:
             OVAPIManager::shared()->downloadOrUpdateBot(
-                botUuid, strategy.majorVersion(), [completion, botUuid](std::optional<pf::Error>) {
+                botUuid, strategy.majorVersion(),
+                [self = weak_from_this(), completion, botUuid,
+                 fileName = strategy.fileName()](std::optional<pf::Error> error) {
                     // Whether the update succeeded or not, the bot is there only when the library
                     // holds a build of it (a download, or the file imported at registration).
-                    if (OVBotImportManager::shared()->botForUuid(botUuid)) {
+                    if (auto held = OVBotImportManager::shared()->botForUuid(botUuid)) {
+                        if (auto manager = self.lock(); manager && error) {
+                            manager->reportFallback(botUuid, fileName, *held, *error);
+                        }
                         call(completion, std::nullopt);
                     } else {
                         call(completion, ov::localizedError("No bot found for the given file name."));
@@ -263,6 +269,19 @@ void OVManager::checkBotExistence(const std::string& botUuid, ErrorCompletion co
                 });
             return;
     }
+}
+
+void OVManager::reportFallback(const std::string& botUuid, const std::string& fileName, const OVWMBot& played,
+                               const pf::Error& error) {
+    // Once for each reason: a check runs before every conversation of the bot.
+    const std::string reason = oneLine(error.localizedDescription);
+    if (!m_reportedFallbacks.insert(botUuid + "\n" + reason).second) {
+        return;
+    }
+    ov::logUngated(pf::LogLevel::Warning,
+                   "The bot " + quoted(botUuid) + " plays build " + std::to_string(played.build.value_or(0)) +
+                       " of the bot library (the application's file " + fileName +
+                       " or an earlier download): its update from the bot server is not used. " + reason);
 }
 
 std::vector<OVManager::BotPtr> OVManager::availableLatestBots() const {

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,10 @@ private:
     void runBot(const std::string& chatConversationId, const std::string& botUuid,
                 const std::vector<OVContextObject>& contextUpdate, bool replaceContext,
                 bool clearMessagesFirst, ErrorCompletion completion);
+    // Says, once for each reason, that a bot plays the library's build `played` because its
+    // update from the bot server failed with `error`.
+    void reportFallback(const std::string& botUuid, const std::string& fileName, const OVWMBot& played,
+                        const pf::Error& error);
 
     enum class RunState { notInitialized, running, stopped, failedToStart };
 
@@ -184,5 +189,7 @@ private:
     RunState m_runState = RunState::notInitialized;
     std::int64_t m_apiVersion;
     std::map<std::string, OVBotFetchingStrategy> m_registeredBots;
+    // The fallbacks to the library's build already reported, by bot uuid and reason.
+    std::set<std::string> m_reportedFallbacks;
     std::shared_ptr<OVTimingConfiguration> m_timingConfiguration;
 };

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <set>
+#include <vector>
 
 #include "Merrow/botlib/OVAPIManager.hpp"
 #include "Merrow/botlib/OVRegisteredBots.hpp"
@@ -10,13 +13,19 @@
 #include "Merrow/botmodel/OVBotServerSettings.hpp"
 #include "platform/net/HttpClient.hpp"
 #include "platform/runtime/Json.hpp"
+#include "platform/runtime/MainLoop.hpp"
+#include "platform/runtime/QueueExecutor.hpp"
 #include "platform/runtime/Sandbox.hpp"
+#include "platform/runtime/ServiceContext.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
 
 namespace botlib_test {
 namespace {
 
+constexpr const char* kIdRule =
+    "An id holds 1 to 128 of the characters A-Z, a-z, 0-9, '.', '_' and '-', and is neither \".\" nor "
+    "\"..\".";
 constexpr const char* kToken = "Tk0123456789abcdefghijklmnopqrstuvwxyzAB";
 
 // The bot server played by a real HTTP server on 127.0.0.1. Each test registers its handlers
@@ -215,7 +224,10 @@ TEST_F(APIManagerTest, aDownloadIsStoredOnlyAsTheBotItWasAskedFor) {
          "\"gone\", which the bot does not have."},
         {"the name of a file of another bot", botJson({.id = "w5", .uuid = "weather", .build = 5}),
          "The bot file downloaded for \"weather\" from @ is not stored: the bot library's file "
-         "%/weather_5.json holds the bot uuid \"other\"."},
+         "%/weather_5.json holds the bot \"other\" (build 5). If that file is the copy of the application's "
+         "bot file weather.json, give that file another name in the application's bundle and register it "
+         "again; "
+         "then delete weather_5.json from the bot library."},
     };
     registered.insert("weather");
     std::string document;
@@ -384,8 +396,10 @@ TEST_F(APIManagerTest, downloadsThatAreRefusedOrAreNotBotsWriteNothing) {
         {"not a bot", "@/files/page.html", "An unknown error occurred!"},
         {"missing file", "@/files/none.json", "An unknown error occurred!"},
         {"bot behind an error status", "@/files/error-bot.json", "An unknown error occurred!"},
-        {"unsafe id", "@/files/evil.json", "The downloaded bot has no valid id."},
-        {"no id", "@/files/anonymous.json", "The downloaded bot has no valid id."},
+        {"unsafe id", "@/files/evil.json",
+         std::string("The downloaded bot has no valid id: \"../evil\". ") + kIdRule},
+        {"no id", "@/files/anonymous.json",
+         std::string("The downloaded bot has no valid id: it has no \"id\". ") + kIdRule},
     };
     std::map<std::string, std::string> urls;
     for (const auto& c : cases) {
@@ -564,6 +578,147 @@ TEST_F(APIManagerTest, redirectsAwayFromHttpsAreNotFollowed) {
     EXPECT_EQ(requestsTo("/files/moved.json").size(), 1u);
     EXPECT_TRUE(requestsTo("/files/b7.json").empty());
     EXPECT_TRUE(pf::FileManager::list(botsDirectory(), false).empty());
+}
+
+// Holds the checks of downloaded documents until the test runs them; each one wakes the main
+// loop, so that clock.runUntil() sees it come.
+class HeldChecks : public pf::QueueExecutor {
+public:
+    void enqueue(Closure fn) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_checks.push_back(std::move(fn));
+        }
+        pf::post([] {});
+    }
+    std::size_t pending() const {
+        std::lock_guard lock(m_mutex);
+        return m_checks.size();
+    }
+    void runAll() {
+        std::vector<Closure> checks;
+        {
+            std::lock_guard lock(m_mutex);
+            checks.swap(m_checks);
+        }
+        for (auto& check : checks) {
+            check();
+        }
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Closure> m_checks;
+};
+
+// The bot server of two bots, gamma and delta, whose files give both the id "shared".
+class SharedIdTest : public APIManagerTest {
+protected:
+    void SetUp() override {
+        APIManagerTest::SetUp();
+        registered = {"gamma", "delta"};
+        server.server().Get("/bot", [this](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(
+                R"({"url": ")" + server.baseUrl() + "/files/" + req.get_param_value("botUuid") + R"(.json"})",
+                "application/json");
+        });
+        for (const std::string uuid : {"gamma", "delta"}) {
+            serve("/files/" + uuid + ".json", 200,
+                  botJson({.id = "shared", .uuid = uuid, .build = 1, .name = uuid}));
+        }
+        startServer();
+    }
+
+    // The refusal of the download of `loser`, whose id the library gives to `holder`'s `file`.
+    std::string idTakenMessage(const std::string& loser, const std::string& holder, const std::string& file) {
+        return "The bot file downloaded for \"" + loser + "\" from " + server.baseUrl() + "/files/" + loser +
+               ".json is not stored: its bot \"" + loser +
+               "\" has the id \"shared\", which is the id of the bot \"" + holder +
+               "\" in the bot library's file " + (botsDirectory() / file).string() +
+               ". One id names one bot: the bot server's file needs an id of its own.";
+    }
+};
+
+// Both downloads are answered before either is written: the one written second is checked
+// against the library holding the first, and refused.
+TEST_F(SharedIdTest, twoDownloadsStartedInOneTurnStoreOneBotAndTheOtherNamesTheClash) {
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::filesystem::remove_all(botsDirectory());
+        library()->reloadCache();
+        std::map<std::string, std::optional<pf::Error>> results;
+        for (const std::string uuid : {"gamma", "delta"}) {
+            OVAPIManager::shared()->downloadOrUpdateBot(
+                uuid, std::nullopt,
+                [&results, uuid](std::optional<pf::Error> error) { results[uuid] = error; });
+        }
+        ASSERT_TRUE(clock.runUntil([&] { return results.size() == 2; }));
+
+        ASSERT_EQ(results["gamma"].has_value() + results["delta"].has_value(), 1);
+        const std::string winner = results["gamma"] ? "delta" : "gamma";
+        const std::string loser = winner == "gamma" ? "delta" : "gamma";
+        EXPECT_EQ(results[loser]->localizedDescription, idTakenMessage(loser, winner, winner + "_1.json"));
+        EXPECT_EQ(pf::FileManager::list(botsDirectory(), false),
+                  std::vector<std::filesystem::path>{botsDirectory() / (winner + "_1.json")});
+        EXPECT_EQ(library()->botForUuid(winner)->name, winner);
+        EXPECT_EQ(library()->botForUuid(loser), nullptr);
+        library()->reloadCache();
+        EXPECT_TRUE(library()->damagedCopies().empty());
+    }
+}
+
+// The application's file of gamma is copied into the library after delta's download has left
+// and been answered, before it is written: the download is checked against the library with
+// that copy, and refused.
+TEST_F(SharedIdTest, aDownloadIsCheckedAgainstTheLibraryAsItIsWhenItIsWritten) {
+    auto checks = std::make_shared<HeldChecks>();
+    OVAPIManager::shared()->setCheckExecutor(checks);
+    const auto bundle = pf::Sandbox::current()->home() / "bundle";
+    ASSERT_TRUE(pf::FileManager::createDirectories(bundle).ok());
+    writeFile(bundle / "gamma.json",
+              botJson({.id = "shared", .uuid = "gamma", .build = 1, .name = "bundled"}));
+    std::optional<std::optional<pf::Error>> result;
+    OVAPIManager::shared()->downloadOrUpdateBot("delta", std::nullopt,
+                                                [&](std::optional<pf::Error> error) { result = error; });
+    ASSERT_TRUE(clock.runUntil([&] { return checks->pending() == 1; }));
+
+    ASSERT_TRUE(library()->copyBotFileToWorkflowManagerBotsDirectory(bundle / "gamma.json").ok());
+    checks->runAll();
+    ASSERT_TRUE(clock.runUntil([&] { return result.has_value(); }));
+
+    ASSERT_TRUE(result->has_value());
+    EXPECT_EQ((*result)->localizedDescription, idTakenMessage("delta", "gamma", "gamma_1.json"));
+    EXPECT_EQ(pf::FileManager::list(botsDirectory(), false),
+              std::vector<std::filesystem::path>{botsDirectory() / "gamma_1.json"});
+    EXPECT_EQ(library()->botForUuid("gamma")->name, "bundled");
+    EXPECT_EQ(library()->botForUuid("delta"), nullptr);
+}
+
+// A large bot file is answered just before the exit: its check runs apart from the HTTP client,
+// so the exit (every singleton released, the HTTP client with it) waits for no check, and a
+// check that ends after the exit stores nothing and calls nothing.
+TEST_F(APIManagerTest, anExitWhileADownloadedBotIsCheckedDoesNotWaitForTheCheckAndStoresNothing) {
+    auto checks = std::make_shared<HeldChecks>();
+    OVAPIManager::shared()->setCheckExecutor(checks);
+    server.server().Get("/bot", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"url": ")" + server.baseUrl() + R"(/files/large.json"})", "application/json");
+    });
+    serve("/files/large.json", 200,
+          botJson({.id = "large-1", .uuid = "u", .build = 1, .name = std::string(8u << 20, 'a')}));
+    startServer();
+    const auto directory = botsDirectory();
+    bool completed = false;
+    OVAPIManager::shared()->downloadOrUpdateBot("u", std::nullopt,
+                                                [&](std::optional<pf::Error>) { completed = true; });
+    ASSERT_TRUE(clock.runUntil([&] { return checks->pending() == 1; }));
+
+    pf::ServiceContext::current().reset();
+    pf::MainLoop::shared().reset(pf::MainLoop::Clock::Virtual);
+    checks->runAll();
+    clock.runUntilIdle();
+
+    EXPECT_FALSE(completed);
+    EXPECT_TRUE(pf::FileManager::list(directory, false).empty());
 }
 
 }  // namespace

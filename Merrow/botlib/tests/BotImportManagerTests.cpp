@@ -103,6 +103,14 @@ TEST_F(BotImportManagerTest, specialAndOversizedFilesAreRefusedUnreadWithAWarnin
     EXPECT_TRUE(logs.contains((botsDirectory() / "huge.json").string() + ": larger than " +
                               std::to_string(OVWMBot::documentLimits().maxBytes) + " bytes"))
         << ::testing::PrintToString(logs.messages());
+    // The refusal of a file too large says what a bot file may hold and how to make it smaller.
+    auto huge = library()->readBotFile(botsDirectory() / "huge.json");
+    ASSERT_FALSE(huge.ok());
+    EXPECT_TRUE(
+        huge.error().localizedDescription.ends_with("bytes (a bot file holds at most 16 MiB: make it "
+                                                    "smaller, for example by letting the messages that show "
+                                                    "the same text name one text with their \"textId\")"))
+        << huge.error().localizedDescription;
 }
 
 TEST_F(BotImportManagerTest, buildsOfOneUuidGiveTheNewestAndTheLatestListHasOneBotPerUuid) {
@@ -237,7 +245,9 @@ TEST_F(ImportTest, aFileThatIsNotAPlayableBotIsNeitherCopiedNorReloaded) {
 
     ASSERT_FALSE(copied.ok());
     EXPECT_EQ(copied.error().localizedDescription,
-              "The bot's API version 4 is above the current API version 3.");
+              "The bot's API version 4 is above the current API version 3: the bot needs a newer version of "
+              "this framework. "
+              "Update the framework, or use a build of the bot made for API version 3 or lower.");
     EXPECT_FALSE(pf::FileManager::exists(botsDirectory() / "future_1.json"));
     EXPECT_TRUE(library()->cache().empty());
 }
@@ -472,6 +482,42 @@ TEST_F(ImportTest, aFileWithTheIdOfAnotherBotIsNotCopied) {
     EXPECT_FALSE(pf::FileManager::exists(botsDirectory() / "survey_1.json"));
     EXPECT_EQ(library()->botForUuid("survey"), nullptr);
     EXPECT_EQ(library()->botForUuid("weather")->name, "Impostor");
+}
+
+// A copy is named after the application's file, a download after its uuid: an application's
+// file named like another bot's uuid would get the name of that bot's download. The copy is
+// refused with the clash and what to rename, and the library keeps the download.
+TEST_F(ImportTest, aFileWhoseCopyWouldTakeTheNameOfAnotherBotsFileIsNotCopied) {
+    struct Case {
+        std::string name;
+        BotSpec held;  // the library's beta_1.json
+    } cases[] = {
+        {"a download of another uuid", {.id = "beta-1", .uuid = "beta", .build = 1, .name = "Beta"}},
+        {"another build of the same uuid", {.id = "alpha-7", .uuid = "alpha", .build = 7, .name = "Seven"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(botsDirectory());
+        writeBot("beta_1.json", c.held);
+        const std::string held = botJson(c.held);
+        const auto file = bundleFile("beta.json", {.id = "alpha-1", .uuid = "alpha", .build = 1});
+
+        auto copied = library()->copyBotFileToWorkflowManagerBotsDirectory(file);
+
+        ASSERT_FALSE(copied.ok());
+        EXPECT_EQ(
+            copied.error().localizedDescription,
+            "beta.json is not copied into the bot library: its copy would be named " +
+                (botsDirectory() / "beta_1.json").string() + ", and that file holds the bot \"" +
+                c.held.uuid + "\" (build " + std::to_string(c.held.build) +
+                "). Rename beta.json in the application's bundle (for example after its bot's uuid) so that "
+                "its copy gets a name of its own.");
+        EXPECT_EQ(pf::FileManager::list(botsDirectory()),
+                  std::vector<std::filesystem::path>{botsDirectory() / "beta_1.json"});
+        EXPECT_EQ(pf::FileManager::read(botsDirectory() / "beta_1.json").value(), held);
+        EXPECT_EQ(library()->botForUuid(c.held.uuid)->name, c.held.name);
+        EXPECT_EQ(library()->cache().count("alpha-1"), 0u);
+    }
 }
 
 TEST_F(BotImportManagerTest, theBotLookupOfTheStoreModelAnswersFromTheCache) {

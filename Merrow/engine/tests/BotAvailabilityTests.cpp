@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Merrow/botlib/OVBotImportManager.hpp"
@@ -210,6 +211,149 @@ TEST_F(BotServerTest, aDownloadOfAnotherBotIsRefusedAndTheLibraryKeepsItsCopy) {
     EXPECT_EQ(manager()->getLastestBot("welcome")->id, "welcome-1");
     EXPECT_EQ(manager()->getLastestBot("weather"), nullptr);
     EXPECT_EQ(store()->objects<OVChatConversation>().count(), 0u);
+}
+
+// The newer build of a bot with a default file carries the id of another bot of the library:
+// the download is refused and the bot plays the library's build, and a warning says so once for
+// that reason, with the log switch off, however many conversations check the bot.
+TEST_F(BotServerTest, aFallbackToTheLibrarysBuildSaysOnceWhyTheDownloadIsNotUsed) {
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    registerSampleBots();
+    ASSERT_TRUE(
+        manager()
+            ->registerBot("welcome", OVBotFetchingStrategy::onlineWithDefault(std::nullopt, "welcome.json"))
+            .ok());
+    std::string newer = pf::FileManager::read(pf::Bundle::main()->url("welcome.json", "").value()).value();
+    newer.replace(newer.find("\"welcome-1\""), 11, "\"survey-1\"");
+    newer.replace(newer.find("\"build\": 1"), 10, "\"build\": 2");
+    server.server().Get("/files/welcome-2.json", [newer](const httplib::Request&, httplib::Response& res) {
+        res.set_content(newer, "application/json");
+    });
+    answerBot(fileAnswer("/files/welcome-2.json"));
+    pf::test::LogCapture logs;
+
+    for (const std::string id : {"c1", "c2"}) {
+        bool done = false;
+        std::optional<pf::Error> failure;
+        manager()->createNewChatConversation("welcome", id, {},
+                                             [&](std::optional<std::string>, std::optional<pf::Error> error) {
+                                                 done = true;
+                                                 failure = error;
+                                             });
+        ASSERT_TRUE(clock.runUntil([&] { return done; }));
+        EXPECT_FALSE(failure) << failure->localizedDescription;
+    }
+
+    std::vector<std::string> warnings;
+    for (const auto& entry : logs.entries()) {
+        if (entry.level >= pf::LogLevel::Warning) {
+            warnings.push_back(entry.message);
+        }
+    }
+    const std::string copy = (OVBotImportManager::shared()->botsDirectory() / "survey_1.json").string();
+    EXPECT_EQ(warnings,
+              std::vector<std::string>{
+                  "The bot \"welcome\" plays build 1 of the bot library (the application's file "
+                  "welcome.json or an earlier download): its update from the bot server is not used. "
+                  "The bot file downloaded for \"welcome\" from " +
+                  server.baseUrl() +
+                  "/files/welcome-2.json is not stored: its bot \"welcome\" has the id \"survey-1\", "
+                  "which is the id of the bot \"survey\" in the bot library's file " +
+                  copy + ". One id names one bot: the bot server's file needs an id of its own."});
+    EXPECT_EQ(manager()->getLastestBot("welcome")->id, "welcome-1");
+    EXPECT_EQ(manager()->getLastestBot("survey")->id, "survey-1");
+}
+
+// An application's file named like another bot's uuid: its copy would take the name of that
+// bot's download. The registration is refused, naming the clash and what to rename, rather than
+// saying ok with nothing copied (a conversation of the bot would then wait for ever).
+TEST_F(LibraryReadingTest, aRegistrationWhoseCopyWouldTakeTheNameOfAnotherBotsDownloadIsRefused) {
+    bundleDirectory = pf::Sandbox::current()->home() / "bundle";
+    ASSERT_TRUE(pf::FileManager::createDirectories(bundleDirectory).ok());
+    const std::string alpha = R"({"id": "alpha-1", "uuid": "alpha", "build": 1, "apiVersion": 3, "nodes": [],
+        "messages": [], "abTestingStrings": [], "rules": [], "inputs": [], "localizedStrings": [],
+        "stringTranslations": []})";
+    ASSERT_TRUE(pf::FileManager::writeAtomic(bundleDirectory / "beta.json", alpha).ok());
+    useMainBundle();
+    std::string beta = alpha;
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"alpha-1", "beta-1"}, {"\"alpha\"", "\"beta\""}}) {
+        beta.replace(beta.find(from), from.size(), to);
+    }
+    const auto download =
+        OVBotImportManager::shared()->botsDirectory() / OVBotImportManager::downloadFileName("beta", 1);
+    ASSERT_EQ(download.filename(), "beta_1.json");
+    ASSERT_TRUE(pf::FileManager::writeAtomic(download, beta).ok());
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    pf::test::DebugAssertionCapture assertions;
+
+    auto registered = manager()->registerBot("alpha", OVBotFetchingStrategy::offline("beta.json"));
+
+    ASSERT_FALSE(registered.ok());
+    EXPECT_EQ(
+        registered.error().localizedDescription,
+        "beta.json is not copied into the bot library: its copy would be named " + download.string() +
+            ", and that file holds the bot \"beta\" (build 1). Rename beta.json in the application's bundle "
+            "(for example after its bot's uuid) so that its copy gets a name of its own.");
+    EXPECT_EQ(assertions.messages(), std::vector<std::string>{registered.error().localizedDescription});
+    EXPECT_EQ(manager()->registeredBots().count("alpha"), 0u);
+    EXPECT_EQ(pf::FileManager::read(download).value(), beta);
+    EXPECT_EQ(manager()->getLastestBot("alpha"), nullptr);
+    std::optional<pf::Error> checked;
+    manager()->checkBotExistence("alpha", [&](std::optional<pf::Error> error) { checked = error; });
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(checked->localizedDescription, "This bot uuid \"alpha\" is not registered.");
+}
+
+// Two bots of the bot server, gamma and delta, whose files give both the id "shared": a
+// conversation of each, created in one turn, downloads both. One conversation is made; the
+// other fails with why its bot is refused, and the library holds one file.
+TEST_F(EngineTest, twoConversationsOfBotsSharingOneIdCreatedInOneTurnMakeOneAndSayWhyNotTheOther) {
+    pf::HttpClient::shared()->setPolicy({.allowInsecureLoopback = true});
+    pf::test::LoopbackServer server;
+    server.server().set_keep_alive_max_count(1);
+    server.server().Get("/bot", [&server](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(
+            R"({"url": ")" + server.baseUrl() + "/files/" + req.get_param_value("botUuid") + R"(.json"})",
+            "application/json");
+    });
+    server.server().Get(
+        R"(/files/(gamma|delta)\.json)", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(
+                std::string(R"({"id": "shared", "uuid": ")") + req.matches[1].str() +
+                    R"(", "build": 1, "apiVersion": 3, "nodes": [], "messages": [], "abTestingStrings": [],
+                            "rules": [], "inputs": [], "localizedStrings": [], "stringTranslations": []})",
+                "application/json");
+        });
+    server.start();
+    OVBotServerSettings::shared()->setUrl(server.baseUrl());
+    OVBotServerSettings::shared()->setToken("Tk0123456789abcdefghijklmnopqrstuvwxyzAB");
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    std::map<std::string, std::optional<pf::Error>> failures;
+    for (const std::string uuid : {"gamma", "delta"}) {
+        ASSERT_TRUE(manager()->registerBot(uuid, OVBotFetchingStrategy::online()).ok());
+        manager()->createNewChatConversation(
+            uuid, "c-" + uuid, {},
+            [&failures, uuid](std::optional<std::string>, std::optional<pf::Error> error) {
+                failures[uuid] = error;
+            });
+    }
+    ASSERT_TRUE(clock.runUntil([&] { return failures.size() == 2; }));
+
+    ASSERT_EQ(failures["gamma"].has_value() + failures["delta"].has_value(), 1);
+    const std::string winner = failures["gamma"] ? "delta" : "gamma";
+    const std::string loser = winner == "gamma" ? "delta" : "gamma";
+    const auto directory = OVBotImportManager::shared()->botsDirectory();
+    EXPECT_EQ(failures[loser]->localizedDescription,
+              "The bot file downloaded for \"" + loser + "\" from " + server.baseUrl() + "/files/" + loser +
+                  ".json is not stored: its bot \"" + loser +
+                  "\" has the id \"shared\", which is the id of the bot \"" + winner +
+                  "\" in the bot library's file " + (directory / (winner + "_1.json")).string() +
+                  ". One id names one bot: the bot server's file needs an id of its own.");
+    EXPECT_EQ(pf::FileManager::list(directory),
+              std::vector<std::filesystem::path>{directory / (winner + "_1.json")});
+    EXPECT_NE(conversation("c-" + winner), nullptr);
+    EXPECT_EQ(conversation("c-" + loser), nullptr);
 }
 
 // A bots library that cannot take the application's file: registration fails with the folder,

@@ -141,7 +141,9 @@ TEST_F(HostErrorTest, aBotFileThatDoesNotDecodeIsRefusedWithTheDecodersMessage) 
          "float, found boolean"},
         {"above the API version",
          std::string(good).replace(good.find("\"apiVersion\": 3"), 15, "\"apiVersion\": 4"),
-         "greeter.json is not a valid bot file: The bot's API version 4 is above the current API version 3."},
+         "greeter.json is not a valid bot file: The bot's API version 4 is above the current API version 3: "
+         "the bot needs a newer version of this framework. "
+         "Update the framework, or use a build of the bot made for API version 3 or lower."},
     };
     for (const HostErrorCase& c : cases) {
         writeBot("greeter.json", c.file);

@@ -227,6 +227,13 @@ TEST_F(HostHomeTest, withoutAHomeTheBotLibraryKeepsNothingAndSaysWhy) {
                 EXPECT_EQ(line, "The bot library cannot be listed. " + reason);
             }
         }
+        // A bot never registered: registering it is impossible here, so the home's reason comes first.
+        std::optional<pf::Error> unregistered;
+        manager()->checkBotExistence("stranger",
+                                     [&](std::optional<pf::Error> error) { unregistered = error; });
+        ASSERT_TRUE(unregistered);
+        EXPECT_EQ(unregistered->localizedDescription,
+                  "The bot \"stranger\" cannot be made available. " + reason);
         // A registration from before the home was lost.
         manager()->registeredBots().insert_or_assign("welcome",
                                                      OVBotFetchingStrategy::offline("welcome.json"));

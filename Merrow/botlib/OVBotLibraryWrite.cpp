@@ -1,0 +1,55 @@
+// OVBotImportManager::addToLibrary(): the one place where a new bot file enters the bots
+// directory, whoever brings it (a download, a copy of the host's bundle file).
+#include <system_error>
+
+#include "Merrow/botlib/OVBotImportManager.hpp"
+#include "Merrow/botmodel/OVWMBot.hpp"
+#include "platform/runtime/Excerpt.hpp"
+#include "platform/runtime/FileManager.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The bot and build a library file holds, as its refusal names it.
+std::string describeHeld(const OVWMBot& held) {
+    return "the bot " + pf::quotedExcerpt(held.uuid.value_or("")) + " (build " +
+           (held.build ? std::to_string(*held.build) : std::string("none")) + ")";
+}
+
+}  // namespace
+
+pf::Result<void> OVBotImportManager::addToLibrary(const OVWMBot& bot, const LibraryWrite& write) {
+    // The library as it is now, with every file written before this one, also in this turn.
+    reloadCache();
+    if (auto taken = idTakenReason(bot, idHolders())) {
+        return write.idTaken(*taken);
+    }
+    const Path target = botsDirectory() / write.name;
+    LibraryWrite::Held held = LibraryWrite::Held::nothing;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(target, ec))) {
+        held = LibraryWrite::Held::damaged;
+        // Decoded without the API version test: a newer build of the same bot is that bot all the same.
+        if (auto text = pf::FileManager::readRegularFile(target, OVWMBot::documentLimits().maxBytes);
+            text.ok()) {
+            if (auto other = OVWMBot::decode(text.value()); other.ok()) {
+                const OVWMBot& heldBot = *other.value();
+                if (heldBot.uuid != bot.uuid || heldBot.build != bot.build) {
+                    return write.nameTaken(target, describeHeld(heldBot));
+                }
+                auto readable = readBotFile(target);
+                if (readable.ok() || isNewerApiVersion(readable.error())) {
+                    held = LibraryWrite::Held::thisBuild;
+                }
+            }
+        }
+    }
+    std::optional<pf::Error> failure = write.write(target, held);
+    // The next writer checks against this file too.
+    reloadCache();
+    if (failure) {
+        return *failure;
+    }
+    return pf::Result<void>::success();
+}
