@@ -126,6 +126,10 @@ struct CurlTransport::Impl {
             deliver(*t, Error{kNetErrorDomain, 1, "Only https addresses are loaded."});
             return;
         }
+        if (wasCancelled(*t)) {
+            deliver(*t, cancelledError());
+            return;
+        }
         t->origin = originOf(*parts);
         int& active = activeByOrigin[t->origin];
         if (active >= kMaxTransfersPerHost) {
@@ -134,6 +138,11 @@ struct CurlTransport::Impl {
         }
         ++active;
         launch(std::move(t), *parts, insecureOk);
+    }
+
+    // A request cancelled before its transfer starts is never sent.
+    static bool wasCancelled(const Transfer& t) {
+        return t.request.cancellation && t.request.cancellation->isCancelled();
     }
 
     // Gives back a slot of `origin`, and starts the transfers waiting for it.
@@ -148,6 +157,10 @@ struct CurlTransport::Impl {
                active->second < kMaxTransfersPerHost) {
             std::unique_ptr<Transfer> next = std::move(waiting->second.front());
             waiting->second.pop_front();
+            if (wasCancelled(*next)) {
+                deliver(*next, cancelledError());
+                continue;
+            }
             const auto parts = httpUrlParts(next->request.url);
             ++active->second;
             launch(std::move(next), *parts, parts->scheme == "http");
