@@ -63,10 +63,6 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     return size * count;
 }
 
-Error cancelledError() {
-    return Error{kNetErrorDomain, CURLE_ABORTED_BY_CALLBACK, kHttpCancelledMessage};
-}
-
 std::string originOf(const UrlParts& parts) {
     const int port = parts.port > 0 ? parts.port : (parts.scheme == "https" ? 443 : 80);
     return parts.scheme + "://" + parts.host + ":" + std::to_string(port);
@@ -127,7 +123,7 @@ struct CurlTransport::Impl {
             return;
         }
         if (wasCancelled(*t)) {
-            deliver(*t, cancelledError());
+            deliver(*t, httpCancelledError());
             return;
         }
         t->origin = originOf(*parts);
@@ -158,7 +154,7 @@ struct CurlTransport::Impl {
             std::unique_ptr<Transfer> next = std::move(waiting->second.front());
             waiting->second.pop_front();
             if (wasCancelled(*next)) {
-                deliver(*next, cancelledError());
+                deliver(*next, httpCancelledError());
                 continue;
             }
             const auto parts = httpUrlParts(next->request.url);
@@ -260,7 +256,7 @@ struct CurlTransport::Impl {
         if (it != running.end()) {
             long status = 0;
             std::unique_ptr<Transfer> t = takeRunning(it, status);
-            deliver(*t, cancelledError());
+            deliver(*t, httpCancelledError());
             return;
         }
         for (auto waiting = waitingByOrigin.begin(); waiting != waitingByOrigin.end(); ++waiting) {
@@ -273,7 +269,7 @@ struct CurlTransport::Impl {
                 if (queue.empty()) {
                     waitingByOrigin.erase(waiting);
                 }
-                deliver(*t, cancelledError());
+                deliver(*t, httpCancelledError());
                 return;
             }
         }
@@ -407,7 +403,7 @@ struct CurlTransport::Impl {
         }
         for (auto& t : waiting) {
             if (!live().exiting) {
-                t->done(cancelledError());
+                t->done(httpCancelledError());
             }
         }
         // Releasing the completions may release other clients, and so end their transports.
