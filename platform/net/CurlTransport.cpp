@@ -1,6 +1,7 @@
 #include "platform/net/CurlTransport.hpp"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -286,8 +287,16 @@ struct CurlTransport::Impl {
             inCompletionNotWaitedFor = t.request.exitDoesNotWaitForCompletion;
         }
         t.done(std::move(outcome));
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         inCompletionNotWaitedFor = false;
+        if (leftToItself && live().exiting) {
+            // Nobody waits for this worker and the process is on its way out: whatever it would
+            // touch next may be gone, so it touches nothing more, until the process ends.
+            lock.unlock();
+            for (;;) {
+                pause();
+            }
+        }
     }
 
     void run() {

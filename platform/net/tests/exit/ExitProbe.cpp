@@ -439,15 +439,32 @@ int nameNeverAnswered(int variant) {
 // --- long work in a completion that asks not to be waited for -------------------------------------
 
 Signal* g_longWorkStarted = nullptr;
+Signal* g_longWorkEnds = nullptr;
+std::atomic<bool> g_longWorkReturned{false};
 std::shared_ptr<pf::HttpClient> g_checkingClient;
 
-// An answer's completion, run on the transport's thread, does long work (it never ends here, as
-// the check of a large download seems to) on what it holds, and its request says the exit need
-// not wait for it. Meanwhile the client is released on the main thread and main() returns, or
-// the process ends by exit() or a return from main() with the client alive.
+// Runs after the transports' exit hook: the long work ends, and its completion returns, while
+// the process goes on ending.
+void endTheLongWork() {
+    g_longWorkEnds->raise();
+    while (!g_longWorkReturned) {
+        sched_yield();
+    }
+}
+
+// An answer's completion, run on the transport's thread, does long work on what it holds (it
+// waits, as the check of a large download seems to), and its request says the exit need not
+// wait for it. Meanwhile the client is released on the main thread and main() returns, or the
+// process ends by exit() or a return from main() with the client alive; or by exit(), with the
+// work ending after the transports were stopped.
 int exitWhileACompletionWorks(int variant) {
     pf::MainLoop::shared().claimMainThread();
     g_longWorkStarted = new Signal;
+    g_longWorkEnds = new Signal;
+    if (variant % 4 == 3) {
+        // Registered before the first transport is made, so that it runs after its hook.
+        std::atexit(&endTheLongWork);
+    }
     int serverPort = 0;
     const int listener = listenOnLoopback(serverPort);
     g_checkingClient = clientFor(std::make_shared<pf::HttpClient>());
@@ -455,19 +472,19 @@ int exitWhileACompletionWorks(int variant) {
     request.exitDoesNotWaitForCompletion = true;
     g_checkingClient->send(request, pf::immediateExecutor(), [](pf::HttpOutcome) {
         g_longWorkStarted->raise();
-        const Signal never;
-        never.wait();
+        g_longWorkEnds->wait();
+        g_longWorkReturned = true;
     });
     answer(acceptRequest(listener));
     g_longWorkStarted->wait();
-    switch (variant % 3) {
+    switch (variant % 4) {
         case 0:
             g_checkingClient.reset();
             return kStatus;
-        case 1:
-            std::exit(kStatus);
-        default:
+        case 2:
             return kStatus;
+        default:
+            std::exit(kStatus);
     }
 }
 
