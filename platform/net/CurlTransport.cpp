@@ -1,7 +1,9 @@
 #include "platform/net/CurlTransport.hpp"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -18,6 +20,9 @@ namespace pf {
 namespace {
 
 struct Transfer {
+    std::uint64_t id = 0;
+    // "scheme://host:port": the transfers at once are counted for each.
+    std::string origin;
     HttpRequest request;
     std::function<void(HttpOutcome)> done;
     CURL* easy = nullptr;
@@ -59,6 +64,11 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     return size * count;
 }
 
+std::string originOf(const UrlParts& parts) {
+    const int port = parts.port > 0 ? parts.port : (parts.scheme == "https" ? 443 : 80);
+    return parts.scheme + "://" + parts.host + ":" + std::to_string(port);
+}
+
 struct CurlGlobal {
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
@@ -73,13 +83,27 @@ thread_local const void* t_transportWorker = nullptr;
 // it is running may be what that worker is waiting for (its own client released last by its own
 // completion, exit() called from a completion, two completions each releasing the other's
 // client): it stops the worker and lets it end itself once the running completion returns.
+//
+// A completion whose request has exitDoesNotWaitForCompletion is never waited for: an end that
+// finds the worker running one leaves the worker to end itself, as above, and nobody waits for
+// it. Once the process exits, such a worker touches nothing more after the completion returns.
 struct CurlTransport::Impl {
     CURLM* multi = nullptr;
     std::thread worker;
     std::mutex mutex;
     std::condition_variable endedChanged;
     std::deque<std::unique_ptr<Transfer>> incoming;
+    // The worker's alone: transfers under way, and for each origin, how many run and which wait.
     std::map<CURL*, std::unique_ptr<Transfer>> running;
+    std::map<std::string, int> activeByOrigin;
+    std::map<std::string, std::deque<std::unique_ptr<Transfer>>> waitingByOrigin;
+    // Under `mutex`: the requests cancelled since the worker last looked, and the last id given.
+    std::vector<std::uint64_t> cancelled;
+    std::uint64_t lastId = 0;
+    // Under `mutex`: the worker runs a completion that nobody waits for; the worker was left to
+    // end itself because of it.
+    bool inCompletionNotWaitedFor = false;
+    bool leftToItself = false;
     std::atomic<bool> stopping{false};
     // Under `mutex`. `closed`: later requests are dropped. `ending`: someone has taken the end in
     // hand, on the thread `ender` (the worker itself when `endsItself`). `ended`: every request
@@ -90,20 +114,69 @@ struct CurlTransport::Impl {
     bool ended = false;
     std::thread::id ender;
 
-    void start(std::unique_ptr<Transfer> t) {
+    // Starts the transfer, or queues it while its origin has kMaxTransfersPerHost under way.
+    void admit(std::unique_ptr<Transfer> t) {
         const auto parts = httpUrlParts(t->request.url);
         const bool insecureOk = parts && parts->scheme == "http" && t->request.allowInsecureLoopback &&
                                 isLoopbackHost(parts->host);
         if (!parts || (parts->scheme != "https" && !insecureOk)) {
-            t->done(Error{kNetErrorDomain, 1, "Only https addresses are loaded."});
+            deliver(*t, Error{kNetErrorDomain, 1, "Only https addresses are loaded."});
             return;
         }
+        if (wasCancelled(*t)) {
+            deliver(*t, httpCancelledError());
+            return;
+        }
+        t->origin = originOf(*parts);
+        int& active = activeByOrigin[t->origin];
+        if (active >= kMaxTransfersPerHost) {
+            waitingByOrigin[t->origin].push_back(std::move(t));
+            return;
+        }
+        ++active;
+        launch(std::move(t), *parts, insecureOk);
+    }
+
+    // A request cancelled before its transfer starts is never sent.
+    static bool wasCancelled(const Transfer& t) {
+        return t.request.cancellation && t.request.cancellation->isCancelled();
+    }
+
+    // Gives back a slot of `origin`, and starts the transfers waiting for it.
+    void releaseSlot(const std::string& origin) {
+        auto active = activeByOrigin.find(origin);
+        if (active == activeByOrigin.end()) {
+            return;
+        }
+        --active->second;
+        auto waiting = waitingByOrigin.find(origin);
+        while (waiting != waitingByOrigin.end() && !waiting->second.empty() &&
+               active->second < kMaxTransfersPerHost) {
+            std::unique_ptr<Transfer> next = std::move(waiting->second.front());
+            waiting->second.pop_front();
+            if (wasCancelled(*next)) {
+                deliver(*next, httpCancelledError());
+                continue;
+            }
+            const auto parts = httpUrlParts(next->request.url);
+            ++active->second;
+            launch(std::move(next), *parts, parts->scheme == "http");
+        }
+        if (waiting != waitingByOrigin.end() && waiting->second.empty()) {
+            waitingByOrigin.erase(waiting);
+        }
+        if (active->second == 0) {
+            activeByOrigin.erase(active);
+        }
+    }
+
+    void launch(std::unique_ptr<Transfer> t, const UrlParts& parts, bool insecureOk) {
         CURL* easy = curl_easy_init();
         t->easy = easy;
         const std::string url = t->request.fullUrl();
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, insecureOk ? "http,https" : "https");
-        if (isLoopbackHost(parts->host)) {
+        if (isLoopbackHost(parts.host)) {
             // Traffic to this machine stays on it: a proxy named by the environment (http_proxy,
             // often set machine-wide) would otherwise see it, plain http and its token included.
             curl_easy_setopt(easy, CURLOPT_PROXY, "");
@@ -114,6 +187,9 @@ struct CurlTransport::Impl {
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        // Ending a transfer whose name look-up is unanswered leaves the resolver thread to end on
+        // its own instead of waiting for it (up to the resolver's own timeouts, often 10 s).
+        curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->request.maxBodyBytes));
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                          static_cast<long>(std::max(0.0, t->request.timeout) * 1000));
@@ -137,26 +213,89 @@ struct CurlTransport::Impl {
         running.emplace(easy, std::move(t));
     }
 
+    // Takes a transfer out of the multi handle, gives back its slot, and returns it with the
+    // status it got.
+    std::unique_ptr<Transfer> takeRunning(std::map<CURL*, std::unique_ptr<Transfer>>::iterator it,
+                                          long& status) {
+        std::unique_ptr<Transfer> t = std::move(it->second);
+        CURL* easy = it->first;
+        running.erase(it);
+        curl_multi_remove_handle(multi, easy);
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_cleanup(easy);
+        curl_slist_free_all(t->headers);
+        t->headers = nullptr;
+        t->easy = nullptr;
+        releaseSlot(t->origin);
+        return t;
+    }
+
     void finish(CURL* easy, CURLcode code) {
         auto it = running.find(easy);
         if (it == running.end()) {
             return;
         }
-        std::unique_ptr<Transfer> t = std::move(it->second);
-        running.erase(it);
-        curl_multi_remove_handle(multi, easy);
         long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_cleanup(easy);
-        curl_slist_free_all(t->headers);
+        std::unique_ptr<Transfer> t = takeRunning(it, status);
         if (t->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-            t->done(Error{kNetErrorDomain, CURLE_FILESIZE_EXCEEDED, "The answer is larger than allowed."});
+            deliver(*t,
+                    Error{kNetErrorDomain, CURLE_FILESIZE_EXCEEDED, "The answer is larger than allowed."});
         } else if (code != CURLE_OK) {
             std::string message = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
-            t->done(Error{kNetErrorDomain, static_cast<std::int64_t>(code), message});
+            deliver(*t, Error{kNetErrorDomain, static_cast<std::int64_t>(code), message});
         } else {
             t->response.status = static_cast<int>(status);
-            t->done(std::move(t->response));
+            deliver(*t, std::move(t->response));
+        }
+    }
+
+    // Ends a cancelled request: its transfer is closed, or it leaves its queue. One already
+    // answered is not found, and nothing happens.
+    void endCancelled(std::uint64_t id) {
+        auto it = std::find_if(running.begin(), running.end(),
+                               [id](const auto& entry) { return entry.second->id == id; });
+        if (it != running.end()) {
+            long status = 0;
+            std::unique_ptr<Transfer> t = takeRunning(it, status);
+            deliver(*t, httpCancelledError());
+            return;
+        }
+        for (auto waiting = waitingByOrigin.begin(); waiting != waitingByOrigin.end(); ++waiting) {
+            auto& queue = waiting->second;
+            auto found =
+                std::find_if(queue.begin(), queue.end(), [id](const auto& t) { return t->id == id; });
+            if (found != queue.end()) {
+                std::unique_ptr<Transfer> t = std::move(*found);
+                queue.erase(found);
+                if (queue.empty()) {
+                    waitingByOrigin.erase(waiting);
+                }
+                deliver(*t, httpCancelledError());
+                return;
+            }
+        }
+    }
+
+    // Runs a completion on the worker. Once the exit has closed the transport, answers are
+    // dropped uncalled, as the exit drops every request in flight.
+    void deliver(Transfer& t, HttpOutcome outcome) {
+        {
+            std::lock_guard lock(mutex);
+            if (closed && live().exiting) {
+                return;
+            }
+            inCompletionNotWaitedFor = t.request.exitDoesNotWaitForCompletion;
+        }
+        t.done(std::move(outcome));
+        std::unique_lock lock(mutex);
+        inCompletionNotWaitedFor = false;
+        if (leftToItself && live().exiting) {
+            // Nobody waits for this worker and the process is on its way out: whatever it would
+            // touch next may be gone, so it touches nothing more, until the process ends.
+            lock.unlock();
+            for (;;) {
+                pause();
+            }
         }
     }
 
@@ -164,12 +303,17 @@ struct CurlTransport::Impl {
         t_transportWorker = this;
         while (!stopping) {
             std::deque<std::unique_ptr<Transfer>> batch;
+            std::vector<std::uint64_t> ids;
             {
                 std::lock_guard lock(mutex);
                 batch.swap(incoming);
+                ids.swap(cancelled);
             }
             for (auto& t : batch) {
-                start(std::move(t));
+                admit(std::move(t));
+            }
+            for (std::uint64_t id : ids) {
+                endCancelled(id);
             }
             int stillRunning = 0;
             curl_multi_perform(multi, &stillRunning);
@@ -187,10 +331,24 @@ struct CurlTransport::Impl {
         {
             std::lock_guard lock(mutex);
             itself = endsItself;
+            if (leftToItself && live().exiting) {
+                // The process is on its way out and nobody waits for this worker: whatever it
+                // would release may be gone already.
+                return;
+            }
         }
         if (itself) {
             windDown();
         }
+    }
+
+    void cancel(std::uint64_t id) {
+        std::lock_guard lock(mutex);
+        if (closed) {
+            return;
+        }
+        cancelled.push_back(id);
+        curl_multi_wakeup(multi);
     }
 
     // Stops the worker (see the note on the struct) and, unless the worker ends itself, ends
@@ -206,7 +364,7 @@ struct CurlTransport::Impl {
         }
         if (!ending) {
             ending = true;
-            if (!t_transportWorker) {
+            if (!t_transportWorker && !inCompletionNotWaitedFor) {
                 ender = std::this_thread::get_id();
                 lock.unlock();
                 worker.join();
@@ -214,10 +372,12 @@ struct CurlTransport::Impl {
                 return;
             }
             endsItself = true;
+            leftToItself = t_transportWorker != this && inCompletionNotWaitedFor;
             ender = worker.get_id();
             worker.detach();
         }
-        if (waitUntilEnded && ender != std::this_thread::get_id() && t_transportWorker != this) {
+        if (waitUntilEnded && !leftToItself && ender != std::this_thread::get_id() &&
+            t_transportWorker != this) {
             endedChanged.wait(lock, [this] { return ended; });
         }
     }
@@ -238,6 +398,13 @@ struct CurlTransport::Impl {
             waiting.push_back(std::move(t));
         }
         running.clear();
+        for (auto& [origin, queue] : waitingByOrigin) {
+            for (auto& t : queue) {
+                waiting.push_back(std::move(t));
+            }
+        }
+        waitingByOrigin.clear();
+        activeByOrigin.clear();
         {
             std::lock_guard lock(mutex);
             curl_multi_cleanup(multi);
@@ -245,7 +412,7 @@ struct CurlTransport::Impl {
         }
         for (auto& t : waiting) {
             if (!live().exiting) {
-                t->done(Error{kNetErrorDomain, CURLE_ABORTED_BY_CALLBACK, "The request was cancelled."});
+                t->done(httpCancelledError());
             }
         }
         // Releasing the completions may release other clients, and so end their transports.
@@ -320,14 +487,24 @@ void CurlTransport::send(const HttpRequest& request, std::function<void(HttpOutc
     auto transfer = std::make_unique<Transfer>();
     transfer->request = request;
     transfer->done = std::move(done);
+    std::uint64_t id = 0;
     {
         std::lock_guard lock(m_impl->mutex);
         if (m_impl->closed) {
             return;  // the process is exiting: the request is dropped with its completion
         }
+        id = ++m_impl->lastId;
+        transfer->id = id;
         m_impl->incoming.push_back(std::move(transfer));
         // Under the lock: the transport is closed under it before the multi handle goes.
         curl_multi_wakeup(m_impl->multi);
+    }
+    if (request.cancellation) {
+        request.cancellation->onCancel([weak = std::weak_ptr<Impl>(m_impl), id] {
+            if (auto impl = weak.lock()) {
+                impl->cancel(id);
+            }
+        });
     }
 }
 

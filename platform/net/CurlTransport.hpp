@@ -8,6 +8,14 @@
 // on any thread, its own worker's included (a client released last by its own completion): the
 // requests it had not finished are told they were cancelled, on the destroying thread, or on
 // the worker when that is a transport's worker.
+//
+// At most kMaxTransfersPerHost transfers to one origin (scheme, host and port) run at once; the
+// others wait their turn, in the order they were sent, and their timeout starts with their
+// transfer. A request's cancellation ends its transfer at once (the connection is closed) or
+// takes it out of the queue. Name look-ups run on libcurl's resolver threads, which a transfer's
+// end never waits for: a look-up that gets no answer holds neither a release nor the exit. Nor
+// does a completion whose request has exitDoesNotWaitForCompletion: the worker running it is
+// left to end on its own once it returns.
 #pragma once
 
 #include <memory>
@@ -18,6 +26,9 @@ namespace pf {
 
 class CurlTransport : public HttpTransport {
 public:
+    // As browsers and the common image loaders do.
+    static constexpr int kMaxTransfersPerHost = 6;
+
     CurlTransport();
     ~CurlTransport() override;
     CurlTransport(const CurlTransport&) = delete;

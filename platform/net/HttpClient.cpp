@@ -16,8 +16,11 @@ HttpClient::HttpClient() = default;
 HttpClient::HttpClient(std::shared_ptr<HttpTransport> transport) : m_transport(std::move(transport)) {}
 
 void HttpClient::setTransport(std::shared_ptr<HttpTransport> transport) {
-    std::lock_guard lock(m_mutex);
-    m_transport = std::move(transport);
+    {
+        std::lock_guard lock(m_mutex);
+        std::swap(m_transport, transport);
+    }
+    // `transport` now holds the one replaced, released here, outside the lock.
 }
 
 std::shared_ptr<HttpTransport> HttpClient::transport() const {
@@ -69,14 +72,22 @@ bool HttpClient::allows(std::string_view url) const {
     return allowedBy(policy(), url);
 }
 
-void HttpClient::send(HttpRequest request, Executor executor, std::function<void(HttpOutcome)> completion) {
-    auto deliver = [executor, completion = std::move(completion)](HttpOutcome outcome) {
-        executor([completion, outcome = std::move(outcome)]() { completion(outcome); });
+std::shared_ptr<HttpCancellation> HttpClient::send(HttpRequest request, Executor executor,
+                                                   std::function<void(HttpOutcome)> completion) {
+    if (!request.cancellation) {
+        request.cancellation = std::make_shared<HttpCancellation>();
+    }
+    auto cancellation = request.cancellation;
+    // Called once: the completion and the outcome are moved along, so the body is never copied.
+    auto deliver = [executor, completion = std::move(completion)](HttpOutcome outcome) mutable {
+        executor([completion = std::move(completion), outcome = std::move(outcome)]() mutable {
+            completion(std::move(outcome));
+        });
     };
     const HttpPolicy current = policy();
     if (!allowedBy(current, request.url)) {
         deliver(Error{kNetErrorDomain, 1, "Only https addresses are loaded."});
-        return;
+        return cancellation;
     }
     request.allowInsecureLoopback = allowsPlainHttp(current, request.url);
     request.maxBodyBytes = request.bodyLimit.value_or(current.maxBodyBytes);
@@ -89,6 +100,7 @@ void HttpClient::send(HttpRequest request, Executor executor, std::function<void
         transport = m_transport;
     }
     transport->send(request, std::move(deliver));
+    return cancellation;
 }
 
 }  // namespace pf

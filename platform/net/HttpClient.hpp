@@ -1,6 +1,14 @@
 // The process's HTTP client: checks every request against the client policy, hands it to the
 // transport (libcurl by default, a fake in tests) and delivers the outcome on the caller's
 // executor. Usable from any thread; `shared()` lives in the ServiceContext.
+//
+// What a request may cost is bounded here and in the transport: an answer larger than the
+// request's cap fails; at most CurlTransport::kMaxTransfersPerHost transfers to one host run at
+// once and later ones wait their turn; a cancelled request ends its transfer at once; the body
+// reaches the completion without being copied (take the HttpOutcome by value and move the body
+// out). Releasing a client, or the process's exit, returns without waiting for a name look-up or
+// a transfer in flight, and for a completion only unless its request says otherwise
+// (HttpRequest::exitDoesNotWaitForCompletion).
 #pragma once
 
 #include <functional>
@@ -35,6 +43,8 @@ public:
     HttpClient();
     explicit HttpClient(std::shared_ptr<HttpTransport> transport);
 
+    // The transport replaced is released after the client's lock is let go: releasing it cancels
+    // its unanswered requests inline, and their completions may call this client.
     void setTransport(std::shared_ptr<HttpTransport> transport);
     std::shared_ptr<HttpTransport> transport() const;
     void setPolicy(HttpPolicy policy);
@@ -43,8 +53,12 @@ public:
     // True when the policy lets the client load `url`.
     bool allows(std::string_view url) const;
 
-    // Sends the request; the completion runs once, through `executor`.
-    void send(HttpRequest request, Executor executor, std::function<void(HttpOutcome)> completion);
+    // Sends the request; the completion runs once, through `executor`, and is given the outcome
+    // to keep (its body is moved, never copied). Returns the request's cancellation (the one the
+    // request carries, or a new one): cancel() ends the transfer at once and the completion is
+    // told kHttpCancelledMessage.
+    std::shared_ptr<HttpCancellation> send(HttpRequest request, Executor executor,
+                                           std::function<void(HttpOutcome)> completion);
 
 private:
     mutable std::mutex m_mutex;

@@ -5,6 +5,42 @@
 
 namespace pf {
 
+Error httpCancelledError() {
+    return Error{kNetErrorDomain, 42, kHttpCancelledMessage};  // libcurl's "aborted by callback"
+}
+
+void HttpCancellation::cancel() {
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_cancelled) {
+            return;
+        }
+        m_cancelled = true;
+        handler = std::move(m_handler);
+        m_handler = nullptr;
+    }
+    if (handler) {
+        handler();
+    }
+}
+
+bool HttpCancellation::isCancelled() const {
+    std::lock_guard lock(m_mutex);
+    return m_cancelled;
+}
+
+void HttpCancellation::onCancel(std::function<void()> handler) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_cancelled) {
+            m_handler = std::move(handler);
+            return;
+        }
+    }
+    handler();
+}
+
 namespace {
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

@@ -1,6 +1,9 @@
 // Plain data of one HTTP exchange, shared by the client, its transports and the test fakes.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,6 +23,30 @@ enum class CachePolicy { useProtocolCachePolicy, returnCacheDataElseLoad, reload
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 using QueryItems = std::vector<std::pair<std::string, std::string>>;
 
+// What a completion is told when its request was cancelled, or its transport released before
+// the answer came: the error httpCancelledError() makes, with this message.
+inline constexpr const char* kHttpCancelledMessage = "The request was cancelled.";
+Error httpCancelledError();
+
+// Ends one request from any thread. The transport carrying it ends its transfer at once: a
+// transfer under way has its connection closed, so nothing more is received, and a request
+// still waiting for its turn never starts. The completion is then told kHttpCancelledMessage,
+// unless the answer was already being delivered. Cancelling again does nothing.
+class HttpCancellation {
+public:
+    void cancel();
+    bool isCancelled() const;
+
+    // For transports: `handler` is called once, by cancel() on the cancelling thread, or here at
+    // once when the request is already cancelled. It replaces any handler set before.
+    void onCancel(std::function<void()> handler);
+
+private:
+    mutable std::mutex m_mutex;
+    bool m_cancelled = false;
+    std::function<void()> m_handler;
+};
+
 struct HttpRequest {
     HttpMethod method = HttpMethod::Get;
     // Absolute URL without the query; `query` is appended percent-encoded.
@@ -37,6 +64,15 @@ struct HttpRequest {
     // The caller's own bound on the answer, used in place of the policy's (the image pipeline
     // bounds a picture by its pixel limits); none: the policy's.
     std::optional<std::size_t> bodyLimit;
+    // Cancels this request; HttpClient::send makes one when none is given. Travels with the
+    // request, so that a transport wrapping another still reaches the one that carries it.
+    std::shared_ptr<HttpCancellation> cancellation;
+    // The caller's word that the completion touches only what it holds and the main loop (whose
+    // posts are dropped once the process exits), so that it may go on after its client, and the
+    // process, are gone: a client's release, or the process's exit, then does not wait for the
+    // completion to return. For completions that do long work on the transport's thread, such as
+    // checking a downloaded file.
+    bool exitDoesNotWaitForCompletion = false;
 
     // `url` plus the form-encoded query string.
     std::string fullUrl() const;
