@@ -316,10 +316,8 @@ TEST(BotTextBound, registrationWarnsOfATextThatCanFillBeyondTheBound) {
          pickingBot(half, 2),
          {", which the answers its placeholders name can fill to 1048577 bytes: a bot message holds at most "
           "1048576, and the rest is cut"}},
-        {"the shown value",
-         renamed(pickingBot(half, 2), "<k.value>", "<k>"),
-         {", which the answers its placeholders name can fill to 1048577 bytes: a bot message holds at most "
-          "1048576, and the rest is cut"}},
+        // "<k>" shows the chosen option's title, which this option does not have.
+        {"the shown value", renamed(pickingBot(half, 2), "<k.value>", "<k>"), {}},
         {"a key no input answers", renamed(pickingBot(half, 100), "<k.value>", "<q.value>"), {}},
         {"a text beyond the bound",
          loopOfTextBot("long", std::string(ov::kLongestFilledText + 1, 'o')),
