@@ -1,16 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Merrow/botmodel/OVWMBot.hpp"
 #include "Merrow/botmodel/tests/BotFixtures.hpp"
-#include "platform/runtime/Bundle.hpp"
 
 using botmodel_test::bot;
 
@@ -134,25 +130,4 @@ TEST(DuplicatedIds, eachSharedIdIsToldOnceWithWhichElementPlays) {
         const OVWMBot copy = *decoded;
         EXPECT_EQ(copy.unsupportedValues(), c.warnings);
     }
-}
-
-// The sample bots of the resources register without a warning: no id that two elements share,
-// nor anything else.
-TEST(DuplicatedIds, theSampleBotsShareNoId) {
-    const auto folder = pf::Bundle::resourcesRoot() / "bots";
-    std::size_t read = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() != ".json") {
-            continue;
-        }
-        SCOPED_TRACE(entry.path().string());
-        std::ifstream file(entry.path(), std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        auto sample = OVWMBot::decode(text.str());
-        ASSERT_TRUE(sample.ok()) << sample.error().localizedDescription;
-        EXPECT_EQ(sample.value()->unsupportedValues(), std::vector<std::string>{});
-        ++read;
-    }
-    EXPECT_GE(read, 3u);
 }

@@ -9,6 +9,7 @@
 
 #include "Merrow/botmodel/Placeholders.hpp"
 #include "Merrow/engine/OVMessageManager.hpp"
+#include "Merrow/engine/tests/LoggedWarnings.hpp"
 #include "Merrow/engine/tests/ProcessFixture.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/Json.hpp"
@@ -70,16 +71,6 @@ std::string handingOverBot(const std::string& uuid, const std::string& next) {
            uuid + R"(-node", "sequence": 1, "nextBotUuid": ")" + next + R"("}],
  "messages": [], "abTestingStrings": [], "rules": [], "inputs": [], "localizedStrings": [], "stringTranslations": []
 })";
-}
-
-std::vector<std::string> warningsLogged(const pf::test::LogCapture& logs) {
-    std::vector<std::string> found;
-    for (const pf::LogEntry& entry : logs.entries()) {
-        if (entry.level >= pf::LogLevel::Warning) {
-            found.push_back(entry.message);
-        }
-    }
-    return found;
 }
 
 // The "value" text of a bot message's content.

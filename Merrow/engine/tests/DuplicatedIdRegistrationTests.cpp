@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Merrow/engine/tests/LoggedWarnings.hpp"
 #include "Merrow/engine/tests/ProcessFixture.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
@@ -13,16 +14,6 @@
 namespace {
 
 using namespace engine_test;
-
-std::vector<std::string> warningsLogged(const pf::test::LogCapture& logs) {
-    std::vector<std::string> found;
-    for (const pf::LogEntry& entry : logs.entries()) {
-        if (entry.level >= pf::LogLevel::Warning) {
-            found.push_back(entry.message);
-        }
-    }
-    return found;
-}
 
 // A bot whose node "n1" was copied without a new id, and whose message "m1" too: the copies
 // name other texts, which never show.
