@@ -569,11 +569,18 @@ std::size_t largestAnswerText(const OVWMInput& input) {
     return texts > 1 ? size + 2 * (texts - 1) : size;
 }
 
+// The most bytes the answers saved under one context key can give a placeholder: the raw value
+// ("<k.value>") and the shown one ("<k>").
+struct AnswerSizes {
+    std::size_t raw = 0;
+    std::size_t shown = 0;
+};
+
 // The most bytes `text` can fill to with the values the bot's own options give the placeholders
-// it names (`answers`, by context key); a placeholder of any other key counts as written.
+// it names (`answers`, by context key), read as the engine fills it; a placeholder of any other
+// key counts as written.
 std::size_t largestFilledText(std::string_view text,
-                              const std::unordered_map<std::string_view, std::size_t>& answers) {
-    static constexpr std::string_view kValueSuffix = ".value";
+                              const std::unordered_map<std::string_view, AnswerSizes>& answers) {
     std::size_t size = 0;
     ov::forEachTextPiece(
         text,
@@ -582,15 +589,14 @@ std::size_t largestFilledText(std::string_view text,
             return true;
         },
         [&](std::string_view name) {
-            if (name.size() > kValueSuffix.size() && name.ends_with(kValueSuffix)) {
-                if (auto it = answers.find(name.substr(0, name.size() - kValueSuffix.size()));
-                    it != answers.end()) {
-                    size += it->second;
-                    return true;
-                }
+            const auto reading =
+                ov::placeholderReading(name, [&](std::string_view key) { return answers.count(key) != 0; });
+            if (!reading) {
+                size += name.size() + 2;
+            } else {
+                const AnswerSizes& answer = answers.at(reading->key);
+                size += reading->value == ov::PlaceholderValue::raw ? answer.raw : answer.shown;
             }
-            auto it = answers.find(name);
-            size += it != answers.end() ? it->second : name.size() + 2;
             return true;
         });
     return size;
@@ -625,11 +631,67 @@ std::string ruleOnlyLoopPhrase(const std::vector<const OVWMNode*>& loop) {
            "to the next bot of the node it moved on from";
 }
 
+// The longest list of places a duplicated id's warning names before it counts the rest.
+constexpr std::size_t kNamedPlaces = 6;
+
+// One phrase for each id that several elements of `items` carry, in the order of the id's first
+// element: 'node "n1" is written 2 times (places 1 and 4 of "nodes"): <plays>; give each node
+// an id of its own'. `kind` names one element, `list` the document's key of the list, `plays`
+// which of them the look-ups reach.
+template <class T>
+void addDuplicatedIds(std::vector<std::string>& found, const std::vector<T>& items, const ListIndex& index,
+                      std::string_view kind, std::string_view list, std::string_view plays) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        // Only the first element of each id starts a phrase; the others follow from it.
+        if (!items[i].id || index.next[i] == kNoPosition || index.first.at(*items[i].id) != i) {
+            continue;
+        }
+        std::size_t count = 0;
+        std::string places;
+        for (std::size_t at = i; at != kNoPosition; at = index.next[at]) {
+            if (count < kNamedPlaces) {
+                places += (count == 0 ? "" : ", ") + std::to_string(at + 1);
+            }
+            ++count;
+        }
+        if (count > kNamedPlaces) {
+            places += " and " + std::to_string(count - kNamedPlaces) + " more";
+        } else {
+            // "1, 4 and 7" rather than "1, 4, 7".
+            const std::size_t last = places.rfind(", ");
+            places.replace(last, 2, " and ");
+        }
+        found.push_back(namedElement(kind, items[i].id) + " is written " + std::to_string(count) +
+                        " times (places " + places + " of \"" + std::string(list) + "\"): " +
+                        std::string(plays) + "; give each " + std::string(kind) + " an id of its own");
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> OVWMBot::unsupportedValues() const {
     std::vector<std::string> found;
     const auto index = currentIndex();
+    // Ids several elements share, read as the look-ups read them: a single look-up finds the
+    // first element of an id, a list look-up every one.
+    addDuplicatedIds(found, nodes, index->nodes, "node", "nodes",
+                     "only the first plays, as every rule and node that names the id leads to it");
+    addDuplicatedIds(found, messages, index->messages, "message", "messages",
+                     "a node that names the id shows the first, and the others never show");
+    addDuplicatedIds(found, inputs, index->inputs, "input", "inputs",
+                     "a node that names the id asks the first, and the others never ask");
+    addDuplicatedIds(found, rules, index->rules, "rule", "rules",
+                     "a node that names the id tries all of them, in order of priority");
+    addDuplicatedIds(found, abTestingStrings, index->abTestingStrings, "text", "abTestingStrings",
+                     "a message, placeholder or option that names the id shows the first, and the others "
+                     "never show");
+    addDuplicatedIds(found, localizedStrings, index->localizedStrings, "localized string", "localizedStrings",
+                     "a text that names the id draws among all of them, and a privacy notice or unit that "
+                     "names it shows the first");
+    addDuplicatedIds(found, stringTranslations, index->stringTranslations, "translation",
+                     "stringTranslations",
+                     "a localized string that names the id holds all of them, and of those in one language "
+                     "the last one shows");
     const OVWMNode* firstNode = index->firstNode != kNoPosition ? &nodes[index->firstNode] : nullptr;
     for (const OVWMNode& node : nodes) {
         if (!node.id) {
@@ -695,12 +757,50 @@ std::vector<std::string> OVWMBot::unsupportedValues() const {
             }
         }
     }
+    // The largest text an A/B testing string can show, each string measured once.
+    std::unordered_map<const OVWMABTestingString*, std::size_t> textSizes;
+    auto largestTextOf = [&](const std::optional<std::string>& textId) -> std::size_t {
+        const OVWMABTestingString* set = index->abTestingStrings.firstWithId(abTestingStrings, textId);
+        if (!set) {
+            return 0;
+        }
+        auto [it, added] = textSizes.try_emplace(set, 0);
+        if (added) {
+            for (const OVWMLocalizedString* variant :
+                 index->localizedStrings.allWithIds(localizedStrings, set->localizedStringIds)) {
+                for (const OVWMStringTranslation* translation : index->stringTranslations.allWithIds(
+                         stringTranslations, variant->stringTranslationIds)) {
+                    it->second = std::max(it->second, translation->text.value_or("").size());
+                }
+            }
+        }
+        return it->second;
+    };
+    // The shown value of a choice's answer is the titles of the chosen options joined with ", "
+    // (options without a title giving nothing); a yes or no answer, as every other one, shows its
+    // raw value.
+    auto largestShownText = [&](const OVWMInput& input) {
+        if (!input.type || !ov::isChoiceInputType(*input.type) ||
+            *input.type == ov::rawValue(InputConstants::InputType::boolean)) {
+            return largestAnswerText(input);
+        }
+        std::size_t size = 0;
+        std::size_t titles = 0;
+        for (const OVWMInputOption& option : input.options.value_or(std::vector<OVWMInputOption>{})) {
+            if (option.titleId) {
+                size += largestTextOf(option.titleId);
+                ++titles;
+            }
+        }
+        return titles > 1 ? size + 2 * (titles - 1) : size;
+    };
     // The most bytes an answer saved under each context key can give a placeholder.
-    std::unordered_map<std::string_view, std::size_t> answers;
+    std::unordered_map<std::string_view, AnswerSizes> answers;
     for (const OVWMInput& input : inputs) {
         if (input.contextKey) {
-            std::size_t& largest = answers[*input.contextKey];
-            largest = std::max(largest, largestAnswerText(input));
+            AnswerSizes& largest = answers[*input.contextKey];
+            largest.raw = std::max(largest.raw, largestAnswerText(input));
+            largest.shown = std::max(largest.shown, largestShownText(input));
         }
     }
     for (const OVWMMessage& message : messages) {

@@ -96,8 +96,12 @@ public:
     std::optional<std::string> firstDanglingReference() const;
     // What the bot plays otherwise than its file says, one phrase each ('condition 1 of rule
     // "r1" has the operator "Equal", which the rule evaluator does not know: the condition never
-    // holds'), nodes first, then rules, messages and inputs in document order, then loops;
-    // empty when there is nothing. Listed:
+    // holds'), ids several elements share first, then nodes, rules, messages and inputs in
+    // document order, then loops; empty when there is nothing. Listed:
+    // - each id that several elements of one kind carry (nodes, messages, inputs, rules, A/B
+    //   testing strings, localized strings, translations), once, with their places in their list
+    //   and which of them plays: the first, for the kinds looked up one at a time; all of them,
+    //   for rules, and for localized strings and translations reached through their lists;
     // - a node without "id" (nothing leads to it; as the first node, it starts nothing);
     // - a node without "messageId" that is not rule-only and has an input, a default next node
     //   or a host task: the bot ends there (or hands over to the node's next bot), so none of

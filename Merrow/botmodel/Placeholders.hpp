@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace ov {
@@ -47,6 +48,41 @@ void forEachTextPiece(std::string_view text, Literal literal, Placeholder placeh
         }
         at = close + 1;
     }
+}
+
+// Which value of a bot-context entry a placeholder shows.
+enum class PlaceholderValue {
+    // The entry's "formattedValue" when it has a text there (the titles of the chosen options, a
+    // date as it was shown), else its raw value.
+    shown,
+    // The entry's "value": what the chosen options answer, a date's milliseconds.
+    raw,
+};
+
+// The entry a placeholder reads and which of its values it shows.
+struct PlaceholderReading {
+    std::string_view key;
+    PlaceholderValue value;
+};
+
+// What the placeholder `name` shows, with `has(key)` true when the bot context has an entry
+// under `key`: "<k.value>" shows the raw value of the entry "k" when there is one; any other
+// placeholder, and "<k.value>" without an entry "k", shows the shown value of the entry named by
+// the whole name. None when the context has no such entry: the placeholder stays as written.
+// The engine fills texts by this rule, and the registration checks bound them by it.
+template <class Has>
+std::optional<PlaceholderReading> placeholderReading(std::string_view name, Has has) {
+    static constexpr std::string_view kValueSuffix = ".value";
+    if (name.size() > kValueSuffix.size() && name.ends_with(kValueSuffix)) {
+        const std::string_view key = name.substr(0, name.size() - kValueSuffix.size());
+        if (has(key)) {
+            return PlaceholderReading{key, PlaceholderValue::raw};
+        }
+    }
+    if (has(name)) {
+        return PlaceholderReading{name, PlaceholderValue::shown};
+    }
+    return std::nullopt;
 }
 
 // The longest prefix of the UTF-8 text `text` of at most `size` bytes that ends on a character

@@ -79,7 +79,10 @@ public:
 private:
     // Downloads `botUuid` under the progress overlay. The outcome is shown only while
     // `weakStore` lives; `keepAlive`, when set, holds the store until the download ends.
+    // `typedUuid`, the text a user typed or pasted as the uuid, is quoted as an excerpt in the
+    // error's alert.
     static void downloadBot(const std::string& botUuid, std::weak_ptr<OVBotsStoreViewController> weakStore,
-                            std::shared_ptr<OVBotsStoreViewController> keepAlive);
+                            std::shared_ptr<OVBotsStoreViewController> keepAlive,
+                            std::optional<std::string> typedUuid = std::nullopt);
     std::shared_ptr<OVBotsStoreViewController> self();
 };

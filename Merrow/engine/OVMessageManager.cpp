@@ -142,7 +142,6 @@ std::string OVMessageManager::fillPlaceholders(const std::string& text, const pf
 OVMessageManager::FilledText OVMessageManager::fillPlaceholdersWithin(const std::string& text,
                                                                       const pf::Object& botContext,
                                                                       std::size_t limit) {
-    static constexpr std::string_view kValueSuffix = ".value";
     FilledText filled;
     filled.text.reserve(std::min(text.size(), limit));
     bool full = false;
@@ -171,15 +170,12 @@ OVMessageManager::FilledText OVMessageManager::fillPlaceholdersWithin(const std:
         if (!inserted) {
             return it->second;
         }
-        if (name.size() > kValueSuffix.size() && name.ends_with(kValueSuffix)) {
-            auto entry = botContext.find(name.substr(0, name.size() - kValueSuffix.size()));
-            if (entry != botContext.end()) {
-                it->second = rawEntryValue(entry->second);
-                return it->second;
-            }
-        }
-        if (auto entry = botContext.find(name); entry != botContext.end()) {
-            it->second = shownEntryValue(entry->second);
+        const auto reading = ov::placeholderReading(
+            name, [&](std::string_view key) { return botContext.find(key) != botContext.end(); });
+        if (reading) {
+            const pf::Value& entry = botContext.find(reading->key)->second;
+            it->second =
+                reading->value == ov::PlaceholderValue::raw ? rawEntryValue(entry) : shownEntryValue(entry);
         }
         return it->second;
     };

@@ -347,8 +347,15 @@ void OVCustomTagPickerViewController::drawerPositionDidChange(OVDrawerContainerC
         .setConstant(position == OVDrawerPosition::collapsed ? bottomSafeArea + 8 : 8);
     required(collectionView, "collectionView").setScrollEnabled(position == OVDrawerPosition::open);
     if (position != OVDrawerPosition::open) {
+        auto& tokens = required(tokenInputView, "tokenInputView");
+        tokens.endEditing();
+        // The search goes with the keyboard: a drawer at rest offers every tag not chosen yet,
+        // never only those a forgotten search text still matches.
+        if (tokens.text()) {
+            tokens.textField()->setText(std::nullopt);
+            refreshData();
+        }
         restAtFirstTag();
-        required(tokenInputView, "tokenInputView").endEditing();
     }
     if (position == OVDrawerPosition::partiallyRevealed) {
         const pf::CGFloat height = partialRevealDrawerHeight(bottomSafeArea);

@@ -3,8 +3,9 @@
 // drawer's behaviour: the gripper strip at the top, then a row with the token field (the chosen
 // tags as tokens, the typed text as the search), the search icon and the send button, then the
 // collection of the tags not chosen yet, on a blurred background. The send button answers with
-// every chosen tag, in the order chosen. There is no tag creation, no done or cancel button and
-// no dismiss callback.
+// every chosen tag, in the order chosen. The typed search lasts while the drawer is open: at
+// rest, the field is empty and every tag not chosen yet is offered. There is no tag creation, no done or
+// cancel button and no dismiss callback.
 //
 // Made only through controller(), from the scene "CustomTagPickerViewController" of the
 // storyboard "InputPicker". The drawer container owns the picker while it is its content. The

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "Merrow/botlib/OVBotImportManager.hpp"
 #include "Merrow/content/OVMessageContent.hpp"
@@ -77,25 +80,82 @@ unsigned daysInMonth(long long y, unsigned m) {
     return m == 2 && isLeapYear(y) ? 29 : kDays[m - 1];
 }
 
+// The furthest year from 1970 whose days a stored date can hold: 2^63 milliseconds are about
+// 292 277 026 years. Years further away are refused before any arithmetic is done with them.
+constexpr std::int64_t kFurthestYear = 300'000'000;
+
 // A date typed as "YYYY-MM-DD".
 struct TypedDate {
-    int year = 0;
+    std::int64_t year = 0;
     unsigned month = 0;
     unsigned day = 0;
+    // A year no stored date reaches, however many digits it was typed with.
+    bool yearOutOfRange = false;
     // A day the calendar has (not 1990-02-30).
     bool exists() const { return day <= daysInMonth(year, month); }
     // Midnight UTC of that day.
     pf::Date date() const { return pf::Date(static_cast<double>(daysFromCivil(year, month, day)) * 86400.0); }
 };
 
-// "YYYY-MM-DD", with a month of 1 to 12 and a day of 1 to 31.
-std::optional<TypedDate> parseDate(const std::string& text) {
-    TypedDate typed;
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%d-%u-%u%c", &typed.year, &typed.month, &typed.day, &tail) != 3 ||
-        typed.month < 1 || typed.month > 12 || typed.day < 1 || typed.day > 31) {
+bool allDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A field of at most two digits, as a number.
+std::optional<unsigned> smallField(std::string_view text) {
+    text.remove_prefix(std::min(text.find_first_not_of('0'), text.size()));
+    if (text.size() > 2) {
         return std::nullopt;
     }
+    unsigned value = 0;
+    for (char c : text) {
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return value;
+}
+
+// "YYYY-MM-DD", with a year of digits after an optional sign, a month of 1 to 12 and a day of 1
+// to 31. A year beyond kFurthestYear is read as out of range, never cut to fewer bits.
+std::optional<TypedDate> parseDate(std::string_view text) {
+    // The year may carry a "-" of its own, so the fields are found from the end.
+    const std::size_t dayDash = text.rfind('-');
+    if (dayDash == std::string_view::npos || dayDash == 0) {
+        return std::nullopt;
+    }
+    const std::size_t monthDash = text.rfind('-', dayDash - 1);
+    if (monthDash == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string_view year = text.substr(0, monthDash);
+    const std::string_view monthText = text.substr(monthDash + 1, dayDash - monthDash - 1);
+    const std::string_view dayText = text.substr(dayDash + 1);
+    const bool negative = !year.empty() && year.front() == '-';
+    if (!year.empty() && (year.front() == '-' || year.front() == '+')) {
+        year.remove_prefix(1);
+    }
+    if (!allDigits(year) || !allDigits(monthText) || !allDigits(dayText)) {
+        return std::nullopt;
+    }
+    const auto month = smallField(monthText);
+    const auto day = smallField(dayText);
+    if (!month || !day || *month < 1 || *month > 12 || *day < 1 || *day > 31) {
+        return std::nullopt;
+    }
+    TypedDate typed;
+    typed.month = *month;
+    typed.day = *day;
+    year.remove_prefix(std::min(year.find_first_not_of('0'), year.size()));
+    // Nine digits hold every year up to kFurthestYear; more is out of range whatever they are.
+    if (year.size() > 9) {
+        typed.yearOutOfRange = true;
+        return typed;
+    }
+    for (char c : year) {
+        typed.year = typed.year * 10 + (c - '0');
+    }
+    typed.year = negative ? -typed.year : typed.year;
+    typed.yearOutOfRange = typed.year > kFurthestYear || typed.year < -kFurthestYear;
     return typed;
 }
 
@@ -667,6 +727,9 @@ bool ConsoleHost::writeAnswer(const OVChatMessage& question, const std::string& 
         auto typed = parseDate(answer);
         if (!typed) {
             return reject("Type a date as YYYY-MM-DD.");
+        }
+        if (typed->yearOutOfRange) {
+            return reject("The date is outside the range that can be stored.");
         }
         if (!typed->exists()) {
             return reject("There is no such day.");

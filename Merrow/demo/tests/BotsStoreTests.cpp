@@ -21,6 +21,7 @@
 #include "platform/components/ProgressOverlay.hpp"
 #include "platform/net/HttpClient.hpp"
 #include "platform/runtime/Bundle.hpp"
+#include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
@@ -28,8 +29,10 @@
 #include "platform/testkit/ui/ControllerDrivers.hpp"
 #include "platform/testkit/ui/ListDrivers.hpp"
 #include "platform/testkit/ui/TextInputDriver.hpp"
+#include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/controllers/UIAlertController.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
+#include "platform/ui/controls/UIVisualEffectView.hpp"
 #include "platform/ui/core/UITextField.hpp"
 #include "platform/ui/core/UIWindow.hpp"
 #include "platform/ui/core/ViewTreeDump.hpp"
@@ -488,6 +491,65 @@ TEST_F(BotsStoreTest, redeemWithAnEmptyTextOrCancelDoesNothingButBlanksAloneAreA
     auto alert = shownAlert();
     ASSERT_TRUE(alert) << "a text of blanks starts a download";
     EXPECT_EQ(alert->message(), "This bot uuid \"  \" is not registered.");
+    EXPECT_EQ(dismissCalls, 0);
+}
+
+// A long text pasted as the uuid, over several lines, is quoted as an excerpt on one line: the
+// error's alert shows its whole message within the screen, and its OK closes it. Driven by taps
+// and the keyboard at the window.
+TEST_F(BotsStoreTest, redeemWithALongPastedTextQuotesAnExcerptInItsAlert) {
+    startServer();
+    present({});
+    window->layoutIfNeeded();
+    auto centreOf = [](const pf::UIView& view) {
+        const pf::Rect b = view.bounds();
+        return view.convert(pf::Point{b.midX(), b.midY()}, nullptr);
+    };
+    auto tapAction = [&](const std::shared_ptr<pf::UIAlertController>& alert, const std::string& title) {
+        for (const auto& label : alert->actionLabels()) {
+            if (label->text() == title) {
+                pf::test::tapAt(*window, centreOf(*label));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no action " << title;
+    };
+    std::string pasted;
+    for (int line = 0; line < 200; ++line) {
+        pasted += "0123456789abcdef-" + std::to_string(line) + "\n";
+    }
+
+    const auto& barItems = navigation->navigationBar()->rightItemViews();
+    ASSERT_EQ(barItems.size(), 1u);
+    pf::test::tapAt(*window, centreOf(*barItems[0]));
+    auto ask = shownAlert();
+    ASSERT_TRUE(ask);
+    window->layoutIfNeeded();
+    pf::test::tapAt(*window, centreOf(*ask->textFields()[0]));
+    ASSERT_TRUE(pf::test::typeText(*window, pasted));
+    EXPECT_EQ(ask->textFields()[0]->text(), pasted);
+    tapAction(ask, "OK");
+    clock.runAll();
+
+    auto alert = shownAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(),
+              "This bot uuid \"0123456789abcdef-0\\n0123456789abcdef-1…\" is not registered.");
+    EXPECT_EQ(alert->message(), "This bot uuid " + pf::quotedExcerpt(pasted) + " is not registered.");
+    EXPECT_TRUE(server.received().empty());
+    window->layoutIfNeeded();
+    // The message shows whole, without scrolling, in a panel within the window.
+    auto area = alert->textArea();
+    EXPECT_LE(area->contentSize().height, area->frame().height() + 0.01);
+    auto panel = alert->effectView();
+    const pf::Rect box = panel->convert(panel->bounds(), nullptr);
+    EXPECT_GE(box.minY(), 0);
+    EXPECT_LE(box.maxY(), window->bounds().height());
+    EXPECT_LT(box.height(), window->bounds().height() / 2);
+
+    tapAction(alert, "OK");
+    clock.runAll();
+    EXPECT_FALSE(shownAlert());
     EXPECT_EQ(dismissCalls, 0);
 }
 

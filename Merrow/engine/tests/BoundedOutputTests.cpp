@@ -11,6 +11,7 @@
 
 #include "Merrow/botmodel/Placeholders.hpp"
 #include "Merrow/engine/OVMessageManager.hpp"
+#include "Merrow/engine/tests/LoggedWarnings.hpp"
 #include "Merrow/engine/tests/ProcessFixture.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/Json.hpp"
@@ -83,16 +84,6 @@ std::string handingOverBot(const std::string& uuid, const std::string& next) {
            uuid + R"(-node", "sequence": 1, "nextBotUuid": ")" + next + R"("}],
  "messages": [], "abTestingStrings": [], "rules": [], "inputs": [], "localizedStrings": [], "stringTranslations": []
 })";
-}
-
-std::vector<std::string> warningsLogged(const pf::test::LogCapture& logs) {
-    std::vector<std::string> found;
-    for (const pf::LogEntry& entry : logs.entries()) {
-        if (entry.level >= pf::LogLevel::Warning) {
-            found.push_back(entry.message);
-        }
-    }
-    return found;
 }
 
 // The "value" text of a bot message's content.
@@ -524,10 +515,8 @@ TEST(BotTextBound, registrationWarnsOfATextThatCanFillBeyondTheBound) {
          pickingBot(half, 2),
          {", which the answers its placeholders name can fill to 1048577 bytes: a bot message holds at most "
           "1048576, and the rest is cut"}},
-        {"the shown value",
-         renamed(pickingBot(half, 2), "<k.value>", "<k>"),
-         {", which the answers its placeholders name can fill to 1048577 bytes: a bot message holds at most "
-          "1048576, and the rest is cut"}},
+        // "<k>" shows the chosen option's title, which this option does not have.
+        {"the shown value", renamed(pickingBot(half, 2), "<k.value>", "<k>"), {}},
         {"a key no input answers", renamed(pickingBot(half, 100), "<k.value>", "<q.value>"), {}},
         {"a text beyond the bound",
          loopOfTextBot("long", std::string(ov::kLongestFilledText + 1, 'o')),

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Merrow/pickers/OVCustomTagCell.hpp"
 #include "Merrow/pickers/OVCustomTagPickerViewController.hpp"
 #include "Merrow/pickers/tests/DrawerPickerFixture.hpp"
@@ -9,6 +11,7 @@
 #include "platform/testkit/ui/ListDrivers.hpp"
 #include "platform/testkit/ui/TextInputDriver.hpp"
 #include "platform/testkit/ui/TouchDriver.hpp"
+#include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/core/SystemKeyboard.hpp"
 
 namespace {
@@ -101,6 +104,63 @@ TEST_F(CustomTagPickerTest, typedTextFiltersAndIsNeverATagNorOfferedForCreation)
     send(*input);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_TRUE(answers[0].titles.empty());
+}
+
+// A search typed in the open drawer lasts until the drawer goes back to rest: at rest, the
+// field is empty and every tag not chosen yet shows again. Driven by taps, typing and a drag at
+// the window.
+TEST_F(CustomTagPickerTest, theSearchIsClearedWhenTheDrawerGoesBackToRest) {
+    auto input = picker({"art", "food", "travel"}, false);
+    auto middleOf = [](const pf::UIView& view) {
+        const pf::Rect b = view.bounds();
+        return view.convert(pf::Point{b.midX(), b.midY()}, nullptr);
+    };
+    auto settle = [this] {
+        clock.advance(5);
+        window->layoutIfNeeded();
+    };
+    auto visibleTags = [&] {
+        std::vector<std::string> titles;
+        for (const auto& cell : input->collectionView->visibleCells()) {
+            if (auto tag = std::dynamic_pointer_cast<OVCustomTagCell>(cell)) {
+                titles.push_back(tag->nameLabel->text().value_or(""));
+            }
+        }
+        std::sort(titles.begin(), titles.end());
+        return titles;
+    };
+    choose(*input, "food");
+    settle();
+
+    for (const auto& typed : {std::string("zzz"), std::string("tr")}) {
+        SCOPED_TRACE(typed);
+        pf::test::tapAt(*window, middleOf(*input->tokenInputView->textField()));
+        settle();
+        ASSERT_EQ(drawer->drawerPosition(), OVDrawerPosition::open);
+        ASSERT_TRUE(pf::test::typeText(*window, typed));
+        settle();
+        EXPECT_EQ(input->tokenInputView->text(), typed);
+        EXPECT_NE(shownTags(*input), (std::vector<std::string>{"art", "travel"}));
+
+        // A drag down from the drawer's top edge brings it back to rest.
+        const pf::Point top = drawer->drawerView()->convert(pf::Point{300, 2}, nullptr);
+        std::vector<pf::Point> path;
+        for (int i = 0; i <= 10; ++i) {
+            path.push_back({top.x, top.y + 30.0 * i});
+        }
+        pf::test::dragThrough(*window, path);
+        settle();
+        ASSERT_EQ(drawer->drawerPosition(), OVDrawerPosition::partiallyRevealed);
+        EXPECT_FALSE(input->tokenInputView->isEditing());
+        EXPECT_EQ(input->tokenInputView->text(), std::nullopt);
+        EXPECT_EQ(shownTags(*input), (std::vector<std::string>{"art", "travel"}));
+        EXPECT_EQ(visibleTags(), (std::vector<std::string>{"art", "travel"}));
+    }
+    // The chosen tag stays chosen, and a tag shown at rest takes a tap.
+    pf::test::tapAt(*window, middleOf(*input->collectionView->cellForItem(pf::IndexPath::forItem(0, 0))));
+    send(*input);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].titles, (std::vector<std::string>{"food", "art"}));
 }
 
 TEST_F(CustomTagPickerTest, drawerHeightsFollowTheSafeAreaAndAllPositionsAreOffered) {

@@ -172,6 +172,53 @@ TEST_F(ConsoleHostTest, aDateOutsideTheRangeThatCanBeStoredIsAskedForAgain) {
     EXPECT_FALSE(contains(transcript, "could not be stored")) << transcript;
 }
 
+// A year is read whole, never cut to fewer bits (292277026596 read as 219250468 would pass as a
+// date that can be stored): each date below is asked for again with its reason, and the run goes
+// on to its end with the next date.
+TEST_F(ConsoleHostTest, aYearBeyondTheRangeIsRefusedWhateverItsDigits) {
+    struct Case {
+        std::string typed;
+        std::string reason;
+    };
+    const std::string outside = "The date is outside the range that can be stored.";
+    const std::string malformed = "Type a date as YYYY-MM-DD.";
+    const std::vector<Case> cases{
+        {"292277026596-12-04", outside},
+        {"-292277026596-12-04", outside},
+        {"4294967297-01-01", outside},
+        {"+4294967297-01-01", outside},
+        {"18446744073709551617-01-01", outside},
+        {"000000000000000000000292278995-01-01", outside},
+        {"300000001-01-01", outside},
+        {"292278995-01-01", outside},
+        {"-292275056-01-01", outside},
+        {"1990-13-01", malformed},
+        {"1990-01-4294967297", malformed},
+        {"1990--01-01", malformed},
+        {"+-1990-01-01", malformed},
+        {"1990-01", malformed},
+        {"1990-01-01x", malformed},
+        {"-01-01", malformed},
+    };
+    std::string answers = "Ann\n1\n2\n";
+    for (const Case& c : cases) {
+        answers += c.typed + "\n";
+    }
+    // The next date, with leading zeros in every field, is taken.
+    answers += "01990-001-01\n" + kAnswers.substr(19);
+    std::string transcript;
+    EXPECT_EQ(play(answers, transcript), 0) << transcript;
+    std::size_t at = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        at = transcript.find(c.reason + " Please answer again.\n", at);
+        ASSERT_NE(at, std::string::npos) << transcript;
+        ++at;
+        EXPECT_FALSE(contains(transcript, "you: " + c.typed + "\n")) << transcript;
+    }
+    EXPECT_TRUE(contains(transcript, "you: 01990-001-01\n")) << transcript;
+}
+
 // A day the calendar does not have is asked for again, never stored as another day (1990-02-30
 // as 1990-03-02); a leap day of a leap year is stored as the day that is shown.
 TEST_F(ConsoleHostTest, aDayThatDoesNotExistIsAskedForAgain) {
