@@ -444,6 +444,9 @@ void OVWorkflowManager::processChatConversationCreation(const std::string& chatC
         return;
     }
     auto bot = OVBotImportManager::shared()->loadBot(chatConversationId);
+    if (!bot && waitsForBot(chatConversationId, &OVWorkflowManager::processChatConversationCreation)) {
+        return;
+    }
     if (!bot) {
         // The conversation keeps its start mark until its bot can be loaded, so that a later
         // change or start (a bot imported or downloaded meanwhile) still starts it.
@@ -473,6 +476,9 @@ void OVWorkflowManager::processChatConversationUpdate(const std::string& chatCon
         return;
     }
     auto bot = OVBotImportManager::shared()->loadBot(chatConversationId);
+    if (!bot && waitsForBot(chatConversationId, &OVWorkflowManager::processChatConversationUpdate)) {
+        return;
+    }
     if (!bot) {
         // The last message (a stored answer too) waits, untouched, until the bot can be loaded.
         reportMissingBot(chatConversationId);
@@ -534,6 +540,19 @@ void OVWorkflowManager::startBot(const std::string& chatConversationId, const st
     } else {
         startNextBotIfAny(*node, chatConversationId);
     }
+}
+
+bool OVWorkflowManager::waitsForBot(const std::string& chatConversationId,
+                                    void (OVWorkflowManager::*process)(const std::string&)) {
+    std::weak_ptr<OVWorkflowManager> weakSelf = weak_from_this();
+    const std::uint64_t generation = conversationGeneration(chatConversationId);
+    return OVBotImportManager::shared()->waitForBot(chatConversationId, [weakSelf, chatConversationId,
+                                                                         generation, process] {
+        auto self = weakSelf.lock();
+        if (self && self->conversationGeneration(chatConversationId) == generation) {
+            ((*self).*process)(chatConversationId);
+        }
+    });
 }
 
 void OVWorkflowManager::reportMissingBot(const std::string& chatConversationId) {

@@ -1,0 +1,291 @@
+#include "Merrow/botlib/OVBotLibraryIndex.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "Merrow/botmodel/BotConstants.hpp"
+#include "Merrow/botmodel/BotDecoding.hpp"
+#include "Merrow/botmodel/MerrowObjectID.hpp"
+#include "Merrow/botmodel/OVLog.hpp"
+#include "platform/runtime/FileManager.hpp"
+#include "platform/runtime/MainLoop.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kNewerApiVersionCode = 1;
+
+// The top-level members the library's lists read.
+constexpr std::array<std::string_view, 6> kIdentityKeys = {"id",           "uuid",      "name", "build",
+                                                           "majorVersion", "apiVersion"};
+
+std::optional<OVBotLibraryIndex::FileKey> keyOf(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    const auto nanos = [](const timespec& t) {
+        return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(t.tv_nsec);
+    };
+    return OVBotLibraryIndex::FileKey{static_cast<std::uint64_t>(info.st_dev),
+                                      static_cast<std::uint64_t>(info.st_ino),
+                                      static_cast<std::int64_t>(info.st_size), nanos(info.st_mtim),
+                                      nanos(info.st_ctim)};
+}
+
+// Collects the identity members of the root object from the parser's tokens, building
+// nothing for the values below it, and stops the parse once every identity member was seen.
+class IdentityReader : public nlohmann::json_sax<nlohmann::json> {
+public:
+    bool null() override { return put(pf::Value()); }
+    bool boolean(bool b) override { return put(pf::Value(b)); }
+    bool number_integer(number_integer_t i) override { return put(pf::Value(static_cast<long long>(i))); }
+    bool number_unsigned(number_unsigned_t u) override {
+        return put(pf::Value(static_cast<unsigned long long>(u)));
+    }
+    bool number_float(number_float_t d, const string_t&) override { return put(pf::Value(d)); }
+    bool string(string_t& s) override { return put(pf::Value(std::move(s))); }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override {
+        if (m_depth == 0) {
+            m_rootIsObject = true;
+        }
+        ++m_depth;
+        return true;
+    }
+    bool key(string_t& k) override {
+        if (m_depth == 1) {
+            m_key = std::move(k);
+        }
+        return true;
+    }
+    bool end_object() override {
+        --m_depth;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        // The root must be an object: the decoder says why not.
+        ++m_depth;
+        return m_depth > 1;
+    }
+    bool end_array() override {
+        --m_depth;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+    pf::Value identity = pf::Value::object();
+    bool complete = false;
+    bool m_rootIsObject = false;
+
+private:
+    bool put(pf::Value value) {
+        if (m_depth != 1) {
+            // A bare value as the root is no bot: the decoder says why.
+            return m_depth > 1;
+        }
+        if (std::find(kIdentityKeys.begin(), kIdentityKeys.end(), m_key) != kIdentityKeys.end()) {
+            // A repeated member keeps its last value, as the decoder keeps it.
+            identity[m_key] = std::move(value);
+            m_seen.insert(m_key);
+            if (m_seen.size() == kIdentityKeys.size()) {
+                complete = true;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::size_t m_depth = 0;
+    std::string m_key;
+    std::set<std::string> m_seen;
+};
+
+}  // namespace
+
+pf::Result<OVBotLibraryIndex::BotPtr> OVBotLibraryIndex::checkedIdentity(pf::Result<BotPtr> bot) {
+    if (!bot.ok()) {
+        return bot.error();
+    }
+    const BotPtr& decoded = bot.value();
+    if (!decoded->apiVersion) {
+        return ov::localizedError("The bot has no \"apiVersion\".");
+    }
+    if (*decoded->apiVersion > BotConstants::apiVersion) {
+        return ov::localizedError("The bot's API version " + std::to_string(*decoded->apiVersion) +
+                                      " is above the current API version " +
+                                      std::to_string(BotConstants::apiVersion) + ".",
+                                  kNewerApiVersionCode);
+    }
+    // The cache is keyed by id and ordered by build: a bot without either has no place in it.
+    if (!decoded->id) {
+        return ov::localizedError("The bot has no \"id\".");
+    }
+    if (!decoded->build) {
+        return ov::localizedError("The bot has no \"build\".");
+    }
+    return decoded;
+}
+
+pf::Result<OVBotLibraryIndex::BotPtr> OVBotLibraryIndex::readIdentity(std::string_view text) {
+    IdentityReader reader;
+    bool parsed = false;
+    try {
+        parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &reader, nlohmann::json::input_format_t::json,
+                                           true, false);
+    } catch (const std::exception&) {
+        parsed = false;
+    }
+    if (!reader.complete && (!parsed || !reader.m_rootIsObject)) {
+        // The decoder reads up to the same fault and words it as it always does.
+        auto decoded = OVWMBot::decode(text);
+        return decoded.ok() ? pf::Result<BotPtr>(ov::localizedError("The bot file cannot be read."))
+                            : pf::Result<BotPtr>(decoded.error());
+    }
+    return pf::decoding([&]() -> BotPtr {
+        auto bot = std::make_shared<OVWMBot>();
+        bot->id = ov::decoding::optionalString(reader.identity, "id");
+        bot->uuid = ov::decoding::optionalString(reader.identity, "uuid");
+        bot->name = ov::decoding::optionalString(reader.identity, "name");
+        bot->build = ov::decoding::optionalInt(reader.identity, "build");
+        bot->majorVersion = ov::decoding::optionalInt(reader.identity, "majorVersion");
+        bot->apiVersion = ov::decoding::optionalInt(reader.identity, "apiVersion");
+        return bot;
+    });
+}
+
+const OVBotLibraryIndex::Entry& OVBotLibraryIndex::refresh(const Path& file) {
+    Slot& slot = m_slots[file];
+    const std::optional<FileKey> key = keyOf(file);
+    if (key && slot.entry.key == key) {
+        return slot.entry;
+    }
+    // A new read: waiters of the old one wait for this one.
+    std::vector<std::function<void()>> waiters = std::move(slot.entry.waiters);
+    slot.entry = Entry{};
+    slot.entry.key = key;
+    slot.serial = ++m_serials;
+    std::error_code ec;
+    const fs::file_time_type written = fs::last_write_time(file, ec);
+    slot.entry.written = ec ? fs::file_time_type::max() : written;
+
+    // Only regular files within the decoder's own size limit: a FIFO would block start-up and
+    // a huge file would be read whole only to be refused.
+    auto text = pf::FileManager::readRegularFile(file, OVWMBot::documentLimits().maxBytes);
+    if (!text.ok()) {
+        ov::logWarning("Bots folder: " + text.error().localizedDescription);
+        slot.entry.refusal = text.error();
+    } else if (auto identity = checkedIdentity(readIdentity(text.value())); !identity.ok()) {
+        slot.entry.refusal = identity.error();
+    } else {
+        slot.entry.state = State::pending;
+        slot.entry.bot = identity.value();
+        // Without a decode queue this delivers at once.
+        startDecode(file, slot, std::make_shared<const std::string>(std::move(text.value())));
+    }
+    if (slot.entry.state == State::pending) {
+        for (auto& waiter : waiters) {
+            slot.entry.waiters.push_back(std::move(waiter));
+        }
+    } else {
+        for (auto& waiter : waiters) {
+            pf::post(std::move(waiter));
+        }
+    }
+    return slot.entry;
+}
+
+const OVBotLibraryIndex::Entry* OVBotLibraryIndex::find(const Path& file) const {
+    auto it = m_slots.find(file);
+    return it != m_slots.end() ? &it->second.entry : nullptr;
+}
+
+bool OVBotLibraryIndex::addWaiter(const Path& file, std::function<void()> waiter) {
+    auto it = m_slots.find(file);
+    if (it == m_slots.end() || it->second.entry.state != State::pending) {
+        return false;
+    }
+    it->second.entry.waiters.push_back(std::move(waiter));
+    return true;
+}
+
+void OVBotLibraryIndex::keepOnly(const std::vector<Path>& files) {
+    const std::set<Path> kept(files.begin(), files.end());
+    for (auto it = m_slots.begin(); it != m_slots.end();) {
+        if (kept.count(it->first)) {
+            ++it;
+            continue;
+        }
+        // A file that is gone is not decoded any more: its waiters find what is left.
+        for (auto& waiter : it->second.entry.waiters) {
+            pf::post(std::move(waiter));
+        }
+        it = m_slots.erase(it);
+    }
+}
+
+OVBotLibraryIndex::~OVBotLibraryIndex() {
+    m_shared->alive = false;
+}
+
+pf::Result<OVBotLibraryIndex::BotPtr> OVBotLibraryIndex::decode(Shared& shared, std::string_view text) {
+    ++shared.decodes;
+    return checkedIdentity(OVWMBot::decode(text));
+}
+
+void OVBotLibraryIndex::startDecode(const Path& file, Slot& slot, std::shared_ptr<const std::string> text) {
+    if (!m_queue) {
+        deliver(file, slot.serial, decode(*m_shared, *text));
+        return;
+    }
+    std::weak_ptr<OVBotLibraryIndex> weak = weak_from_this();
+    m_queue->async([weak, shared = m_shared, file, serial = slot.serial, text = std::move(text)] {
+        // Once the library has ended, what is still queued is dropped unread.
+        if (!shared->alive) {
+            return;
+        }
+        auto decoded = decode(*shared, *text);
+        pf::post([weak, file, serial, decoded = std::move(decoded)]() mutable {
+            auto index = weak.lock();
+            if (!index) {
+                return;
+            }
+            index->deliver(file, serial, std::move(decoded));
+            auto it = index->m_slots.find(file);
+            if (it == index->m_slots.end() || it->second.serial != serial) {
+                return;
+            }
+            auto waiters = std::move(it->second.entry.waiters);
+            if (index->m_onDelivered) {
+                index->m_onDelivered(file);
+            }
+            for (auto& waiter : waiters) {
+                waiter();
+            }
+        });
+    });
+}
+
+void OVBotLibraryIndex::deliver(const Path& file, std::uint64_t serial, pf::Result<BotPtr> decoded) {
+    auto it = m_slots.find(file);
+    if (it == m_slots.end() || it->second.serial != serial) {
+        // The file changed or left the directory meanwhile: its new read decodes it again.
+        return;
+    }
+    Entry& entry = it->second.entry;
+    if (decoded.ok()) {
+        entry.state = State::decoded;
+        entry.bot = decoded.value();
+    } else {
+        entry.state = State::refused;
+        entry.bot = nullptr;
+        entry.refusal = decoded.error();
+    }
+}
