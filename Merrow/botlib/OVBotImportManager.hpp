@@ -140,6 +140,10 @@ public:
     // False, and `then` dropped, otherwise.
     bool waitForBot(const std::string& conversationId, std::function<void()> then);
 
+    // False while the document of the cached bot `botId` is still being decoded: the cache
+    // holds its identity alone.
+    bool isDecoded(const std::string& botId) const;
+
     // The queue the documents are decoded on; none decodes each file as the reload reads it.
     void setDecodeQueue(std::optional<pf::DispatchQueue> queue);
     // How many whole documents of the bots directory were decoded (for tests and benchmarks).
@@ -172,9 +176,6 @@ private:
     void rebuildCache();
     // A decode delivered after its reload: the cache is rebuilt, and a damaged copy named.
     void decodeDelivered(const Path& file);
-    // False while the document of the cached bot `botId` is still being decoded.
-    bool isDecoded(const std::string& botId) const;
-
     std::shared_ptr<OVBotLibraryIndex> m_index;
     std::vector<Path> m_listing;
 
