@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 constexpr std::int64_t kNewerApiVersionCode = 1;
 
 // The top-level members the library's lists read.
-constexpr std::array<std::string_view, 6> kIdentityKeys = {"id",           "uuid",      "name", "build",
-                                                           "majorVersion", "apiVersion"};
+constexpr std::array<std::string_view, 6> kIdentityKeys = {"id",    "uuid",         "name",
+                                                           "build", "majorVersion", "apiVersion"};
 
 std::optional<OVBotLibraryIndex::FileKey> keyOf(const fs::path& file) {
     struct stat info {};
@@ -32,10 +32,9 @@ std::optional<OVBotLibraryIndex::FileKey> keyOf(const fs::path& file) {
     const auto nanos = [](const timespec& t) {
         return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + static_cast<std::int64_t>(t.tv_nsec);
     };
-    return OVBotLibraryIndex::FileKey{static_cast<std::uint64_t>(info.st_dev),
-                                      static_cast<std::uint64_t>(info.st_ino),
-                                      static_cast<std::int64_t>(info.st_size), nanos(info.st_mtim),
-                                      nanos(info.st_ctim)};
+    return OVBotLibraryIndex::FileKey{
+        static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+        static_cast<std::int64_t>(info.st_size), nanos(info.st_mtim), nanos(info.st_ctim)};
 }
 
 // Collects the identity members of the root object from the parser's tokens, building
@@ -138,8 +137,8 @@ pf::Result<OVBotLibraryIndex::BotPtr> OVBotLibraryIndex::readIdentity(std::strin
     IdentityReader reader;
     bool parsed = false;
     try {
-        parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &reader, nlohmann::json::input_format_t::json,
-                                           true, false);
+        parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &reader,
+                                           nlohmann::json::input_format_t::json, true, false);
     } catch (const std::exception&) {
         parsed = false;
     }

@@ -70,7 +70,9 @@ public:
     // The decode queue; none decodes each file as it is read.
     void setDecodeQueue(std::optional<pf::DispatchQueue> queue) { m_queue = std::move(queue); }
     // Called on the main loop after a decode delivered later than its read, with the file.
-    void setOnDelivered(std::function<void(const Path&)> onDelivered) { m_onDelivered = std::move(onDelivered); }
+    void setOnDelivered(std::function<void(const Path&)> onDelivered) {
+        m_onDelivered = std::move(onDelivered);
+    }
 
     // The entry of `file`, read again only when the file changed since the last refresh.
     const Entry& refresh(const Path& file);

@@ -118,8 +118,9 @@ bool libraryHoldsAnotherCopy(const OVWMBot& bundled, const std::filesystem::path
         }
         const auto limit = OVWMBot::documentLimits().maxBytes;
         auto holder = holders.find(*held->id);
-        auto heldBytes = holder != holders.end() ? pf::FileManager::readRegularFile(holder->second.file, limit)
-                                                 : pf::Result<std::string>(pf::Error{});
+        auto heldBytes = holder != holders.end()
+                             ? pf::FileManager::readRegularFile(holder->second.file, limit)
+                             : pf::Result<std::string>(pf::Error{});
         auto bundledBytes = pf::FileManager::readRegularFile(bundledFile, limit);
         if (!heldBytes.ok() || !bundledBytes.ok() || heldBytes.value() != bundledBytes.value()) {
             return true;

@@ -546,13 +546,13 @@ bool OVWorkflowManager::waitsForBot(const std::string& chatConversationId,
                                     void (OVWorkflowManager::*process)(const std::string&)) {
     std::weak_ptr<OVWorkflowManager> weakSelf = weak_from_this();
     const std::uint64_t generation = conversationGeneration(chatConversationId);
-    return OVBotImportManager::shared()->waitForBot(chatConversationId, [weakSelf, chatConversationId,
-                                                                         generation, process] {
-        auto self = weakSelf.lock();
-        if (self && self->conversationGeneration(chatConversationId) == generation) {
-            ((*self).*process)(chatConversationId);
-        }
-    });
+    return OVBotImportManager::shared()->waitForBot(
+        chatConversationId, [weakSelf, chatConversationId, generation, process] {
+            auto self = weakSelf.lock();
+            if (self && self->conversationGeneration(chatConversationId) == generation) {
+                ((*self).*process)(chatConversationId);
+            }
+        });
 }
 
 void OVWorkflowManager::reportMissingBot(const std::string& chatConversationId) {

@@ -29,8 +29,8 @@ constexpr std::int64_t kNodesPerFile = 500;
 
 // A home whose bots directory holds `files` bots, made once for each count.
 fs::path homeWith(std::int64_t files) {
-    const fs::path home = fs::temp_directory_path() / ("botlib-bench-" + std::to_string(::getpid())) /
-                          std::to_string(files);
+    const fs::path home =
+        fs::temp_directory_path() / ("botlib-bench-" + std::to_string(::getpid())) / std::to_string(files);
     pf::ServiceContext::current().reset();
     pf::Sandbox::setHome(home);
     const fs::path bots = pf::Sandbox::current()->library() / "bots";

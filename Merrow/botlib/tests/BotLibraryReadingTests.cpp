@@ -182,7 +182,8 @@ TEST(BotLibraryIdentity, isReadFromTheTopLevelWithTheDecodersRules) {
     const std::string identity =
         R"("id":"x-1","uuid":"x","name":"X","build":1,"majorVersion":2,"apiVersion":3)";
     const std::vector<Case> cases = {
-        {"identity first, then anything", "{" + identity + R"(,"nodes":[42, tail that is not JSON)", "x-1", ""},
+        {"identity first, then anything", "{" + identity + R"(,"nodes":[42, tail that is not JSON)", "x-1",
+         ""},
         {"identity last", R"({"nodes":[{"id":"deep","build":"x"}],)" + identity + "}", "x-1", ""},
         {"nested members are not the bot's", R"({"nodes":[{"id":"n","uuid":"u"}],"apiVersion":3,"build":1})",
          "", "id"},
@@ -204,6 +205,20 @@ TEST(BotLibraryIdentity, isReadFromTheTopLevelWithTheDecodersRules) {
                 << c.name << ": " << read.error().localizedDescription;
         }
     }
+}
+
+// With the library's own worker thread, the decode is delivered to the main loop by itself.
+TEST_F(LibraryReadingTest, theWorkerThreadDeliversTheDecodeToTheMainLoop) {
+    writeFile(botsDirectory() / "large_1.json", largeBotJson("large", 1, 2'000));
+    pf::DispatchQueue::setMode(pf::DispatchQueue::Mode::Threads);
+    library()->setDecodeQueue(pf::DispatchQueue("test decode thread"));
+    pf::DispatchQueue::setMode(pf::DispatchQueue::Mode::Manual);
+
+    library()->reloadCache();
+    ASSERT_NE(library()->botForUuid("large"), nullptr);
+    EXPECT_TRUE(clock.runUntil([&] { return library()->isDecoded("large-1"); }));
+    EXPECT_EQ(library()->botForUuid("large")->nodes.size(), 2'000u);
+    EXPECT_EQ(library()->decodeCount(), 1u);
 }
 
 }  // namespace

@@ -29,8 +29,9 @@ inline std::string largeBotJson(const std::string& uuid, std::int64_t build, std
                         "\"}" + comma;
     }
     const std::string lists = R"("nodes":[)" + nodeList + R"(],"messages":[)" + messages +
-                              R"(],"abTestingStrings":[)" + texts + R"(],"rules":[],"inputs":[],"localizedStrings":[)" +
-                              variants + R"(],"stringTranslations":[)" + translations + "]";
+                              R"(],"abTestingStrings":[)" + texts +
+                              R"(],"rules":[],"inputs":[],"localizedStrings":[)" + variants +
+                              R"(],"stringTranslations":[)" + translations + "]";
     return "{" + (identityFirst ? identity + "," + lists : lists + "," + identity) + "}";
 }
 
