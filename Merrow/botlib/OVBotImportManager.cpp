@@ -11,6 +11,7 @@
 #include "Merrow/storemodel/WorkflowManager.hpp"
 #include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/FileManager.hpp"
+#include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 
@@ -18,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::int64_t kNewerApiVersionCode = 1;
 constexpr std::int64_t kLibraryNotWritableCode = 2;
 constexpr std::int64_t kIdTakenCode = 3;
 
@@ -104,10 +104,12 @@ std::shared_ptr<OVBotImportManager> OVBotImportManager::shared() {
 }
 
 OVBotImportManager::OVBotImportManager() : m_index(std::make_shared<OVBotLibraryIndex>()) {
-    // Documents are decoded on a worker of their own; while queues are run by hand (tests, a
-    // host on a virtual clock) they are decoded as they are read, unless setDecodeQueue() says
-    // otherwise.
-    if (pf::DispatchQueue::mode() == pf::DispatchQueue::Mode::Threads) {
+    // Documents are decoded on a worker of their own. A main loop on virtual time, or queues run
+    // by hand (tests, benchmarks, a host on a virtual clock), would take a result from another
+    // thread at no defined turn: there they are decoded as they are read, unless
+    // setDecodeQueue() says otherwise.
+    if (pf::DispatchQueue::mode() == pf::DispatchQueue::Mode::Threads &&
+        pf::MainLoop::shared().clock() == pf::MainLoop::Clock::Real) {
         m_index->setDecodeQueue(pf::DispatchQueue("bot library decode"));
     }
     m_index->setOnDelivered([this](const Path& file) { decodeDelivered(file); });
@@ -145,7 +147,8 @@ pf::Result<OVBotImportManager::BotPtr> OVBotImportManager::readBotFile(const Pat
 }
 
 bool OVBotImportManager::isNewerApiVersion(const pf::Error& error) {
-    return error.domain == ov::kMerrowBundleIdentifier && error.code == kNewerApiVersionCode;
+    return error.domain == ov::kMerrowBundleIdentifier &&
+           error.code == OVBotLibraryIndex::kNewerApiVersionCode;
 }
 
 bool OVBotImportManager::isLibraryNotWritable(const pf::Error& error) {

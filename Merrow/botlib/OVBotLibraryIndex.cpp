@@ -11,6 +11,7 @@
 #include "Merrow/botmodel/BotDecoding.hpp"
 #include "Merrow/botmodel/MerrowObjectID.hpp"
 #include "Merrow/botmodel/OVLog.hpp"
+#include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/MainLoop.hpp"
 
@@ -18,11 +19,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::int64_t kNewerApiVersionCode = 1;
-
 // The top-level members the library's lists read.
 constexpr std::array<std::string_view, 6> kIdentityKeys = {"id",    "uuid",         "name",
                                                            "build", "majorVersion", "apiVersion"};
+
+// A bot of the identity members alone, read with the decoder's rules.
+pf::Result<OVBotLibraryIndex::BotPtr> identityOf(const pf::Value& identity) {
+    return pf::decoding([&]() -> OVBotLibraryIndex::BotPtr {
+        auto bot = std::make_shared<OVWMBot>();
+        bot->id = ov::decoding::optionalString(identity, "id");
+        bot->uuid = ov::decoding::optionalString(identity, "uuid");
+        bot->name = ov::decoding::optionalString(identity, "name");
+        bot->build = ov::decoding::optionalInt(identity, "build");
+        bot->majorVersion = ov::decoding::optionalInt(identity, "majorVersion");
+        bot->apiVersion = ov::decoding::optionalInt(identity, "apiVersion");
+        return bot;
+    });
+}
 
 std::optional<OVBotLibraryIndex::FileKey> keyOf(const fs::path& file) {
     struct stat info {};
@@ -68,27 +81,39 @@ public:
         return true;
     }
     bool start_array(std::size_t) override {
-        // The root must be an object: the decoder says why not.
         ++m_depth;
-        return m_depth > 1;
+        if (m_depth == 1) {
+            rootStandIn = "[]";
+            return false;
+        }
+        return true;
     }
     bool end_array() override {
         --m_depth;
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& e) override {
+        error = "invalid JSON at byte " + std::to_string(position) + ": " + pf::excerpt(e.what());
         return false;
     }
 
     pf::Value identity = pf::Value::object();
     bool complete = false;
     bool m_rootIsObject = false;
+    // The parser's fault, when it met one before the identity was complete.
+    std::string error;
+    // The decoder's wording for a root of this kind, when it is not an object.
+    std::string rootStandIn;
 
 private:
     bool put(pf::Value value) {
+        if (m_depth == 0) {
+            rootStandIn = "0";
+            return false;
+        }
         if (m_depth != 1) {
-            // A bare value as the root is no bot: the decoder says why.
-            return m_depth > 1;
+            return true;
         }
         if (std::find(kIdentityKeys.begin(), kIdentityKeys.end(), m_key) != kIdentityKeys.end()) {
             // A repeated member keeps its last value, as the decoder keeps it.
@@ -107,6 +132,155 @@ private:
     std::set<std::string> m_seen;
 };
 
+// Reads the identity members of a well-formed document at the speed of a byte scan: the
+// values below the root are stepped over by their brackets and quotes alone, and only the
+// identity members' own values are parsed. None when the text is not shaped as expected (a
+// fault, a root that is not an object): the token reader then says why, as the decoder would.
+class IdentityScanner {
+public:
+    explicit IdentityScanner(std::string_view text) : m_text(text) {}
+
+    std::optional<pf::Value> scan() {
+        pf::Value identity = pf::Value::object();
+        std::set<std::string> seen;
+        if (!skipSpace() || m_text[m_at] != '{') {
+            return std::nullopt;
+        }
+        ++m_at;
+        if (skipSpace() && m_text[m_at] == '}') {
+            return identity;
+        }
+        while (true) {
+            const std::size_t keyStart = m_at;
+            if (!skipSpace() || m_text[m_at] != '"' || !skipString()) {
+                return std::nullopt;
+            }
+            auto key = parsed(m_text.substr(keyStart, m_at - keyStart));
+            if (!key || !key->is_string() || !skipSpace() || m_text[m_at] != ':') {
+                return std::nullopt;
+            }
+            ++m_at;
+            if (!skipSpace()) {
+                return std::nullopt;
+            }
+            const std::size_t valueStart = m_at;
+            if (!skipValue()) {
+                return std::nullopt;
+            }
+            const std::string name = key->get<std::string>();
+            if (std::find(kIdentityKeys.begin(), kIdentityKeys.end(), name) != kIdentityKeys.end()) {
+                auto value = parsed(m_text.substr(valueStart, m_at - valueStart));
+                if (!value) {
+                    return std::nullopt;
+                }
+                // A repeated member keeps its last value, as the decoder keeps it.
+                identity[name] = valueOf(*value);
+                seen.insert(name);
+                if (seen.size() == kIdentityKeys.size()) {
+                    return identity;
+                }
+            }
+            if (!skipSpace()) {
+                return std::nullopt;
+            }
+            if (m_text[m_at] == '}') {
+                ++m_at;
+                return identity;
+            }
+            if (m_text[m_at] != ',') {
+                return std::nullopt;
+            }
+            ++m_at;
+        }
+    }
+
+private:
+    // Moves past white space; false at the end of the text.
+    bool skipSpace() {
+        while (m_at < m_text.size() && (m_text[m_at] == ' ' || m_text[m_at] == '\n' || m_text[m_at] == '\r' ||
+                                        m_text[m_at] == '\t')) {
+            ++m_at;
+        }
+        return m_at < m_text.size();
+    }
+    // From an opening quote to just past its closing one.
+    bool skipString() {
+        for (++m_at; m_at < m_text.size(); ++m_at) {
+            if (m_text[m_at] == '\\') {
+                ++m_at;
+            } else if (m_text[m_at] == '"') {
+                ++m_at;
+                return true;
+            }
+        }
+        return false;
+    }
+    // Past one value: a string, a nested object or array (by its brackets), or a literal.
+    bool skipValue() {
+        const char first = m_text[m_at];
+        if (first == '"') {
+            return skipString();
+        }
+        if (first != '{' && first != '[') {
+            while (m_at < m_text.size() && m_text[m_at] != ',' && m_text[m_at] != '}' &&
+                   m_text[m_at] != ' ' && m_text[m_at] != '\n' && m_text[m_at] != '\r' &&
+                   m_text[m_at] != '\t') {
+                ++m_at;
+            }
+            return true;
+        }
+        std::size_t depth = 0;
+        while (m_at < m_text.size()) {
+            const char c = m_text[m_at];
+            if (c == '"') {
+                if (!skipString()) {
+                    return false;
+                }
+                continue;
+            }
+            if (c == '{' || c == '[') {
+                ++depth;
+            } else if ((c == '}' || c == ']') && --depth == 0) {
+                ++m_at;
+                return true;
+            }
+            ++m_at;
+        }
+        return false;
+    }
+    static std::optional<nlohmann::json> parsed(std::string_view slice) {
+        auto value = nlohmann::json::parse(slice.begin(), slice.end(), nullptr, false);
+        if (value.is_discarded()) {
+            return std::nullopt;
+        }
+        return value;
+    }
+    // The member as the decoder sees it: a scalar as it is, a container as an empty one of its kind.
+    static pf::Value valueOf(const nlohmann::json& value) {
+        switch (value.type()) {
+            case nlohmann::json::value_t::string:
+                return pf::Value(value.get<std::string>());
+            case nlohmann::json::value_t::boolean:
+                return pf::Value(value.get<bool>());
+            case nlohmann::json::value_t::number_integer:
+                return pf::Value(value.get<long long>());
+            case nlohmann::json::value_t::number_unsigned:
+                return pf::Value(value.get<unsigned long long>());
+            case nlohmann::json::value_t::number_float:
+                return pf::Value(value.get<double>());
+            case nlohmann::json::value_t::object:
+                return pf::Value::object();
+            case nlohmann::json::value_t::array:
+                return pf::Value::array();
+            default:
+                return pf::Value();
+        }
+    }
+
+    std::string_view m_text;
+    std::size_t m_at = 0;
+};
+
 }  // namespace
 
 pf::Result<OVBotLibraryIndex::BotPtr> OVBotLibraryIndex::checkedIdentity(pf::Result<BotPtr> bot) {
@@ -121,7 +295,7 @@ pf::Result<OVBotLibraryIndex::BotPtr> OVBotLibraryIndex::checkedIdentity(pf::Res
         return ov::localizedError("The bot's API version " + std::to_string(*decoded->apiVersion) +
                                       " is above the current API version " +
                                       std::to_string(BotConstants::apiVersion) + ".",
-                                  kNewerApiVersionCode);
+                                  OVBotLibraryIndex::kNewerApiVersionCode);
     }
     // The cache is keyed by id and ordered by build: a bot without either has no place in it.
     if (!decoded->id) {
@@ -134,6 +308,9 @@ pf::Result<OVBotLibraryIndex::BotPtr> OVBotLibraryIndex::checkedIdentity(pf::Res
 }
 
 pf::Result<OVBotLibraryIndex::BotPtr> OVBotLibraryIndex::readIdentity(std::string_view text) {
+    if (auto identity = IdentityScanner(text).scan()) {
+        return identityOf(*identity);
+    }
     IdentityReader reader;
     bool parsed = false;
     try {
@@ -142,22 +319,17 @@ pf::Result<OVBotLibraryIndex::BotPtr> OVBotLibraryIndex::readIdentity(std::strin
     } catch (const std::exception&) {
         parsed = false;
     }
-    if (!reader.complete && (!parsed || !reader.m_rootIsObject)) {
-        // The decoder reads up to the same fault and words it as it always does.
-        auto decoded = OVWMBot::decode(text);
-        return decoded.ok() ? pf::Result<BotPtr>(ov::localizedError("The bot file cannot be read."))
+    if (!reader.complete && !reader.rootStandIn.empty()) {
+        // The root must be an object: the decoder says why this one is not, in its own words,
+        // from a stand-in of the same kind.
+        auto decoded = OVWMBot::decode(reader.rootStandIn);
+        return decoded.ok() ? pf::Result<BotPtr>(ov::localizedError("The bot file is not an object."))
                             : pf::Result<BotPtr>(decoded.error());
     }
-    return pf::decoding([&]() -> BotPtr {
-        auto bot = std::make_shared<OVWMBot>();
-        bot->id = ov::decoding::optionalString(reader.identity, "id");
-        bot->uuid = ov::decoding::optionalString(reader.identity, "uuid");
-        bot->name = ov::decoding::optionalString(reader.identity, "name");
-        bot->build = ov::decoding::optionalInt(reader.identity, "build");
-        bot->majorVersion = ov::decoding::optionalInt(reader.identity, "majorVersion");
-        bot->apiVersion = ov::decoding::optionalInt(reader.identity, "apiVersion");
-        return bot;
-    });
+    if (!reader.complete && !parsed) {
+        return pf::Error{pf::kJsonErrorDomain, 1, reader.error.empty() ? "invalid JSON" : reader.error};
+    }
+    return identityOf(reader.identity);
 }
 
 const OVBotLibraryIndex::Entry& OVBotLibraryIndex::refresh(const Path& file) {

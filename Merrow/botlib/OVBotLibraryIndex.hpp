@@ -8,8 +8,8 @@
 // tokens that stops once all six are seen): the library's lists need nothing more. The whole
 // document is decoded on the decode queue, and the result comes back to the main loop, where
 // the entry turns from `pending` into `decoded` (the bot) or `refused` (the reason), and
-// whoever waits for it is called. Without a decode queue (the default while dispatch queues
-// run by hand, as in tests), a file is decoded at once when it is read.
+// whoever waits for it is called. Without a decode queue (the default on a main loop in virtual
+// time, as in tests), a file is decoded at once when it is read.
 //
 // Main thread, except the decoding itself, which touches only the bytes it is given. Owned by
 // the bot library; posted work holds it weakly, so destroying it drops what is not delivered.
@@ -59,6 +59,9 @@ public:
         // Called on the main loop once a pending decode is delivered.
         std::vector<std::function<void()>> waiters;
     };
+
+    // The error code of checkedIdentity()'s refusal of a bot of a newer API version.
+    static constexpr std::int64_t kNewerApiVersionCode = 1;
 
     // The whole bot or its identity passes the library's checks: an "apiVersion" that is
     // present and not above this framework's, an "id" and a "build". The bot, or the reason.

@@ -67,25 +67,21 @@ void start(benchmark::State& state, bool queued) {
     pf::ServiceContext::current().reset();
 }
 
+// From 4 to 64 files, with the complexity fitted over them.
+void overGrowingLibraries(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgName("files")->RangeMultiplier(2)->Range(4, 64)->Unit(benchmark::kMillisecond);
+    benchmark->Complexity(benchmark::oN);
+}
+
 void BM_LibraryStart_Listed(benchmark::State& state) {
     start(state, true);
 }
-BENCHMARK(BM_LibraryStart_Listed)
-    ->ArgName("files")
-    ->RangeMultiplier(2)
-    ->Range(4, 64)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_LibraryStart_Listed)->Apply(overGrowingLibraries);
 
 void BM_LibraryStart_Decoded(benchmark::State& state) {
     start(state, false);
 }
-BENCHMARK(BM_LibraryStart_Decoded)
-    ->ArgName("files")
-    ->RangeMultiplier(2)
-    ->Range(4, 64)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+BENCHMARK(BM_LibraryStart_Decoded)->Apply(overGrowingLibraries);
 
 }  // namespace
 
