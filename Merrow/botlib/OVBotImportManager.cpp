@@ -283,7 +283,14 @@ bool OVBotImportManager::waitForBot(const std::string& conversationId, std::func
         botId = *bot->id;
     }
     auto file = m_files.find(botId);
-    return file != m_files.end() && m_index->addWaiter(file->second, std::move(then));
+    if (file == m_files.end()) {
+        return false;
+    }
+    if (!then) {
+        const OVBotLibraryIndex::Entry* known = m_index->find(file->second);
+        return known && known->state == OVBotLibraryIndex::State::pending;
+    }
+    return m_index->addWaiter(file->second, std::move(then));
 }
 
 std::vector<OVBotImportManager::DamagedCopy> OVBotImportManager::damagedCopiesOf(

@@ -137,7 +137,7 @@ public:
     virtual BotPtr loadBot(const std::string& conversationId);
     // True when loadBot() gives nothing for `conversationId` only because its bot is still being
     // decoded: `then` runs on the main loop once that decode is delivered (whatever it found).
-    // False, and `then` dropped, otherwise.
+    // False, and `then` dropped, otherwise. An empty `then` only asks.
     bool waitForBot(const std::string& conversationId, std::function<void()> then);
 
     // False while the document of the cached bot `botId` is still being decoded: the cache

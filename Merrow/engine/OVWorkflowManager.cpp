@@ -544,15 +544,38 @@ void OVWorkflowManager::startBot(const std::string& chatConversationId, const st
 
 bool OVWorkflowManager::waitsForBot(const std::string& chatConversationId,
                                     void (OVWorkflowManager::*process)(const std::string&)) {
-    std::weak_ptr<OVWorkflowManager> weakSelf = weak_from_this();
     const std::uint64_t generation = conversationGeneration(chatConversationId);
-    return OVBotImportManager::shared()->waitForBot(
-        chatConversationId, [weakSelf, chatConversationId, generation, process] {
+    auto library = OVBotImportManager::shared();
+    // One wait a conversation: a later change of the same flow adds nothing, but a creation
+    // takes the place of an update (the bot is yet to be started).
+    if (auto waiting = m_botWaits.find(chatConversationId);
+        waiting != m_botWaits.end() && waiting->second.generation == generation &&
+        library->waitForBot(chatConversationId, nullptr)) {
+        if (process == &OVWorkflowManager::processChatConversationCreation) {
+            waiting->second.process = process;
+        }
+        return true;
+    }
+    std::weak_ptr<OVWorkflowManager> weakSelf = weak_from_this();
+    if (!library->waitForBot(chatConversationId, [weakSelf, chatConversationId] {
             auto self = weakSelf.lock();
-            if (self && self->conversationGeneration(chatConversationId) == generation) {
-                ((*self).*process)(chatConversationId);
+            if (!self) {
+                return;
             }
-        });
+            auto waiting = self->m_botWaits.find(chatConversationId);
+            if (waiting == self->m_botWaits.end()) {
+                return;
+            }
+            const BotWait wait = waiting->second;
+            self->m_botWaits.erase(waiting);
+            if (self->conversationGeneration(chatConversationId) == wait.generation) {
+                ((*self).*wait.process)(chatConversationId);
+            }
+        })) {
+        return false;
+    }
+    m_botWaits.insert_or_assign(chatConversationId, BotWait{generation, process});
+    return true;
 }
 
 void OVWorkflowManager::reportMissingBot(const std::string& chatConversationId) {

@@ -219,6 +219,12 @@ private:
     // the one it had now.
     bool waitsForBot(const std::string& chatConversationId,
                      void (OVWorkflowManager::*process)(const std::string&));
+    // The processing each conversation waiting for its bot's decode runs once it is delivered.
+    struct BotWait {
+        std::uint64_t generation = 0;
+        void (OVWorkflowManager::*process)(const std::string&) = nullptr;
+    };
+    std::map<std::string, BotWait> m_botWaits;
 
     std::weak_ptr<OVWorkflowManagerDataSource> m_dataSource;
     std::weak_ptr<OVWorkflowManagerDelegate> m_delegate;

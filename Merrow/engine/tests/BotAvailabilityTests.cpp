@@ -2,6 +2,7 @@
 // reading of the bot library at each start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -157,6 +158,26 @@ TEST_F(LibraryReadingTest, aConversationWaitsForItsBotWhileItIsDecoded) {
     EXPECT_TRUE(playUntil([&] { return conversation(id)->messages().count() > 0; }, 5));
     EXPECT_EQ(conversation(id)->botId(), OVBotImportManager::shared()->botForUuid("welcome")->id);
     EXPECT_FALSE(logs.contains("cannot go on"));
+}
+
+// Changes of a conversation while its bot is decoded start it once: a restart meanwhile
+// replaces the wait of the flow it ends.
+TEST_F(LibraryReadingTest, aConversationChangedWhileItsBotIsDecodedStartsOnce) {
+    OVBotImportManager::shared()->setDecodeQueue(pf::DispatchQueue("test decode"));
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    registerSampleBots();
+    const std::string id = create("welcome");
+    clock.runUntilIdle();
+    manager()->restartChatConversation(id);
+    clock.runUntilIdle();
+    EXPECT_EQ(conversation(id)->messages().count(), 0u);
+
+    pf::DispatchQueue::drainManualQueues();
+    EXPECT_TRUE(playUntil([&] { return conversation(id)->messages().count() > 0; }, 5));
+    clock.runUntilIdle();
+    const std::vector<std::string> nodes = nodesOf(id);
+    ASSERT_FALSE(nodes.empty());
+    EXPECT_EQ(std::count(nodes.begin(), nodes.end(), nodes.front()), 1) << ::testing::PrintToString(nodes);
 }
 
 namespace {
