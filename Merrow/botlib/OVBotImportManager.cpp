@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "Merrow/botlib/OVBotLibraryIndex.hpp"
 #include "Merrow/botmodel/BotConstants.hpp"
 #include "Merrow/botmodel/MerrowObjectID.hpp"
 #include "Merrow/botmodel/OVLog.hpp"
@@ -11,6 +12,7 @@
 #include "Merrow/storemodel/WorkflowManager.hpp"
 #include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/FileManager.hpp"
+#include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 
@@ -18,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::int64_t kNewerApiVersionCode = 1;
 constexpr std::int64_t kLibraryNotWritableCode = 2;
 constexpr std::int64_t kIdTakenCode = 3;
 
@@ -103,7 +104,16 @@ std::shared_ptr<OVBotImportManager> OVBotImportManager::shared() {
     return pf::ServiceContext::current().get<OVBotImportManager>();
 }
 
-OVBotImportManager::OVBotImportManager() {
+OVBotImportManager::OVBotImportManager() : m_index(std::make_shared<OVBotLibraryIndex>()) {
+    // Documents are decoded on a worker of their own. A main loop on virtual time, or queues run
+    // by hand (tests, benchmarks, a host on a virtual clock), would take a result from another
+    // thread at no defined turn: there they are decoded as they are read, unless
+    // setDecodeQueue() says otherwise.
+    if (pf::DispatchQueue::mode() == pf::DispatchQueue::Mode::Threads &&
+        pf::MainLoop::shared().clock() == pf::MainLoop::Clock::Real) {
+        m_index->setDecodeQueue(pf::DispatchQueue("bot library decode"));
+    }
+    m_index->setOnDelivered([this](const Path& file) { decodeDelivered(file); });
     // The look-up goes through shared() at each call, so it never outlives the library of its
     // service context.
     OVBotLookup::setFunction([](const std::string& botUuid) -> std::shared_ptr<const OVWMBot> {
@@ -127,49 +137,16 @@ OVBotImportManager::BotPtr OVBotImportManager::botFromFile(const Path& file) con
 }
 
 pf::Result<OVBotImportManager::BotPtr> OVBotImportManager::readBotFile(const Path& file) const {
-    // Only regular files within the decoder's own size limit: a FIFO would block start-up and
-    // a huge file would be read whole only to be refused.
-    auto text = pf::FileManager::readRegularFile(file, OVWMBot::documentLimits().maxBytes);
+    auto text = OVBotLibraryIndex::readDocument(file);
     if (!text.ok()) {
-        pf::Error error = text.error();
-        if (error.domain == pf::kFileErrorDomain && error.code == EFBIG) {
-            error.localizedDescription +=
-                " (a bot file holds at most 16 MiB: make it smaller, for example by letting the messages "
-                "that show "
-                "the same text name one text with their \"textId\")";
-        }
-        ov::logWarning("Bots folder: " + error.localizedDescription);
-        return error;
+        return text.error();
     }
-    auto bot = OVWMBot::decode(text.value());
-    if (!bot.ok()) {
-        return bot.error();
-    }
-    const BotPtr& decoded = bot.value();
-    if (!decoded->apiVersion) {
-        return ov::localizedError("The bot has no \"apiVersion\".");
-    }
-    if (*decoded->apiVersion > BotConstants::apiVersion) {
-        return ov::localizedError(
-            "The bot's API version " + std::to_string(*decoded->apiVersion) +
-                " is above the current API version " + std::to_string(BotConstants::apiVersion) +
-                ": the bot needs a newer version of this framework. Update the framework, or "
-                "use a build of the bot made for API version " +
-                std::to_string(BotConstants::apiVersion) + " or lower.",
-            kNewerApiVersionCode);
-    }
-    // The cache is keyed by id and ordered by build: a bot without either has no place in it.
-    if (!decoded->id) {
-        return ov::localizedError("The bot has no \"id\".");
-    }
-    if (!decoded->build) {
-        return ov::localizedError("The bot has no \"build\".");
-    }
-    return decoded;
+    return OVBotLibraryIndex::checkedIdentity(OVWMBot::decode(text.value()));
 }
 
 bool OVBotImportManager::isNewerApiVersion(const pf::Error& error) {
-    return error.domain == ov::kMerrowBundleIdentifier && error.code == kNewerApiVersionCode;
+    return error.domain == ov::kMerrowBundleIdentifier &&
+           error.code == OVBotLibraryIndex::kNewerApiVersionCode;
 }
 
 bool OVBotImportManager::isLibraryNotWritable(const pf::Error& error) {
@@ -201,6 +178,15 @@ std::optional<std::string> OVBotImportManager::idTakenReason(const OVWMBot& bot,
 }
 
 void OVBotImportManager::reloadCache() {
+    m_listing = pf::FileManager::list(botsDirectory(), /*skipHidden=*/false);
+    for (const Path& entry : m_listing) {
+        (void)m_index->refresh(entry);
+    }
+    m_index->keepOnly(m_listing);
+    rebuildCache();
+}
+
+void OVBotImportManager::rebuildCache() {
     m_cache.clear();
     m_files.clear();
     m_damagedCopies.clear();
@@ -208,15 +194,15 @@ void OVBotImportManager::reloadCache() {
         Path file;
         BotPtr bot;
         fs::file_time_type written;
+        const OVBotLibraryIndex::Entry* known;
     };
     std::vector<Entry> entries;
-    for (const Path& entry : pf::FileManager::list(botsDirectory(), /*skipHidden=*/false)) {
-        if (BotPtr bot = botFromFile(entry)) {
-            std::error_code ec;
-            const fs::file_time_type written = fs::last_write_time(entry, ec);
-            entries.push_back({entry, std::move(bot), ec ? fs::file_time_type::max() : written});
+    for (const Path& file : m_listing) {
+        const OVBotLibraryIndex::Entry* known = m_index->find(file);
+        if (known && known->state != OVBotLibraryIndex::State::refused) {
+            entries.push_back({file, known->bot, known->written, known});
         } else {
-            entries.push_back({entry, nullptr, {}});
+            entries.push_back({file, nullptr, {}, known});
         }
     }
     // Each id goes to the uuid of its earliest written file: the library held that bot first,
@@ -246,14 +232,63 @@ void OVBotImportManager::reloadCache() {
             }
             m_cache[*entry.bot->id] = entry.bot;
             m_files[*entry.bot->id] = entry.file;
-        } else if (isBotCopyName(entry.file.filename().string())) {
-            // Only the refused copies are read a second time, for their reason.
-            auto refused = readBotFile(entry.file);
-            if (!refused.ok() && !isNewerApiVersion(refused.error())) {
-                m_damagedCopies.push_back({entry.file, refused.error().localizedDescription});
-            }
+        } else if (isBotCopyName(entry.file.filename().string()) && entry.known && entry.known->refusal &&
+                   !isNewerApiVersion(*entry.known->refusal)) {
+            m_damagedCopies.push_back({entry.file, entry.known->refusal->localizedDescription});
         }
     }
+}
+
+void OVBotImportManager::decodeDelivered(const Path& file) {
+    rebuildCache();
+    const OVBotLibraryIndex::Entry* known = m_index->find(file);
+    if (!known || known->state != OVBotLibraryIndex::State::refused) {
+        return;
+    }
+    // The reload that listed the file could not tell yet: the host learns it now, once.
+    for (const DamagedCopy& damaged : m_damagedCopies) {
+        if (damaged.file == file) {
+            ov::logUngated(pf::LogLevel::Warning, damagedCopyMessage(damaged));
+        }
+    }
+}
+
+void OVBotImportManager::setDecodeQueue(std::optional<pf::DispatchQueue> queue) {
+    m_index->setDecodeQueue(std::move(queue));
+}
+
+std::size_t OVBotImportManager::decodeCount() const {
+    return m_index->decodeCount();
+}
+
+bool OVBotImportManager::isDecoded(const std::string& botId) const {
+    auto file = m_files.find(botId);
+    const OVBotLibraryIndex::Entry* known = file != m_files.end() ? m_index->find(file->second) : nullptr;
+    return !known || known->state == OVBotLibraryIndex::State::decoded;
+}
+
+bool OVBotImportManager::waitForBot(const std::string& conversationId, std::function<void()> then) {
+    auto conversation = ov::WorkflowManager()->object<OVChatConversation>(conversationId);
+    if (!conversation) {
+        return false;
+    }
+    std::string botId = conversation->botId();
+    if (botId.empty()) {
+        BotPtr bot = botForUuid(conversation->botUuid());
+        if (!bot) {
+            return false;
+        }
+        botId = *bot->id;
+    }
+    auto file = m_files.find(botId);
+    if (file == m_files.end()) {
+        return false;
+    }
+    if (!then) {
+        const OVBotLibraryIndex::Entry* known = m_index->find(file->second);
+        return known && known->state == OVBotLibraryIndex::State::pending;
+    }
+    return m_index->addWaiter(file->second, std::move(then));
 }
 
 std::vector<OVBotImportManager::DamagedCopy> OVBotImportManager::damagedCopiesOf(
@@ -268,9 +303,10 @@ std::vector<OVBotImportManager::DamagedCopy> OVBotImportManager::damagedCopiesOf
             !std::all_of(build.begin(), build.end() - 5, [](char c) { return c >= '0' && c <= '9'; })) {
             continue;
         }
-        auto refused = readBotFile(entry);
-        if (!refused.ok() && !isNewerApiVersion(refused.error())) {
-            damaged.push_back({entry, refused.error().localizedDescription});
+        // A copy still being decoded is named once its decode finds it damaged.
+        const OVBotLibraryIndex::Entry& known = m_index->refresh(entry);
+        if (known.refusal && !isNewerApiVersion(*known.refusal)) {
+            damaged.push_back({entry, known.refusal->localizedDescription});
         }
     }
     return damaged;
@@ -368,10 +404,12 @@ OVBotImportManager::BotPtr OVBotImportManager::loadBot(const std::string& conver
     if (!pinnedId.empty()) {
         // The pin names a build by id; a build of another uuid is never the conversation's bot.
         auto it = m_cache.find(pinnedId);
-        return it != m_cache.end() && it->second->uuid == conversation->botUuid() ? it->second : nullptr;
+        return it != m_cache.end() && it->second->uuid == conversation->botUuid() && isDecoded(pinnedId)
+                   ? it->second
+                   : nullptr;
     }
     BotPtr bot = botForUuid(conversation->botUuid());
-    if (!bot) {
+    if (!bot || !isDecoded(*bot->id)) {
         return nullptr;
     }
     m_cache[*bot->id] = bot;

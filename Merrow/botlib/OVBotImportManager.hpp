@@ -3,6 +3,13 @@
 // into a cache keyed by bot id and answers which builds exist, which is the newest build of a
 // bot uuid, and which build a conversation plays (pinning the conversation to it).
 //
+// Each file is read once for each change to it (OVBotLibraryIndex): a reload takes from a new or
+// changed file its identity alone (id, uuid, name, build, API version), so the lists, the id
+// rules and the newest builds are known at once, while the whole document is decoded on the
+// decode queue and delivered to the main loop later. Until then the cache holds the bot's
+// identity, loadBot() gives nothing for it and waitForBot() lets the caller wait; a document that
+// then fails to decode leaves the library as a damaged copy, with a warning line.
+//
 // Files are accepted when they decode as a bot document of API version at most
 // BotConstants::apiVersion and carry an id and a build; everything else in the directory is
 // skipped. An id names one bot: a bot of another uuid never enters under an id the library
@@ -29,7 +36,10 @@
 #include <vector>
 
 #include "Merrow/botmodel/OVWMBot.hpp"
+#include "platform/runtime/DispatchQueue.hpp"
 #include "platform/runtime/Result.hpp"
+
+class OVBotLibraryIndex;
 
 class OVBotImportManager {
 public:
@@ -103,7 +113,9 @@ public:
     static std::optional<std::string> idTakenReason(const OVWMBot& bot,
                                                     const std::map<std::string, Holder>& holders);
 
-    // Decodes every entry of the bots directory (hidden ones included) into a new cache. An id
+    // Reads every entry of the bots directory (hidden ones included) into a new cache: a file
+    // unchanged since the last reload is not read again, and a new or changed one is read for
+    // its identity, its decoding queued (see above). An id
     // belongs to one uuid: when files of several uuids hold it, the uuid of the file written
     // first (the one the library held first, whatever the files' names; equal times go to the
     // smaller uuid) keeps it, and the others are left out (damagedCopies(), `idTaken`). Among
@@ -123,7 +135,21 @@ public:
     // conversation or no such bot. A conversation with an empty botId is pinned to the newest
     // build of its uuid (one write transaction of its own); a pinned conversation only ever
     // gets the build it is pinned to, and only while that build is of the conversation's uuid.
+    // A bot whose document is still being decoded is not given yet (see waitForBot()).
     virtual BotPtr loadBot(const std::string& conversationId);
+    // True when loadBot() gives nothing for `conversationId` only because its bot is still being
+    // decoded: `then` runs on the main loop once that decode is delivered (whatever it found).
+    // False, and `then` dropped, otherwise. An empty `then` only asks.
+    bool waitForBot(const std::string& conversationId, std::function<void()> then);
+
+    // False while the document of the cached bot `botId` is still being decoded: the cache
+    // holds its identity alone.
+    bool isDecoded(const std::string& botId) const;
+
+    // The queue the documents are decoded on; none decodes each file as the reload reads it.
+    void setDecodeQueue(std::optional<pf::DispatchQueue> queue);
+    // How many whole documents of the bots directory were decoded (for tests and benchmarks).
+    std::size_t decodeCount() const;
 
     // Copies a bot file of the host's bundle into the bots directory as
     // "<name without extension>_<build>.json" and reloads the cache. An existing copy of that
@@ -171,6 +197,12 @@ private:
     // import above); the error when the directory cannot take it.
     std::optional<pf::Error> copyIntoLibrary(const Path& fileUrl, const Path& target,
                                              LibraryWrite::Held held) const;
+    // Applies the library's rules to the files of the last listing, as the index knows them.
+    void rebuildCache();
+    // A decode delivered after its reload: the cache is rebuilt, and a damaged copy named.
+    void decodeDelivered(const Path& file);
+    std::shared_ptr<OVBotLibraryIndex> m_index;
+    std::vector<Path> m_listing;
 
     std::map<std::string, BotPtr> m_cache;
     // The file each bot of the cache was read from, by id.

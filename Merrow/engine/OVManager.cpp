@@ -20,6 +20,7 @@
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/DebugAssert.hpp"
 #include "platform/runtime/Excerpt.hpp"
+#include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
@@ -100,10 +101,28 @@ std::shared_ptr<pf::Store> storeOrSay(const std::string& refused) {
 // True when the bot library holds a build of the bundled bot's uuid and build whose document
 // differs from it: the library keeps its first copy of a build, so an edited file whose build
 // was not raised is never played.
-bool libraryHoldsAnotherCopy(const OVWMBot& bundled) {
+// A copy still being decoded is compared by its bytes with the bundled file's.
+bool libraryHoldsAnotherCopy(const OVWMBot& bundled, const std::filesystem::path& bundledFile) {
+    const auto library = OVBotImportManager::shared();
     const pf::Value document = bundled.encode();
-    for (const auto& held : OVBotImportManager::shared()->availableBots()) {
-        if (held->uuid == bundled.uuid && held->build == bundled.build && held->encode() != document) {
+    const auto holders = library->idHolders();
+    for (const auto& held : library->availableBots()) {
+        if (held->uuid != bundled.uuid || held->build != bundled.build) {
+            continue;
+        }
+        if (library->isDecoded(*held->id)) {
+            if (held->encode() != document) {
+                return true;
+            }
+            continue;
+        }
+        const auto limit = OVWMBot::documentLimits().maxBytes;
+        auto holder = holders.find(*held->id);
+        auto heldBytes = holder != holders.end()
+                             ? pf::FileManager::readRegularFile(holder->second.file, limit)
+                             : pf::Result<std::string>(pf::Error{});
+        auto bundledBytes = pf::FileManager::readRegularFile(bundledFile, limit);
+        if (!heldBytes.ok() || !bundledBytes.ok() || heldBytes.value() != bundledBytes.value()) {
             return true;
         }
     }
@@ -195,7 +214,7 @@ pf::Result<void> OVManager::registerBot(const std::string& uuid,
             pf::debugAssertionFailure(copied.error().localizedDescription);
             return copied.error();
         }
-        if (libraryHoldsAnotherCopy(bundled)) {
+        if (libraryHoldsAnotherCopy(bundled, *path)) {
             ov::logUngated(pf::LogLevel::Warning,
                            fileName + " differs from the bot library's copy of build " +
                                std::to_string(*bundled.build) +

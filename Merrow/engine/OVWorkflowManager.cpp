@@ -466,6 +466,9 @@ void OVWorkflowManager::processChatConversationCreation(const std::string& chatC
         return;
     }
     auto bot = OVBotImportManager::shared()->loadBot(chatConversationId);
+    if (!bot && waitsForBot(chatConversationId, &OVWorkflowManager::processChatConversationCreation)) {
+        return;
+    }
     if (!bot) {
         // The conversation keeps its start mark until its bot can be loaded, so that a later
         // change or start (a bot imported or downloaded meanwhile) still starts it.
@@ -495,6 +498,9 @@ void OVWorkflowManager::processChatConversationUpdate(const std::string& chatCon
         return;
     }
     auto bot = OVBotImportManager::shared()->loadBot(chatConversationId);
+    if (!bot && waitsForBot(chatConversationId, &OVWorkflowManager::processChatConversationUpdate)) {
+        return;
+    }
     if (!bot) {
         // The last message (a stored answer too) waits, untouched, until the bot can be loaded.
         reportMissingBot(chatConversationId);
@@ -556,6 +562,42 @@ void OVWorkflowManager::startBot(const std::string& chatConversationId, const st
     } else {
         startNextBotIfAny(*node, chatConversationId);
     }
+}
+
+bool OVWorkflowManager::waitsForBot(const std::string& chatConversationId,
+                                    void (OVWorkflowManager::*process)(const std::string&)) {
+    const std::uint64_t generation = conversationGeneration(chatConversationId);
+    auto library = OVBotImportManager::shared();
+    // One wait a conversation: a later change of the same flow adds nothing, but a creation
+    // takes the place of an update (the bot is yet to be started).
+    if (auto waiting = m_botWaits.find(chatConversationId);
+        waiting != m_botWaits.end() && waiting->second.generation == generation &&
+        library->waitForBot(chatConversationId, nullptr)) {
+        if (process == &OVWorkflowManager::processChatConversationCreation) {
+            waiting->second.process = process;
+        }
+        return true;
+    }
+    std::weak_ptr<OVWorkflowManager> weakSelf = weak_from_this();
+    if (!library->waitForBot(chatConversationId, [weakSelf, chatConversationId] {
+            auto self = weakSelf.lock();
+            if (!self) {
+                return;
+            }
+            auto waiting = self->m_botWaits.find(chatConversationId);
+            if (waiting == self->m_botWaits.end()) {
+                return;
+            }
+            const BotWait wait = waiting->second;
+            self->m_botWaits.erase(waiting);
+            if (self->conversationGeneration(chatConversationId) == wait.generation) {
+                ((*self).*wait.process)(chatConversationId);
+            }
+        })) {
+        return false;
+    }
+    m_botWaits.insert_or_assign(chatConversationId, BotWait{generation, process});
+    return true;
 }
 
 void OVWorkflowManager::reportMissingBot(const std::string& chatConversationId) {

@@ -223,6 +223,17 @@ private:
     // conversation stored anew under the same id (cleared, then created or imported again) is
     // a new one, told again.
     void reportMissingBot(const std::string& chatConversationId);
+    // True when the conversation's bot is still being decoded by the bot library: `process`
+    // runs for the conversation once the bot is delivered, while its flow generation is still
+    // the one it had now.
+    bool waitsForBot(const std::string& chatConversationId,
+                     void (OVWorkflowManager::*process)(const std::string&));
+    // The processing each conversation waiting for its bot's decode runs once it is delivered.
+    struct BotWait {
+        std::uint64_t generation = 0;
+        void (OVWorkflowManager::*process)(const std::string&) = nullptr;
+    };
+    std::map<std::string, BotWait> m_botWaits;
 
     std::weak_ptr<OVWorkflowManagerDataSource> m_dataSource;
     std::weak_ptr<OVWorkflowManagerDelegate> m_delegate;

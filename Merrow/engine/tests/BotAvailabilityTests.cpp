@@ -2,6 +2,7 @@
 // reading of the bot library at each start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "Merrow/botmodel/OVBotServerSettings.hpp"
 #include "Merrow/engine/tests/ProcessFixture.hpp"
 #include "platform/net/HttpClient.hpp"
+#include "platform/runtime/DispatchQueue.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/UnwritableFolder.hpp"
@@ -63,16 +65,6 @@ protected:
     std::mutex mutex;
     std::string botAnswer = "{}";
     pf::test::LoopbackServer server;
-};
-
-// A bot library that counts the bot files it decodes.
-class CountingLibrary : public OVBotImportManager {
-public:
-    BotPtr botFromFile(const Path& file) const override {
-        ++decodes[file.filename().string()];
-        return OVBotImportManager::botFromFile(file);
-    }
-    mutable std::map<std::string, int> decodes;
 };
 
 class LibraryReadingTest : public ProcessTest {};
@@ -127,28 +119,66 @@ TEST_F(BotServerTest, aCheckThatLeavesNoBuildOfTheBotFailsAndStoresNothing) {
     }
 }
 
-TEST_F(LibraryReadingTest, eachStartDecodesEveryBotFileOnce) {
+TEST_F(LibraryReadingTest, eachBotFileIsDecodedOnceForEachChange) {
     EXPECT_TRUE(manager()->initialize(delegate, false).ok());
     registerSampleBots();
     const std::string id = create("welcome");
     endProcess();
 
-    auto library = std::make_shared<CountingLibrary>();
-    pf::ServiceContext::current().set<OVBotImportManager>(library);
-    const std::map<std::string, int> once = {{"survey_1.json", 1}, {"welcome_1.json", 1}};
+    // A new process decodes each file of its library once.
     EXPECT_TRUE(manager()->initialize(delegate, false).ok());
-    EXPECT_EQ(library->decodes, once);
+    auto library = OVBotImportManager::shared();
+    EXPECT_EQ(library->decodeCount(), 2u);
     // The conversation created before found its bot at start-up.
     EXPECT_TRUE(playUntil([&] { return conversation(id)->messages().count() > 0; }, 5));
 
-    library->decodes.clear();
+    // A start, a registration and a clearing of the same process decode nothing again.
     manager()->stop();
     EXPECT_TRUE(manager()->start().ok());
-    EXPECT_EQ(library->decodes, once);
-
-    library->decodes.clear();
+    registerSampleBots();
     manager()->clearData();
-    EXPECT_EQ(library->decodes, once);
+    EXPECT_EQ(library->decodeCount(), 2u);
+}
+
+// A conversation whose bot is still being decoded when it is created waits for it, without a
+// word of a missing bot, and plays once the decode is delivered.
+TEST_F(LibraryReadingTest, aConversationWaitsForItsBotWhileItIsDecoded) {
+    OVBotImportManager::shared()->setDecodeQueue(pf::DispatchQueue("test decode"));
+    pf::test::LogCapture logs;
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    registerSampleBots();
+    ASSERT_NE(OVBotImportManager::shared()->botForUuid("welcome"), nullptr);
+    EXPECT_EQ(OVBotImportManager::shared()->decodeCount(), 0u);
+
+    const std::string id = create("welcome");
+    clock.runUntilIdle();
+    EXPECT_EQ(conversation(id)->messages().count(), 0u);
+    EXPECT_TRUE(conversation(id)->botId().empty());
+
+    pf::DispatchQueue::drainManualQueues();
+    EXPECT_TRUE(playUntil([&] { return conversation(id)->messages().count() > 0; }, 5));
+    EXPECT_EQ(conversation(id)->botId(), OVBotImportManager::shared()->botForUuid("welcome")->id);
+    EXPECT_FALSE(logs.contains("cannot go on"));
+}
+
+// Changes of a conversation while its bot is decoded start it once: a restart meanwhile
+// replaces the wait of the flow it ends.
+TEST_F(LibraryReadingTest, aConversationChangedWhileItsBotIsDecodedStartsOnce) {
+    OVBotImportManager::shared()->setDecodeQueue(pf::DispatchQueue("test decode"));
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    registerSampleBots();
+    const std::string id = create("welcome");
+    clock.runUntilIdle();
+    manager()->restartChatConversation(id);
+    clock.runUntilIdle();
+    EXPECT_EQ(conversation(id)->messages().count(), 0u);
+
+    pf::DispatchQueue::drainManualQueues();
+    EXPECT_TRUE(playUntil([&] { return conversation(id)->messages().count() > 0; }, 5));
+    clock.runUntilIdle();
+    const std::vector<std::string> nodes = nodesOf(id);
+    ASSERT_FALSE(nodes.empty());
+    EXPECT_EQ(std::count(nodes.begin(), nodes.end(), nodes.front()), 1) << ::testing::PrintToString(nodes);
 }
 
 namespace {

@@ -1,0 +1,123 @@
+// What the bot library knows of each file of its bots directory, kept from one reload to the
+// next so that a file is read and decoded once for each change to it.
+//
+// A file is known by its path and by what the system says of it (device, inode, size, times
+// of the last write and the last status change): while these stay, its entry stays. A new or
+// changed file is read once on the calling thread, and only its identity is taken from it (the
+// top-level "id", "uuid", "name", "build", "majorVersion" and "apiVersion", read as a stream of
+// tokens that stops once all six are seen): the library's lists need nothing more. The whole
+// document is decoded on the decode queue, and the result comes back to the main loop, where
+// the entry turns from `pending` into `decoded` (the bot) or `refused` (the reason), and
+// whoever waits for it is called. Without a decode queue (the default on a main loop in virtual
+// time, as in tests), a file is decoded at once when it is read.
+//
+// Main thread, except the decoding itself, which touches only the bytes it is given. Owned by
+// the bot library; posted work holds it weakly, so destroying it drops what is not delivered.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Merrow/botmodel/OVWMBot.hpp"
+#include "platform/runtime/DispatchQueue.hpp"
+#include "platform/runtime/Result.hpp"
+
+class OVBotLibraryIndex : public std::enable_shared_from_this<OVBotLibraryIndex> {
+public:
+    using Path = std::filesystem::path;
+    using BotPtr = std::shared_ptr<const OVWMBot>;
+
+    // What the system says of a file; equal keys mean an unchanged file.
+    struct FileKey {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t writtenNanos = 0;
+        std::int64_t changedNanos = 0;
+        bool operator==(const FileKey&) const = default;
+    };
+
+    enum class State { pending, decoded, refused };
+
+    struct Entry {
+        // None when the file could not be looked at: such an entry is read again each time.
+        std::optional<FileKey> key;
+        std::filesystem::file_time_type written;
+        State state = State::refused;
+        // The identity read from the file while `pending`, the whole bot once `decoded`.
+        BotPtr bot;
+        // Why the file is not a playable bot, once `refused`.
+        std::optional<pf::Error> refusal;
+        // Called on the main loop once a pending decode is delivered.
+        std::vector<std::function<void()>> waiters;
+    };
+
+    // The error code of checkedIdentity()'s refusal of a bot of a newer API version.
+    static constexpr std::int64_t kNewerApiVersionCode = 1;
+
+    // The whole bot or its identity passes the library's checks: an "apiVersion" that is
+    // present and not above this framework's, an "id" and a "build". The bot, or the reason.
+    static pf::Result<BotPtr> checkedIdentity(pf::Result<BotPtr> bot);
+    // The text of a library file: only a regular file within the decoder's own size limit (a FIFO
+    // would block start-up and a huge file would be read whole only to be refused). A refusal is
+    // written to the log, a file over the limit with how to make it smaller.
+    static pf::Result<std::string> readDocument(const std::filesystem::path& file);
+    // The identity fields of the bot document `text` (see above), or why they cannot be read:
+    // a fault before all of them were seen is reported as the decoder reports it.
+    static pf::Result<BotPtr> readIdentity(std::string_view text);
+
+    // The decode queue; none decodes each file as it is read.
+    void setDecodeQueue(std::optional<pf::DispatchQueue> queue) { m_queue = std::move(queue); }
+    // Called on the main loop after a decode delivered later than its read, with the file.
+    void setOnDelivered(std::function<void(const Path&)> onDelivered) {
+        m_onDelivered = std::move(onDelivered);
+    }
+
+    // The entry of `file`, read again only when the file changed since the last refresh.
+    const Entry& refresh(const Path& file);
+    // The entry of `file` as last refreshed, or null.
+    const Entry* find(const Path& file) const;
+    // Adds a waiter to the pending entry of `file`; false (nothing added) when the entry is not pending.
+    bool addWaiter(const Path& file, std::function<void()> waiter);
+    // Forgets the entries of files that are not in `files`.
+    void keepOnly(const std::vector<Path>& files);
+
+    // How many whole documents this index decoded (for tests and benchmarks).
+    std::size_t decodeCount() const { return m_shared->decodes.load(); }
+
+    OVBotLibraryIndex() = default;
+    ~OVBotLibraryIndex();
+    OVBotLibraryIndex(const OVBotLibraryIndex&) = delete;
+    OVBotLibraryIndex& operator=(const OVBotLibraryIndex&) = delete;
+
+private:
+    struct Slot {
+        Entry entry;
+        // Tells a delivered decode from the read it was made for.
+        std::uint64_t serial = 0;
+    };
+
+    // What the decode queue's work shares with the index: it may outlive the index.
+    struct Shared {
+        std::atomic<bool> alive{true};
+        std::atomic<std::size_t> decodes{0};
+    };
+
+    void startDecode(const Path& file, Slot& slot, std::shared_ptr<const std::string> text);
+    void deliver(const Path& file, std::uint64_t serial, pf::Result<BotPtr> decoded);
+    static pf::Result<BotPtr> decode(Shared& shared, std::string_view text);
+
+    std::map<Path, Slot> m_slots;
+    std::uint64_t m_serials = 0;
+    std::optional<pf::DispatchQueue> m_queue;
+    std::function<void(const Path&)> m_onDelivered;
+    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
+};

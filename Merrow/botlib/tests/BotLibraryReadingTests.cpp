@@ -1,0 +1,224 @@
+// How the bot library reads its files: the identity of a file at once, the whole document on
+// the decode queue, each file once for each change to it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Merrow/botlib/OVBotLibraryIndex.hpp"
+#include "Merrow/botlib/tests/BotLibFixture.hpp"
+#include "Merrow/botlib/tests/LargeBot.hpp"
+#include "platform/runtime/DispatchQueue.hpp"
+#include "platform/runtime/MainLoop.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
+
+namespace {
+
+using namespace botlib_test;
+namespace fs = std::filesystem;
+
+class LibraryReadingTest : public BotLibTest {
+protected:
+    // The library decodes on a queue that runs only when the test drains it.
+    void decodeLater() { library()->setDecodeQueue(pf::DispatchQueue("test decode")); }
+    // Runs the queued decodes, then the main loop, which takes their results.
+    void runDecodes() {
+        pf::DispatchQueue::drainManualQueues();
+        clock.runUntilIdle();
+    }
+};
+
+// A bot document as large as the library takes (38,500 nodes, 16 MB) is listed by the reload
+// at once, and only decoded on the decode queue; a conversation that needs it waits for it.
+TEST_F(LibraryReadingTest, aLargeBotIsListedAtOnceAndDecodedOnTheQueue) {
+    const std::string text = largeBotJson("large", 1, 38'500);
+    ASSERT_GT(text.size(), 15'000'000u);
+    ASSERT_LE(text.size(), OVWMBot::documentLimits().maxBytes);
+    writeFile(botsDirectory() / "large_1.json", text);
+    decodeLater();
+
+    library()->reloadCache();
+    EXPECT_EQ(library()->decodeCount(), 0u);
+    auto listed = library()->botForUuid("large");
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->id, "large-1");
+    EXPECT_EQ(library()->lastBotBuild("large"), 1);
+    EXPECT_EQ(library()->availableLatestBots().size(), 1u);
+    EXPECT_FALSE(library()->isDecoded("large-1"));
+
+    const std::string id = addConversation("large");
+    EXPECT_EQ(library()->loadBot(id), nullptr);
+    // Not pinned while its bot is not there yet.
+    EXPECT_EQ(conversation(id)->botId(), "");
+    int woken = 0;
+    EXPECT_TRUE(library()->waitForBot(id, [&] { ++woken; }));
+
+    runDecodes();
+    EXPECT_EQ(library()->decodeCount(), 1u);
+    EXPECT_EQ(woken, 1);
+    auto bot = library()->loadBot(id);
+    ASSERT_NE(bot, nullptr);
+    EXPECT_EQ(bot->nodes.size(), 38'500u);
+    EXPECT_EQ(conversation(id)->botId(), "large-1");
+    EXPECT_EQ(library()->botForUuid("large"), bot);
+    EXPECT_FALSE(library()->waitForBot(id, [] {}));
+}
+
+// The reload reads the identity alone: a file whose identity is sound and whose nodes are not
+// is listed until its decode refuses it; then it leaves the library as a damaged copy, the
+// host is told once, and whoever waited for it finds the build that remains.
+TEST_F(LibraryReadingTest, aFileWhoseNodesAreBrokenIsListedUntilItsDecodeRefusesIt) {
+    writeBot("quiz_1.json", {"quiz-1", "quiz", 1});
+    std::string broken = botJson({"quiz-2", "quiz", 2});
+    broken.replace(broken.find(R"("nodes": [])"), 11, R"("nodes": [42])");
+    writeFile(botsDirectory() / "quiz_2.json", broken);
+    decodeLater();
+    pf::test::LogCapture logs;
+
+    library()->reloadCache();
+    EXPECT_EQ(library()->decodeCount(), 0u);
+    EXPECT_EQ(library()->lastBotBuild("quiz"), 2);
+    EXPECT_TRUE(library()->damagedCopies().empty());
+    const std::string id = addConversation("quiz");
+    EXPECT_EQ(library()->loadBot(id), nullptr);
+    int woken = 0;
+    EXPECT_TRUE(library()->waitForBot(id, [&] { ++woken; }));
+
+    pf::DispatchQueue::drainManualQueues();
+    EXPECT_EQ(library()->decodeCount(), 2u);
+    // Nothing changes until the main loop takes the results.
+    EXPECT_EQ(library()->lastBotBuild("quiz"), 2);
+    clock.runUntilIdle();
+    EXPECT_EQ(woken, 1);
+    EXPECT_EQ(library()->lastBotBuild("quiz"), 1);
+    ASSERT_EQ(library()->damagedCopies().size(), 1u);
+    EXPECT_EQ(library()->damagedCopies()[0].file, botsDirectory() / "quiz_2.json");
+    EXPECT_NE(library()->damagedCopies()[0].reason.find("nodes[0]"), std::string::npos)
+        << library()->damagedCopies()[0].reason;
+    int told = 0;
+    for (const auto& message : logs.messages()) {
+        told += message.find("quiz_2.json cannot be read and is left out") != std::string::npos;
+    }
+    EXPECT_EQ(told, 1);
+    auto bot = library()->loadBot(id);
+    ASSERT_NE(bot, nullptr);
+    EXPECT_EQ(bot->id, "quiz-1");
+
+    // Known from now on: the next reload reads nothing and lists it as damaged at once.
+    library()->reloadCache();
+    runDecodes();
+    EXPECT_EQ(library()->decodeCount(), 2u);
+    EXPECT_EQ(library()->damagedCopies().size(), 1u);
+}
+
+// A file is decoded once for each change to it: reloads, registrations and look-ups of the
+// damaged copies of a bot read nothing that did not change.
+TEST_F(LibraryReadingTest, eachFileIsDecodedOnceForEachChange) {
+    writeBot("a_1.json", {"a-1", "a", 1});
+    writeBot("b_1.json", {"b-1", "b", 1});
+    writeFile(botsDirectory() / "b_2.json", "{ not json");
+    library()->reloadCache();
+    EXPECT_EQ(library()->decodeCount(), 2u);
+    for (int i = 0; i < 3; ++i) {
+        library()->reloadCache();
+        (void)library()->damagedCopiesOf("b");
+    }
+    EXPECT_EQ(library()->decodeCount(), 2u);
+    EXPECT_EQ(library()->damagedCopiesOf("b").size(), 1u);
+
+    // A new build beside them: that file alone.
+    const fs::path bundle = fs::path(::testing::TempDir()) / "library-reading-bundle";
+    fs::create_directories(bundle);
+    writeFile(bundle / "a.json", botJson({"a-2", "a", 2}));
+    ASSERT_TRUE(library()->copyBotFileToWorkflowManagerBotsDirectory(bundle / "a.json").ok());
+    EXPECT_EQ(library()->decodeCount(), 3u);
+    EXPECT_EQ(library()->lastBotBuild("a"), 2);
+
+    // A changed file is read again, and its new content counts.
+    writeFile(botsDirectory() / "b_1.json", botJson({"b-1", "b", 1, 3, std::nullopt, "Renamed"}));
+    library()->reloadCache();
+    EXPECT_EQ(library()->decodeCount(), 4u);
+    EXPECT_EQ(library()->botForUuid("b")->name, "Renamed");
+
+    // A file that is gone leaves the library, and one that comes back is read again.
+    fs::remove(botsDirectory() / "a_1.json");
+    library()->reloadCache();
+    EXPECT_EQ(library()->availableBots().size(), 2u);
+    writeBot("a_1.json", {"a-1", "a", 1});
+    library()->reloadCache();
+    EXPECT_EQ(library()->decodeCount(), 5u);
+    EXPECT_EQ(library()->availableBots().size(), 3u);
+}
+
+// A file that changes while its decode is queued is decoded again: the result of the old
+// content is dropped, and whoever waited gets the new one.
+TEST_F(LibraryReadingTest, aDecodeOfContentThatChangedMeanwhileIsDropped) {
+    writeBot("c_1.json", {"c-1", "c", 1, 3, std::nullopt, "Old"});
+    decodeLater();
+    library()->reloadCache();
+    const std::string id = addConversation("c");
+    int woken = 0;
+    EXPECT_TRUE(library()->waitForBot(id, [&] { ++woken; }));
+
+    writeFile(botsDirectory() / "c_1.json", botJson({"c-1", "c", 1, 3, std::nullopt, "New name"}));
+    library()->reloadCache();
+    runDecodes();
+    EXPECT_EQ(woken, 1);
+    auto bot = library()->loadBot(id);
+    ASSERT_NE(bot, nullptr);
+    EXPECT_EQ(bot->name, "New name");
+}
+
+// The identity is read from the top level alone, with the decoder's own rules for its members;
+// the read stops once all six are seen, so what follows them is not read.
+TEST(BotLibraryIdentity, isReadFromTheTopLevelWithTheDecodersRules) {
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string id;     // expected, when read
+        std::string fault;  // part of the error, when refused
+    };
+    const std::string identity =
+        R"("id":"x-1","uuid":"x","name":"X","build":1,"majorVersion":2,"apiVersion":3)";
+    const std::vector<Case> cases = {
+        {"identity first, then anything", "{" + identity + R"(,"nodes":[42, tail that is not JSON)", "x-1",
+         ""},
+        {"identity last", R"({"nodes":[{"id":"deep","build":"x"}],)" + identity + "}", "x-1", ""},
+        {"nested members are not the bot's", R"({"nodes":[{"id":"n","uuid":"u"}],"apiVersion":3,"build":1})",
+         "", "id"},
+        {"a build of the wrong kind", R"({"id":"x-1","build":"one","apiVersion":3})", "", "build"},
+        {"not JSON", R"({"id":"x-1", oops)", "", "invalid JSON"},
+        {"an array", R"([{"id":"x-1"}])", "", "object"},
+        {"a newer API version", R"({"id":"x-1","uuid":"x","build":1,"apiVersion":4})", "", "API version 4"},
+    };
+    for (const Case& c : cases) {
+        auto read = OVBotLibraryIndex::checkedIdentity(OVBotLibraryIndex::readIdentity(c.text));
+        if (c.fault.empty()) {
+            ASSERT_TRUE(read.ok()) << c.name << ": " << read.error().localizedDescription;
+            EXPECT_EQ(read.value()->id, c.id) << c.name;
+            EXPECT_EQ(read.value()->majorVersion, 2) << c.name;
+            EXPECT_TRUE(read.value()->nodes.empty()) << c.name;
+        } else {
+            ASSERT_FALSE(read.ok()) << c.name;
+            EXPECT_NE(read.error().localizedDescription.find(c.fault), std::string::npos)
+                << c.name << ": " << read.error().localizedDescription;
+        }
+    }
+}
+
+// With the library's own worker thread, the decode is delivered to the main loop by itself.
+TEST_F(LibraryReadingTest, theWorkerThreadDeliversTheDecodeToTheMainLoop) {
+    writeFile(botsDirectory() / "large_1.json", largeBotJson("large", 1, 2'000));
+    pf::DispatchQueue::setMode(pf::DispatchQueue::Mode::Threads);
+    library()->setDecodeQueue(pf::DispatchQueue("test decode thread"));
+    pf::DispatchQueue::setMode(pf::DispatchQueue::Mode::Manual);
+
+    library()->reloadCache();
+    ASSERT_NE(library()->botForUuid("large"), nullptr);
+    EXPECT_TRUE(clock.runUntil([&] { return library()->isDecoded("large-1"); }));
+    EXPECT_EQ(library()->botForUuid("large")->nodes.size(), 2'000u);
+    EXPECT_EQ(library()->decodeCount(), 1u);
+}
+
+}  // namespace
