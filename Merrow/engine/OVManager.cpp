@@ -28,8 +28,9 @@
 
 namespace {
 
+// A host's text in a message: a uuid pasted by a person can be of any length and on many lines.
 std::string quoted(const std::string& text) {
-    return "\"" + text + "\"";
+    return pf::quotedExcerpt(text);
 }
 
 // An error text on one line: a host shows it in an alert or writes it to a log line.
