@@ -52,6 +52,12 @@ std::string pngWithCompressedChunks(const std::string& png, PngChunkKind kind, i
 // picture of much detail makes, but cheap to write. Made a row at a time.
 std::string uncompressedGreyPng(int width, int height);
 
+// A width × height RGBA PNG of one colour whose image data goes on after its last row: a
+// stream of zeros that inflates to about a thousand times `idatBytes`, ending with a valid
+// checksum, in IDAT chunks of at most a megabyte.
+std::string pngWithDataAfterLastRow(int width, int height, bool interlaced, std::size_t idatBytes,
+                                    SolidColour colour = {200, 40, 10, 255});
+
 // A progressive JPEG of width × height in one colour with `scans` scans (at least the ten the
 // encoder writes): its last scan repeated, as a crafted file does.
 std::string progressiveJpeg(int width, int height, int scans);
