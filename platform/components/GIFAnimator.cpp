@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "platform/components/DecodeWorker.hpp"
 #include "platform/gfx/ImageShrink.hpp"
@@ -108,16 +109,33 @@ void compose(std::vector<std::uint8_t>& canvas, int w, int h, const GifImageDesc
     }
 }
 
-// The worker the service context's animators share, made on first use in threads mode.
+// The worker the service context's animators share, made on first use in threads mode, and the
+// stop switches of the decodings handed to it. When the context goes (the process's exit), every
+// decoding still under way is stopped before the worker is let go, so that the exit waits for
+// no more than a row.
 struct GIFDecodingSlot {
+    std::mutex mutex;
     std::shared_ptr<QueueExecutor> executor;
+    std::vector<std::weak_ptr<std::atomic<bool>>> stops;
+
+    ~GIFDecodingSlot() {
+        for (const auto& weak : stops) {
+            if (auto stop = weak.lock()) {
+                stop->store(true);
+            }
+        }
+        executor.reset();
+    }
 };
 
-std::shared_ptr<QueueExecutor> defaultFrameDecodeExecutor() {
+std::shared_ptr<QueueExecutor> defaultFrameDecodeExecutor(const std::shared_ptr<std::atomic<bool>>& stop) {
     auto slot = ServiceContext::current().get<GIFDecodingSlot>();
+    std::lock_guard lock(slot->mutex);
     if (!slot->executor) {
         slot->executor = decodeWorker("GIF decoding");
     }
+    std::erase_if(slot->stops, [](const auto& weak) { return weak.expired(); });
+    slot->stops.push_back(stop);
     return slot->executor;
 }
 
@@ -333,7 +351,8 @@ bool GIFAnimator::start(const Data& gifData, int loopCount, Completion completio
             self->play(std::move(frames.value()));
         });
     };
-    runDecoding(m_decodeExecutor ? m_decodeExecutor : defaultFrameDecodeExecutor(), std::move(job));
+    runDecoding(m_decodeExecutor ? m_decodeExecutor : defaultFrameDecodeExecutor(m_stopDecoding),
+                std::move(job));
     return true;
 }
 

@@ -405,6 +405,7 @@ TEST_F(ServedImagesTest, everyPictureWithinTheLimitsShowsNearTheSizeShown) {
     // 36 × 40 points at scale 2, as the bubbles' avatars are.
     const Size avatar{72, 80};
     serve({{"/square.png", test::solidPng(6'000, 6'000)},
+           {"/deep.png", test::solidPng(6'000, 6'000, {200, 40, 10, 255}, false, 16)},
            // 17.6 MB: above the HTTP client's general bound of 16 MB, within the pixel limit.
            {"/detailed.png", test::uncompressedGreyPng(4'200, 4'200)},
            {"/frames.gif", test::gifWithFrames(5'000, 5'000, 5'000, 5'000, 50)},
@@ -417,6 +418,7 @@ TEST_F(ServedImagesTest, everyPictureWithinTheLimitsShowsNearTheSizeShown) {
     };
     const std::vector<Case> cases = {
         {"/square.png", avatar, 80, 80},
+        {"/deep.png", avatar, 80, 80},
         {"/detailed.png", avatar, 80, 80},
         {"/frames.gif", avatar, 80, 80},
         // Without a size shown: by a whole factor to no less than the screen's 1334 pixels.

@@ -32,7 +32,7 @@ int appendGif(GifFileType* gif, const GifByteType* data, int size) {
 
 }  // namespace
 
-std::string solidPng(int width, int height, SolidColour colour, bool interlaced) {
+std::string solidPng(int width, int height, SolidColour colour, bool interlaced, int bitDepth) {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -41,16 +41,17 @@ std::string solidPng(int width, int height, SolidColour colour, bool interlaced)
         throw std::runtime_error("solidPng: libpng failed");
     }
     png_set_write_fn(png, &out, appendPng, flushPng);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+    const bool wide = bitDepth == 16;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), wide ? 16 : 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<std::size_t>(width) * 4);
-    for (std::size_t i = 0; i < row.size(); i += 4) {
-        row[i] = colour.r;
-        row[i + 1] = colour.g;
-        row[i + 2] = colour.b;
-        row[i + 3] = colour.a;
+    // A 16-bit sample is the 8-bit one repeated in both bytes (0xc8c8 for 0xc8), big-endian.
+    const std::size_t bytesPerSample = wide ? 2 : 1;
+    std::vector<png_byte> row(static_cast<std::size_t>(width) * 4 * bytesPerSample);
+    const std::uint8_t samples[4] = {colour.r, colour.g, colour.b, colour.a};
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        row[i] = samples[(i / bytesPerSample) % 4];
     }
     const int passes = png_set_interlace_handling(png);
     for (int pass = 0; pass < passes; ++pass) {

@@ -15,9 +15,10 @@ struct SolidColour {
     std::uint8_t r = 0, g = 0, b = 0, a = 255;
 };
 
-// A width × height PNG of one colour, its rows interlaced or not. Made a row at a time, so a
-// large picture costs one row of memory to write.
-std::string solidPng(int width, int height, SolidColour colour = {200, 40, 10, 255}, bool interlaced = false);
+// A width × height PNG of one colour, its rows interlaced or not, of 8 or 16 bits a sample.
+// Made a row at a time, so a large picture costs one row of memory to write.
+std::string solidPng(int width, int height, SolidColour colour = {200, 40, 10, 255}, bool interlaced = false,
+                     int bitDepth = 8);
 
 enum class PngColourType { grey, greyAlpha, rgb, rgba, palette };
 
