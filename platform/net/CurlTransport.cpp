@@ -1,6 +1,7 @@
 #include "platform/net/CurlTransport.hpp"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -63,10 +64,6 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     return size * count;
 }
 
-Error cancelledError() {
-    return Error{kNetErrorDomain, CURLE_ABORTED_BY_CALLBACK, kHttpCancelledMessage};
-}
-
 std::string originOf(const UrlParts& parts) {
     const int port = parts.port > 0 ? parts.port : (parts.scheme == "https" ? 443 : 80);
     return parts.scheme + "://" + parts.host + ":" + std::to_string(port);
@@ -126,6 +123,10 @@ struct CurlTransport::Impl {
             deliver(*t, Error{kNetErrorDomain, 1, "Only https addresses are loaded."});
             return;
         }
+        if (wasCancelled(*t)) {
+            deliver(*t, httpCancelledError());
+            return;
+        }
         t->origin = originOf(*parts);
         int& active = activeByOrigin[t->origin];
         if (active >= kMaxTransfersPerHost) {
@@ -134,6 +135,11 @@ struct CurlTransport::Impl {
         }
         ++active;
         launch(std::move(t), *parts, insecureOk);
+    }
+
+    // A request cancelled before its transfer starts is never sent.
+    static bool wasCancelled(const Transfer& t) {
+        return t.request.cancellation && t.request.cancellation->isCancelled();
     }
 
     // Gives back a slot of `origin`, and starts the transfers waiting for it.
@@ -148,6 +154,10 @@ struct CurlTransport::Impl {
                active->second < kMaxTransfersPerHost) {
             std::unique_ptr<Transfer> next = std::move(waiting->second.front());
             waiting->second.pop_front();
+            if (wasCancelled(*next)) {
+                deliver(*next, httpCancelledError());
+                continue;
+            }
             const auto parts = httpUrlParts(next->request.url);
             ++active->second;
             launch(std::move(next), *parts, parts->scheme == "http");
@@ -247,7 +257,7 @@ struct CurlTransport::Impl {
         if (it != running.end()) {
             long status = 0;
             std::unique_ptr<Transfer> t = takeRunning(it, status);
-            deliver(*t, cancelledError());
+            deliver(*t, httpCancelledError());
             return;
         }
         for (auto waiting = waitingByOrigin.begin(); waiting != waitingByOrigin.end(); ++waiting) {
@@ -260,7 +270,7 @@ struct CurlTransport::Impl {
                 if (queue.empty()) {
                     waitingByOrigin.erase(waiting);
                 }
-                deliver(*t, cancelledError());
+                deliver(*t, httpCancelledError());
                 return;
             }
         }
@@ -277,8 +287,16 @@ struct CurlTransport::Impl {
             inCompletionNotWaitedFor = t.request.exitDoesNotWaitForCompletion;
         }
         t.done(std::move(outcome));
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         inCompletionNotWaitedFor = false;
+        if (leftToItself && live().exiting) {
+            // Nobody waits for this worker and the process is on its way out: whatever it would
+            // touch next may be gone, so it touches nothing more, until the process ends.
+            lock.unlock();
+            for (;;) {
+                pause();
+            }
+        }
     }
 
     void run() {
@@ -394,7 +412,7 @@ struct CurlTransport::Impl {
         }
         for (auto& t : waiting) {
             if (!live().exiting) {
-                t->done(cancelledError());
+                t->done(httpCancelledError());
             }
         }
         // Releasing the completions may release other clients, and so end their transports.

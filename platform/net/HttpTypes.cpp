@@ -5,6 +5,10 @@
 
 namespace pf {
 
+Error httpCancelledError() {
+    return Error{kNetErrorDomain, 42, kHttpCancelledMessage};  // libcurl's "aborted by callback"
+}
+
 void HttpCancellation::cancel() {
     std::function<void()> handler;
     {

@@ -23,9 +23,10 @@ enum class CachePolicy { useProtocolCachePolicy, returnCacheDataElseLoad, reload
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 using QueryItems = std::vector<std::pair<std::string, std::string>>;
 
-// The message a completion is given when its request was cancelled, or its transport released
-// before the answer came.
+// What a completion is told when its request was cancelled, or its transport released before
+// the answer came: the error httpCancelledError() makes, with this message.
 inline constexpr const char* kHttpCancelledMessage = "The request was cancelled.";
+Error httpCancelledError();
 
 // Ends one request from any thread. The transport carrying it ends its transfer at once: a
 // transfer under way has its connection closed, so nothing more is received, and a request

@@ -17,7 +17,10 @@ void URLSession::dataTask(HttpRequest request, DataCompletion completion) {
                            completion(std::nullopt, std::nullopt, outcome.error());
                            return;
                        }
-                       completion(outcome.value().body, outcome.value(), std::nullopt);
+                       HttpResponse& response = outcome.value();
+                       std::string body = std::move(response.body);
+                       response.body.clear();
+                       completion(std::move(body), std::move(response), std::nullopt);
                    });
 }
 

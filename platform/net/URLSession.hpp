@@ -21,7 +21,8 @@ public:
     using DataCompletion = std::function<void(
         std::optional<std::string> data, std::optional<HttpResponse> response, std::optional<Error> error)>;
 
-    // GET; the completion runs on a background thread, never on main.
+    // GET; the completion runs on a background thread, never on main. The body is handed over
+    // once, as `data`: the response carries the status and headers, with an empty body.
     void dataTask(HttpRequest request, DataCompletion completion);
 
     // POST of `body` as "application/json; charset=UTF-8". A 2xx answer yields its JSON body

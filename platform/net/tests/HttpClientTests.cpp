@@ -133,6 +133,8 @@ TEST_F(LoopbackHttpTest, dataTaskCompletesOffTheMainThread) {
         offMain = !MainLoop::shared().isMainThread();
         body = data.value_or("");
         EXPECT_TRUE(response.has_value());
+        EXPECT_EQ(response->status, 200);
+        EXPECT_TRUE(response->body.empty());  // handed over once, as `data`
         EXPECT_FALSE(error.has_value());
         MainLoop::shared().post([&] { done = true; });
     });
@@ -375,6 +377,22 @@ TEST_F(ScriptedTransportTest, matchesMethodPathAndQueryAndAnswersAfterItsDelay) 
     clock.advance(2);
     EXPECT_EQ(bodies, (std::vector<std::string>{"other", "one"}));
     EXPECT_EQ(transport->requests().size(), 2u);
+}
+
+TEST_F(ScriptedTransportTest, aRequestCancelledBeforeItsAnswerIsDueIsToldSo) {
+    auto transport = std::make_shared<test::ScriptedTransport>();
+    transport->answer(HttpMethod::Get, "/slow", 200, "late", 5.0);
+    HttpClient scripted(transport);
+    std::vector<std::string> bodies;
+    auto record = [&](HttpOutcome o) {
+        bodies.push_back(o.ok() ? o.value().body : o.error().localizedDescription);
+    };
+    auto cancellation = scripted.send({.url = "https://h/slow"}, mainExecutor(), record);
+    scripted.send({.url = "https://h/slow"}, mainExecutor(), record);
+    clock.advance(1);
+    cancellation->cancel();
+    clock.advance(5);
+    EXPECT_EQ(bodies, (std::vector<std::string>{kHttpCancelledMessage, "late"}));
 }
 
 }  // namespace

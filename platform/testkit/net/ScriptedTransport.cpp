@@ -59,8 +59,14 @@ void ScriptedTransport::send(const HttpRequest& request, std::function<void(Http
     if (!answer) {
         answer = HttpOutcome(Error{kNetErrorDomain, 404, "no scripted answer for " + request.url});
     }
-    MainLoop::shared().postAfter(delay,
-                                 [done = std::move(done), outcome = std::move(*answer)] { done(outcome); });
+    MainLoop::shared().postAfter(
+        delay, [done = std::move(done), outcome = std::move(*answer), cancellation = request.cancellation] {
+            if (cancellation && cancellation->isCancelled()) {
+                done(httpCancelledError());
+                return;
+            }
+            done(outcome);
+        });
 }
 
 std::vector<HttpRequest> ScriptedTransport::requests() const {

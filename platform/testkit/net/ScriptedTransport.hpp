@@ -1,7 +1,8 @@
 // Test transport: answers requests from a script instead of the network. Each rule matches the
 // method, the path (the URL without scheme and host) and, when given, query items; its answer is
 // a canned response or error, delivered on the main loop after a virtual-clock delay. Every
-// request is recorded. An unmatched request fails with a "no scripted answer" error.
+// request is recorded. An unmatched request fails with a "no scripted answer" error. A request
+// cancelled before its answer is due is answered kHttpCancelledMessage instead.
 #pragma once
 
 #include <mutex>

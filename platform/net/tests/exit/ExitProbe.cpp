@@ -5,13 +5,21 @@
 // Run as `pf_net_exit_probe <scenario> [runs]`, it runs itself `runs` times (200 by default),
 // four at a time, each run a variant of the scenario (see `kScenarios`), and fails when a run
 // does not end with status 7. A run that hangs is ended by an alarm after 30 seconds and fails.
+// A scenario that needs what the system does not allow (a network namespace) ends its runs with
+// status 77; when every run did, the probe ends with 77 too, which the test reads as skipped.
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +38,7 @@ extern char** environ;
 namespace {
 
 constexpr int kStatus = 7;
+constexpr int kSkipped = 77;
 constexpr unsigned kRunBoundSeconds = 30;
 
 [[noreturn]] void fail(const char* what) {
@@ -315,6 +324,170 @@ int exitWhileACompletionRuns(int variant, bool makesClient) {
     return kStatus;
 }
 
+// --- a name look-up that gets no answer ---------------------------------------------------------
+
+// Writes `text` to the file at `path`; false when it cannot.
+bool writeFile(const char* path, const std::string& text) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    return written;
+}
+
+// Moves this process (still single-threaded) into user, mount and network namespaces of its own:
+// its loopback interface is up, nothing else reaches out, and /etc/resolv.conf names one server,
+// on 127.0.0.1, to be waited for 30 s five times over. False when the system does not allow it.
+bool enterOwnNetwork() {
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS | CLONE_NEWNET) != 0 ||
+        !writeFile("/proc/self/setgroups", "deny") ||
+        !writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return false;
+    }
+    char path[] = "/tmp/pf_net_exit_probe_resolv_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) {
+        return false;
+    }
+    static const std::string kResolvConf = "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n";
+    const bool written =
+        write(fd, kResolvConf.data(), kResolvConf.size()) == static_cast<ssize_t>(kResolvConf.size());
+    close(fd);
+    const bool mounted = written && mount(path, "/etc/resolv.conf", nullptr, MS_BIND, nullptr) == 0;
+    unlink(path);
+    if (!mounted) {
+        return false;
+    }
+    const int control = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq loopback{};
+    std::strncpy(loopback.ifr_name, "lo", IFNAMSIZ - 1);
+    const bool up = control >= 0 && ioctl(control, SIOCGIFFLAGS, &loopback) == 0 &&
+                    (loopback.ifr_flags |= IFF_UP, ioctl(control, SIOCSIFFLAGS, &loopback) == 0);
+    if (control >= 0) {
+        close(control);
+    }
+    return up;
+}
+
+// A name server on 127.0.0.1:53 that reads queries and never answers.
+int silentNameServer() {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(53);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        fail("no name server on 127.0.0.1:53");
+    }
+    return fd;
+}
+
+// The threads of this process.
+int threadCount() {
+    DIR* tasks = opendir("/proc/self/task");
+    int count = 0;
+    while (tasks && readdir(tasks)) {
+        ++count;
+    }
+    if (tasks) {
+        closedir(tasks);
+    }
+    return count - 2;  // "." and ".."
+}
+
+// Held past a return from main() or exit(), so that the exit hook ends its transport.
+std::shared_ptr<pf::HttpClient> g_lookingUpClient;
+
+// A request whose host name's look-up gets no answer, once the name server has its query: the
+// client is released on the main thread (and the release must return with the look-up still
+// unanswered, its resolver thread still waiting), or the process ends by exit() or a return from
+// main() with the client alive. The resolver would wait for minutes; the run's alarm is 30 s.
+int nameNeverAnswered(int variant) {
+    if (!enterOwnNetwork()) {
+        return kSkipped;
+    }
+    const int nameServer = silentNameServer();
+    pf::MainLoop::shared().claimMainThread();
+    auto client = clientFor(std::make_shared<pf::HttpClient>());
+    client->send({.url = "https://bots.silent.test/bot.json"}, pf::immediateExecutor(),
+                 [](pf::HttpOutcome) {});
+    waitReadable(nameServer);
+    switch (variant % 3) {
+        case 0: {
+            client.reset();
+            // The transport's worker is gone; the resolver's thread still waits for its answer.
+            if (threadCount() < 2) {
+                fail("the look-up ended before the release returned");
+            }
+            return kStatus;
+        }
+        case 1:
+            g_lookingUpClient = client;
+            std::exit(kStatus);
+        default:
+            g_lookingUpClient = client;
+            return kStatus;
+    }
+}
+
+// --- long work in a completion that asks not to be waited for -------------------------------------
+
+Signal* g_longWorkStarted = nullptr;
+Signal* g_longWorkEnds = nullptr;
+std::atomic<bool> g_longWorkReturned{false};
+std::shared_ptr<pf::HttpClient> g_checkingClient;
+
+// Runs after the transports' exit hook: the long work ends, and its completion returns, while
+// the process goes on ending.
+void endTheLongWork() {
+    g_longWorkEnds->raise();
+    while (!g_longWorkReturned) {
+        sched_yield();
+    }
+}
+
+// An answer's completion, run on the transport's thread, does long work on what it holds (it
+// waits, as the check of a large download seems to), and its request says the exit need not
+// wait for it. Meanwhile the client is released on the main thread and main() returns, or the
+// process ends by exit() or a return from main() with the client alive; or by exit(), with the
+// work ending after the transports were stopped.
+int exitWhileACompletionWorks(int variant) {
+    pf::MainLoop::shared().claimMainThread();
+    g_longWorkStarted = new Signal;
+    g_longWorkEnds = new Signal;
+    if (variant % 4 == 3) {
+        // Registered before the first transport is made, so that it runs after its hook.
+        std::atexit(&endTheLongWork);
+    }
+    int serverPort = 0;
+    const int listener = listenOnLoopback(serverPort);
+    g_checkingClient = clientFor(std::make_shared<pf::HttpClient>());
+    pf::HttpRequest request{.url = origin(serverPort) + "/bot.json"};
+    request.exitDoesNotWaitForCompletion = true;
+    g_checkingClient->send(request, pf::immediateExecutor(), [](pf::HttpOutcome) {
+        g_longWorkStarted->raise();
+        g_longWorkEnds->wait();
+        g_longWorkReturned = true;
+    });
+    answer(acceptRequest(listener));
+    g_longWorkStarted->wait();
+    switch (variant % 4) {
+        case 0:
+            g_checkingClient.reset();
+            return kStatus;
+        case 2:
+            return kStatus;
+        default:
+            std::exit(kStatus);
+    }
+}
+
 struct Scenario {
     const char* name;
     int (*run)(int variant);
@@ -328,6 +501,8 @@ constexpr Scenario kScenarios[] = {
      [](int variant) { return exitWhileACompletionRuns(variant, true); }},
     {"exit-while-completion-releases-client",
      [](int variant) { return exitWhileACompletionRuns(variant, false); }},
+    {"name-never-answered", &nameNeverAnswered},
+    {"exit-while-completion-works", &exitWhileACompletionWorks},
 };
 
 const Scenario* findScenario(const std::string& name) {
@@ -359,6 +534,7 @@ int main(int argc, char** argv) {
     int started = 0;
     int running = 0;
     int failed = 0;
+    int skipped = 0;
     while (started < runs || running > 0) {
         if (started < runs && running < 4) {
             const std::string variant = std::to_string(started);
@@ -380,13 +556,21 @@ int main(int argc, char** argv) {
             return 2;
         }
         --running;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != kStatus) {
+        if (WIFEXITED(status) && WEXITSTATUS(status) == kSkipped) {
+            ++skipped;
+        } else if (!WIFEXITED(status) || WEXITSTATUS(status) != kStatus) {
             ++failed;
             std::fprintf(stderr, "pf_net_exit_probe: a run of %s ended with %s %d\n", scenario->name,
                          WIFSIGNALED(status) ? "signal" : "status",
                          WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
         }
     }
-    std::fprintf(stderr, "pf_net_exit_probe: %s: %d of %d runs failed\n", scenario->name, failed, runs);
-    return failed == 0 ? 0 : 1;
+    if (skipped == runs) {
+        std::fprintf(stderr, "pf_net_exit_probe: %s: skipped, the system does not allow what it needs\n",
+                     scenario->name);
+        return kSkipped;
+    }
+    std::fprintf(stderr, "pf_net_exit_probe: %s: %d of %d runs failed\n", scenario->name, failed + skipped,
+                 runs);
+    return failed + skipped == 0 ? 0 : 1;
 }

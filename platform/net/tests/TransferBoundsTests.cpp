@@ -1,0 +1,339 @@
+// What a request in flight may hold: cancelled transfers end at once, one host gets a bounded
+// number of transfers at once, bodies reach completions without a copy, and a transport swapped
+// under requests in flight lets their completions call the client.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net/CurlTransport.hpp"
+#include "platform/net/HttpClient.hpp"
+#include "platform/testkit/VirtualClockTest.hpp"
+
+namespace pf {
+namespace {
+
+// A server on 127.0.0.1 that reads each request's head and then holds the connection: it sends
+// the head of a large answer and nothing more (unless made quiet: then nothing), or, once told
+// to answer, a short whole answer.
+// It notes when a client closes a connection it holds. Each thing it sees wakes the main loop.
+class HeldServer {
+public:
+    struct Counts {
+        int accepted = 0;
+        int open = 0;
+        int maxOpen = 0;
+        int closedByClient = 0;
+        int answered = 0;
+    };
+
+    explicit HeldServer(bool announcesLargeAnswer = true) : m_announcesLargeAnswer(announcesLargeAnswer) {
+        m_listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(bind(m_listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+        EXPECT_EQ(getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        EXPECT_EQ(listen(m_listener, 64), 0);
+        m_port = ntohs(address.sin_port);
+        EXPECT_EQ(pipe(m_wake), 0);
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~HeldServer() {
+        m_stop = true;
+        (void)write(m_wake[1], "x", 1);
+        m_thread.join();
+        for (const auto& [fd, connection] : m_connections) {
+            close(fd);
+        }
+        close(m_listener);
+        close(m_wake[0]);
+        close(m_wake[1]);
+    }
+
+    HeldServer(const HeldServer&) = delete;
+    HeldServer& operator=(const HeldServer&) = delete;
+
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+
+    // From now on every request held, and every later one, is answered with `body`.
+    void answerAll(std::string body) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_answer = std::move(body);
+        }
+        (void)write(m_wake[1], "x", 1);
+    }
+
+    Counts counts() const {
+        std::lock_guard lock(m_mutex);
+        return m_counts;
+    }
+
+private:
+    struct Connection {
+        std::string head;
+        bool held = false;
+    };
+
+    void run() {
+        while (!m_stop) {
+            std::vector<pollfd> entries{{m_wake[0], POLLIN, 0}, {m_listener, POLLIN, 0}};
+            for (const auto& [fd, connection] : m_connections) {
+                entries.push_back({fd, POLLIN, 0});
+            }
+            if (poll(entries.data(), entries.size(), -1) < 0) {
+                continue;
+            }
+            if (entries[0].revents) {
+                char drained[64];
+                (void)read(m_wake[0], drained, sizeof drained);
+            }
+            if (entries[1].revents) {
+                accepted(accept(m_listener, nullptr, nullptr));
+            }
+            for (std::size_t i = 2; i < entries.size(); ++i) {
+                if (entries[i].revents) {
+                    readFrom(entries[i].fd);
+                }
+            }
+            answerHeld();
+            MainLoop::shared().post([] {});
+        }
+    }
+
+    void accepted(int fd) {
+        if (fd < 0) {
+            return;
+        }
+        m_connections[fd] = {};
+        std::lock_guard lock(m_mutex);
+        ++m_counts.accepted;
+        m_counts.maxOpen = std::max(m_counts.maxOpen, ++m_counts.open);
+    }
+
+    void readFrom(int fd) {
+        char buffer[4096];
+        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        Connection& connection = m_connections[fd];
+        if (got > 0) {
+            connection.head.append(buffer, static_cast<std::size_t>(got));
+            if (!connection.held && connection.head.find("\r\n\r\n") != std::string::npos) {
+                connection.held = true;
+                // The head of a large answer, whose body never comes unless answered.
+                static const std::string kLargeHead = "HTTP/1.1 200 OK\r\nContent-Length: 157286400\r\n\r\n";
+                std::lock_guard lock(m_mutex);
+                if (!m_answer && m_announcesLargeAnswer) {
+                    (void)send(fd, kLargeHead.data(), kLargeHead.size(), MSG_NOSIGNAL);
+                }
+            }
+            return;
+        }
+        close(fd);
+        m_connections.erase(fd);
+        std::lock_guard lock(m_mutex);
+        --m_counts.open;
+        ++m_counts.closedByClient;
+    }
+
+    void answerHeld() {
+        std::lock_guard lock(m_mutex);
+        if (!m_answer) {
+            return;
+        }
+        for (auto it = m_connections.begin(); it != m_connections.end();) {
+            if (!it->second.held) {
+                ++it;
+                continue;
+            }
+            const std::string answer = "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
+                                       std::to_string(m_answer->size()) + "\r\n\r\n" + *m_answer;
+            (void)send(it->first, answer.data(), answer.size(), MSG_NOSIGNAL);
+            close(it->first);
+            it = m_connections.erase(it);
+            --m_counts.open;
+            ++m_counts.answered;
+        }
+    }
+
+    const bool m_announcesLargeAnswer;
+    int m_listener = -1;
+    int m_port = 0;
+    int m_wake[2] = {-1, -1};
+    std::atomic<bool> m_stop{false};
+    std::map<int, Connection> m_connections;  // the server thread's alone
+    mutable std::mutex m_mutex;
+    std::optional<std::string> m_answer;
+    Counts m_counts;
+    std::thread m_thread;
+};
+
+class TransferBoundsTest : public test::VirtualClockTest {
+protected:
+    void SetUp() override { client->setPolicy({.allowInsecureLoopback = true}); }
+
+    // Declared first, so that they outlive the client and the requests it holds.
+    HeldServer server;
+    HeldServer other;
+    HeldServer quiet{false};
+    std::shared_ptr<HttpClient> client = std::make_shared<HttpClient>();
+};
+
+// A request for one of `server`'s large answers, which its cap lets through.
+HttpRequest large(const HeldServer& server, const std::string& path) {
+    return {.url = server.url(path), .bodyLimit = std::size_t{256} << 20};
+}
+
+bool isCancelled(const HttpOutcome& outcome) {
+    return !outcome.ok() && outcome.error().localizedDescription == kHttpCancelledMessage;
+}
+
+TEST_F(TransferBoundsTest, cancellingEndsTheTransferAtOnceAndQueuedRequestsNeverStart) {
+    constexpr int kRequests = 8;
+    std::vector<std::optional<HttpOutcome>> outcomes(kRequests);
+    std::vector<std::shared_ptr<HttpCancellation>> cancellations;
+    for (int i = 0; i < kRequests; ++i) {
+        cancellations.push_back(client->send(large(server, "/large/" + std::to_string(i)), mainExecutor(),
+                                             [&outcomes, i](HttpOutcome o) { outcomes[i] = std::move(o); }));
+    }
+    ASSERT_TRUE(clock.runUntil([&] { return server.counts().open == CurlTransport::kMaxTransfersPerHost; }));
+    for (const auto& cancellation : cancellations) {
+        cancellation->cancel();
+    }
+    ASSERT_TRUE(clock.runUntil([&] {
+        return server.counts().closedByClient == CurlTransport::kMaxTransfersPerHost &&
+               std::all_of(outcomes.begin(), outcomes.end(), [](const auto& o) { return o.has_value(); });
+    }));
+    for (const auto& outcome : outcomes) {
+        EXPECT_TRUE(isCancelled(*outcome));
+    }
+    // The two that waited their turn were taken out of the queue, never sent.
+    EXPECT_EQ(server.counts().accepted, CurlTransport::kMaxTransfersPerHost);
+    EXPECT_EQ(server.counts().open, 0);
+    // Cancelling again, or after the end, changes nothing.
+    cancellations[0]->cancel();
+    clock.runUntilIdle();
+    EXPECT_TRUE(isCancelled(*outcomes[0]));
+}
+
+TEST_F(TransferBoundsTest, aRequestCancelledBeforeItIsSentNeverReachesTheServer) {
+    auto cancellation = std::make_shared<HttpCancellation>();
+    cancellation->cancel();
+    std::optional<HttpOutcome> cancelled, answered;
+    client->send({.url = server.url("/never"), .cancellation = cancellation}, mainExecutor(),
+                 [&](HttpOutcome o) { cancelled = std::move(o); });
+    other.answerAll("ok");
+    client->send({.url = other.url("/after")}, mainExecutor(),
+                 [&](HttpOutcome o) { answered = std::move(o); });
+    ASSERT_TRUE(clock.runUntil([&] { return cancelled && answered; }));
+    EXPECT_TRUE(isCancelled(*cancelled));
+    ASSERT_TRUE(answered->ok());
+    EXPECT_EQ(answered->value().body, "ok");
+    EXPECT_EQ(server.counts().accepted, 0);
+}
+
+TEST_F(TransferBoundsTest, atMostSixTransfersToOneHostAndTheOthersWaitTheirTurn) {
+    constexpr int kRequests = 9;
+    std::vector<std::optional<HttpOutcome>> outcomes(kRequests);
+    for (int i = 0; i < kRequests; ++i) {
+        client->send(large(quiet, "/held/" + std::to_string(i)), mainExecutor(),
+                     [&outcomes, i](HttpOutcome o) { outcomes[i] = std::move(o); });
+    }
+    ASSERT_TRUE(clock.runUntil([&] { return quiet.counts().open == CurlTransport::kMaxTransfersPerHost; }));
+    // Another host is not held up by the first; once its answer is in, every request sent before
+    // it has been started or queued.
+    other.answerAll("elsewhere");
+    std::optional<HttpOutcome> elsewhere;
+    client->send({.url = other.url("/x")}, mainExecutor(), [&](HttpOutcome o) { elsewhere = std::move(o); });
+    ASSERT_TRUE(clock.runUntil([&] { return elsewhere.has_value(); }));
+    ASSERT_TRUE(elsewhere->ok());
+    EXPECT_EQ(quiet.counts().accepted, CurlTransport::kMaxTransfersPerHost);
+    EXPECT_TRUE(std::none_of(outcomes.begin(), outcomes.end(), [](const auto& o) { return o.has_value(); }));
+
+    quiet.answerAll("done");
+    ASSERT_TRUE(clock.runUntil([&] {
+        return std::all_of(outcomes.begin(), outcomes.end(), [](const auto& o) { return o.has_value(); });
+    }));
+    for (const auto& outcome : outcomes) {
+        ASSERT_TRUE(outcome->ok());
+        EXPECT_EQ(outcome->value().body, "done");
+    }
+    EXPECT_EQ(quiet.counts().accepted, kRequests);
+    EXPECT_EQ(quiet.counts().maxOpen, CurlTransport::kMaxTransfersPerHost);
+}
+
+// Hands each request's answer over from a body it made, and keeps where that body's bytes are.
+class BodyTransport : public HttpTransport {
+public:
+    void send(const HttpRequest&, std::function<void(HttpOutcome)> done) override {
+        HttpResponse response{200, {}, std::string(1 << 20, 'b')};
+        bytes = response.body.data();
+        done(std::move(response));
+    }
+    const char* bytes = nullptr;
+};
+
+TEST_F(TransferBoundsTest, theBodyReachesTheCompletionWithoutACopy) {
+    auto transport = std::make_shared<BodyTransport>();
+    HttpClient direct(transport);
+    for (const Executor& executor : {mainExecutor(), immediateExecutor()}) {
+        const char* received = nullptr;
+        std::string kept;
+        direct.send({.url = "https://images.example/a.png"}, executor, [&](HttpOutcome outcome) {
+            received = outcome.value().body.data();
+            kept = std::move(outcome.value().body);
+        });
+        clock.runUntilIdle();
+        ASSERT_NE(received, nullptr);
+        EXPECT_EQ(received, transport->bytes);
+        EXPECT_EQ(kept.data(), transport->bytes);
+    }
+}
+
+TEST_F(TransferBoundsTest, aTransportSwappedUnderRequestsInFlightLetsTheirCompletionsCallTheClient) {
+    constexpr int kRequests = 4;
+    std::atomic<int> cancelled{0};
+    std::atomic<int> retried{0};
+    std::weak_ptr<HttpClient> weak = client;
+    for (int i = 0; i < kRequests; ++i) {
+        // A completion run inline on the transport's thread, or on whichever thread ends the
+        // transport, that reads the client's policy and sends again: what a retry does.
+        client->send(large(server, "/slow"), immediateExecutor(), [&, weak](HttpOutcome outcome) {
+            auto self = weak.lock();
+            if (!self || !isCancelled(outcome)) {
+                return;
+            }
+            ++cancelled;
+            if (self->policy().allowInsecureLoopback) {
+                self->send(large(server, "/retry"), immediateExecutor(), [](HttpOutcome) {});
+                ++retried;
+            }
+        });
+    }
+    ASSERT_TRUE(clock.runUntil([&] { return server.counts().open == kRequests; }));
+    client->setTransport(std::make_shared<CurlTransport>());
+    EXPECT_EQ(cancelled, kRequests);
+    EXPECT_EQ(retried, kRequests);
+    // The old transport's connections are closed; the retries went out on the new one.
+    ASSERT_TRUE(clock.runUntil([&] {
+        return server.counts().closedByClient == kRequests && server.counts().accepted == 2 * kRequests;
+    }));
+}
+
+}  // namespace
+}  // namespace pf
