@@ -132,6 +132,16 @@ void FrameRule::recordTree(const pf::UIView& view, int depth) {
     m_tree.push_back({&view, typeid(view).hash_code(), depth, view.frame(), view.isHidden(), view.alpha(),
                       frameRuleTextHash(view), std::hash<std::string_view>{}(view.accessibilityIdentifier),
                       view.backgroundColor(), view.bounds().origin});
+    // A picture that arrives with nothing else changing (a load that ends after the screen
+    // settled, a GIF's next frame) is drawn at once, not at the next event.
+    if (const auto* imageView = dynamic_cast<const pf::UIImageView*>(&view)) {
+        if (const auto drawn = imageView->drawnImage(); drawn && drawn->pixels()) {
+            ShownView& shown = m_tree.back();
+            shown.picture = drawn->pixels().get();
+            shown.pictureWidth = drawn->pixels()->width;
+            shown.pictureHeight = drawn->pixels()->height;
+        }
+    }
     for (const auto& child : view.subviews()) {
         recordTree(*child, depth + 1);
     }

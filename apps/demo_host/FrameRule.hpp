@@ -1,6 +1,7 @@
 // When the demo window draws a frame: the view tree (what its dump shows of every view: class,
-// frame, hidden, alpha, text; its background colour; and a scroll view's content offset, which
-// alone changes while content coasts) changed since the last one, an event came
+// frame, hidden, alpha, text; its background colour; a scroll view's content offset, which
+// alone changes while content coasts; and the picture an image view draws, which a load in the
+// background or a GIF's next frame changes) changed since the last one, an event came
 // in, something animates (a recorded view animation runs, a vector animation plays), or an
 // animation has just ended, whose end state the last frame (drawn part-way) does not show yet.
 // With `animationStep`, frames that only an animation asks for come at most that often
@@ -12,8 +13,6 @@
 // (with everything inside them), and the region of the frame drawn before (an animation that
 // ended since is drawn at its end). Animations whose drawing the region cannot hold (moving
 // geometry, particles, GIFs, text that may spill out of its view) have the frame drawn whole.
-// What the tree dump does not show and no event brings (a picture loaded in the background)
-// shows at the next frame drawn whole, as it does when nothing animates.
 //
 // The window asks due() when it could draw; main thread.
 #pragma once
@@ -56,7 +55,8 @@ private:
 
     // What the tree dump says of a view (DemoHost::treeDump), kept without building the text:
     // the view, its class, depth, frame, hidden, alpha, text and accessibility identifier; and
-    // its background colour and bounds' origin (a scroll view's content offset).
+    // its background colour and bounds' origin (a scroll view's content offset); for an image
+    // view, the pixels of the picture it draws and their size.
     struct ShownView {
         const pf::UIView* view = nullptr;
         std::size_t type = 0;
@@ -68,6 +68,9 @@ private:
         std::size_t identifier = 0;
         std::optional<pf::UIColor> background;
         pf::Point origin;
+        const void* picture = nullptr;
+        int pictureWidth = 0;
+        int pictureHeight = 0;
 
         bool operator==(const ShownView&) const = default;
     };

@@ -5,7 +5,8 @@
 // the PNG costs time in proportion to its pixels but memory near the size shown. Each reports
 // the most memory allocated with new during one decoding (peak_heap_bytes), which for the PNG
 // stays far below its full size (full_size_bytes). A GIF of N large frames played as an avatar
-// keeps its frames near the avatar's size (kept_frame_bytes).
+// keeps its frames near the avatar's size (kept_frame_bytes). A PNG whose image data goes on
+// long after its last row costs no more than one without it.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -128,6 +129,20 @@ void BM_GifOfNLargeFramesPlayedAsAnAvatar(benchmark::State& state) {
 BENCHMARK(BM_GifOfNLargeFramesPlayedAsAnAvatar)
     ->RangeMultiplier(2)
     ->Range(1, 8)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
+// A 64 × 64 PNG whose image data goes on for N megabytes after its last row (about N GB once
+// inflated): nothing after the last row is inflated, so the decoding costs the same whatever N.
+void BM_PngWithNMegabytesAfterItsLastRow(benchmark::State& state) {
+    const auto megabytes = static_cast<std::size_t>(state.range(0));
+    const std::string png = pf::test::pngWithDataAfterLastRow(64, 64, false, megabytes << 20);
+    measure(state, [&] { benchmark::DoNotOptimize(pf::UIImage::decode(std::string_view(png))); });
+    state.SetComplexityN(static_cast<std::int64_t>(megabytes));
+}
+BENCHMARK(BM_PngWithNMegabytesAfterItsLastRow)
+    ->RangeMultiplier(4)
+    ->Range(1, 64)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 

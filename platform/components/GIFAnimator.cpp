@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "platform/components/DecodeWorker.hpp"
 #include "platform/gfx/ImageShrink.hpp"
@@ -53,11 +54,17 @@ bool withinLimits(std::uint64_t width, std::uint64_t height, const ImageDecodeLi
 
 // Reads the pixel indices of the image whose descriptor was just read, in row order
 // (interlaced images arrive in four passes).
-bool readRaster(GifFileType* gif, int width, int height, bool interlaced, std::vector<GifByteType>& raster) {
+// Stops at the first line once `stop` is set.
+bool readRaster(GifFileType* gif, int width, int height, bool interlaced, std::vector<GifByteType>& raster,
+                const std::atomic<bool>* stop) {
     raster.assign(static_cast<std::size_t>(width) * height, 0);
+    const auto readLine = [&](int y) {
+        return !(stop != nullptr && stop->load(std::memory_order_relaxed)) &&
+               DGifGetLine(gif, raster.data() + static_cast<std::size_t>(y) * width, width) != GIF_ERROR;
+    };
     if (!interlaced) {
         for (int y = 0; y < height; ++y) {
-            if (DGifGetLine(gif, raster.data() + static_cast<std::size_t>(y) * width, width) == GIF_ERROR) {
+            if (!readLine(y)) {
                 return false;
             }
         }
@@ -67,7 +74,7 @@ bool readRaster(GifFileType* gif, int width, int height, bool interlaced, std::v
     constexpr int kJumps[] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass) {
         for (int y = kOffsets[pass]; y < height; y += kJumps[pass]) {
-            if (DGifGetLine(gif, raster.data() + static_cast<std::size_t>(y) * width, width) == GIF_ERROR) {
+            if (!readLine(y)) {
                 return false;
             }
         }
@@ -102,16 +109,33 @@ void compose(std::vector<std::uint8_t>& canvas, int w, int h, const GifImageDesc
     }
 }
 
-// The worker the service context's animators share, made on first use in threads mode.
+// The worker the service context's animators share, made on first use in threads mode, and the
+// stop switches of the decodings handed to it. When the context goes (the process's exit), every
+// decoding still under way is stopped before the worker is let go, so that the exit waits for
+// no more than a row.
 struct GIFDecodingSlot {
+    std::mutex mutex;
     std::shared_ptr<QueueExecutor> executor;
+    std::vector<std::weak_ptr<std::atomic<bool>>> stops;
+
+    ~GIFDecodingSlot() {
+        for (const auto& weak : stops) {
+            if (auto stop = weak.lock()) {
+                stop->store(true);
+            }
+        }
+        executor.reset();
+    }
 };
 
-std::shared_ptr<QueueExecutor> defaultFrameDecodeExecutor() {
+std::shared_ptr<QueueExecutor> defaultFrameDecodeExecutor(const std::shared_ptr<std::atomic<bool>>& stop) {
     auto slot = ServiceContext::current().get<GIFDecodingSlot>();
+    std::lock_guard lock(slot->mutex);
     if (!slot->executor) {
         slot->executor = decodeWorker("GIF decoding");
     }
+    std::erase_if(slot->stops, [](const auto& weak) { return weak.expired(); });
+    slot->stops.push_back(stop);
     return slot->executor;
 }
 
@@ -119,6 +143,44 @@ bool looksLikeGIF(const Data& data) {
     static constexpr std::uint8_t kSignature[] = {'G', 'I', 'F', '8'};
     return data.size() >= sizeof(kSignature) &&
            std::equal(std::begin(kSignature), std::end(kSignature), data.data());
+}
+
+// The size to keep the frames of a GIF loaded as `loaded` at: that of the first frame shrunk by
+// the same whole factor. A picture shrunk by f has sides rounded up (801 × 601 halved is
+// 401 × 301), so its own size, taken as a target, would ask for a factor just under f and keep
+// the frames at full size; the factor is found from the canvas instead: the largest whose
+// rounded-up sides still cover the loaded picture.
+std::optional<ImageDecodeTarget> framesTargetFor(const UIImage& loaded, const Data& data) {
+    if (loaded.isEmpty()) {
+        return std::nullopt;
+    }
+    const auto shownWidth = static_cast<std::int64_t>(loaded.pixelWidth());
+    const auto shownHeight = static_cast<std::int64_t>(loaded.pixelHeight());
+    const ImageDecodeTarget asShown{{static_cast<double>(shownWidth), static_cast<double>(shownHeight)},
+                                    false};
+    const auto& bytes = data.bytes();
+    if (bytes.size() < 10 || shownWidth <= 0 || shownHeight <= 0) {
+        return asShown;
+    }
+    // The canvas's sides, little-endian after the six bytes of the signature.
+    const std::int64_t width = bytes[6] | bytes[7] << 8;
+    const std::int64_t height = bytes[8] | bytes[9] << 8;
+    const auto roundedUp = [](std::int64_t side, std::int64_t factor) {
+        return (side + factor - 1) / factor;
+    };
+    std::int64_t factor = 1;
+    while (factor < std::max(width, height) && roundedUp(width, factor + 1) >= shownWidth &&
+           roundedUp(height, factor + 1) >= shownHeight) {
+        ++factor;
+    }
+    if (factor < 2) {
+        return asShown;
+    }
+    // Just under the canvas divided by the factor, so that the decoding's factor comes out whole.
+    const double under = 1 - 1e-9;
+    return ImageDecodeTarget{{static_cast<double>(width) / static_cast<double>(factor) * under,
+                              static_cast<double>(height) / static_cast<double>(factor) * under},
+                             false};
 }
 
 }  // namespace
@@ -193,7 +255,8 @@ Result<std::vector<GIFFrame>> decodeGIFFrames(const Data& data, const ImageDecod
                     frames.size() >= static_cast<std::size_t>(std::max(limits.maxFrames, 1)) ||
                     framePixelsRead + framePixels > limits.maxPixels ||
                     canvasPixelsMade + width * height > limits.maxPixels ||
-                    !readRaster(gif.get(), desc.Width, desc.Height, desc.Interlace, raster)) {
+                    !readRaster(gif.get(), desc.Width, desc.Height, desc.Interlace, raster,
+                                limits.stop.get())) {
                     done = true;
                     break;
                 }
@@ -228,6 +291,9 @@ Result<std::vector<GIFFrame>> decodeGIFFrames(const Data& data, const ImageDecod
                 break;
         }
     }
+    if (limits.stop && limits.stop->load()) {
+        return gifError(4, "the decoding of the frames was stopped");
+    }
     if (frames.empty()) {
         return gifError(2, "GIF data holds no readable frame");
     }
@@ -238,6 +304,7 @@ GIFAnimator::GIFAnimator(std::weak_ptr<UIView> view) : m_view(std::move(view)) {
 
 GIFAnimator::~GIFAnimator() {
     m_nextFrame.cancel();
+    m_stopDecoding->store(true);
 }
 
 bool GIFAnimator::animate(const Data& gifData, int loopCount, Completion completion) {
@@ -250,12 +317,7 @@ bool GIFAnimator::animate(const UIImage& loaded, int loopCount, Completion compl
         reset();
         return false;
     }
-    std::optional<ImageDecodeTarget> target;
-    if (!loaded.isEmpty()) {
-        target = ImageDecodeTarget{
-            {static_cast<double>(loaded.pixelWidth()), static_cast<double>(loaded.pixelHeight())}, false};
-    }
-    return start(*data, loopCount, std::move(completion), loaded, target);
+    return start(*data, loopCount, std::move(completion), loaded, framesTargetFor(loaded, *data));
 }
 
 bool GIFAnimator::start(const Data& gifData, int loopCount, Completion completion,
@@ -273,8 +335,10 @@ bool GIFAnimator::start(const Data& gifData, int loopCount, Completion completio
     }
     std::weak_ptr<GIFAnimator> weak = weak_from_this();
     // The job holds plain values only: nothing of the animator's is released on the worker.
-    auto job = [weak, generation = m_generation, data = gifData, target] {
-        auto frames = decodeGIFFrames(data, {}, target);
+    ImageDecodeLimits limits;
+    limits.stop = m_stopDecoding;
+    auto job = [weak, generation = m_generation, data = gifData, target, limits] {
+        auto frames = decodeGIFFrames(data, limits, target);
         post([weak, generation, frames = std::move(frames)]() mutable {
             auto self = weak.lock();
             if (!self || self->m_generation != generation) {
@@ -287,7 +351,8 @@ bool GIFAnimator::start(const Data& gifData, int loopCount, Completion completio
             self->play(std::move(frames.value()));
         });
     };
-    runDecoding(m_decodeExecutor ? m_decodeExecutor : defaultFrameDecodeExecutor(), std::move(job));
+    runDecoding(m_decodeExecutor ? m_decodeExecutor : defaultFrameDecodeExecutor(m_stopDecoding),
+                std::move(job));
     return true;
 }
 
@@ -304,6 +369,9 @@ void GIFAnimator::play(std::vector<GIFFrame> frames) {
 
 void GIFAnimator::reset() {
     ++m_generation;
+    // The frames being decoded for the earlier GIF are no longer wanted.
+    m_stopDecoding->store(true);
+    m_stopDecoding = std::make_shared<std::atomic<bool>>(false);
     m_nextFrame.cancel();
     const bool hadFrames = !m_frames.empty() || m_shownIndex.has_value() || m_firstFrameShown;
     m_frames.clear();

@@ -24,6 +24,7 @@
 // animator weakly. Main thread, but for decodeGIFFrames, which runs on any thread.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -47,7 +48,8 @@ struct GIFFrame {
     double duration = 0;
 };
 
-// Every frame of `data`, composed in order; fails when the data is not a GIF or is broken.
+// Every frame of `data`, composed in order; fails when the data is not a GIF or is broken, or
+// when `limits.stop` is set before the end.
 // With a target, each frame is kept shrunk for it (see ImageDecodeTarget); the canvas they are
 // composed on stays full size while decoding.
 Result<std::vector<GIFFrame>> decodeGIFFrames(const Data& data, const ImageDecodeLimits& limits = {},
@@ -117,6 +119,8 @@ private:
     std::shared_ptr<QueueExecutor> m_decodeExecutor;
     // Moves on at every reset (so at every animate): frames decoded for an earlier one are dropped.
     std::uint64_t m_generation = 0;
+    // Set at every reset and when the animator goes: the decoding under way stops at its next line.
+    std::shared_ptr<std::atomic<bool>> m_stopDecoding = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace pf

@@ -6,10 +6,17 @@ namespace pf {
 
 namespace {
 
+// Cancelling ends the request's transfer at once, and no callback runs afterwards.
 class Operation : public ImageFetchOperation {
 public:
-    void cancel() override { cancelled = true; }
+    void cancel() override {
+        cancelled = true;
+        if (request) {
+            request->cancel();
+        }
+    }
     std::atomic<bool> cancelled = false;
+    std::shared_ptr<HttpCancellation> request;
 };
 
 }  // namespace
@@ -29,6 +36,8 @@ std::shared_ptr<ImageFetchOperation> HttpImageFetcher::fetch(const HttpRequest& 
     auto client = m_client ? m_client : HttpClient::shared();
     HttpRequest get = request;
     get.method = HttpMethod::Get;
+    get.cancellation = std::make_shared<HttpCancellation>();
+    operation->request = get.cancellation;
     client->send(
         std::move(get), mainExecutor(),
         [operation, progress = std::move(progress), completion = std::move(completion)](HttpOutcome outcome) {

@@ -1,7 +1,8 @@
 // The production fetcher: GETs image bytes through HttpClient (libcurl), http and https URLs
 // only; any other scheme fails at once without a request. A non-2xx answer is an error. The
-// client's policy still applies (https only, except loopback when allowed). Any thread; the
-// completion runs on the main loop.
+// client's policy still applies (https only, except loopback when allowed). Cancelling a fetch
+// cancels its request, which ends the transfer at once. Any thread; the completion runs on the
+// main loop.
 #pragma once
 
 #include <memory>

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <set>
+#include <source_location>
 #include <unordered_set>
 
 #include "platform/components/DecodeWorker.hpp"
@@ -53,8 +56,13 @@ struct ImagePipeline::Load {
     std::shared_ptr<const std::string> bytes;
     // The cache keys whose decoding is under way.
     std::set<std::string> decoding;
-    // Read by the decoding jobs: a load nobody waits for any more is not decoded.
+    // Read by the decoding jobs: a load nobody waits for any more is not decoded, and its
+    // decoding under way stops at its next row.
     std::shared_ptr<std::atomic<bool>> abandoned = std::make_shared<std::atomic<bool>>(false);
+    // While its download is in flight.
+    bool fetching = false;
+    // What it counts against the pipeline's budget now.
+    std::size_t share = 0;
 };
 
 // A task's hold on a shared load: cancelling the task leaves the load, and the last task to
@@ -101,6 +109,57 @@ std::size_t downloadLimit(const ImageDecodeLimits& limits) {
     return static_cast<std::size_t>(bytes);
 }
 
+std::uint32_t bigEndian32(const std::string& bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
+}
+
+std::uint32_t twoBytes(const std::string& bytes, std::size_t at, bool bigEndian) {
+    const auto first = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]));
+    const auto second = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1]));
+    return bigEndian ? first << 8 | second : second << 8 | first;
+}
+
+// The width × height a picture's header gives, read without decoding it: a PNG's header chunk,
+// a GIF's canvas, a JPEG's frame header. None when the bytes do not say.
+std::optional<std::uint64_t> pixelsInHeader(const std::string& bytes) {
+    if (bytes.size() >= 24 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
+        return std::uint64_t{bigEndian32(bytes, 16)} * bigEndian32(bytes, 20);
+    }
+    if (bytes.size() >= 10 && bytes.compare(0, 4, "GIF8") == 0) {
+        return std::uint64_t{twoBytes(bytes, 6, false)} * twoBytes(bytes, 8, false);
+    }
+    if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
+        static_cast<unsigned char>(bytes[1]) != 0xD8) {
+        return std::nullopt;
+    }
+    // A JPEG's segments, up to its frame header (SOF0 to SOF15 but DHT, JPG and DAC).
+    for (std::size_t at = 2; at + 9 <= bytes.size();) {
+        if (static_cast<unsigned char>(bytes[at]) != 0xFF) {
+            return std::nullopt;
+        }
+        const auto marker = static_cast<unsigned char>(bytes[at + 1]);
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            return std::uint64_t{twoBytes(bytes, at + 5, true)} * twoBytes(bytes, at + 7, true);
+        }
+        if (marker == 0xD9 || marker == 0xDA) {
+            return std::nullopt;
+        }
+        at += 2 + twoBytes(bytes, at + 2, true);
+    }
+    return std::nullopt;
+}
+
+// What decoding `bytes` may hold besides them: the pixels of the whole picture (an interlaced
+// PNG and a GIF's canvas are held whole while they are read), within the pixel limit.
+std::size_t decodedBytesFor(const std::string& bytes, const ImageDecodeLimits& limits) {
+    const std::uint64_t pixels = std::min(pixelsInHeader(bytes).value_or(limits.maxPixels), limits.maxPixels);
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(pixels, std::numeric_limits<std::size_t>::max() / 8) * 4);
+}
+
 // The most characters of an address a failure's entry shows.
 constexpr std::size_t kAddressShown = 2000;
 
@@ -118,7 +177,8 @@ ImagePipeline::ImagePipeline(Configuration configuration)
       m_decodeLimits(configuration.decodeLimits),
       m_decodeExecutor(configuration.decodeExecutor ? std::move(configuration.decodeExecutor)
                                                     : decodeWorker("image decoding")),
-      m_cache(configuration.memoryCacheCostLimit) {}
+      m_cache(configuration.memoryCacheCostLimit),
+      m_byteBudget(configuration.byteBudget) {}
 
 ImagePipeline::~ImagePipeline() {
     for (auto& [view, target] : m_targets) {
@@ -167,9 +227,14 @@ void ImagePipeline::reportFailure(const std::string& url, const Error& error) {
         m_reportedFailures.clear();
     }
     m_reportedFailures.insert(key);
-    Logger::shared().log(LogLevel::Warning,
-                         "The image at " + excerpt(url, ExcerptKeeps::start, kAddressShown) + " did not load",
-                         error);
+    // Written whether or not the framework's logs are on, as a picture that fails shows no
+    // picture (or only the failure image) and nothing else says why.
+    Logger::shared().logUngated(
+        LogEntry{LogLevel::Warning,
+                 "The image at " + excerpt(url, ExcerptKeeps::start, kAddressShown) + " did not load",
+                 error,
+                 {},
+                 std::source_location::current()});
 }
 
 void ImagePipeline::finish(const TaskHandle& task, Result<ImageResponse> result,
@@ -215,14 +280,58 @@ TaskHandle ImagePipeline::loadImage(const ImageRequest& request, ProgressHandler
     load->waiters.push_back({task, std::move(progress), std::move(completion)});
     task->m_operation = std::make_shared<Waiting>(this, m_alive, load, task.get());
     if (!joining) {
-        start(load);
+        // Behind the loads already waiting, or at once when the budget has room.
+        m_waiting.push_back(load);
+        startWaiting();
     } else if (load->bytes && !load->decoding.contains(key)) {
         decode(load, request);
     }
     return task;
 }
 
+std::size_t ImagePipeline::loadsWaiting() const {
+    return static_cast<std::size_t>(std::count_if(m_waiting.begin(), m_waiting.end(), [](const auto& weak) {
+        auto load = weak.lock();
+        return load && !load->abandoned->load();
+    }));
+}
+
+void ImagePipeline::startWaiting() {
+    while (!m_waiting.empty()) {
+        auto load = m_waiting.front().lock();
+        if (!load || load->abandoned->load()) {
+            m_waiting.pop_front();
+            continue;
+        }
+        const std::size_t share = *load->urlRequest.bodyLimit;
+        if (m_bytesHeld > 0 && (share > m_byteBudget || m_bytesHeld > m_byteBudget - share)) {
+            return;
+        }
+        m_waiting.pop_front();
+        start(load);
+    }
+}
+
+void ImagePipeline::recount(const std::shared_ptr<Load>& load) {
+    std::size_t share = 0;
+    if (load->abandoned->load()) {
+        share = 0;
+    } else if (load->fetching) {
+        share = *load->urlRequest.bodyLimit;
+    } else if (load->bytes) {
+        share = load->bytes->size() + load->decoding.size() * decodedBytesFor(*load->bytes, m_decodeLimits);
+    }
+    const std::size_t before = load->share;
+    m_bytesHeld = m_bytesHeld - before + share;
+    load->share = share;
+    if (share < before) {
+        startWaiting();
+    }
+}
+
 void ImagePipeline::start(const std::shared_ptr<Load>& load) {
+    load->fetching = true;
+    recount(load);
     std::weak_ptr<bool> alive = m_alive;
     std::weak_ptr<Load> weakLoad = load;
     auto onProgress = [alive, weakLoad](std::int64_t completed, std::int64_t total) {
@@ -252,6 +361,7 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
                 return;
             }
             load->fetch.reset();
+            load->fetching = false;
             if (!bytes) {
                 reportFailure(load->urlRequest.fullUrl(), bytes.error());
                 const auto waiters = std::move(load->waiters);
@@ -270,6 +380,7 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
                     decode(load, waiter.task->request());
                 }
             }
+            recount(load);
         });
     };
     load->fetch = m_fetcher->fetch(load->urlRequest, onProgress, onDone);
@@ -278,11 +389,14 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
 void ImagePipeline::decode(const std::shared_ptr<Load>& load, const ImageRequest& request) {
     const std::string key = request.cacheKey();
     load->decoding.insert(key);
+    recount(load);
     std::weak_ptr<bool> alive = m_alive;
     std::weak_ptr<Load> weakLoad = load;
+    ImageDecodeLimits limits = m_decodeLimits;
+    limits.stop = load->abandoned;
     // The job holds plain values only: nothing of the caller's is released on the worker.
     auto job = [this, alive, weakLoad, key, abandoned = load->abandoned, bytes = load->bytes,
-                scale = UIScreen::main().scale(), limits = m_decodeLimits, target = decodeTarget(request)] {
+                scale = UIScreen::main().scale(), limits, target = decodeTarget(request)] {
         if (abandoned->load()) {
             return;
         }
@@ -300,6 +414,7 @@ void ImagePipeline::decode(const std::shared_ptr<Load>& load, const ImageRequest
 void ImagePipeline::complete(const std::shared_ptr<Load>& load, const std::string& key,
                              const Result<UIImage>& decoded) {
     load->decoding.erase(key);
+    recount(load);
     std::vector<Load::Waiter> waiters;
     auto& all = load->waiters;
     for (auto it = all.begin(); it != all.end();) {
@@ -344,6 +459,7 @@ void ImagePipeline::leave(const std::shared_ptr<Load>& load, const ImageTask* ta
 
 void ImagePipeline::forget(const std::shared_ptr<Load>& load) {
     load->abandoned->store(true);
+    load->fetching = false;
     auto it = m_loads.find(load->key);
     if (it != m_loads.end() && it->second == load) {
         m_loads.erase(it);
@@ -351,6 +467,8 @@ void ImagePipeline::forget(const std::shared_ptr<Load>& load) {
     if (auto fetch = std::move(load->fetch)) {
         fetch->cancel();
     }
+    // Its share goes back at once, and the loads waiting for it may start.
+    recount(load);
 }
 
 ImagePipeline::Target& ImagePipeline::target(const std::shared_ptr<UIImageView>& view) {

@@ -23,7 +23,15 @@
 // pixel and a megabyte more), in place of the HTTP client's general one, so that every picture
 // within the pixel limit arrives; a request that sets its own bound keeps it. A load that fails
 // writes one warning naming the address and the reason (once for each address and error, however
-// often it is loaded again).
+// often it is loaded again), whether or not the framework's logs are on.
+//
+// The picture bytes the pipeline holds at once stay within `byteBudget`: a download in flight
+// counts its bound (what it may yet hold), and once its bytes are in, they count with the
+// pixels their decoding makes, until the decoding ends. A load that would pass the budget
+// waits its turn (first come, first started); one load always runs, whatever its share. A load
+// nobody waits for any more (its last view gone, a row scrolled away) gives its share back at
+// once: its download is cancelled and its decoding stops at its next row, so that neither an
+// exit nor the pipeline's release waits for it.
 //
 // Decoded GIFs carry their bytes as animated data only while the process switch
 // `setKeepsAnimatedData(true)` is on.
@@ -32,6 +40,7 @@
 // Main thread; fetcher callbacks from other threads are brought to the main loop.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -67,6 +76,8 @@ public:
         // Runs the decoding. None: a worker thread of the pipeline's own; when dispatch queues
         // are manual (tests, the virtual-time host) a main-loop turn of its own instead.
         std::shared_ptr<QueueExecutor> decodeExecutor;
+        // The most picture bytes held at once, as described above.
+        std::size_t byteBudget = 512u << 20;
     };
 
     static std::shared_ptr<ImagePipeline> shared();
@@ -96,6 +107,10 @@ public:
     // Cancels the view's active load, if any.
     void cancelRequest(const UIImageView& view);
 
+    // The picture bytes counted against the budget now, and the loads waiting for their turn.
+    std::size_t bytesHeld() const { return m_bytesHeld; }
+    std::size_t loadsWaiting() const;
+
 private:
     struct Target {
         std::weak_ptr<UIImageView> view;
@@ -106,6 +121,10 @@ private:
     class Waiting;
 
     void start(const std::shared_ptr<Load>& load);
+    // Starts the loads waiting for their turn while the budget has room for them.
+    void startWaiting();
+    // Counts what `load` holds now against the budget, in place of what it held before.
+    void recount(const std::shared_ptr<Load>& load);
     void decode(const std::shared_ptr<Load>& load, const ImageRequest& request);
     void complete(const std::shared_ptr<Load>& load, const std::string& key, const Result<UIImage>& decoded);
     void leave(const std::shared_ptr<Load>& load, const ImageTask* task);
@@ -125,6 +144,10 @@ private:
     // The loads in flight, by address (or a key of their own).
     std::unordered_map<std::string, std::shared_ptr<Load>> m_loads;
     std::uint64_t m_unsharedLoads = 0;
+    std::size_t m_byteBudget;
+    std::size_t m_bytesHeld = 0;
+    // The loads waiting for room in the budget, oldest first; loads given up meanwhile are skipped.
+    std::deque<std::weak_ptr<Load>> m_waiting;
     std::unordered_set<std::string> m_reportedFailures;
     // Handed weakly to callbacks so that they do nothing once the pipeline is gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

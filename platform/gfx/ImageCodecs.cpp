@@ -33,7 +33,16 @@ enum ErrorCode : std::int64_t {
     kTooLarge = 3,
     kEncodeFailed = 4,
     kEmptyImage = 5,
+    kCancelled = 6,
 };
+
+bool stopRequested(const ImageDecodeLimits& limits) {
+    return limits.stop && limits.stop->load(std::memory_order_relaxed);
+}
+
+Error cancelled() {
+    return imageError(kCancelled, "the decoding was stopped: the picture is no longer wanted");
+}
 
 bool withinLimits(std::uint64_t width, std::uint64_t height, const ImageDecodeLimits& limits) {
     return width > 0 && height > 0 && width <= static_cast<std::uint64_t>(limits.maxDimension) &&
@@ -131,14 +140,31 @@ int ceilDiv(std::uint64_t value, int by) {
 // that it shows the same colours whole and reduced. A file without a colour space chunk is
 // taken to hold sRGB samples at any bit depth (grey 0x8000 is 128, as 0x80 is).
 
+// The rows come out of the image data as it is inflated. Once every row that carries pixels
+// has come out, nothing that follows is read: libpng would otherwise inflate what is left of
+// the image data to its end (a few bytes after the last row can inflate to gigabytes) and read
+// the chunks after it, none of which changes what is shown. The reader then leaves libpng
+// with `finished` set, which the steps below take as success.
 struct PngReader {
     std::span<const std::uint8_t> data;
     std::size_t offset = 0;
+    const std::atomic<bool>* stop = nullptr;
+    // The rows that carry pixels (in every pass of an interlaced image), and those read so far.
+    std::uint64_t rowsWanted = 0;
+    std::uint64_t rowsRead = 0;
+    // The rows the caller has taken from the reader (non-interlaced rows read one at a time).
+    std::uint32_t rowsTaken = 0;
+    bool finished = false;
+    bool stopped = false;
     char message[256] = {};
 };
 
 void pngReadBytes(png_structp png, png_bytep into, std::size_t wanted) {
     auto* reader = static_cast<PngReader*>(png_get_io_ptr(png));
+    if (reader->rowsWanted > 0 && reader->rowsRead >= reader->rowsWanted) {
+        reader->finished = true;
+        png_longjmp(png, 1);
+    }
     if (wanted > reader->data.size() - reader->offset) {
         png_error(png, "truncated data");
     }
@@ -153,6 +179,32 @@ void pngFail(png_structp png, png_const_charp message) {
 }
 
 void pngQuiet(png_structp, png_const_charp) {}
+
+// Called by libpng for each row that carries pixels, once it is inflated and transformed: counts
+// it, and stops the decoding when asked to.
+void pngCountRow(png_structp png, png_row_infop, png_bytep) {
+    auto* reader = static_cast<PngReader*>(png_get_io_ptr(png));
+    ++reader->rowsRead;
+    if (reader->stop != nullptr && reader->stop->load(std::memory_order_relaxed)) {
+        reader->stopped = true;
+        png_error(png, "stopped");
+    }
+}
+
+// How many rows of a width × height image carry pixels: every row, or for Adam7 interlacing
+// the rows of each of the seven passes that has columns.
+std::uint64_t pngRowsWithPixels(std::uint32_t width, std::uint32_t height, bool interlaced) {
+    if (!interlaced) {
+        return height;
+    }
+    std::uint64_t rows = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+        if (PNG_PASS_COLS(width, pass) > 0) {
+            rows += PNG_PASS_ROWS(height, pass);
+        }
+    }
+    return rows;
+}
 
 // The most libpng allocates for one chunk's data (its usual default, set here so that it holds
 // however libpng was built), and the most ancillary chunks it keeps.
@@ -192,15 +244,17 @@ bool pngStartRows(png_structp png, png_infop info, int* passes) {
     png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
     png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    png_set_read_user_transform_fn(png, pngCountRow);
     *passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     return png_get_rowbytes(png, info) == static_cast<std::size_t>(png_get_image_width(png, info)) * 4;
 }
 
 // Every pass of the rows straight into `bitmap`, which has the image's size.
-bool pngReadImage(png_structp png, int passes, Bitmap* bitmap) {
+bool pngReadImage(png_structp png, int passes, Bitmap* bitmap, const PngReader* reader) {
     if (setjmp(png_jmpbuf(png))) {
-        return false;
+        // Every row was in place before the reader was asked for what follows them.
+        return reader->finished;
     }
     for (int pass = 0; pass < passes; ++pass) {
         for (int y = 0; y < bitmap->height; ++y) {
@@ -210,13 +264,23 @@ bool pngReadImage(png_structp png, int passes, Bitmap* bitmap) {
     return true;
 }
 
-bool pngReadRows(png_structp png, std::uint32_t height, std::uint8_t* row, BoxReducer* reducer) {
+bool pngReadRows(png_structp png, std::uint32_t height, std::uint8_t* row, BoxReducer* reducer,
+                 PngReader* reader) {
     if (setjmp(png_jmpbuf(png))) {
-        return false;
+        if (!reader->finished) {
+            return false;
+        }
+        // The last row was copied out before libpng reached for what follows it.
+        if (reader->rowsTaken < height) {
+            reducer->addRow(row);
+            ++reader->rowsTaken;
+        }
+        return reader->rowsTaken == height;
     }
     for (std::uint32_t y = 0; y < height; ++y) {
         png_read_row(png, row, nullptr);
         reducer->addRow(row);
+        ++reader->rowsTaken;
     }
     return true;
 }
@@ -244,6 +308,7 @@ std::shared_ptr<Bitmap> reduceBitmap(const Bitmap& source, int factor) {
 Result<std::shared_ptr<Bitmap>> decodePng(std::span<const std::uint8_t> data, const ImageDecodeLimits& limits,
                                           const std::optional<ImageDecodeTarget>& target) {
     PngReader reader{data};
+    reader.stop = limits.stop.get();
     PngReadStruct read;
     read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, pngFail, pngQuiet);
     if (read.png == nullptr || (read.info = png_create_info_struct(read.png)) == nullptr) {
@@ -265,18 +330,23 @@ Result<std::shared_ptr<Bitmap>> decodePng(std::span<const std::uint8_t> data, co
     if (!pngStartRows(read.png, read.info, &passes)) {
         return imageError(kCorrupt, std::string("unreadable PNG: ") + reader.message);
     }
+    reader.rowsWanted = pngRowsWithPixels(width, height, interlaced);
+    const auto failed = [&reader] {
+        return reader.stopped ? cancelled()
+                              : imageError(kCorrupt, std::string("unreadable PNG: ") + reader.message);
+    };
     if (factor < 2 || interlaced) {
         auto whole = std::make_shared<Bitmap>(static_cast<int>(width), static_cast<int>(height));
-        if (!pngReadImage(read.png, passes, whole.get())) {
-            return imageError(kCorrupt, std::string("unreadable PNG: ") + reader.message);
+        if (!pngReadImage(read.png, passes, whole.get(), &reader)) {
+            return failed();
         }
         return factor < 2 ? whole : reduceBitmap(*whole, factor);
     }
     auto bitmap = std::make_shared<Bitmap>(ceilDiv(width, factor), ceilDiv(height, factor));
     BoxReducer reducer(static_cast<int>(width), factor, *bitmap);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
-    if (!pngReadRows(read.png, height, row.data(), &reducer)) {
-        return imageError(kCorrupt, std::string("unreadable PNG: ") + reader.message);
+    if (!pngReadRows(read.png, height, row.data(), &reducer, &reader)) {
+        return failed();
     }
     reducer.finish();
     return bitmap;
@@ -305,11 +375,23 @@ struct JpegScanGuard {
     jpeg_progress_mgr base;
     int maxScans;
     bool tooMany;
+    const std::atomic<bool>* stop;
+    bool stopped;
 };
+
+[[noreturn]] void jpegStop(j_common_ptr common, JpegScanGuard* guard) {
+    guard->stopped = true;
+    auto* errors = reinterpret_cast<JpegErrorManager*>(common->err);
+    std::snprintf(errors->message, sizeof errors->message, "stopped");
+    std::longjmp(errors->jump, 1);
+}
 
 void jpegCountScans(j_common_ptr common) {
     auto* info = reinterpret_cast<j_decompress_ptr>(common);
     auto* guard = reinterpret_cast<JpegScanGuard*>(common->progress);
+    if (guard->stop != nullptr && guard->stop->load(std::memory_order_relaxed)) {
+        jpegStop(common, guard);
+    }
     if (info->input_scan_number > guard->maxScans) {
         guard->tooMany = true;
         auto* errors = reinterpret_cast<JpegErrorManager*>(common->err);
@@ -320,7 +402,7 @@ void jpegCountScans(j_common_ptr common) {
 
 // The decoding steps that may jump out on an error; only trivially destructible objects live
 // across the jump. Returns 0 on success, 1 on a decoding error, 2 when the image is too large,
-// 3 when it has too many scans. `out` gets its size before its pixels.
+// 3 when it has too many scans, 4 when it was stopped. `out` gets its size before its pixels.
 int jpegDecodeInto(const std::uint8_t* data, std::size_t size, const ImageDecodeLimits& limits,
                    const std::optional<ImageDecodeTarget>& target, JpegErrorManager& errors, Bitmap* out,
                    std::uint64_t* width, std::uint64_t* height) {
@@ -328,12 +410,13 @@ int jpegDecodeInto(const std::uint8_t* data, std::size_t size, const ImageDecode
     JpegScanGuard guard{};
     guard.base.progress_monitor = jpegCountScans;
     guard.maxScans = std::max(limits.maxJpegScans, 1);
+    guard.stop = limits.stop.get();
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = jpegErrorExit;
     errors.base.emit_message = jpegSilence;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
-        return guard.tooMany ? 3 : 1;
+        return guard.stopped ? 4 : guard.tooMany ? 3 : 1;
     }
     jpeg_create_decompress(&info);
     info.progress = &guard.base;
@@ -358,6 +441,9 @@ int jpegDecodeInto(const std::uint8_t* data, std::size_t size, const ImageDecode
     out->height = static_cast<int>(info.output_height);
     out->rgba.resize(static_cast<std::size_t>(out->width) * out->height * 4);
     while (info.output_scanline < info.output_height) {
+        if (guard.stop != nullptr && guard.stop->load(std::memory_order_relaxed)) {
+            jpegStop(reinterpret_cast<j_common_ptr>(&info), &guard);
+        }
         JSAMPROW row = out->pixel(0, static_cast<int>(info.output_scanline));
         jpeg_read_scanlines(&info, &row, 1);
     }
@@ -380,6 +466,9 @@ Result<std::shared_ptr<Bitmap>> decodeJpeg(std::span<const std::uint8_t> data,
     }
     if (outcome == 2) {
         return tooLarge(width, height);
+    }
+    if (outcome == 4) {
+        return cancelled();
     }
     if (outcome == 3) {
         return imageError(kTooLarge,
@@ -492,6 +581,9 @@ Result<std::shared_ptr<Bitmap>> decodeGif(std::span<const std::uint8_t> data,
     }
     auto bitmap = std::make_shared<Bitmap>(gif->SWidth, gif->SHeight);
     std::vector<GifPixelType> line(static_cast<std::size_t>(desc.Width));
+    auto readLine = [&] {
+        return !stopRequested(limits) && DGifGetLine(gif.get(), line.data(), desc.Width) != GIF_ERROR;
+    };
     auto drawLine = [&](int row) {
         const int y = desc.Top + row;
         for (int i = 0; i < desc.Width; ++i) {
@@ -514,16 +606,18 @@ Result<std::shared_ptr<Bitmap>> decodeGif(std::span<const std::uint8_t> data,
         constexpr int kStep[] = {8, 8, 4, 2};
         for (int pass = 0; pass < 4; ++pass) {
             for (int row = kStart[pass]; row < desc.Height; row += kStep[pass]) {
-                if (DGifGetLine(gif.get(), line.data(), desc.Width) == GIF_ERROR) {
-                    return imageError(kCorrupt, "unreadable GIF: truncated frame");
+                if (!readLine()) {
+                    return stopRequested(limits) ? cancelled()
+                                                 : imageError(kCorrupt, "unreadable GIF: truncated frame");
                 }
                 drawLine(row);
             }
         }
     } else {
         for (int row = 0; row < desc.Height; ++row) {
-            if (DGifGetLine(gif.get(), line.data(), desc.Width) == GIF_ERROR) {
-                return imageError(kCorrupt, "unreadable GIF: truncated frame");
+            if (!readLine()) {
+                return stopRequested(limits) ? cancelled()
+                                             : imageError(kCorrupt, "unreadable GIF: truncated frame");
             }
             drawLine(row);
         }

@@ -11,6 +11,7 @@
 // than its size. Any thread may use an image.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -57,6 +58,9 @@ struct ImageDecodeLimits {
     int maxDimension = 32'768;
     int maxFrames = 1'000;
     int maxJpegScans = 100;
+    // When set and turned true (from any thread), the decode stops at its next row with an
+    // error, so that a picture nobody waits for any more holds neither a thread nor its memory.
+    std::shared_ptr<const std::atomic<bool>> stop;
 };
 
 // The size an image is decoded for. A decoder may shrink a larger image by a whole factor (a

@@ -12,6 +12,7 @@
 #include "apps/demo_host/tests/DemoHostFixture.hpp"
 #include "platform/render/ViewRenderer.hpp"
 #include "platform/ui/controllers/UIViewController.hpp"
+#include "platform/ui/controls/UIImageView.hpp"
 #include "platform/ui/controls/UILabel.hpp"
 #include "platform/ui/core/AnimationRecorder.hpp"
 #include "platform/ui/core/UIScrollView.hpp"
@@ -62,7 +63,8 @@ TEST_F(HeadlessTest, aFrameIsDrawnAsAnAnimationEndsWithoutWaitingForAnEvent) {
 }
 
 // What the tree dump shows of a view, changed alone (no event, no animation), asks for a frame:
-// a text, the frame, alpha, hidden, a view added; and a scroll view's content scrolled.
+// a text, the frame, alpha, hidden, a view added; a scroll view's content scrolled; and the
+// picture an image view draws (a load that ends after the screen settled, a GIF's next frame).
 TEST_F(HeadlessTest, aFrameIsDrawnWhenWhatTheTreeShowsChanges) {
     std::ostringstream hostLog;
     auto host = std::make_shared<DemoHost>(hostLog);
@@ -77,7 +79,10 @@ TEST_F(HeadlessTest, aFrameIsDrawnWhenWhatTheTreeShowsChanges) {
     list->setContentSize({DemoHost::kWidth, 1000});
     list->addSubview(pf::UIView::make(pf::Rect{0, 40, DemoHost::kWidth, 40}));
     screen->view()->addSubview(list);
+    auto picture = pf::UIView::make<pf::UIImageView>(pf::Rect{20, 150, 40, 40});
+    screen->view()->addSubview(picture);
     host->advance(1);
+    const auto bitmap = [](int side) { return pf::UIImage(std::make_shared<pf::Bitmap>(side, side)); };
 
     FrameRule frames;
     ASSERT_TRUE(frames.due(*host, false));
@@ -93,6 +98,9 @@ TEST_F(HeadlessTest, aFrameIsDrawnWhenWhatTheTreeShowsChanges) {
              list->setContentOffset({0, 12.5});
          }},
         {"hidden", [&] { label->setHidden(true); }},
+        {"a picture loaded", [&] { picture->displayLoadedImage(bitmap(80)); }},
+        {"another picture of the same size", [&] { picture->displayLoadedImage(bitmap(80)); }},
+        {"the picture gone", [&] { picture->displayLoadedImage(std::nullopt); }},
         {"a view added",
          [&] {
              screen->view()->addSubview(pf::UIView::make(pf::Rect{0, 0, 10, 10}));

@@ -164,6 +164,56 @@ TEST_F(GIFAnimatorTest, framesDecodedForATargetKeepTheComposedPictureShrunk) {
     EXPECT_EQ(whole.value()[1].image.pixelWidth(), 2);
 }
 
+// A GIF loaded shrunk by a whole factor plays frames of the size it was loaded at, also when a
+// side is odd: the loaded picture's sides were rounded up.
+TEST_F(GIFAnimatorTest, framesOfAGifWithOddSidesKeepTheSizeItWasLoadedAt) {
+    struct Case {
+        int width;
+        int height;
+        Size shown;
+        int framesWidth;
+        int framesHeight;
+    };
+    const Case cases[] = {
+        {801, 601, {400, 300}, 401, 301},
+        {801, 601, {401, 301}, 801, 601},
+        {801, 601, {267, 200}, 267, 201},
+        {803, 605, {201, 151}, 201, 152},
+        {7, 5, {2, 2}, 3, 2},
+        {800, 600, {400, 300}, 400, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " shown at " +
+                     std::to_string(c.shown.width));
+        const std::string gif = test::gifWithFrames(c.width, c.height, c.width, c.height, 2);
+        auto loaded = UIImage::decode(gif, 1, {}, ImageDecodeTarget{c.shown, false});
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded.value().pixelWidth(), c.framesWidth);
+        EXPECT_EQ(loaded.value().pixelHeight(), c.framesHeight);
+        ASSERT_TRUE(view->animator()->animate(loaded.value(), 0));
+        clock.advance(0);
+        ASSERT_EQ(view->animator()->frameCount(), 2u);
+        for (int i = 0; i < 2; ++i) {
+            const auto frame = view->animator()->activeFrame();
+            ASSERT_TRUE(frame);
+            EXPECT_EQ(frame->pixelWidth(), c.framesWidth);
+            EXPECT_EQ(frame->pixelHeight(), c.framesHeight);
+            clock.advance(0.1);
+        }
+        view->animator()->reset();
+    }
+}
+
+// A reset stops the frames being decoded at their next line: a GIF nobody shows any more does
+// not hold the decoding thread to its end.
+TEST_F(GIFAnimatorTest, aStoppedDecodingOfFramesEndsWithoutFrames) {
+    auto stop = std::make_shared<std::atomic<bool>>(true);
+    ImageDecodeLimits limits;
+    limits.stop = stop;
+    auto frames = decodeGIFFrames(gifData(test::gifWithFrames(400, 300, 400, 300, 3)), limits);
+    ASSERT_FALSE(frames);
+}
+
 TEST_F(GIFAnimatorTest, framesFollowTheClockAndLoopForEverWithLoopCountZero) {
     ASSERT_TRUE(view->animator()->animate(gifData(kTwoFrames), 0));
     EXPECT_TRUE(view->shown.empty());  // drawn when the layer displays, on a later turn

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +16,7 @@
 #include "platform/components/ImageProcessor.hpp"
 #include "platform/runtime/CaptureLogSink.hpp"
 #include "platform/runtime/Logger.hpp"
+#include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/ManualQueue.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/images/CraftedImages.hpp"
@@ -398,6 +405,7 @@ TEST_F(ServedImagesTest, everyPictureWithinTheLimitsShowsNearTheSizeShown) {
     // 36 × 40 points at scale 2, as the bubbles' avatars are.
     const Size avatar{72, 80};
     serve({{"/square.png", test::solidPng(6'000, 6'000)},
+           {"/deep.png", test::solidPng(6'000, 6'000, {200, 40, 10, 255}, false, 16)},
            // 17.6 MB: above the HTTP client's general bound of 16 MB, within the pixel limit.
            {"/detailed.png", test::uncompressedGreyPng(4'200, 4'200)},
            {"/frames.gif", test::gifWithFrames(5'000, 5'000, 5'000, 5'000, 50)},
@@ -410,6 +418,7 @@ TEST_F(ServedImagesTest, everyPictureWithinTheLimitsShowsNearTheSizeShown) {
     };
     const std::vector<Case> cases = {
         {"/square.png", avatar, 80, 80},
+        {"/deep.png", avatar, 80, 80},
         {"/detailed.png", avatar, 80, 80},
         {"/frames.gif", avatar, 80, 80},
         // Without a size shown: by a whole factor to no less than the screen's 1334 pixels.
@@ -467,6 +476,285 @@ TEST_F(ServedImagesTest, aPictureThatFailsShowsTheFailureImageAndLogsOneLineWith
     loadInto(*pipelineWith(), "/bulky.png");
     EXPECT_EQ(results, (std::vector<std::string>{"ok"}));
     EXPECT_TRUE(sink->entries().empty());
+}
+
+}  // namespace
+}  // namespace pf
+
+namespace pf {
+namespace {
+
+// Pictures of up to 1024 × 1024 pixels download up to 5 MB each (4 bytes a pixel and a
+// megabyte more): a budget of 16 MB lets three downloads run at once.
+ImageDecodeLimits megapixelLimits() {
+    ImageDecodeLimits limits;
+    limits.maxPixels = 1u << 20;
+    return limits;
+}
+constexpr std::size_t kDownloadBound = (4u << 20) + (1u << 20);
+constexpr std::size_t kBudget = 16u << 20;
+
+class ImageBudgetTest : public test::VirtualClockTest {
+protected:
+    std::shared_ptr<FakeImageFetcher> fetcher = std::make_shared<FakeImageFetcher>();
+    std::shared_ptr<ImagePipeline> pipeline = std::make_shared<ImagePipeline>(
+        ImagePipeline::Configuration{fetcher, megapixelLimits(), 64u << 20, nullptr, kBudget});
+    std::vector<std::shared_ptr<RecordingImageView>> views;
+    ImageLoadingOptions options;
+
+    void loadInto(std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            views.push_back(UIView::make<RecordingImageView>());
+            pipeline->load("https://img.example/" + std::to_string(views.size()) + ".png", options,
+                           views.back());
+        }
+    }
+};
+
+// Downloads in flight count their bound; beyond the budget, loads wait and start in the order
+// they came as the bytes held go down: a download that ends, a decoding that ends, a load given up.
+TEST_F(ImageBudgetTest, loadsBeyondTheBudgetWaitTheirTurnInOrder) {
+    loadInto(6);
+    ASSERT_EQ(fetcher->count(), 3u);
+    EXPECT_EQ(pipeline->bytesHeld(), 3 * kDownloadBound);
+    EXPECT_EQ(pipeline->loadsWaiting(), 3u);
+
+    // A load given up hands its share back at once: its download is cancelled, the next starts.
+    pipeline->cancelRequest(*views[1]);
+    EXPECT_TRUE(fetcher->isCancelled(1));
+    ASSERT_EQ(fetcher->count(), 4u);
+    EXPECT_EQ(fetcher->request(3).url, "https://img.example/4.png");
+    EXPECT_EQ(pipeline->bytesHeld(), 3 * kDownloadBound);
+
+    // A waiting load given up never starts.
+    pipeline->cancelRequest(*views[4]);
+    EXPECT_EQ(pipeline->loadsWaiting(), 1u);
+
+    // A download that arrives counts its bytes and its pixels until they are decoded.
+    const std::string png = test::solidPng(512, 512);
+    fetcher->succeed(0, png);
+    clock.runUntil([&] { return views[0]->image().has_value(); });
+    ASSERT_TRUE(views[0]->image());
+    ASSERT_EQ(fetcher->count(), 5u);
+    EXPECT_EQ(fetcher->request(4).url, "https://img.example/6.png");
+    EXPECT_EQ(pipeline->loadsWaiting(), 0u);
+    EXPECT_EQ(pipeline->bytesHeld(), 3 * kDownloadBound);
+
+    // A failure hands its share back too; at the end nothing is held.
+    fetcher->fail(2, Error{"test", 1, "gone"});
+    fetcher->succeed(3, png);
+    fetcher->succeed(4, png);
+    clock.runUntilIdle();
+    EXPECT_EQ(pipeline->bytesHeld(), 0u);
+    EXPECT_TRUE(views[3]->image());
+    EXPECT_TRUE(views[5]->image());
+}
+
+// Bytes waiting for their decoding count with the pixels it makes, from the picture's header;
+// a load whose share alone passes the budget still runs when nothing else is held.
+TEST_F(ImageBudgetTest, bytesBeingDecodedCountWithTheirPixels) {
+    auto decoding = std::make_shared<ManualQueue>("decoding");
+    pipeline = std::make_shared<ImagePipeline>(
+        ImagePipeline::Configuration{fetcher, megapixelLimits(), 64u << 20, decoding, kDownloadBound});
+    loadInto(2);
+    ASSERT_EQ(fetcher->count(), 1u);
+    const std::string png = test::solidPng(1000, 500);
+    fetcher->succeed(0, png);
+    clock.runUntilIdle();
+    EXPECT_EQ(pipeline->bytesHeld(), png.size() + 1000u * 500u * 4u);
+    EXPECT_EQ(fetcher->count(), 1u);
+    decoding->drain();
+    clock.runUntilIdle();
+    ASSERT_TRUE(views[0]->image());
+    ASSERT_EQ(fetcher->count(), 2u);
+    EXPECT_EQ(pipeline->bytesHeld(), kDownloadBound);
+}
+
+}  // namespace
+}  // namespace pf
+
+namespace pf {
+namespace {
+
+// A server of large pictures that come slowly: each answer sends its first 64 KB, then holds
+// the rest until the test lets it go on. It counts the answers under way, the most at once, and
+// the answers whose connection the client closed while they were held.
+class SlowPictureServer {
+public:
+    explicit SlowPictureServer(std::string picture) : m_picture(std::move(picture)) {
+        // A write to a connection the client closed fails instead of ending the process.
+        m_previousPipeHandler = ::signal(SIGPIPE, SIG_IGN);
+        server.server().Get(R"(/slow/(\d+)\.png)", [this](const httplib::Request& request,
+                                                          httplib::Response& res) {
+            const std::string path = request.path;
+            {
+                std::lock_guard lock(m_mutex);
+                m_underWay.insert(path);
+                countAtOnce();
+            }
+            wakeMainLoop();
+            res.set_content_provider(
+                m_picture.size(), "image/png",
+                [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    std::size_t n = std::min(length, kFirst - std::min(offset, kFirst));
+                    if (n == 0) {
+                        // Held: a byte at a time, until let go. A write fails once the client
+                        // has closed the connection.
+                        std::unique_lock lock(m_mutex);
+                        m_changed.wait_for(lock, std::chrono::milliseconds(20), [this] { return m_letGo; });
+                        n = m_letGo ? length : 1;
+                    }
+                    if (!sink.write(m_picture.data() + offset, n)) {
+                        {
+                            std::lock_guard lock(m_mutex);
+                            ++m_closedByClient;
+                        }
+                        wakeMainLoop();
+                        return false;
+                    }
+                    return true;
+                },
+                [this, path](bool) {
+                    {
+                        std::lock_guard lock(m_mutex);
+                        m_underWay.erase(path);
+                    }
+                    wakeMainLoop();
+                });
+        });
+        server.start();
+    }
+    ~SlowPictureServer() {
+        letGo();
+        server.stop();
+        ::signal(SIGPIPE, m_previousPipeHandler);
+    }
+
+    void letGo() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_letGo = true;
+        }
+        m_changed.notify_all();
+    }
+    int underWay() const {
+        std::lock_guard lock(m_mutex);
+        return static_cast<int>(m_underWay.size());
+    }
+    // The client gave up picture `n`: its answer no longer counts among those under way at once,
+    // though the server finds its connection closed only at its next write.
+    void givenUp(int n) {
+        std::lock_guard lock(m_mutex);
+        m_givenUp.insert("/slow/" + std::to_string(n) + ".png");
+    }
+    int mostAtOnce() const {
+        std::lock_guard lock(m_mutex);
+        return m_mostAtOnce;
+    }
+    int closedByClient() const {
+        std::lock_guard lock(m_mutex);
+        return m_closedByClient;
+    }
+    std::string url(int n) const { return server.baseUrl() + "/slow/" + std::to_string(n) + ".png"; }
+
+private:
+    // The test waits on the main loop, which looks at what it waits for after each turn.
+    static void wakeMainLoop() {
+        MainLoop::shared().post([] {});
+    }
+
+    void countAtOnce() {
+        const auto counted =
+            std::count_if(m_underWay.begin(), m_underWay.end(),
+                          [this](const std::string& path) { return !m_givenUp.contains(path); });
+        m_mostAtOnce = std::max(m_mostAtOnce, static_cast<int>(counted));
+    }
+
+    static constexpr std::size_t kFirst = 64u << 10;
+    // Before the server, which answers from them on its own threads until it stops.
+    std::string m_picture;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_letGo = false;
+    std::set<std::string> m_underWay;
+    std::set<std::string> m_givenUp;
+    int m_mostAtOnce = 0;
+    int m_closedByClient = 0;
+    void (*m_previousPipeHandler)(int) = nullptr;
+
+public:
+    test::LoopbackServer server;
+};
+
+// Many large pictures from a slow server: no more downloads run at once than the budget holds,
+// the rows given up while their pictures come close their connections at once and let the next
+// ones start, and every picture still wanted shows.
+TEST_F(ImageBudgetTest, manyLargeSlowPicturesDownloadWithinTheBudget) {
+    SlowPictureServer slow(test::uncompressedGreyPng(1000, 1000));  // about 1 MB each
+    auto client = std::make_shared<HttpClient>();
+    client->setPolicy(HttpPolicy{true});
+    pipeline = std::make_shared<ImagePipeline>(ImagePipeline::Configuration{
+        std::make_shared<HttpImageFetcher>(client), megapixelLimits(), 64u << 20, nullptr, kBudget});
+    std::vector<std::string> results(8);
+    for (int i = 0; i < 8; ++i) {
+        views.push_back(UIView::make<RecordingImageView>());
+        pipeline->load(slow.url(i), options, views.back(), nullptr, [&results, i](Result<ImageResponse> r) {
+            results[i] = r ? "ok" : r.error().localizedDescription;
+        });
+    }
+    EXPECT_EQ(pipeline->loadsWaiting(), 5u);
+    ASSERT_TRUE(clock.runUntil([&] { return slow.underWay() == 3; }));
+
+    // Two rows scrolled away: their transfers end, and two waiting loads take their place.
+    slow.givenUp(0);
+    slow.givenUp(2);
+    pipeline->cancelRequest(*views[0]);
+    pipeline->cancelRequest(*views[2]);
+    EXPECT_EQ(pipeline->loadsWaiting(), 3u);
+    ASSERT_TRUE(clock.runUntil([&] { return slow.closedByClient() == 2; }));
+    ASSERT_TRUE(clock.runUntil([&] { return slow.underWay() == 3 && slow.server.received().size() == 5; }));
+
+    slow.letGo();
+    ASSERT_TRUE(clock.runUntil([&] { return std::count(results.begin(), results.end(), "ok") == 6; }, 30));
+    clock.runUntilIdle();
+    EXPECT_EQ(results[0], "");
+    EXPECT_EQ(results[2], "");
+    EXPECT_LE(slow.mostAtOnce(), 3);
+    EXPECT_EQ(slow.server.received().size(), 8u);
+    EXPECT_EQ(pipeline->bytesHeld(), 0u);
+    for (int i : {1, 3, 4, 5, 6, 7}) {
+        ASSERT_TRUE(views[static_cast<std::size_t>(i)]->image()) << i;
+        EXPECT_EQ(views[static_cast<std::size_t>(i)]->image()->pixelWidth(), 1000) << i;
+    }
+    // The client closes the connections it keeps open before the server stops, which would
+    // otherwise wait for them.
+    pipeline.reset();
+    client.reset();
+}
+
+}  // namespace
+}  // namespace pf
+
+namespace pf {
+namespace {
+
+// A picture that fails says why in a default run, where the framework's logs are off: it shows
+// no picture, or only the failure image, and nothing else would say.
+TEST_F(ImagePipelineTest, aFailureIsLoggedWhileTheFrameworksLogsAreOff) {
+    auto sink = std::make_shared<CaptureLogSink>();
+    Logger::shared().setSinks({sink});
+    Logger::shared().setGate({});
+    ASSERT_FALSE(Logger::shared().gateOpen());
+    pipeline->load("https://img.example/broken.png", options, view, nullptr, record());
+    fetcher->succeed(0, "not a picture");
+    clock.runUntilIdle();
+    ASSERT_EQ(results, (std::vector<std::string>{"error"}));
+    const auto entries = sink->entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].level, LogLevel::Warning);
+    EXPECT_EQ(entries[0].message, "The image at https://img.example/broken.png did not load");
+    ASSERT_TRUE(entries[0].error);
+    EXPECT_NE(entries[0].error->localizedDescription.find("not a PNG, JPEG or GIF"), std::string::npos);
 }
 
 }  // namespace

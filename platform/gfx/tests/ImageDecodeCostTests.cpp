@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gfx/UIImage.hpp"
@@ -62,6 +63,41 @@ TEST(ImageDecodeCost, aLargeImageIsDecodedNearItsTargetSize) {
         } else {
             EXPECT_EQ(centre, (std::vector<int>{200, 40, 10, 255}));
         }
+    }
+}
+
+// A decode asked to stop ends at its next row with an error, whatever the format, so that a
+// picture nobody waits for any more does not hold its thread: stopped before it starts, and
+// while it runs on another thread.
+TEST(ImageDecodeCost, aStoppedDecodeEndsAtItsNextRow) {
+    const std::string png = test::uncompressedGreyPng(6000, 6000);
+    const std::string files[] = {png, test::solidPng(400, 300, {}, true), test::progressiveJpeg(400, 300, 10),
+                                 test::gifWithFrames(400, 300, 400, 300, 1)};
+    for (const auto& file : files) {
+        auto stop = std::make_shared<std::atomic<bool>>(true);
+        ImageDecodeLimits limits;
+        limits.stop = stop;
+        for (const auto& target :
+             {std::optional<ImageDecodeTarget>(), std::optional(ImageDecodeTarget{{50, 50}})}) {
+            auto decoded = UIImage::decode(std::string_view(file), 1, limits, target);
+            ASSERT_FALSE(decoded.ok());
+            EXPECT_EQ(decoded.error().domain, kImageErrorDomain);
+            EXPECT_EQ(decoded.error().code, 6) << decoded.error().localizedDescription;
+        }
+    }
+    // 36 million pixels take far longer to read than the other thread takes to stop them.
+    for (const auto& target :
+         {std::optional<ImageDecodeTarget>(), std::optional(ImageDecodeTarget{{50, 50}})}) {
+        auto stop = std::make_shared<std::atomic<bool>>(false);
+        ImageDecodeLimits limits;
+        limits.stop = stop;
+        std::optional<Result<UIImage>> decoded;
+        std::thread worker([&] { decoded = UIImage::decode(std::string_view(png), 1, limits, target); });
+        stop->store(true);
+        worker.join();
+        ASSERT_TRUE(decoded);
+        ASSERT_FALSE(decoded->ok());
+        EXPECT_EQ(decoded->error().code, 6);
     }
 }
 

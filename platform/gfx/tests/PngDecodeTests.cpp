@@ -200,5 +200,38 @@ TEST(PngDecode, compressedTextAndProfilesAreNotInflated) {
     }
 }
 
+// Image data that goes on after the last row (a few megabytes of it inflate to gigabytes) is
+// not inflated: nothing in it is shown. Read to its end it would hold the decode for minutes.
+TEST(PngDecode, nothingAfterTheLastRowIsInflated) {
+    struct Case {
+        int width;
+        int height;
+        bool interlaced;
+        std::size_t idatBytes;
+        std::optional<ImageDecodeTarget> target;
+        const char* name;
+    };
+    const Case cases[] = {
+        {1, 1, false, 16u << 20, std::nullopt, "1 x 1, 16 MB of data after its row"},
+        {5, 3, true, 2u << 20, std::nullopt, "interlaced, odd height: the last call reads no row"},
+        {4, 4, true, 2u << 20, std::nullopt, "interlaced, even height"},
+        {1, 1, true, 2u << 20, std::nullopt, "interlaced 1 x 1: one pass only"},
+        {64, 48, false, 2u << 20, ImageDecodeTarget{{16, 16}, false}, "shrunk while read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string png = test::pngWithDataAfterLastRow(c.width, c.height, c.interlaced, c.idatBytes);
+        EXPECT_GT(png.size(), c.idatBytes * 9 / 10);
+        auto decoded = UIImage::decode(std::string_view(png), 1, {}, c.target);
+        ASSERT_TRUE(decoded.ok()) << decoded.error().localizedDescription;
+        EXPECT_EQ(decoded->pixelWidth(), c.target ? 16 : c.width);
+        for (int y = 0; y < decoded->pixelHeight(); ++y) {
+            for (int x = 0; x < decoded->pixelWidth(); ++x) {
+                ASSERT_EQ(rgbaAt(*decoded, x, y), (std::vector<int>{200, 40, 10, 255})) << x << "," << y;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pf

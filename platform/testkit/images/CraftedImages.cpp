@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace pf::test {
@@ -31,7 +32,7 @@ int appendGif(GifFileType* gif, const GifByteType* data, int size) {
 
 }  // namespace
 
-std::string solidPng(int width, int height, SolidColour colour, bool interlaced) {
+std::string solidPng(int width, int height, SolidColour colour, bool interlaced, int bitDepth) {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -40,16 +41,17 @@ std::string solidPng(int width, int height, SolidColour colour, bool interlaced)
         throw std::runtime_error("solidPng: libpng failed");
     }
     png_set_write_fn(png, &out, appendPng, flushPng);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+    const bool wide = bitDepth == 16;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), wide ? 16 : 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<std::size_t>(width) * 4);
-    for (std::size_t i = 0; i < row.size(); i += 4) {
-        row[i] = colour.r;
-        row[i + 1] = colour.g;
-        row[i + 2] = colour.b;
-        row[i + 3] = colour.a;
+    // A 16-bit sample is the 8-bit one repeated in both bytes (0xc8c8 for 0xc8), big-endian.
+    const std::size_t bytesPerSample = wide ? 2 : 1;
+    std::vector<png_byte> row(static_cast<std::size_t>(width) * 4 * bytesPerSample);
+    const std::uint8_t samples[4] = {colour.r, colour.g, colour.b, colour.a};
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        row[i] = samples[(i / bytesPerSample) % 4];
     }
     const int passes = png_set_interlace_handling(png);
     for (int pass = 0; pass < passes; ++pass) {
@@ -172,6 +174,101 @@ std::string pngWithCompressedChunks(const std::string& png, PngChunkKind kind, i
         out += chunk;
     }
     out += png.substr(kAfterHeader);
+    return out;
+}
+
+namespace {
+
+std::string bigEndian32(std::uint32_t value) {
+    const char b[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                       static_cast<char>(value >> 8), static_cast<char>(value)};
+    return std::string(b, 4);
+}
+
+std::string pngChunk(const std::string& type, std::string_view data) {
+    std::string body = type;
+    body.append(data);
+    return bigEndian32(static_cast<std::uint32_t>(data.size())) + body +
+           bigEndian32(static_cast<std::uint32_t>(
+               crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+// Deflates `input` into `out`, flushed with `flush`.
+void deflateInto(z_stream& stream, std::string_view input, int flush, std::string& out) {
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    stream.avail_in = static_cast<uInt>(input.size());
+    char buffer[1 << 14];
+    do {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        if (deflate(&stream, flush) == Z_STREAM_ERROR) {
+            throw std::runtime_error("pngWithDataAfterLastRow: zlib failed");
+        }
+        out.append(buffer, sizeof buffer - stream.avail_out);
+    } while (stream.avail_out == 0);
+}
+
+}  // namespace
+
+std::string pngWithDataAfterLastRow(int width, int height, bool interlaced, std::size_t idatBytes,
+                                    SolidColour colour) {
+    // The rows of each pass, each a filter byte (none) and its pixels.
+    std::string raw;
+    const auto w = static_cast<png_uint_32>(width);
+    const auto h = static_cast<png_uint_32>(height);
+    for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+        const png_uint_32 columns = interlaced ? PNG_PASS_COLS(w, pass) : w;
+        const png_uint_32 rows = interlaced ? PNG_PASS_ROWS(h, pass) : h;
+        if (columns == 0) {
+            continue;
+        }
+        for (png_uint_32 y = 0; y < rows; ++y) {
+            raw += '\0';
+            for (png_uint_32 x = 0; x < columns; ++x) {
+                raw += static_cast<char>(colour.r);
+                raw += static_cast<char>(colour.g);
+                raw += static_cast<char>(colour.b);
+                raw += static_cast<char>(colour.a);
+            }
+        }
+    }
+    z_stream stream{};
+    if (deflateInit(&stream, 9) != Z_OK) {
+        throw std::runtime_error("pngWithDataAfterLastRow: zlib failed");
+    }
+    std::string data;
+    deflateInto(stream, raw, Z_FULL_FLUSH, data);
+    // A megabyte of zeros flushed whole refers to nothing before it, so its bytes repeat.
+    const std::string zeros(1u << 20, '\0');
+    std::string block;
+    deflateInto(stream, zeros, Z_FULL_FLUSH, block);
+    uLong checksum = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(raw.data()),
+                             static_cast<uInt>(raw.size()));
+    const uLong zerosChecksum = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(zeros.data()),
+                                        static_cast<uInt>(zeros.size()));
+    const std::size_t copies = std::max<std::size_t>(idatBytes / block.size(), 1);
+    data.reserve(data.size() + copies * block.size() + 64);
+    for (std::size_t i = 0; i < copies; ++i) {
+        data += block;
+        checksum = adler32_combine(checksum, zerosChecksum, static_cast<z_off_t>(zeros.size()));
+    }
+    std::string end;
+    deflateInto(stream, {}, Z_FINISH, end);
+    deflateEnd(&stream);
+    // The stream's own checksum counts one block of zeros; the file's counts every one.
+    end.replace(end.size() - 4, 4, bigEndian32(static_cast<std::uint32_t>(checksum)));
+    data += end;
+
+    std::string header = bigEndian32(w) + bigEndian32(h);
+    header += std::string("\x08\x06\x00\x00", 4);
+    header += static_cast<char>(interlaced ? 1 : 0);
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    out += pngChunk("IHDR", header);
+    constexpr std::size_t kChunk = 1u << 20;
+    for (std::size_t at = 0; at < data.size(); at += kChunk) {
+        out += pngChunk("IDAT", std::string_view(data).substr(at, kChunk));
+    }
+    out += pngChunk("IEND", {});
     return out;
 }
 

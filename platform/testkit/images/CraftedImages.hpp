@@ -15,9 +15,10 @@ struct SolidColour {
     std::uint8_t r = 0, g = 0, b = 0, a = 255;
 };
 
-// A width × height PNG of one colour, its rows interlaced or not. Made a row at a time, so a
-// large picture costs one row of memory to write.
-std::string solidPng(int width, int height, SolidColour colour = {200, 40, 10, 255}, bool interlaced = false);
+// A width × height PNG of one colour, its rows interlaced or not, of 8 or 16 bits a sample.
+// Made a row at a time, so a large picture costs one row of memory to write.
+std::string solidPng(int width, int height, SolidColour colour = {200, 40, 10, 255}, bool interlaced = false,
+                     int bitDepth = 8);
 
 enum class PngColourType { grey, greyAlpha, rgb, rgba, palette };
 
@@ -51,6 +52,12 @@ std::string pngWithCompressedChunks(const std::string& png, PngChunkKind kind, i
 // A width × height grey PNG written without compression: about width × height bytes, as a
 // picture of much detail makes, but cheap to write. Made a row at a time.
 std::string uncompressedGreyPng(int width, int height);
+
+// A width × height RGBA PNG of one colour whose image data goes on after its last row: a
+// stream of zeros that inflates to about a thousand times `idatBytes`, ending with a valid
+// checksum, in IDAT chunks of at most a megabyte.
+std::string pngWithDataAfterLastRow(int width, int height, bool interlaced, std::size_t idatBytes,
+                                    SolidColour colour = {200, 40, 10, 255});
 
 // A progressive JPEG of width × height in one colour with `scans` scans (at least the ten the
 // encoder writes): its last scan repeated, as a crafted file does.
