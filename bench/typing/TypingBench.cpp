@@ -105,8 +105,9 @@ std::string wordOf(std::int64_t length, bool spaced = false) {
 
 // A text view that grows with its text (no scrolling, pinned to the window's sides and top),
 // the text measured with pango; each run commits the text and lays the window out, which
-// measures the wrapped text's height at the view's width.
-void commitIntoGrowingTextView(benchmark::State& state, const std::string& word) {
+// measures the wrapped text's height at the view's width. A word of one base and its marks
+// takes one line, and the view does not grow.
+void commitIntoGrowingTextView(benchmark::State& state, const std::string& word, bool grows = true) {
     const auto before = pf::TextMetrics::current();
     const bool wasInstalled = pf::TextMetrics::installed();
     pf::TextMetrics::install(std::make_shared<pf::PangoTextMetrics>());
@@ -142,7 +143,7 @@ void commitIntoGrowingTextView(benchmark::State& state, const std::string& word)
         }
         window->layoutIfNeeded();
     }
-    if (input->text() != pasted || !(input->frame().height() > emptyHeight)) {
+    if (input->text() != pasted || (grows && !(input->frame().height() > emptyHeight))) {
         state.SkipWithError("the text view did not grow with the word");
     }
     pf::TextMetrics::install(wasInstalled ? before : nullptr);
@@ -186,7 +187,7 @@ void BM_CommitMarkedLettersIntoGrowingTextView(benchmark::State& state) {
 }
 
 void BM_CommitMarksOnOneBaseIntoGrowingTextView(benchmark::State& state) {
-    commitIntoGrowingTextView(state, "a" + wordIn(state.range(0) - 1, "\u0315"));
+    commitIntoGrowingTextView(state, "a" + wordIn(state.range(0) - 1, "\u0315"), false);
 }
 
 // From 1,000 to 64,000 characters, with the complexity fitted over them.

@@ -29,7 +29,7 @@ struct LayoutDeleter {
 //
 // A base carries at most kMostNonStarters characters that extend it (combining marks, spacing
 // marks, joiners), as in Unicode's Stream-Safe Text Format; the ones after them are left out
-// of what is laid out and drawn, and their indexes lead to the character that follows them.
+// of what is laid out and drawn, and their indexes lead to the last one kept before them.
 // Real text never stacks that many, and those past it would be drawn over the ones before, in
 // a column that rises out of the line: leaving them out changes nothing a reader can read,
 // while shaping one character of thousands of marks takes pango seconds. (A joiner such as
@@ -346,6 +346,26 @@ struct PangoTextLayout::Impl {
         return placedLines;
     }
 
+    // The widest line's width in pango units. Pango sums a line's width in an int, which a line
+    // of a few hundred thousand characters overflows; its runs (items of bounded length) are
+    // summed here in 64 bits.
+    std::optional<std::int64_t> widest;
+
+    std::int64_t widestLine() {
+        if (!widest) {
+            std::int64_t most = 0;
+            for (GSList* line = pango_layout_get_lines_readonly(layout.get()); line; line = line->next) {
+                std::int64_t width = 0;
+                for (GSList* run = static_cast<PangoLayoutLine*>(line->data)->runs; run; run = run->next) {
+                    width += pango_glyph_string_get_width(static_cast<PangoLayoutRun*>(run->data)->glyphs);
+                }
+                most = std::max(most, width);
+            }
+            widest = most;
+        }
+        return *widest;
+    }
+
     Impl() = default;
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
@@ -405,9 +425,7 @@ PangoTextLayout::PangoTextLayout(const TextLayoutSpec& spec) : m_impl(std::make_
     }
     // Widths pango cannot hold (or infinite ones) lay the text out without wrapping.
     const bool wraps = spec.width && *spec.width > 0 && *spec.width < kMaxCoordinate;
-    if (wraps) {
-        insertItemCuts(attrs, bytes);
-    }
+    insertItemCuts(attrs, bytes);
     pango_layout_set_attributes(layout, attrs);
 
     switch (spec.alignment) {
@@ -451,8 +469,16 @@ PangoTextLayout& PangoTextLayout::operator=(PangoTextLayout&&) noexcept = defaul
 Size PangoTextLayout::size() const {
     PangoRectangle logical;
     pango_layout_get_extents(m_impl->layout.get(), nullptr, &logical);
-    return {static_cast<double>(logical.width) / PANGO_SCALE,
-            static_cast<double>(logical.height) / PANGO_SCALE};
+    // A text of a few thousand bytes is far narrower than pango can count; a longer one may be
+    // wider on one line.
+    std::int64_t width = logical.width;
+    if (m_impl->text.bytes.size() > 4096) {
+        const std::int64_t widest = m_impl->widestLine();
+        if (widest > INT_MAX / 2 || width < 0) {
+            width = widest;
+        }
+    }
+    return {static_cast<double>(width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
 }
 
 int PangoTextLayout::lineCount() const {

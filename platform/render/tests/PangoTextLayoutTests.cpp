@@ -312,6 +312,13 @@ TEST(PangoTextLayout, aTextOfHundredsOfThousandsOfCharactersWrapsWhole) {
     const auto last = layout.characterIndexAt({1, size.height - 1});
     ASSERT_TRUE(last.has_value());
     EXPECT_GT(*last, text.size() - 60);
+
+    // On one line it is as wide as its sentences side by side.
+    const double sentence = PangoTextLayout(spec(sentences[0] + sentences[1], 17)).size().width;
+    const Size line = PangoTextLayout(spec(text, 17)).size();
+    EXPECT_NEAR(line.width,
+                sentence * static_cast<double>(text.size()) / (sentences[0] + sentences[1]).size(), sentence);
+    EXPECT_NEAR(line.height, layout.lineHeight(), 1);
 }
 
 }  // namespace
