@@ -64,6 +64,28 @@ protected:
         ov::installScreens();
     }
 
+    // Opens the welcome bot's conversation `id`, types `answer` at the window into the bar of
+    // its first question and sends it with the bar's send button; `screen` is left on the
+    // next question.
+    void answerTheFirstQuestion(const std::string& id, const std::string& answer,
+                                std::shared_ptr<OVChatMessageViewController>& screen) {
+        screen = openWelcome(id);
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(playUntil([&] { return screen->currentKeyboardInput != nullptr; }));
+        auto keyboard = std::dynamic_pointer_cast<OVTextInputKeyboard>(screen->currentKeyboardInput);
+        ASSERT_NE(keyboard, nullptr);
+        auto controller =
+            std::dynamic_pointer_cast<OVTextInputKeyboardViewController>(keyboard->mainController);
+        ASSERT_NE(controller, nullptr);
+        auto bar = std::dynamic_pointer_cast<OVTextInputView>(controller->textInputView);
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(pf::test::typeText(*window, answer));
+        settle(1);
+        pf::test::tapAt(*window, inWindow(*bar->sendButton).mid());
+        ASSERT_TRUE(playUntil([&] { return screen->currentPulleyDetailController != nullptr; }));
+        settle(2);
+    }
+
     // What of the conversation shows: below the navigation bar, above the input.
     pf::Rect shownArea(const OVChatMessageViewController& screen) {
         pf::CGFloat top = 0;
@@ -86,23 +108,9 @@ protected:
 // bubble's colour on both sides of its box, the text's box lies inside the bubble's, and
 // the backdrop shows just outside.
 TEST_F(LongAnswerTest, aSixteenThousandCharacterAnswerAndItsRepeatingReplyAreWholeBubbles) {
-    auto screen = openWelcome("long-answer");
-    ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(playUntil([&] { return screen->currentKeyboardInput != nullptr; }));
-    auto keyboard = std::dynamic_pointer_cast<OVTextInputKeyboard>(screen->currentKeyboardInput);
-    ASSERT_NE(keyboard, nullptr);
-    auto controller = std::dynamic_pointer_cast<OVTextInputKeyboardViewController>(keyboard->mainController);
-    ASSERT_NE(controller, nullptr);
-    auto bar = std::dynamic_pointer_cast<OVTextInputView>(controller->textInputView);
-    ASSERT_NE(bar, nullptr);
-
     const std::string answer = longText(16000);
-    ASSERT_TRUE(pf::test::typeText(*window, answer));
-    settle(1);
-    const pf::Rect send = inWindow(*bar->sendButton);
-    pf::test::tapAt(*window, send.mid());
-    ASSERT_TRUE(playUntil([&] { return screen->currentPulleyDetailController != nullptr; }));
-    settle(2);
+    std::shared_ptr<OVChatMessageViewController> screen;
+    ASSERT_NO_FATAL_FAILURE(answerTheFirstQuestion("long-answer", answer, screen));
 
     const auto& bubbles = *theme->bubbleAppearance;
     const pf::test::Rgba outgoing = pf::test::rgba(*bubbles.outgoingBubbleAppearance->backgroundColor);
@@ -190,22 +198,9 @@ TEST_F(LongAnswerTest, aSixteenThousandCharacterAnswerAndItsRepeatingReplyAreWho
 // answer's first line, every part of each bubble that shows has the bubble's colour on its
 // far side and text inside it, and the bubbles are as tall as their lines.
 TEST_F(LongAnswerTest, aFourHundredThousandCharacterAnswerAndItsReplyShowTextAllAlong) {
-    auto screen = openWelcome("huge-answer");
-    ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(playUntil([&] { return screen->currentKeyboardInput != nullptr; }));
-    auto keyboard = std::dynamic_pointer_cast<OVTextInputKeyboard>(screen->currentKeyboardInput);
-    ASSERT_NE(keyboard, nullptr);
-    auto controller = std::dynamic_pointer_cast<OVTextInputKeyboardViewController>(keyboard->mainController);
-    ASSERT_NE(controller, nullptr);
-    auto bar = std::dynamic_pointer_cast<OVTextInputView>(controller->textInputView);
-    ASSERT_NE(bar, nullptr);
-
     const std::string answer = longText(400'000);
-    ASSERT_TRUE(pf::test::typeText(*window, answer));
-    settle(1);
-    pf::test::tapAt(*window, inWindow(*bar->sendButton).mid());
-    ASSERT_TRUE(playUntil([&] { return screen->currentPulleyDetailController != nullptr; }));
-    settle(2);
+    std::shared_ptr<OVChatMessageViewController> screen;
+    ASSERT_NO_FATAL_FAILURE(answerTheFirstQuestion("huge-answer", answer, screen));
 
     const auto& bubbles = *theme->bubbleAppearance;
     const pf::test::Rgba outgoing = pf::test::rgba(*bubbles.outgoingBubbleAppearance->backgroundColor);
