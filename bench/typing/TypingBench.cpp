@@ -105,8 +105,8 @@ std::string wordOf(std::int64_t length, bool spaced = false) {
 
 // A text view that grows with its text (no scrolling, pinned to the window's sides and top),
 // the text measured with pango; each run commits the text and lays the window out, which
-// measures the wrapped text's height at the view's width. A word of one base and its marks
-// takes one line, and the view does not grow.
+// measures the wrapped text's height at the view's width. A word of a few letters, each
+// under a run of marks, may take one line, and the view does not grow.
 void commitIntoGrowingTextView(benchmark::State& state, const std::string& word, bool grows = true) {
     const auto before = pf::TextMetrics::current();
     const bool wasInstalled = pf::TextMetrics::installed();
@@ -168,8 +168,8 @@ std::string wordIn(std::int64_t length, const std::string& piece) {
 }
 
 // One word in a script of joined letters, one with vowel signs and conjuncts, one of letters
-// each carrying two marks, and one base carrying a run of marks: each is laid out in pieces
-// (the run of marks, beyond the most a base carries, is not laid out at all).
+// each carrying two marks, and one of letters each carrying a run of 40 marks: each is laid
+// out in pieces (the marks beyond the most a base carries are not laid out at all).
 void BM_CommitHebrewWordIntoGrowingTextView(benchmark::State& state) {
     commitIntoGrowingTextView(state, wordIn(state.range(0), "שָׁלוֹםעֲלֵיכֶם"));
 }
@@ -186,8 +186,8 @@ void BM_CommitMarkedLettersIntoGrowingTextView(benchmark::State& state) {
     commitIntoGrowingTextView(state, wordIn(state.range(0), "a\u0301\u0316e\u0308\u0323"));
 }
 
-void BM_CommitMarksOnOneBaseIntoGrowingTextView(benchmark::State& state) {
-    commitIntoGrowingTextView(state, "a" + wordIn(state.range(0) - 1, "\u0315"), false);
+void BM_CommitMarkRunsIntoGrowingTextView(benchmark::State& state) {
+    commitIntoGrowingTextView(state, wordIn(state.range(0), "a" + wordIn(80, "\u0315")), false);
 }
 
 // From 1,000 to 64,000 characters, with the complexity fitted over them.
@@ -210,7 +210,7 @@ BENCHMARK(BM_CommitHebrewWordIntoGrowingTextView)->Apply(overGrowingTexts);
 BENCHMARK(BM_CommitArabicWordIntoGrowingTextView)->Apply(overGrowingTexts);
 BENCHMARK(BM_CommitDevanagariWordIntoGrowingTextView)->Apply(overGrowingTexts);
 BENCHMARK(BM_CommitMarkedLettersIntoGrowingTextView)->Apply(overGrowingTexts);
-BENCHMARK(BM_CommitMarksOnOneBaseIntoGrowingTextView)->Apply(overGrowingTexts);
+BENCHMARK(BM_CommitMarkRunsIntoGrowingTextView)->Apply(overGrowingTexts);
 
 }  // namespace
 
