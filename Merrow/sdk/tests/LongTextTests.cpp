@@ -86,6 +86,19 @@ protected:
         settle(2);
     }
 
+    // The bubble cells in view whose bubble is thousands of points high.
+    static std::vector<std::shared_ptr<OVStandardBubbleCell>> longBubbles(pf::UITableView& table) {
+        std::vector<std::shared_ptr<OVStandardBubbleCell>> cells;
+        for (const auto& visible : table.visibleCells()) {
+            auto cell = std::dynamic_pointer_cast<OVStandardBubbleCell>(visible);
+            if (cell && !cell->isHidden() && cell->bubbleImageView && cell->contentTextView &&
+                inWindow(*cell->bubbleImageView).height() >= 4000) {
+                cells.push_back(cell);
+            }
+        }
+        return cells;
+    }
+
     // What of the conversation shows: below the navigation bar, above the input.
     pf::Rect shownArea(const OVChatMessageViewController& screen) {
         pf::CGFloat top = 0;
@@ -126,15 +139,8 @@ TEST_F(LongAnswerTest, aSixteenThousandCharacterAnswerAndItsRepeatingReplyAreWho
         auto picture = pf::ViewRenderer::image(*window, kScale);
         ASSERT_TRUE(picture);
         const pf::Rect shown = shownArea(*screen);
-        for (const auto& visible : table.visibleCells()) {
-            auto cell = std::dynamic_pointer_cast<OVStandardBubbleCell>(visible);
-            if (!cell || cell->isHidden() || !cell->bubbleImageView || !cell->contentTextView) {
-                continue;
-            }
+        for (const auto& cell : longBubbles(table)) {
             const pf::Rect box = inWindow(*cell->bubbleImageView);
-            if (box.height() < 4000) {
-                continue;
-            }
             const std::string text = cell->contentTextView->text();
             const bool isAnswer = text == answer;
             const bool isReply = text.find(answer) != std::string::npos && !isAnswer;
@@ -213,15 +219,8 @@ TEST_F(LongAnswerTest, aFourHundredThousandCharacterAnswerAndItsReplyShowTextAll
         auto picture = pf::ViewRenderer::image(*window, kScale);
         ASSERT_TRUE(picture);
         const pf::Rect shown = shownArea(*screen);
-        for (const auto& visible : table.visibleCells()) {
-            auto cell = std::dynamic_pointer_cast<OVStandardBubbleCell>(visible);
-            if (!cell || cell->isHidden() || !cell->bubbleImageView || !cell->contentTextView) {
-                continue;
-            }
+        for (const auto& cell : longBubbles(table)) {
             const pf::Rect box = inWindow(*cell->bubbleImageView);
-            if (box.height() < 4000) {
-                continue;
-            }
             // The reply holds the answer and more; the answer is stored without its last space.
             const bool isAnswer = cell->contentTextView->text().size() <= answer.size();
             SCOPED_TRACE(std::string(isAnswer ? "the answer" : "the reply") + " at wheel position " +
