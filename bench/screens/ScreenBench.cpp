@@ -104,6 +104,10 @@ public:
                                                pf::CGFloat width, pf::Point point) const override {
         return m_pango.characterIndex(text, font, width, point);
     }
+    pf::CGFloat caretLineBottom(const pf::AttributedString& text, const pf::UIFont& font, pf::CGFloat width,
+                                std::int64_t caret) const override {
+        return m_pango.caretLineBottom(text, font, width, caret);
+    }
     std::int64_t glyphCount(const pf::AttributedString& text) const override {
         return m_pango.glyphCount(text);
     }

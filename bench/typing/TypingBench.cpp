@@ -4,8 +4,8 @@
 // edit of the whole text, checked once by the input's rules, and must cost time in proportion
 // to N (the reported complexity), not N squared as one edit per character would. One more
 // case commits one unbroken word (a token, a code) into a growing text view measured with the
-// renderer's text layout, the way the chat's answer bar is laid out after each edit, and one
-// more a text of many codes between words.
+// renderer's text layout, the way the chat's answer bar is laid out after each edit, one more
+// a text of many codes between words, and more words in other scripts and of marks.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -105,8 +105,9 @@ std::string wordOf(std::int64_t length, bool spaced = false) {
 
 // A text view that grows with its text (no scrolling, pinned to the window's sides and top),
 // the text measured with pango; each run commits the text and lays the window out, which
-// measures the wrapped text's height at the view's width.
-void commitIntoGrowingTextView(benchmark::State& state, bool spaced) {
+// measures the wrapped text's height at the view's width. A word of a few letters, each
+// under a run of marks, may take one line, and the view does not grow.
+void commitIntoGrowingTextView(benchmark::State& state, const std::string& word, bool grows = true) {
     const auto before = pf::TextMetrics::current();
     const bool wasInstalled = pf::TextMetrics::installed();
     pf::TextMetrics::install(std::make_shared<pf::PangoTextMetrics>());
@@ -121,29 +122,28 @@ void commitIntoGrowingTextView(benchmark::State& state, bool spaced) {
                             window->trailingAnchor().constraint(input->trailingAnchor(), 16),
                             input->topAnchor().constraint(window->topAnchor(), 20)});
     window->layoutIfNeeded();
-    std::string word = wordOf(state.range(0), spaced);
     if (!input->becomeFirstResponder()) {
         state.SkipWithError("the text view does not take the keyboard");
     }
     const pf::CGFloat emptyHeight = input->frame().height();
     // Counted across the repetitions too, so that no run meets a word laid out before.
     static std::int64_t runs = 0;
+    std::string pasted;
     for (auto _ : state) {
         state.PauseTiming();
         input->setText(std::string());
         window->layoutIfNeeded();
-        // Each run pastes another word (its first characters count the runs), as the
-        // renderer keeps the layouts of texts it measured lately.
-        const std::string count = std::to_string(++runs);
-        word.replace(0, std::min(count.size(), word.size()), count, 0, std::min(count.size(), word.size()));
+        // Each run pastes another word (it starts with the count of runs), as the renderer
+        // keeps the layouts of texts it measured lately.
+        pasted = std::to_string(++runs) + word;
         state.ResumeTiming();
-        if (!window->sendText(word)) {
+        if (!window->sendText(pasted)) {
             state.SkipWithError("the window did not take the text");
             break;
         }
         window->layoutIfNeeded();
     }
-    if (input->text().size() != word.size() || !(input->frame().height() > emptyHeight)) {
+    if (input->text() != pasted || (grows && !(input->frame().height() > emptyHeight))) {
         state.SkipWithError("the text view did not grow with the word");
     }
     pf::TextMetrics::install(wasInstalled ? before : nullptr);
@@ -151,11 +151,43 @@ void commitIntoGrowingTextView(benchmark::State& state, bool spaced) {
 }
 
 void BM_CommitOneWordIntoGrowingTextView(benchmark::State& state) {
-    commitIntoGrowingTextView(state, false);
+    commitIntoGrowingTextView(state, wordOf(state.range(0)));
 }
 
 void BM_CommitCodesAndWordsIntoGrowingTextView(benchmark::State& state) {
-    commitIntoGrowingTextView(state, true);
+    commitIntoGrowingTextView(state, wordOf(state.range(0), true));
+}
+
+// A word of N bytes in another script, made of whole copies of `piece` (UTF-8).
+std::string wordIn(std::int64_t length, const std::string& piece) {
+    std::string text;
+    while (static_cast<std::int64_t>(text.size()) < length) {
+        text += piece;
+    }
+    return text;
+}
+
+// One word in a script of joined letters, one with vowel signs and conjuncts, one of letters
+// each carrying two marks, and one of letters each carrying a run of 40 marks: each is laid
+// out in pieces (the marks beyond the most a base carries are not laid out at all).
+void BM_CommitHebrewWordIntoGrowingTextView(benchmark::State& state) {
+    commitIntoGrowingTextView(state, wordIn(state.range(0), "שָׁלוֹםעֲלֵיכֶם"));
+}
+
+void BM_CommitArabicWordIntoGrowingTextView(benchmark::State& state) {
+    commitIntoGrowingTextView(state, wordIn(state.range(0), "مرحبابكمفيالعربية"));
+}
+
+void BM_CommitDevanagariWordIntoGrowingTextView(benchmark::State& state) {
+    commitIntoGrowingTextView(state, wordIn(state.range(0), "क्षत्रियनमस्तेर्कज्ञ"));
+}
+
+void BM_CommitMarkedLettersIntoGrowingTextView(benchmark::State& state) {
+    commitIntoGrowingTextView(state, wordIn(state.range(0), "a\u0301\u0316e\u0308\u0323"));
+}
+
+void BM_CommitMarkRunsIntoGrowingTextView(benchmark::State& state) {
+    commitIntoGrowingTextView(state, wordIn(state.range(0), "a" + wordIn(80, "\u0315")), false);
 }
 
 // From 1,000 to 64,000 characters, with the complexity fitted over them.
@@ -174,6 +206,11 @@ BENCHMARK(BM_CommitIntoFormTextField)->Apply(overGrowingTexts);
 BENCHMARK(BM_CommitIntoFormNumberField)->Apply(overGrowingTexts);
 BENCHMARK(BM_CommitOneWordIntoGrowingTextView)->Apply(overGrowingTexts);
 BENCHMARK(BM_CommitCodesAndWordsIntoGrowingTextView)->Apply(overGrowingTexts);
+BENCHMARK(BM_CommitHebrewWordIntoGrowingTextView)->Apply(overGrowingTexts);
+BENCHMARK(BM_CommitArabicWordIntoGrowingTextView)->Apply(overGrowingTexts);
+BENCHMARK(BM_CommitDevanagariWordIntoGrowingTextView)->Apply(overGrowingTexts);
+BENCHMARK(BM_CommitMarkedLettersIntoGrowingTextView)->Apply(overGrowingTexts);
+BENCHMARK(BM_CommitMarkRunsIntoGrowingTextView)->Apply(overGrowingTexts);
 
 }  // namespace
 

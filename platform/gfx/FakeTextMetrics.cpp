@@ -177,6 +177,27 @@ std::optional<std::int64_t> FakeTextMetrics::characterIndex(const AttributedStri
     return std::nullopt;
 }
 
+CGFloat FakeTextMetrics::caretLineBottom(const AttributedString& text, const UIFont& defaultFont,
+                                         CGFloat width, std::int64_t caret) const {
+    if (!(width > 0)) {
+        width = std::numeric_limits<CGFloat>::infinity();
+    }
+    const std::vector<Line> lines = layout(text, defaultFont, width);
+    CGFloat bottom = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        bottom += lines[k].height;
+        // The caret belongs to the next line once that line starts at or before it (only the
+        // last line can be empty: the one after a final line feed, which starts at the end).
+        const bool onNext =
+            k + 1 < lines.size() &&
+            (lines[k + 1].glyphs.empty() ? text.length() : lines[k + 1].glyphs.front().index) <= caret;
+        if (!onNext) {
+            return bottom;
+        }
+    }
+    return std::max<CGFloat>(bottom, defaultFont.lineHeight());
+}
+
 std::int64_t FakeTextMetrics::glyphCount(const AttributedString& text) const {
     std::int64_t count = 0;
     for (const Glyph& g : glyphsOf(text, UIFont())) {

@@ -15,6 +15,8 @@ public:
     Size boundingSize(const AttributedString& text, const UIFont& defaultFont, CGFloat width) const override;
     std::optional<std::int64_t> characterIndex(const AttributedString& text, const UIFont& defaultFont,
                                                CGFloat width, Point point) const override;
+    CGFloat caretLineBottom(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
+                            std::int64_t caret) const override;
     std::int64_t glyphCount(const AttributedString& text) const override;
     using TextMetrics::size;
 };

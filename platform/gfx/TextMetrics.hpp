@@ -33,6 +33,11 @@ public:
     virtual std::optional<std::int64_t> characterIndex(const AttributedString& text,
                                                        const UIFont& defaultFont, CGFloat width,
                                                        Point point) const = 0;
+    // The bottom of the line that a caret before the UTF-16 index `caret` stands on, in the
+    // text laid out as boundingSize lays it out (0 at the top). A caret where a wrapped line
+    // ends stands at the start of the next line; past the end, on the last line.
+    virtual CGFloat caretLineBottom(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
+                                    std::int64_t caret) const = 0;
     // Roughly how many glyphs the text draws with.
     virtual std::int64_t glyphCount(const AttributedString& text) const = 0;
 

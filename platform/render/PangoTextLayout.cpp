@@ -1,9 +1,14 @@
 #include "platform/render/PangoTextLayout.hpp"
 
 #include <pango/pangocairo.h>
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,10 +26,34 @@ struct LayoutDeleter {
 // UTF-16 → UTF-8, remembering the byte offset of every UTF-16 index (plus the end) so that
 // ranges counted in UTF-16 can be handed to pango, which counts bytes. Unpaired surrogates
 // become U+FFFD.
+//
+// A base carries at most kMostNonStarters characters that extend it (combining marks, spacing
+// marks, joiners), as in Unicode's Stream-Safe Text Format; the ones after them are left out
+// of what is laid out and drawn, and their indexes lead to the last one kept before them.
+// Real text never stacks that many, and those past it would be drawn over the ones before, in
+// a column that rises out of the line: leaving them out changes nothing a reader can read,
+// while shaping one character of thousands of marks takes pango seconds. (A joiner such as
+// U+034F, as that format inserts, would keep them in the same character and cost the same.)
 struct Utf8Text {
     std::string bytes;
     std::vector<std::size_t> offsetOf16;  // size = UTF-16 length + 1
 };
+
+constexpr int kMostNonStarters = 30;
+
+bool extendsTheCharacterBefore(char32_t cp) {
+    if (u_getCombiningClass(static_cast<UChar32>(cp)) != 0) {
+        return true;
+    }
+    switch (u_getIntPropertyValue(static_cast<UChar32>(cp), UCHAR_GRAPHEME_CLUSTER_BREAK)) {
+        case U_GCB_EXTEND:
+        case U_GCB_SPACING_MARK:
+        case U_GCB_ZWJ:
+            return true;
+        default:
+            return false;
+    }
+}
 
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -47,23 +76,32 @@ void appendUtf8(std::string& out, char32_t cp) {
 Utf8Text toUtf8(const std::u16string& text) {
     Utf8Text result;
     result.offsetOf16.reserve(text.size() + 1);
+    int nonStarters = 0;
+    std::size_t lastKept = 0;
     for (std::size_t i = 0; i < text.size();) {
-        char16_t unit = text[i];
-        result.offsetOf16.push_back(result.bytes.size());
+        const char16_t unit = text[i];
+        char32_t cp = unit;
+        std::size_t units = 1;
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
             text[i + 1] <= 0xDFFF) {
-            char32_t cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-                          (static_cast<char32_t>(text[i + 1]) - 0xDC00);
-            // The low half of a pair maps to the start of the pair's bytes.
-            result.offsetOf16.push_back(result.bytes.size());
-            appendUtf8(result.bytes, cp);
-            i += 2;
+            cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                 (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+            units = 2;
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            appendUtf8(result.bytes, 0xFFFD);
-            ++i;
-        } else {
-            appendUtf8(result.bytes, unit);
-            ++i;
+            cp = 0xFFFD;
+        }
+        i += units;
+        nonStarters = extendsTheCharacterBefore(cp) ? nonStarters + 1 : 0;
+        // A character left out maps to the last one kept before it, so that the character
+        // after it is the only one found at its own bytes. The low half of a pair maps to the
+        // start of the pair's bytes.
+        const bool kept = nonStarters <= kMostNonStarters;
+        if (kept) {
+            lastKept = result.bytes.size();
+        }
+        result.offsetOf16.insert(result.offsetOf16.end(), units, lastKept);
+        if (kept) {
+            appendUtf8(result.bytes, cp);
         }
     }
     result.offsetOf16.push_back(result.bytes.size());
@@ -71,7 +109,7 @@ Utf8Text toUtf8(const std::u16string& text) {
 }
 
 // Pango counts in 1/1024 points in an int; coordinates beyond this cannot be held.
-constexpr double kMaxCoordinate = 1e6;
+constexpr double kMaxCoordinate = 2e6;
 
 // Points → pango units, clamped into what pango can hold and rounded to the nearest unit: a
 // width that a layout computed as a difference of edges may land a hair below the measured
@@ -172,69 +210,100 @@ bool insertNoHyphensInBrokenIdentifiers(PangoAttrList* list, PangoLayout* layout
     return inserted;
 }
 
-// Whether a run may end before or after `c` without changing how the characters around the
-// cut are drawn: not a mark, joiner, variation selector, emoji modifier, tag or regional
-// indicator (all of which shape with their neighbour), and of a script whose letters take no
-// joining forms.
-bool cuttableAround(gunichar c) {
-    if (g_unichar_ismark(c) || c == 0x200C || c == 0x200D || c == 0x0640 || (c >= 0xFE00 && c <= 0xFE0F) ||
-        (c >= 0xE0000 && c <= 0xE01EF) || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0x1F1E6 && c <= 0x1F1FF)) {
-        return false;
-    }
-    switch (g_unichar_get_script(c)) {
-        case G_UNICODE_SCRIPT_COMMON:
-        case G_UNICODE_SCRIPT_LATIN:
-        case G_UNICODE_SCRIPT_GREEK:
-        case G_UNICODE_SCRIPT_CYRILLIC:
-        case G_UNICODE_SCRIPT_ARMENIAN:
-        case G_UNICODE_SCRIPT_GEORGIAN:
-        case G_UNICODE_SCRIPT_HAN:
-        case G_UNICODE_SCRIPT_HIRAGANA:
-        case G_UNICODE_SCRIPT_KATAKANA:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Pango wraps one item of text at a time and shapes the whole rest of an item again for every
-// line it breaks inside it, so a word of n characters that fills many lines costs n² / line
-// length. Words longer than kLongWord bytes are cut into runs of about kWordPiece bytes that
-// pango shapes as items of their own: every other run carries an attribute that changes
-// nothing drawn (a rise of 0), which is enough to end an item. Only a cut between two plain
-// characters (see cuttableAround) is taken, so a word in a joining script stays whole.
+// line it breaks inside it, so an item of n characters that fills many lines costs n² / line
+// length; and it sums an item's width in a 32-bit count of 1/1024 points, which an item of a
+// few hundred thousand characters overflows (the text is then laid out as one line of no
+// width). So the text is cut into runs that pango shapes as items of their own: every other
+// run carries an attribute that changes nothing drawn (a rise of 0), which is enough to end an
+// item. Between words, a run ends at the first word that starts kTextPiece bytes after the
+// last cut; words longer than kLongWord bytes are cut into runs of about kWordPiece bytes.
+// Runs end only between user-perceived characters (grapheme clusters), in every script; pango
+// shapes each item with the text around it, so letters of a joining script keep their joined
+// forms across a cut. No cut follows a virama or a joiner, which join the next letter into a
+// conjunct or a ligature that both halves must be shaped together to form.
+constexpr std::size_t kTextPiece = 2048;
 constexpr std::size_t kLongWord = 512;
 constexpr std::size_t kWordPiece = 128;
 
-void insertItemCutsInLongWords(PangoAttrList* list, const std::string& bytes) {
-    std::vector<std::size_t> cuts;
-    std::optional<std::size_t> word;
-    gunichar previous = 0;
-    const auto endWord = [&](std::size_t at) {
-        if (word && at - *word > kLongWord && !cuts.empty()) {
-            cuts.push_back(at);
-            for (std::size_t k = 0; k + 1 < cuts.size(); k += 2) {
-                insertAttribute(list, pango_attr_rise_new(0), cuts[k], cuts[k + 1]);
+bool joinsTheNextCharacter(gunichar c) {
+    return c == 0x200C || c == 0x200D || u_getCombiningClass(static_cast<UChar32>(c)) == 9;
+}
+
+struct BreakIteratorDeleter {
+    void operator()(UBreakIterator* iterator) const { ubrk_close(iterator); }
+};
+struct UTextDeleter {
+    void operator()(UText* text) const { utext_close(text); }
+};
+
+// Cuts inside the word [start, end) of `text`, about every kWordPiece bytes, appended to `cuts`.
+void cutLongWord(UBreakIterator* characters, const char* text, std::size_t start, std::size_t end,
+                 std::vector<std::size_t>& cuts) {
+    std::size_t last = start;
+    for (;;) {
+        // The first character boundary at least a piece after the last cut that no joiner leads
+        // up to.
+        int32_t at = ubrk_following(characters, static_cast<int32_t>(last + kWordPiece - 1));
+        while (at != UBRK_DONE && static_cast<std::size_t>(at) < end &&
+               joinsTheNextCharacter(g_utf8_get_char(g_utf8_prev_char(text + at)))) {
+            at = ubrk_next(characters);
+        }
+        if (at == UBRK_DONE || static_cast<std::size_t>(at) + kWordPiece / 2 >= end) {
+            return;
+        }
+        last = static_cast<std::size_t>(at);
+        cuts.push_back(last);
+    }
+}
+
+void insertItemCuts(PangoAttrList* list, const std::string& bytes) {
+    // The break iterator counts in 32 bits; no text the framework holds comes near it.
+    if (bytes.size() <= kLongWord || bytes.size() >= static_cast<std::size_t>(INT32_MAX) - kTextPiece) {
+        return;
+    }
+    const char* const text = bytes.c_str();
+    std::unique_ptr<UBreakIterator, BreakIteratorDeleter> characters;
+    std::unique_ptr<UText, UTextDeleter> utext;
+    const auto breakIterator = [&]() -> UBreakIterator* {
+        if (!characters) {
+            UErrorCode status = U_ZERO_ERROR;
+            utext.reset(utext_openUTF8(nullptr, text, static_cast<int64_t>(bytes.size()), &status));
+            characters.reset(ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status));
+            if (characters) {
+                ubrk_setUText(characters.get(), utext.get(), &status);
+            }
+            if (U_FAILURE(status)) {
+                characters.reset();
             }
         }
-        cuts.clear();
-        word.reset();
+        return characters.get();
     };
-    const char* const text = bytes.c_str();
-    for (std::size_t at = 0; at < bytes.size();
-         at = static_cast<std::size_t>(g_utf8_next_char(text + at) - text)) {
-        const gunichar c = g_utf8_get_char(text + at);
-        if (g_unichar_isspace(c)) {
-            endWord(at);
-        } else if (!word) {
+    std::vector<std::size_t> cuts{0};
+    std::optional<std::size_t> word;
+    for (std::size_t at = 0;; at = static_cast<std::size_t>(g_utf8_next_char(text + at) - text)) {
+        const bool space = at >= bytes.size() || g_unichar_isspace(g_utf8_get_char(text + at));
+        if (space && word) {
+            if (at - *word > kLongWord) {
+                if (UBreakIterator* iterator = breakIterator()) {
+                    cutLongWord(iterator, text, *word, at, cuts);
+                }
+            }
+            word.reset();
+        } else if (!space && !word) {
             word = at;
-            cuts.push_back(at);
-        } else if (at - cuts.back() >= kWordPiece && cuttableAround(previous) && cuttableAround(c)) {
-            cuts.push_back(at);
+            if (at - cuts.back() >= kTextPiece) {
+                cuts.push_back(at);
+            }
         }
-        previous = c;
+        if (at >= bytes.size()) {
+            break;
+        }
     }
-    endWord(bytes.size());
+    cuts.push_back(bytes.size());
+    for (std::size_t k = 0; k + 1 < cuts.size(); k += 2) {
+        insertAttribute(list, pango_attr_rise_new(0), cuts[k], cuts[k + 1]);
+    }
 }
 
 }  // namespace
@@ -251,6 +320,10 @@ struct PangoTextLayout::Impl {
         PangoLayoutLine* line = nullptr;
         int x = 0;
         int baseline = 0;
+        // The rows its glyphs and its box cover, so that a line outside the drawn area is
+        // skipped (a text of thousands of lines draws only the few that show).
+        int top = 0;
+        int bottom = 0;
     };
     std::vector<PlacedLine> placedLines;
     bool linesPlaced = false;
@@ -260,14 +333,37 @@ struct PangoTextLayout::Impl {
             linesPlaced = true;
             PangoLayoutIter* iter = pango_layout_get_iter(layout.get());
             do {
+                PangoRectangle ink;
                 PangoRectangle logical;
-                pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+                pango_layout_iter_get_line_extents(iter, &ink, &logical);
                 placedLines.push_back({pango_layout_line_ref(pango_layout_iter_get_line_readonly(iter)),
-                                       logical.x, pango_layout_iter_get_baseline(iter)});
+                                       logical.x, pango_layout_iter_get_baseline(iter),
+                                       std::min(ink.y, logical.y),
+                                       std::max(ink.y + ink.height, logical.y + logical.height)});
             } while (pango_layout_iter_next_line(iter));
             pango_layout_iter_free(iter);
         }
         return placedLines;
+    }
+
+    // The widest line's width in pango units. Pango sums a line's width in an int, which a line
+    // of a few hundred thousand characters overflows; its runs (items of bounded length) are
+    // summed here in 64 bits.
+    std::optional<std::int64_t> widest;
+
+    std::int64_t widestLine() {
+        if (!widest) {
+            std::int64_t most = 0;
+            for (GSList* line = pango_layout_get_lines_readonly(layout.get()); line; line = line->next) {
+                std::int64_t width = 0;
+                for (GSList* run = static_cast<PangoLayoutLine*>(line->data)->runs; run; run = run->next) {
+                    width += pango_glyph_string_get_width(static_cast<PangoLayoutRun*>(run->data)->glyphs);
+                }
+                most = std::max(most, width);
+            }
+            widest = most;
+        }
+        return *widest;
     }
 
     Impl() = default;
@@ -329,9 +425,7 @@ PangoTextLayout::PangoTextLayout(const TextLayoutSpec& spec) : m_impl(std::make_
     }
     // Widths pango cannot hold (or infinite ones) lay the text out without wrapping.
     const bool wraps = spec.width && *spec.width > 0 && *spec.width < kMaxCoordinate;
-    if (wraps) {
-        insertItemCutsInLongWords(attrs, bytes);
-    }
+    insertItemCuts(attrs, bytes);
     pango_layout_set_attributes(layout, attrs);
 
     switch (spec.alignment) {
@@ -375,8 +469,16 @@ PangoTextLayout& PangoTextLayout::operator=(PangoTextLayout&&) noexcept = defaul
 Size PangoTextLayout::size() const {
     PangoRectangle logical;
     pango_layout_get_extents(m_impl->layout.get(), nullptr, &logical);
-    return {static_cast<double>(logical.width) / PANGO_SCALE,
-            static_cast<double>(logical.height) / PANGO_SCALE};
+    // A text of a few thousand bytes is far narrower than pango can count; a longer one may be
+    // wider on one line.
+    std::int64_t width = logical.width;
+    if (m_impl->text.bytes.size() > 4096) {
+        const std::int64_t widest = m_impl->widestLine();
+        if (widest > INT_MAX / 2 || width < 0) {
+            width = widest;
+        }
+    }
+    return {static_cast<double>(width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
 }
 
 int PangoTextLayout::lineCount() const {
@@ -418,6 +520,14 @@ std::optional<std::size_t> PangoTextLayout::characterIndexAt(Point point) const 
     return static_cast<std::size_t>(it - offsets.begin());
 }
 
+double PangoTextLayout::caretLineBottom(std::size_t index) const {
+    const auto& offsets = m_impl->text.offsetOf16;
+    const std::size_t byte = offsets[std::min(index, offsets.size() - 1)];
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(m_impl->layout.get(), static_cast<int>(byte), &strong, nullptr);
+    return static_cast<double>(strong.y + strong.height) / PANGO_SCALE;
+}
+
 void PangoTextLayout::draw(cairo_t* cr, Point origin) const {
     const auto& lines = m_impl->lines();
     cairo_save(cr);
@@ -430,7 +540,18 @@ void PangoTextLayout::draw(cairo_t* cr, Point origin) const {
     cairo_new_path(cr);
     cairo_matrix_t matrix;
     cairo_get_matrix(cr, &matrix);
+    // The rows that can be drawn, in layout units.
+    double clipLeft = 0;
+    double clipTop = 0;
+    double clipRight = 0;
+    double clipBottom = 0;
+    cairo_clip_extents(cr, &clipLeft, &clipTop, &clipRight, &clipBottom);
+    const double firstRow = (clipTop - y) * PANGO_SCALE;
+    const double lastRow = (clipBottom - y) * PANGO_SCALE;
     for (const auto& placed : lines) {
+        if (placed.bottom < firstRow || placed.top > lastRow) {
+            continue;
+        }
         cairo_set_matrix(cr, &matrix);
         cairo_translate(cr, x + static_cast<double>(placed.x) / PANGO_SCALE,
                         y + static_cast<double>(placed.baseline) / PANGO_SCALE);

@@ -36,6 +36,10 @@ public:
     // when the point lies outside every line.
     std::optional<std::size_t> characterIndexAt(Point point) const;
 
+    // The bottom of the line (in points, from the layout's top) that a caret before the UTF-16
+    // index `index` stands on: at a wrapped line's end, the start of the next line.
+    double caretLineBottom(std::size_t index) const;
+
     // Draws the text with its top-left corner at the current point's origin of `cr`.
     void draw(cairo_t* cr, Point origin) const;
 

@@ -1,5 +1,6 @@
 #include "platform/render/PangoTextMetrics.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/render/PangoTextLayout.hpp"
@@ -51,6 +52,15 @@ std::optional<std::int64_t> PangoTextMetrics::characterIndex(const AttributedStr
         return std::nullopt;
     }
     return static_cast<std::int64_t>(*index);
+}
+
+CGFloat PangoTextMetrics::caretLineBottom(const AttributedString& text, const UIFont& defaultFont,
+                                          CGFloat width, std::int64_t caret) const {
+    if (text.length() == 0) {
+        return defaultFont.lineHeight();
+    }
+    const auto index = static_cast<std::size_t>(std::clamp<std::int64_t>(caret, 0, text.length()));
+    return render::TextLayoutCache::layout(specFor(text, defaultFont, width))->caretLineBottom(index);
 }
 
 std::int64_t PangoTextMetrics::glyphCount(const AttributedString& text) const {

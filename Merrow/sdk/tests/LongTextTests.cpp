@@ -1,7 +1,7 @@
 // Long texts on the conversation screen stay readable, as a person meets them at the window:
 // an answer of 16,000 characters, and the bot's reply that repeats it, are drawn as whole
-// bubbles from their first line to their last; and the growing answer bar, once it stops
-// growing, keeps the caret in view while typing and scrolls under the wheel and a drag.
+// bubbles from their first line to their last, and so are those of 400,000 characters; and the growing answer
+// bar, once it stops growing, keeps the caret in view while typing and scrolls under the wheel and a drag.
 // Drawn as a host draws them: the default theme, text measured with pango, scale 2.
 #include <gtest/gtest.h>
 
@@ -64,6 +64,41 @@ protected:
         ov::installScreens();
     }
 
+    // Opens the welcome bot's conversation `id`, types `answer` at the window into the bar of
+    // its first question and sends it with the bar's send button; `screen` is left on the
+    // next question.
+    void answerTheFirstQuestion(const std::string& id, const std::string& answer,
+                                std::shared_ptr<OVChatMessageViewController>& screen) {
+        screen = openWelcome(id);
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(playUntil([&] { return screen->currentKeyboardInput != nullptr; }));
+        auto keyboard = std::dynamic_pointer_cast<OVTextInputKeyboard>(screen->currentKeyboardInput);
+        ASSERT_NE(keyboard, nullptr);
+        auto controller =
+            std::dynamic_pointer_cast<OVTextInputKeyboardViewController>(keyboard->mainController);
+        ASSERT_NE(controller, nullptr);
+        auto bar = std::dynamic_pointer_cast<OVTextInputView>(controller->textInputView);
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(pf::test::typeText(*window, answer));
+        settle(1);
+        pf::test::tapAt(*window, inWindow(*bar->sendButton).mid());
+        ASSERT_TRUE(playUntil([&] { return screen->currentPulleyDetailController != nullptr; }));
+        settle(2);
+    }
+
+    // The bubble cells in view whose bubble is thousands of points high.
+    static std::vector<std::shared_ptr<OVStandardBubbleCell>> longBubbles(pf::UITableView& table) {
+        std::vector<std::shared_ptr<OVStandardBubbleCell>> cells;
+        for (const auto& visible : table.visibleCells()) {
+            auto cell = std::dynamic_pointer_cast<OVStandardBubbleCell>(visible);
+            if (cell && !cell->isHidden() && cell->bubbleImageView && cell->contentTextView &&
+                inWindow(*cell->bubbleImageView).height() >= 4000) {
+                cells.push_back(cell);
+            }
+        }
+        return cells;
+    }
+
     // What of the conversation shows: below the navigation bar, above the input.
     pf::Rect shownArea(const OVChatMessageViewController& screen) {
         pf::CGFloat top = 0;
@@ -86,23 +121,9 @@ protected:
 // bubble's colour on both sides of its box, the text's box lies inside the bubble's, and
 // the backdrop shows just outside.
 TEST_F(LongAnswerTest, aSixteenThousandCharacterAnswerAndItsRepeatingReplyAreWholeBubbles) {
-    auto screen = openWelcome("long-answer");
-    ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(playUntil([&] { return screen->currentKeyboardInput != nullptr; }));
-    auto keyboard = std::dynamic_pointer_cast<OVTextInputKeyboard>(screen->currentKeyboardInput);
-    ASSERT_NE(keyboard, nullptr);
-    auto controller = std::dynamic_pointer_cast<OVTextInputKeyboardViewController>(keyboard->mainController);
-    ASSERT_NE(controller, nullptr);
-    auto bar = std::dynamic_pointer_cast<OVTextInputView>(controller->textInputView);
-    ASSERT_NE(bar, nullptr);
-
     const std::string answer = longText(16000);
-    ASSERT_TRUE(pf::test::typeText(*window, answer));
-    settle(1);
-    const pf::Rect send = inWindow(*bar->sendButton);
-    pf::test::tapAt(*window, send.mid());
-    ASSERT_TRUE(playUntil([&] { return screen->currentPulleyDetailController != nullptr; }));
-    settle(2);
+    std::shared_ptr<OVChatMessageViewController> screen;
+    ASSERT_NO_FATAL_FAILURE(answerTheFirstQuestion("long-answer", answer, screen));
 
     const auto& bubbles = *theme->bubbleAppearance;
     const pf::test::Rgba outgoing = pf::test::rgba(*bubbles.outgoingBubbleAppearance->backgroundColor);
@@ -118,15 +139,8 @@ TEST_F(LongAnswerTest, aSixteenThousandCharacterAnswerAndItsRepeatingReplyAreWho
         auto picture = pf::ViewRenderer::image(*window, kScale);
         ASSERT_TRUE(picture);
         const pf::Rect shown = shownArea(*screen);
-        for (const auto& visible : table.visibleCells()) {
-            auto cell = std::dynamic_pointer_cast<OVStandardBubbleCell>(visible);
-            if (!cell || cell->isHidden() || !cell->bubbleImageView || !cell->contentTextView) {
-                continue;
-            }
+        for (const auto& cell : longBubbles(table)) {
             const pf::Rect box = inWindow(*cell->bubbleImageView);
-            if (box.height() < 4000) {
-                continue;
-            }
             const std::string text = cell->contentTextView->text();
             const bool isAnswer = text == answer;
             const bool isReply = text.find(answer) != std::string::npos && !isAnswer;
@@ -183,6 +197,72 @@ TEST_F(LongAnswerTest, aSixteenThousandCharacterAnswerAndItsRepeatingReplyAreWho
     EXPECT_TRUE(answerTopSeen && answerBottomSeen && replyBottomSeen) << "both long bubbles were seen whole";
     EXPECT_GT(answerRowsChecked, 200);
     EXPECT_GT(replyRowsChecked, 200);
+}
+
+// An answer of 400,000 characters, wider on one line than the text layout can count, and the
+// reply that repeats it: turned over with the wheel from the newest message back to the
+// answer's first line, every part of each bubble that shows has the bubble's colour on its
+// far side and text inside it, and the bubbles are as tall as their lines.
+TEST_F(LongAnswerTest, aFourHundredThousandCharacterAnswerAndItsReplyShowTextAllAlong) {
+    const std::string answer = longText(400'000);
+    std::shared_ptr<OVChatMessageViewController> screen;
+    ASSERT_NO_FATAL_FAILURE(answerTheFirstQuestion("huge-answer", answer, screen));
+
+    const auto& bubbles = *theme->bubbleAppearance;
+    const pf::test::Rgba outgoing = pf::test::rgba(*bubbles.outgoingBubbleAppearance->backgroundColor);
+    const pf::test::Rgba incoming = pf::test::rgba(*bubbles.incomingBubbleAppearance->backgroundColor);
+    auto& table = *screen->bubbleController->tableView;
+    int answerViews = 0;
+    int replyViews = 0;
+    bool answerTopSeen = false;
+    for (int position = 0; position < 40; ++position) {
+        auto picture = pf::ViewRenderer::image(*window, kScale);
+        ASSERT_TRUE(picture);
+        const pf::Rect shown = shownArea(*screen);
+        for (const auto& cell : longBubbles(table)) {
+            const pf::Rect box = inWindow(*cell->bubbleImageView);
+            // The reply holds the answer and more; the answer is stored without its last space.
+            const bool isAnswer = cell->contentTextView->text().size() <= answer.size();
+            SCOPED_TRACE(std::string(isAnswer ? "the answer" : "the reply") + " at wheel position " +
+                         std::to_string(position));
+            // About 40 characters a line.
+            EXPECT_GT(box.height(), 400'000 / 50 * cell->contentTextView->font().lineHeight());
+            const pf::Rect textBox = inWindow(*cell->contentTextView);
+            EXPECT_GE(textBox.minY(), box.minY());
+            EXPECT_LE(textBox.maxY(), box.maxY());
+            const pf::CGFloat from = std::max(box.minY() + 24, shown.minY() + 2);
+            const pf::CGFloat to = std::min(box.maxY() - 24, shown.maxY() - 2);
+            if (to - from < 100) {
+                continue;
+            }
+            const pf::test::Rgba colour = isAnswer ? outgoing : incoming;
+            const pf::CGFloat farSide = isAnswer ? box.minX() + 3 : box.maxX() - 3;
+            int ink = 0;
+            int rows = 0;
+            for (pf::CGFloat y = from; y < to; y += 1) {
+                EXPECT_TRUE(pf::test::near(at(*picture, farSide, y), colour, 6)) << "far side, y " << y;
+                ++rows;
+                for (pf::CGFloat x = textBox.minX() + 4; x < textBox.maxX() - 4; x += 1) {
+                    ink += pf::test::near(at(*picture, x, y), colour, 40) ? 0 : 1;
+                }
+            }
+            // Text in every part that shows, and no solid block of glyphs drawn over each other.
+            const double filled = static_cast<double>(ink) / (rows * (textBox.width() - 8));
+            EXPECT_GT(filled, 0.03) << "text shows in the bubble";
+            EXPECT_LT(filled, 0.4) << "lines of text, not glyphs drawn over each other";
+            (isAnswer ? answerViews : replyViews) += 1;
+            answerTopSeen = answerTopSeen || (isAnswer && box.minY() + 24 > shown.minY());
+        }
+        if (answerTopSeen) {
+            break;
+        }
+        const pf::Point middle{shown.midX(), shown.midY()};
+        ASSERT_TRUE(pf::test::scrollWheel(*window, middle, {0, -40'000}));
+        settle(0.5);
+    }
+    EXPECT_TRUE(answerTopSeen) << "the wheel reached the answer's first line";
+    EXPECT_GT(answerViews, 3);
+    EXPECT_GT(replyViews, 3);
 }
 
 // The growing bar on the conversation screen, typed into at the window.
@@ -280,6 +360,25 @@ TEST_F(GrowingBarTest, typingPastTheBarsGreatestHeightKeepsTheCaretInView) {
     settle(0.2);
     EXPECT_TRUE(caretLineShows()) << "after the letter";
     EXPECT_GT(inkInTheLastShownLine(), 10) << "the letter typed shows in the bar";
+}
+
+// A paste of a million characters into the bar (a bot's text holds up to 1 MiB): the whole
+// text is taken, the bar shows its end, and its last shown line is a line of text, not glyphs
+// drawn over each other.
+TEST_F(GrowingBarTest, aPasteOfAMillionCharactersShowsItsLastLineAsText) {
+    const std::string text = longText(1'000'000);
+    ASSERT_TRUE(pf::test::typeText(*window, text));
+    settle(0.2);
+    EXPECT_EQ(textView->text().size(), text.size());
+    EXPECT_TRUE(caretLineShows());
+    // About 40 characters a line.
+    EXPECT_GT(textView->contentSize().height, 1'000'000 / 50 * textView->font().lineHeight());
+    const pf::Rect view = inWindow(*textView);
+    // The samples inkInTheLastShownLine takes.
+    const double samples = (textView->font().lineHeight() - 4) * 2 * (view.width() - 8) * 2;
+    const int ink = inkInTheLastShownLine();
+    EXPECT_GT(ink, 10) << "the last line shows text";
+    EXPECT_LT(ink, samples * 0.4) << "lines of text, not glyphs drawn over each other";
 }
 
 // Past its greatest height the bar's text scrolls back and forth under the wheel and a finger,

@@ -162,6 +162,20 @@ TEST_F(FakeTextMetricsTest, wrapsAtSpacesAndInsideLongWords) {
     EXPECT_DOUBLE_EQ(metrics->height("aaa bbb", font, 20), 24);
 }
 
+// A caret stands on the line its character is laid out on in the whole text: at a wrapped
+// line's end it starts the next line, after a line feed it starts the next line, and past a
+// final line feed it is on the empty last line. 5 points a character, 12 a line.
+TEST_F(FakeTextMetricsTest, aCaretStandsOnTheLineOfTheWholeTextsLayout) {
+    FakeTextMetrics metrics;
+    const UIFont font = UIFont::system(10);
+    const AttributedString text("aaaa bbbb\ncc\n");
+    ASSERT_EQ(metrics.boundingSize(text, font, 30).height, 4 * 12);
+    const std::pair<std::int64_t, int> cases[] = {{0, 1}, {4, 1}, {5, 2}, {9, 2}, {10, 3}, {12, 3}, {13, 4}};
+    for (const auto& [caret, lines] : cases) {
+        EXPECT_EQ(metrics.caretLineBottom(text, font, 30, caret), lines * 12) << "caret " << caret;
+    }
+}
+
 TEST_F(FakeTextMetricsTest, runsUseTheirOwnFont) {
     AttributedString s("ab", fontOnly(UIFont::system(10)));
     s.append(AttributedString("cd", fontOnly(UIFont::system(20))));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/render/DrawingContext.hpp"
 #include "platform/render/PangoTextLayout.hpp"
 
 namespace pf {
@@ -12,6 +13,28 @@ TextLayoutSpec spec(std::u16string text, double pointSize = 17) {
     s.text = std::move(text);
     s.font.pointSize = pointSize;
     return s;
+}
+
+// The pixels of `s` drawn one point in from the top left of a bitmap a little larger than it.
+std::vector<std::uint8_t> pixelsOf(const TextLayoutSpec& s) {
+    const Size size = PangoTextLayout(s).size();
+    auto context =
+        DrawingContext::makeImageContext({std::ceil(size.width) + 2, std::ceil(size.height) + 2}, true, 1);
+    if (!context) {
+        ADD_FAILURE() << "no bitmap for a text of " << size.width << " × " << size.height;
+        return {};
+    }
+    context->drawText(s, {1, 1});
+    auto image = context->makeImage();
+    return image ? image->pixels()->rgba : std::vector<std::uint8_t>{};
+}
+
+std::u16string repeated(const std::u16string& piece, std::size_t units) {
+    std::u16string text;
+    while (text.size() < units) {
+        text += piece;
+    }
+    return text;
 }
 
 TEST(PangoTextLayout, sizeGrowsWithTextAndFontSize) {
@@ -176,6 +199,126 @@ TEST(PangoTextLayout, aLongWordIsNotCutInsideACharacterCluster) {
         ASSERT_GT(layout.lineCount(), 3);
         EXPECT_EQ(layout.glyphCount(), PangoTextLayout(spec(word, 13)).glyphCount());
     }
+}
+
+// A word long enough to be laid out in pieces draws as it does in one piece, whatever its
+// script: the pieces end between user-perceived characters, and joined letters, conjuncts,
+// vowel signs and marks keep their forms across the cuts. Laid out at a width it fits in, the
+// word is cut; laid out without one, it is not.
+TEST(PangoTextLayout, aLongWordInEveryScriptDrawsAsTheWholeWordDoes) {
+    struct Case {
+        const char* what;
+        std::u16string piece;
+    };
+    const Case cases[] = {
+        {"Hebrew with points", u"שָׁלוֹםעֲלֵיכֶם"},
+        {"Arabic", u"مرحبابكمفيالعربية"},
+        {"Devanagari with conjuncts", u"क्षत्रियनमस्तेर्कज्ञ"},
+        {"Thai", u"ภาษาไทยสวัสดี"},
+        {"Hangul", u"한국어안녕하세요"},
+        {"Latin with marks", u"a\u0301\u0316e\u0308\u0323o\u0303"},
+        {"emoji sequences", u"👩‍👩‍👧🇫🇷1️⃣👍🏽"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TextLayoutSpec whole = spec(repeated(c.piece, 1200), 13);
+        TextLayoutSpec cut = whole;
+        cut.width = 100'000;
+        ASSERT_EQ(PangoTextLayout(cut).lineCount(), 1);
+        EXPECT_EQ(PangoTextLayout(cut).glyphCount(), PangoTextLayout(whole).glyphCount());
+        EXPECT_TRUE(pixelsOf(cut) == pixelsOf(whole)) << "the cut word draws otherwise";
+    }
+}
+
+// Wrapped, a long word of any script fills its lines: a line breaks only where the next
+// character does not fit. (Where a line ends at the end of a piece, pango may draw the
+// hyphen it adds there a little past the width.)
+TEST(PangoTextLayout, aLongWordInEveryScriptWrapsAtTheWidth) {
+    for (const std::u16string& piece :
+         {std::u16string(u"אבגדהוזחטיכלמנסעפצקרשת"), std::u16string(u"कखगघचछजझटठडढणतथदधनपफबभमयरलवशसह")}) {
+        auto s = spec(repeated(piece, 20'000), 13);
+        s.width = 238;
+        PangoTextLayout layout(s);
+        EXPECT_LE(layout.size().width, 238 + 8);
+        const double full = PangoTextLayout(spec(s.text, 13)).size().width;
+        EXPECT_GE(layout.lineCount(), static_cast<int>(full / 238));
+        EXPECT_LE(layout.lineCount(), static_cast<int>(full / 238 * 1.1) + 1);
+    }
+}
+
+// A base carries at most 30 marks, as in Unicode's Stream-Safe Text Format: the marks after
+// them are left out of the layout, which draws as the base with 30 marks does, and the
+// character after them is still found at its own index. Marks of 30 on every base are all
+// kept.
+TEST(PangoTextLayout, aBaseCarriesAtMostThirtyMarks) {
+    struct Case {
+        const char* what;
+        std::u16string base;
+        char16_t mark;
+    };
+    const Case cases[] = {
+        {"combining comma above right", u"a", u'\u0315'},
+        {"combining acute accent", u"e", u'\u0301'},
+        {"enclosing circle", u"x", u'\u20DD'},
+        {"Devanagari vowel sign", u"क", u'\u093F'},
+        {"zero width joiner", u"a", u'\u200D'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string text = c.base + std::u16string(40'000, c.mark) + u"b";
+        const std::u16string bounded = c.base + std::u16string(30, c.mark) + u"b";
+        auto s = spec(text, 13);
+        s.width = 238;
+        auto b = spec(bounded, 13);
+        b.width = 238;
+        PangoTextLayout layout(s);
+        EXPECT_EQ(layout.glyphCount(), PangoTextLayout(b).glyphCount());
+        EXPECT_EQ(layout.size(), PangoTextLayout(b).size());
+        EXPECT_TRUE(pixelsOf(s) == pixelsOf(b)) << "the marks past 30 are drawn";
+        PangoTextLayout line(spec(text, 13));
+        const Size size = line.size();
+        const auto last = line.characterIndexAt({size.width - 0.5, size.height / 2});
+        ASSERT_TRUE(last.has_value());
+        EXPECT_EQ(*last, text.size() - 1) << "the character after the marks";
+    }
+    std::u16string marked;
+    for (int i = 0; i < 100; ++i) {
+        marked += u"a" + std::u16string(30, u'\u0315');
+    }
+    EXPECT_EQ(PangoTextLayout(spec(marked, 13)).glyphCount(), 100 * 31);
+}
+
+// A text of hundreds of thousands of characters, wider on one line than pango can count, is
+// laid out whole at its width: every line within it, as many lines as its length takes, the
+// last one holding the text's last characters.
+TEST(PangoTextLayout, aTextOfHundredsOfThousandsOfCharactersWrapsWhole) {
+    const std::u16string sentences[] = {u"The tide came in over the flat sand while we walked. ",
+                                        u"Gulls argued about a crust of bread near the pier. "};
+    std::u16string text;
+    for (std::size_t i = 0; text.size() < 400'000; ++i) {
+        text += sentences[i % 2];
+    }
+    auto s = spec(text, 17);
+    s.width = 343;
+    PangoTextLayout layout(s);
+    const Size size = layout.size();
+    EXPECT_LE(size.width, 343);
+    EXPECT_GT(size.width, 300);
+    // About 40 characters a line.
+    EXPECT_GT(layout.lineCount(), 8000);
+    EXPECT_LT(layout.lineCount(), 12000);
+    EXPECT_NEAR(size.height, layout.lineCount() * layout.lineHeight(), layout.lineCount() * 0.5);
+    EXPECT_DOUBLE_EQ(layout.caretLineBottom(text.size()), size.height);
+    const auto last = layout.characterIndexAt({1, size.height - 1});
+    ASSERT_TRUE(last.has_value());
+    EXPECT_GT(*last, text.size() - 60);
+
+    // On one line it is as wide as its sentences side by side.
+    const double sentence = PangoTextLayout(spec(sentences[0] + sentences[1], 17)).size().width;
+    const Size line = PangoTextLayout(spec(text, 17)).size();
+    EXPECT_NEAR(line.width,
+                sentence * static_cast<double>(text.size()) / (sentences[0] + sentences[1]).size(), sentence);
+    EXPECT_NEAR(line.height, layout.lineHeight(), 1);
 }
 
 }  // namespace

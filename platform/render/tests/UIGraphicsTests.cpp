@@ -109,6 +109,23 @@ TEST(PangoTextMetrics, characterIndexFindsTheSecondLine) {
     EXPECT_FALSE(metrics.characterIndex(text, font, 1000, {1, size.height + 5}));
 }
 
+// A caret stands on the line its character is laid out on in the whole text: at a wrapped
+// line's end it starts the next line, after a line feed it starts the next line, and past a
+// final line feed it is on the empty last line.
+TEST(PangoTextMetrics, aCaretStandsOnTheLineOfTheWholeTextsLayout) {
+    PangoTextMetrics metrics;
+    const UIFont font = UIFont::system(17);
+    const CGFloat line = metrics.size(AttributedString("a"), font).height;
+    const CGFloat width = metrics.size(AttributedString("aaaa b"), font).width;
+    const AttributedString text("aaaa bbbb\ncc\n");
+    ASSERT_EQ(metrics.boundingSize(text, font, width).height, 4 * line);
+    const std::pair<std::int64_t, int> cases[] = {{0, 1}, {4, 1}, {5, 2}, {9, 2}, {10, 3}, {12, 3}, {13, 4}};
+    for (const auto& [caret, lines] : cases) {
+        EXPECT_NEAR(metrics.caretLineBottom(text, font, width, caret), lines * line, 0.01)
+            << "caret " << caret;
+    }
+}
+
 TEST(TextSpecs, platformWeightsMapToFaceWeights) {
     struct Case {
         double weight;

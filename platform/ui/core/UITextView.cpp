@@ -180,13 +180,12 @@ void UITextView::scrollCaretToVisible() {
     }
     const CGFloat width = containerWidth(size.width);
     const std::int64_t caret = m_selection.loc + m_selection.len;
-    // The caret's line ends where the text up to the caret ends; at the end of the text (where
-    // typing happens) that is the height already measured for the whole text.
+    // The caret's line is found in the whole text's layout: the characters after the caret can
+    // carry the word it stands in onto the next line. At the end of the text (where typing
+    // happens) its bottom is the height already measured for the whole text.
     CGFloat bottom = caret >= m_attributed.length()
                          ? measuredTextHeight(width)
-                         : TextMetrics::current()
-                               ->boundingSize(m_attributed.attributedSubstring({0, caret}), font(), width)
-                               .height;
+                         : TextMetrics::current()->caretLineBottom(m_attributed, font(), width, caret);
     const CGFloat line = font().lineHeight();
     bottom = std::max(bottom, line);
     const CGFloat top = m_inset.top + bottom - line;

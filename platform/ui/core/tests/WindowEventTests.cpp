@@ -468,3 +468,41 @@ TEST_F(WindowEventTest, aTextViewFollowsTheCaretAndScrollsByTheWheelAndAFinger) 
     EXPECT_EQ(view->text(), "line 1\nline 2");
     EXPECT_EQ(view->contentOffset().y, 0);
 }
+
+// Typing inside a word at the bottom of a text view: the letters typed carry the word, and the
+// caret in it, onto the next line, although the text up to the caret still fits on its line.
+// That next line comes into view; a caret on the first line scrolls back to it. Fake metrics:
+// 20 characters a line, 12 points a line, 8 points of inset above and below, 3 lines shown.
+TEST_F(WindowEventTest, typingInsideAWordThatWrapsShowsTheCaretsNewLine) {
+    auto view = UIView::make<UITextView>(Rect{10, 10, 110, 8 + 12 * 3 + 8});
+    view->setFont(UIFont::system(10));
+    window->addSubview(view);
+    window->makeKeyAndVisible();
+    test::tapAt(*window, {60, 30});
+    ASSERT_TRUE(view->isFirstResponder());
+    for (int line = 1; line <= 4; ++line) {
+        ASSERT_TRUE(test::typeText(*window, "line " + std::to_string(line)));
+        ASSERT_TRUE(test::pressKey(*window, UIKey::returnKey));
+    }
+    ASSERT_TRUE(test::typeText(*window, "aaaaaaaaaa bbbbbccc"));
+    window->layoutIfNeeded();
+    ASSERT_EQ(view->contentSize().height, 8 + 12 * 5 + 8);
+    ASSERT_EQ(view->contentOffset().y, 8 + 12 * 5 + 8 - view->bounds().height());
+
+    // The caret between "bbbbb" and "ccc"; two letters make the word too long for line 5.
+    view->setSelectedRange({static_cast<std::int64_t>(view->text().size()) - 3, 0});
+    ASSERT_TRUE(test::typeText(*window, "xx"));
+    window->layoutIfNeeded();
+    EXPECT_EQ(view->text().substr(view->text().size() - 21), "aaaaaaaaaa bbbbbxxccc");
+    EXPECT_EQ(view->contentSize().height, 8 + 12 * 6 + 8);
+    const CGFloat caretLineBottom = 8 + 12 * 6;
+    EXPECT_GE(view->contentOffset().y + view->bounds().height(), caretLineBottom)
+        << "the caret's line is in view";
+    EXPECT_LE(view->contentOffset().y, caretLineBottom - 12);
+
+    // Typed on the first line, the view goes back to the first line.
+    view->setSelectedRange({4, 0});
+    ASSERT_TRUE(test::typeText(*window, "s"));
+    EXPECT_EQ(view->text().substr(0, 7), "lines 1");
+    EXPECT_LE(view->contentOffset().y, 8);
+}
