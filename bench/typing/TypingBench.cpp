@@ -11,13 +11,16 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "DORavuZuzodad/text/NFBNumberTextField.hpp"
 #include "DORavuZuzodad/text/NFBTextField.hpp"
 #include "bench/common/LinearReporter.hpp"
 #include "platform/render/PangoTextMetrics.hpp"
+#include "platform/render/TextLayoutCache.hpp"
 #include "platform/runtime/Bundle.hpp"
 #include "platform/ui/core/UITextField.hpp"
 #include "platform/ui/core/UITextView.hpp"
@@ -53,16 +56,23 @@ void commitInto(benchmark::State& state, const std::shared_ptr<Input>& input, co
         state.SkipWithError("the window did not take the text");
         return;
     }
+    bool committed = false;
     for (auto _ : state) {
         state.PauseTiming();
+        // A commit that left the input empty measured no edit.
+        if (committed && input->text().empty()) {
+            state.SkipWithError("a timed commit left the input empty: it measured no edit");
+            break;
+        }
         input->setText(std::string());
+        committed = true;
         state.ResumeTiming();
         if (!window->sendText(text)) {
             state.SkipWithError("the window did not take the text");
             break;
         }
     }
-    if (input->text().empty()) {
+    if (!state.error_occurred() && input->text().empty()) {
         state.SkipWithError("the input refused the text");
     }
     state.SetComplexityN(state.range(0));
@@ -103,6 +113,27 @@ std::string wordOf(std::int64_t length, bool spaced = false) {
     return text;
 }
 
+// Writes `run` over the first characters of `word`, always with the same number of digits, so
+// that words of two runs never match (with "12" and "129" written over "3f9a…", they would).
+void stampRun(std::string& word, std::int64_t run) {
+    char digits[24];
+    const int length = std::snprintf(digits, sizeof digits, "%012lld", static_cast<long long>(run));
+    word.replace(0, std::min(word.size(), static_cast<std::size_t>(length)), digits,
+                 std::min(word.size(), static_cast<std::size_t>(length)));
+}
+
+// Whether the timed part of a run laid out a text, as committing a word no run pasted before
+// must: a run that found its layout kept would record the time of no layout at all, so it fails
+// the benchmark instead of giving a time.
+bool laidOutSince(benchmark::State& state, std::size_t madeBefore) {
+    if (pf::render::TextLayoutCache::counts().made > madeBefore) {
+        return true;
+    }
+    state.SkipWithError(
+        "a timed commit laid out no text (its layout was kept from before): it measured no work");
+    return false;
+}
+
 // A text view that grows with its text (no scrolling, pinned to the window's sides and top),
 // the text measured with pango; each run commits the text and lays the window out, which
 // measures the wrapped text's height at the view's width.
@@ -126,16 +157,22 @@ void commitIntoGrowingTextView(benchmark::State& state, bool spaced) {
         state.SkipWithError("the text view does not take the keyboard");
     }
     const pf::CGFloat emptyHeight = input->frame().height();
-    // Counted across the repetitions too, so that no run meets a word laid out before.
+    // Counted across the benchmarks and their repetitions, so that no run meets a word laid out
+    // before.
     static std::int64_t runs = 0;
+    // Layouts made before the timed part of the last run began.
+    std::optional<std::size_t> madeBefore;
     for (auto _ : state) {
         state.PauseTiming();
+        if (madeBefore && !laidOutSince(state, *madeBefore)) {
+            break;
+        }
         input->setText(std::string());
         window->layoutIfNeeded();
-        // Each run pastes another word (its first characters count the runs), as the
-        // renderer keeps the layouts of texts it measured lately.
-        const std::string count = std::to_string(++runs);
-        word.replace(0, std::min(count.size(), word.size()), count, 0, std::min(count.size(), word.size()));
+        // Each run pastes another word, as the renderer keeps the layouts of texts it measured
+        // lately: its first characters are the run's number, always as many digits.
+        stampRun(word, ++runs);
+        madeBefore = pf::render::TextLayoutCache::counts().made;
         state.ResumeTiming();
         if (!window->sendText(word)) {
             state.SkipWithError("the window did not take the text");
@@ -143,7 +180,11 @@ void commitIntoGrowingTextView(benchmark::State& state, bool spaced) {
         }
         window->layoutIfNeeded();
     }
-    if (input->text().size() != word.size() || !(input->frame().height() > emptyHeight)) {
+    if (!state.error_occurred() && madeBefore) {
+        laidOutSince(state, *madeBefore);  // the last run's
+    }
+    if (!state.error_occurred() &&
+        (input->text().size() != word.size() || !(input->frame().height() > emptyHeight))) {
         state.SkipWithError("the text view did not grow with the word");
     }
     pf::TextMetrics::install(wasInstalled ? before : nullptr);
