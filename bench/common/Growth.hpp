@@ -29,7 +29,8 @@
 // size runs once with no neighbour in its way; a cost in N^1.5 or N^2 still fails.
 //
 // One size alone (a run filtered to it) is not judged; no size, or a time that is not above
-// zero, fails.
+// zero, fails, and so does a size that took less than a quarter of a smaller size's time: such a
+// run did no work (it found its result kept from before), and its time is no measure of a cost.
 #pragma once
 
 #include <cmath>
@@ -45,6 +46,8 @@ namespace bench {
 constexpr double kFittedExponent = 1.3;
 constexpr double kTopExponent = 1.45;
 constexpr double kStepExponent = 1.75;
+// A time below this share of a smaller size's time is a run that did no work.
+constexpr double kLeastShareOfSmallerSize = 0.25;
 
 struct GrowthVerdict {
     bool linear = true;
@@ -85,6 +88,27 @@ inline GrowthVerdict judgeGrowth(const std::map<std::int64_t, double>& timeBySiz
             verdict.linear = false;
             verdict.explanation = "FAILED, no time measured at N = " + std::to_string(n);
             return verdict;
+        }
+    }
+    // A size that took less than a quarter of a smaller size's time did not do its work (a run
+    // that found its result kept from before): no cost grows that way, and no exponent is
+    // worked out from such a time, which would turn any growth into a steep one or hide it.
+    double slowest = 0;
+    std::int64_t slowestN = 0;
+    for (const auto& [n, time] : timeBySize) {
+        if (time < slowest * kLeastShareOfSmallerSize) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "FAILED, a run did no work: N = %lld took %.3g, less than a quarter of the %.3g "
+                          "of N = %lld",
+                          static_cast<long long>(n), time, slowest, static_cast<long long>(slowestN));
+            verdict.linear = false;
+            verdict.explanation = text;
+            return verdict;
+        }
+        if (time > slowest) {
+            slowest = time;
+            slowestN = n;
         }
     }
     // Least squares of log time on log N.

@@ -5,7 +5,8 @@
 // again: a linear cost passes however its sizes are stretched by the load, as long as each size
 // runs unstretched once; N^1.5 and N^2 (and N log² N from small sizes) fail when every run is
 // stretched somewhere.
-// Sizes measured once are not judged. Exits 1, naming the cases judged wrongly, when any is.
+// Sizes measured once are not judged, and a size far faster than a smaller one (a run that did no
+// work) fails. Exits 1, naming the cases judged wrongly, when any is.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -160,6 +161,34 @@ int main() {
         const bool right = verdict.linear == edge.linear && verdict.skipped == edge.skipped;
         wrong += right ? 0 : 1;
         std::printf("%s %zu size(s): %s\n", right ? "ok:   " : "WRONG:", edge.times.size(),
+                    verdict.explanation.c_str());
+    }
+    // A run that did no work (a timed commit that found its layout kept) gives a time far below
+    // a smaller size's: the judgement says so instead of working out an exponent from it, in one
+    // run or in any of the runs measured again, whose fastest times are judged.
+    struct NoWork {
+        std::string name;
+        std::vector<std::map<std::int64_t, double>> sweeps;
+    };
+    const std::map<std::int64_t, double> typed = {{1000, 3.5}, {4000, 13.9}, {16'000, 53.7}, {64'000, 219}};
+    auto withNoWork = [](std::map<std::int64_t, double> times, std::int64_t n, double time) {
+        times[n] = time;
+        return times;
+    };
+    const std::vector<NoWork> noWork = {
+        {"one run, no work at N = 16000", {withNoWork(typed, 16'000, 0.4)}},
+        // The first two runs stretched at the largest size by a neighbour, so that it is measured
+        // again.
+        {"4 runs, no work at N = 16000 in the third",
+         {withNoWork(typed, 64'000, 550), withNoWork(typed, 64'000, 550), withNoWork(typed, 16'000, 0.4),
+          typed}},
+        {"2 runs, no work at the largest size", {typed, withNoWork(typed, 64'000, 1.0)}},
+    };
+    for (const NoWork& noWorkCase : noWork) {
+        const bench::GrowthVerdict verdict = bench::judgeSweeps(noWorkCase.sweeps);
+        const bool right = !verdict.linear && verdict.explanation.find("did no work") != std::string::npos;
+        wrong += right ? 0 : 1;
+        std::printf("%s %s: %s\n", right ? "ok:   " : "WRONG:", noWorkCase.name.c_str(),
                     verdict.explanation.c_str());
     }
     std::printf("growth check: %d case(s) judged wrongly\n", wrong);

@@ -36,6 +36,7 @@ public:
         for (const auto& run : runs) {
             if (run.error_occurred) {
                 m_errors.push_back(run.benchmark_name() + ": FAILED, error: " + run.error_message);
+                m_erroredFunctions.insert(run.run_name.function_name);
                 continue;
             }
             if (run.run_type != Run::RT_Iteration || run.complexity_n <= 0 || run.iterations == 0) {
@@ -61,7 +62,11 @@ public:
         std::set<std::string> measuring;
         for (const auto& [family, sizes] : m_times) {
             sweeps[family].push_back(sizes);
-            measuring.insert(family);
+            // A benchmark that reported an error has failed already; measured again, each of
+            // its runs could fail, which leaves Google Benchmark no time to fit.
+            if (m_erroredFunctions.count(m_functions[family]) == 0) {
+                measuring.insert(family);
+            }
         }
         // Every benchmark runs a second time; those that still fail, up to three more.
         for (int again = 0; again < kMeasuresAgain && !measuring.empty(); ++again) {
@@ -83,6 +88,10 @@ public:
             }
         }
         for (const auto& [family, measured] : sweeps) {
+            if (m_erroredFunctions.count(m_functions[family]) != 0) {
+                std::printf("%s: not judged, a run reported an error (below)\n", family.c_str());
+                continue;
+            }
             const GrowthVerdict verdict = judgeSweeps(measured);
             m_linear = m_linear && verdict.linear;
             std::printf("%s: %s\n", family.c_str(), verdict.explanation.c_str());
@@ -157,6 +166,8 @@ private:
     // Per benchmark: the name it was registered under.
     std::map<std::string, std::string> m_functions;
     std::vector<std::string> m_errors;
+    // The benchmarks (by the name they were registered under) that reported an error.
+    std::set<std::string> m_erroredFunctions;
     bool m_linear = true;
 };
 

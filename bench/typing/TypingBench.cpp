@@ -11,13 +11,16 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "DORavuZuzodad/text/NFBNumberTextField.hpp"
 #include "DORavuZuzodad/text/NFBTextField.hpp"
 #include "bench/common/LinearReporter.hpp"
 #include "platform/render/PangoTextMetrics.hpp"
+#include "platform/render/TextLayoutCache.hpp"
 #include "platform/runtime/Bundle.hpp"
 #include "platform/ui/core/UITextField.hpp"
 #include "platform/ui/core/UITextView.hpp"
@@ -53,16 +56,23 @@ void commitInto(benchmark::State& state, const std::shared_ptr<Input>& input, co
         state.SkipWithError("the window did not take the text");
         return;
     }
+    bool committed = false;
     for (auto _ : state) {
         state.PauseTiming();
+        // A commit that left the input empty measured no edit.
+        if (committed && input->text().empty()) {
+            state.SkipWithError("a timed commit left the input empty: it measured no edit");
+            break;
+        }
         input->setText(std::string());
+        committed = true;
         state.ResumeTiming();
         if (!window->sendText(text)) {
             state.SkipWithError("the window did not take the text");
             break;
         }
     }
-    if (input->text().empty()) {
+    if (!state.error_occurred() && input->text().empty()) {
         state.SkipWithError("the input refused the text");
     }
     state.SetComplexityN(state.range(0));
@@ -103,6 +113,26 @@ std::string wordOf(std::int64_t length, bool spaced = false) {
     return text;
 }
 
+// The number of a run, always with the same number of digits, so that the words of two runs,
+// each after its number, never match.
+std::string runNumber(std::int64_t run) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%012lld", static_cast<long long>(run));
+    return digits;
+}
+
+// Whether the timed part of a run laid out a text, as committing a word no run pasted before
+// must: a run that found its layout kept would record the time of no layout at all, so it fails
+// the benchmark instead of giving a time.
+bool laidOutSince(benchmark::State& state, std::size_t madeBefore) {
+    if (pf::render::TextLayoutCache::counts().made > madeBefore) {
+        return true;
+    }
+    state.SkipWithError(
+        "a timed commit laid out no text (its layout was kept from before): it measured no work");
+    return false;
+}
+
 // A text view that grows with its text (no scrolling, pinned to the window's sides and top),
 // the text measured with pango; each run commits the text and lays the window out, which
 // measures the wrapped text's height at the view's width. A word of a few letters, each
@@ -126,16 +156,23 @@ void commitIntoGrowingTextView(benchmark::State& state, const std::string& word,
         state.SkipWithError("the text view does not take the keyboard");
     }
     const pf::CGFloat emptyHeight = input->frame().height();
-    // Counted across the repetitions too, so that no run meets a word laid out before.
+    // Counted across the benchmarks and their repetitions, so that no run meets a word laid out
+    // before.
     static std::int64_t runs = 0;
     std::string pasted;
+    // Layouts made before the timed part of the last run began.
+    std::optional<std::size_t> madeBefore;
     for (auto _ : state) {
         state.PauseTiming();
+        if (madeBefore && !laidOutSince(state, *madeBefore)) {
+            break;
+        }
         input->setText(std::string());
         window->layoutIfNeeded();
-        // Each run pastes another word (it starts with the count of runs), as the renderer
-        // keeps the layouts of texts it measured lately.
-        pasted = std::to_string(++runs) + word;
+        // Each run pastes another word (it starts with the count of runs, always as many digits),
+        // as the renderer keeps the layouts of texts it measured lately.
+        pasted = runNumber(++runs) + word;
+        madeBefore = pf::render::TextLayoutCache::counts().made;
         state.ResumeTiming();
         if (!window->sendText(pasted)) {
             state.SkipWithError("the window did not take the text");
@@ -143,7 +180,11 @@ void commitIntoGrowingTextView(benchmark::State& state, const std::string& word,
         }
         window->layoutIfNeeded();
     }
-    if (input->text() != pasted || (grows && !(input->frame().height() > emptyHeight))) {
+    if (!state.error_occurred() && madeBefore) {
+        laidOutSince(state, *madeBefore);  // the last run's
+    }
+    if (!state.error_occurred() &&
+        (input->text() != pasted || (grows && !(input->frame().height() > emptyHeight)))) {
         state.SkipWithError("the text view did not grow with the word");
     }
     pf::TextMetrics::install(wasInstalled ? before : nullptr);
