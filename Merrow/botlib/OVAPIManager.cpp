@@ -1,6 +1,8 @@
 #include "Merrow/botlib/OVAPIManager.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -27,6 +29,40 @@ constexpr const char* kUnknownError = "An unknown error occurred!";
 constexpr const char* kIdRule =
     "An id holds 1 to 128 of the characters A-Z, a-z, 0-9, '.', '_' and '-', and is neither \".\" nor "
     "\"..\".";
+
+// Checks that run on threads nobody joins hand their results to the main loop only while the
+// process is not exiting: once the exit hook has run, the main loop may be taken down at any
+// moment, so a check that ends later posts nothing. Never destroyed, so that it outlives them.
+struct CheckThreads {
+    std::mutex mutex;
+    bool exiting = false;
+};
+
+CheckThreads& checkThreads() {
+    static auto* threads = new CheckThreads;
+    return *threads;
+}
+
+void markChecksExiting() {
+    CheckThreads& threads = checkThreads();
+    std::lock_guard lock(threads.mutex);
+    threads.exiting = true;
+}
+
+// Registered after the main loop exists, so that it runs before the loop is taken down.
+void hookChecksToExit() {
+    pf::MainLoop::shared();
+    static const bool hooked = std::atexit(&markChecksExiting) == 0;
+    (void)hooked;
+}
+
+void postUnlessExiting(pf::MainLoop::Closure fn) {
+    CheckThreads& threads = checkThreads();
+    std::lock_guard lock(threads.mutex);
+    if (!threads.exiting) {
+        pf::post(std::move(fn));
+    }
+}
 
 // The error of a bot server answer outside 200…299: an excerpt of its body.
 pf::Error statusError(const pf::HttpResponse& response) {
@@ -243,7 +279,7 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
             runCheck(checks, [library, botUuid, url, completion, data = std::move(*data)]() mutable {
                 auto checked = checkDownload(botUuid, url, data);
                 // Written on the main thread, against the library as it is then.
-                pf::post([library, botUuid, completion, checked = std::move(checked),
+                postUnlessExiting([library, botUuid, completion, checked = std::move(checked),
                           data = std::move(data)] {
                     auto owner = library.lock();
                     if (!owner) {
@@ -273,7 +309,8 @@ void OVAPIManager::runCheck(const std::shared_ptr<pf::QueueExecutor>& executor, 
         return;
     }
     // A thread of its own, which nothing joins: neither the HTTP client's release nor an exit
-    // waits for a check, whose result is dropped once the library is gone.
+    // waits for a check, whose result is dropped once the library is gone or the process exits.
+    hookChecksToExit();
     try {
         std::thread(check).detach();
     } catch (const std::system_error& error) {
