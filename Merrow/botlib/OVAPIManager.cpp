@@ -280,7 +280,7 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
                 auto checked = checkDownload(botUuid, url, data);
                 // Written on the main thread, against the library as it is then.
                 postUnlessExiting([library, botUuid, completion, checked = std::move(checked),
-                          data = std::move(data)] {
+                                   data = std::move(data)] {
                     auto owner = library.lock();
                     if (!owner) {
                         return;
