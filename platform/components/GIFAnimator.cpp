@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <source_location>
 
 #include "platform/components/DecodeWorker.hpp"
 #include "platform/gfx/ImageShrink.hpp"
+#include "platform/runtime/Logger.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/ui/core/CALayer.hpp"
 #include "platform/ui/core/UIView.hpp"
@@ -183,10 +186,28 @@ std::optional<ImageDecodeTarget> framesTargetFor(const UIImage& loaded, const Da
                              false};
 }
 
+// The GIFs whose animation a limit ended, said once each in a service context: every bubble
+// that shows one animates it.
+struct LimitsReported {
+    std::set<std::string> lines;
+};
+
+void reportLimitReached(const std::string& line) {
+    auto reported = ServiceContext::current().get<LimitsReported>();
+    if (reported->lines.size() >= 256) {
+        reported->lines.clear();
+    }
+    if (reported->lines.insert(line).second) {
+        Logger::shared().logUngated(
+            LogEntry{LogLevel::Warning, line, std::nullopt, {}, std::source_location::current()});
+    }
+}
+
 }  // namespace
 
 Result<std::vector<GIFFrame>> decodeGIFFrames(const Data& data, const ImageDecodeLimits& limits,
-                                              const std::optional<ImageDecodeTarget>& target) {
+                                              const std::optional<ImageDecodeTarget>& target,
+                                              std::string* limitReached) {
     GifSource source{data.bytes().data(), data.bytes().size()};
     int error = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, readGif, &error));
@@ -250,12 +271,26 @@ Result<std::vector<GIFFrame>> decodeGIFFrames(const Data& data, const ImageDecod
                 // number of frames: a small file cannot make the decoding long or large.
                 const auto framePixels = static_cast<std::uint64_t>(std::max(desc.Width, 0)) *
                                          static_cast<std::uint64_t>(std::max(desc.Height, 0));
-                if (!withinLimits(static_cast<std::uint64_t>(std::max(desc.Width, 0)),
+                const bool tooMany = frames.size() >= static_cast<std::size_t>(std::max(limits.maxFrames, 1));
+                if (tooMany ||
+                    !withinLimits(static_cast<std::uint64_t>(std::max(desc.Width, 0)),
                                   static_cast<std::uint64_t>(std::max(desc.Height, 0)), limits) ||
-                    frames.size() >= static_cast<std::size_t>(std::max(limits.maxFrames, 1)) ||
                     framePixelsRead + framePixels > limits.maxPixels ||
-                    canvasPixelsMade + width * height > limits.maxPixels ||
-                    !readRaster(gif.get(), desc.Width, desc.Height, desc.Interlace, raster,
+                    canvasPixelsMade + width * height > limits.maxPixels) {
+                    if (limitReached != nullptr && !frames.empty()) {
+                        *limitReached =
+                            "The GIF of " + std::to_string(width) + "x" + std::to_string(height) +
+                            " pixels plays its first " + std::to_string(frames.size()) + " frame" +
+                            (frames.size() == 1 ? "" : "s") + " only: " +
+                            (tooMany ? "it has more than " + std::to_string(limits.maxFrames) + " frames"
+                                     : "its frames would pass " + std::to_string(limits.maxPixels) +
+                                           " decoded pixels in all") +
+                            ", the decoding limit";
+                    }
+                    done = true;
+                    break;
+                }
+                if (!readRaster(gif.get(), desc.Width, desc.Height, desc.Interlace, raster,
                                 limits.stop.get())) {
                     done = true;
                     break;
@@ -338,18 +373,23 @@ bool GIFAnimator::start(const Data& gifData, int loopCount, Completion completio
     ImageDecodeLimits limits;
     limits.stop = m_stopDecoding;
     auto job = [weak, generation = m_generation, data = gifData, target, limits] {
-        auto frames = decodeGIFFrames(data, limits, target);
-        post([weak, generation, frames = std::move(frames)]() mutable {
-            auto self = weak.lock();
-            if (!self || self->m_generation != generation) {
-                return;  // reset or animated anew while the frames decoded
-            }
-            if (!frames) {
-                self->reset();
-                return;
-            }
-            self->play(std::move(frames.value()));
-        });
+        std::string limitReached;
+        auto frames = decodeGIFFrames(data, limits, target, &limitReached);
+        post(
+            [weak, generation, frames = std::move(frames), limitReached = std::move(limitReached)]() mutable {
+                auto self = weak.lock();
+                if (!self || self->m_generation != generation) {
+                    return;  // reset or animated anew while the frames decoded
+                }
+                if (!limitReached.empty()) {
+                    reportLimitReached(limitReached);
+                }
+                if (!frames) {
+                    self->reset();
+                    return;
+                }
+                self->play(std::move(frames.value()));
+            });
     };
     runDecoding(m_decodeExecutor ? m_decodeExecutor : defaultFrameDecodeExecutor(m_stopDecoding),
                 std::move(job));

@@ -51,9 +51,11 @@ struct GIFFrame {
 // Every frame of `data`, composed in order; fails when the data is not a GIF or is broken, or
 // when `limits.stop` is set before the end.
 // With a target, each frame is kept shrunk for it (see ImageDecodeTarget); the canvas they are
-// composed on stays full size while decoding.
+// composed on stays full size while decoding. When the limits end the animation before the
+// GIF's last frame, `limitReached` (if given) is set to a sentence that says so.
 Result<std::vector<GIFFrame>> decodeGIFFrames(const Data& data, const ImageDecodeLimits& limits = {},
-                                              const std::optional<ImageDecodeTarget>& target = std::nullopt);
+                                              const std::optional<ImageDecodeTarget>& target = std::nullopt,
+                                              std::string* limitReached = nullptr);
 
 class GIFAnimatable {
 public:

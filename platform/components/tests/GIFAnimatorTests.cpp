@@ -5,6 +5,7 @@
 
 #include "platform/components/GIFAnimator.hpp"
 #include "platform/runtime/ManualQueue.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/images/CraftedImages.hpp"
 #include "platform/ui/core/CALayer.hpp"
@@ -105,9 +106,18 @@ TEST_F(GIFAnimatorTest, everyFramesOwnPixelsAndTheFrameCountStayWithinTheLimits)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto frames = decodeGIFFrames(gifData(c.gif), c.limits);
+        std::string limitReached;
+        auto frames = decodeGIFFrames(gifData(c.gif), c.limits, std::nullopt, &limitReached);
         ASSERT_TRUE(frames);
         EXPECT_EQ(frames.value().size(), c.frames);
+        // An animation the limits end says so, with the frames it keeps.
+        if (c.frames < 10 || c.limits.maxFrames == 10) {
+            EXPECT_NE(limitReached.find("plays its first " + std::to_string(c.frames) + " frames only"),
+                      std::string::npos)
+                << limitReached;
+        } else {
+            EXPECT_EQ(limitReached, "");
+        }
     }
 }
 
@@ -300,6 +310,27 @@ TEST_F(GIFAnimatorTest, framesDecodeOffTheMainLoopAndOnlyTheLatestAnimateGetsThe
     EXPECT_EQ(animator->frameCount(), 2u);
     EXPECT_TRUE(animator->isAnimating());
     EXPECT_EQ(view->shown, (Shown{"none", "red"}));
+}
+
+TEST_F(GIFAnimatorTest, anAnimationTheLimitsEndSaysSoOnceWhateverTheViewsThatPlayIt) {
+    test::LogCapture logs;
+    auto queue = std::make_shared<ManualQueue>("GIF decoding");
+    auto other = UIView::make<PlayingView>();
+    for (const auto& playing : {view, other}) {
+        playing->animator()->setDecodeExecutor(queue);
+        ASSERT_TRUE(playing->animator()->animate(gifData(kHugeSecondFrame), 0));
+    }
+    queue->drain();
+    clock.advance(0);
+    EXPECT_EQ(view->animator()->frameCount(), 1u);
+    EXPECT_EQ(other->animator()->frameCount(), 1u);
+    std::size_t said = 0;
+    for (const std::string& message : logs.messages()) {
+        if (message.find("The GIF of 2x1 pixels plays its first 1 frame only") != std::string::npos) {
+            ++said;
+        }
+    }
+    EXPECT_EQ(said, 1u);
 }
 
 TEST_F(GIFAnimatorTest, playbackOutlivingItsViewDrawsNothing) {
