@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "Merrow/botlib/OVBotImportManager.hpp"
+#include "Merrow/botlib/OVBotLibraryIndex.hpp"
 #include "Merrow/botmodel/OVWMBot.hpp"
 #include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/FileManager.hpp"
@@ -30,15 +31,27 @@ pf::Result<void> OVBotImportManager::addToLibrary(const OVWMBot& bot, const Libr
     std::error_code ec;
     if (fs::exists(fs::symlink_status(target, ec))) {
         held = LibraryWrite::Held::damaged;
-        // Decoded without the API version test: a newer build of the same bot is that bot all the same.
-        if (auto text = pf::FileManager::readRegularFile(target, OVWMBot::documentLimits().maxBytes);
-            text.ok()) {
+        // The reload above has read the file: a bot it reads (or is decoding) is compared by its
+        // identity, without decoding the file again; a start registers every bundle file anew, and
+        // its copy is usually there already.
+        const OVBotLibraryIndex::Entry* known = m_index->find(target);
+        if (known != nullptr && known->state != OVBotLibraryIndex::State::refused && known->bot) {
+            if (known->bot->uuid != bot.uuid || known->bot->build != bot.build) {
+                return write.nameTaken(target, describeHeld(*known->bot));
+            }
+            held = LibraryWrite::Held::thisBuild;
+        } else if (auto text = pf::FileManager::readRegularFile(target, OVWMBot::documentLimits().maxBytes);
+                   text.ok()) {
+            // Decoded without the API version test: a newer build of the same bot is that bot all
+            // the same.
             if (auto other = OVWMBot::decode(text.value()); other.ok()) {
                 const OVWMBot& heldBot = *other.value();
                 if (heldBot.uuid != bot.uuid || heldBot.build != bot.build) {
                     return write.nameTaken(target, describeHeld(heldBot));
                 }
-                auto readable = readBotFile(target);
+                // The reload's reason, when it refused the file.
+                auto readable = known != nullptr && known->refusal ? pf::Result<BotPtr>(*known->refusal)
+                                                                   : readBotFile(target);
                 if (readable.ok() || isNewerApiVersion(readable.error())) {
                     held = LibraryWrite::Held::thisBuild;
                 }
