@@ -10,6 +10,7 @@
 
 #include "Merrow/botmodel/Stringify.hpp"
 #include "Merrow/engine/tests/EngineFixture.hpp"
+#include "Merrow/engine/tests/LoggedWarnings.hpp"
 #include "platform/net/HttpClient.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/Json.hpp"
@@ -70,17 +71,6 @@ void addRule(pf::Value& document, const std::string& op, const std::string& valu
     rule["nextNodeId"] = "n1";
     document["rules"].push_back(rule);
     (*document["nodes"].asArray())[1]["ruleIds"] = pf::Array{pf::Value("r1")};
-}
-
-// The messages of the captured entries at warning level or above.
-std::vector<std::string> warningsAndErrors(const pf::test::LogCapture& logs) {
-    std::vector<std::string> found;
-    for (const pf::LogEntry& entry : logs.entries()) {
-        if (entry.level >= pf::LogLevel::Warning) {
-            found.push_back(entry.message);
-        }
-    }
-    return found;
 }
 
 // The engine tests' set-up with a main bundle of bot files the test writes.
@@ -830,7 +820,7 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
         pf::test::DebugAssertionCapture assertions;
         EXPECT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok())
             << c.name;
-        EXPECT_EQ(warningsAndErrors(logs), c.warnings) << c.name;
+        EXPECT_EQ(engine_test::warningsLogged(logs), c.warnings) << c.name;
         EXPECT_TRUE(assertions.messages().empty()) << c.name;
         EXPECT_EQ(manager()->getLastestBot("greeter")->build, static_cast<std::int64_t>(i + 1)) << c.name;
     }
@@ -841,8 +831,9 @@ TEST_F(HostErrorTest, aLoopThatNothingBreaksIsWarnedOfAndStillPlaysAsWritten) {
     ASSERT_TRUE(manager()->initialize(delegate, false).ok());
     pf::test::LogCapture logs;
     ASSERT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
-    ASSERT_EQ(warningsAndErrors(logs).size(), 1u);
-    EXPECT_NE(warningsAndErrors(logs)[0].find("the loop of nodes \"n1\", \"n2\""), std::string::npos);
+    ASSERT_EQ(engine_test::warningsLogged(logs).size(), 1u);
+    EXPECT_NE(engine_test::warningsLogged(logs)[0].find("the loop of nodes \"n1\", \"n2\""),
+              std::string::npos);
 
     const std::string id = create("greeter");
     auto messageCount = [&] { return conversation(id)->messages().count(); };
@@ -870,7 +861,8 @@ TEST_F(HostErrorTest, aHostTaskOnALoopChangesWhatItsRulesSee) {
     ASSERT_TRUE(manager()->initialize(delegate, false).ok());
     pf::test::LogCapture logs;
     ASSERT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
-    EXPECT_TRUE(warningsAndErrors(logs).empty()) << ::testing::PrintToString(warningsAndErrors(logs));
+    EXPECT_TRUE(engine_test::warningsLogged(logs).empty())
+        << ::testing::PrintToString(engine_test::warningsLogged(logs));
 
     delegate->taskAnswer = OVWorkflowManagerAsyncTaskResponse::default_(
         std::vector<OVContextObject>{OVContextObject("done", pf::Value(true))});
@@ -895,7 +887,7 @@ protected:
                  }));
         pf::test::LogCapture logs;
         ASSERT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
-        const auto warnings = warningsAndErrors(logs);
+        const auto warnings = engine_test::warningsLogged(logs);
         ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
         EXPECT_NE(warnings[0].find(warned), std::string::npos) << warnings[0];
     }
@@ -983,7 +975,8 @@ TEST_F(PlayedWarningTest, aBotWhoseFirstNodeHasNoIdEndsItsConversationsWithNoMes
     playUntil([] { return false; }, 30);
     EXPECT_FALSE(conversation(id)->botRunning());
     EXPECT_EQ(conversation(id)->messages().count(), 0u);
-    EXPECT_TRUE(warningsAndErrors(logs).empty()) << ::testing::PrintToString(warningsAndErrors(logs));
+    EXPECT_TRUE(engine_test::warningsLogged(logs).empty())
+        << ::testing::PrintToString(engine_test::warningsLogged(logs));
 }
 
 TEST_F(PlayedWarningTest, aChainOfTwentyThousandRuleOnlyNodesPlaysOnToTheNodeAfterIt) {
@@ -1001,7 +994,8 @@ TEST_F(PlayedWarningTest, aChainOfTwentyThousandRuleOnlyNodesPlaysOnToTheNodeAft
              }));
     pf::test::LogCapture logs;
     ASSERT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
-    EXPECT_TRUE(warningsAndErrors(logs).empty()) << ::testing::PrintToString(warningsAndErrors(logs));
+    EXPECT_TRUE(engine_test::warningsLogged(logs).empty())
+        << ::testing::PrintToString(engine_test::warningsLogged(logs));
     const std::string id = create("greeter");
     ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 60));
     EXPECT_EQ(shownTexts(id), (std::vector<std::string>{"Hello.", "What is your name?"}));
@@ -1188,7 +1182,7 @@ TEST_F(HostErrorTest, errorsAndWarningsQuoteTheBotFileAsAShortValidExcerpt) {
         pf::test::LogCapture logs;
         auto registered = manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json"));
         ASSERT_EQ(registered.ok(), c.registers) << c.name;
-        std::vector<std::string> texts = warningsAndErrors(logs);
+        std::vector<std::string> texts = engine_test::warningsLogged(logs);
         ASSERT_EQ(texts.size(), 1u) << c.name;
         if (!registered.ok()) {
             texts.push_back(registered.error().localizedDescription);
@@ -1213,12 +1207,12 @@ TEST_F(HostErrorTest, anEditedBotFileWhoseBuildWasNotRaisedIsWarnedOfAndTheLibra
     writeBot("greeter.json", translation(1, "Hello."));
     ASSERT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
     ASSERT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
-    EXPECT_TRUE(warningsAndErrors(logs).empty()) << "the same file again";
+    EXPECT_TRUE(engine_test::warningsLogged(logs).empty()) << "the same file again";
 
     writeBot("greeter.json", translation(1, "Good morning."));
     ASSERT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
     EXPECT_EQ(
-        warningsAndErrors(logs),
+        engine_test::warningsLogged(logs),
         std::vector<std::string>{"greeter.json differs from the bot library's copy of build 1, which stays "
                                  "the one played: raise \"build\" in the file to replace it."});
     EXPECT_EQ(playedText(), "Hello.");
@@ -1226,7 +1220,8 @@ TEST_F(HostErrorTest, anEditedBotFileWhoseBuildWasNotRaisedIsWarnedOfAndTheLibra
     logs.clear();
     writeBot("greeter.json", translation(2, "Good morning."));
     ASSERT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
-    EXPECT_TRUE(warningsAndErrors(logs).empty()) << ::testing::PrintToString(warningsAndErrors(logs));
+    EXPECT_TRUE(engine_test::warningsLogged(logs).empty())
+        << ::testing::PrintToString(engine_test::warningsLogged(logs));
     EXPECT_EQ(playedText(), "Good morning.");
 }
 
@@ -1240,7 +1235,8 @@ TEST_F(EngineTest, theSampleBotsRegisterWithoutAnyWarning) {
                             .ok());
         }
     }
-    EXPECT_TRUE(warningsAndErrors(logs).empty()) << ::testing::PrintToString(warningsAndErrors(logs));
+    EXPECT_TRUE(engine_test::warningsLogged(logs).empty())
+        << ::testing::PrintToString(engine_test::warningsLogged(logs));
     EXPECT_EQ(manager()->availableLatestBots().size(), 3u);
 }
 
