@@ -326,6 +326,20 @@ TEST_F(ImagePipelineTest, aSharedFetchIsCancelledOnlyWhenEveryLoadIsGone) {
     EXPECT_EQ(fetcher->count(), 3u);
 }
 
+// A row set up anew (a list reloaded) asks its view again for the picture it is loading: the
+// new load takes over the download under way instead of starting another.
+TEST_F(ImagePipelineTest, aViewAskedAgainForThePictureItLoadsKeepsItsDownload) {
+    pipeline->load("https://img.example/again.png", options, view, nullptr, record());
+    pipeline->load("https://img.example/again.png", options, view, nullptr, record());
+    clock.advance(ImagePipeline::kKeptWithoutViews * 2);
+    ASSERT_EQ(fetcher->count(), 1u);
+    EXPECT_FALSE(fetcher->isCancelled(0));
+    fetcher->succeed(0, pngBytes(3, 3));
+    clock.runUntilIdle();
+    EXPECT_EQ(view->shown, (std::vector<std::string>{"placeholder", "placeholder", "loaded"}));
+    EXPECT_EQ(results, (std::vector<std::string>{"ok"}));
+}
+
 TEST_F(ImagePipelineTest, theMainLoopKeepsTurningWhileAnImageDecodes) {
     auto decoding = std::make_shared<ManualQueue>("decoding");
     auto offLoop =
