@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <set>
 #include <source_location>
@@ -54,8 +55,8 @@ struct ImagePipeline::Load {
     std::shared_ptr<ImageFetchOperation> fetch;
     // Once fetched.
     std::shared_ptr<const std::string> bytes;
-    // The cache keys whose decoding is under way.
-    std::set<std::string> decoding;
+    // The decodings under way, by cache key, with the request each was asked for.
+    std::map<std::string, ImageRequest> decoding;
     // Read by the decoding jobs: a load nobody waits for any more is not decoded, and its
     // decoding under way stops at its next row.
     std::shared_ptr<std::atomic<bool>> abandoned = std::make_shared<std::atomic<bool>>(false);
@@ -63,6 +64,8 @@ struct ImagePipeline::Load {
     bool fetching = false;
     // What it counts against the pipeline's budget now.
     std::size_t share = 0;
+    // While nobody waits for it: the end of the time it is kept for a view that asks again.
+    Cancellable kept;
 };
 
 // A task's hold on a shared load: cancelling the task leaves the load, and the last task to
@@ -277,6 +280,7 @@ TaskHandle ImagePipeline::loadImage(const ImageRequest& request, ProgressHandler
             load->urlRequest.bodyLimit = downloadLimit(m_decodeLimits);
         }
     }
+    load->kept.cancel();
     load->waiters.push_back({task, std::move(progress), std::move(completion)});
     task->m_operation = std::make_shared<Waiting>(this, m_alive, load, task.get());
     if (!joining) {
@@ -388,7 +392,7 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
 
 void ImagePipeline::decode(const std::shared_ptr<Load>& load, const ImageRequest& request) {
     const std::string key = request.cacheKey();
-    load->decoding.insert(key);
+    load->decoding.insert_or_assign(key, request);
     recount(load);
     std::weak_ptr<bool> alive = m_alive;
     std::weak_ptr<Load> weakLoad = load;
@@ -413,7 +417,12 @@ void ImagePipeline::decode(const std::shared_ptr<Load>& load, const ImageRequest
 
 void ImagePipeline::complete(const std::shared_ptr<Load>& load, const std::string& key,
                              const Result<UIImage>& decoded) {
-    load->decoding.erase(key);
+    const auto decoding = load->decoding.find(key);
+    if (decoding == load->decoding.end()) {
+        return;
+    }
+    const ImageRequest request = std::move(decoding->second);
+    load->decoding.erase(decoding);
     recount(load);
     std::vector<Load::Waiter> waiters;
     auto& all = load->waiters;
@@ -426,16 +435,13 @@ void ImagePipeline::complete(const std::shared_ptr<Load>& load, const std::strin
         }
     }
     if (all.empty()) {
-        forget(load);
+        keepOrForget(load);
     }
-    if (waiters.empty()) {
-        return;  // every load of this size left while it decoded
-    }
-    const ImageRequest& request = waiters.front().task->request();
     Result<UIImage> image = decoded ? process(request, *decoded) : Result<UIImage>(decoded.error());
     if (image) {
+        // Also when every view that asked left while it decoded: the next one finds it here.
         m_cache.store(key, *image);
-    } else {
+    } else if (!waiters.empty()) {
         reportFailure(request.urlRequest().fullUrl(), image.error());
     }
     for (const auto& waiter : waiters) {
@@ -453,12 +459,33 @@ void ImagePipeline::leave(const std::shared_ptr<Load>& load, const ImageTask* ta
                                  [task](const Load::Waiter& waiter) { return waiter.task.get() == task; }),
                   waiters.end());
     if (waiters.empty()) {
-        forget(load);
+        keepOrForget(load);
     }
+}
+
+void ImagePipeline::keepOrForget(const std::shared_ptr<Load>& load) {
+    const bool started = load->fetching || load->bytes;
+    if (!started || (load->bytes && load->decoding.empty())) {
+        // Not started: nothing of it is spent yet. Decoded: what it made is in the memory cache.
+        forget(load);
+        return;
+    }
+    if (load->kept.isPending()) {
+        return;
+    }
+    std::weak_ptr<bool> alive = m_alive;
+    std::weak_ptr<Load> weakLoad = load;
+    load->kept = postAfter(kKeptWithoutViews, [this, alive, weakLoad] {
+        auto load = weakLoad.lock();
+        if (alive.lock() && load && load->waiters.empty()) {
+            forget(load);
+        }
+    });
 }
 
 void ImagePipeline::forget(const std::shared_ptr<Load>& load) {
     load->abandoned->store(true);
+    load->kept.cancel();
     load->fetching = false;
     auto it = m_loads.find(load->key);
     if (it != m_loads.end() && it->second == load) {

@@ -11,8 +11,8 @@
 //
 // Loads of one address while one is in flight share its fetch, however many views show the
 // image, and loads of the same request (same cache key) share its decoding too; the fetch is
-// cancelled only when every load that shares it is. A request that ignores the local cache
-// fetches on its own.
+// cancelled only when every load that shares it is, and not at once (see below). A request that
+// ignores the local cache fetches on its own.
 //
 // Decoding runs on the decode executor, off the main loop, so that screens keep drawing while
 // a large picture decodes; the resize and the processing steps then run on the main loop. A
@@ -29,9 +29,13 @@
 // counts its bound (what it may yet hold), and once its bytes are in, they count with the
 // pixels their decoding makes, until the decoding ends. A load that would pass the budget
 // waits its turn (first come, first started); one load always runs, whatever its share. A load
-// nobody waits for any more (its last view gone, a row scrolled away) gives its share back at
-// once: its download is cancelled and its decoding stops at its next row, so that neither an
-// exit nor the pipeline's release waits for it.
+// nobody waits for any more (its last view gone, a row scrolled away) is kept for
+// `kKeptWithoutViews` seconds of main-loop time, counted as before, so that a view that asks for
+// the same picture meanwhile (a picture moving from one bubble to the next) joins its download
+// and its decoding; a decoding that ends meanwhile goes into the memory cache. When that time
+// ends with nobody asking, it gives its share back: its download is cancelled and its decoding
+// stops at its next row, so that neither an exit nor the pipeline's release waits for it. A load
+// still waiting for its turn has spent nothing and is given up at once.
 //
 // Decoded GIFs carry their bytes as animated data only while the process switch
 // `setKeepsAnimatedData(true)` is on.
@@ -79,6 +83,9 @@ public:
         // The most picture bytes held at once, as described above.
         std::size_t byteBudget = 512u << 20;
     };
+
+    // How long a load nobody waits for any more is kept for a view that asks for it again.
+    static constexpr double kKeptWithoutViews = 0.75;
 
     static std::shared_ptr<ImagePipeline> shared();
     // The process switch: keep the raw GIF bytes on loaded images (off by default).
@@ -128,6 +135,9 @@ private:
     void decode(const std::shared_ptr<Load>& load, const ImageRequest& request);
     void complete(const std::shared_ptr<Load>& load, const std::string& key, const Result<UIImage>& decoded);
     void leave(const std::shared_ptr<Load>& load, const ImageTask* task);
+    // `load` has nobody waiting for it: it is kept for a while, or given up when nothing of it
+    // would be of use to a view that asks again.
+    void keepOrForget(const std::shared_ptr<Load>& load);
     void forget(const std::shared_ptr<Load>& load);
     Result<UIImage> process(const ImageRequest& request, UIImage decoded) const;
     void finish(const TaskHandle& task, Result<ImageResponse> result, const Completion& completion);

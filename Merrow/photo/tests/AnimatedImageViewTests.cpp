@@ -158,9 +158,11 @@ TEST_F(AnimatedImageViewTest, settingNoImageOrAnImageInMemoryCancelsThePendingLo
                          placeholder);
         ASSERT_EQ(fetcher->count(), 1U);
         view->setNKImage(next, placeholder);
-        EXPECT_TRUE(fetcher->isCancelled(0));
         EXPECT_FALSE(view->isLoading());
         EXPECT_FALSE(view->loadingView()->isAnimating());
+        // The pipeline keeps the load a moment for another view that asks for the picture.
+        clock.advance(pf::ImagePipeline::kKeptWithoutViews);
+        EXPECT_TRUE(fetcher->isCancelled(0));
         fetcher->succeed(0, pngBytes(8, 4));
         clock.runUntilIdle();
         EXPECT_EQ(view->image(), next ? std::optional(own) : std::nullopt);

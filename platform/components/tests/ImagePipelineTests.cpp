@@ -109,6 +109,7 @@ TEST_F(ImagePipelineTest, aFailedOrUndecodableLoadShowsTheFailureImage) {
 TEST_F(ImagePipelineTest, aSupersededLoadsLateResultIsDropped) {
     pipeline->load("https://img.example/old.png", options, view, nullptr, record());
     pipeline->load("https://img.example/new.png", ImageLoadingOptions{}, view, nullptr, record());
+    clock.advance(ImagePipeline::kKeptWithoutViews);  // kept a while for a view that asks for it
     EXPECT_TRUE(fetcher->isCancelled(0));
     fetcher->succeed(0, pngBytes(8, 8));  // the old fetch answers anyway
     clock.runUntilIdle();
@@ -315,10 +316,28 @@ TEST_F(ImagePipelineTest, aSharedFetchIsCancelledOnlyWhenEveryLoadIsGone) {
     ASSERT_EQ(fetcher->count(), 2u);
     pipeline->cancelRequest(*view);
     pipeline->cancelRequest(*second);
+    // Kept a while for a view that asks again, then cancelled.
+    clock.advance(ImagePipeline::kKeptWithoutViews / 2);
+    EXPECT_FALSE(fetcher->isCancelled(1));
+    clock.advance(ImagePipeline::kKeptWithoutViews / 2);
     EXPECT_TRUE(fetcher->isCancelled(1));
     // A load after every other left starts a fetch of its own.
     pipeline->load("https://img.example/t.png", options, view, nullptr, record());
     EXPECT_EQ(fetcher->count(), 3u);
+}
+
+// A row set up anew (a list reloaded) asks its view again for the picture it is loading: the
+// new load takes over the download under way instead of starting another.
+TEST_F(ImagePipelineTest, aViewAskedAgainForThePictureItLoadsKeepsItsDownload) {
+    pipeline->load("https://img.example/again.png", options, view, nullptr, record());
+    pipeline->load("https://img.example/again.png", options, view, nullptr, record());
+    clock.advance(ImagePipeline::kKeptWithoutViews * 2);
+    ASSERT_EQ(fetcher->count(), 1u);
+    EXPECT_FALSE(fetcher->isCancelled(0));
+    fetcher->succeed(0, pngBytes(3, 3));
+    clock.runUntilIdle();
+    EXPECT_EQ(view->shown, (std::vector<std::string>{"placeholder", "placeholder", "loaded"}));
+    EXPECT_EQ(results, (std::vector<std::string>{"ok"}));
 }
 
 TEST_F(ImagePipelineTest, theMainLoopKeepsTurningWhileAnImageDecodes) {
@@ -519,8 +538,14 @@ TEST_F(ImageBudgetTest, loadsBeyondTheBudgetWaitTheirTurnInOrder) {
     EXPECT_EQ(pipeline->bytesHeld(), 3 * kDownloadBound);
     EXPECT_EQ(pipeline->loadsWaiting(), 3u);
 
-    // A load given up hands its share back at once: its download is cancelled, the next starts.
+    // A load given up counts while it is kept for a view that asks again, then hands its
+    // share back: its download is cancelled, the next starts.
     pipeline->cancelRequest(*views[1]);
+    clock.advance(ImagePipeline::kKeptWithoutViews / 2);
+    EXPECT_FALSE(fetcher->isCancelled(1));
+    EXPECT_EQ(fetcher->count(), 3u);
+    EXPECT_EQ(pipeline->bytesHeld(), 3 * kDownloadBound);
+    clock.advance(ImagePipeline::kKeptWithoutViews / 2);
     EXPECT_TRUE(fetcher->isCancelled(1));
     ASSERT_EQ(fetcher->count(), 4u);
     EXPECT_EQ(fetcher->request(3).url, "https://img.example/4.png");
@@ -710,6 +735,8 @@ TEST_F(ImageBudgetTest, manyLargeSlowPicturesDownloadWithinTheBudget) {
     slow.givenUp(2);
     pipeline->cancelRequest(*views[0]);
     pipeline->cancelRequest(*views[2]);
+    EXPECT_EQ(pipeline->loadsWaiting(), 5u);
+    clock.advance(ImagePipeline::kKeptWithoutViews);
     EXPECT_EQ(pipeline->loadsWaiting(), 3u);
     ASSERT_TRUE(clock.runUntil([&] { return slow.closedByClient() == 2; }));
     ASSERT_TRUE(clock.runUntil([&] { return slow.underWay() == 3 && slow.server.received().size() == 5; }));
@@ -755,6 +782,124 @@ TEST_F(ImagePipelineTest, aFailureIsLoggedWhileTheFrameworksLogsAreOff) {
     EXPECT_EQ(entries[0].message, "The image at https://img.example/broken.png did not load");
     ASSERT_TRUE(entries[0].error);
     EXPECT_NE(entries[0].error->localizedDescription.find("not a PNG, JPEG or GIF"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pf
+
+namespace pf {
+namespace {
+
+// Loads from a slow server of large pictures through the real fetcher, decoded on a queue the
+// test drains, so that it sees each decoding.
+class KeptLoadTest : public test::VirtualClockTest {
+protected:
+    SlowPictureServer slow{test::uncompressedGreyPng(1000, 1000)};  // about 1 MB
+    std::shared_ptr<HttpClient> client = std::make_shared<HttpClient>();
+    std::shared_ptr<ManualQueue> decoding = std::make_shared<ManualQueue>("decoding");
+    std::shared_ptr<ImagePipeline> pipeline;
+    ImageLoadingOptions options;
+
+    void makePipeline(std::size_t budget = 512u << 20) {
+        client->setPolicy(HttpPolicy{true});
+        pipeline = std::make_shared<ImagePipeline>(ImagePipeline::Configuration{
+            std::make_shared<HttpImageFetcher>(client), megapixelLimits(), 64u << 20, decoding, budget});
+    }
+    // Lets the held answers go on and waits for their decoding to be queued.
+    void arrive() {
+        slow.letGo();
+        ASSERT_TRUE(clock.runUntil([&] { return decoding->pending() == 1; }));
+    }
+    // The client closes the connections it keeps open before the server stops, which would
+    // otherwise wait for them.
+    void TearDown() override {
+        pipeline.reset();
+        client.reset();
+    }
+};
+
+// A picture that moves from one view to another (a typing bubble's avatar to its message's) is
+// downloaded and decoded once, whenever its first view goes away: the next view, asking while
+// the load is kept, joins its download or its decoding, or finds its picture in the memory cache.
+TEST_F(KeptLoadTest, aViewThatAsksWhileTheLoadIsKeptJoinsItsDownloadAndDecoding) {
+    // The server holds its answers until the first case lets them go.
+    enum class Left { whileDownloading, whileDecoding, andTheDecodingEndedMeanwhile };
+    for (const Left left :
+         {Left::whileDownloading, Left::whileDecoding, Left::andTheDecodingEndedMeanwhile}) {
+        SCOPED_TRACE(static_cast<int>(left));
+        makePipeline();
+        const std::string url = slow.url(static_cast<int>(left));
+        const std::size_t requestsBefore = slow.server.received().size();
+        auto first = UIView::make<RecordingImageView>();
+        auto second = UIView::make<RecordingImageView>();
+        pipeline->load(url, options, first);
+        ASSERT_TRUE(clock.runUntil([&] { return slow.server.received().size() == requestsBefore + 1; }));
+        std::size_t decoded = 0;
+        if (left != Left::whileDownloading) {
+            arrive();
+        }
+        pipeline->cancelRequest(*first);
+        if (left == Left::andTheDecodingEndedMeanwhile) {
+            decoded += decoding->drain();
+            clock.runUntilIdle();
+        }
+        clock.advance(ImagePipeline::kKeptWithoutViews * 0.9);
+        pipeline->load(url, options, second);
+        if (left == Left::whileDownloading) {
+            arrive();
+        }
+        decoded += decoding->drain();
+        ASSERT_TRUE(clock.runUntil([&] { return second->image().has_value(); }));
+        clock.advance(ImagePipeline::kKeptWithoutViews * 2);
+
+        EXPECT_EQ(decoded, 1u);
+        EXPECT_EQ(slow.server.received().size(), requestsBefore + 1);
+        EXPECT_EQ(slow.closedByClient(), 0);
+        EXPECT_TRUE(first->shown.empty());
+        EXPECT_EQ(second->shown, (std::vector<std::string>{"loaded"}));
+        EXPECT_EQ(second->image()->pixelWidth(), 1000);
+        EXPECT_EQ(pipeline->bytesHeld(), 0u);
+
+        // The view after it finds the picture in the memory cache and shows it at once.
+        auto third = UIView::make<RecordingImageView>();
+        pipeline->load(url, options, third);
+        EXPECT_EQ(third->shown, (std::vector<std::string>{"loaded"}));
+        EXPECT_EQ(third->image(), second->image());
+        clock.runUntilIdle();
+        EXPECT_EQ(slow.server.received().size(), requestsBefore + 1);
+        EXPECT_EQ(decoding->pending(), 0u);
+    }
+}
+
+// A load nobody asks for again counts against the budget while it is kept, then ends its
+// transfer (the server sees the connection closed) and hands its share to the load waiting.
+TEST_F(KeptLoadTest, aLoadNobodyAsksForAgainEndsItsTransferAndHandsItsShareBack) {
+    makePipeline(kDownloadBound);
+    auto gone = UIView::make<RecordingImageView>();
+    auto waiting = UIView::make<RecordingImageView>();
+    pipeline->load(slow.url(0), options, gone);
+    pipeline->load(slow.url(1), options, waiting);
+    ASSERT_TRUE(clock.runUntil([&] { return slow.underWay() == 1; }));
+    EXPECT_EQ(pipeline->loadsWaiting(), 1u);
+
+    pipeline->cancelRequest(*gone);
+    clock.advance(ImagePipeline::kKeptWithoutViews * 0.9);
+    EXPECT_EQ(pipeline->bytesHeld(), kDownloadBound);
+    EXPECT_EQ(pipeline->loadsWaiting(), 1u);
+    EXPECT_EQ(slow.server.received().size(), 1u);
+
+    clock.advance(ImagePipeline::kKeptWithoutViews * 0.1);
+    ASSERT_TRUE(clock.runUntil([&] { return slow.closedByClient() == 1; }));
+    ASSERT_TRUE(clock.runUntil([&] { return slow.server.received().size() == 2; }));
+    EXPECT_EQ(slow.server.received()[1].path, "/slow/1.png");
+    EXPECT_EQ(pipeline->loadsWaiting(), 0u);
+    EXPECT_EQ(pipeline->bytesHeld(), kDownloadBound);
+
+    arrive();
+    decoding->drain();
+    ASSERT_TRUE(clock.runUntil([&] { return waiting->image().has_value(); }));
+    EXPECT_TRUE(gone->shown.empty());
+    EXPECT_EQ(pipeline->bytesHeld(), 0u);
 }
 
 }  // namespace
