@@ -12,10 +12,8 @@
 // last exit hook, must take less than a quarter of the whole decode: a library that waited for
 // its decode would take the rest of it, most of the whole time when it is ended early. The
 // measure is the run's own decode, so a loaded machine slows both alike.
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <spawn.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +21,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "Merrow/botlib/OVBotImportManager.hpp"
 #include "Merrow/botlib/tests/LargeBot.hpp"
@@ -31,8 +28,7 @@
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Sandbox.hpp"
-
-extern char** environ;
+#include "platform/testkit/ExitProbe.hpp"
 
 namespace {
 
@@ -147,72 +143,19 @@ int exitWhileDecoding(int variant) {
     return kStatus;
 }
 
-struct Scenario {
-    const char* name;
-    int (*run)(int variant);
-};
-
-constexpr Scenario kScenarios[] = {
+constexpr pf::test::ExitProbeScenario kScenarios[] = {
     {"release-while-decoding", &releaseWhileDecoding},
     {"exit-while-decoding", &exitWhileDecoding},
 };
 
-const Scenario* findScenario(const std::string& name) {
-    for (const Scenario& scenario : kScenarios) {
-        if (name == scenario.name) {
-            return &scenario;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Scenario* scenario = argc > 1 ? findScenario(argv[argc == 4 ? 2 : 1]) : nullptr;
-    if (argc == 4 && std::string(argv[1]) == "run" && scenario) {
-        alarm(kRunBoundSeconds);
-        return scenario->run(std::atoi(argv[3]));
-    }
-    if (!scenario || argc > 3) {
-        std::fprintf(stderr, "usage: ov_botlib_exit_probe <scenario> [runs]; scenarios:");
-        for (const Scenario& each : kScenarios) {
-            std::fprintf(stderr, " %s", each.name);
-        }
-        std::fprintf(stderr, "\n");
-        return 2;
-    }
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 6;
-    int started = 0;
-    int running = 0;
-    int failed = 0;
-    while (started < runs || running > 0) {
-        if (started < runs && running < 2) {
-            const std::string variant = std::to_string(started);
-            std::vector<char*> args{argv[0], const_cast<char*>("run"), const_cast<char*>(scenario->name),
-                                    const_cast<char*>(variant.c_str()), nullptr};
-            pid_t pid = 0;
-            if (posix_spawn(&pid, argv[0], nullptr, nullptr, args.data(), environ) != 0) {
-                std::perror("ov_botlib_exit_probe: cannot start a run");
-                return 2;
-            }
-            ++started;
-            ++running;
-            continue;
-        }
-        int status = 0;
-        if (wait(&status) < 0) {
-            std::perror("ov_botlib_exit_probe: wait");
-            return 2;
-        }
-        --running;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != kStatus) {
-            ++failed;
-            std::fprintf(stderr, "ov_botlib_exit_probe: a run of %s ended with %s %d\n", scenario->name,
-                         WIFSIGNALED(status) ? "signal" : "status",
-                         WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
-        }
-    }
-    std::fprintf(stderr, "ov_botlib_exit_probe: %s: %d of %d runs failed\n", scenario->name, failed, runs);
-    return failed == 0 ? 0 : 1;
+    return pf::test::runExitProbe(argc, argv,
+                                  {.tool = "ov_botlib_exit_probe",
+                                   .defaultRuns = 6,
+                                   .atOnce = 2,
+                                   .runBoundSeconds = kRunBoundSeconds,
+                                   .status = kStatus},
+                                  kScenarios);
 }
