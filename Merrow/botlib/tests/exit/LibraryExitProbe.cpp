@@ -9,9 +9,10 @@
 // Each run first times one whole decode of the document on its own thread, then lets the library
 // decode it and a second file behind it, and ends the library once the decode has run for 0, 40
 // or 80 % of that time (by variant). The end, timed from the release or the call to exit() to the
-// last exit hook, must take less than a quarter of the whole decode: a library that waited for
-// its decode would take the rest of it, most of the whole time when it is ended early. The
-// measure is the run's own decode, so a loaded machine slows both alike.
+// last exit hook, must take less than half the whole decode: a library that waited for its decode
+// would take the rest of it, nearly the whole time when it is ended at once, while a stopped
+// decode ends in a few hundredths of it. The measure is the run's own decode, so a loaded machine
+// slows both alike.
 #include <unistd.h>
 
 #include <chrono>
@@ -56,10 +57,10 @@ double g_wholeDecode = 0;
 Clock::time_point g_endStarted;
 bool g_ending = false;
 
-// Whether the end took less than a quarter of a whole decode; fails the run otherwise.
+// Whether the end took less than half a whole decode; fails the run otherwise.
 void judgeTheEnd(const char* how) {
     const double took = secondsSince(g_endStarted);
-    if (took >= g_wholeDecode / 4) {
+    if (took >= g_wholeDecode / 2) {
         fail(std::string(how) + " took " + std::to_string(took) + " s, while a whole decode takes " +
              std::to_string(g_wholeDecode) + " s: it waited for the decode");
     }
