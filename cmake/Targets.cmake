@@ -61,6 +61,25 @@ function(merrow_library name)
   endif()
 endfunction()
 
+# merrow_exit_probe(<executable> <source> LINKS <targets...> PROBES <test|scenario|runs>...)
+# Builds an exit probe (see platform/testkit/ExitProbe.hpp) and adds one test for each
+# "<test name>|<scenario>|<runs>": the probe runs the scenario that many times. A probe that
+# could not do what it needs on this system ends with 77, which the test reads as skipped.
+function(merrow_exit_probe executable source)
+  cmake_parse_arguments(ARG "" "" "LINKS;PROBES" ${ARGN})
+  add_executable(${executable} ${source})
+  target_link_libraries(${executable} PRIVATE ${ARG_LINKS})
+  merrow_warnings(${executable})
+  foreach(probe IN LISTS ARG_PROBES)
+    string(REPLACE "|" ";" probe "${probe}")
+    list(GET probe 0 test_name)
+    list(GET probe 1 scenario)
+    list(GET probe 2 runs)
+    add_test(NAME ${test_name} COMMAND ${executable} ${scenario} ${runs})
+    set_tests_properties(${test_name} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+  endforeach()
+endfunction()
+
 # Installs a library and its headers, and exports it as Merrow::<name> (the chat framework's
 # ov_<x> libraries as Merrow::<x>: Merrow::engine, Merrow::sdk).
 function(merrow_install_library name headers)

@@ -419,12 +419,15 @@ void OVBotLibraryIndex::keepOnly(const std::vector<Path>& files) {
 }
 
 OVBotLibraryIndex::~OVBotLibraryIndex() {
-    m_shared->alive = false;
+    // Before the decode queue is let go of (which waits for its worker), so that the worker
+    // finds nothing more to do.
+    m_shared->stopped = true;
 }
 
 pf::Result<OVBotLibraryIndex::BotPtr> OVBotLibraryIndex::decode(Shared& shared, std::string_view text) {
     ++shared.decodes;
-    return checkedIdentity(OVWMBot::decode(text));
+    return checkedIdentity(
+        OVWMBot::decode(text, [&shared] { return shared.stopped.load(std::memory_order_relaxed); }));
 }
 
 void OVBotLibraryIndex::startDecode(const Path& file, Slot& slot, std::shared_ptr<const std::string> text) {
@@ -434,11 +437,15 @@ void OVBotLibraryIndex::startDecode(const Path& file, Slot& slot, std::shared_pt
     }
     std::weak_ptr<OVBotLibraryIndex> weak = weak_from_this();
     m_queue->async([weak, shared = m_shared, file, serial = slot.serial, text = std::move(text)] {
-        // Once the library has ended, what is still queued is dropped unread.
-        if (!shared->alive) {
+        // Once the library has ended, what is still queued is dropped unread, and a decode that
+        // was running stops early: its result is dropped too.
+        if (shared->stopped) {
             return;
         }
         auto decoded = decode(*shared, *text);
+        if (shared->stopped) {
+            return;
+        }
         pf::post([weak, file, serial, decoded = std::move(decoded)]() mutable {
             auto index = weak.lock();
             if (!index) {

@@ -13,6 +13,9 @@
 //
 // Main thread, except the decoding itself, which touches only the bytes it is given. Owned by
 // the bot library; posted work holds it weakly, so destroying it drops what is not delivered.
+// Destroying it also stops the decodes nobody will read: the queued ones are dropped unread,
+// and the running one stops at its next value or element, so that a release of the library, or
+// the exit that ends it, does not wait for the decode of a large document.
 #pragma once
 
 #include <atomic>
@@ -107,7 +110,8 @@ private:
 
     // What the decode queue's work shares with the index: it may outlive the index.
     struct Shared {
-        std::atomic<bool> alive{true};
+        // Raised when the index ends: the decodes stop, and nothing more is delivered.
+        std::atomic<bool> stopped{false};
         std::atomic<std::size_t> decodes{0};
     };
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,11 +41,16 @@ const pf::Array& requiredArray(const pf::Value& object, std::string_view key);
 const pf::Array* optionalArray(const pf::Value& object, std::string_view key);
 
 // Decodes each item of `array` with T::decode; an item's fault is reported with its index.
+// `stopRequested`, when given, is asked before each item; once it answers true the list fails.
 template <class T>
-std::vector<T> objectList(const pf::Array& array, std::string_view key) {
+std::vector<T> objectList(const pf::Array& array, std::string_view key,
+                          const std::function<bool()>& stopRequested = {}) {
     std::vector<T> items;
     items.reserve(array.size());
     for (std::size_t i = 0; i < array.size(); ++i) {
+        if (stopRequested && stopRequested()) {
+            throw pf::DecodingError("the decode was stopped before its end");
+        }
         try {
             items.push_back(T::decode(array[i]));
         } catch (const pf::DecodingError& e) {

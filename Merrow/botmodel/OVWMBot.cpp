@@ -197,24 +197,37 @@ pf::JsonLimits OVWMBot::documentLimits() {
     return limits;
 }
 
-pf::Result<std::shared_ptr<const OVWMBot>> OVWMBot::decode(std::string_view jsonText) {
-    auto parsed = pf::parseJson(jsonText, documentLimits());
+pf::Result<std::shared_ptr<const OVWMBot>> OVWMBot::decode(std::string_view jsonText,
+                                                           const std::function<bool()>& stopRequested) {
+    pf::JsonLimits limits = documentLimits();
+    limits.stopRequested = stopRequested;
+    auto parsed = pf::parseJson(jsonText, limits);
     if (!parsed) {
         return parsed.error();
     }
-    return decodeValue(parsed.value());
+    return decodeValue(parsed.value(), stopRequested);
 }
 
-pf::Result<std::shared_ptr<const OVWMBot>> OVWMBot::decodeValue(const pf::Value& root) {
-    return pf::decoding([&]() -> std::shared_ptr<const OVWMBot> {
-        auto bot = std::make_shared<OVWMBot>(decodeRoot(root));
+pf::Result<std::shared_ptr<const OVWMBot>> OVWMBot::decodeValue(const pf::Value& root,
+                                                                const std::function<bool()>& stopRequested) {
+    auto decoded = pf::decoding([&]() -> std::shared_ptr<const OVWMBot> {
+        auto bot = std::make_shared<OVWMBot>(decodeRoot(root, stopRequested));
+        if (stopRequested && stopRequested()) {
+            throw pf::DecodingError("the decode was stopped before its end");
+        }
         // Given out as const only, the lists stay as they are indexed now.
         bot->m_decoded.index = std::make_shared<const Index>(*bot);
         return bot;
     });
+    // A decode that failed after its stop was requested may have failed for the stop alone.
+    if (!decoded.ok() && stopRequested && stopRequested()) {
+        return pf::Error{pf::kJsonErrorDomain, pf::kJsonStoppedCode,
+                         "the bot's decode was stopped before its end"};
+    }
+    return decoded;
 }
 
-OVWMBot OVWMBot::decodeRoot(const pf::Value& root) {
+OVWMBot OVWMBot::decodeRoot(const pf::Value& root, const std::function<bool()>& stopRequested) {
     requireObject(root, "bot document");
     OVWMBot bot;
     bot.id = optionalString(root, "id");
@@ -226,16 +239,16 @@ OVWMBot OVWMBot::decodeRoot(const pf::Value& root) {
     bot.isAbActivated = optionalBool(root, "isAbActivated");
     bot.defaultLanguageCode = optionalString(root, "defaultLanguageCode");
     bot.avatarUrl = optionalString(root, "avatarUrl");
-    bot.nodes = objectList<OVWMNode>(requiredArray(root, "nodes"), "nodes");
-    bot.messages = objectList<OVWMMessage>(requiredArray(root, "messages"), "messages");
-    bot.abTestingStrings =
-        objectList<OVWMABTestingString>(requiredArray(root, "abTestingStrings"), "abTestingStrings");
-    bot.rules = objectList<OVWMRule>(requiredArray(root, "rules"), "rules");
-    bot.inputs = objectList<OVWMInput>(requiredArray(root, "inputs"), "inputs");
-    bot.localizedStrings =
-        objectList<OVWMLocalizedString>(requiredArray(root, "localizedStrings"), "localizedStrings");
-    bot.stringTranslations =
-        objectList<OVWMStringTranslation>(requiredArray(root, "stringTranslations"), "stringTranslations");
+    bot.nodes = objectList<OVWMNode>(requiredArray(root, "nodes"), "nodes", stopRequested);
+    bot.messages = objectList<OVWMMessage>(requiredArray(root, "messages"), "messages", stopRequested);
+    bot.abTestingStrings = objectList<OVWMABTestingString>(requiredArray(root, "abTestingStrings"),
+                                                           "abTestingStrings", stopRequested);
+    bot.rules = objectList<OVWMRule>(requiredArray(root, "rules"), "rules", stopRequested);
+    bot.inputs = objectList<OVWMInput>(requiredArray(root, "inputs"), "inputs", stopRequested);
+    bot.localizedStrings = objectList<OVWMLocalizedString>(requiredArray(root, "localizedStrings"),
+                                                           "localizedStrings", stopRequested);
+    bot.stringTranslations = objectList<OVWMStringTranslation>(requiredArray(root, "stringTranslations"),
+                                                               "stringTranslations", stopRequested);
     bot.comment = optionalString(root, "comment");
     return bot;
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,9 +58,15 @@ public:
     // Parses `jsonText` under documentLimits() and decodes the bot. Fails (domain "pf.json" or
     // "pf.decoding") for malformed or oversized JSON, a root that is not an object, a required
     // key missing or null, or a value of the wrong kind anywhere.
-    static pf::Result<std::shared_ptr<const OVWMBot>> decode(std::string_view jsonText);
-    // Decodes a bot from an already parsed document.
-    static pf::Result<std::shared_ptr<const OVWMBot>> decodeValue(const pf::Value& root);
+    // `stopRequested`, when given, is asked as the decode goes (before each value of the parse
+    // and each element of the lists); once it answers true, the decode stops there and fails
+    // with pf::kJsonStoppedCode of the "pf.json" domain. A worker whose result is no longer
+    // wanted (the library is released, the process exits) thus ends within a few elements.
+    static pf::Result<std::shared_ptr<const OVWMBot>> decode(std::string_view jsonText,
+                                                             const std::function<bool()>& stopRequested = {});
+    // Decodes a bot from an already parsed document; `stopRequested` as for decode().
+    static pf::Result<std::shared_ptr<const OVWMBot>> decodeValue(
+        const pf::Value& root, const std::function<bool()>& stopRequested = {});
     // The object form: present optional fields and every list.
     pf::Value encode() const;
 
@@ -157,7 +164,7 @@ private:
 
     // The index of the lists as they are now: a decoded bot's own, or one built for the caller.
     std::shared_ptr<const Index> currentIndex() const;
-    static OVWMBot decodeRoot(const pf::Value& root);
+    static OVWMBot decodeRoot(const pf::Value& root, const std::function<bool()>& stopRequested);
     // The node with the lowest sequence (the first in document order among equal ones), or
     // nullptr without nodes.
     const OVWMNode* getFirstNode() const;

@@ -31,16 +31,17 @@ std::string withTokenExcerpt(std::string message, const std::string& token) {
 // Builds a pf::Value directly from nlohmann's SAX events, enforcing the depth limit.
 class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
 public:
-    explicit ValueBuilder(std::size_t maxDepth) : m_maxDepth(maxDepth) {}
+    ValueBuilder(std::size_t maxDepth, const std::function<bool()>& stopRequested)
+        : m_maxDepth(maxDepth), m_stopRequested(stopRequested) {}
 
-    bool null() override { return put(Value()); }
-    bool boolean(bool b) override { return put(Value(b)); }
-    bool number_integer(number_integer_t i) override { return put(Value(static_cast<long long>(i))); }
+    bool null() override { return take(Value()); }
+    bool boolean(bool b) override { return take(Value(b)); }
+    bool number_integer(number_integer_t i) override { return take(Value(static_cast<long long>(i))); }
     bool number_unsigned(number_unsigned_t u) override {
-        return put(Value(static_cast<unsigned long long>(u)));
+        return take(Value(static_cast<unsigned long long>(u)));
     }
-    bool number_float(number_float_t d, const string_t&) override { return put(Value(d)); }
-    bool string(string_t& s) override { return put(Value(std::move(s))); }
+    bool number_float(number_float_t d, const string_t&) override { return take(Value(d)); }
+    bool string(string_t& s) override { return take(Value(std::move(s))); }
     bool binary(binary_t&) override { return false; }
     bool start_object(std::size_t) override { return open(Value::object()); }
     bool key(string_t& k) override {
@@ -57,10 +58,23 @@ public:
         return false;
     }
 
+    // True once the parse stopped on request.
+    bool stopped() const { return m_stopped; }
+
     Value root;
     std::string m_error;
 
 private:
+    // Whether the parse goes on; false once a stop was requested.
+    bool goesOn() {
+        if (m_stopRequested && m_stopRequested()) {
+            m_stopped = true;
+            m_error = "the JSON parse was stopped before its end";
+            return false;
+        }
+        return true;
+    }
+    bool take(Value v) { return goesOn() && put(std::move(v)) != nullptr; }
     Value* put(Value v) {
         if (m_stack.empty()) {
             root = std::move(v);
@@ -76,6 +90,9 @@ private:
         return &slot;
     }
     bool open(Value container) {
+        if (!goesOn()) {
+            return false;
+        }
         if (m_stack.size() >= m_maxDepth) {
             m_error = "JSON nesting deeper than " + std::to_string(m_maxDepth);
             return false;
@@ -89,6 +106,8 @@ private:
     }
 
     std::size_t m_maxDepth;
+    const std::function<bool()>& m_stopRequested;
+    bool m_stopped = false;
     std::vector<Value*> m_stack;
     std::string m_key;
 };
@@ -270,7 +289,7 @@ Result<Value> parseJson(std::string_view text, const JsonLimits& limits) {
     if (text.size() > limits.maxBytes) {
         return jsonError(2, "JSON text larger than " + std::to_string(limits.maxBytes) + " bytes");
     }
-    ValueBuilder builder(limits.maxDepth);
+    ValueBuilder builder(limits.maxDepth, limits.stopRequested);
     bool ok = false;
     try {
         ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
@@ -279,7 +298,8 @@ Result<Value> parseJson(std::string_view text, const JsonLimits& limits) {
         return jsonError(1, std::string("invalid JSON: ") + e.what());
     }
     if (!ok) {
-        return jsonError(1, builder.m_error.empty() ? "invalid JSON" : builder.m_error);
+        return jsonError(builder.stopped() ? kJsonStoppedCode : 1,
+                         builder.m_error.empty() ? "invalid JSON" : builder.m_error);
     }
     if (!limits.allowFragments && !builder.root.isObject() && !builder.root.isArray()) {
         return jsonError(3, "JSON text must be an object or an array");

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -24,9 +26,15 @@ struct JsonLimits {
     std::size_t maxDepth = 128;
     // false: the top level must be an object or an array.
     bool allowFragments = false;
+    // Asked before each value is taken (it must be cheap and thread-safe); once it answers true,
+    // the parse stops there and fails with kJsonStoppedCode. For a parse on a worker thread whose
+    // result may stop being wanted while it runs (its owner is released, the process exits).
+    std::function<bool()> stopRequested;
 };
 
 inline constexpr const char* kJsonErrorDomain = "pf.json";
+// The error code of a parse that stopped because `stopRequested` said so.
+inline constexpr std::int64_t kJsonStoppedCode = 5;
 
 Result<Value> parseJson(std::string_view text, const JsonLimits& limits = {});
 

@@ -219,6 +219,41 @@ TEST_F(LibraryReadingTest, theWorkerThreadDeliversTheDecodeToTheMainLoop) {
     EXPECT_TRUE(clock.runUntil([&] { return library()->isDecoded("large-1"); }));
     EXPECT_EQ(library()->botForUuid("large")->nodes.size(), 2'000u);
     EXPECT_EQ(library()->decodeCount(), 1u);
+    // The decode that may be stopped delivers, when it is not, the bot a plain decode gives.
+    EXPECT_EQ(library()->botForUuid("large")->encode(),
+              OVWMBot::decode(largeBotJson("large", 1, 2'000)).value()->encode());
+}
+
+// Releasing the library's index stops its decodes: the one running on the worker (a 16 MB
+// document) and the one queued behind it deliver nothing, and call no one who waits for them;
+// the worker then goes on with the queue's other work.
+TEST_F(LibraryReadingTest, aReleasedIndexStopsItsDecodesAndDeliversNothing) {
+    writeFile(botsDirectory() / "large_1.json", largeBotJson("large", 1, 38'500));
+    writeFile(botsDirectory() / "large_2.json", largeBotJson("large", 2, 2'000));
+    pf::DispatchQueue::setMode(pf::DispatchQueue::Mode::Threads);
+    const pf::DispatchQueue worker("test decode thread");
+    pf::DispatchQueue::setMode(pf::DispatchQueue::Mode::Manual);
+    auto index = std::make_shared<OVBotLibraryIndex>();
+    index->setDecodeQueue(worker);
+    int delivered = 0;
+    int woken = 0;
+    index->setOnDelivered([&](const fs::path&) { ++delivered; });
+    bool started = false;
+    worker.async([&] { pf::post([&] { started = true; }); });
+    for (const char* name : {"large_1.json", "large_2.json"}) {
+        ASSERT_EQ(index->refresh(botsDirectory() / name).state, OVBotLibraryIndex::State::pending);
+        EXPECT_TRUE(index->addWaiter(botsDirectory() / name, [&] { ++woken; }));
+    }
+    // The worker has begun: the large decode runs, or is next.
+    ASSERT_TRUE(clock.runUntil([&] { return started; }));
+
+    index.reset();
+    bool drained = false;
+    worker.async([&] { pf::post([&] { drained = true; }); });
+    ASSERT_TRUE(clock.runUntil([&] { return drained; }, 60));
+    clock.runUntilIdle();
+    EXPECT_EQ(delivered, 0);
+    EXPECT_EQ(woken, 0);
 }
 
 }  // namespace

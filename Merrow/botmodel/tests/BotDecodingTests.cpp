@@ -284,6 +284,54 @@ TEST(BotDecoding, encodedBotDecodesToTheSameBot) {
     EXPECT_NE(encoded.find("rules")->asArray()->at(2).find("conditions"), nullptr);
 }
 
+// A decode asked to stop stops at that point, in the parse or between the elements of the lists,
+// and fails with the stop's code; one never asked to stop gives the bot or the fault it gives
+// without being asked.
+TEST(BotDecoding, aStopRequestedPartWayEndsTheDecodeThere) {
+    const std::string text = fixtureText("every_element.json");
+    std::size_t asked = 0;
+    auto counting = [&asked] {
+        ++asked;
+        return false;
+    };
+    pf::JsonLimits limits = OVWMBot::documentLimits();
+    limits.stopRequested = counting;
+    ASSERT_TRUE(pf::parseJson(text, limits).ok());
+    const std::size_t inParse = asked;
+    asked = 0;
+    auto whole = OVWMBot::decode(text, counting);
+    ASSERT_TRUE(whole.ok());
+    const std::size_t inDecode = asked;
+    // The parse's values, then each element of the seven lists, then once before the look-ups.
+    ASSERT_GT(inDecode, inParse + 7);
+    for (const std::size_t stopAt :
+         {std::size_t{1}, inParse / 2, inParse, inParse + 1, inParse + 3, inDecode}) {
+        asked = 0;
+        auto stopped = OVWMBot::decode(text, [&asked, stopAt] { return ++asked >= stopAt; });
+        ASSERT_FALSE(stopped.ok()) << stopAt;
+        EXPECT_EQ(stopped.error().domain, pf::kJsonErrorDomain) << stopAt;
+        EXPECT_EQ(stopped.error().code, pf::kJsonStoppedCode) << stopAt;
+        // Asked again only to tell the stop from a fault.
+        EXPECT_LE(asked, stopAt + 1) << stopAt;
+    }
+
+    auto never = [] { return false; };
+    auto unasked = OVWMBot::decode(text, never);
+    ASSERT_TRUE(unasked.ok());
+    EXPECT_EQ(unasked.value()->encode(), whole.value()->encode());
+    for (const auto& [path, json] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"nodes", "1", "sequence"}, R"("1")"},
+             {{"rules", "0", "conditions", "0"}, "[]"},
+             {{"stringTranslations", "0", "text"}, "7"}}) {
+        const std::string faulty = pf::writeJson(mutated(path, json)).value();
+        auto with = OVWMBot::decode(faulty, never);
+        auto without = OVWMBot::decode(faulty);
+        ASSERT_FALSE(with.ok() || without.ok()) << faulty;
+        EXPECT_EQ(with.error().domain, without.error().domain);
+        EXPECT_EQ(with.error().localizedDescription, without.error().localizedDescription);
+    }
+}
+
 TEST(BotDecoding, plainBotHasEmptyListsAndNoFields) {
     const OVWMBot bot;
     EXPECT_FALSE(bot.id);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "platform/runtime/Json.hpp"
 
@@ -123,6 +125,44 @@ TEST(Json, anErrorQuotesTheTokenItStoppedInAsAShortValidExcerpt) {
         EXPECT_LT(text.size(), 300u) << c.name << ": " << text.substr(0, 300);
         EXPECT_EQ(text.rfind("invalid JSON at byte ", 0), 0u) << c.name << ": " << text.substr(0, 300);
         EXPECT_NE(text.find(c.quoted), std::string::npos) << c.name << ": " << text.substr(0, 300);
+    }
+}
+
+// A parse whose stop is requested part-way fails with the stop's own code at that point: the hook
+// is not asked again, and the parse takes nothing more. One that is never asked to stop gives
+// what a parse without the hook gives, value or error.
+TEST(Json, aStopRequestedPartWayEndsTheParseThere) {
+    const std::string document = R"({"a": [1, 2.5, "three", null, true], "b": {"c": [[], {}], "d": -4}})";
+    std::size_t asked = 0;
+    const JsonLimits counting{.stopRequested = [&asked] {
+        ++asked;
+        return false;
+    }};
+    ASSERT_TRUE(parseJson(document, counting).ok());
+    const std::size_t values = asked;
+    EXPECT_EQ(values, 12u);  // each value and container, once
+    for (std::size_t stopAt = 1; stopAt <= values; ++stopAt) {
+        asked = 0;
+        const JsonLimits stopping{.stopRequested = [&asked, stopAt] { return ++asked >= stopAt; }};
+        auto result = parseJson(document, stopping);
+        ASSERT_FALSE(result.ok()) << stopAt;
+        EXPECT_EQ(result.error().domain, kJsonErrorDomain) << stopAt;
+        EXPECT_EQ(result.error().code, kJsonStoppedCode) << stopAt;
+        EXPECT_EQ(asked, stopAt);
+    }
+
+    const JsonLimits never{.allowFragments = true, .stopRequested = [] { return false; }};
+    const std::vector<std::string> texts = {document, "[1,]", "{\"a\":1,}", "[\"\xC3\x28\"]", "12", "[NaN]"};
+    for (const std::string& text : texts) {
+        auto with = parseJson(text, never);
+        auto without = parseJson(text, {.allowFragments = true});
+        ASSERT_EQ(with.ok(), without.ok()) << text;
+        if (with.ok()) {
+            EXPECT_EQ(with.value(), without.value()) << text;
+        } else {
+            EXPECT_EQ(with.error().code, without.error().code) << text;
+            EXPECT_EQ(with.error().localizedDescription, without.error().localizedDescription) << text;
+        }
     }
 }
 

@@ -11,11 +11,9 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <dirent.h>
@@ -32,8 +30,7 @@
 
 #include "platform/net/HttpClient.hpp"
 #include "platform/runtime/MainLoop.hpp"
-
-extern char** environ;
+#include "platform/testkit/ExitProbe.hpp"
 
 namespace {
 
@@ -488,12 +485,7 @@ int exitWhileACompletionWorks(int variant) {
     }
 }
 
-struct Scenario {
-    const char* name;
-    int (*run)(int variant);
-};
-
-constexpr Scenario kScenarios[] = {
+constexpr pf::test::ExitProbeScenario kScenarios[] = {
     {"requests-in-flight", &requestsInFlight},
     {"client-released-by-its-completion", &clientReleasedByItsCompletion},
     {"exit-from-completion", &exitFromCompletion},
@@ -505,72 +497,13 @@ constexpr Scenario kScenarios[] = {
     {"exit-while-completion-works", &exitWhileACompletionWorks},
 };
 
-const Scenario* findScenario(const std::string& name) {
-    for (const Scenario& scenario : kScenarios) {
-        if (name == scenario.name) {
-            return &scenario;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Scenario* scenario = argc > 1 ? findScenario(argv[argc == 4 ? 2 : 1]) : nullptr;
-    if (argc == 4 && std::string(argv[1]) == "run" && scenario) {
-        alarm(kRunBoundSeconds);
-        return scenario->run(std::atoi(argv[3]));
-    }
-    if (!scenario || argc > 3) {
-        std::fprintf(stderr, "usage: pf_net_exit_probe <scenario> [runs]; scenarios:");
-        for (const Scenario& each : kScenarios) {
-            std::fprintf(stderr, " %s", each.name);
-        }
-        std::fprintf(stderr, "\n");
-        return 2;
-    }
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 200;
-    int started = 0;
-    int running = 0;
-    int failed = 0;
-    int skipped = 0;
-    while (started < runs || running > 0) {
-        if (started < runs && running < 4) {
-            const std::string variant = std::to_string(started);
-            std::vector<char*> args{argv[0], const_cast<char*>("run"), const_cast<char*>(scenario->name),
-                                    const_cast<char*>(variant.c_str()), nullptr};
-            pid_t pid = 0;
-            if (posix_spawn(&pid, argv[0], nullptr, nullptr, args.data(), environ) != 0) {
-                std::perror("pf_net_exit_probe: cannot start a run");
-                return 2;
-            }
-            ++started;
-            ++running;
-            continue;
-        }
-        int status = 0;
-        const pid_t pid = wait(&status);
-        if (pid < 0) {
-            std::perror("pf_net_exit_probe: wait");
-            return 2;
-        }
-        --running;
-        if (WIFEXITED(status) && WEXITSTATUS(status) == kSkipped) {
-            ++skipped;
-        } else if (!WIFEXITED(status) || WEXITSTATUS(status) != kStatus) {
-            ++failed;
-            std::fprintf(stderr, "pf_net_exit_probe: a run of %s ended with %s %d\n", scenario->name,
-                         WIFSIGNALED(status) ? "signal" : "status",
-                         WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
-        }
-    }
-    if (skipped == runs) {
-        std::fprintf(stderr, "pf_net_exit_probe: %s: skipped, the system does not allow what it needs\n",
-                     scenario->name);
-        return kSkipped;
-    }
-    std::fprintf(stderr, "pf_net_exit_probe: %s: %d of %d runs failed\n", scenario->name, failed + skipped,
-                 runs);
-    return failed + skipped == 0 ? 0 : 1;
+    return pf::test::runExitProbe(argc, argv,
+                                  {.tool = "pf_net_exit_probe",
+                                   .runBoundSeconds = kRunBoundSeconds,
+                                   .status = kStatus,
+                                   .skipped = kSkipped},
+                                  kScenarios);
 }
