@@ -55,56 +55,83 @@ bool extendsTheCharacterBefore(char32_t cp) {
     }
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
+// Writes `cp` as UTF-8 at `out`; returns the end of what it wrote.
+char* writeUtf8(char* out, char32_t cp) {
     if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
+        *out++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *out++ = static_cast<char>(0xC0 | (cp >> 6));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *out++ = static_cast<char>(0xE0 | (cp >> 12));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *out++ = static_cast<char>(0xF0 | (cp >> 18));
+        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return out;
 }
 
+// Every character below U+0300 (the first combining mark) starts a character of its own.
+constexpr char32_t kFirstExtendingCharacter = 0x0300;
+
+// Written through plain pointers into storage sized once: a text of a million characters is
+// converted for every layout made of it, and a build without optimisations would otherwise
+// spend longer here, growing the two containers a character at a time, than pango spends
+// laying the text out.
 Utf8Text toUtf8(const std::u16string& text) {
     Utf8Text result;
-    result.offsetOf16.reserve(text.size() + 1);
+    // A UTF-16 unit becomes at most 3 bytes (a pair of them, 4).
+    result.bytes.resize(text.size() * 3);
+    result.offsetOf16.resize(text.size() + 1);
+    char* const bytes = result.bytes.data();
+    char* out = bytes;
+    std::size_t* offset = result.offsetOf16.data();
+    const char16_t* const units = text.data();
+    const std::size_t length = text.size();
     int nonStarters = 0;
     std::size_t lastKept = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const char16_t unit = text[i];
+    for (std::size_t i = 0; i < length;) {
+        const char16_t unit = units[i];
+        if (unit < kFirstExtendingCharacter) {
+            nonStarters = 0;
+            lastKept = static_cast<std::size_t>(out - bytes);
+            *offset++ = lastKept;
+            out = writeUtf8(out, unit);
+            ++i;
+            continue;
+        }
         char32_t cp = unit;
-        std::size_t units = 1;
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
+        std::size_t count = 1;
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-                 (static_cast<char32_t>(text[i + 1]) - 0xDC00);
-            units = 2;
+                 (static_cast<char32_t>(units[i + 1]) - 0xDC00);
+            count = 2;
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
             cp = 0xFFFD;
         }
-        i += units;
+        i += count;
         nonStarters = extendsTheCharacterBefore(cp) ? nonStarters + 1 : 0;
         // A character left out maps to the last one kept before it, so that the character
         // after it is the only one found at its own bytes. The low half of a pair maps to the
         // start of the pair's bytes.
         const bool kept = nonStarters <= kMostNonStarters;
         if (kept) {
-            lastKept = result.bytes.size();
+            lastKept = static_cast<std::size_t>(out - bytes);
         }
-        result.offsetOf16.insert(result.offsetOf16.end(), units, lastKept);
+        for (std::size_t k = 0; k < count; ++k) {
+            *offset++ = lastKept;
+        }
         if (kept) {
-            appendUtf8(result.bytes, cp);
+            out = writeUtf8(out, cp);
         }
     }
-    result.offsetOf16.push_back(result.bytes.size());
+    *offset = static_cast<std::size_t>(out - bytes);
+    result.bytes.resize(*offset);
     return result;
 }
 
@@ -423,8 +450,7 @@ PangoTextLayout::PangoTextLayout(const TextLayoutSpec& spec) : m_impl(std::make_
             }
         }
     }
-    // Widths pango cannot hold (or infinite ones) lay the text out without wrapping.
-    const bool wraps = spec.width && *spec.width > 0 && *spec.width < kMaxCoordinate;
+    const std::optional<double> wrapsAt = wrapWidth(spec);
     insertItemCuts(attrs, bytes);
     pango_layout_set_attributes(layout, attrs);
 
@@ -445,8 +471,8 @@ PangoTextLayout::PangoTextLayout(const TextLayoutSpec& spec) : m_impl(std::make_
             break;
     }
 
-    if (wraps) {
-        pango_layout_set_width(layout, pangoUnits(*spec.width));
+    if (wrapsAt) {
+        pango_layout_set_width(layout, pangoUnits(*wrapsAt));
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
         if (spec.maxLines > 0) {
             pango_layout_set_height(layout, -spec.maxLines);
@@ -460,6 +486,14 @@ PangoTextLayout::PangoTextLayout(const TextLayoutSpec& spec) : m_impl(std::make_
         pango_attr_list_unref(told);
     }
     pango_attr_list_unref(attrs);
+}
+
+std::optional<double> PangoTextLayout::wrapWidth(const TextLayoutSpec& spec) {
+    // Widths pango cannot hold (or infinite ones) lay the text out without wrapping.
+    if (spec.width && *spec.width > 0 && *spec.width < kMaxCoordinate) {
+        return spec.width;
+    }
+    return std::nullopt;
 }
 
 PangoTextLayout::~PangoTextLayout() = default;
