@@ -18,6 +18,7 @@
 #include "Merrow/theme/OVAppearanceManager.hpp"
 #include "platform/render/PangoTextLayout.hpp"
 #include "platform/render/PangoTextMetrics.hpp"
+#include "platform/render/TextLayoutCache.hpp"
 #include "platform/render/TextSpecs.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
@@ -247,4 +248,22 @@ TEST_F(BubbleTextLayoutTest, hourHeadersAreCentred) {
         EXPECT_GE(frame.width(), text.width);
         EXPECT_GE(frame.height() + 1e-6, text.height);
     }
+}
+
+// A bubble of a long text is laid out once on unbroken lines, once at that width (the height
+// of the text there) and once at the width it wraps to, and at no width the cell had before it
+// was shown (a new cell has its nib's): a text of hundreds of thousands of characters costs a
+// good part of a second for each layout.
+TEST_F(BubbleTextLayoutTest, aLongTextIsLaidOutOnlyAtTheWidthsItIsMeasuredAndShownAt) {
+    show({message("a", kBubbleTextLayoutTenOClock, true, kShort)});
+    std::string text;
+    for (int sentence = 0; text.size() < 20'000; ++sentence) {
+        text += "Sentence " + std::to_string(sentence) + " of a long message. ";
+    }
+    const auto before = pf::render::TextLayoutCache::counts().made;
+    show({message("a", kBubbleTextLayoutTenOClock, true, kShort),
+          message("b", kBubbleTextLayoutTenOClock + 10, false, text)},
+         OVCellAnimation::insertion);
+    EXPECT_EQ(pf::render::TextLayoutCache::counts().made - before, 3u);
+    expectEveryVisibleRowLaidOut();
 }
