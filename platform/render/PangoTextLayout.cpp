@@ -138,6 +138,9 @@ Utf8Text toUtf8(const std::u16string& text) {
 // Pango counts in 1/1024 points in an int; coordinates beyond this cannot be held.
 constexpr double kMaxCoordinate = 2e6;
 
+// The widest line whose glyphs pango places right (in pango units): it places them in an int.
+constexpr std::int64_t kMostPlacedWidth = INT_MAX / 2;
+
 // Points → pango units, clamped into what pango can hold and rounded to the nearest unit: a
 // width that a layout computed as a difference of edges may land a hair below the measured
 // width of a text, and truncating it would wrap or cut the text's last word.
@@ -351,6 +354,9 @@ struct PangoTextLayout::Impl {
         // skipped (a text of thousands of lines draws only the few that show).
         int top = 0;
         int bottom = 0;
+        // Its width summed in 64 bits: wider than pango can place glyphs in, it is drawn piece
+        // by piece (drawWideLine).
+        std::int64_t width = 0;
     };
     std::vector<PlacedLine> placedLines;
     bool linesPlaced = false;
@@ -363,34 +369,84 @@ struct PangoTextLayout::Impl {
                 PangoRectangle ink;
                 PangoRectangle logical;
                 pango_layout_iter_get_line_extents(iter, &ink, &logical);
-                placedLines.push_back({pango_layout_line_ref(pango_layout_iter_get_line_readonly(iter)),
-                                       logical.x, pango_layout_iter_get_baseline(iter),
-                                       std::min(ink.y, logical.y),
-                                       std::max(ink.y + ink.height, logical.y + logical.height)});
+                PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+                placedLines.push_back({pango_layout_line_ref(line), logical.x,
+                                       pango_layout_iter_get_baseline(iter), std::min(ink.y, logical.y),
+                                       std::max(ink.y + ink.height, logical.y + logical.height),
+                                       lineWidth(line)});
             } while (pango_layout_iter_next_line(iter));
             pango_layout_iter_free(iter);
         }
         return placedLines;
     }
 
-    // The widest line's width in pango units. Pango sums a line's width in an int, which a line
-    // of a few hundred thousand characters overflows; its runs (items of bounded length) are
-    // summed here in 64 bits.
+    // A line's width in pango units. Pango sums a line's width in an int, which a line of a few
+    // hundred thousand characters overflows; its runs (items of bounded length) are summed here
+    // in 64 bits.
+    static std::int64_t lineWidth(PangoLayoutLine* line) {
+        std::int64_t width = 0;
+        for (GSList* run = line->runs; run; run = run->next) {
+            width += pango_glyph_string_get_width(static_cast<PangoLayoutRun*>(run->data)->glyphs);
+        }
+        return width;
+    }
+
+    // The widest line's width in pango units.
     std::optional<std::int64_t> widest;
 
     std::int64_t widestLine() {
         if (!widest) {
             std::int64_t most = 0;
             for (GSList* line = pango_layout_get_lines_readonly(layout.get()); line; line = line->next) {
-                std::int64_t width = 0;
-                for (GSList* run = static_cast<PangoLayoutLine*>(line->data)->runs; run; run = run->next) {
-                    width += pango_glyph_string_get_width(static_cast<PangoLayoutRun*>(run->data)->glyphs);
-                }
-                most = std::max(most, width);
+                most = std::max(most, lineWidth(static_cast<PangoLayoutLine*>(line->data)));
             }
             widest = most;
         }
         return *widest;
+    }
+
+    // Draws the part of `placed`, a line wider than pango can place glyphs in, that lies
+    // between the columns `left` and `right` (user space, the line starting at `lineX` with its
+    // baseline at `baseline`): the runs that reach into those columns are laid out again on
+    // their own, with the same attributes, and drawn where they stand in the whole line. Runs
+    // are items of their own (the text is cut into pieces of bounded length), so they are
+    // shaped as in the whole layout.
+    void drawWideLine(cairo_t* cr, const PlacedLine& placed, double lineX, double baseline, double left,
+                      double right) const {
+        std::optional<std::size_t> from;
+        std::size_t to = 0;
+        double fromX = 0;
+        double runX = lineX;
+        for (GSList* item = placed.line->runs; item; item = item->next) {
+            const auto* run = static_cast<PangoLayoutRun*>(item->data);
+            const double width = static_cast<double>(pango_glyph_string_get_width(run->glyphs)) / PANGO_SCALE;
+            if (runX + width >= left && runX <= right) {
+                const auto start = static_cast<std::size_t>(run->item->offset);
+                const auto end = start + static_cast<std::size_t>(run->item->length);
+                if (!from || start < *from) {
+                    from = start;
+                    fromX = runX;
+                }
+                to = std::max(to, end);
+            }
+            runX += width;
+        }
+        if (!from || to <= *from) {
+            return;
+        }
+        std::unique_ptr<PangoLayout, LayoutDeleter> part(
+            pango_layout_new(pango_layout_get_context(layout.get())));
+        pango_layout_set_font_description(part.get(), pango_layout_get_font_description(layout.get()));
+        pango_layout_set_text(part.get(), text.bytes.data() + *from, static_cast<int>(to - *from));
+        if (PangoAttrList* attrs = pango_layout_get_attributes(layout.get())) {
+            PangoAttrList* shifted = pango_attr_list_copy(attrs);
+            // Drops what lies before the part and moves the rest to its start.
+            pango_attr_list_update(shifted, 0, static_cast<int>(*from), 0);
+            pango_layout_set_attributes(part.get(), shifted);
+            pango_attr_list_unref(shifted);
+        }
+        cairo_translate(cr, fromX, baseline);
+        pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(part.get(), 0));
     }
 
     Impl() = default;
@@ -587,6 +643,15 @@ void PangoTextLayout::draw(cairo_t* cr, Point origin) const {
             continue;
         }
         cairo_set_matrix(cr, &matrix);
+        if (placed.width > kMostPlacedWidth) {
+            // From the origin as given: cairo's fixed-point grid cannot hold the start of a line
+            // this wide that shows its end. Only a text laid out without a width has such a
+            // line, and it is its widest, so it starts at the left (where pango counts it
+            // elsewhere, having overflowed).
+            m_impl->drawWideLine(cr, placed, origin.x, y + static_cast<double>(placed.baseline) / PANGO_SCALE,
+                                 clipLeft, clipRight);
+            continue;
+        }
         cairo_translate(cr, x + static_cast<double>(placed.x) / PANGO_SCALE,
                         y + static_cast<double>(placed.baseline) / PANGO_SCALE);
         pango_cairo_show_layout_line(cr, placed.line);
