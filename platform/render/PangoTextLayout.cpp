@@ -413,9 +413,12 @@ struct PangoTextLayout::Impl {
     // shaped as in the whole layout.
     void drawWideLine(cairo_t* cr, const PlacedLine& placed, double lineX, double baseline, double left,
                       double right) const {
+        // The runs come in visual order, left to right: the first that shows stands where the
+        // part starts (in a line of one direction, the runs that show hold the text between
+        // the first byte and the last byte they hold).
         std::optional<std::size_t> from;
         std::size_t to = 0;
-        double fromX = 0;
+        std::optional<double> partX;
         double runX = lineX;
         for (GSList* item = placed.line->runs; item; item = item->next) {
             const auto* run = static_cast<PangoLayoutRun*>(item->data);
@@ -423,15 +426,13 @@ struct PangoTextLayout::Impl {
             if (runX + width >= left && runX <= right) {
                 const auto start = static_cast<std::size_t>(run->item->offset);
                 const auto end = start + static_cast<std::size_t>(run->item->length);
-                if (!from || start < *from) {
-                    from = start;
-                    fromX = runX;
-                }
+                from = std::min(from.value_or(start), start);
                 to = std::max(to, end);
+                partX = partX.value_or(runX);
             }
             runX += width;
         }
-        if (!from || to <= *from) {
+        if (!from || !partX || to <= *from) {
             return;
         }
         std::unique_ptr<PangoLayout, LayoutDeleter> part(
@@ -445,7 +446,7 @@ struct PangoTextLayout::Impl {
             pango_layout_set_attributes(part.get(), shifted);
             pango_attr_list_unref(shifted);
         }
-        cairo_translate(cr, fromX, baseline);
+        cairo_translate(cr, *partX, baseline);
         pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(part.get(), 0));
     }
 

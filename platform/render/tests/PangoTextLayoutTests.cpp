@@ -327,18 +327,12 @@ TEST(PangoTextLayout, aTextOfHundredsOfThousandsOfCharactersWrapsWhole) {
 // field holds them) draws its text wherever it shows: at its start exactly as a shorter text
 // that starts alike, and at its end as a line of glyphs, not glyphs drawn over each other.
 TEST(PangoTextLayout, aLineWiderThanPangoPlacesGlyphsInDrawsItsTextWhereItShows) {
-    const std::u16string sentences =
-        u"The tide came in over the flat sand while we walked. Gulls argued about a crust of bread. ";
     // White on the bitmap's black.
     const auto white = [](TextLayoutSpec s) {
         s.color = {1, 1, 1, 1};
         return s;
     };
-    const TextLayoutSpec whole = white(spec(repeated(sentences, 1'000'000)));
-    const Size size = PangoTextLayout(whole).size();
-    ASSERT_GT(size.width, 4e6);
-    const Size shown{300, std::ceil(size.height) + 2};
-    const auto draw = [&](const TextLayoutSpec& s, double x) {
+    const auto draw = [](const TextLayoutSpec& s, Size shown, double x) {
         auto context = DrawingContext::makeImageContext(shown, true, 1);
         if (!context) {
             ADD_FAILURE() << "no bitmap";
@@ -348,21 +342,43 @@ TEST(PangoTextLayout, aLineWiderThanPangoPlacesGlyphsInDrawsItsTextWhereItShows)
         auto image = context->makeImage();
         return image ? image->pixels()->rgba : std::vector<std::uint8_t>{};
     };
-    const auto blank = draw(spec(u" "), 1);
-    const auto ink = [&](const std::vector<std::uint8_t>& pixels) {
+    // The share of the pixels that differ from those of a blank bitmap.
+    const auto ink = [](const std::vector<std::uint8_t>& pixels, const std::vector<std::uint8_t>& blank) {
         std::size_t differing = 0;
         for (std::size_t i = 0; i + 4 <= pixels.size() && i + 4 <= blank.size(); i += 4) {
             differing += std::equal(pixels.begin() + i, pixels.begin() + i + 4, blank.begin() + i) ? 0 : 1;
         }
         return static_cast<double>(differing) / static_cast<double>(blank.size() / 4);
     };
-    const auto start = draw(whole, 1);
-    EXPECT_TRUE(start == draw(white(spec(repeated(sentences, 10'000))), 1))
-        << "the start draws as a shorter text";
-    const auto end = draw(whole, shown.width - 1 - size.width);
-    EXPECT_GT(ink(end), 0.03) << "the end shows text";
-    EXPECT_LT(ink(end), 0.4) << "a line of glyphs, not glyphs drawn over each other";
-    EXPECT_NEAR(ink(end), ink(start), 0.1);
+    struct Case {
+        const char* what;
+        std::u16string sentences;
+        bool leftToRight;
+    };
+    const Case cases[] = {
+        {"Latin",
+         u"The tide came in over the flat sand while we walked. Gulls argued about a crust of bread. ", true},
+        {"Hebrew", u"שָׁלוֹם עֲלֵיכֶם, הַיָּם עָלָה עַל הַחוֹל בְּזְמַן שֶׁהָלַכְנוּ. ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TextLayoutSpec whole = white(spec(repeated(c.sentences, 1'000'000)));
+        const Size size = PangoTextLayout(whole).size();
+        ASSERT_GT(size.width, 4e6);
+        const Size shown{300, std::ceil(size.height) + 2};
+        const auto blank = draw(spec(u" "), shown, 1);
+        const auto start = draw(whole, shown, 1);
+        if (c.leftToRight) {
+            EXPECT_TRUE(start == draw(white(spec(repeated(c.sentences, 10'000))), shown, 1))
+                << "the start draws as a shorter text";
+        }
+        const auto end = draw(whole, shown, shown.width - 1 - size.width);
+        for (const auto* side : {&start, &end}) {
+            EXPECT_GT(ink(*side, blank), 0.03) << "text shows";
+            EXPECT_LT(ink(*side, blank), 0.4) << "a line of glyphs, not glyphs drawn over each other";
+        }
+        EXPECT_NEAR(ink(end, blank), ink(start, blank), 0.1);
+    }
 }
 
 }  // namespace
