@@ -48,6 +48,15 @@ SDL_Event typed(const char* text) {
     return event;
 }
 
+// Copies of `piece` until the text holds at least `size` bytes.
+std::string repeatedUpTo(const std::string& piece, std::size_t size) {
+    std::string text;
+    while (text.size() < size) {
+        text += piece;
+    }
+    return text;
+}
+
 // The welcome bot's first question, waiting for a typed answer; the field that has the keyboard.
 std::shared_ptr<pf::UITextView> openNameQuestion(DemoHost& host) {
     if (!tapWhenShown(host, "Welcome") || !shownRect(host, "send", true)) {
@@ -65,10 +74,7 @@ TEST_F(HeadlessTest, aPasteLargerThanTheWindowSystemHandsOverAtOnceReachesTheAns
     ASSERT_TRUE(field) << host->treeDump();
 
     // One unbroken word of 256 KiB, a token as a person may paste it.
-    std::string word;
-    while (word.size() < (std::size_t{256} << 10)) {
-        word += "3f9a1c7e4b2d";
-    }
+    const std::string word = repeatedUpTo("3f9a1c7e4b2d", std::size_t{256} << 10);
     FakeClipboard clipboard(word);
     std::ostringstream windowLog;
     WindowScreen screen;
@@ -93,10 +99,8 @@ TEST_F(HeadlessTest, aPasteLongerThanTheAnswerBarHoldsIsSaidOnOneLineAndOneThatF
     ASSERT_TRUE(host->start({dir / "home", true, 1, false}).ok());
     auto field = openNameQuestion(*host);
     ASSERT_TRUE(field) << host->treeDump();
-    std::string words;
-    while (words.size() < static_cast<std::size_t>(OVEmojiTextField::kMaxTextLength)) {
-        words += "the tide came in ";
-    }
+    std::string words =
+        repeatedUpTo("the tide came in ", static_cast<std::size_t>(OVEmojiTextField::kMaxTextLength));
     words.resize(static_cast<std::size_t>(OVEmojiTextField::kMaxTextLength));
     pf::test::LogCapture logs;
     const auto refusals = [&] {
