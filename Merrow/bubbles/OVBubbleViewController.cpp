@@ -465,6 +465,13 @@ std::shared_ptr<pf::UITableViewCell> OVBubbleViewController::cellForRowAt(pf::UI
                 displayableMessageContent(message->content()), sender ? sender->image : std::nullopt,
                 message->gprd(), message->isStrong(),
                 std::dynamic_pointer_cast<OVChatCellDelegate>(shared_from_this()));
+    // Laid out at the width the table then measures it at: a cell laid out at another width
+    // first (a new one has its nib's) would lay its text out once more, which for a text of a
+    // million characters is a good part of a second.
+    if (const pf::CGFloat width = table.bounds().width(); width > 0) {
+        const pf::Rect frame = cell->frame();
+        cell->setFrame(pf::Rect(frame.origin.x, frame.origin.y, width, frame.height()));
+    }
     cell->setNeedsLayout();
     cell->layoutIfNeeded();
     return cell;

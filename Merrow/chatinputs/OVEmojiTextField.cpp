@@ -1,5 +1,8 @@
 #include "Merrow/chatinputs/OVEmojiTextField.hpp"
 
+#include <string>
+
+#include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/chatinputs/EmojiHelpers.hpp"
 #include "NKExtensions/core/StringHelpers.hpp"
 
@@ -18,6 +21,27 @@ std::shared_ptr<OVEmojiTextField> OVEmojiTextField::make(const pf::Rect& frame, 
 void OVEmojiTextField::setText(std::optional<std::string_view> text) {
     pf::UITextView::setText(text);
     adjustFontSize(this->text());
+}
+
+std::optional<bool> OVEmojiTextField::textView(pf::UITextView&, pf::Range range,
+                                               const std::string& replacement) {
+    // The replacement's UTF-16 units: one for each character, two for one beyond U+FFFF (a
+    // lead byte of four bytes).
+    std::int64_t units = 0;
+    for (const char c : replacement) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xC0) != 0x80 ? 1 : 0;
+        units += byte >= 0xF0 ? 1 : 0;
+    }
+    const std::int64_t length = attributedText().length() - range.len + units;
+    if (length <= kMaxTextLength) {
+        return std::nullopt;
+    }
+    ov::logUngated(pf::LogLevel::Warning, "The answer bar holds at most " + std::to_string(kMaxTextLength) +
+                                              " characters: an edit of " + std::to_string(units) +
+                                              " characters that would make its text " +
+                                              std::to_string(length) + " characters long was not made");
+    return false;
 }
 
 void OVEmojiTextField::textViewDidChange(pf::UITextView& textView) {

@@ -10,6 +10,7 @@
 // holds this view). Main thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,15 @@ public:
     // Writes the text, then adjusts the font to it.
     void setText(std::optional<std::string_view> text) override;
 
+    // The most UTF-16 units the bar's text holds. Each edit lays the whole text out again, and
+    // so does each bubble that shows it once it is sent: beyond this a paste would hold the
+    // main loop for seconds.
+    static constexpr std::int64_t kMaxTextLength = 512 * 1024;
+    // The platform delegate's question before a user edit: an edit that would make the text
+    // longer than kMaxTextLength is not made, and says so in one warning line whatever the
+    // framework's log switch says (the person at the window sees nothing happen).
+    std::optional<bool> textView(pf::UITextView& textView, pf::Range range,
+                                 const std::string& replacement) override;
     // The platform delegate's notice of a user edit: adjusts the font, then tells the emoji
     // delegate.
     void textViewDidChange(pf::UITextView& textView) override;

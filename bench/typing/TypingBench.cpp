@@ -5,7 +5,8 @@
 // to N (the reported complexity), not N squared as one edit per character would. One more
 // case commits one unbroken word (a token, a code) into a growing text view measured with the
 // renderer's text layout, the way the chat's answer bar is laid out after each edit, one more
-// a text of many codes between words, and more words in other scripts and of marks.
+// a text of many codes between words, and more words in other scripts and of marks. And a
+// long text, as a bubble shows it, measured and drawn.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -21,6 +22,7 @@
 #include "bench/common/LinearReporter.hpp"
 #include "platform/render/PangoTextMetrics.hpp"
 #include "platform/render/TextLayoutCache.hpp"
+#include "platform/render/ViewRenderer.hpp"
 #include "platform/runtime/Bundle.hpp"
 #include "platform/ui/core/UITextField.hpp"
 #include "platform/ui/core/UITextView.hpp"
@@ -231,6 +233,51 @@ void BM_CommitMarkRunsIntoGrowingTextView(benchmark::State& state) {
     commitIntoGrowingTextView(state, wordIn(state.range(0), "a" + wordIn(80, "\u0315")), false);
 }
 
+// A text of N characters of sentences shown whole in a text view that does not scroll, as a
+// bubble shows a message: measured with the renderer's text layout on unbroken lines and at
+// the view's width, then drawn with its first lines showing. Each run shows a text no run
+// showed before. Laying it out and drawing what shows costs in proportion to N.
+void BM_MeasureAndDrawLongTextInATextView(benchmark::State& state) {
+    const auto before = pf::TextMetrics::current();
+    const bool wasInstalled = pf::TextMetrics::installed();
+    pf::TextMetrics::install(std::make_shared<pf::PangoTextMetrics>());
+    auto root = pf::UIView::make(pf::Rect{0, 0, 375, 667});
+    root->setBackgroundColor(pf::UIColor::white());
+    auto view = pf::UIView::make<pf::UITextView>(pf::Rect{16, 0, 300, 36});
+    view->setScrollEnabled(false);
+    view->setEditable(false);
+    view->setFont(pf::UIFont::system(17));
+    root->addSubview(view);
+    static std::int64_t runs = 0;
+    std::optional<std::size_t> madeBefore;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (madeBefore && !laidOutSince(state, *madeBefore)) {
+            break;
+        }
+        const std::string text = runNumber(++runs) + textOf(state.range(0), false);
+        madeBefore = pf::render::TextLayoutCache::counts().made;
+        state.ResumeTiming();
+        view->setText(text);
+        const pf::Size line = view->intrinsicContentSize();
+        const pf::CGFloat width = std::min<pf::CGFloat>(line.width, 300);
+        const pf::Size fits = view->sizeThatFits({width, pf::greatestFiniteMagnitude});
+        view->setFrame({16, 0, width, fits.height});
+        if (!pf::ViewRenderer::image(*root, 2)) {
+            state.SkipWithError("the view could not be drawn");
+            break;
+        }
+    }
+    if (!state.error_occurred() && madeBefore) {
+        laidOutSince(state, *madeBefore);
+    }
+    if (!state.error_occurred() && !(view->frame().height() > 667)) {
+        state.SkipWithError("the text did not take more lines than show");
+    }
+    pf::TextMetrics::install(wasInstalled ? before : nullptr);
+    state.SetComplexityN(state.range(0));
+}
+
 // From 1,000 to 64,000 characters, with the complexity fitted over them.
 void overGrowingTexts(benchmark::internal::Benchmark* benchmark) {
     for (std::int64_t length : {1000, 4000, 16'000, 64'000}) {
@@ -238,6 +285,14 @@ void overGrowingTexts(benchmark::internal::Benchmark* benchmark) {
     }
     // The fastest of three runs of each size counts: one run of the largest size is short, and
     // on a loaded machine its CPU time varies by more than the growth judged.
+    benchmark->Unit(benchmark::kMillisecond)->Repetitions(3)->Complexity(benchmark::oN);
+}
+
+// From 4,000 to 256,000 characters.
+void overLongTexts(benchmark::internal::Benchmark* benchmark) {
+    for (std::int64_t length : {4'000, 16'000, 64'000, 256'000}) {
+        benchmark->Arg(length);
+    }
     benchmark->Unit(benchmark::kMillisecond)->Repetitions(3)->Complexity(benchmark::oN);
 }
 
@@ -252,6 +307,7 @@ BENCHMARK(BM_CommitArabicWordIntoGrowingTextView)->Apply(overGrowingTexts);
 BENCHMARK(BM_CommitDevanagariWordIntoGrowingTextView)->Apply(overGrowingTexts);
 BENCHMARK(BM_CommitMarkedLettersIntoGrowingTextView)->Apply(overGrowingTexts);
 BENCHMARK(BM_CommitMarkRunsIntoGrowingTextView)->Apply(overGrowingTexts);
+BENCHMARK(BM_MeasureAndDrawLongTextInATextView)->Apply(overLongTexts);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace pf {
 
@@ -16,6 +17,12 @@ std::u16string fromUtf8(std::string_view text) {
 }
 
 }  // namespace
+
+bool operator==(const AttributedString& a, const AttributedString& b) {
+    return a.m_text.size() == b.m_text.size() &&
+           std::memcmp(a.m_text.data(), b.m_text.data(), a.m_text.size() * sizeof(char16_t)) == 0 &&
+           a.m_runs == b.m_runs;
+}
 
 AttributedString::AttributedString(std::string_view text, const TextAttributes& attributes)
     : AttributedString(fromUtf16(fromUtf8(text), attributes)) {}

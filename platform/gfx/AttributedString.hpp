@@ -59,7 +59,10 @@ public:
     // The part inside `range`; empty when the range is outside.
     AttributedString attributedSubstring(Range range) const;
 
-    friend bool operator==(const AttributedString&, const AttributedString&) = default;
+    // Compares the texts as bytes: views compare a text of a million characters with the one
+    // they measured at every layout pass, and a build without optimisations would compare it a
+    // character at a time through calls.
+    friend bool operator==(const AttributedString& a, const AttributedString& b);
 
 private:
     template <class F>

@@ -55,61 +55,91 @@ bool extendsTheCharacterBefore(char32_t cp) {
     }
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
+// Writes `cp` as UTF-8 at `out`; returns the end of what it wrote.
+char* writeUtf8(char* out, char32_t cp) {
     if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
+        *out++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *out++ = static_cast<char>(0xC0 | (cp >> 6));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *out++ = static_cast<char>(0xE0 | (cp >> 12));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *out++ = static_cast<char>(0xF0 | (cp >> 18));
+        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return out;
 }
 
+// Every character below U+0300 (the first combining mark) starts a character of its own.
+constexpr char32_t kFirstExtendingCharacter = 0x0300;
+
+// Written through plain pointers into storage sized once: a text of a million characters is
+// converted for every layout made of it, and a build without optimisations would otherwise
+// spend longer here, growing the two containers a character at a time, than pango spends
+// laying the text out.
 Utf8Text toUtf8(const std::u16string& text) {
     Utf8Text result;
-    result.offsetOf16.reserve(text.size() + 1);
+    // A UTF-16 unit becomes at most 3 bytes (a pair of them, 4).
+    result.bytes.resize(text.size() * 3);
+    result.offsetOf16.resize(text.size() + 1);
+    char* const bytes = result.bytes.data();
+    char* out = bytes;
+    std::size_t* offset = result.offsetOf16.data();
+    const char16_t* const units = text.data();
+    const std::size_t length = text.size();
     int nonStarters = 0;
     std::size_t lastKept = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const char16_t unit = text[i];
+    for (std::size_t i = 0; i < length;) {
+        const char16_t unit = units[i];
+        if (unit < kFirstExtendingCharacter) {
+            nonStarters = 0;
+            lastKept = static_cast<std::size_t>(out - bytes);
+            *offset++ = lastKept;
+            out = writeUtf8(out, unit);
+            ++i;
+            continue;
+        }
         char32_t cp = unit;
-        std::size_t units = 1;
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
+        std::size_t count = 1;
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-                 (static_cast<char32_t>(text[i + 1]) - 0xDC00);
-            units = 2;
+                 (static_cast<char32_t>(units[i + 1]) - 0xDC00);
+            count = 2;
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
             cp = 0xFFFD;
         }
-        i += units;
+        i += count;
         nonStarters = extendsTheCharacterBefore(cp) ? nonStarters + 1 : 0;
         // A character left out maps to the last one kept before it, so that the character
         // after it is the only one found at its own bytes. The low half of a pair maps to the
         // start of the pair's bytes.
         const bool kept = nonStarters <= kMostNonStarters;
         if (kept) {
-            lastKept = result.bytes.size();
+            lastKept = static_cast<std::size_t>(out - bytes);
         }
-        result.offsetOf16.insert(result.offsetOf16.end(), units, lastKept);
+        for (std::size_t k = 0; k < count; ++k) {
+            *offset++ = lastKept;
+        }
         if (kept) {
-            appendUtf8(result.bytes, cp);
+            out = writeUtf8(out, cp);
         }
     }
-    result.offsetOf16.push_back(result.bytes.size());
+    *offset = static_cast<std::size_t>(out - bytes);
+    result.bytes.resize(*offset);
     return result;
 }
 
 // Pango counts in 1/1024 points in an int; coordinates beyond this cannot be held.
 constexpr double kMaxCoordinate = 2e6;
+
+// The widest line whose glyphs pango places right (in pango units): it places them in an int.
+constexpr std::int64_t kMostPlacedWidth = INT_MAX / 2;
 
 // Points → pango units, clamped into what pango can hold and rounded to the nearest unit: a
 // width that a layout computed as a difference of edges may land a hair below the measured
@@ -324,6 +354,9 @@ struct PangoTextLayout::Impl {
         // skipped (a text of thousands of lines draws only the few that show).
         int top = 0;
         int bottom = 0;
+        // Its width summed in 64 bits: wider than pango can place glyphs in, it is drawn piece
+        // by piece (drawWideLine).
+        std::int64_t width = 0;
     };
     std::vector<PlacedLine> placedLines;
     bool linesPlaced = false;
@@ -336,34 +369,85 @@ struct PangoTextLayout::Impl {
                 PangoRectangle ink;
                 PangoRectangle logical;
                 pango_layout_iter_get_line_extents(iter, &ink, &logical);
-                placedLines.push_back({pango_layout_line_ref(pango_layout_iter_get_line_readonly(iter)),
-                                       logical.x, pango_layout_iter_get_baseline(iter),
-                                       std::min(ink.y, logical.y),
-                                       std::max(ink.y + ink.height, logical.y + logical.height)});
+                PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+                placedLines.push_back({pango_layout_line_ref(line), logical.x,
+                                       pango_layout_iter_get_baseline(iter), std::min(ink.y, logical.y),
+                                       std::max(ink.y + ink.height, logical.y + logical.height),
+                                       lineWidth(line)});
             } while (pango_layout_iter_next_line(iter));
             pango_layout_iter_free(iter);
         }
         return placedLines;
     }
 
-    // The widest line's width in pango units. Pango sums a line's width in an int, which a line
-    // of a few hundred thousand characters overflows; its runs (items of bounded length) are
-    // summed here in 64 bits.
+    // A line's width in pango units. Pango sums a line's width in an int, which a line of a few
+    // hundred thousand characters overflows; its runs (items of bounded length) are summed here
+    // in 64 bits.
+    static std::int64_t lineWidth(PangoLayoutLine* line) {
+        std::int64_t width = 0;
+        for (GSList* run = line->runs; run; run = run->next) {
+            width += pango_glyph_string_get_width(static_cast<PangoLayoutRun*>(run->data)->glyphs);
+        }
+        return width;
+    }
+
+    // The widest line's width in pango units.
     std::optional<std::int64_t> widest;
 
     std::int64_t widestLine() {
         if (!widest) {
             std::int64_t most = 0;
             for (GSList* line = pango_layout_get_lines_readonly(layout.get()); line; line = line->next) {
-                std::int64_t width = 0;
-                for (GSList* run = static_cast<PangoLayoutLine*>(line->data)->runs; run; run = run->next) {
-                    width += pango_glyph_string_get_width(static_cast<PangoLayoutRun*>(run->data)->glyphs);
-                }
-                most = std::max(most, width);
+                most = std::max(most, lineWidth(static_cast<PangoLayoutLine*>(line->data)));
             }
             widest = most;
         }
         return *widest;
+    }
+
+    // Draws the part of `placed`, a line wider than pango can place glyphs in, that lies
+    // between the columns `left` and `right` (user space, the line starting at `lineX` with its
+    // baseline at `baseline`): the runs that reach into those columns are laid out again on
+    // their own, with the same attributes, and drawn where they stand in the whole line. Runs
+    // are items of their own (the text is cut into pieces of bounded length), so they are
+    // shaped as in the whole layout.
+    void drawWideLine(cairo_t* cr, const PlacedLine& placed, double lineX, double baseline, double left,
+                      double right) const {
+        // The runs come in visual order, left to right: the first that shows stands where the
+        // part starts (in a line of one direction, the runs that show hold the text between
+        // the first byte and the last byte they hold).
+        std::optional<std::size_t> from;
+        std::size_t to = 0;
+        std::optional<double> partX;
+        double runX = lineX;
+        for (GSList* item = placed.line->runs; item; item = item->next) {
+            const auto* run = static_cast<PangoLayoutRun*>(item->data);
+            const double width = static_cast<double>(pango_glyph_string_get_width(run->glyphs)) / PANGO_SCALE;
+            if (runX + width >= left && runX <= right) {
+                const auto start = static_cast<std::size_t>(run->item->offset);
+                const auto end = start + static_cast<std::size_t>(run->item->length);
+                from = std::min(from.value_or(start), start);
+                to = std::max(to, end);
+                partX = partX.value_or(runX);
+            }
+            runX += width;
+        }
+        if (!from || !partX || to <= *from) {
+            return;
+        }
+        std::unique_ptr<PangoLayout, LayoutDeleter> part(
+            pango_layout_new(pango_layout_get_context(layout.get())));
+        pango_layout_set_font_description(part.get(), pango_layout_get_font_description(layout.get()));
+        pango_layout_set_text(part.get(), text.bytes.data() + *from, static_cast<int>(to - *from));
+        if (PangoAttrList* attrs = pango_layout_get_attributes(layout.get())) {
+            PangoAttrList* shifted = pango_attr_list_copy(attrs);
+            // Drops what lies before the part and moves the rest to its start.
+            pango_attr_list_update(shifted, 0, static_cast<int>(*from), 0);
+            pango_layout_set_attributes(part.get(), shifted);
+            pango_attr_list_unref(shifted);
+        }
+        cairo_translate(cr, *partX, baseline);
+        pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(part.get(), 0));
     }
 
     Impl() = default;
@@ -423,8 +507,7 @@ PangoTextLayout::PangoTextLayout(const TextLayoutSpec& spec) : m_impl(std::make_
             }
         }
     }
-    // Widths pango cannot hold (or infinite ones) lay the text out without wrapping.
-    const bool wraps = spec.width && *spec.width > 0 && *spec.width < kMaxCoordinate;
+    const std::optional<double> wrapsAt = wrapWidth(spec);
     insertItemCuts(attrs, bytes);
     pango_layout_set_attributes(layout, attrs);
 
@@ -445,8 +528,8 @@ PangoTextLayout::PangoTextLayout(const TextLayoutSpec& spec) : m_impl(std::make_
             break;
     }
 
-    if (wraps) {
-        pango_layout_set_width(layout, pangoUnits(*spec.width));
+    if (wrapsAt) {
+        pango_layout_set_width(layout, pangoUnits(*wrapsAt));
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
         if (spec.maxLines > 0) {
             pango_layout_set_height(layout, -spec.maxLines);
@@ -460,6 +543,14 @@ PangoTextLayout::PangoTextLayout(const TextLayoutSpec& spec) : m_impl(std::make_
         pango_attr_list_unref(told);
     }
     pango_attr_list_unref(attrs);
+}
+
+std::optional<double> PangoTextLayout::wrapWidth(const TextLayoutSpec& spec) {
+    // Widths pango cannot hold (or infinite ones) lay the text out without wrapping.
+    if (spec.width && *spec.width > 0 && *spec.width < kMaxCoordinate) {
+        return spec.width;
+    }
+    return std::nullopt;
 }
 
 PangoTextLayout::~PangoTextLayout() = default;
@@ -553,6 +644,15 @@ void PangoTextLayout::draw(cairo_t* cr, Point origin) const {
             continue;
         }
         cairo_set_matrix(cr, &matrix);
+        if (placed.width > kMostPlacedWidth) {
+            // From the origin as given: cairo's fixed-point grid cannot hold the start of a line
+            // this wide that shows its end. Only a text laid out without a width has such a
+            // line, and it is its widest, so it starts at the left (where pango counts it
+            // elsewhere, having overflowed).
+            m_impl->drawWideLine(cr, placed, origin.x, y + static_cast<double>(placed.baseline) / PANGO_SCALE,
+                                 clipLeft, clipRight);
+            continue;
+        }
         cairo_translate(cr, x + static_cast<double>(placed.x) / PANGO_SCALE,
                         y + static_cast<double>(placed.baseline) / PANGO_SCALE);
         pango_cairo_show_layout_line(cr, placed.line);

@@ -24,6 +24,11 @@ public:
     PangoTextLayout(PangoTextLayout&&) noexcept;
     PangoTextLayout& operator=(PangoTextLayout&&) noexcept;
 
+    // The width `spec` wraps to; none when its lines are not broken (no width, or one that is
+    // not positive, not finite or wider than pango can count). Specs that differ only in a
+    // width that does not wrap are laid out alike.
+    static std::optional<double> wrapWidth(const TextLayoutSpec& spec);
+
     // Logical size of the laid-out text in points, unrounded. An empty text is one line high.
     Size size() const;
     int lineCount() const;

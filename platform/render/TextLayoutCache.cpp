@@ -1,5 +1,6 @@
 #include "platform/render/TextLayoutCache.hpp"
 
+#include <cstring>
 #include <functional>
 #include <list>
 #include <string_view>
@@ -51,7 +52,7 @@ struct TextLayoutSpecHash {
             textLayoutHashOf(seed, run.underline);
         }
         textLayoutHashOf(seed, static_cast<int>(spec->alignment));
-        textLayoutHashOf(seed, spec->width.value_or(-1.0));
+        textLayoutHashOf(seed, PangoTextLayout::wrapWidth(*spec).value_or(-1.0));
         textLayoutHashOf(seed, spec->maxLines);
         return seed;
     }
@@ -63,10 +64,17 @@ bool sameRun(const TextRunSpec& a, const TextRunSpec& b) {
            a.attachmentSize == b.attachmentSize;
 }
 
+// Compared as bytes: a text of a million characters is compared at every look-up, and a build
+// without optimisations compares strings a character at a time through calls.
+bool sameText(const std::u16string& a, const std::u16string& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
 struct TextLayoutSpecEqual {
     bool operator()(const TextLayoutSpec* a, const TextLayoutSpec* b) const {
-        if (a->text != b->text || !(a->font == b->font) || !(a->color == b->color) ||
-            a->alignment != b->alignment || a->width != b->width || a->maxLines != b->maxLines ||
+        if (!sameText(a->text, b->text) || !(a->font == b->font) || !(a->color == b->color) ||
+            a->alignment != b->alignment ||
+            PangoTextLayout::wrapWidth(*a) != PangoTextLayout::wrapWidth(*b) || a->maxLines != b->maxLines ||
             a->runs.size() != b->runs.size()) {
             return false;
         }

@@ -18,10 +18,14 @@
 #include "Merrow/theme/OVAppearanceManager.hpp"
 #include "platform/render/PangoTextLayout.hpp"
 #include "platform/render/PangoTextMetrics.hpp"
+#include "platform/render/TextLayoutCache.hpp"
 #include "platform/render/TextSpecs.hpp"
+#include "platform/render/ViewRenderer.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/ui/ListDrivers.hpp"
+#include "platform/testkit/ui/PixelChecks.hpp"
+#include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/core/UIWindow.hpp"
 
 namespace {
@@ -247,4 +251,65 @@ TEST_F(BubbleTextLayoutTest, hourHeadersAreCentred) {
         EXPECT_GE(frame.width(), text.width);
         EXPECT_GE(frame.height() + 1e-6, text.height);
     }
+}
+
+// A bubble of a long text is laid out once on unbroken lines, once at that width (the height
+// of the text there) and once at the width it wraps to, and at no width the cell had before it
+// was shown (a new cell has its nib's): a text of hundreds of thousands of characters costs a
+// good part of a second for each layout.
+TEST_F(BubbleTextLayoutTest, aLongTextIsLaidOutOnlyAtTheWidthsItIsMeasuredAndShownAt) {
+    show({message("a", kBubbleTextLayoutTenOClock, true, kShort)});
+    std::string text;
+    for (int sentence = 0; text.size() < 20'000; ++sentence) {
+        text += "Sentence " + std::to_string(sentence) + " of a long message. ";
+    }
+    const auto before = pf::render::TextLayoutCache::counts().made;
+    show({message("a", kBubbleTextLayoutTenOClock, true, kShort),
+          message("b", kBubbleTextLayoutTenOClock + 10, false, text)},
+         OVCellAnimation::insertion);
+    EXPECT_EQ(pf::render::TextLayoutCache::counts().made - before, 3u);
+    expectEveryVisibleRowLaidOut();
+}
+
+// A bot's text of a million characters (its texts hold up to 1 MiB) shows whole: turned with
+// the wheel to its end, the bubble is as tall as its lines, and its last lines are lines of
+// text, not glyphs drawn over each other.
+TEST_F(BubbleTextLayoutTest, aBotTextOfAMillionCharactersShowsItsLastLinesAsText) {
+    std::string text;
+    for (int sentence = 0; text.size() < 1'000'000; ++sentence) {
+        text += sentence % 2 == 0 ? "The tide came in over the flat sand while we walked. "
+                                  : "Gulls argued about a crust of bread near the pier. ";
+    }
+    text.resize(1'000'000);
+    show({message("a", kBubbleTextLayoutTenOClock, true, text)});
+    const auto& table = list->tableView;
+    const pf::Rect shown = table->convert(table->bounds(), nullptr);
+    ASSERT_TRUE(pf::test::scrollWheel(*window, shown.mid(), {0, table->contentSize().height}));
+    window->layoutIfNeeded();
+    auto cell = cellAt(0);
+    ASSERT_NE(cell, nullptr);
+    const auto& view = *cell->contentTextView;
+    EXPECT_EQ(view.text().size(), text.size());
+    // About 40 characters a line.
+    EXPECT_GT(view.bounds().height(), 1'000'000 / 50 * view.font().lineHeight());
+    const pf::Rect box = view.convert(view.bounds(), nullptr);
+    ASSERT_LT(box.maxY(), shown.maxY()) << "the wheel reached the bubble's end";
+    auto picture = pf::ViewRenderer::image(*window, 1);
+    ASSERT_TRUE(picture);
+    // The bubble's colour, in its margin beside the text.
+    const auto background =
+        pf::test::pixelAt(*picture, static_cast<int>(box.minX() - 3), static_cast<int>(box.maxY() - 30));
+    int ink = 0;
+    int samples = 0;
+    for (pf::CGFloat y = box.maxY() - 8 * view.font().lineHeight(); y < box.maxY() - 8; y += 1) {
+        for (pf::CGFloat x = box.minX() + 8; x < box.maxX() - 8; x += 1) {
+            ink += pf::test::near(pf::test::pixelAt(*picture, static_cast<int>(x), static_cast<int>(y)),
+                                  background, 40)
+                       ? 0
+                       : 1;
+            ++samples;
+        }
+    }
+    EXPECT_GT(ink, samples * 0.03) << "the last lines show text";
+    EXPECT_LT(ink, samples * 0.4) << "lines of text, not glyphs drawn over each other";
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Merrow/bubbles/OVStandardBubbleCell.hpp"
+#include "Merrow/chatinputs/OVEmojiTextField.hpp"
 #include "Merrow/chatinputs/OVTextInputKeyboard.hpp"
 #include "Merrow/chatinputs/OVTextInputKeyboardViewController.hpp"
 #include "Merrow/chatinputs/OVTextInputView.hpp"
@@ -18,6 +19,7 @@
 #include "Merrow/sdk/tests/InputScreenFixture.hpp"
 #include "platform/render/PangoTextMetrics.hpp"
 #include "platform/render/ViewRenderer.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/ui/PixelChecks.hpp"
 #include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/core/UIWindow.hpp"
@@ -362,23 +364,53 @@ TEST_F(GrowingBarTest, typingPastTheBarsGreatestHeightKeepsTheCaretInView) {
     EXPECT_GT(inkInTheLastShownLine(), 10) << "the letter typed shows in the bar";
 }
 
-// A paste of a million characters into the bar (a bot's text holds up to 1 MiB): the whole
-// text is taken, the bar shows its end, and its last shown line is a line of text, not glyphs
-// drawn over each other.
-TEST_F(GrowingBarTest, aPasteOfAMillionCharactersShowsItsLastLineAsText) {
-    const std::string text = longText(1'000'000);
+// The bar holds up to OVEmojiTextField::kMaxTextLength characters (longer on one line than
+// the text layout can count). A paste of a million characters is not taken and says so in one
+// warning line; a paste of as many as the bar holds is taken whole, the bar shows its end, and
+// its last shown line is a line of text, not glyphs drawn over each other. One letter more is
+// refused in one more line; after a backspace it is taken.
+TEST_F(GrowingBarTest, aPasteUpToTheBarsBoundShowsItsLastLineAsTextAndOneBeyondItIsRefusedInOneLine) {
+    pf::test::LogCapture logs;
+    const auto refusals = [&] {
+        std::vector<std::string> said;
+        for (const auto& message : logs.messages()) {
+            if (message.find("The answer bar holds at most 524288 characters") != std::string::npos) {
+                said.push_back(message);
+            }
+        }
+        return said;
+    };
+    pf::test::typeText(*window, longText(1'000'000));
+    settle(0.2);
+    EXPECT_EQ(textView->text(), "");
+    ASSERT_EQ(refusals().size(), 1u) << ::testing::PrintToString(logs.messages());
+    EXPECT_NE(refusals()[0].find("an edit of 1000000 characters"), std::string::npos) << refusals()[0];
+
+    const std::string text = longText(OVEmojiTextField::kMaxTextLength);
     ASSERT_TRUE(pf::test::typeText(*window, text));
     settle(0.2);
     EXPECT_EQ(textView->text().size(), text.size());
     EXPECT_TRUE(caretLineShows());
     // About 40 characters a line.
-    EXPECT_GT(textView->contentSize().height, 1'000'000 / 50 * textView->font().lineHeight());
+    EXPECT_GT(textView->contentSize().height,
+              static_cast<double>(OVEmojiTextField::kMaxTextLength) / 50 * textView->font().lineHeight());
     const pf::Rect view = inWindow(*textView);
     // The samples inkInTheLastShownLine takes.
     const double samples = (textView->font().lineHeight() - 4) * 2 * (view.width() - 8) * 2;
     const int ink = inkInTheLastShownLine();
     EXPECT_GT(ink, 10) << "the last line shows text";
     EXPECT_LT(ink, samples * 0.4) << "lines of text, not glyphs drawn over each other";
+    EXPECT_EQ(refusals().size(), 1u);
+
+    pf::test::typeText(*window, "Z");
+    settle(0.2);
+    EXPECT_EQ(textView->text(), text);
+    EXPECT_EQ(refusals().size(), 2u);
+    ASSERT_TRUE(pf::test::pressKey(*window, pf::UIKey::backspace));
+    ASSERT_TRUE(pf::test::typeText(*window, "Z"));
+    settle(0.2);
+    EXPECT_EQ(textView->text(), text.substr(0, text.size() - 1) + "Z");
+    EXPECT_EQ(refusals().size(), 2u);
 }
 
 // Past its greatest height the bar's text scrolls back and forth under the wheel and a finger,

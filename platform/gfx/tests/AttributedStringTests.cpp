@@ -69,6 +69,26 @@ TEST(AttributedString, assignGivesWhatConstructionGives) {
     }
 }
 
+// Two texts are equal when their characters and their runs are: a text that differs in one
+// character, first, in the middle or last, or in the attributes of one run, is not.
+TEST(AttributedString, equalityComparesEveryCharacterAndEveryRun) {
+    const std::string text = "é" + std::string(5000, 'a') + "z";
+    const AttributedString plain(text);
+    EXPECT_EQ(plain, AttributedString(text));
+    for (const std::size_t at : {std::size_t{0}, std::size_t{2500}, text.size() - 1}) {
+        SCOPED_TRACE(at);
+        std::string other = text;
+        other.replace(at, at == 0 ? 2 : 1, at == 0 ? "e" : "b");
+        const AttributedString changed(other);
+        ASSERT_EQ(changed.length(), plain.length());
+        EXPECT_FALSE(changed == plain);
+    }
+    AttributedString coloured = plain;
+    ASSERT_TRUE(coloured.addAttributes(colourOnly(UIColor::red()), {10, 3}));
+    EXPECT_FALSE(coloured == plain);
+    EXPECT_EQ(AttributedString(), AttributedString(""));
+}
+
 TEST(AttributedString, setReplacesAndAddMergesWithTheNewValueWinning) {
     AttributedString s("Hello world", fontOnly(UIFont::system(10)));
     TextAttributes both;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/render/DrawingContext.hpp"
 #include "platform/render/PangoTextLayout.hpp"
@@ -319,6 +321,64 @@ TEST(PangoTextLayout, aTextOfHundredsOfThousandsOfCharactersWrapsWhole) {
     EXPECT_NEAR(line.width,
                 sentence * static_cast<double>(text.size()) / (sentences[0] + sentences[1]).size(), sentence);
     EXPECT_NEAR(line.height, layout.lineHeight(), 1);
+}
+
+// A line wider than pango can place glyphs in (a million characters on one line, as a text
+// field holds them) draws its text wherever it shows: at its start exactly as a shorter text
+// that starts alike, and at its end as a line of glyphs, not glyphs drawn over each other.
+TEST(PangoTextLayout, aLineWiderThanPangoPlacesGlyphsInDrawsItsTextWhereItShows) {
+    // White on the bitmap's black.
+    const auto white = [](TextLayoutSpec s) {
+        s.color = {1, 1, 1, 1};
+        return s;
+    };
+    const auto draw = [](const TextLayoutSpec& s, Size shown, double x) {
+        auto context = DrawingContext::makeImageContext(shown, true, 1);
+        if (!context) {
+            ADD_FAILURE() << "no bitmap";
+            return std::vector<std::uint8_t>{};
+        }
+        context->drawText(s, {x, 1});
+        auto image = context->makeImage();
+        return image ? image->pixels()->rgba : std::vector<std::uint8_t>{};
+    };
+    // The share of the pixels that differ from those of a blank bitmap.
+    const auto ink = [](const std::vector<std::uint8_t>& pixels, const std::vector<std::uint8_t>& blank) {
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i + 4 <= pixels.size() && i + 4 <= blank.size(); i += 4) {
+            differing += std::equal(pixels.begin() + i, pixels.begin() + i + 4, blank.begin() + i) ? 0 : 1;
+        }
+        return static_cast<double>(differing) / static_cast<double>(blank.size() / 4);
+    };
+    struct Case {
+        const char* what;
+        std::u16string sentences;
+        bool leftToRight;
+    };
+    const Case cases[] = {
+        {"Latin",
+         u"The tide came in over the flat sand while we walked. Gulls argued about a crust of bread. ", true},
+        {"Hebrew", u"שָׁלוֹם עֲלֵיכֶם, הַיָּם עָלָה עַל הַחוֹל בְּזְמַן שֶׁהָלַכְנוּ. ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TextLayoutSpec whole = white(spec(repeated(c.sentences, 1'000'000)));
+        const Size size = PangoTextLayout(whole).size();
+        ASSERT_GT(size.width, 4e6);
+        const Size shown{300, std::ceil(size.height) + 2};
+        const auto blank = draw(spec(u" "), shown, 1);
+        const auto start = draw(whole, shown, 1);
+        if (c.leftToRight) {
+            EXPECT_TRUE(start == draw(white(spec(repeated(c.sentences, 10'000))), shown, 1))
+                << "the start draws as a shorter text";
+        }
+        const auto end = draw(whole, shown, shown.width - 1 - size.width);
+        for (const auto* side : {&start, &end}) {
+            EXPECT_GT(ink(*side, blank), 0.03) << "text shows";
+            EXPECT_LT(ink(*side, blank), 0.4) << "a line of glyphs, not glyphs drawn over each other";
+        }
+        EXPECT_NEAR(ink(end, blank), ink(start, blank), 0.1);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and later frames draw the layouts made before.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,40 @@ TEST(TextLayoutCache, givesTheSameLayoutForTheSameTextAttributesAndWidthOnly) {
     narrow.width = 60;
     EXPECT_EQ(TextLayoutCache::layout(narrow)->size(), PangoTextLayout(narrow).size());
     EXPECT_GT(TextLayoutCache::layout(narrow)->lineCount(), 1);
+}
+
+// A text sized on unbroken lines and then asked for its height at its own (or any wider)
+// width is laid out once: a width that does not wrap gives the layout of unbroken lines.
+TEST(TextLayoutCache, widthsThatDoNotWrapShareTheLayoutOfUnbrokenLines) {
+    const TextLayoutSpec unbroken =
+        textLayoutCacheSpec(u"a text measured on unbroken lines, then at its width");
+    const auto first = TextLayoutCache::layout(unbroken);
+    for (const double width : {3e6, 8.45e6, std::numeric_limits<double>::infinity(), 0.0, -5.0,
+                               std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(width);
+        TextLayoutSpec wide = unbroken;
+        wide.width = width;
+        EXPECT_EQ(TextLayoutCache::layout(wide), first);
+    }
+    // A width pango can hold is a layout of its own, even one wider than the text.
+    TextLayoutSpec wrapped = unbroken;
+    wrapped.width = 1e6;
+    EXPECT_NE(TextLayoutCache::layout(wrapped), first);
+}
+
+// Texts of the same length that differ in one character, anywhere, are laid out apart.
+TEST(TextLayoutCache, textsOfOneLengthDifferingInOneCharacterAreLaidOutApart) {
+    const std::u16string text(20'000, u'x');
+    const auto first = TextLayoutCache::layout(textLayoutCacheSpec(text));
+    for (const std::size_t at : {std::size_t{0}, std::size_t{9'999}, text.size() - 1}) {
+        SCOPED_TRACE(at);
+        std::u16string other = text;
+        other[at] = u'y';
+        const auto changed = TextLayoutCache::layout(textLayoutCacheSpec(other));
+        EXPECT_NE(changed, first);
+        EXPECT_EQ(TextLayoutCache::layout(textLayoutCacheSpec(other)), changed);
+    }
+    EXPECT_EQ(TextLayoutCache::layout(textLayoutCacheSpec(text)), first);
 }
 
 TEST(TextLayoutCache, keepsAtMostItsCapacityDroppingTheLeastRecentlyUsed) {
