@@ -94,22 +94,28 @@ std::string shownText(const OVChatMessage& message) {
     return value && value->asString() ? *value->asString() : std::string();
 }
 
-// The counts of a stop's error line: the messages it says were stored in a row, their bytes,
-// and the bytes of the message it refused (none when it stopped on the number of messages).
+// The counts of a stop's error line: the messages it says were stored in a row, the bytes
+// stored in all, how many of them are its context's growth, and the bytes of the message (or
+// of the context's growth) it refused (none when it stopped on the number of messages).
 struct StopCounts {
     std::size_t messages = 0;
     std::size_t bytes = 0;
     std::optional<std::size_t> next;
+    std::size_t context = 0;
+    bool refusedContext = false;
 };
 std::optional<StopCounts> stopCounts(const std::string& line) {
     static const std::regex bytesForm(
-        R"(wrote (\d+) messages? in a row without asking anything, (\d+) bytes stored in all, and the next )"
-        R"(message of (\d+) bytes would pass the 16777216 bytes)");
+        R"(wrote (\d+) messages? in a row without asking anything, (\d+) bytes stored in all)"
+        R"((?: \((\d+) of them in its context\))?, and (?:the next message of|(?:its messages and )?its context )"
+        R"(growing by) (\d+) bytes(?: more)?(?: \(\d+ of them in its context\))? would pass the 16777216 bytes)");
     static const std::regex countForm(
         R"(wrote (\d+) messages? in a row without asking anything, going round)");
     std::smatch found;
     if (std::regex_search(line, found, bytesForm)) {
-        return StopCounts{std::stoul(found[1]), std::stoul(found[2]), std::stoul(found[3])};
+        return StopCounts{std::stoul(found[1]), std::stoul(found[2]), std::stoul(found[4]),
+                          found[3].matched ? std::stoul(found[3]) : 0,
+                          line.find(" its context growing by ") != std::string::npos};
     }
     if (std::regex_search(line, found, countForm)) {
         return StopCounts{std::stoul(found[1]), 0, std::nullopt};
@@ -229,8 +235,9 @@ namespace {
 class StoredBoundTest : public BoundedOutputTest {
 protected:
     // The conversation was stopped with one error line whose counts are those of its stored
-    // messages: all of them, or all but a last one whose content was refused and that is left
-    // in error. Returns the counted messages.
+    // messages and of its context's growth: all the messages, or all but a last one whose
+    // content was refused and that is left in error (one whose context's growth was refused
+    // counts as it was stored). Returns the counted messages.
     // `before` is the size of the store's files before the conversation began.
     std::vector<std::shared_ptr<OVChatMessage>> expectStoppedWithTrueCounts(const std::string& id,
                                                                             const pf::test::LogCapture& logs,
@@ -247,22 +254,34 @@ protected:
         if (!counts) {
             return {};
         }
+        std::shared_ptr<OVChatMessage> refused;
         if (messages.back()->status() == "error") {
-            messages.pop_back();
+            refused = messages.back();
+            if (!counts->refusedContext) {
+                messages.pop_back();
+            }
         }
         std::size_t bytes = 0;
         for (const auto& message : messages) {
-            EXPECT_EQ(message->status(), "sent");
+            EXPECT_EQ(message->status(), message == refused ? "error" : "sent");
             bytes += OVWorkflowManager::storedBytesOf(*message);
+        }
+        if (refused && counts->refusedContext) {
+            // Counted as it was stored when its commit was refused, "typing" (a byte longer
+            // than "error").
+            bytes += 1;
         }
         EXPECT_EQ(counts->messages, messages.size());
         if (counts->next) {
-            EXPECT_EQ(counts->bytes, bytes);
+            EXPECT_EQ(counts->bytes, bytes + counts->context);
+            bytes += counts->context;
             EXPECT_LE(bytes, OVWorkflowManager::kMostBytesWithoutQuestion);
             EXPECT_GT(bytes + *counts->next, OVWorkflowManager::kMostBytesWithoutQuestion);
-            // The store holds about the bound: what was counted, and little beside it.
+            // The store holds about the bound: what was counted, and little beside it. A record
+            // that grows is written whole at each commit: the store's log keeps the pages of the
+            // last commits until its checkpoint, and its file the freed pages for reuse.
             EXPECT_GT(storeBytes() - before, 15u << 20);
-            EXPECT_LT(storeBytes() - before, 24u << 20);
+            EXPECT_LT(storeBytes() - before, counts->context > 0 ? 64u << 20 : 24u << 20);
         } else {
             EXPECT_EQ(counts->messages, OVWorkflowManager::kMostMessagesWithoutQuestion);
         }
@@ -270,6 +289,36 @@ protected:
         EXPECT_FALSE(conversation(id)->botRunning());
         return messages;
     }
+
+    // Plays the conversation, answering each host task as it is asked with a new context key
+    // of `keyBytes` bytes (and `content` as the message's content, when given), until its bot
+    // stops or its context passes `most` bytes (a loop that never stops fails the test there).
+    // Returns whether the bot stopped.
+    bool playTasksAddingContext(const std::string& id, std::size_t keyBytes, std::size_t most,
+                                const std::optional<std::string>& content = std::nullopt) {
+        delegate->holdAnswers = true;
+        return playUntil(
+                   [&] {
+                       while (!delegate->heldTasks.empty()) {
+                           auto completion = std::move(delegate->heldTasks.front());
+                           delegate->heldTasks.erase(delegate->heldTasks.begin());
+                           std::vector<OVContextObject> update{
+                               OVContextObject("key" + std::to_string(++keysAdded),
+                                               pf::Value(std::string(keyBytes, 'x')))};
+                           completion(content ? OVWorkflowManagerAsyncTaskResponse::custom(
+                                                    std::make_shared<const OVMessageContent>(
+                                                        OVMessageContent::text(*content)),
+                                                    std::move(update))
+                                              : OVWorkflowManagerAsyncTaskResponse::default_(std::move(update)));
+                       }
+                       return !conversation(id)->botRunning() || conversation(id)->botContext().size() > most;
+                   },
+                   1e6) &&
+               !conversation(id)->botRunning();
+    }
+
+    // The context keys added by the tasks so far, in all processes.
+    std::size_t keysAdded = 0;
 };
 
 }  // namespace
@@ -376,6 +425,130 @@ TEST_F(StoredBoundTest, theCountsOfTaskContentsAreReadBackByTheNextProcess) {
         }
     }
     EXPECT_EQ(interrupted, 1u);
+}
+
+// What a host's task merges into the conversation's context counts with the messages: a loop of
+// task nodes that ask nothing, each adding a new context key, stops on the bound with its line,
+// and the change that would pass it is not stored. The line's context bytes are what the
+// conversation's record grew by.
+TEST_F(StoredBoundTest, aLoopOfTasksAddingContextStopsOnWhatTheContextStored) {
+    struct Case {
+        const char* name;
+        std::size_t keyBytes;
+        std::optional<std::string> content;
+    };
+    const std::vector<Case> cases{
+        {"4 MiB keys", 4u << 20, std::nullopt},
+        {"3 MiB keys, each task also answering 1 MiB of content", 3u << 20, std::string(1u << 20, 'c')},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string uuid = "ctx" + std::to_string(++round);
+        addBot(uuid, loopBot(uuid, "Working.", R"(, "asyncTaskId": "fill")"));
+        const auto before = storeBytes();
+        const std::string id = create(uuid, "c-" + uuid);
+        const std::size_t contextAtStart = conversation(id)->botContext().size();
+        const std::size_t keysAtStart = conversation(id)->botContextValue().size();
+        pf::test::LogCapture logs;
+        ASSERT_TRUE(playTasksAddingContext(id, c.keyBytes, 24u << 20, c.content));
+        const auto counted = expectStoppedWithTrueCounts(id, logs, before);
+        const auto counts = stopCounts(warningsLogged(logs).at(0));
+        ASSERT_TRUE(counts && counts->next);
+        const std::size_t context = conversation(id)->botContext().size();
+        // Each task but the refused one, the last, added its key.
+        ASSERT_EQ(counted.back()->status(), "error");
+        EXPECT_EQ(conversation(id)->botContextValue().size(), keysAtStart + counted.size() - 1);
+        EXPECT_NEAR(static_cast<double>(counts->context), static_cast<double>(context - contextAtStart), 64.0);
+        EXPECT_LE(context, OVWorkflowManager::kMostBytesWithoutQuestion);
+        EXPECT_TRUE(counts->refusedContext);
+        EXPECT_NEAR(static_cast<double>(*counts->next),
+                    static_cast<double>(c.keyBytes + (c.content ? c.content->size() : 0)), 64.0);
+        EXPECT_EQ(shownText(*counted.back()), "Working.");
+    }
+}
+
+// The context a loop of tasks stored counts in the next process too: the loop, taken up after
+// a restart, stops before its context passes the bound, with the line's true message count.
+TEST_F(StoredBoundTest, theContextALoopOfTasksStoredCountsInTheNextProcess) {
+    const std::size_t keyBytes = 4u << 20;
+    addBot("ctx", loopBot("ctx", "Working.", R"(, "asyncTaskId": "fill")"));
+    const std::string id = create("ctx", "ctx");
+    const std::size_t contextAtStart = conversation(id)->botContext().size();
+    EXPECT_FALSE(playTasksAddingContext(id, keyBytes, 6u << 20));
+    const std::size_t messagesBefore = conversation(id)->messages().count();
+    endProcess();
+
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    EXPECT_TRUE(manager()->registerBot("ctx", OVBotFetchingStrategy::offline("ctx.json")).ok());
+    pf::test::LogCapture logs;
+    ASSERT_TRUE(playTasksAddingContext(id, keyBytes, 24u << 20));
+    const auto counted = expectStoppedWithTrueCounts(id, logs);
+    EXPECT_GT(counted.size(), messagesBefore);
+    const auto counts = stopCounts(warningsLogged(logs).at(0));
+    ASSERT_TRUE(counts && counts->next);
+    // What the next process counts is the whole stored context, what the loop added and the
+    // little the conversation began with.
+    const std::size_t context = conversation(id)->botContext().size();
+    EXPECT_LE(counts->context, context + 64);
+    EXPECT_GE(counts->context, context - contextAtStart);
+    EXPECT_LE(context, OVWorkflowManager::kMostBytesWithoutQuestion);
+}
+
+namespace {
+
+// Tasks that each add context on `count` nodes, then a question whose answer is saved under
+// "name", then as many tasks again.
+std::string tasksAroundAQuestionBot(int count) {
+    std::string nodes;
+    int sequence = 0;
+    auto task = [&](const std::string& id, const std::string& next) {
+        nodes += R"({"id": ")" + id + R"(", "sequence": )" + std::to_string(++sequence) +
+                 R"(, "messageId": "m1", "asyncTaskId": "fill")" +
+                 (next.empty() ? std::string() : R"(, "defaultNextNodeId": ")" + next + "\"") + "},\n";
+    };
+    for (int i = 1; i <= count; ++i) {
+        task("a" + std::to_string(i), i < count ? "a" + std::to_string(i + 1) : "q");
+    }
+    nodes += R"({"id": "q", "sequence": )" + std::to_string(++sequence) + R"(, "messageId": "m2", "inputId": "i1", "defaultNextNodeId": "b1"},)";
+    for (int i = 1; i <= count; ++i) {
+        task("b" + std::to_string(i), i < count ? "b" + std::to_string(i + 1) : "");
+    }
+    nodes.erase(nodes.size() - 2);
+    return R"({"id": "around-1", "uuid": "around", "name": "Around", "build": 1, "majorVersion": 1, "apiVersion": 3,
+ "defaultLanguageCode": "en", "nodes": [)" +
+           nodes + R"(],
+ "messages": [{"id": "m1", "textId": "ab1", "type": "text"}, {"id": "m2", "textId": "ab2", "type": "text"}],
+ "abTestingStrings": [{"id": "ab1", "localizedStringIds": ["ls1"]}, {"id": "ab2", "localizedStringIds": ["ls2"]}],
+ "rules": [],
+ "inputs": [{"id": "i1", "type": "text", "contextKey": "name"}],
+ "localizedStrings": [{"id": "ls1", "stringTranslationIds": ["t1"]}, {"id": "ls2", "stringTranslationIds": ["t2"]}],
+ "stringTranslations": [{"id": "t1", "languageCode": "en", "text": "Working."},
+                        {"id": "t2", "languageCode": "en", "text": "Your name?"}]
+})";
+}
+
+}  // namespace
+
+// A question starts the count anew, for the context as for the messages: a task that adds
+// 5 MiB of context before a question and one that adds 12 MiB after it play to the end, and
+// the 5 MiB of context the answer stores are not counted either.
+TEST_F(StoredBoundTest, aQuestionBetweenTasksAddingContextLetsThemGoOn) {
+    addBot("around", tasksAroundAQuestionBot(1));
+    const std::string id = create("around", "around");
+    const std::size_t keysAtStart = conversation(id)->botContextValue().size();
+    pf::test::LogCapture logs;
+    EXPECT_FALSE(playTasksAddingContext(id, 5u << 20, 24u << 20));
+    ASSERT_NE(pendingQuestion(id), nullptr);
+    answer(id, OVMessageContent::text(std::string(5u << 20, 'n')));
+    ASSERT_TRUE(playTasksAddingContext(id, 12u << 20, 30u << 20));
+    EXPECT_EQ(warningsLogged(logs), std::vector<std::string>{});
+    EXPECT_EQ(nodesOf(id), (std::vector<std::string>{"a1", "q", "b1"}));
+    EXPECT_EQ(conversation(id)->messages().last()->status(), "sent");
+    const pf::Object context = conversation(id)->botContextValue();
+    EXPECT_EQ(context.size(), keysAtStart + 3);
+    EXPECT_EQ(context.count("name"), 1u);
+    EXPECT_GT(conversation(id)->botContext().size(), 22u << 20);
 }
 
 // One tap on an option with a 1 MiB value, named a hundred times by the next text: the text is
