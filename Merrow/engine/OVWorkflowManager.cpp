@@ -634,6 +634,10 @@ std::size_t OVWorkflowManager::storedBytesOf(const OVChatMessage& message) {
     return message.storedBytes() + message.nodeId().value_or("").size();
 }
 
+std::size_t OVWorkflowManager::contextBytesOf(const OVChatConversation& conversation) {
+    return conversation.stringField(OVChatConversation::kBotContext).size();
+}
+
 OVWorkflowManager::WithoutQuestion OVWorkflowManager::countsFromStore(
     const OVChatConversation& conversation, const std::vector<pf::StoreChange>* changes) const {
     // The messages the commit under way stores, by their state.
@@ -664,19 +668,24 @@ OVWorkflowManager::WithoutQuestion OVWorkflowManager::countsFromStore(
         counts.bytes += bytes;
         counts.bytesByMessage.emplace(message->id(), bytes);
     }
-    // The growth of the record counts from its size when the last question or answer was
-    // stored, which the store does not keep: in the middle of a run of messages, the whole
-    // context counts as grown since then, the most it can have grown by.
+    // The context as stored: a commit that changes the record gives its size after the commit,
+    // and what the whole record grows by is taken as the context's growth (its other fields
+    // are replaced, not added to).
+    const std::size_t context = contextBytesOf(conversation);
     auto record = changed.find(conversation.data().get());
-    if (record != changed.end() && record->second->inserted) {
-        counts.recordBytes = record->second->bytesAfter;
-    } else if (counts.messages > 0) {
-        const std::size_t bytes = conversation.storedBytes();
-        const std::size_t context = conversation.botContext().size();
-        counts.recordBytes = bytes > context ? bytes - context : 0;
-    } else {
-        counts.recordBytes = record != changed.end() ? record->second->bytesBefore : conversation.storedBytes();
+    counts.context = context;
+    if (record != changed.end()) {
+        const pf::StoreChange& change = *record->second;
+        const std::size_t grown =
+            change.bytesAfter > change.bytesBefore ? change.bytesAfter - change.bytesBefore : 0;
+        counts.context = change.inserted ? context : context - std::min(context, grown);
     }
+    // The growth counts from the context's size when the last question or answer was stored,
+    // which the store does not keep: in the middle of a run of messages, the whole context
+    // counts as grown since then, the most it can have grown by. A conversation the commit
+    // stores anew counts from what it holds.
+    counts.contextFrom =
+        counts.messages > 0 && !(record != changed.end() && record->second->inserted) ? 0 : counts.context;
     return counts;
 }
 
@@ -713,8 +722,8 @@ std::string OVWorkflowManager::withoutQuestionLine(const OVChatConversation& con
         } else if (grows == *bytes) {
             line += ", and its context growing by " + std::to_string(*bytes) + " bytes more";
         } else {
-            line += ", and its messages and its context growing by " + std::to_string(*bytes) + " bytes more (" +
-                    std::to_string(grows) + " of them in its context)";
+            line += ", and its messages and its context growing by " + std::to_string(*bytes) +
+                    " bytes more (" + std::to_string(grows) + " of them in its context)";
         }
         line += " would pass the " + std::to_string(kMostBytesWithoutQuestion) +
                 " bytes a conversation writes without a question";
@@ -740,7 +749,8 @@ OVWorkflowManager::CommitCounts OVWorkflowManager::countsForCommit(
         }
         added.messages = it->second.messages;
         added.bytes = it->second.bytes;
-        added.recordBytes = it->second.recordBytes;
+        added.context = it->second.context;
+        added.contextFrom = it->second.contextFrom;
         m_commitUndo.push_back(std::move(added));
         undo = std::prev(m_commitUndo.end());
     }
@@ -751,19 +761,6 @@ void OVWorkflowManager::checkCommit(pf::Store& store, const std::vector<pf::Stor
     m_commitUndo.clear();
     const pf::RecordType& messageType = OVChatMessage::declaredType();
     const pf::RecordType& conversationType = OVChatConversation::declaredType();
-    // The conversations the commit changes, with their change: their stored bytes before it.
-    std::unordered_map<const pf::RecordData*, const pf::StoreChange*> changedConversations;
-    for (const pf::StoreChange& change : changes) {
-        if (&change.record->recordType() == &conversationType) {
-            changedConversations.emplace(change.record->data().get(), &change);
-        }
-    }
-    // What the conversation's record had grown by before the commit.
-    auto grownBefore = [&](const OVChatConversation& conversation, const WithoutQuestion& counts) {
-        auto it = changedConversations.find(conversation.data().get());
-        return counts.grownBy(it != changedConversations.end() ? it->second->bytesBefore
-                                                               : conversation.storedBytes());
-    };
     // A question, an answer or no message at all at the end of the conversation.
     auto endsWithoutRun = [](const OVChatConversation& conversation) {
         auto last = conversation.messages().last();
@@ -796,7 +793,8 @@ void OVWorkflowManager::checkCommit(pf::Store& store, const std::vector<pf::Stor
                     undo.before = std::move(counts);
                 }
                 counts = WithoutQuestion{};
-                counts.recordBytes = conversation->storedBytes();
+                counts.context = contextBytesOf(*conversation);
+                counts.contextFrom = counts.context;
             }
             continue;
         }
@@ -815,7 +813,8 @@ void OVWorkflowManager::checkCommit(pf::Store& store, const std::vector<pf::Stor
             --messages;
             stored -= counted->second;
         }
-        const std::size_t grown = grownBefore(*conversation, counts);
+        // The context as stored before the commit.
+        const std::size_t grown = counts.grownBy(counts.context);
         const bool tooMany = !before && messages + counts.handOvers >= kMostMessagesWithoutQuestion;
         const bool grows = !before || bytes > *before;
         if (tooMany || (grows && stored + grown + bytes > kMostBytesWithoutQuestion)) {
@@ -835,22 +834,24 @@ void OVWorkflowManager::checkCommit(pf::Store& store, const std::vector<pf::Stor
         counts.bytes = stored + bytes;
         counts.bytesByMessage[message->id()] = bytes;
     }
-    // The conversations' own records: what they grow by in a run of bot messages counts with
-    // the messages (the context a host's task merges into it). While the last message is a
-    // question or an answer, nothing is counted: the count begins from the record as the
-    // commit leaves it.
+    // The conversations' own records: what their context grows by in a run of bot messages
+    // counts with the messages (the context a host's task merges into it). While the last
+    // message is a question or an answer, nothing is counted: the count begins from the
+    // context as the commit leaves it.
     for (const pf::StoreChange& change : changes) {
         if (&change.record->recordType() != &conversationType) {
             continue;
         }
         const auto conversation = std::static_pointer_cast<OVChatConversation>(change.record);
         auto [counts, undo] = countsForCommit(*conversation, changes);
+        const std::size_t context = contextBytesOf(*conversation);
         if (change.inserted || endsWithoutRun(*conversation)) {
-            counts.recordBytes = change.bytesAfter;
+            counts.context = context;
+            counts.contextFrom = context;
             continue;
         }
-        const std::size_t grown = counts.grownBy(change.bytesBefore);
-        const std::size_t grownAfter = counts.grownBy(change.bytesAfter);
+        const std::size_t grown = counts.grownBy(counts.context);
+        const std::size_t grownAfter = counts.grownBy(context);
         if (grownAfter > grown && counts.bytes + grownAfter > kMostBytesWithoutQuestion) {
             // The line gives what is stored, and what the commit would add to it (its messages'
             // growth too, when the commit changes them as well).
@@ -858,13 +859,15 @@ void OVWorkflowManager::checkCommit(pf::Store& store, const std::vector<pf::Stor
             done.messages = undo.messages;
             done.bytes = undo.bytes;
             done.handOvers = counts.handOvers;
-            const std::size_t added = grownAfter - grown + (counts.bytes > undo.bytes ? counts.bytes - undo.bytes : 0);
+            const std::size_t added =
+                grownAfter - grown + (counts.bytes > undo.bytes ? counts.bytes - undo.bytes : 0);
             auto last = conversation->messages().last();
             store.failWrite(pf::Error{kWithoutQuestionErrorDomain, 1,
                                       withoutQuestionLine(*conversation, *last->nodeId(), done, added, false,
                                                           grown, grownAfter - grown)});
             return;
         }
+        counts.context = context;
     }
 }
 
@@ -886,7 +889,8 @@ void OVWorkflowManager::commitDone(bool written) {
             }
             it->second.messages = undo->messages;
             it->second.bytes = undo->bytes;
-            it->second.recordBytes = undo->recordBytes;
+            it->second.context = undo->context;
+            it->second.contextFrom = undo->contextFrom;
             for (auto entry = undo->entries.rbegin(); entry != undo->entries.rend(); ++entry) {
                 if (entry->second) {
                     it->second.bytesByMessage[entry->first] = *entry->second;

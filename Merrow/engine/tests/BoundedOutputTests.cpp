@@ -302,14 +302,14 @@ protected:
                        while (!delegate->heldTasks.empty()) {
                            auto completion = std::move(delegate->heldTasks.front());
                            delegate->heldTasks.erase(delegate->heldTasks.begin());
-                           std::vector<OVContextObject> update{
-                               OVContextObject("key" + std::to_string(++keysAdded),
-                                               pf::Value(std::string(keyBytes, 'x')))};
-                           completion(content ? OVWorkflowManagerAsyncTaskResponse::custom(
-                                                    std::make_shared<const OVMessageContent>(
-                                                        OVMessageContent::text(*content)),
-                                                    std::move(update))
-                                              : OVWorkflowManagerAsyncTaskResponse::default_(std::move(update)));
+                           std::vector<OVContextObject> update{OVContextObject(
+                               "key" + std::to_string(++keysAdded), pf::Value(std::string(keyBytes, 'x')))};
+                           completion(content
+                                          ? OVWorkflowManagerAsyncTaskResponse::custom(
+                                                std::make_shared<const OVMessageContent>(
+                                                    OVMessageContent::text(*content)),
+                                                std::move(update))
+                                          : OVWorkflowManagerAsyncTaskResponse::default_(std::move(update)));
                        }
                        return !conversation(id)->botRunning() || conversation(id)->botContext().size() > most;
                    },
@@ -459,12 +459,35 @@ TEST_F(StoredBoundTest, aLoopOfTasksAddingContextStopsOnWhatTheContextStored) {
         // Each task but the refused one, the last, added its key.
         ASSERT_EQ(counted.back()->status(), "error");
         EXPECT_EQ(conversation(id)->botContextValue().size(), keysAtStart + counted.size() - 1);
-        EXPECT_NEAR(static_cast<double>(counts->context), static_cast<double>(context - contextAtStart), 64.0);
+        EXPECT_EQ(counts->context, context - contextAtStart);
         EXPECT_LE(context, OVWorkflowManager::kMostBytesWithoutQuestion);
         EXPECT_TRUE(counts->refusedContext);
         EXPECT_NEAR(static_cast<double>(*counts->next),
                     static_cast<double>(c.keyBytes + (c.content ? c.content->size() : 0)), 64.0);
         EXPECT_EQ(shownText(*counted.back()), "Working.");
+
+        // A write made elsewhere, as a host's, is held to the same bound from what is stored
+        // (nothing of the refused commit is counted): context that fits is taken, a little
+        // more is not.
+        const std::size_t room = OVWorkflowManager::kMostBytesWithoutQuestion - counts->bytes;
+        auto addHostKey = [&](std::size_t bytes) {
+            return store()->write([&] {
+                conversation(id)->updateContextWith(
+                    {OVContextObject("host", pf::Value(std::string(bytes, 'h')))});
+            });
+        };
+        EXPECT_TRUE(addHostKey(room - 64).ok());
+        const auto refused = addHostKey(room);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().domain, OVWorkflowManager::kWithoutQuestionErrorDomain);
+        const auto hostCounts = stopCounts(refused.error().localizedDescription);
+        ASSERT_TRUE(hostCounts && hostCounts->next) << refused.error().localizedDescription;
+        EXPECT_TRUE(hostCounts->refusedContext);
+        EXPECT_EQ(*hostCounts->next, 64u);
+        // The messages count as stored, the refused one now in "error" (a byte shorter).
+        EXPECT_EQ(hostCounts->bytes - hostCounts->context, counts->bytes - counts->context - 1);
+        EXPECT_EQ(conversation(id)->botContextValue().at("host").find("value")->asString()->size(),
+                  room - 64);
     }
 }
 
@@ -487,11 +510,11 @@ TEST_F(StoredBoundTest, theContextALoopOfTasksStoredCountsInTheNextProcess) {
     EXPECT_GT(counted.size(), messagesBefore);
     const auto counts = stopCounts(warningsLogged(logs).at(0));
     ASSERT_TRUE(counts && counts->next);
-    // What the next process counts is the whole stored context, what the loop added and the
+    // What the next process counts is the whole stored context: what the loop added and the
     // little the conversation began with.
     const std::size_t context = conversation(id)->botContext().size();
-    EXPECT_LE(counts->context, context + 64);
-    EXPECT_GE(counts->context, context - contextAtStart);
+    EXPECT_GT(contextAtStart, 0u);
+    EXPECT_EQ(counts->context, context);
     EXPECT_LE(context, OVWorkflowManager::kMostBytesWithoutQuestion);
 }
 
@@ -510,7 +533,8 @@ std::string tasksAroundAQuestionBot(int count) {
     for (int i = 1; i <= count; ++i) {
         task("a" + std::to_string(i), i < count ? "a" + std::to_string(i + 1) : "q");
     }
-    nodes += R"({"id": "q", "sequence": )" + std::to_string(++sequence) + R"(, "messageId": "m2", "inputId": "i1", "defaultNextNodeId": "b1"},)";
+    nodes += R"({"id": "q", "sequence": )" + std::to_string(++sequence) +
+             R"(, "messageId": "m2", "inputId": "i1", "defaultNextNodeId": "b1"},)";
     for (int i = 1; i <= count; ++i) {
         task("b" + std::to_string(i), i < count ? "b" + std::to_string(i + 1) : "");
     }
