@@ -430,7 +430,7 @@ TEST_F(StoredBoundTest, theCountsOfTaskContentsAreReadBackByTheNextProcess) {
 // What a host's task merges into the conversation's context counts with the messages: a loop of
 // task nodes that ask nothing, each adding a new context key, stops on the bound with its line,
 // and the change that would pass it is not stored. The line's context bytes are what the
-// conversation's record grew by.
+// context grew by since the conversation began.
 TEST_F(StoredBoundTest, aLoopOfTasksAddingContextStopsOnWhatTheContextStored) {
     struct Case {
         const char* name;
