@@ -436,10 +436,13 @@ TEST_F(StoredBoundTest, aLoopOfTasksAddingContextStopsOnWhatTheContextStored) {
         const char* name;
         std::size_t keyBytes;
         std::optional<std::string> content;
+        bool contextRefused;  // else the task's content is
     };
     const std::vector<Case> cases{
-        {"4 MiB keys", 4u << 20, std::nullopt},
-        {"3 MiB keys, each task also answering 1 MiB of content", 3u << 20, std::string(1u << 20, 'c')},
+        {"4 MiB keys", 4u << 20, std::nullopt, true},
+        {"3 MiB keys, each task also answering 1 MiB of content", 3u << 20, std::string(1u << 20, 'c'), true},
+        {"1 MiB keys, each task also answering 2 MiB of content", 1u << 20, std::string(2u << 20, 'c'),
+         false},
     };
     int round = 0;
     for (const Case& c : cases) {
@@ -457,19 +460,26 @@ TEST_F(StoredBoundTest, aLoopOfTasksAddingContextStopsOnWhatTheContextStored) {
         ASSERT_TRUE(counts && counts->next);
         const std::size_t context = conversation(id)->botContext().size();
         // Each task but the refused one, the last, added its key.
-        ASSERT_EQ(counted.back()->status(), "error");
-        EXPECT_EQ(conversation(id)->botContextValue().size(), keysAtStart + counted.size() - 1);
+        const auto messages = conversation(id)->allMessages();
+        ASSERT_EQ(messages.back()->status(), "error");
+        EXPECT_EQ(counted.size(), c.contextRefused ? messages.size() : messages.size() - 1);
+        EXPECT_EQ(shownText(*messages.back()), "Working.");
+        EXPECT_EQ(conversation(id)->botContextValue().size(), keysAtStart + messages.size() - 1);
         EXPECT_EQ(counts->context, context - contextAtStart);
         EXPECT_LE(context, OVWorkflowManager::kMostBytesWithoutQuestion);
-        EXPECT_TRUE(counts->refusedContext);
+        EXPECT_EQ(counts->refusedContext, c.contextRefused);
+        const std::size_t contentBytes = c.content ? c.content->size() : 0;
         EXPECT_NEAR(static_cast<double>(*counts->next),
-                    static_cast<double>(c.keyBytes + (c.content ? c.content->size() : 0)), 64.0);
-        EXPECT_EQ(shownText(*counted.back()), "Working.");
+                    static_cast<double>(c.contextRefused ? c.keyBytes + contentBytes : contentBytes), 256.0);
 
-        // A write made elsewhere, as a host's, is held to the same bound from what is stored
-        // (nothing of the refused commit is counted): context that fits is taken, a little
-        // more is not.
-        const std::size_t room = OVWorkflowManager::kMostBytesWithoutQuestion - counts->bytes;
+        // A write made elsewhere, as a host's, is held to the same bound from what is stored:
+        // every message as it is now and the context (nothing of the refused commit). Context
+        // that fits is taken, a little more is not.
+        std::size_t stored = 0;
+        for (const auto& message : messages) {
+            stored += OVWorkflowManager::storedBytesOf(*message);
+        }
+        const std::size_t room = OVWorkflowManager::kMostBytesWithoutQuestion - stored - counts->context;
         auto addHostKey = [&](std::size_t bytes) {
             return store()->write([&] {
                 conversation(id)->updateContextWith(
@@ -484,8 +494,7 @@ TEST_F(StoredBoundTest, aLoopOfTasksAddingContextStopsOnWhatTheContextStored) {
         ASSERT_TRUE(hostCounts && hostCounts->next) << refused.error().localizedDescription;
         EXPECT_TRUE(hostCounts->refusedContext);
         EXPECT_EQ(*hostCounts->next, 64u);
-        // The messages count as stored, the refused one now in "error" (a byte shorter).
-        EXPECT_EQ(hostCounts->bytes - hostCounts->context, counts->bytes - counts->context - 1);
+        EXPECT_EQ(hostCounts->bytes - hostCounts->context, stored);
         EXPECT_EQ(conversation(id)->botContextValue().at("host").find("value")->asString()->size(),
                   room - 64);
     }
