@@ -529,36 +529,17 @@ TEST_F(StoredBoundTest, theContextALoopOfTasksStoredCountsInTheNextProcess) {
 
 namespace {
 
-// Tasks that each add context on `count` nodes, then a question whose answer is saved under
-// "name", then as many tasks again.
-std::string tasksAroundAQuestionBot(int count) {
-    std::string nodes;
-    int sequence = 0;
-    auto task = [&](const std::string& id, const std::string& next) {
-        nodes += R"({"id": ")" + id + R"(", "sequence": )" + std::to_string(++sequence) +
-                 R"(, "messageId": "m1", "asyncTaskId": "fill")" +
-                 (next.empty() ? std::string() : R"(, "defaultNextNodeId": ")" + next + "\"") + "},\n";
-    };
-    for (int i = 1; i <= count; ++i) {
-        task("a" + std::to_string(i), i < count ? "a" + std::to_string(i + 1) : "q");
-    }
-    nodes += R"({"id": "q", "sequence": )" + std::to_string(++sequence) +
-             R"(, "messageId": "m2", "inputId": "i1", "defaultNextNodeId": "b1"},)";
-    for (int i = 1; i <= count; ++i) {
-        task("b" + std::to_string(i), i < count ? "b" + std::to_string(i + 1) : "");
-    }
-    nodes.erase(nodes.size() - 2);
-    return R"({"id": "around-1", "uuid": "around", "name": "Around", "build": 1, "majorVersion": 1, "apiVersion": 3,
- "defaultLanguageCode": "en", "nodes": [)" +
-           nodes + R"(],
- "messages": [{"id": "m1", "textId": "ab1", "type": "text"}, {"id": "m2", "textId": "ab2", "type": "text"}],
- "abTestingStrings": [{"id": "ab1", "localizedStringIds": ["ls1"]}, {"id": "ab2", "localizedStringIds": ["ls2"]}],
- "rules": [],
- "inputs": [{"id": "i1", "type": "text", "contextKey": "name"}],
- "localizedStrings": [{"id": "ls1", "stringTranslationIds": ["t1"]}, {"id": "ls2", "stringTranslationIds": ["t2"]}],
- "stringTranslations": [{"id": "t1", "languageCode": "en", "text": "Working."},
-                        {"id": "t2", "languageCode": "en", "text": "Your name?"}]
-})";
+// The picking bot with a task node before its question and a task on the node after it.
+std::string tasksAroundAQuestionBot(const std::string& value) {
+    std::string document = pickingBot(value, 0);
+    const std::string question = R"({"id": "p1", "sequence": 1,)";
+    const std::string after = R"({"id": "p2", "sequence": 2, "messageId": "m2")";
+    document.replace(document.find(after), after.size(), after + R"(, "asyncTaskId": "fill")");
+    document.replace(document.find(question), question.size(),
+                     R"({"id": "t1", "sequence": 0, "messageId": "m2", "asyncTaskId": "fill", )"
+                     R"("defaultNextNodeId": "p1"},
+  )" + question);
+    return document;
 }
 
 }  // namespace
@@ -567,20 +548,20 @@ std::string tasksAroundAQuestionBot(int count) {
 // 5 MiB of context before a question and one that adds 12 MiB after it play to the end, and
 // the 5 MiB of context the answer stores are not counted either.
 TEST_F(StoredBoundTest, aQuestionBetweenTasksAddingContextLetsThemGoOn) {
-    addBot("around", tasksAroundAQuestionBot(1));
-    const std::string id = create("around", "around");
+    addBot("pick", tasksAroundAQuestionBot(std::string(5u << 20, 'n')));
+    const std::string id = create("pick", "around");
     const std::size_t keysAtStart = conversation(id)->botContextValue().size();
     pf::test::LogCapture logs;
     EXPECT_FALSE(playTasksAddingContext(id, 5u << 20, 24u << 20));
     ASSERT_NE(pendingQuestion(id), nullptr);
-    answer(id, OVMessageContent::text(std::string(5u << 20, 'n')));
+    answer(id, sampleAnswer(*pendingQuestion(id)));
     ASSERT_TRUE(playTasksAddingContext(id, 12u << 20, 30u << 20));
     EXPECT_EQ(warningsLogged(logs), std::vector<std::string>{});
-    EXPECT_EQ(nodesOf(id), (std::vector<std::string>{"a1", "q", "b1"}));
+    EXPECT_EQ(nodesOf(id), (std::vector<std::string>{"t1", "p1", "p2"}));
     EXPECT_EQ(conversation(id)->messages().last()->status(), "sent");
     const pf::Object context = conversation(id)->botContextValue();
     EXPECT_EQ(context.size(), keysAtStart + 3);
-    EXPECT_EQ(context.count("name"), 1u);
+    EXPECT_EQ(context.count("k"), 1u);
     EXPECT_GT(conversation(id)->botContext().size(), 22u << 20);
 }
 
