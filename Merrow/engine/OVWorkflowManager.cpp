@@ -786,7 +786,7 @@ void OVWorkflowManager::checkCommit(pf::Store& store, const std::vector<pf::Stor
         auto [counts, undo] = countsForCommit(*conversation, changes);
         if (!message->nodeId() || message->doesContainAChatInput()) {
             // A question, or an answer, at the end of the conversation begins the count anew,
-            // from the record as the commit leaves it.
+            // from the context as the commit leaves it.
             if (auto last = conversation->messages().last(); last && last->isSameObject(*message)) {
                 if (!undo.whole) {
                     undo.whole = true;
