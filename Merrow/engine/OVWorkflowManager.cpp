@@ -634,6 +634,10 @@ std::size_t OVWorkflowManager::storedBytesOf(const OVChatMessage& message) {
     return message.storedBytes() + message.nodeId().value_or("").size();
 }
 
+std::size_t OVWorkflowManager::contextBytesOf(const OVChatConversation& conversation) {
+    return conversation.stringField(OVChatConversation::kBotContext).size();
+}
+
 OVWorkflowManager::WithoutQuestion OVWorkflowManager::countsFromStore(
     const OVChatConversation& conversation, const std::vector<pf::StoreChange>* changes) const {
     // The messages the commit under way stores, by their state.
@@ -664,6 +668,24 @@ OVWorkflowManager::WithoutQuestion OVWorkflowManager::countsFromStore(
         counts.bytes += bytes;
         counts.bytesByMessage.emplace(message->id(), bytes);
     }
+    // The context as stored: a commit that changes the record gives its size after the commit,
+    // and what the whole record grows by is taken as the context's growth (its other fields
+    // are replaced, not added to).
+    const std::size_t context = contextBytesOf(conversation);
+    auto record = changed.find(conversation.data().get());
+    counts.context = context;
+    if (record != changed.end()) {
+        const pf::StoreChange& change = *record->second;
+        const std::size_t grown =
+            change.bytesAfter > change.bytesBefore ? change.bytesAfter - change.bytesBefore : 0;
+        counts.context = change.inserted ? context : context - std::min(context, grown);
+    }
+    // The growth counts from the context's size when the last question or answer was stored,
+    // which the store does not keep: in the middle of a run of messages, the whole context
+    // counts as grown since then, the most it can have grown by. A conversation the commit
+    // stores anew counts from what it holds.
+    counts.contextFrom =
+        counts.messages > 0 && !(record != changed.end() && record->second->inserted) ? 0 : counts.context;
     return counts;
 }
 
@@ -679,7 +701,8 @@ OVWorkflowManager::WithoutQuestion& OVWorkflowManager::withoutQuestion(
 
 std::string OVWorkflowManager::withoutQuestionLine(const OVChatConversation& conversation,
                                                    const std::string& nodeId, const WithoutQuestion& done,
-                                                   std::optional<std::size_t> bytes, bool tooMany) {
+                                                   std::optional<std::size_t> bytes, bool tooMany,
+                                                   std::size_t grown, std::size_t grows) {
     std::string line;
     if (done.messages > 0 || done.handOvers == 0) {
         line = "wrote " + std::to_string(done.messages) + (done.messages == 1 ? " message" : " messages");
@@ -690,9 +713,20 @@ std::string OVWorkflowManager::withoutQuestionLine(const OVChatConversation& con
     }
     line += " in a row without asking anything";
     if (!tooMany && bytes) {
-        line += ", " + std::to_string(done.bytes) + " bytes stored in all, and the next message of " +
-                std::to_string(*bytes) + " bytes would pass the " +
-                std::to_string(kMostBytesWithoutQuestion) + " bytes a conversation writes without a question";
+        line += ", " + std::to_string(done.bytes + grown) + " bytes stored in all";
+        if (grown > 0) {
+            line += " (" + std::to_string(grown) + " of them in its context)";
+        }
+        if (!grows) {
+            line += ", and the next message of " + std::to_string(*bytes) + " bytes";
+        } else if (grows == *bytes) {
+            line += ", and its context growing by " + std::to_string(*bytes) + " bytes more";
+        } else {
+            line += ", and its messages and its context growing by " + std::to_string(*bytes) +
+                    " bytes more (" + std::to_string(grows) + " of them in its context)";
+        }
+        line += " would pass the " + std::to_string(kMostBytesWithoutQuestion) +
+                " bytes a conversation writes without a question";
     }
     return "The conversation " + pf::quotedExcerpt(conversation.id()) + " is stopped: its bot " +
            pf::quotedExcerpt(conversation.botUuid()) + " " + line + ", going round at the node " +
@@ -712,10 +746,11 @@ OVWorkflowManager::CommitCounts OVWorkflowManager::countsForCommit(
         if (it == m_messagesWithoutQuestion.end()) {
             it = m_messagesWithoutQuestion.emplace(id, countsFromStore(conversation, &changes)).first;
             added.whole = true;
-        } else {
-            added.messages = it->second.messages;
-            added.bytes = it->second.bytes;
         }
+        added.messages = it->second.messages;
+        added.bytes = it->second.bytes;
+        added.context = it->second.context;
+        added.contextFrom = it->second.contextFrom;
         m_commitUndo.push_back(std::move(added));
         undo = std::prev(m_commitUndo.end());
     }
@@ -726,6 +761,11 @@ void OVWorkflowManager::checkCommit(pf::Store& store, const std::vector<pf::Stor
     m_commitUndo.clear();
     const pf::RecordType& messageType = OVChatMessage::declaredType();
     const pf::RecordType& conversationType = OVChatConversation::declaredType();
+    // A question, an answer or no message at all at the end of the conversation.
+    auto endsWithoutRun = [](const OVChatConversation& conversation) {
+        auto last = conversation.messages().last();
+        return !last || !last->nodeId() || last->doesContainAChatInput();
+    };
     for (const pf::StoreChange& change : changes) {
         if (&change.record->recordType() != &messageType) {
             continue;
@@ -745,13 +785,16 @@ void OVWorkflowManager::checkCommit(pf::Store& store, const std::vector<pf::Stor
         const auto message = std::static_pointer_cast<OVChatMessage>(change.record);
         auto [counts, undo] = countsForCommit(*conversation, changes);
         if (!message->nodeId() || message->doesContainAChatInput()) {
-            // A question, or an answer, at the end of the conversation begins the count anew.
+            // A question, or an answer, at the end of the conversation begins the count anew,
+            // from the context as the commit leaves it.
             if (auto last = conversation->messages().last(); last && last->isSameObject(*message)) {
                 if (!undo.whole) {
                     undo.whole = true;
                     undo.before = std::move(counts);
                 }
                 counts = WithoutQuestion{};
+                counts.context = contextBytesOf(*conversation);
+                counts.contextFrom = counts.context;
             }
             continue;
         }
@@ -770,16 +813,18 @@ void OVWorkflowManager::checkCommit(pf::Store& store, const std::vector<pf::Stor
             --messages;
             stored -= counted->second;
         }
+        // The context as stored before the commit.
+        const std::size_t grown = counts.grownBy(counts.context);
         const bool tooMany = !before && messages + counts.handOvers >= kMostMessagesWithoutQuestion;
         const bool grows = !before || bytes > *before;
-        if (tooMany || (grows && stored + bytes > kMostBytesWithoutQuestion)) {
+        if (tooMany || (grows && stored + grown + bytes > kMostBytesWithoutQuestion)) {
             WithoutQuestion done;
             done.messages = messages;
             done.bytes = stored;
             done.handOvers = counts.handOvers;
-            store.failWrite(
-                pf::Error{kWithoutQuestionErrorDomain, 1,
-                          withoutQuestionLine(*conversation, *message->nodeId(), done, bytes, tooMany)});
+            store.failWrite(pf::Error{
+                kWithoutQuestionErrorDomain, 1,
+                withoutQuestionLine(*conversation, *message->nodeId(), done, bytes, tooMany, grown)});
             return;
         }
         if (!undo.whole) {
@@ -788,6 +833,41 @@ void OVWorkflowManager::checkCommit(pf::Store& store, const std::vector<pf::Stor
         counts.messages = messages + 1;
         counts.bytes = stored + bytes;
         counts.bytesByMessage[message->id()] = bytes;
+    }
+    // The conversations' own records: what their context grows by in a run of bot messages
+    // counts with the messages (the context a host's task merges into it). While the last
+    // message is a question or an answer, nothing is counted: the count begins from the
+    // context as the commit leaves it.
+    for (const pf::StoreChange& change : changes) {
+        if (&change.record->recordType() != &conversationType) {
+            continue;
+        }
+        const auto conversation = std::static_pointer_cast<OVChatConversation>(change.record);
+        auto [counts, undo] = countsForCommit(*conversation, changes);
+        const std::size_t context = contextBytesOf(*conversation);
+        if (change.inserted || endsWithoutRun(*conversation)) {
+            counts.context = context;
+            counts.contextFrom = context;
+            continue;
+        }
+        const std::size_t grown = counts.grownBy(counts.context);
+        const std::size_t grownAfter = counts.grownBy(context);
+        if (grownAfter > grown && counts.bytes + grownAfter > kMostBytesWithoutQuestion) {
+            // The line gives what is stored, and what the commit would add to it (its messages'
+            // growth too, when the commit changes them as well).
+            WithoutQuestion done;
+            done.messages = undo.messages;
+            done.bytes = undo.bytes;
+            done.handOvers = counts.handOvers;
+            const std::size_t added =
+                grownAfter - grown + (counts.bytes > undo.bytes ? counts.bytes - undo.bytes : 0);
+            auto last = conversation->messages().last();
+            store.failWrite(pf::Error{kWithoutQuestionErrorDomain, 1,
+                                      withoutQuestionLine(*conversation, *last->nodeId(), done, added, false,
+                                                          grown, grownAfter - grown)});
+            return;
+        }
+        counts.context = context;
     }
 }
 
@@ -809,6 +889,8 @@ void OVWorkflowManager::commitDone(bool written) {
             }
             it->second.messages = undo->messages;
             it->second.bytes = undo->bytes;
+            it->second.context = undo->context;
+            it->second.contextFrom = undo->contextFrom;
             for (auto entry = undo->entries.rbegin(); entry != undo->entries.rend(); ++entry) {
                 if (entry->second) {
                     it->second.bytesByMessage[entry->first] = *entry->second;

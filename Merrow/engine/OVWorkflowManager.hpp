@@ -160,24 +160,31 @@ public:
     // hand a conversation over to each other without a message would hand it over for ever: a
     // conversation that has stored this many bot messages and hand-overs in a row without a
     // question (a message with an input) is stopped before the next one, and so is one whose
-    // bot messages stored in a row without a question would pass kMostBytesWithoutQuestion
-    // bytes with the next one, or with what a change of one of them adds (the content a host's
-    // task puts into it).
+    // bot messages stored in a row without a question, with what its context grew by
+    // meanwhile (what a host's tasks merge into it), would pass kMostBytesWithoutQuestion
+    // bytes with the next message, with what a change of one of them adds (the content a
+    // host's task puts into it), or with the next growth of its context.
     //
     // The bounds hold on what is stored, whatever wrote it: once started, the engine checks
     // every commit of its store (see WithoutQuestionCheck in the .cpp) and refuses one that
     // would pass them, with an error of kWithoutQuestionErrorDomain whose description is the
     // line the engine logs when it stops the conversation for it. A message counts with every
     // stored field (storedBytesOf()). The counts are the conversation's stored messages since
-    // its last question or answer, and the hand-overs since the start: they are read from the
-    // store at the first commit or hand-over after each start, a clear or a run that needs
-    // them, and kept up as commits are written.
+    // its last question or answer, the growth of its stored context since then (what is
+    // stored while the last message is a question or an answer, the answer's context among it,
+    // is not counted), and the hand-overs since the start: they are read from the store at the
+    // first commit or hand-over after each start, a clear or a run that needs them, and kept
+    // up as commits are written. The store keeps no size of the context at the last question:
+    // read back from the store in the middle of a run of messages, the growth is taken as the
+    // whole stored context, the most it can be.
     static constexpr std::size_t kMostMessagesWithoutQuestion = 10000;
     static constexpr std::size_t kMostBytesWithoutQuestion = std::size_t{16} << 20;
     static constexpr const char* kWithoutQuestionErrorDomain = "OVWorkflowManager.withoutQuestion";
     // The bytes a bot message counts for: its stored fields, and its node id again, which is
     // written to its conversation with it.
     static std::size_t storedBytesOf(const OVChatMessage& message);
+    // The bytes of the conversation's stored context.
+    static std::size_t contextBytesOf(const OVChatConversation& conversation);
     // Whether the conversation may be handed over once more from `node` without a question;
     // when it may not, it is stopped (its bot no longer running, its messages kept) and one
     // error names it, its bot and the node.
@@ -276,30 +283,40 @@ private:
     std::set<std::string> m_missingBotsReported;
     // Bot messages (their number and stored bytes, and the bytes counted for each) and
     // hand-overs stored in a row without a question, by conversation, for the conversations
-    // read since the start (or since their flow began anew).
+    // read since the start (or since their flow began anew). With them, the bytes of the
+    // conversation's context: as stored, and when the count began.
     struct WithoutQuestion {
         std::size_t messages = 0;
         std::size_t bytes = 0;
         std::size_t handOvers = 0;
+        std::size_t context = 0;
+        std::size_t contextFrom = 0;
         std::unordered_map<std::string, std::size_t> bytesByMessage;
+        // What a context of `bytes` bytes has grown by since the count began.
+        std::size_t grownBy(std::size_t bytes) const { return bytes > contextFrom ? bytes - contextFrom : 0; }
     };
     std::map<std::string, WithoutQuestion> m_messagesWithoutQuestion;
     // The commit under way changes the counts as it is checked; when it is not stored they are
     // put back from these, one per conversation it touched: the whole counts when it read them
     // from the store or began them anew (none when there were none), else the totals before it
-    // and each message's bytes before it (none when it was not counted).
+    // and each message's bytes before it (none when it was not counted). The totals before it
+    // are kept in both cases: they are what the conversation had stored.
     struct CommitUndo {
         std::string chatConversationId;
         bool whole = false;
         std::optional<WithoutQuestion> before;
         std::size_t messages = 0;
         std::size_t bytes = 0;
+        std::size_t context = 0;
+        std::size_t contextFrom = 0;
         std::vector<std::pair<std::string, std::optional<std::size_t>>> entries;
     };
     std::vector<CommitUndo> m_commitUndo;
     class WithoutQuestionCheck;
     // The stored counts of the conversation. Inside a commit, `changes` are the records it
-    // stores: the messages it inserts are not counted, those it changes count as they were.
+    // stores: the messages it inserts are not counted, those it changes count as they were,
+    // and the context counts as it was (as the commit leaves it when the commit inserts the
+    // conversation).
     WithoutQuestion countsFromStore(const OVChatConversation& conversation,
                                     const std::vector<pf::StoreChange>* changes) const;
     WithoutQuestion& withoutQuestion(const OVChatConversation& conversation);
@@ -313,9 +330,11 @@ private:
     // The commit check and its outcome (see WithoutQuestionCheck).
     void checkCommit(pf::Store& store, const std::vector<pf::StoreChange>& changes);
     void commitDone(bool written);
-    // The line that says the conversation is stopped: `done` are the counts it stored, `bytes`
-    // the size of the message that would pass them (none for a hand-over).
+    // The line that says the conversation is stopped: `done` are the counts of the messages
+    // it stored and `grown` what its context grew by, `bytes` the size of the message that
+    // would pass them (none for a hand-over), or when its context grows by `grows` bytes, what
+    // the refused commit adds in all.
     static std::string withoutQuestionLine(const OVChatConversation& conversation, const std::string& nodeId,
                                            const WithoutQuestion& done, std::optional<std::size_t> bytes,
-                                           bool tooMany);
+                                           bool tooMany, std::size_t grown = 0, std::size_t grows = 0);
 };

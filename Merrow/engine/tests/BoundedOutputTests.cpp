@@ -94,22 +94,28 @@ std::string shownText(const OVChatMessage& message) {
     return value && value->asString() ? *value->asString() : std::string();
 }
 
-// The counts of a stop's error line: the messages it says were stored in a row, their bytes,
-// and the bytes of the message it refused (none when it stopped on the number of messages).
+// The counts of a stop's error line: the messages it says were stored in a row, the bytes
+// stored in all, how many of them are its context's growth, and the bytes of the message (or
+// of the context's growth) it refused (none when it stopped on the number of messages).
 struct StopCounts {
     std::size_t messages = 0;
     std::size_t bytes = 0;
     std::optional<std::size_t> next;
+    std::size_t context = 0;
+    bool refusedContext = false;
 };
 std::optional<StopCounts> stopCounts(const std::string& line) {
     static const std::regex bytesForm(
-        R"(wrote (\d+) messages? in a row without asking anything, (\d+) bytes stored in all, and the next )"
-        R"(message of (\d+) bytes would pass the 16777216 bytes)");
+        R"(wrote (\d+) messages? in a row without asking anything, (\d+) bytes stored in all)"
+        R"((?: \((\d+) of them in its context\))?, and (?:the next message of|(?:its messages and )?its context )"
+        R"(growing by) (\d+) bytes(?: more)?(?: \(\d+ of them in its context\))? would pass the 16777216 bytes)");
     static const std::regex countForm(
         R"(wrote (\d+) messages? in a row without asking anything, going round)");
     std::smatch found;
     if (std::regex_search(line, found, bytesForm)) {
-        return StopCounts{std::stoul(found[1]), std::stoul(found[2]), std::stoul(found[3])};
+        return StopCounts{std::stoul(found[1]), std::stoul(found[2]), std::stoul(found[4]),
+                          found[3].matched ? std::stoul(found[3]) : 0,
+                          line.find(" its context growing by ") != std::string::npos};
     }
     if (std::regex_search(line, found, countForm)) {
         return StopCounts{std::stoul(found[1]), 0, std::nullopt};
@@ -229,8 +235,9 @@ namespace {
 class StoredBoundTest : public BoundedOutputTest {
 protected:
     // The conversation was stopped with one error line whose counts are those of its stored
-    // messages: all of them, or all but a last one whose content was refused and that is left
-    // in error. Returns the counted messages.
+    // messages and of its context's growth: all the messages, or all but a last one whose
+    // content was refused and that is left in error (one whose context's growth was refused
+    // counts as it was stored). Returns the counted messages.
     // `before` is the size of the store's files before the conversation began.
     std::vector<std::shared_ptr<OVChatMessage>> expectStoppedWithTrueCounts(const std::string& id,
                                                                             const pf::test::LogCapture& logs,
@@ -247,22 +254,34 @@ protected:
         if (!counts) {
             return {};
         }
+        std::shared_ptr<OVChatMessage> refused;
         if (messages.back()->status() == "error") {
-            messages.pop_back();
+            refused = messages.back();
+            if (!counts->refusedContext) {
+                messages.pop_back();
+            }
         }
         std::size_t bytes = 0;
         for (const auto& message : messages) {
-            EXPECT_EQ(message->status(), "sent");
+            EXPECT_EQ(message->status(), message == refused ? "error" : "sent");
             bytes += OVWorkflowManager::storedBytesOf(*message);
+        }
+        if (refused && counts->refusedContext) {
+            // Counted as it was stored when its commit was refused, "typing" (a byte longer
+            // than "error").
+            bytes += 1;
         }
         EXPECT_EQ(counts->messages, messages.size());
         if (counts->next) {
-            EXPECT_EQ(counts->bytes, bytes);
+            EXPECT_EQ(counts->bytes, bytes + counts->context);
+            bytes += counts->context;
             EXPECT_LE(bytes, OVWorkflowManager::kMostBytesWithoutQuestion);
             EXPECT_GT(bytes + *counts->next, OVWorkflowManager::kMostBytesWithoutQuestion);
-            // The store holds about the bound: what was counted, and little beside it.
+            // The store holds about the bound: what was counted, and little beside it. A record
+            // that grows is written whole at each commit: the store's log keeps the pages of the
+            // last commits until its checkpoint, and its file the freed pages for reuse.
             EXPECT_GT(storeBytes() - before, 15u << 20);
-            EXPECT_LT(storeBytes() - before, 24u << 20);
+            EXPECT_LT(storeBytes() - before, counts->context > 0 ? 64u << 20 : 24u << 20);
         } else {
             EXPECT_EQ(counts->messages, OVWorkflowManager::kMostMessagesWithoutQuestion);
         }
@@ -270,6 +289,36 @@ protected:
         EXPECT_FALSE(conversation(id)->botRunning());
         return messages;
     }
+
+    // Plays the conversation, answering each host task as it is asked with a new context key
+    // of `keyBytes` bytes (and `content` as the message's content, when given), until its bot
+    // stops or its context passes `most` bytes (a loop that never stops fails the test there).
+    // Returns whether the bot stopped.
+    bool playTasksAddingContext(const std::string& id, std::size_t keyBytes, std::size_t most,
+                                const std::optional<std::string>& content = std::nullopt) {
+        delegate->holdAnswers = true;
+        return playUntil(
+                   [&] {
+                       while (!delegate->heldTasks.empty()) {
+                           auto completion = std::move(delegate->heldTasks.front());
+                           delegate->heldTasks.erase(delegate->heldTasks.begin());
+                           std::vector<OVContextObject> update{OVContextObject(
+                               "key" + std::to_string(++keysAdded), pf::Value(std::string(keyBytes, 'x')))};
+                           completion(content
+                                          ? OVWorkflowManagerAsyncTaskResponse::custom(
+                                                std::make_shared<const OVMessageContent>(
+                                                    OVMessageContent::text(*content)),
+                                                std::move(update))
+                                          : OVWorkflowManagerAsyncTaskResponse::default_(std::move(update)));
+                       }
+                       return !conversation(id)->botRunning() || conversation(id)->botContext().size() > most;
+                   },
+                   1e6) &&
+               !conversation(id)->botRunning();
+    }
+
+    // The context keys added by the tasks so far, in all processes.
+    std::size_t keysAdded = 0;
 };
 
 }  // namespace
@@ -376,6 +425,144 @@ TEST_F(StoredBoundTest, theCountsOfTaskContentsAreReadBackByTheNextProcess) {
         }
     }
     EXPECT_EQ(interrupted, 1u);
+}
+
+// What a host's task merges into the conversation's context counts with the messages: a loop of
+// task nodes that ask nothing, each adding a new context key, stops on the bound with its line,
+// and the change that would pass it is not stored. The line's context bytes are what the
+// context grew by since the conversation began.
+TEST_F(StoredBoundTest, aLoopOfTasksAddingContextStopsOnWhatTheContextStored) {
+    struct Case {
+        const char* name;
+        std::size_t keyBytes;
+        std::optional<std::string> content;
+        bool contextRefused;  // else the task's content is
+    };
+    const std::vector<Case> cases{
+        {"4 MiB keys", 4u << 20, std::nullopt, true},
+        {"3 MiB keys, each task also answering 1 MiB of content", 3u << 20, std::string(1u << 20, 'c'), true},
+        {"1 MiB keys, each task also answering 2 MiB of content", 1u << 20, std::string(2u << 20, 'c'),
+         false},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string uuid = "ctx" + std::to_string(++round);
+        addBot(uuid, loopBot(uuid, "Working.", R"(, "asyncTaskId": "fill")"));
+        const auto before = storeBytes();
+        const std::string id = create(uuid, "c-" + uuid);
+        const std::size_t contextAtStart = conversation(id)->botContext().size();
+        const std::size_t keysAtStart = conversation(id)->botContextValue().size();
+        pf::test::LogCapture logs;
+        ASSERT_TRUE(playTasksAddingContext(id, c.keyBytes, 24u << 20, c.content));
+        const auto counted = expectStoppedWithTrueCounts(id, logs, before);
+        const auto counts = stopCounts(warningsLogged(logs).at(0));
+        ASSERT_TRUE(counts && counts->next);
+        const std::size_t context = conversation(id)->botContext().size();
+        // Each task but the refused one, the last, added its key.
+        const auto messages = conversation(id)->allMessages();
+        ASSERT_EQ(messages.back()->status(), "error");
+        EXPECT_EQ(counted.size(), c.contextRefused ? messages.size() : messages.size() - 1);
+        EXPECT_EQ(shownText(*messages.back()), "Working.");
+        EXPECT_EQ(conversation(id)->botContextValue().size(), keysAtStart + messages.size() - 1);
+        EXPECT_EQ(counts->context, context - contextAtStart);
+        EXPECT_LE(context, OVWorkflowManager::kMostBytesWithoutQuestion);
+        EXPECT_EQ(counts->refusedContext, c.contextRefused);
+        const std::size_t contentBytes = c.content ? c.content->size() : 0;
+        EXPECT_NEAR(static_cast<double>(*counts->next),
+                    static_cast<double>(c.contextRefused ? c.keyBytes + contentBytes : contentBytes), 256.0);
+
+        // A write made elsewhere, as a host's, is held to the same bound from what is stored:
+        // every message as it is now and the context (nothing of the refused commit). Context
+        // that fits is taken, a little more is not.
+        std::size_t stored = 0;
+        for (const auto& message : messages) {
+            stored += OVWorkflowManager::storedBytesOf(*message);
+        }
+        const std::size_t room = OVWorkflowManager::kMostBytesWithoutQuestion - stored - counts->context;
+        auto addHostKey = [&](std::size_t bytes) {
+            return store()->write([&] {
+                conversation(id)->updateContextWith(
+                    {OVContextObject("host", pf::Value(std::string(bytes, 'h')))});
+            });
+        };
+        EXPECT_TRUE(addHostKey(room - 64).ok());
+        const auto refused = addHostKey(room);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().domain, OVWorkflowManager::kWithoutQuestionErrorDomain);
+        const auto hostCounts = stopCounts(refused.error().localizedDescription);
+        ASSERT_TRUE(hostCounts && hostCounts->next) << refused.error().localizedDescription;
+        EXPECT_TRUE(hostCounts->refusedContext);
+        EXPECT_EQ(*hostCounts->next, 64u);
+        EXPECT_EQ(hostCounts->bytes - hostCounts->context, stored);
+        EXPECT_EQ(conversation(id)->botContextValue().at("host").find("value")->asString()->size(),
+                  room - 64);
+    }
+}
+
+// The context a loop of tasks stored counts in the next process too: the loop, taken up after
+// a restart, stops before its context passes the bound, with the line's true message count.
+TEST_F(StoredBoundTest, theContextALoopOfTasksStoredCountsInTheNextProcess) {
+    const std::size_t keyBytes = 4u << 20;
+    addBot("ctx", loopBot("ctx", "Working.", R"(, "asyncTaskId": "fill")"));
+    const std::string id = create("ctx", "ctx");
+    const std::size_t contextAtStart = conversation(id)->botContext().size();
+    EXPECT_FALSE(playTasksAddingContext(id, keyBytes, 6u << 20));
+    const std::size_t messagesBefore = conversation(id)->messages().count();
+    endProcess();
+
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    EXPECT_TRUE(manager()->registerBot("ctx", OVBotFetchingStrategy::offline("ctx.json")).ok());
+    pf::test::LogCapture logs;
+    ASSERT_TRUE(playTasksAddingContext(id, keyBytes, 24u << 20));
+    const auto counted = expectStoppedWithTrueCounts(id, logs);
+    EXPECT_GT(counted.size(), messagesBefore);
+    const auto counts = stopCounts(warningsLogged(logs).at(0));
+    ASSERT_TRUE(counts && counts->next);
+    // What the next process counts is the whole stored context: what the loop added and the
+    // little the conversation began with.
+    const std::size_t context = conversation(id)->botContext().size();
+    EXPECT_GT(contextAtStart, 0u);
+    EXPECT_EQ(counts->context, context);
+    EXPECT_LE(context, OVWorkflowManager::kMostBytesWithoutQuestion);
+}
+
+namespace {
+
+// The picking bot with a task node before its question and a task on the node after it.
+std::string tasksAroundAQuestionBot(const std::string& value) {
+    std::string document = pickingBot(value, 0);
+    const std::string question = R"({"id": "p1", "sequence": 1,)";
+    const std::string after = R"({"id": "p2", "sequence": 2, "messageId": "m2")";
+    document.replace(document.find(after), after.size(), after + R"(, "asyncTaskId": "fill")");
+    document.replace(document.find(question), question.size(),
+                     R"({"id": "t1", "sequence": 0, "messageId": "m2", "asyncTaskId": "fill", )"
+                     R"("defaultNextNodeId": "p1"},
+  )" + question);
+    return document;
+}
+
+}  // namespace
+
+// A question starts the count anew, for the context as for the messages: a task that adds
+// 5 MiB of context before a question and one that adds 12 MiB after it play to the end, and
+// the 5 MiB of context the answer stores are not counted either.
+TEST_F(StoredBoundTest, aQuestionBetweenTasksAddingContextLetsThemGoOn) {
+    addBot("pick", tasksAroundAQuestionBot(std::string(5u << 20, 'n')));
+    const std::string id = create("pick", "around");
+    const std::size_t keysAtStart = conversation(id)->botContextValue().size();
+    pf::test::LogCapture logs;
+    EXPECT_FALSE(playTasksAddingContext(id, 5u << 20, 24u << 20));
+    ASSERT_NE(pendingQuestion(id), nullptr);
+    answer(id, sampleAnswer(*pendingQuestion(id)));
+    ASSERT_TRUE(playTasksAddingContext(id, 12u << 20, 30u << 20));
+    EXPECT_EQ(warningsLogged(logs), std::vector<std::string>{});
+    EXPECT_EQ(nodesOf(id), (std::vector<std::string>{"t1", "p1", "p2"}));
+    EXPECT_EQ(conversation(id)->messages().last()->status(), "sent");
+    const pf::Object context = conversation(id)->botContextValue();
+    EXPECT_EQ(context.size(), keysAtStart + 3);
+    EXPECT_EQ(context.count("k"), 1u);
+    EXPECT_GT(conversation(id)->botContext().size(), 22u << 20);
 }
 
 // One tap on an option with a 1 MiB value, named a hundred times by the next text: the text is
