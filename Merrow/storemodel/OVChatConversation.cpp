@@ -1,6 +1,7 @@
 #include "Merrow/storemodel/OVChatConversation.hpp"
 
 #include <cmath>
+#include <mutex>
 
 #include "Merrow/botmodel/BotConstants.hpp"
 #include "Merrow/botmodel/MerrowObjectID.hpp"
@@ -57,6 +58,22 @@ std::vector<OVContextObject> writableEntries(const std::vector<OVContextObject>&
     return kept;
 }
 
+// The engine reads a conversation's context several times for each node it plays, and a host or
+// its tasks may have stored megabytes there: the last large context parsed is kept with its text,
+// so that it is parsed again only once it changed. Small ones are parsed each time.
+constexpr std::size_t kParsedContextLeast = 64 * 1024;
+
+struct ParsedContext {
+    std::mutex mutex;
+    std::string text;
+    pf::Object value;
+};
+
+ParsedContext& lastParsedContext() {
+    static auto* last = new ParsedContext;
+    return *last;
+}
+
 // The JSON text of a context made only of `entries`; "{}" when it cannot be written.
 std::string contextText(const std::vector<OVContextObject>& entries) {
     return ov::stringify(ov::toJSON(writableEntries(entries))).value_or("{}");
@@ -103,11 +120,26 @@ OVChatConversation::OVChatConversation(std::string botUuid, std::optional<std::s
 }
 
 pf::Object OVChatConversation::botContextValue() const {
-    auto parsed = pf::parseJson(botContext());
-    if (!parsed || !parsed->isObject()) {
-        return {};
+    const std::string& text = stringField(kBotContext);
+    const bool large = text.size() >= kParsedContextLeast;
+    ParsedContext& last = lastParsedContext();
+    if (large) {
+        std::lock_guard lock(last.mutex);
+        if (last.text == text) {
+            return last.value;
+        }
     }
-    return std::move(*parsed->asObject());
+    auto parsed = pf::parseJson(text);
+    pf::Object value;
+    if (parsed && parsed->isObject()) {
+        value = std::move(*parsed->asObject());
+    }
+    if (large) {
+        std::lock_guard lock(last.mutex);
+        last.text = text;
+        last.value = value;
+    }
+    return value;
 }
 
 std::vector<OVContextObject> OVChatConversation::botContextObjects() const {

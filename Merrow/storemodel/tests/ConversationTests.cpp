@@ -93,6 +93,38 @@ TEST_F(Conversation, aContextThatIsNotAnObjectReadsAsEmpty) {
     EXPECT_EQ(entries[1], OVContextObject("b", pf::Value("")));
 }
 
+TEST_F(Conversation, aLargeContextReadsAsItIsStoredNowWhateverWasReadBefore) {
+    // Contexts of 100 KB and more, read in turns from two conversations and changed between the
+    // reads: each read gives what its conversation stores at that moment.
+    const std::string filler(100'000, 'x');
+    auto contextOf = [&](const std::string& key, int value) {
+        return "{\"" + key + "\":{\"value\":" + std::to_string(value) + "},\"filler\":{\"value\":\"" +
+               filler + "\"}}";
+    };
+    OVChatConversation first;
+    OVChatConversation second;
+    first.setBotContext(contextOf("a", 1));
+    second.setBotContext(contextOf("b", 2));
+    for (int turn = 0; turn < 3; ++turn) {
+        SCOPED_TRACE(turn);
+        const pf::Object a = first.botContextValue();
+        const pf::Object b = second.botContextValue();
+        ASSERT_EQ(a.size(), 2u);
+        ASSERT_EQ(b.size(), 2u);
+        EXPECT_EQ(*a.at("a").find("value"), pf::Value(1 + turn));
+        EXPECT_EQ(*b.at("b").find("value"), pf::Value(2));
+        EXPECT_EQ(a.at("filler").find("value")->asString()->size(), filler.size());
+        EXPECT_EQ(first.botContextValue(), a);
+        first.updateContextWith({OVContextObject("a", pf::Value(2 + turn))});
+    }
+    // A large text that is not an object reads as empty, read once or twice.
+    first.setBotContext("[" + contextOf("a", 1) + "]");
+    EXPECT_TRUE(first.botContextValue().empty());
+    EXPECT_TRUE(first.botContextValue().empty());
+    second.setBotContext(contextOf("b", 3));
+    EXPECT_EQ(*second.botContextValue().at("b").find("value"), pf::Value(3));
+}
+
 TEST_F(Conversation, updateContextWithReplacesWholeEntriesAndKeepsOtherKeys) {
     OVChatConversation conversation;
     conversation.setBotContext(R"({"name":{"value":"Ada","formattedValue":"ADA"},"age":{"value":36}})");
