@@ -95,7 +95,16 @@ void BotServer::route() {
                           res.status = 404;
                           return;
                       }
-                      res.set_content(found->second.document, "application/json");
+                      // An answer of a known length goes out as it is: cpp-httplib compresses
+                      // only a body it holds, and brotli at its default quality spends about
+                      // half a minute on a 16 MB document, which stop() (the host's exit)
+                      // waits for. The document stays in m_bots until the server has stopped.
+                      const std::string& document = found->second.document;
+                      res.set_content_provider(
+                          document.size(), "application/json",
+                          [&document](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                              return sink.write(document.data() + offset, length);
+                          });
                   });
 }
 

@@ -102,6 +102,27 @@ TEST_F(BotServerTest, offersANewerBuildOnlyAndLeavesOutWhatIsNoBot) {
     get(server, "/files/..%2Fnews.json", 404);
 }
 
+// A download is sent as the file is, whatever encodings the client accepts: a compressed answer
+// of a large bot kept the server's thread, and the host's exit that stops it, for half a minute.
+TEST_F(BotServerTest, aBotFileIsSentUncompressedWhateverTheClientAccepts) {
+    std::string document = R"({"id": "big-1", "uuid": "big", "name": "Big", "build": 1, "text": ")";
+    document += std::string(300'000, 'w') + "\"}";
+    std::ofstream(dir / "big.json") << document;
+    BotServer server(dir);
+    ASSERT_TRUE(server.start());
+    for (const std::string accepted : {"br", "gzip", "gzip, deflate, br", "identity"}) {
+        SCOPED_TRACE(accepted);
+        httplib::Client client(server.baseUrl());
+        client.set_decompress(false);
+        auto answer = client.Get("/files/big.json", {{"Accept-Encoding", accepted}});
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200);
+        EXPECT_FALSE(answer->has_header("Content-Encoding")) << answer->get_header_value("Content-Encoding");
+        EXPECT_EQ(answer->get_header_value("Content-Type"), "application/json");
+        EXPECT_TRUE(answer->body == document) << answer->body.size() << " bytes";
+    }
+}
+
 // The bot server's bots, registered from their files as a host that ships them would: the
 // registration's check finds nothing they play otherwise than written.
 class StoreBotFilesTest : public pf::test::VirtualClockTest {
