@@ -304,13 +304,9 @@ void OVMessageManager::processChatMessageUpdateComingFromTheServer(const std::st
     }
 }
 
-std::int64_t OVMessageManager::contentTextLength(const std::string& contentJson) {
-    auto parsed = pf::parseJson(contentJson);
-    if (!parsed.ok() || !parsed->isObject()) {
-        return 0;
-    }
-    const pf::Value* value = parsed->find("value");
-    auto text = value ? value->asString() : std::nullopt;
+std::int64_t OVMessageManager::contentTextLength(const OVChatMessage& message) {
+    const auto value = message.jsonValue();
+    const std::string* text = value ? value->stringPtr() : nullptr;
     return text ? pf::text::graphemeCount(*text) : 0;
 }
 
@@ -329,7 +325,7 @@ void OVMessageManager::processTypingChatMessage(const std::string& chatConversat
         return;
     }
     const double duration =
-        OVManager::shared()->timingConfiguration().typingDuration(contentTextLength(message->content()));
+        OVManager::shared()->timingConfiguration().typingDuration(contentTextLength(*message));
 
     std::vector<pf::Task<TaskValue>> tasks;
     tasks.push_back(dispatchTask(duration));

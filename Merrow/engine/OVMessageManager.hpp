@@ -37,6 +37,7 @@
 #include "Merrow/botmodel/OVInputOption.hpp"
 #include "Merrow/botmodel/OVWMBot.hpp"
 #include "Merrow/sdkapi/OVWorkflowManagerAsyncTaskResponse.hpp"
+#include "Merrow/storemodel/Forward.hpp"
 #include "platform/net/Task.hpp"
 #include "platform/runtime/Value.hpp"
 
@@ -81,6 +82,6 @@ public:
     };
     static FilledText fillPlaceholdersWithin(const std::string& text, const pf::Object& botContext,
                                              std::size_t limit);
-    // The number of user-perceived characters of the "value" text of a content JSON text.
-    static std::int64_t contentTextLength(const std::string& contentJson);
+    // The number of user-perceived characters of the "value" text of a message's content.
+    static std::int64_t contentTextLength(const OVChatMessage& message);
 };

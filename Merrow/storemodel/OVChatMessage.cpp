@@ -11,6 +11,8 @@
 #include "platform/values/Base64.hpp"
 #include "platform/values/Text.hpp"
 
+#include <atomic>
+
 const pf::RecordType& OVChatMessage::declaredType() {
     static const pf::RecordType& type = pf::RecordType::declare<OVChatMessage>(
         "OVChatMessage",
@@ -325,28 +327,25 @@ pf::Result<void> OVChatMessage::writeContent(const OVMessageContent& content) {
     return pf::Result<void>::success();
 }
 
-std::optional<pf::Object> OVChatMessage::jsonContent() const {
-    return ov::json(content());
+// The content text a message decoded last and its members, kept beside the record's values
+// (pf::RecordData::derived) while they are in memory.
+struct OVChatMessage::DecodedContent {
+    std::string text;
+    std::optional<pf::Object> object;
+};
+
+namespace {
+
+std::atomic<std::uint64_t> g_contentDecodes{0};
+
+const pf::Value* valueIn(const pf::Object& object) {
+    auto it = object.find(key(JSONAnswer::key::value));
+    return it != object.end() ? &it->second : nullptr;
 }
 
-std::optional<pf::Value> OVChatMessage::jsonValue() const {
-    auto object = jsonContent();
-    if (!object) {
-        return std::nullopt;
-    }
-    if (auto it = object->find(key(JSONAnswer::key::value)); it != object->end()) {
-        return it->second;
-    }
-    return std::nullopt;
-}
-
-std::optional<std::vector<std::shared_ptr<OVSimpleObject>>> OVChatMessage::jsonAssociatedValue() const {
-    auto object = jsonContent();
-    if (!object) {
-        return std::nullopt;
-    }
-    auto it = object->find(key(JSONAnswer::key::associatedSimpleObject));
-    if (it == object->end() || !it->second.isArray()) {
+std::optional<std::vector<std::shared_ptr<OVSimpleObject>>> associatedValueIn(const pf::Object& object) {
+    auto it = object.find(key(JSONAnswer::key::associatedSimpleObject));
+    if (it == object.end() || !it->second.isArray()) {
         return std::nullopt;
     }
     std::vector<std::shared_ptr<OVSimpleObject>> items;
@@ -360,25 +359,79 @@ std::optional<std::vector<std::shared_ptr<OVSimpleObject>>> OVChatMessage::jsonA
     return items;
 }
 
-std::optional<std::string> OVChatMessage::jsonFormattedValue() const {
-    auto object = jsonContent();
-    if (!object) {
-        return std::nullopt;
-    }
-    if (auto it = object->find(key(JSONAnswer::key::formattedValue)); it != object->end()) {
+std::optional<std::string> formattedValueIn(const pf::Object& object) {
+    if (auto it = object.find(key(JSONAnswer::key::formattedValue)); it != object.end()) {
         return it->second.asString();
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::shared_ptr<const OVChatMessage::DecodedContent> OVChatMessage::decodedContent() const {
+    // A long text's decoding is also kept for the thread, whichever record it came from: a
+    // stored record lets its values, and what they were decoded to, go once nothing holds it,
+    // and the engine and the conversation screen read a long bot message again over the
+    // turns of one send, each after the last let it go. One is kept, up to a bound, so that
+    // what stays in memory after the conversation is bounded too.
+    constexpr std::size_t kLongText = 64 * 1024;
+    constexpr std::size_t kLongestKept = 4 * 1024 * 1024;
+    thread_local std::shared_ptr<const DecodedContent> lastLong;
+
+    const std::string& text = stringField(kContent);
+    // The same record state holds the text and what it was decoded to; a text written since
+    // differs from the one kept.
+    pf::RecordData& state = *data();
+    auto kept = std::static_pointer_cast<const DecodedContent>(state.derived);
+    if (kept && kept->text == text) {
+        return kept;
+    }
+    if (lastLong && lastLong->text == text) {
+        state.derived = lastLong;
+        return lastLong;
+    }
+    g_contentDecodes.fetch_add(1, std::memory_order_relaxed);
+    auto decoded = std::make_shared<const DecodedContent>(DecodedContent{text, ov::json(text)});
+    state.derived = decoded;
+    if (text.size() >= kLongText && text.size() <= kLongestKept) {
+        lastLong = decoded;
+    }
+    return decoded;
+}
+
+std::uint64_t OVChatMessage::contentDecodeCount() {
+    return g_contentDecodes.load(std::memory_order_relaxed);
+}
+
+std::optional<pf::Object> OVChatMessage::jsonContent() const {
+    return decodedContent()->object;
+}
+
+std::optional<pf::Value> OVChatMessage::jsonValue() const {
+    auto decoded = decodedContent();
+    const pf::Value* value = decoded->object ? valueIn(*decoded->object) : nullptr;
+    return value ? std::optional<pf::Value>(*value) : std::nullopt;
+}
+
+std::optional<std::vector<std::shared_ptr<OVSimpleObject>>> OVChatMessage::jsonAssociatedValue() const {
+    auto decoded = decodedContent();
+    return decoded->object ? associatedValueIn(*decoded->object) : std::nullopt;
+}
+
+std::optional<std::string> OVChatMessage::jsonFormattedValue() const {
+    auto decoded = decodedContent();
+    return decoded->object ? formattedValueIn(*decoded->object) : std::nullopt;
 }
 
 OVMessageContent OVChatMessage::getStandardContent() const {
     using T = JSONAnswer::typeValue;
     using C = OVMessageContent;
     const C unreadable = C::text(kMissingText);
-    auto object = jsonContent();
-    if (!object) {
+    const auto decoded = decodedContent();
+    if (!decoded->object) {
         return unreadable;
     }
+    const pf::Object* object = &*decoded->object;
     std::optional<T> type;
     if (auto it = object->find(key(JSONAnswer::key::type)); it != object->end() && it->second.isString()) {
         type = ov::fromRawValue<T>(*it->second.stringPtr());
@@ -386,14 +439,16 @@ OVMessageContent OVChatMessage::getStandardContent() const {
     if (!type) {
         return unreadable;
     }
-    const std::optional<pf::Value> value = jsonValue();
-    const std::optional<std::string> valueText = value ? value->asString() : std::nullopt;
+    // Read in place: a bot text may be long, and the content built below is its one copy.
+    const pf::Value* value = valueIn(*object);
+    const std::string* valueText = value ? value->stringPtr() : nullptr;
+    const std::string_view textOrMissing = valueText ? std::string_view(*valueText) : kMissingText;
     const double valueNumber = value ? value->asNumber().value_or(0) : 0;
     switch (*type) {
         case T::text:
-            return C::extrapolatedMessageContent(valueText.value_or(kMissingText));
+            return C::extrapolatedMessageContent(textOrMissing);
         case T::securedText:
-            return C::text(valueText.value_or(kMissingText), true);
+            return C::text(std::string(textOrMissing), true);
         case T::image: {
             if (auto cached = getImageInCache(id())) {
                 return C::image(OVImage::image(*cached));
@@ -410,28 +465,28 @@ OVMessageContent OVChatMessage::getStandardContent() const {
         }
         case T::date: {
             auto millis = value ? value->asNumber() : std::nullopt;
-            auto formatted = jsonFormattedValue();
+            auto formatted = formattedValueIn(*object);
             if (!millis || !formatted) {
                 return unreadable;
             }
             return C::Date{pf::Date::fromMillis(*millis), *formatted};
         }
         case T::number:
-            return C::Number{valueNumber, jsonFormattedValue().value_or(kMissingText)};
+            return C::Number{valueNumber, formattedValueIn(*object).value_or(kMissingText)};
         case T::duration:
-            return C::Duration{valueNumber, jsonFormattedValue().value_or(kMissingText)};
+            return C::Duration{valueNumber, formattedValueIn(*object).value_or(kMissingText)};
         case T::distance:
-            return C::Distance{valueNumber, jsonFormattedValue().value_or(kMissingText)};
+            return C::Distance{valueNumber, formattedValueIn(*object).value_or(kMissingText)};
         case T::boolean: {
             auto flag = value ? value->asBool() : std::nullopt;
-            auto items = jsonAssociatedValue();
+            auto items = associatedValueIn(*object);
             if (!flag || !items || items->empty()) {
                 return unreadable;
             }
             return C::Boolean{*flag, items->front()};
         }
         case T::multipleAnswer: {
-            auto items = jsonAssociatedValue();
+            auto items = associatedValueIn(*object);
             if (!items) {
                 return unreadable;
             }
@@ -446,7 +501,7 @@ OVMessageContent OVChatMessage::getStandardContent() const {
             return C::Custom{userInfo ? *userInfo : pf::Object{}, *cell->second.stringPtr()};
         }
         case T::skip:
-            return C::Skip{jsonFormattedValue().value_or(kMissingText)};
+            return C::Skip{formattedValueIn(*object).value_or(kMissingText)};
     }
     return unreadable;
 }

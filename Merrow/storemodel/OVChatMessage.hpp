@@ -16,6 +16,7 @@
 // the write transaction. Main thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -184,8 +185,13 @@ public:
     // Writes each map pretty-printed into `content` and `answeredValue`; a map that cannot be
     // written as JSON leaves its field unchanged and fails the write of a stored record.
     void save(const pf::Object& messageContent, const pf::Object& answer);
-    // The content text's members; none when it is not a JSON object.
+    // The content text's members; none when it is not a JSON object. The text is decoded once
+    // while it stays as it is: what it decoded to is kept beside the record's values and used
+    // again by every reader of the content, through any handle on the record.
     std::optional<pf::Object> jsonContent() const;
+    // How many content texts this process has decoded (a kept decoding used again counts
+    // none), so that tests can see a text decoded once for all its readers.
+    static std::uint64_t contentDecodeCount();
     // Its "value"; its "associatedSimpleObject" when that is a list of objects; its
     // "formattedValue" when that is a text.
     std::optional<pf::Value> jsonValue() const;
@@ -233,6 +239,9 @@ public:
     void removeAsyncTaskId();
 
 private:
+    struct DecodedContent;
+    // The content text and its members, decoded now or kept from the last read of this text.
+    std::shared_ptr<const DecodedContent> decodedContent() const;
     OVMessageContent getStandardContent() const;
     pf::Result<void> writeContent(const OVMessageContent& content);
     pf::Result<void> saveTexts(const pf::Object& messageContent, const pf::Object& answer);

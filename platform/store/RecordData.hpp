@@ -102,6 +102,11 @@ struct RecordData : std::enable_shared_from_this<RecordData> {
     std::uint32_t forwarders = 0;
     bool dropWhenUnheld = false;  // its values go once nothing holds it
     bool dropQueued = false;      // among the store's candidates for that
+    // What a record class worked out from its values (a JSON text decoded), kept beside them
+    // so that it is worked out once, not at every read. The store does not know when it is
+    // out of date: the record class checks it against the values it came from before using
+    // it. It goes with the values when they leave memory.
+    std::shared_ptr<const void> derived;
 
     RecordData() = default;
     RecordData(const RecordData&) = delete;

@@ -141,6 +141,7 @@ void Store::dropUnheldValues() {
         data->hollow = true;
         data->dropWhenUnheld = false;
         std::vector<StoredValue>().swap(data->values);
+        data->derived.reset();
     }
     // Many values let go leave whole pages free: they go back to the system.
     if (dropping.size() >= kStoreMemoryTrimAfter) {

@@ -723,3 +723,48 @@ TEST(BotTextBound, registrationWarnsOfATextThatCanFillBeyondTheBound) {
         EXPECT_EQ(found, c.warnings);
     }
 }
+
+// Words of eight letters and a space, `size` bytes in all.
+static std::string longWords(std::size_t size) {
+    std::string text;
+    text.reserve(size);
+    while (text.size() < size) {
+        text += text.size() % 9 == 8 ? ' ' : static_cast<char>('a' + text.size() % 26);
+    }
+    return text;
+}
+
+// A long bot text is decoded once over its send, however many read it: the engine reads its
+// length for the typing time, and an observer of the message list reads every message the list
+// inserts or changes as the conversation screen does, through handles of its own, over the
+// turns from its first write until it shows. It shows whole.
+TEST_F(BoundedOutputTest, aLongTextIsDecodedOnceFromItsWriteUntilItShows) {
+    const std::string text = longWords(300'000);
+    addBot("longask", loopBot("longask", text, R"(, "inputId": "i1")", "",
+                              R"([{"id": "i1", "type": "text", "contextKey": "k"}])"));
+    const std::uint64_t before = OVChatMessage::contentDecodeCount();
+    const std::string id = create("longask", "long");
+    auto messages = conversation(id)->messages();
+    std::size_t reads = 0;
+    bool shown = false;
+    auto token = messages.observe([&](const pf::CollectionChange& change) {
+        std::vector<std::size_t> changed = change.insertions;
+        changed.insert(changed.end(), change.modifications.begin(), change.modifications.end());
+        for (std::size_t index : changed) {
+            auto read = store()->object<OVChatMessage>(messages[index]->id());
+            ASSERT_NE(read, nullptr);
+            (void)read->messageContent();
+            ++reads;
+            shown = shown || read->status() == "sent";
+        }
+    });
+    ASSERT_TRUE(playUntil([&] { return shown; }, 30));
+
+    EXPECT_GE(reads, 2u);  // written typing, then shown
+    EXPECT_EQ(OVChatMessage::contentDecodeCount() - before, 1u);
+    ASSERT_EQ(messages.count(), 1u);
+    const auto content = messages[0]->messageContent();
+    const auto* shownText = content.as<OVMessageContent::Text>();
+    ASSERT_NE(shownText, nullptr);
+    EXPECT_TRUE(shownText->text == text);
+}

@@ -1,3 +1,7 @@
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "Merrow/storemodel/tests/StoreModelFixture.hpp"
 #include "platform/testkit/ScriptedRandomSource.hpp"
 
@@ -179,6 +183,54 @@ TEST_F(Message, achangedInputOptionModifiesItsMessageAndConversation) {
     EXPECT_EQ(conversations.last().modifications, std::vector<std::size_t>{1});
     ASSERT_EQ(messages.updates(), 1u);
     EXPECT_EQ(messages.last().modifications, std::vector<std::size_t>{1});
+}
+
+// The text a stored message shows. A long one is decoded once while it stays as it is:
+// whichever handle reads it, however often, and whatever else of the record is written. A
+// new content is decoded anew and shown, and so is an earlier one written back.
+TEST_F(Message, aContentIsDecodedOnceForAllItsReadersUntilItChanges) {
+    const std::string longText(200'000, 'a');
+    const std::string otherText(150'000, 'b');
+    auto message = std::make_shared<OVChatMessage>();
+    message->setIsFromServer(true);
+    commit([&] {
+        message->setContent(OVMessageContent::text(longText));
+        store()->add(message);
+    });
+    // The bubble's text, or while typing the waiting content's; then the content's value.
+    auto shows = [&](const OVChatMessage& record, const std::string& expected) {
+        const auto content = record.messageContent();
+        const auto* text = content.as<OVMessageContent::Text>();
+        const bool waiting = content.kind() == OVMessageContent::Kind::waiting;
+        const auto value = record.jsonValue();
+        return (record.status() == "typing" ? waiting : text && text->text == expected) && value &&
+               value->stringPtr() && *value->stringPtr() == expected;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> write;
+        const std::string& text;
+        std::uint64_t decodes;
+    };
+    const std::vector<Step> steps = {
+        {"first read", [] {}, longText, 1},
+        {"status written", [&] { message->setStatus("typing"); }, longText, 0},
+        {"status back", [&] { message->setStatus("sent"); }, longText, 0},
+        {"another field", [&] { message->setNodeId("n1"); }, longText, 0},
+        {"new content", [&] { message->setContent(OVMessageContent::text(otherText)); }, otherText, 1},
+        {"first content back", [&] { message->setContent(OVMessageContent::text(longText)); }, longText, 1},
+    };
+    for (const Step& step : steps) {
+        commit(step.write);
+        const std::uint64_t before = OVChatMessage::contentDecodeCount();
+        for (int reader = 0; reader < 3; ++reader) {
+            auto handle = store()->object<OVChatMessage>(message->id());
+            ASSERT_NE(handle, nullptr);
+            EXPECT_TRUE(shows(*handle, step.text)) << step.what;
+        }
+        EXPECT_TRUE(shows(*message, step.text)) << step.what;
+        EXPECT_EQ(OVChatMessage::contentDecodeCount() - before, step.decodes) << step.what;
+    }
 }
 
 }  // namespace
