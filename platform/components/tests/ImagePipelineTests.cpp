@@ -614,6 +614,7 @@ public:
             const std::string path = request.path;
             {
                 std::lock_guard lock(m_mutex);
+                m_requested.push_back(path);
                 m_underWay.insert(path);
                 countAtOnce();
             }
@@ -662,6 +663,12 @@ public:
         }
         m_changed.notify_all();
     }
+    // The paths asked for, in order: recorded as each request arrives, before the main loop is
+    // woken, where the loopback server records a request only once its handler has returned.
+    std::vector<std::string> requested() const {
+        std::lock_guard lock(m_mutex);
+        return m_requested;
+    }
     int underWay() const {
         std::lock_guard lock(m_mutex);
         return static_cast<int>(m_underWay.size());
@@ -701,6 +708,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_letGo = false;
+    std::vector<std::string> m_requested;
     std::set<std::string> m_underWay;
     std::set<std::string> m_givenUp;
     int m_mostAtOnce = 0;
@@ -739,7 +747,7 @@ TEST_F(ImageBudgetTest, manyLargeSlowPicturesDownloadWithinTheBudget) {
     clock.advance(ImagePipeline::kKeptWithoutViews);
     EXPECT_EQ(pipeline->loadsWaiting(), 3u);
     ASSERT_TRUE(clock.runUntil([&] { return slow.closedByClient() == 2; }));
-    ASSERT_TRUE(clock.runUntil([&] { return slow.underWay() == 3 && slow.server.received().size() == 5; }));
+    ASSERT_TRUE(clock.runUntil([&] { return slow.underWay() == 3 && slow.requested().size() == 5; }));
 
     slow.letGo();
     ASSERT_TRUE(clock.runUntil([&] { return std::count(results.begin(), results.end(), "ok") == 6; }, 30));
@@ -747,7 +755,7 @@ TEST_F(ImageBudgetTest, manyLargeSlowPicturesDownloadWithinTheBudget) {
     EXPECT_EQ(results[0], "");
     EXPECT_EQ(results[2], "");
     EXPECT_LE(slow.mostAtOnce(), 3);
-    EXPECT_EQ(slow.server.received().size(), 8u);
+    EXPECT_EQ(slow.requested().size(), 8u);
     EXPECT_EQ(pipeline->bytesHeld(), 0u);
     for (int i : {1, 3, 4, 5, 6, 7}) {
         ASSERT_TRUE(views[static_cast<std::size_t>(i)]->image()) << i;
@@ -829,11 +837,11 @@ TEST_F(KeptLoadTest, aViewThatAsksWhileTheLoadIsKeptJoinsItsDownloadAndDecoding)
         SCOPED_TRACE(static_cast<int>(left));
         makePipeline();
         const std::string url = slow.url(static_cast<int>(left));
-        const std::size_t requestsBefore = slow.server.received().size();
+        const std::size_t requestsBefore = slow.requested().size();
         auto first = UIView::make<RecordingImageView>();
         auto second = UIView::make<RecordingImageView>();
         pipeline->load(url, options, first);
-        ASSERT_TRUE(clock.runUntil([&] { return slow.server.received().size() == requestsBefore + 1; }));
+        ASSERT_TRUE(clock.runUntil([&] { return slow.requested().size() == requestsBefore + 1; }));
         std::size_t decoded = 0;
         if (left != Left::whileDownloading) {
             arrive();
@@ -853,7 +861,7 @@ TEST_F(KeptLoadTest, aViewThatAsksWhileTheLoadIsKeptJoinsItsDownloadAndDecoding)
         clock.advance(ImagePipeline::kKeptWithoutViews * 2);
 
         EXPECT_EQ(decoded, 1u);
-        EXPECT_EQ(slow.server.received().size(), requestsBefore + 1);
+        EXPECT_EQ(slow.requested().size(), requestsBefore + 1);
         EXPECT_EQ(slow.closedByClient(), 0);
         EXPECT_TRUE(first->shown.empty());
         EXPECT_EQ(second->shown, (std::vector<std::string>{"loaded"}));
@@ -866,7 +874,7 @@ TEST_F(KeptLoadTest, aViewThatAsksWhileTheLoadIsKeptJoinsItsDownloadAndDecoding)
         EXPECT_EQ(third->shown, (std::vector<std::string>{"loaded"}));
         EXPECT_EQ(third->image(), second->image());
         clock.runUntilIdle();
-        EXPECT_EQ(slow.server.received().size(), requestsBefore + 1);
+        EXPECT_EQ(slow.requested().size(), requestsBefore + 1);
         EXPECT_EQ(decoding->pending(), 0u);
     }
 }
@@ -886,12 +894,12 @@ TEST_F(KeptLoadTest, aLoadNobodyAsksForAgainEndsItsTransferAndHandsItsShareBack)
     clock.advance(ImagePipeline::kKeptWithoutViews * 0.9);
     EXPECT_EQ(pipeline->bytesHeld(), kDownloadBound);
     EXPECT_EQ(pipeline->loadsWaiting(), 1u);
-    EXPECT_EQ(slow.server.received().size(), 1u);
+    EXPECT_EQ(slow.requested().size(), 1u);
 
     clock.advance(ImagePipeline::kKeptWithoutViews * 0.1);
     ASSERT_TRUE(clock.runUntil([&] { return slow.closedByClient() == 1; }));
-    ASSERT_TRUE(clock.runUntil([&] { return slow.server.received().size() == 2; }));
-    EXPECT_EQ(slow.server.received()[1].path, "/slow/1.png");
+    ASSERT_TRUE(clock.runUntil([&] { return slow.requested().size() == 2; }));
+    EXPECT_EQ(slow.requested()[1], "/slow/1.png");
     EXPECT_EQ(pipeline->loadsWaiting(), 0u);
     EXPECT_EQ(pipeline->bytesHeld(), kDownloadBound);
 
