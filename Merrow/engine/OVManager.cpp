@@ -209,7 +209,8 @@ pf::Result<void> OVManager::registerBot(const std::string& uuid,
         for (const std::string& warning : OVBotImportManager::warningsOf(bundled, fileName)) {
             ov::logUngated(pf::LogLevel::Warning, warning);
         }
-        if (auto copied = OVBotImportManager::shared()->copyBotFileToWorkflowManagerBotsDirectory(*path);
+        if (auto copied =
+                OVBotImportManager::shared()->copyBotFileToWorkflowManagerBotsDirectory(*path, bot.value());
             !copied.ok()) {
             // The bot is not in the library: a conversation of it would wait for ever.
             pf::debugAssertionFailure(copied.error().localizedDescription);
