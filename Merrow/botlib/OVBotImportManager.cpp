@@ -471,9 +471,21 @@ std::optional<pf::Error> OVBotImportManager::copyIntoLibrary(const Path& fileUrl
         return libraryNotWritable(directory, fileName, why, remedy);
     }
     switch (held) {
-        case LibraryWrite::Held::thisBuild:
-            // The library keeps its copy of a build.
+        case LibraryWrite::Held::thisBuild: {
+            // The library keeps its copy of a build. A copy still being decoded that holds the
+            // file's very bytes takes the bot decoded already: a start registers every bundle file
+            // anew, and its conversations need not wait for the decode queue.
+            const OVBotLibraryIndex::Entry* known = m_index->find(target);
+            if (known != nullptr && known->state == OVBotLibraryIndex::State::pending) {
+                const auto limit = OVWMBot::documentLimits().maxBytes;
+                auto held = pf::FileManager::readRegularFile(target, limit);
+                auto bundled = pf::FileManager::readRegularFile(fileUrl, limit);
+                if (held.ok() && bundled.ok() && held.value() == bundled.value()) {
+                    m_index->adopt(target, bot);
+                }
+            }
             return std::nullopt;
+        }
         case LibraryWrite::Held::damaged: {
             auto unreadable = readBotFile(target);
             const std::string why =
