@@ -141,6 +141,7 @@ pf::Result<OVBotImportManager::BotPtr> OVBotImportManager::readBotFile(const Pat
     if (!text.ok()) {
         return text.error();
     }
+    ++m_fileDecodes;
     return OVBotLibraryIndex::checkedIdentity(OVWMBot::decode(text.value()));
 }
 
@@ -427,7 +428,11 @@ pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(c
     if (!read.ok()) {
         return read.error();
     }
-    const BotPtr& bot = read.value();
+    return copyBotFileToWorkflowManagerBotsDirectory(fileUrl, read.value());
+}
+
+pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(const Path& fileUrl,
+                                                                               const BotPtr& bot) {
     const std::string fileName = fileUrl.filename().string();
     const std::string name = fileUrl.stem().string() + "_" + std::to_string(*bot->build) + ".json";
     if (!pf::FileManager::isPlainFileName(name)) {
@@ -437,7 +442,7 @@ pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(c
     LibraryWrite write;
     write.name = name;
     write.write = [&](const Path& target, LibraryWrite::Held held) {
-        return copyIntoLibrary(fileUrl, target, held);
+        return copyIntoLibrary(fileUrl, target, held, bot);
     };
     write.idTaken = [&](const std::string& reason) {
         return ov::localizedError(
@@ -458,7 +463,7 @@ pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(c
 }
 
 std::optional<pf::Error> OVBotImportManager::copyIntoLibrary(const Path& fileUrl, const Path& target,
-                                                             LibraryWrite::Held held) const {
+                                                             LibraryWrite::Held held, const BotPtr& bot) {
     const Path directory = target.parent_path();
     const std::string fileName = fileUrl.filename().string();
     Remedy remedy = Remedy::removeWhatIsInTheWay;
@@ -466,9 +471,21 @@ std::optional<pf::Error> OVBotImportManager::copyIntoLibrary(const Path& fileUrl
         return libraryNotWritable(directory, fileName, why, remedy);
     }
     switch (held) {
-        case LibraryWrite::Held::thisBuild:
-            // The library keeps its copy of a build.
+        case LibraryWrite::Held::thisBuild: {
+            // The library keeps its copy of a build. A copy still being decoded that holds the
+            // file's very bytes takes the bot decoded already: a start registers every bundle file
+            // anew, and its conversations need not wait for the decode queue.
+            const OVBotLibraryIndex::Entry* known = m_index->find(target);
+            if (known != nullptr && known->state == OVBotLibraryIndex::State::pending) {
+                const auto limit = OVWMBot::documentLimits().maxBytes;
+                auto held = pf::FileManager::readRegularFile(target, limit);
+                auto bundled = pf::FileManager::readRegularFile(fileUrl, limit);
+                if (held.ok() && bundled.ok() && held.value() == bundled.value()) {
+                    m_index->adopt(target, bot);
+                }
+            }
             return std::nullopt;
+        }
         case LibraryWrite::Held::damaged: {
             auto unreadable = readBotFile(target);
             const std::string why =
@@ -491,6 +508,10 @@ std::optional<pf::Error> OVBotImportManager::copyIntoLibrary(const Path& fileUrl
     auto copied = pf::FileManager::copyIfAbsent(fileUrl, target);
     if (!copied.ok()) {
         return libraryNotWritable(directory, fileName, copied.error());
+    }
+    if (copied.value()) {
+        // The new copy holds the bytes `bot` was decoded from: the library takes it as it is.
+        m_index->adopt(target, bot);
     }
     return std::nullopt;
 }

@@ -25,6 +25,7 @@
 // part safe on other threads is botsDirectory(), which touches the file system alone.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -150,6 +151,8 @@ public:
     void setDecodeQueue(std::optional<pf::DispatchQueue> queue);
     // How many whole documents of the bots directory were decoded (for tests and benchmarks).
     std::size_t decodeCount() const;
+    // How many files readBotFile() (and botFromFile()) decoded whole (for tests).
+    std::size_t fileDecodeCount() const { return m_fileDecodes.load(); }
 
     // Copies a bot file of the host's bundle into the bots directory as
     // "<name without extension>_<build>.json" and reloads the cache. An existing copy of that
@@ -161,6 +164,10 @@ public:
     // there, or whose copy's name a file of another bot or build holds (an application's file
     // named like another bot's uuid), is refused with what to do, nothing copied.
     virtual pf::Result<void> copyBotFileToWorkflowManagerBotsDirectory(const Path& fileUrl);
+    // The same import of a file the caller has read already: `bot` is readBotFile(fileUrl)'s bot,
+    // so that the file is not decoded again, neither here nor by the reload that lists the copy.
+    virtual pf::Result<void> copyBotFileToWorkflowManagerBotsDirectory(const Path& fileUrl,
+                                                                       const BotPtr& bot);
 
     // How a new file enters the bots directory (see addToLibrary()).
     struct LibraryWrite {
@@ -193,10 +200,10 @@ public:
     static bool isValidBotId(std::string_view id);
 
 private:
-    // Copies the bot file into the bots directory as `target`, which holds `held` (see the
-    // import above); the error when the directory cannot take it.
-    std::optional<pf::Error> copyIntoLibrary(const Path& fileUrl, const Path& target,
-                                             LibraryWrite::Held held) const;
+    // Copies the bot file, whose bot is `bot`, into the bots directory as `target`, which holds
+    // `held` (see the import above); the error when the directory cannot take it.
+    std::optional<pf::Error> copyIntoLibrary(const Path& fileUrl, const Path& target, LibraryWrite::Held held,
+                                             const BotPtr& bot);
     // Applies the library's rules to the files of the last listing, as the index knows them.
     void rebuildCache();
     // A decode delivered after its reload: the cache is rebuilt, and a damaged copy named.
@@ -208,4 +215,5 @@ private:
     // The file each bot of the cache was read from, by id.
     std::map<std::string, Path> m_files;
     std::vector<DamagedCopy> m_damagedCopies;
+    mutable std::atomic<std::size_t> m_fileDecodes{0};
 };

@@ -400,7 +400,36 @@ bool OVBotLibraryIndex::addWaiter(const Path& file, std::function<void()> waiter
         return false;
     }
     it->second.entry.waiters.push_back(std::move(waiter));
+    // Somebody waits for this file: its decode goes before those of the files nobody waits for.
+    const std::lock_guard<std::mutex> lock(m_shared->mutex);
+    auto& jobs = m_shared->jobs;
+    auto job = std::find_if(jobs.begin(), jobs.end(), [&](const Job& queued) { return queued.file == file; });
+    if (job != jobs.end() && job != jobs.begin()) {
+        Job waited = std::move(*job);
+        jobs.erase(job);
+        jobs.push_front(std::move(waited));
+    }
     return true;
+}
+
+void OVBotLibraryIndex::adopt(const Path& file, BotPtr bot) {
+    Slot& slot = m_slots[file];
+    std::vector<std::function<void()>> waiters = std::move(slot.entry.waiters);
+    slot.entry = Entry{};
+    slot.entry.key = keyOf(file);
+    slot.serial = ++m_serials;
+    std::error_code ec;
+    const fs::file_time_type written = fs::last_write_time(file, ec);
+    slot.entry.written = ec ? fs::file_time_type::max() : written;
+    slot.entry.state = State::decoded;
+    slot.entry.bot = std::move(bot);
+    {
+        const std::lock_guard<std::mutex> lock(m_shared->mutex);
+        std::erase_if(m_shared->jobs, [&](const Job& job) { return job.file == file; });
+    }
+    for (auto& waiter : waiters) {
+        pf::post(std::move(waiter));
+    }
 }
 
 void OVBotLibraryIndex::keepOnly(const std::vector<Path>& files) {
@@ -414,14 +443,20 @@ void OVBotLibraryIndex::keepOnly(const std::vector<Path>& files) {
         for (auto& waiter : it->second.entry.waiters) {
             pf::post(std::move(waiter));
         }
+        {
+            const std::lock_guard<std::mutex> lock(m_shared->mutex);
+            std::erase_if(m_shared->jobs, [&](const Job& job) { return job.file == it->first; });
+        }
         it = m_slots.erase(it);
     }
 }
 
 OVBotLibraryIndex::~OVBotLibraryIndex() {
     // Before the decode queue is let go of (which waits for its worker), so that the worker
-    // finds nothing more to do.
+    // finds nothing more to do; the texts still queued are let go of at once.
     m_shared->stopped = true;
+    const std::lock_guard<std::mutex> lock(m_shared->mutex);
+    m_shared->jobs.clear();
 }
 
 pf::Result<OVBotLibraryIndex::BotPtr> OVBotLibraryIndex::decode(Shared& shared, std::string_view text) {
@@ -435,36 +470,53 @@ void OVBotLibraryIndex::startDecode(const Path& file, Slot& slot, std::shared_pt
         deliver(file, slot.serial, decode(*m_shared, *text));
         return;
     }
-    std::weak_ptr<OVBotLibraryIndex> weak = weak_from_this();
-    m_queue->async([weak, shared = m_shared, file, serial = slot.serial, text = std::move(text)] {
-        // Once the library has ended, what is still queued is dropped unread, and a decode that
-        // was running stops early: its result is dropped too.
-        if (shared->stopped) {
+    {
+        const std::lock_guard<std::mutex> lock(m_shared->mutex);
+        // A decode still queued for the file's old content would only be dropped on delivery.
+        std::erase_if(m_shared->jobs, [&](const Job& job) { return job.file == file; });
+        m_shared->jobs.push_back(Job{file, slot.serial, std::move(text)});
+    }
+    m_queue->async([weak = weak_from_this(), shared = m_shared] { runNextDecode(weak, shared); });
+}
+
+void OVBotLibraryIndex::runNextDecode(const std::weak_ptr<OVBotLibraryIndex>& weak,
+                                      const std::shared_ptr<Shared>& shared) {
+    Job job;
+    {
+        const std::lock_guard<std::mutex> lock(shared->mutex);
+        // Once the library has ended, what is still queued is dropped unread. A task finds no
+        // job when the job it was queued for was dropped for a newer read of the same file.
+        if (shared->stopped || shared->jobs.empty()) {
             return;
         }
-        auto decoded = decode(*shared, *text);
-        if (shared->stopped) {
-            return;
+        job = std::move(shared->jobs.front());
+        shared->jobs.pop_front();
+    }
+    auto decoded = decode(*shared, *job.text);
+    // A decode that was running when the library ended stops early: its result is dropped.
+    if (shared->stopped) {
+        return;
+    }
+    pf::post([weak, file = std::move(job.file), serial = job.serial, decoded = std::move(decoded)]() mutable {
+        if (auto index = weak.lock()) {
+            index->delivered(file, serial, std::move(decoded));
         }
-        pf::post([weak, file, serial, decoded = std::move(decoded)]() mutable {
-            auto index = weak.lock();
-            if (!index) {
-                return;
-            }
-            index->deliver(file, serial, std::move(decoded));
-            auto it = index->m_slots.find(file);
-            if (it == index->m_slots.end() || it->second.serial != serial) {
-                return;
-            }
-            auto waiters = std::move(it->second.entry.waiters);
-            if (index->m_onDelivered) {
-                index->m_onDelivered(file);
-            }
-            for (auto& waiter : waiters) {
-                waiter();
-            }
-        });
     });
+}
+
+void OVBotLibraryIndex::delivered(const Path& file, std::uint64_t serial, pf::Result<BotPtr> decoded) {
+    deliver(file, serial, std::move(decoded));
+    auto it = m_slots.find(file);
+    if (it == m_slots.end() || it->second.serial != serial) {
+        return;
+    }
+    auto waiters = std::move(it->second.entry.waiters);
+    if (m_onDelivered) {
+        m_onDelivered(file);
+    }
+    for (auto& waiter : waiters) {
+        waiter();
+    }
 }
 
 void OVBotLibraryIndex::deliver(const Path& file, std::uint64_t serial, pf::Result<BotPtr> decoded) {

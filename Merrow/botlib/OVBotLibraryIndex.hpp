@@ -11,6 +11,11 @@
 // whoever waits for it is called. Without a decode queue (the default on a main loop in virtual
 // time, as in tests), a file is decoded at once when it is read.
 //
+// The index keeps its own list of the decodes to run, in the order of the reads, and each task
+// it gives the decode queue runs the first of them: a file somebody waits for (addWaiter()) moves
+// to the front, so that a conversation waits for its own bot only, not for the larger files read
+// before it. A read of a changed file drops the decode still queued for its old content.
+//
 // Main thread, except the decoding itself, which touches only the bytes it is given. Owned by
 // the bot library; posted work holds it weakly, so destroying it drops what is not delivered.
 // Destroying it also stops the decodes nobody will read: the queued ones are dropped unread,
@@ -20,10 +25,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,8 +95,12 @@ public:
     const Entry& refresh(const Path& file);
     // The entry of `file` as last refreshed, or null.
     const Entry* find(const Path& file) const;
-    // Adds a waiter to the pending entry of `file`; false (nothing added) when the entry is not pending.
+    // Adds a waiter to the pending entry of `file`, whose decode, when it has not begun, runs next;
+    // false (nothing added) when the entry is not pending.
     bool addWaiter(const Path& file, std::function<void()> waiter);
+    // Takes `bot`, decoded from exactly the bytes just written to `file`, as that file's entry, so
+    // that the next refresh neither reads nor decodes the file again.
+    void adopt(const Path& file, BotPtr bot);
     // Forgets the entries of files that are not in `files`.
     void keepOnly(const std::vector<Path>& files);
 
@@ -108,14 +119,29 @@ private:
         std::uint64_t serial = 0;
     };
 
+    // A decode to run: the text read from `file` for the read `serial`.
+    struct Job {
+        Path file;
+        std::uint64_t serial = 0;
+        std::shared_ptr<const std::string> text;
+    };
+
     // What the decode queue's work shares with the index: it may outlive the index.
     struct Shared {
         // Raised when the index ends: the decodes stop, and nothing more is delivered.
         std::atomic<bool> stopped{false};
         std::atomic<std::size_t> decodes{0};
+        // The decodes not begun yet, the next one first; each task of the decode queue takes one.
+        std::mutex mutex;
+        std::deque<Job> jobs;
     };
 
     void startDecode(const Path& file, Slot& slot, std::shared_ptr<const std::string> text);
+    // Runs the first queued decode on the decode queue's thread and posts its result.
+    static void runNextDecode(const std::weak_ptr<OVBotLibraryIndex>& weak,
+                              const std::shared_ptr<Shared>& shared);
+    // Called on the main loop with a decode that was queued.
+    void delivered(const Path& file, std::uint64_t serial, pf::Result<BotPtr> decoded);
     void deliver(const Path& file, std::uint64_t serial, pf::Result<BotPtr> decoded);
     static pf::Result<BotPtr> decode(Shared& shared, std::string_view text);
 

@@ -102,28 +102,39 @@ std::shared_ptr<pf::Store> storeOrSay(const std::string& refused) {
 // True when the bot library holds a build of the bundled bot's uuid and build whose document
 // differs from it: the library keeps its first copy of a build, so an edited file whose build
 // was not raised is never played.
-// A copy still being decoded is compared by its bytes with the bundled file's.
+// A copy with the bundled file's very bytes is the same; another one is compared by its document
+// once decoded, and differs while it is still being decoded.
 bool libraryHoldsAnotherCopy(const OVWMBot& bundled, const std::filesystem::path& bundledFile) {
     const auto library = OVBotImportManager::shared();
-    const pf::Value document = bundled.encode();
     const auto holders = library->idHolders();
+    const auto limit = OVWMBot::documentLimits().maxBytes;
+    std::optional<pf::Result<std::string>> bundledBytes;
+    std::optional<pf::Value> document;
     for (const auto& held : library->availableBots()) {
         if (held->uuid != bundled.uuid || held->build != bundled.build) {
             continue;
         }
-        if (library->isDecoded(*held->id)) {
-            if (held->encode() != document) {
-                return true;
-            }
+        // The copy this registration has just made holds the bundled bot itself.
+        if (held.get() == &bundled) {
             continue;
         }
-        const auto limit = OVWMBot::documentLimits().maxBytes;
         auto holder = holders.find(*held->id);
         auto heldBytes = holder != holders.end()
                              ? pf::FileManager::readRegularFile(holder->second.file, limit)
                              : pf::Result<std::string>(pf::Error{});
-        auto bundledBytes = pf::FileManager::readRegularFile(bundledFile, limit);
-        if (!heldBytes.ok() || !bundledBytes.ok() || heldBytes.value() != bundledBytes.value()) {
+        if (!bundledBytes) {
+            bundledBytes = pf::FileManager::readRegularFile(bundledFile, limit);
+        }
+        if (heldBytes.ok() && bundledBytes->ok() && heldBytes.value() == bundledBytes->value()) {
+            continue;
+        }
+        if (!library->isDecoded(*held->id)) {
+            return true;
+        }
+        if (!document) {
+            document = bundled.encode();
+        }
+        if (held->encode() != *document) {
             return true;
         }
     }
@@ -209,7 +220,8 @@ pf::Result<void> OVManager::registerBot(const std::string& uuid,
         for (const std::string& warning : OVBotImportManager::warningsOf(bundled, fileName)) {
             ov::logUngated(pf::LogLevel::Warning, warning);
         }
-        if (auto copied = OVBotImportManager::shared()->copyBotFileToWorkflowManagerBotsDirectory(*path);
+        if (auto copied =
+                OVBotImportManager::shared()->copyBotFileToWorkflowManagerBotsDirectory(*path, bot.value());
             !copied.ok()) {
             // The bot is not in the library: a conversation of it would wait for ever.
             pf::debugAssertionFailure(copied.error().localizedDescription);

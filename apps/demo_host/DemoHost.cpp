@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Merrow/botlib/OVBotLibraryIndex.hpp"
 #include "Merrow/botmodel/OVBotServerSettings.hpp"
 #include "Merrow/chatscreen/OVChatMessageViewController.hpp"
 #include "Merrow/demo/OVMainConversationController.hpp"
@@ -29,6 +30,7 @@
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/Clock.hpp"
 #include "platform/runtime/DispatchQueue.hpp"
+#include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/runtime/Locale.hpp"
 #include "platform/runtime/Logger.hpp"
@@ -252,16 +254,18 @@ void DemoHost::registerBots() {
     }
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {
-        auto text = readFile(file);
-        auto parsed =
-            text ? pf::parseJson(*text) : pf::Result<pf::Value>(pf::Error{"demo_host", 3, "unreadable"});
-        const pf::Value* uuid = parsed.ok() ? parsed->find("uuid") : nullptr;
-        if (!uuid || !uuid->asString()) {
+        // The uuid alone is read here, by the library's scan of the top-level members: the
+        // registration decodes the whole file once.
+        auto text = pf::FileManager::readRegularFile(file, OVWMBot::documentLimits().maxBytes);
+        auto identity = text.ok() ? OVBotLibraryIndex::readIdentity(text.value())
+                                  : pf::Result<OVBotLibraryIndex::BotPtr>(text.error());
+        const std::optional<std::string> uuid = identity.ok() ? identity.value()->uuid : std::nullopt;
+        if (!uuid) {
             report("the sample bot " + file.filename().string() + " has no uuid; left out");
             continue;
         }
-        if (auto registered = manager->registerBot(*uuid->asString(),
-                                                   OVBotFetchingStrategy::offline(file.filename().string()));
+        if (auto registered =
+                manager->registerBot(*uuid, OVBotFetchingStrategy::offline(file.filename().string()));
             !registered) {
             report("the sample bot " + file.filename().string() +
                    " is left out: " + registered.error().localizedDescription);

@@ -131,14 +131,18 @@ TEST_F(LibraryReadingTest, eachFileIsDecodedOnceForEachChange) {
     const fs::path bundle = fs::path(::testing::TempDir()) / "library-reading-bundle";
     fs::create_directories(bundle);
     writeFile(bundle / "a.json", botJson({"a-2", "a", 2}));
+    const std::size_t fileDecodes = library()->fileDecodeCount();
     ASSERT_TRUE(library()->copyBotFileToWorkflowManagerBotsDirectory(bundle / "a.json").ok());
-    EXPECT_EQ(library()->decodeCount(), 3u);
+    // Decoded once, by the import, which hands the bot to the library with its copy.
+    EXPECT_EQ(library()->fileDecodeCount(), fileDecodes + 1);
+    EXPECT_EQ(library()->decodeCount(), 2u);
+    EXPECT_TRUE(library()->isDecoded("a-2"));
     EXPECT_EQ(library()->lastBotBuild("a"), 2);
 
     // A changed file is read again, and its new content counts.
     writeFile(botsDirectory() / "b_1.json", botJson({"b-1", "b", 1, 3, std::nullopt, "Renamed"}));
     library()->reloadCache();
-    EXPECT_EQ(library()->decodeCount(), 4u);
+    EXPECT_EQ(library()->decodeCount(), 3u);
     EXPECT_EQ(library()->botForUuid("b")->name, "Renamed");
 
     // A file that is gone leaves the library, and one that comes back is read again.
@@ -147,7 +151,7 @@ TEST_F(LibraryReadingTest, eachFileIsDecodedOnceForEachChange) {
     EXPECT_EQ(library()->availableBots().size(), 2u);
     writeBot("a_1.json", {"a-1", "a", 1});
     library()->reloadCache();
-    EXPECT_EQ(library()->decodeCount(), 5u);
+    EXPECT_EQ(library()->decodeCount(), 4u);
     EXPECT_EQ(library()->availableBots().size(), 3u);
 }
 
@@ -168,6 +172,48 @@ TEST_F(LibraryReadingTest, aDecodeOfContentThatChangedMeanwhileIsDropped) {
     auto bot = library()->loadBot(id);
     ASSERT_NE(bot, nullptr);
     EXPECT_EQ(bot->name, "New name");
+}
+
+// A bot somebody waits for is decoded before the files read before it: a conversation of a
+// small bot waits for its own decode only, not for that of a large file queued first, which is
+// decoded next, once.
+TEST_F(LibraryReadingTest, theBotWaitedForIsDecodedBeforeTheFilesQueuedBeforeIt) {
+    decodeLater();
+    writeFile(botsDirectory() / "large_1.json", largeBotJson("large", 1, 2'000));
+    library()->reloadCache();
+    writeFile(botsDirectory() / "small_1.json", largeBotJson("small", 1, 3));
+    library()->reloadCache();
+    const std::string id = addConversation("small");
+    std::vector<std::string> delivered;
+    EXPECT_TRUE(library()->waitForBot(id, [&] { delivered.push_back("small"); }));
+    const std::string large = addConversation("large");
+    EXPECT_TRUE(library()->waitForBot(large, [&] { delivered.push_back("large"); }));
+    // The large file is waited for too, but after the small one: the small one stays first.
+    EXPECT_TRUE(library()->waitForBot(id, [&] { delivered.push_back("small again"); }));
+
+    // Each decode is delivered, and its waiters called, in the order the decodes ran.
+    runDecodes();
+    EXPECT_TRUE(library()->isDecoded("small-1"));
+    EXPECT_TRUE(library()->isDecoded("large-1"));
+    EXPECT_EQ(delivered, (std::vector<std::string>{"small", "small again", "large"}));
+    EXPECT_EQ(library()->decodeCount(), 2u);
+}
+
+// A file read again before its queued decode ran is decoded once, for its new content; a file
+// that left the directory before its decode ran is not decoded at all.
+TEST_F(LibraryReadingTest, aQueuedDecodeOfOldContentOrOfAFileThatLeftIsNotRun) {
+    writeBot("c_1.json", {"c-1", "c", 1, 3, std::nullopt, "Old"});
+    writeBot("gone_1.json", {"gone-1", "gone", 1, 3, std::nullopt, "Gone"});
+    decodeLater();
+    library()->reloadCache();
+    writeFile(botsDirectory() / "c_1.json", botJson({"c-1", "c", 1, 3, std::nullopt, "New name"}));
+    fs::remove(botsDirectory() / "gone_1.json");
+    library()->reloadCache();
+    runDecodes();
+    EXPECT_EQ(library()->decodeCount(), 1u);
+    ASSERT_NE(library()->botForUuid("c"), nullptr);
+    EXPECT_EQ(library()->botForUuid("c")->name, "New name");
+    EXPECT_EQ(library()->botForUuid("gone"), nullptr);
 }
 
 // The identity is read from the top level alone, with the decoder's own rules for its members;

@@ -140,9 +140,55 @@ TEST_F(LibraryReadingTest, eachBotFileIsDecodedOnceForEachChange) {
     EXPECT_EQ(library->decodeCount(), 2u);
 }
 
+// A registration decodes the bundle file once, whether it makes the library's copy or finds it
+// there: the copy it makes is listed as decoded, so its bot plays at once, although the library
+// decodes on a queue that has not run.
+TEST_F(LibraryReadingTest, aRegistrationDecodesTheBundleFileOnce) {
+    OVBotImportManager::shared()->setDecodeQueue(pf::DispatchQueue("test decode"));
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    auto library = OVBotImportManager::shared();
+    for (int registration = 1; registration <= 2; ++registration) {
+        const std::size_t before = library->fileDecodeCount();
+        EXPECT_TRUE(manager()->registerBot("welcome", OVBotFetchingStrategy::offline("welcome.json")).ok());
+        EXPECT_EQ(library->fileDecodeCount() - before, 1u) << registration;
+        EXPECT_EQ(library->decodeCount(), 0u) << registration;
+        ASSERT_NE(library->botForUuid("welcome"), nullptr);
+        EXPECT_TRUE(library->isDecoded(*library->botForUuid("welcome")->id)) << registration;
+    }
+    const std::string id = create("welcome");
+    EXPECT_TRUE(playUntil([&] { return conversation(id)->messages().count() > 0; }, 5));
+    EXPECT_EQ(library->decodeCount(), 0u);
+
+    // The next process reads the copy anew, and its registration hands it the bot it decoded.
+    endProcess();
+    OVBotImportManager::shared()->setDecodeQueue(pf::DispatchQueue("test decode"));
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    library = OVBotImportManager::shared();
+    ASSERT_NE(library->botForUuid("welcome"), nullptr);
+    EXPECT_FALSE(library->isDecoded(*library->botForUuid("welcome")->id));
+    const std::size_t before = library->fileDecodeCount();
+    EXPECT_TRUE(manager()->registerBot("welcome", OVBotFetchingStrategy::offline("welcome.json")).ok());
+    EXPECT_EQ(library->fileDecodeCount() - before, 1u);
+    EXPECT_TRUE(library->isDecoded(*library->botForUuid("welcome")->id));
+    pf::DispatchQueue::drainManualQueues();
+    clock.runUntilIdle();
+    EXPECT_EQ(library->decodeCount(), 0u);
+    EXPECT_TRUE(playUntil([&] { return conversation(id)->messages().count() > 1; }, 5));
+}
+
 // A conversation whose bot is still being decoded when it is created waits for it, without a
 // word of a missing bot, and plays once the decode is delivered.
 TEST_F(LibraryReadingTest, aConversationWaitsForItsBotWhileItIsDecoded) {
+    // The library's copies were made by an earlier process: this one reads them anew, on its queue.
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    registerSampleBots();
+    // A copy that is not the bundle file's bytes is decoded from the library's own file.
+    const auto copy = OVBotImportManager::shared()->idHolders().at(
+        *OVBotImportManager::shared()->botForUuid("welcome")->id);
+    auto text = pf::FileManager::readRegularFile(copy.file, OVWMBot::documentLimits().maxBytes);
+    ASSERT_TRUE(text.ok());
+    ASSERT_TRUE(pf::FileManager::writeAtomic(copy.file, text.value() + "\n").ok());
+    endProcess();
     OVBotImportManager::shared()->setDecodeQueue(pf::DispatchQueue("test decode"));
     pf::test::LogCapture logs;
     EXPECT_TRUE(manager()->initialize(delegate, false).ok());

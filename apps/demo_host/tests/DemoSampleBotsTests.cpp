@@ -6,9 +6,11 @@
 // the wheels come with the tours.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "apps/demo_host/tests/DemoHostFixture.hpp"
+#include "platform/runtime/Bundle.hpp"
 
 namespace demo_host::test {
 namespace {
@@ -72,6 +74,39 @@ TEST_F(HeadlessTest, theWelcomeBotHandsOverToTheSurveyAndBothPlayToTheirEnd) {
     EXPECT_NE(end.find("\"Thank you, Ada! The survey is over.\""), std::string::npos) << end;
     EXPECT_NE(end.find("\"ada-42\""), std::string::npos) << end;
     EXPECT_NE(end.find("\"Music, Reading\""), std::string::npos) << end;
+}
+
+// The host takes a sample bot's uuid from the file's top-level members alone, so the file is
+// decoded whole once, by the registration: a file whose nodes do not decode is left out with the
+// registration's own reason, and one without a uuid is left out as having none.
+TEST_F(HeadlessTest, aSampleBotsUuidIsReadFromItsTopLevelMembersAlone) {
+    namespace fs = std::filesystem;
+    const fs::path source = pf::Bundle::resourcesRoot();
+    const fs::path root = dir / "resources";
+    fs::create_directories(root / "bots");
+    for (const auto& entry : fs::directory_iterator(source)) {
+        if (entry.path().filename() != "bots") {
+            fs::create_directory_symlink(entry.path(), root / entry.path().filename());
+        }
+    }
+    for (const auto& entry : fs::directory_iterator(source / "bots")) {
+        fs::create_symlink(entry.path(), root / "bots" / entry.path().filename());
+    }
+    std::ofstream(root / "bots" / "broken.json")
+        << R"({"id":"broken-1","uuid":"broken","name":"Broken","build":1,"majorVersion":1,"apiVersion":3,)"
+           R"("nodes":[{"id":"n1", oops)";
+    std::ofstream(root / "bots" / "nameless.json")
+        << R"({"nodes":[{"uuid":"inner"}],"id":"nameless-1","build":1,"apiVersion":3})";
+    pf::Bundle::setResourcesRoot(root);
+    const int status = run("wait-until text \"Welcome\"\nwait-until idle\n", "out");
+    pf::Bundle::setResourcesRoot({});
+    EXPECT_EQ(status, 0) << log.str();
+    EXPECT_NE(log.str().find("the sample bot broken.json is left out: broken.json is not a valid bot file: "),
+              std::string::npos)
+        << log.str();
+    EXPECT_NE(log.str().find("the sample bot nameless.json has no uuid; left out"), std::string::npos)
+        << log.str();
+    EXPECT_EQ(log.str().find("the sample bot welcome.json"), std::string::npos) << log.str();
 }
 
 const std::string kSurveyOnTheInitialContext = R"(wait-until text "Survey"
