@@ -462,6 +462,13 @@ pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(c
     return addToLibrary(*bot, write);
 }
 
+bool OVBotImportManager::holdSameBytes(const Path& file, const Path& other) {
+    const auto limit = OVWMBot::documentLimits().maxBytes;
+    auto bytes = pf::FileManager::readRegularFile(file, limit);
+    auto otherBytes = pf::FileManager::readRegularFile(other, limit);
+    return bytes.ok() && otherBytes.ok() && bytes.value() == otherBytes.value();
+}
+
 std::optional<pf::Error> OVBotImportManager::copyIntoLibrary(const Path& fileUrl, const Path& target,
                                                              LibraryWrite::Held held, const BotPtr& bot) {
     const Path directory = target.parent_path();
@@ -476,13 +483,9 @@ std::optional<pf::Error> OVBotImportManager::copyIntoLibrary(const Path& fileUrl
             // file's very bytes takes the bot decoded already: a start registers every bundle file
             // anew, and its conversations need not wait for the decode queue.
             const OVBotLibraryIndex::Entry* known = m_index->find(target);
-            if (known != nullptr && known->state == OVBotLibraryIndex::State::pending) {
-                const auto limit = OVWMBot::documentLimits().maxBytes;
-                auto held = pf::FileManager::readRegularFile(target, limit);
-                auto bundled = pf::FileManager::readRegularFile(fileUrl, limit);
-                if (held.ok() && bundled.ok() && held.value() == bundled.value()) {
-                    m_index->adopt(target, bot);
-                }
+            if (known != nullptr && known->state == OVBotLibraryIndex::State::pending &&
+                holdSameBytes(target, fileUrl)) {
+                m_index->adopt(target, bot);
             }
             return std::nullopt;
         }

@@ -169,6 +169,9 @@ public:
     virtual pf::Result<void> copyBotFileToWorkflowManagerBotsDirectory(const Path& fileUrl,
                                                                        const BotPtr& bot);
 
+    // Whether both are regular files within a bot document's size limit that hold the same bytes.
+    static bool holdSameBytes(const Path& file, const Path& other);
+
     // How a new file enters the bots directory (see addToLibrary()).
     struct LibraryWrite {
         // What the library holds under the file's name when the write comes.

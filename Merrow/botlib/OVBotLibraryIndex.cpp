@@ -358,14 +358,7 @@ const OVBotLibraryIndex::Entry& OVBotLibraryIndex::refresh(const Path& file) {
         return slot.entry;
     }
     // A new read: waiters of the old one wait for this one.
-    std::vector<std::function<void()>> waiters = std::move(slot.entry.waiters);
-    slot.entry = Entry{};
-    slot.entry.key = key;
-    slot.serial = ++m_serials;
-    std::error_code ec;
-    const fs::file_time_type written = fs::last_write_time(file, ec);
-    slot.entry.written = ec ? fs::file_time_type::max() : written;
-
+    std::vector<std::function<void()>> waiters = beginRead(file, slot, key);
     auto text = readDocument(file);
     if (!text.ok()) {
         slot.entry.refusal = text.error();
@@ -412,21 +405,29 @@ bool OVBotLibraryIndex::addWaiter(const Path& file, std::function<void()> waiter
     return true;
 }
 
-void OVBotLibraryIndex::adopt(const Path& file, BotPtr bot) {
-    Slot& slot = m_slots[file];
+std::vector<std::function<void()>> OVBotLibraryIndex::beginRead(const Path& file, Slot& slot,
+                                                                std::optional<FileKey> key) {
     std::vector<std::function<void()>> waiters = std::move(slot.entry.waiters);
     slot.entry = Entry{};
-    slot.entry.key = keyOf(file);
+    slot.entry.key = key;
     slot.serial = ++m_serials;
     std::error_code ec;
     const fs::file_time_type written = fs::last_write_time(file, ec);
     slot.entry.written = ec ? fs::file_time_type::max() : written;
+    return waiters;
+}
+
+void OVBotLibraryIndex::dropQueuedDecode(const Path& file) {
+    const std::lock_guard<std::mutex> lock(m_shared->mutex);
+    std::erase_if(m_shared->jobs, [&](const Job& job) { return job.file == file; });
+}
+
+void OVBotLibraryIndex::adopt(const Path& file, BotPtr bot) {
+    Slot& slot = m_slots[file];
+    std::vector<std::function<void()>> waiters = beginRead(file, slot, keyOf(file));
     slot.entry.state = State::decoded;
     slot.entry.bot = std::move(bot);
-    {
-        const std::lock_guard<std::mutex> lock(m_shared->mutex);
-        std::erase_if(m_shared->jobs, [&](const Job& job) { return job.file == file; });
-    }
+    dropQueuedDecode(file);
     for (auto& waiter : waiters) {
         pf::post(std::move(waiter));
     }
@@ -443,10 +444,7 @@ void OVBotLibraryIndex::keepOnly(const std::vector<Path>& files) {
         for (auto& waiter : it->second.entry.waiters) {
             pf::post(std::move(waiter));
         }
-        {
-            const std::lock_guard<std::mutex> lock(m_shared->mutex);
-            std::erase_if(m_shared->jobs, [&](const Job& job) { return job.file == it->first; });
-        }
+        dropQueuedDecode(it->first);
         it = m_slots.erase(it);
     }
 }
@@ -470,10 +468,10 @@ void OVBotLibraryIndex::startDecode(const Path& file, Slot& slot, std::shared_pt
         deliver(file, slot.serial, decode(*m_shared, *text));
         return;
     }
+    // A decode still queued for the file's old content would only be dropped on delivery.
+    dropQueuedDecode(file);
     {
         const std::lock_guard<std::mutex> lock(m_shared->mutex);
-        // A decode still queued for the file's old content would only be dropped on delivery.
-        std::erase_if(m_shared->jobs, [&](const Job& job) { return job.file == file; });
         m_shared->jobs.push_back(Job{file, slot.serial, std::move(text)});
     }
     m_queue->async([weak = weak_from_this(), shared = m_shared] { runNextDecode(weak, shared); });

@@ -136,6 +136,11 @@ private:
         std::deque<Job> jobs;
     };
 
+    // Starts a new read of `file` into `slot`: a new entry of `key`, with the file's write time;
+    // returns the waiters of the read it replaces.
+    std::vector<std::function<void()>> beginRead(const Path& file, Slot& slot, std::optional<FileKey> key);
+    // Drops the decode queued for `file` and not begun, if any.
+    void dropQueuedDecode(const Path& file);
     void startDecode(const Path& file, Slot& slot, std::shared_ptr<const std::string> text);
     // Runs the first queued decode on the decode queue's thread and posts its result.
     static void runNextDecode(const std::weak_ptr<OVBotLibraryIndex>& weak,

@@ -40,6 +40,13 @@ std::optional<std::vector<std::string>> optionalStringList(const pf::Value& obje
 const pf::Array& requiredArray(const pf::Value& object, std::string_view key);
 const pf::Array* optionalArray(const pf::Value& object, std::string_view key);
 
+// Throws a DecodingError when `stopRequested` is given and answers true: the decode ends there.
+inline void stopWhenRequested(const std::function<bool()>& stopRequested) {
+    if (stopRequested && stopRequested()) {
+        throw pf::DecodingError("the decode was stopped before its end");
+    }
+}
+
 // Decodes each item of `array` with T::decode; an item's fault is reported with its index.
 // `stopRequested`, when given, is asked before each item; once it answers true the list fails.
 template <class T>
@@ -48,9 +55,7 @@ std::vector<T> objectList(const pf::Array& array, std::string_view key,
     std::vector<T> items;
     items.reserve(array.size());
     for (std::size_t i = 0; i < array.size(); ++i) {
-        if (stopRequested && stopRequested()) {
-            throw pf::DecodingError("the decode was stopped before its end");
-        }
+        stopWhenRequested(stopRequested);
         try {
             items.push_back(T::decode(array[i]));
         } catch (const pf::DecodingError& e) {

@@ -212,9 +212,7 @@ pf::Result<std::shared_ptr<const OVWMBot>> OVWMBot::decodeValue(const pf::Value&
                                                                 const std::function<bool()>& stopRequested) {
     auto decoded = pf::decoding([&]() -> std::shared_ptr<const OVWMBot> {
         auto bot = std::make_shared<OVWMBot>(decodeRoot(root, stopRequested));
-        if (stopRequested && stopRequested()) {
-            throw pf::DecodingError("the decode was stopped before its end");
-        }
+        stopWhenRequested(stopRequested);
         // Given out as const only, the lists stay as they are indexed now.
         bot->m_decoded.index = std::make_shared<const Index>(*bot);
         return bot;

@@ -5,6 +5,7 @@
 #include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/chatinputs/EmojiHelpers.hpp"
 #include "NKExtensions/core/StringHelpers.hpp"
+#include "platform/values/Text.hpp"
 
 OVEmojiTextField::OVEmojiTextField(Key, const pf::Rect& frame, const pf::UIFont& font)
     : pf::UITextView(frame) {
@@ -25,14 +26,7 @@ void OVEmojiTextField::setText(std::optional<std::string_view> text) {
 
 std::optional<bool> OVEmojiTextField::textView(pf::UITextView&, pf::Range range,
                                                const std::string& replacement) {
-    // The replacement's UTF-16 units: one for each character, two for one beyond U+FFFF (a
-    // lead byte of four bytes).
-    std::int64_t units = 0;
-    for (const char c : replacement) {
-        const auto byte = static_cast<unsigned char>(c);
-        units += (byte & 0xC0) != 0x80 ? 1 : 0;
-        units += byte >= 0xF0 ? 1 : 0;
-    }
+    const std::int64_t units = pf::text::utf16Length(replacement);
     const std::int64_t length = attributedText().length() - range.len + units;
     if (length <= kMaxTextLength) {
         return std::nullopt;

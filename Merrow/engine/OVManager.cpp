@@ -20,7 +20,6 @@
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/DebugAssert.hpp"
 #include "platform/runtime/Excerpt.hpp"
-#include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
@@ -107,8 +106,6 @@ std::shared_ptr<pf::Store> storeOrSay(const std::string& refused) {
 bool libraryHoldsAnotherCopy(const OVWMBot& bundled, const std::filesystem::path& bundledFile) {
     const auto library = OVBotImportManager::shared();
     const auto holders = library->idHolders();
-    const auto limit = OVWMBot::documentLimits().maxBytes;
-    std::optional<pf::Result<std::string>> bundledBytes;
     std::optional<pf::Value> document;
     for (const auto& held : library->availableBots()) {
         if (held->uuid != bundled.uuid || held->build != bundled.build) {
@@ -118,14 +115,8 @@ bool libraryHoldsAnotherCopy(const OVWMBot& bundled, const std::filesystem::path
         if (held.get() == &bundled) {
             continue;
         }
-        auto holder = holders.find(*held->id);
-        auto heldBytes = holder != holders.end()
-                             ? pf::FileManager::readRegularFile(holder->second.file, limit)
-                             : pf::Result<std::string>(pf::Error{});
-        if (!bundledBytes) {
-            bundledBytes = pf::FileManager::readRegularFile(bundledFile, limit);
-        }
-        if (heldBytes.ok() && bundledBytes->ok() && heldBytes.value() == bundledBytes->value()) {
+        if (auto holder = holders.find(*held->id);
+            holder != holders.end() && OVBotImportManager::holdSameBytes(holder->second.file, bundledFile)) {
             continue;
         }
         if (!library->isDecoded(*held->id)) {

@@ -634,6 +634,10 @@ std::size_t OVWorkflowManager::storedBytesOf(const OVChatMessage& message) {
     return message.storedBytes() + message.nodeId().value_or("").size();
 }
 
+bool OVWorkflowManager::beginsCountAnew(const OVChatMessage& message) {
+    return !message.nodeId() || message.doesContainAChatInput();
+}
+
 std::size_t OVWorkflowManager::contextBytesOf(const OVChatConversation& conversation) {
     return conversation.stringField(OVChatConversation::kBotContext).size();
 }
@@ -661,7 +665,7 @@ OVWorkflowManager::WithoutQuestion OVWorkflowManager::countsFromStore(
             }
             bytes = bytes - it->second->bytesAfter + it->second->bytesBefore;
         }
-        if (!message->nodeId() || message->doesContainAChatInput()) {
+        if (beginsCountAnew(*message)) {
             break;
         }
         ++counts.messages;
@@ -747,10 +751,7 @@ OVWorkflowManager::CommitCounts OVWorkflowManager::countsForCommit(
             it = m_messagesWithoutQuestion.emplace(id, countsFromStore(conversation, &changes)).first;
             added.whole = true;
         }
-        added.messages = it->second.messages;
-        added.bytes = it->second.bytes;
-        added.context = it->second.context;
-        added.contextFrom = it->second.contextFrom;
+        added.totals = it->second;
         m_commitUndo.push_back(std::move(added));
         undo = std::prev(m_commitUndo.end());
     }
@@ -764,7 +765,7 @@ void OVWorkflowManager::checkCommit(pf::Store& store, const std::vector<pf::Stor
     // A question, an answer or no message at all at the end of the conversation.
     auto endsWithoutRun = [](const OVChatConversation& conversation) {
         auto last = conversation.messages().last();
-        return !last || !last->nodeId() || last->doesContainAChatInput();
+        return !last || beginsCountAnew(*last);
     };
     for (const pf::StoreChange& change : changes) {
         if (&change.record->recordType() != &messageType) {
@@ -784,7 +785,7 @@ void OVWorkflowManager::checkCommit(pf::Store& store, const std::vector<pf::Stor
         }
         const auto message = std::static_pointer_cast<OVChatMessage>(change.record);
         auto [counts, undo] = countsForCommit(*conversation, changes);
-        if (!message->nodeId() || message->doesContainAChatInput()) {
+        if (beginsCountAnew(*message)) {
             // A question, or an answer, at the end of the conversation begins the count anew,
             // from the context as the commit leaves it.
             if (auto last = conversation->messages().last(); last && last->isSameObject(*message)) {
@@ -856,11 +857,12 @@ void OVWorkflowManager::checkCommit(pf::Store& store, const std::vector<pf::Stor
             // The line gives what is stored, and what the commit would add to it (its messages'
             // growth too, when the commit changes them as well).
             WithoutQuestion done;
-            done.messages = undo.messages;
-            done.bytes = undo.bytes;
+            done.messages = undo.totals.messages;
+            done.bytes = undo.totals.bytes;
             done.handOvers = counts.handOvers;
             const std::size_t added =
-                grownAfter - grown + (counts.bytes > undo.bytes ? counts.bytes - undo.bytes : 0);
+                grownAfter - grown +
+                (counts.bytes > undo.totals.bytes ? counts.bytes - undo.totals.bytes : 0);
             auto last = conversation->messages().last();
             store.failWrite(pf::Error{kWithoutQuestionErrorDomain, 1,
                                       withoutQuestionLine(*conversation, *last->nodeId(), done, added, false,
@@ -887,10 +889,7 @@ void OVWorkflowManager::commitDone(bool written) {
                 }
                 continue;
             }
-            it->second.messages = undo->messages;
-            it->second.bytes = undo->bytes;
-            it->second.context = undo->context;
-            it->second.contextFrom = undo->contextFrom;
+            static_cast<Totals&>(it->second) = undo->totals;
             for (auto entry = undo->entries.rbegin(); entry != undo->entries.rend(); ++entry) {
                 if (entry->second) {
                     it->second.bytesByMessage[entry->first] = *entry->second;

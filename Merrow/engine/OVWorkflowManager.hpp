@@ -285,12 +285,14 @@ private:
     // hand-overs stored in a row without a question, by conversation, for the conversations
     // read since the start (or since their flow began anew). With them, the bytes of the
     // conversation's context: as stored, and when the count began.
-    struct WithoutQuestion {
+    struct Totals {
         std::size_t messages = 0;
         std::size_t bytes = 0;
-        std::size_t handOvers = 0;
         std::size_t context = 0;
         std::size_t contextFrom = 0;
+    };
+    struct WithoutQuestion : Totals {
+        std::size_t handOvers = 0;
         std::unordered_map<std::string, std::size_t> bytesByMessage;
         // What a context of `bytes` bytes has grown by since the count began.
         std::size_t grownBy(std::size_t bytes) const { return bytes > contextFrom ? bytes - contextFrom : 0; }
@@ -305,10 +307,7 @@ private:
         std::string chatConversationId;
         bool whole = false;
         std::optional<WithoutQuestion> before;
-        std::size_t messages = 0;
-        std::size_t bytes = 0;
-        std::size_t context = 0;
-        std::size_t contextFrom = 0;
+        Totals totals;
         std::vector<std::pair<std::string, std::optional<std::size_t>>> entries;
     };
     std::vector<CommitUndo> m_commitUndo;
@@ -317,6 +316,9 @@ private:
     // stores: the messages it inserts are not counted, those it changes count as they were,
     // and the context counts as it was (as the commit leaves it when the commit inserts the
     // conversation).
+    // A question (a message with an input) or an answer (a message of no node): the count
+    // of bot messages without a question begins anew after it.
+    static bool beginsCountAnew(const OVChatMessage& message);
     WithoutQuestion countsFromStore(const OVChatConversation& conversation,
                                     const std::vector<pf::StoreChange>* changes) const;
     WithoutQuestion& withoutQuestion(const OVChatConversation& conversation);

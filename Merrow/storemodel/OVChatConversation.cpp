@@ -1,7 +1,6 @@
 #include "Merrow/storemodel/OVChatConversation.hpp"
 
 #include <cmath>
-#include <mutex>
 
 #include "Merrow/botmodel/BotConstants.hpp"
 #include "Merrow/botmodel/MerrowObjectID.hpp"
@@ -59,20 +58,15 @@ std::vector<OVContextObject> writableEntries(const std::vector<OVContextObject>&
 }
 
 // The engine reads a conversation's context several times for each node it plays, and a host or
-// its tasks may have stored megabytes there: the last large context parsed is kept with its text,
-// so that it is parsed again only once it changed. Small ones are parsed each time.
+// its tasks may have stored megabytes there: a large context is kept parsed beside the record's
+// values (pf::RecordData::derived) with the text it was parsed from, so that it is parsed again
+// only once it changed. Small ones are parsed each time.
 constexpr std::size_t kParsedContextLeast = 64 * 1024;
 
 struct ParsedContext {
-    std::mutex mutex;
     std::string text;
     pf::Object value;
 };
-
-ParsedContext& lastParsedContext() {
-    static auto* last = new ParsedContext;
-    return *last;
-}
 
 // The JSON text of a context made only of `entries`; "{}" when it cannot be written.
 std::string contextText(const std::vector<OVContextObject>& entries) {
@@ -122,11 +116,11 @@ OVChatConversation::OVChatConversation(std::string botUuid, std::optional<std::s
 pf::Object OVChatConversation::botContextValue() const {
     const std::string& text = stringField(kBotContext);
     const bool large = text.size() >= kParsedContextLeast;
-    ParsedContext& last = lastParsedContext();
+    pf::RecordData& state = *data();
     if (large) {
-        std::lock_guard lock(last.mutex);
-        if (last.text == text) {
-            return last.value;
+        if (auto kept = std::static_pointer_cast<const ParsedContext>(state.derived);
+            kept && kept->text == text) {
+            return kept->value;
         }
     }
     auto parsed = pf::parseJson(text);
@@ -135,9 +129,7 @@ pf::Object OVChatConversation::botContextValue() const {
         value = std::move(*parsed->asObject());
     }
     if (large) {
-        std::lock_guard lock(last.mutex);
-        last.text = text;
-        last.value = value;
+        state.derived = std::make_shared<const ParsedContext>(ParsedContext{text, value});
     }
     return value;
 }

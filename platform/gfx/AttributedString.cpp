@@ -4,7 +4,8 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
-#include <cstring>
+
+#include "platform/runtime/Utf8.hpp"
 
 namespace pf {
 
@@ -19,9 +20,7 @@ std::u16string fromUtf8(std::string_view text) {
 }  // namespace
 
 bool operator==(const AttributedString& a, const AttributedString& b) {
-    return a.m_text.size() == b.m_text.size() &&
-           std::memcmp(a.m_text.data(), b.m_text.data(), a.m_text.size() * sizeof(char16_t)) == 0 &&
-           a.m_runs == b.m_runs;
+    return sameUtf16(a.m_text, b.m_text) && a.m_runs == b.m_runs;
 }
 
 AttributedString::AttributedString(std::string_view text, const TextAttributes& attributes)

@@ -1,11 +1,12 @@
 #include "platform/render/TextLayoutCache.hpp"
 
-#include <cstring>
 #include <functional>
 #include <list>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+
+#include "platform/runtime/Utf8.hpp"
 
 namespace pf::render {
 
@@ -64,15 +65,9 @@ bool sameRun(const TextRunSpec& a, const TextRunSpec& b) {
            a.attachmentSize == b.attachmentSize;
 }
 
-// Compared as bytes: a text of a million characters is compared at every look-up, and a build
-// without optimisations compares strings a character at a time through calls.
-bool sameText(const std::u16string& a, const std::u16string& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
-}
-
 struct TextLayoutSpecEqual {
     bool operator()(const TextLayoutSpec* a, const TextLayoutSpec* b) const {
-        if (!sameText(a->text, b->text) || !(a->font == b->font) || !(a->color == b->color) ||
+        if (!sameUtf16(a->text, b->text) || !(a->font == b->font) || !(a->color == b->color) ||
             a->alignment != b->alignment ||
             PangoTextLayout::wrapWidth(*a) != PangoTextLayout::wrapWidth(*b) || a->maxLines != b->maxLines ||
             a->runs.size() != b->runs.size()) {

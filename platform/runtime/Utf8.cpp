@@ -1,5 +1,7 @@
 #include "platform/runtime/Utf8.hpp"
 
+#include <cstring>
+
 #include <cstdint>
 
 namespace pf {
@@ -39,6 +41,10 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
         return 0;
     }
     return extra + 1;
+}
+
+bool sameUtf16(const std::u16string& a, const std::u16string& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
 }
 
 }  // namespace pf
