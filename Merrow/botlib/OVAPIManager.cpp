@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Merrow/botlib/OVBotImportManager.hpp"
+#include "Merrow/botlib/OVBotLibraryIndex.hpp"
 #include "Merrow/botlib/OVBotValidatorServices.hpp"
 #include "Merrow/botlib/OVRegisteredBots.hpp"
 #include "Merrow/botmodel/MerrowObjectID.hpp"
@@ -25,6 +26,9 @@ namespace {
 
 constexpr const char* kInvalidJson = "Invalid JSON.";
 constexpr const char* kUnknownError = "An unknown error occurred!";
+// The HTTP client's error code for an answer over the request's body limit (libcurl's
+// CURLE_FILESIZE_EXCEEDED).
+constexpr std::int64_t kAnswerTooLargeCode = 63;
 // What a bot's id may hold: it names the bot's files and its conversations' pins.
 constexpr const char* kIdRule =
     "An id holds 1 to 128 of the characters A-Z, a-z, 0-9, '.', '_' and '-', and is neither \".\" nor "
@@ -70,6 +74,12 @@ pf::Error statusError(const pf::HttpResponse& response) {
         return ov::localizedError(kInvalidJson);
     }
     return ov::localizedError(pf::excerpt(response.body));
+}
+
+// How the messages about a downloaded bot file name it.
+std::string downloadSource(const std::string& botUuid, const std::string& url) {
+    return "The bot file downloaded for " + pf::quotedExcerpt(botUuid) + " from " +
+           pf::excerpt(url, pf::ExcerptKeeps::start, 200);
 }
 
 // The error of a "/bot" answer that is not a JSON object: an excerpt of its text.
@@ -130,7 +140,7 @@ void OVAPIManager::send(const OVBotValidatorServices& service,
 void OVAPIManager::downloadOrUpdateBot(const std::string& botUuid, std::optional<std::int64_t> majorVersion,
                                        Completion completion) {
     if (!OVRegisteredBots::contains(botUuid)) {
-        completion(ov::localizedError("This bot uuid \"" + botUuid + "\" is not registered."));
+        completion(ov::localizedError("This bot uuid " + pf::quotedExcerpt(botUuid) + " is not registered."));
         return;
     }
     fetchBotUpdate(botUuid, majorVersion)
@@ -264,10 +274,19 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
     std::weak_ptr<OVBotImportManager> library = OVBotImportManager::shared();
     pf::HttpRequest request;
     request.url = url;
+    // A file the library would refuse to read is not received whole either.
+    request.bodyLimit = OVWMBot::documentLimits().maxBytes;
     pf::URLSession(client).dataTask(
         std::move(request), [checks, library, botUuid, url, completion = std::move(completion)](
                                 std::optional<std::string> data, std::optional<pf::HttpResponse> response,
                                 std::optional<pf::Error> error) {
+            if (error && error->domain == pf::kNetErrorDomain && error->code == kAnswerTooLargeCode) {
+                completion(std::nullopt, ov::localizedError(downloadSource(botUuid, url) +
+                                                            " is not stored: it is larger than "
+                                                            "allowed (" +
+                                                            OVBotLibraryIndex::sizeLimitAdvice() + ")."));
+                return;
+            }
             if (error) {
                 completion(std::nullopt, std::move(error));
                 return;
@@ -338,14 +357,19 @@ pf::Result<OVAPIManager::Downloaded> OVAPIManager::checkDownload(const std::stri
         return ov::localizedError("The downloaded bot has no valid id: " + pf::quotedExcerpt(*bot.id) + ". " +
                                   kIdRule);
     }
-    const std::string source = "The bot file downloaded for " + pf::quotedExcerpt(botUuid) + " from " +
-                               pf::excerpt(url, pf::ExcerptKeeps::start, 200);
+    const std::string source = downloadSource(botUuid, url);
     if (auto refusal = OVBotImportManager::refusalOf(bot, botUuid, source, "requested")) {
         return ov::localizedError(*refusal);
     }
     // The file is named after the uuid and build checked here, never after the document's id.
     if (!bot.build) {
         return ov::localizedError(source + " cannot be stored: it has no \"build\".");
+    }
+    // A build the library would not play (one made for a newer framework) is not stored: the
+    // host learns why, rather than finding no build of the bot.
+    if (auto playable = OVBotLibraryIndex::checkedIdentity(decoded.value()); !playable.ok()) {
+        return ov::localizedError(source + " is not stored: " + playable.error().localizedDescription,
+                                  playable.error().code);
     }
     return Downloaded{decoded.value(), source};
 }

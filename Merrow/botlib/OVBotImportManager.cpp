@@ -231,6 +231,12 @@ void OVBotImportManager::rebuildCache() {
                 m_damagedCopies.push_back({entry.file, *taken, true});
                 continue;
             }
+            // Among the files of one uuid that share an id, the highest build is kept; between
+            // equal builds, the file listed later (its name sorts last).
+            auto kept = m_cache.find(*entry.bot->id);
+            if (kept != m_cache.end() && kept->second->build.value_or(0) > entry.bot->build.value_or(0)) {
+                continue;
+            }
             m_cache[*entry.bot->id] = entry.bot;
             m_files[*entry.bot->id] = entry.file;
         } else if (isBotCopyName(entry.file.filename().string()) && entry.known && entry.known->refusal &&
@@ -332,7 +338,13 @@ std::optional<std::string> OVBotImportManager::refusalOf(const OVWMBot& bot, con
                role + " uuid " + pf::quotedExcerpt(botUuid) + ".";
     }
     if (auto dangling = bot.firstDanglingReference()) {
-        return source + " is not a valid bot file: " + *dangling + ".";
+        // A registered file is the host's to mend; a download, its bot server's.
+        const std::string remedy =
+            role == "registered"
+                ? "Add that element to the bot, or name one the bot has, then register the corrected file."
+                : "The bot's author adds that element to the bot on the bot server, or names one the bot "
+                  "has; until then the bot server's build is not stored.";
+        return source + " is not a valid bot file: " + *dangling + ". " + remedy;
     }
     return std::nullopt;
 }

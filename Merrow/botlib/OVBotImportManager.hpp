@@ -120,7 +120,8 @@ public:
     // belongs to one uuid: when files of several uuids hold it, the uuid of the file written
     // first (the one the library held first, whatever the files' names; equal times go to the
     // smaller uuid) keeps it, and the others are left out (damagedCopies(), `idTaken`). Among
-    // the files of that uuid with that id, a later one in the listing replaces an earlier one.
+    // the files of that uuid with that id, the highest build is the one kept and played, whatever
+    // the files are named; only between equal builds does the name decide (the one that sorts last).
     virtual void reloadCache();
 
     // Every cached bot, by ascending build (equal builds by id).
@@ -190,8 +191,14 @@ public:
     // again, so that the bot is checked against every file written before it (in the same turn
     // too); a bot whose id a bot of another uuid holds, or whose name a file of another bot or
     // build holds, is refused and nothing is written. Otherwise `write` writes it, and the
-    // library is read again so that the next writer sees it.
+    // library is read again so that the next writer sees it. A build that takes over the id of
+    // an older build of its bot says so (pinsMoveMessage()), once: when it enters the library.
     pf::Result<void> addToLibrary(const OVWMBot& bot, const LibraryWrite& write);
+
+    // The line written once when a new build of a bot enters the library under the id that its
+    // older build `olderBuild` holds: the conversations pinned to that id move to the new build,
+    // and how to give each build an id of its own.
+    static std::string pinsMoveMessage(const OVWMBot& bot, std::int64_t olderBuild);
 
     // The file name of a downloaded build: "<uuid>_<build>.json", where every byte of the uuid
     // outside A-Z, a-z, 0-9, '_', '-' and '.' (and a leading '.') is written as "%XX", so that any

@@ -336,14 +336,18 @@ pf::Result<OVBotLibraryIndex::BotPtr> OVBotLibraryIndex::readIdentity(std::strin
     return identityOf(reader.identity);
 }
 
+std::string OVBotLibraryIndex::sizeLimitAdvice() {
+    return "a bot file holds at most " + std::to_string(OVWMBot::documentLimits().maxBytes >> 20) +
+           " MiB: make it smaller, for example by letting the messages that show the same text name one "
+           "text with their \"textId\"";
+}
+
 pf::Result<std::string> OVBotLibraryIndex::readDocument(const std::filesystem::path& file) {
     auto text = pf::FileManager::readRegularFile(file, OVWMBot::documentLimits().maxBytes);
     if (!text.ok()) {
         pf::Error error = text.error();
         if (error.domain == pf::kFileErrorDomain && error.code == EFBIG) {
-            error.localizedDescription +=
-                " (a bot file holds at most 16 MiB: make it smaller, for example by letting the messages "
-                "that show the same text name one text with their \"textId\")";
+            error.localizedDescription += " (" + sizeLimitAdvice() + ")";
         }
         ov::logWarning("Bots folder: " + error.localizedDescription);
         return error;

@@ -80,6 +80,8 @@ public:
     // would block start-up and a huge file would be read whole only to be refused). A refusal is
     // written to the log, a file over the limit with how to make it smaller.
     static pf::Result<std::string> readDocument(const std::filesystem::path& file);
+    // What a refusal of a file over that limit adds: the limit and how to make a bot file smaller.
+    static std::string sizeLimitAdvice();
     // The identity fields of the bot document `text` (see above), or why they cannot be read:
     // a fault before all of them were seen is reported as the decoder reports it.
     static pf::Result<BotPtr> readIdentity(std::string_view text);

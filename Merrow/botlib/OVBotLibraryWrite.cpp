@@ -4,6 +4,7 @@
 
 #include "Merrow/botlib/OVBotImportManager.hpp"
 #include "Merrow/botlib/OVBotLibraryIndex.hpp"
+#include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/botmodel/OVWMBot.hpp"
 #include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/FileManager.hpp"
@@ -58,11 +59,37 @@ pf::Result<void> OVBotImportManager::addToLibrary(const OVWMBot& bot, const Libr
             }
         }
     }
+    // The older build of this bot that holds the bot's id, if any: once this build is written,
+    // the library keeps this one under that id instead.
+    std::optional<std::int64_t> olderBuild;
+    const std::string id = bot.id.value_or("");
+    if (auto kept = m_cache.find(id);
+        kept != m_cache.end() && kept->second->uuid == bot.uuid && kept->second->build < bot.build) {
+        olderBuild = kept->second->build;
+    }
     std::optional<pf::Error> failure = write.write(target, held);
     // The next writer checks against this file too.
     reloadCache();
     if (failure) {
         return *failure;
     }
+    if (auto kept = m_cache.find(id);
+        olderBuild && kept != m_cache.end() && kept->second->build == bot.build) {
+        ov::logUngated(pf::LogLevel::Warning, pinsMoveMessage(bot, *olderBuild));
+    }
     return pf::Result<void>::success();
+}
+
+std::string OVBotImportManager::pinsMoveMessage(const OVWMBot& bot, std::int64_t olderBuild) {
+    const std::string build = std::to_string(bot.build.value_or(0));
+    const std::string uuid = bot.uuid.value_or("");
+    const std::string id = pf::quotedExcerpt(bot.id.value_or(""));
+    return "Build " + build + " of the bot " + pf::quotedExcerpt(uuid) + " has the id " + id +
+           " of its build " + std::to_string(olderBuild) + ": build " + build +
+           " is played in its place from now on, and the conversations pinned to " + id + " move to build " +
+           build + " (one that stands at a node build " + build +
+           " does not have cannot go on). To keep each conversation on the build it started with, give each "
+           "build "
+           "an id of its own, as the sample bots do: \"<uuid>-<build>\" (here " +
+           pf::quotedExcerpt(uuid + "-" + build) + ").";
 }

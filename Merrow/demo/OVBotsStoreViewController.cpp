@@ -11,7 +11,6 @@
 #include "NKExtensions/widgets/NKEmptyView.hpp"
 #include "NKExtensions/widgets/NKNoBackButtonTitleNavigationController.hpp"
 #include "platform/components/ProgressOverlay.hpp"
-#include "platform/runtime/Excerpt.hpp"
 #include "platform/ui/controllers/UIBarButtonItem.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
 #include "platform/values/Url.hpp"
@@ -45,19 +44,6 @@ bool isHeldLocally(const pf::Object& entry) {
         }
     }
     return false;
-}
-
-// The error of a redeemed download as its alert shows it: the typed uuid, a pasted text of any
-// length and on any number of lines, is quoted as an excerpt wherever the message quotes it whole.
-pf::Error withTypedUuidShortened(pf::Error error, const std::string& typed) {
-    const std::string whole = "\"" + typed + "\"";
-    const std::string shortened = pf::quotedExcerpt(typed);
-    std::string& message = error.localizedDescription;
-    for (std::size_t at = message.find(whole); at != std::string::npos;
-         at = message.find(whole, at + shortened.size())) {
-        message.replace(at, whole.size(), shortened);
-    }
-    return error;
 }
 
 }  // namespace
@@ -118,7 +104,7 @@ void OVBotsStoreViewController::redeemBotUuid() {
                                if (text.empty()) {
                                    return;
                                }
-                               downloadBot(text, store, store, text);
+                               downloadBot(text, store, store);
                            });
 }
 
@@ -185,20 +171,18 @@ void OVBotsStoreViewController::updateEmptyView(bool hasContent) {
 
 void OVBotsStoreViewController::downloadBot(const std::string& botUuid,
                                             std::weak_ptr<OVBotsStoreViewController> weakStore,
-                                            std::shared_ptr<OVBotsStoreViewController> keepAlive,
-                                            std::optional<std::string> typedUuid) {
+                                            std::shared_ptr<OVBotsStoreViewController> keepAlive) {
     pf::ProgressOverlay::shared()->show();
     OVAPIManager::shared()->downloadOrUpdateBot(
         botUuid, std::nullopt,
-        [weakStore = std::move(weakStore), keepAlive = std::move(keepAlive),
-         typedUuid = std::move(typedUuid)](std::optional<pf::Error> error) {
+        [weakStore = std::move(weakStore), keepAlive = std::move(keepAlive)](std::optional<pf::Error> error) {
             pf::ProgressOverlay::shared()->hide();
             auto store = weakStore.lock();
             if (!store) {
                 return;
             }
             if (error) {
-                nk::showError(*store, typedUuid ? withTypedUuidShortened(*error, *typedUuid) : *error);
+                nk::showError(*store, *error);
                 return;
             }
             if (store->dismissBlock) {

@@ -78,11 +78,10 @@ public:
 
 private:
     // Downloads `botUuid` under the progress overlay. The outcome is shown only while
-    // `weakStore` lives; `keepAlive`, when set, holds the store until the download ends.
-    // `typedUuid`, the text a user typed or pasted as the uuid, is quoted as an excerpt in the
-    // error's alert.
+    // `weakStore` lives; `keepAlive`, when set, holds the store until the download ends. The
+    // error's alert shows the bot server client's message, which quotes a uuid (a text a user
+    // typed or pasted, of any length) as an excerpt.
     static void downloadBot(const std::string& botUuid, std::weak_ptr<OVBotsStoreViewController> weakStore,
-                            std::shared_ptr<OVBotsStoreViewController> keepAlive,
-                            std::optional<std::string> typedUuid = std::nullopt);
+                            std::shared_ptr<OVBotsStoreViewController> keepAlive);
     std::shared_ptr<OVBotsStoreViewController> self();
 };

@@ -301,10 +301,14 @@ void OVManager::reportFallback(const std::string& botUuid, const std::string& fi
     if (!m_reportedFallbacks.insert(botUuid + "\n" + reason).second) {
         return;
     }
-    ov::logUngated(pf::LogLevel::Warning,
-                   "The bot " + quoted(botUuid) + " plays build " + std::to_string(played.build.value_or(0)) +
-                       " of the bot library (the application's file " + fileName +
-                       " or an earlier download): its update from the bot server is not used. " + reason);
+    ov::logUngated(
+        pf::LogLevel::Warning,
+        "The bot " + quoted(botUuid) + " plays build " + std::to_string(played.build.value_or(0)) +
+            " of the bot library (the application's file " + fileName +
+            " or an earlier download): its update from the bot server is not used. " + reason +
+            " Once the bot server offers a build that can be used, the bot's next check downloads it; "
+            "until then the bot plays the library's newest build, which a new build of " +
+            fileName + " (a higher \"build\") replaces at its registration.");
 }
 
 std::vector<OVManager::BotPtr> OVManager::availableLatestBots() const {

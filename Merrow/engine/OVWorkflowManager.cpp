@@ -1034,6 +1034,20 @@ void OVWorkflowManager::goToNextNode(const BotPtr& bot, const std::string& chatC
     }
     const OVWMNode* node = bot->getNode(lastMessageNodeId);
     if (!node) {
+        if (lastMessageNodeId) {
+            // The conversation's bot changed under it: a build that kept the id of the build the
+            // conversation was played on, without the node it stands at. It cannot go on.
+            const std::string quotedId = pf::quotedExcerpt(bot->id.value_or(""));
+            ov::logUngated(
+                pf::LogLevel::Error,
+                "The conversation " + pf::quotedExcerpt(chatConversationId) + " stands at the node " +
+                    pf::quotedExcerpt(*lastMessageNodeId) + ", which build " +
+                    std::to_string(bot->build.value_or(0)) + " of the bot " +
+                    pf::quotedExcerpt(bot->uuid.value_or("")) + " (id " + quotedId +
+                    ") does not have: it cannot go on. Restart it with OVManager::restartChatConversation(); "
+                    "so that a new build does not take over the conversations of an older one, give each "
+                    "build an id of its own (\"<uuid>-<build>\") or keep the ids of its nodes.");
+        }
         return;
     }
     const pf::Object context = conversation->botContextValue();

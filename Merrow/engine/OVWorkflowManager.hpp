@@ -77,7 +77,9 @@ public:
     virtual void checkAllChatConversationsForANeededLastMessageProcessing();
 
     // Moves the conversation on from the node `lastMessageNodeId`: writes the next node's
-    // message, or hands over to the next bot when the flow has no further message.
+    // message, or hands over to the next bot when the flow has no further message. A node the
+    // bot does not have (its build changed under the conversation) stops the flow with an error
+    // line that names the conversation, the node, the bot and its build, and what to do.
     virtual void goToNextNode(const BotPtr& bot, const std::string& chatConversationId,
                               const std::optional<std::string>& lastMessageNodeId);
 

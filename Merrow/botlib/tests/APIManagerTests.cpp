@@ -221,7 +221,8 @@ TEST_F(APIManagerTest, aDownloadIsStoredOnlyAsTheBotItWasAskedFor) {
         {"a missing element", dangling,
          "The bot file downloaded for \"weather\" from @ is not a valid bot file: node \"n1\" names the "
          "message "
-         "\"gone\", which the bot does not have."},
+         "\"gone\", which the bot does not have. The bot's author adds that element to the bot on the bot "
+         "server, or names one the bot has; until then the bot server's build is not stored."},
         {"the name of a file of another bot", botJson({.id = "w5", .uuid = "weather", .build = 5}),
          "The bot file downloaded for \"weather\" from @ is not stored: the bot library's file "
          "%/weather_5.json holds the bot \"other\" (build 5). If that file is the copy of the application's "
@@ -450,6 +451,45 @@ TEST_F(APIManagerTest, aFailedWriteOfTheBotFileIsAnError) {
     EXPECT_TRUE(error->localizedDescription.starts_with("The bot file could not be written"))
         << error->localizedDescription;
     EXPECT_TRUE(pf::FileManager::isDirectory(botsDirectory() / "u_7.json"));
+    EXPECT_EQ(library()->botForUuid("u"), nullptr);
+}
+
+// A download the library could not play is not stored, and its error says why and what to do,
+// rather than the check finding no build of the bot: a file over the bot file limit (received
+// only up to that limit), and a build made for a newer framework.
+TEST_F(APIManagerTest, aDownloadTheLibraryCannotPlayIsNotStoredAndSaysWhy) {
+    struct Case {
+        std::string file;
+        std::string body;
+        std::string why;
+    } cases[] = {
+        {"big", std::string((16u << 20) + 1, ' '),
+         "it is larger than allowed (a bot file holds at most 16 MiB: make it smaller, for example by "
+         "letting the messages that show the same text name one text with their \"textId\")."},
+        {"newer", botJson({.id = "u4", .uuid = "u", .build = 4, .apiVersion = 4}),
+         "The bot's API version 4 is above the current API version 3: the bot needs a newer version of this "
+         "framework. Update the framework, or use a build of the bot made for API version 3 or lower."},
+        {"unversioned", botJson({.id = "u5", .uuid = "u", .build = 5, .apiVersion = std::nullopt}),
+         "The bot has no \"apiVersion\"."},
+    };
+    std::string file;
+    server.server().Get("/bot", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"url": ")" + server.baseUrl() + "/files/" + file + R"("})", "application/json");
+    });
+    for (const Case& c : cases) {
+        serve("/files/" + c.file, 200, c.body);
+    }
+    startServer();
+
+    for (const Case& c : cases) {
+        file = c.file;
+        auto error = update("u");
+        ASSERT_TRUE(error.has_value()) << c.file;
+        EXPECT_EQ(error->localizedDescription, "The bot file downloaded for \"u\" from " + server.baseUrl() +
+                                                   "/files/" + c.file + " is not stored: " + c.why)
+            << c.file;
+    }
+    EXPECT_TRUE(pf::FileManager::list(botsDirectory(), false).empty());
     EXPECT_EQ(library()->botForUuid("u"), nullptr);
 }
 

@@ -142,6 +142,48 @@ TEST_F(BotImportManagerTest, twoFilesWithOneIdLeaveTheOneListedLast) {
     EXPECT_EQ(library()->cache().at("same")->build, 7);
 }
 
+// Builds of one bot that share an id: the highest build is the one kept, whether its file's name
+// sorts before the older one's ("kay_10.json" before "kay_9.json") or after it, in every look-up
+// and for a conversation pinned to that id. Only equal builds go by the name that sorts last.
+TEST_F(BotImportManagerTest, theHighestBuildOfOneIdIsKeptWhateverItsFileIsNamed) {
+    struct Case {
+        std::string olderFile;
+        std::int64_t older;
+        std::string newerFile;
+        std::int64_t newer;
+        std::string keptName;
+    } cases[] = {
+        {"kay_1.json", 1, "kay_2.json", 2, "newer"},
+        {"kay_9.json", 9, "kay_10.json", 10, "newer"},
+        {"kay_99.json", 99, "kay_100.json", 100, "newer"},
+        {"b.json", 3, "a.json", 4, "newer"},
+        {"a.json", 5, "b.json", 5, "b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.olderFile + " -> " + c.newerFile);
+        std::filesystem::remove_all(botsDirectory());
+        // The conversation is pinned to the older build, before the newer one arrives.
+        writeBot(c.olderFile, {.id = "kay", .uuid = "kay", .build = c.older, .name = "older"});
+        library()->reloadCache();
+        const std::string pinned = addConversation("kay");
+        ASSERT_NE(library()->loadBot(pinned), nullptr);
+        EXPECT_EQ(conversation(pinned)->botId(), "kay");
+
+        writeBot(c.newerFile,
+                 {.id = "kay", .uuid = "kay", .build = c.newer, .name = c.older == c.newer ? "b" : "newer"});
+        library()->reloadCache();
+
+        ASSERT_EQ(library()->cache().size(), 1u);
+        EXPECT_EQ(library()->cache().at("kay")->name, c.keptName);
+        EXPECT_EQ(library()->botForUuid("kay")->build, c.newer);
+        EXPECT_EQ(library()->lastBotBuild("kay"), c.newer);
+        EXPECT_EQ(library()->availableLatestBots().at(0)->name, c.keptName);
+        ASSERT_NE(library()->loadBot(pinned), nullptr);
+        EXPECT_EQ(library()->loadBot(pinned)->name, c.keptName);
+        EXPECT_EQ(library()->loadBot(addConversation("kay"))->name, c.keptName);
+    }
+}
+
 TEST_F(BotImportManagerTest, reloadingReplacesTheWholeCache) {
     writeBot("a.json", {.id = "a", .uuid = "u", .build = 1});
     library()->reloadCache();

@@ -83,7 +83,11 @@ TEST_F(BotServerTest, aCheckThatLeavesNoBuildOfTheBotFailsAndStoresNothing) {
         {"online, nothing to download", OVBotFetchingStrategy::online(), "{}",
          "No bot found for the bot uuid: ghost."},
         {"online, a build of API version 4", OVBotFetchingStrategy::online(),
-         fileAnswer("/files/ghost-v4.json"), "No bot found for the bot uuid: ghost."},
+         fileAnswer("/files/ghost-v4.json"),
+         "The bot file downloaded for \"ghost\" from " + server.baseUrl() +
+             "/files/ghost-v4.json is not stored: The bot's API version 4 is above the current API version "
+             "3: the bot needs a newer version of this framework. Update the framework, or use a build of "
+             "the bot made for API version 3 or lower."},
         {"with default, nothing to download",
          OVBotFetchingStrategy::onlineWithDefault(std::nullopt, "ghost.json"), "{}",
          "No bot found for the given file name."},
@@ -327,15 +331,20 @@ TEST_F(BotServerTest, aFallbackToTheLibrarysBuildSaysOnceWhyTheDownloadIsNotUsed
         }
     }
     const std::string copy = (OVBotImportManager::shared()->botsDirectory() / "survey_1.json").string();
-    EXPECT_EQ(warnings,
-              std::vector<std::string>{
-                  "The bot \"welcome\" plays build 1 of the bot library (the application's file "
-                  "welcome.json or an earlier download): its update from the bot server is not used. "
-                  "The bot file downloaded for \"welcome\" from " +
-                  server.baseUrl() +
-                  "/files/welcome-2.json is not stored: its bot \"welcome\" has the id \"survey-1\", "
-                  "which is the id of the bot \"survey\" in the bot library's file " +
-                  copy + ". One id names one bot: the bot server's file needs an id of its own."});
+    EXPECT_EQ(
+        warnings,
+        std::vector<std::string>{
+            "The bot \"welcome\" plays build 1 of the bot library (the application's file "
+            "welcome.json or an earlier download): its update from the bot server is not used. "
+            "The bot file downloaded for \"welcome\" from " +
+            server.baseUrl() +
+            "/files/welcome-2.json is not stored: its bot \"welcome\" has the id \"survey-1\", "
+            "which is the id of the bot \"survey\" in the bot library's file " +
+            copy +
+            ". One id names one bot: the bot server's file needs an id of its own. Once the bot server "
+            "offers a build that can be used, the bot's next check downloads it; until then the bot plays "
+            "the library's newest build, which a new build of welcome.json (a higher \"build\") replaces "
+            "at its registration."});
     EXPECT_EQ(manager()->getLastestBot("welcome")->id, "welcome-1");
     EXPECT_EQ(manager()->getLastestBot("survey")->id, "survey-1");
 }

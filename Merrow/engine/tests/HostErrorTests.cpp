@@ -167,13 +167,16 @@ TEST_F(HostErrorTest, aBotFileThatNamesAMissingElementIsRefusedNamingIt) {
     const std::vector<HostErrorCase> cases = {
         {"next node", hostErrorBot("greeter", "n9"),
          "greeter.json is not a valid bot file: node \"n1\" names the next node \"n9\", which the bot does "
-         "not have."},
+         "not have."
+         " Add that element to the bot, or name one the bot has, then register the corrected file."},
         {"message", hostErrorBot("greeter", "n2", "m9"),
          "greeter.json is not a valid bot file: node \"n2\" names the message \"m9\", which the bot does "
-         "not have."},
+         "not have."
+         " Add that element to the bot, or name one the bot has, then register the corrected file."},
         {"text", hostErrorBot("greeter", "n2", "m2", "ab9"),
          "greeter.json is not a valid bot file: message \"m2\" names the text \"ab9\", which the bot does "
-         "not have."},
+         "not have."
+         " Add that element to the bot, or name one the bot has, then register the corrected file."},
     };
     for (const HostErrorCase& c : cases) {
         writeBot("greeter.json", c.file);
@@ -1217,11 +1220,18 @@ TEST_F(HostErrorTest, anEditedBotFileWhoseBuildWasNotRaisedIsWarnedOfAndTheLibra
                                  "the one played: raise \"build\" in the file to replace it."});
     EXPECT_EQ(playedText(), "Hello.");
 
+    // Build 2 keeps the id of build 1: it replaces it, and says that conversations move with it.
     logs.clear();
     writeBot("greeter.json", translation(2, "Good morning."));
     ASSERT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
-    EXPECT_TRUE(engine_test::warningsLogged(logs).empty())
-        << ::testing::PrintToString(engine_test::warningsLogged(logs));
+    EXPECT_EQ(
+        engine_test::warningsLogged(logs),
+        std::vector<std::string>{
+            "Build 2 of the bot \"greeter\" has the id \"greeter-1\" of its build 1: build 2 is played in "
+            "its place from now on, and the conversations pinned to \"greeter-1\" move to build 2 (one that "
+            "stands at a node build 2 does not have cannot go on). To keep each conversation on the build it "
+            "started with, give each build an id of its own, as the sample bots do: \"<uuid>-<build>\" "
+            "(here \"greeter-2\")."});
     EXPECT_EQ(playedText(), "Good morning.");
 }
 
