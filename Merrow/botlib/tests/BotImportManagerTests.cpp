@@ -132,7 +132,7 @@ TEST_F(BotImportManagerTest, buildsOfOneUuidGiveTheNewestAndTheLatestListHasOneB
     EXPECT_EQ(library()->lastBotBuild("nobody"), 0);
 }
 
-TEST_F(BotImportManagerTest, twoFilesWithOneIdLeaveTheOneListedLast) {
+TEST_F(BotImportManagerTest, twoFilesWithOneIdLeaveTheHigherBuild) {
     writeBot("a.json", {.id = "same", .uuid = "u", .build = 1});
     writeBot("b.json", {.id = "same", .uuid = "u", .build = 7});
 
