@@ -13,6 +13,7 @@
 #include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/MainLoop.hpp"
+#include "platform/runtime/NotificationCenter.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 
@@ -241,9 +242,17 @@ void OVBotImportManager::rebuildCache() {
 }
 
 void OVBotImportManager::decodeDelivered(const Path& file) {
+    // The bot the lists showed from this file until now, by its identity.
+    BotPtr listed;
+    for (const auto& [id, from] : m_files) {
+        if (from == file) {
+            listed = m_cache.at(id);
+        }
+    }
     rebuildCache();
     const OVBotLibraryIndex::Entry* known = m_index->find(file);
     if (!known || known->state != OVBotLibraryIndex::State::refused) {
+        announceWhole(file);
         return;
     }
     // The reload that listed the file could not tell yet: the host learns it now, once.
@@ -252,6 +261,32 @@ void OVBotImportManager::decodeDelivered(const Path& file) {
             ov::logUngated(pf::LogLevel::Warning, damagedCopyMessage(damaged));
         }
     }
+    if (listed) {
+        pf::UserInfo info{{kDidDecodeABotWholeKey, false}};
+        if (listed->uuid) {
+            info.emplace(kDidDecodeABotUuidKey, *listed->uuid);
+        }
+        pf::NotificationCenter::defaultCenter()->post(kDidDecodeABotNotification, *listed->id,
+                                                      std::move(info));
+    }
+}
+
+void OVBotImportManager::announceWhole(const Path& file) const {
+    const OVBotLibraryIndex::Entry* known = m_index->find(file);
+    if (!known || known->state != OVBotLibraryIndex::State::decoded) {
+        return;
+    }
+    const std::string& id = *known->bot->id;
+    // A bot left out for its id (held by another uuid's file) was never listed.
+    auto listed = m_files.find(id);
+    if (listed == m_files.end() || listed->second != file) {
+        return;
+    }
+    pf::UserInfo info{{kDidDecodeABotWholeKey, true}};
+    if (known->bot->uuid) {
+        info.emplace(kDidDecodeABotUuidKey, *known->bot->uuid);
+    }
+    pf::NotificationCenter::defaultCenter()->post(kDidDecodeABotNotification, id, std::move(info));
 }
 
 void OVBotImportManager::setDecodeQueue(std::optional<pf::DispatchQueue> queue) {
@@ -439,10 +474,12 @@ pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(c
         reloadCache();
         return pf::Result<void>::success();
     }
+    // The copy the lists showed by its identity alone, when the import makes it whole.
+    std::optional<Path> madeWhole;
     LibraryWrite write;
     write.name = name;
     write.write = [&](const Path& target, LibraryWrite::Held held) {
-        return copyIntoLibrary(fileUrl, target, held, bot);
+        return copyIntoLibrary(fileUrl, target, held, bot, madeWhole);
     };
     write.idTaken = [&](const std::string& reason) {
         return ov::localizedError(
@@ -459,7 +496,11 @@ pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(c
                                       "own.",
                                   kIdTakenCode);
     };
-    return addToLibrary(*bot, write);
+    auto added = addToLibrary(*bot, write);
+    if (madeWhole) {
+        announceWhole(*madeWhole);
+    }
+    return added;
 }
 
 bool OVBotImportManager::holdSameBytes(const Path& file, const Path& other) {
@@ -470,7 +511,8 @@ bool OVBotImportManager::holdSameBytes(const Path& file, const Path& other) {
 }
 
 std::optional<pf::Error> OVBotImportManager::copyIntoLibrary(const Path& fileUrl, const Path& target,
-                                                             LibraryWrite::Held held, const BotPtr& bot) {
+                                                             LibraryWrite::Held held, const BotPtr& bot,
+                                                             std::optional<Path>& madeWhole) {
     const Path directory = target.parent_path();
     const std::string fileName = fileUrl.filename().string();
     Remedy remedy = Remedy::removeWhatIsInTheWay;
@@ -486,6 +528,7 @@ std::optional<pf::Error> OVBotImportManager::copyIntoLibrary(const Path& fileUrl
             if (known != nullptr && known->state == OVBotLibraryIndex::State::pending &&
                 holdSameBytes(target, fileUrl)) {
                 m_index->adopt(target, bot);
+                madeWhole = target;
             }
             return std::nullopt;
         }
