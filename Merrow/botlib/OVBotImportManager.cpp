@@ -94,6 +94,15 @@ pf::Error libraryNotWritable(const fs::path& directory, const std::string& fileN
         pf::FileManager::refusesWrites(code) ? Remedy::writableHome : Remedy::removeWhatIsInTheWay);
 }
 
+// Posts kDidDecodeABotNotification for `bot`: whole, or left out of the lists.
+void postDidDecode(const OVWMBot& bot, bool whole) {
+    pf::UserInfo info{{kDidDecodeABotWholeKey, whole}};
+    if (bot.uuid) {
+        info.emplace(kDidDecodeABotUuidKey, *bot.uuid);
+    }
+    pf::NotificationCenter::defaultCenter()->post(kDidDecodeABotNotification, *bot.id, std::move(info));
+}
+
 // True for a name the library itself gives a bot copy: "*.json", not hidden.
 bool isBotCopyName(const std::string& name) {
     return name.size() > 5 && name.front() != '.' && name.ends_with(".json");
@@ -262,12 +271,7 @@ void OVBotImportManager::decodeDelivered(const Path& file) {
         }
     }
     if (listed) {
-        pf::UserInfo info{{kDidDecodeABotWholeKey, false}};
-        if (listed->uuid) {
-            info.emplace(kDidDecodeABotUuidKey, *listed->uuid);
-        }
-        pf::NotificationCenter::defaultCenter()->post(kDidDecodeABotNotification, *listed->id,
-                                                      std::move(info));
+        postDidDecode(*listed, false);
     }
 }
 
@@ -276,17 +280,12 @@ void OVBotImportManager::announceWhole(const Path& file) const {
     if (!known || known->state != OVBotLibraryIndex::State::decoded) {
         return;
     }
-    const std::string& id = *known->bot->id;
     // A bot left out for its id (held by another uuid's file) was never listed.
-    auto listed = m_files.find(id);
+    auto listed = m_files.find(*known->bot->id);
     if (listed == m_files.end() || listed->second != file) {
         return;
     }
-    pf::UserInfo info{{kDidDecodeABotWholeKey, true}};
-    if (known->bot->uuid) {
-        info.emplace(kDidDecodeABotUuidKey, *known->bot->uuid);
-    }
-    pf::NotificationCenter::defaultCenter()->post(kDidDecodeABotNotification, id, std::move(info));
+    postDidDecode(*known->bot, true);
 }
 
 void OVBotImportManager::setDecodeQueue(std::optional<pf::DispatchQueue> queue) {

@@ -160,7 +160,7 @@ public:
     bool waitForBot(const std::string& conversationId, std::function<void()> then);
 
     // False while the document of the cached bot `botId` is still being decoded: the cache
-    // holds its identity alone.
+    // holds its identity alone. kDidDecodeABotNotification says when that ends.
     bool isDecoded(const std::string& botId) const;
 
     // The queue the documents are decoded on; none decodes each file as the reload reads it.
