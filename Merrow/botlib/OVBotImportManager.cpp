@@ -13,6 +13,7 @@
 #include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/MainLoop.hpp"
+#include "platform/runtime/NotificationCenter.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 
@@ -91,6 +92,15 @@ pf::Error libraryNotWritable(const fs::path& directory, const std::string& fileN
     return libraryNotWritable(
         directory, fileName, failure.localizedDescription,
         pf::FileManager::refusesWrites(code) ? Remedy::writableHome : Remedy::removeWhatIsInTheWay);
+}
+
+// Posts kDidDecodeABotNotification for `bot`: whole, or left out of the lists.
+void postDidDecode(const OVWMBot& bot, bool whole) {
+    pf::UserInfo info{{kDidDecodeABotWholeKey, whole}};
+    if (bot.uuid) {
+        info.emplace(kDidDecodeABotUuidKey, *bot.uuid);
+    }
+    pf::NotificationCenter::defaultCenter()->post(kDidDecodeABotNotification, *bot.id, std::move(info));
 }
 
 // True for a name the library itself gives a bot copy: "*.json", not hidden.
@@ -247,9 +257,17 @@ void OVBotImportManager::rebuildCache() {
 }
 
 void OVBotImportManager::decodeDelivered(const Path& file) {
+    // The bot the lists showed from this file until now, by its identity.
+    BotPtr listed;
+    for (const auto& [id, from] : m_files) {
+        if (from == file) {
+            listed = m_cache.at(id);
+        }
+    }
     rebuildCache();
     const OVBotLibraryIndex::Entry* known = m_index->find(file);
     if (!known || known->state != OVBotLibraryIndex::State::refused) {
+        announceWhole(file);
         return;
     }
     // The reload that listed the file could not tell yet: the host learns it now, once.
@@ -258,6 +276,22 @@ void OVBotImportManager::decodeDelivered(const Path& file) {
             ov::logUngated(pf::LogLevel::Warning, damagedCopyMessage(damaged));
         }
     }
+    if (listed) {
+        postDidDecode(*listed, false);
+    }
+}
+
+void OVBotImportManager::announceWhole(const Path& file) const {
+    const OVBotLibraryIndex::Entry* known = m_index->find(file);
+    if (!known || known->state != OVBotLibraryIndex::State::decoded) {
+        return;
+    }
+    // A bot left out for its id (held by another uuid's file) was never listed.
+    auto listed = m_files.find(*known->bot->id);
+    if (listed == m_files.end() || listed->second != file) {
+        return;
+    }
+    postDidDecode(*known->bot, true);
 }
 
 void OVBotImportManager::setDecodeQueue(std::optional<pf::DispatchQueue> queue) {
@@ -451,10 +485,12 @@ pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(c
         reloadCache();
         return pf::Result<void>::success();
     }
+    // The copy the lists showed by its identity alone, when the import makes it whole.
+    std::optional<Path> madeWhole;
     LibraryWrite write;
     write.name = name;
     write.write = [&](const Path& target, LibraryWrite::Held held) {
-        return copyIntoLibrary(fileUrl, target, held, bot);
+        return copyIntoLibrary(fileUrl, target, held, bot, madeWhole);
     };
     write.idTaken = [&](const std::string& reason) {
         return ov::localizedError(
@@ -471,7 +507,11 @@ pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(c
                                       "own.",
                                   kIdTakenCode);
     };
-    return addToLibrary(*bot, write);
+    auto added = addToLibrary(*bot, write);
+    if (madeWhole) {
+        announceWhole(*madeWhole);
+    }
+    return added;
 }
 
 bool OVBotImportManager::holdSameBytes(const Path& file, const Path& other) {
@@ -482,7 +522,8 @@ bool OVBotImportManager::holdSameBytes(const Path& file, const Path& other) {
 }
 
 std::optional<pf::Error> OVBotImportManager::copyIntoLibrary(const Path& fileUrl, const Path& target,
-                                                             LibraryWrite::Held held, const BotPtr& bot) {
+                                                             LibraryWrite::Held held, const BotPtr& bot,
+                                                             std::optional<Path>& madeWhole) {
     const Path directory = target.parent_path();
     const std::string fileName = fileUrl.filename().string();
     Remedy remedy = Remedy::removeWhatIsInTheWay;
@@ -498,6 +539,7 @@ std::optional<pf::Error> OVBotImportManager::copyIntoLibrary(const Path& fileUrl
             if (known != nullptr && known->state == OVBotLibraryIndex::State::pending &&
                 holdSameBytes(target, fileUrl)) {
                 m_index->adopt(target, bot);
+                madeWhole = target;
             }
             return std::nullopt;
         }

@@ -8,7 +8,9 @@
 // rules and the newest builds are known at once, while the whole document is decoded on the
 // decode queue and delivered to the main loop later. Until then the cache holds the bot's
 // identity, loadBot() gives nothing for it and waitForBot() lets the caller wait; a document that
-// then fails to decode leaves the library as a damaged copy, with a warning line.
+// then fails to decode leaves the library as a damaged copy, with a warning line. Either way the
+// library then posts kDidDecodeABotNotification, so that lists and screens show the bot whole
+// (or no more).
 //
 // Files are accepted when they decode as a bot document of API version at most
 // BotConstants::apiVersion and carry an id and a build; everything else in the directory is
@@ -41,6 +43,20 @@
 #include "platform/runtime/Result.hpp"
 
 class OVBotLibraryIndex;
+
+// Posted by the bot library on the default notification centre, on the main loop, when a bot it
+// lists by its identity alone (id, uuid, name, build) becomes whole: its document, decoded on the
+// decode queue, is delivered, or a registration hands the library the same bytes decoded. The
+// library's lists, botForUuid() and isDecoded() already give the whole bot when observers are
+// called. The object is the bot's id (a text); the user info holds kDidDecodeABotUuidKey (the
+// bot's uuid, a text, when it has one) and kDidDecodeABotWholeKey (a bool): false when the
+// document turned out not to be a playable bot, and the bot has left the lists. Nothing is posted
+// for a decode that is dropped (its file changed or left the bots directory before the result
+// came back) or stopped (the library was released), nor by a reload that decodes its files at
+// once (no decode queue): its bots are whole when it returns.
+inline constexpr const char* kDidDecodeABotNotification = "didDecodeABotNotification";
+inline constexpr const char* kDidDecodeABotUuidKey = "uuid";
+inline constexpr const char* kDidDecodeABotWholeKey = "whole";
 
 class OVBotImportManager {
 public:
@@ -145,7 +161,7 @@ public:
     bool waitForBot(const std::string& conversationId, std::function<void()> then);
 
     // False while the document of the cached bot `botId` is still being decoded: the cache
-    // holds its identity alone.
+    // holds its identity alone. kDidDecodeABotNotification says when that ends.
     bool isDecoded(const std::string& botId) const;
 
     // The queue the documents are decoded on; none decodes each file as the reload reads it.
@@ -211,13 +227,17 @@ public:
 
 private:
     // Copies the bot file, whose bot is `bot`, into the bots directory as `target`, which holds
-    // `held` (see the import above); the error when the directory cannot take it.
+    // `held` (see the import above); the error when the directory cannot take it. `madeWhole` is
+    // set to `target` when the copy was still being decoded and takes `bot` instead.
     std::optional<pf::Error> copyIntoLibrary(const Path& fileUrl, const Path& target, LibraryWrite::Held held,
-                                             const BotPtr& bot);
+                                             const BotPtr& bot, std::optional<Path>& madeWhole);
     // Applies the library's rules to the files of the last listing, as the index knows them.
     void rebuildCache();
-    // A decode delivered after its reload: the cache is rebuilt, and a damaged copy named.
+    // A decode delivered after its reload: the cache is rebuilt, a damaged copy named, and the
+    // change announced (kDidDecodeABotNotification).
     void decodeDelivered(const Path& file);
+    // Posts kDidDecodeABotNotification for the bot of `file`, when the library lists it whole.
+    void announceWhole(const Path& file) const;
     std::shared_ptr<OVBotLibraryIndex> m_index;
     std::vector<Path> m_listing;
 

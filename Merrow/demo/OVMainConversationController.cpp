@@ -312,11 +312,20 @@ void OVMainConversationController::addObservers() {
                 launcher->botUpdateReceivedNotification(notification);
             }
         });
+    // A bot listed by its identity alone until its decode is delivered gets its comment and its
+    // picture then; one whose decode refused it leaves the list.
+    m_decodeToken = pf::NotificationCenter::defaultCenter()->addObserver(
+        std::weak_ptr<const void>(weakLauncher), kDidDecodeABotNotification,
+        [weakLauncher](const pf::Notification&) {
+            if (auto launcher = weakLauncher.lock()) {
+                launcher->refreshBot();
+            }
+        });
 }
 
 void OVMainConversationController::removeObservers() {
-    // The update notification is the launcher's only registration.
     m_updateToken.invalidate();
+    m_decodeToken.invalidate();
 }
 
 void OVMainConversationController::botUpdateReceivedNotification(const pf::Notification& notification) {

@@ -9,11 +9,14 @@
 //
 // The host makes it with controller() and shows it inside a navigation controller of its own.
 // The list is read from the library at start, on the history button, by refreshBot(), when
-// the store's dismiss block runs and on each update notification.
+// the store's dismiss block runs, on each update notification and whenever the library says
+// that a bot it listed by its identity alone is whole (kDidDecodeABotNotification): a row
+// shown with the placeholder and without its comment while the bot's file is being decoded
+// then gets them by itself.
 //
 // Callbacks that wait for the entry point (opening a bot, the latest-bots list) hold the
 // launcher until they run; row selections, the update alert's open action, the store's
-// dismiss block and the editor's callback hold it weakly. The observation ends with the
+// dismiss block and the editor's callback hold it weakly. The observations end with the
 // launcher. Texts come from the host's table first, then the framework's; the developer line
 // "open bot: …" is a trace line. Main thread.
 #pragma once
@@ -94,6 +97,8 @@ public:
     virtual void refreshBot();
     // From right to left: add (store), history, "{}" (initial-context editor).
     virtual void updateRightBarButtonItems();
+    // Observes the update notification and the library's kDidDecodeABotNotification, which
+    // refreshes the list.
     virtual void addObservers();
     virtual void removeObservers();
     // Refreshes the list, then offers the bot when the object is a uuid.
@@ -125,4 +130,5 @@ public:
 private:
     std::shared_ptr<OVMainConversationController> self();
     pf::ObservationToken m_updateToken;
+    pf::ObservationToken m_decodeToken;
 };

@@ -11,6 +11,7 @@
 #include "Merrow/botlib/tests/LargeBot.hpp"
 #include "platform/runtime/DispatchQueue.hpp"
 #include "platform/runtime/MainLoop.hpp"
+#include "platform/runtime/NotificationCenter.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 
 namespace {
@@ -27,6 +28,46 @@ protected:
         pf::DispatchQueue::drainManualQueues();
         clock.runUntilIdle();
     }
+};
+
+// What the library announced with kDidDecodeABotNotification, and what its lists gave for the
+// bot as each announcement came.
+struct Announcement {
+    std::string id;
+    std::optional<std::string> uuid;
+    bool whole = false;
+    bool decoded = false;
+    // The nodes of the bot listed under that id then; -1 when none is listed.
+    long listedNodes = -1;
+    bool operator==(const Announcement&) const = default;
+};
+
+class Announcements {
+public:
+    explicit Announcements(std::shared_ptr<OVBotImportManager> library) : m_library(std::move(library)) {}
+
+    std::vector<Announcement> heard;
+
+private:
+    std::shared_ptr<OVBotImportManager> m_library;
+    pf::ObservationToken m_token = pf::NotificationCenter::defaultCenter()->addObserver(
+        {}, kDidDecodeABotNotification, [this](const pf::Notification& notification) {
+            Announcement a;
+            a.id = pf::asString(notification.object).value_or("(no id)");
+            if (const std::any* uuid = notification.info(kDidDecodeABotUuidKey)) {
+                a.uuid = pf::asString(*uuid);
+            }
+            if (const std::any* whole = notification.info(kDidDecodeABotWholeKey)) {
+                a.whole = std::any_cast<bool>(*whole);
+            }
+            a.decoded = m_library->isDecoded(a.id);
+            for (const auto& bot : m_library->availableBots()) {
+                if (bot->id == a.id) {
+                    a.listedNodes = static_cast<long>(bot->nodes.size());
+                }
+            }
+            heard.push_back(a);
+        });
 };
 
 // A bot document as large as the library takes (38,500 nodes, 16 MB) is listed by the reload
@@ -214,6 +255,91 @@ TEST_F(LibraryReadingTest, aQueuedDecodeOfOldContentOrOfAFileThatLeftIsNotRun) {
     ASSERT_NE(library()->botForUuid("c"), nullptr);
     EXPECT_EQ(library()->botForUuid("c")->name, "New name");
     EXPECT_EQ(library()->botForUuid("gone"), nullptr);
+}
+
+// Each decode delivered after its reload is announced once, when the lists hold its result: a
+// whole bot, or a copy that its decode refused and that has left them. A reload that decodes at
+// once announces nothing, and neither does a reload of files already known.
+TEST_F(LibraryReadingTest, aDeliveredDecodeIsAnnouncedOnceWithTheListsUpToDate) {
+    writeFile(botsDirectory() / "a_1.json", largeBotJson("a", 1, 3));
+    std::string broken = botJson({"quiz-2", "quiz", 2});
+    broken.replace(broken.find(R"("nodes": [])"), 11, R"("nodes": [42])");
+    writeFile(botsDirectory() / "quiz_2.json", broken);
+    decodeLater();
+    Announcements announcements(library());
+
+    library()->reloadCache();
+    clock.runUntilIdle();
+    EXPECT_TRUE(announcements.heard.empty());
+    pf::DispatchQueue::drainManualQueues();
+    EXPECT_TRUE(announcements.heard.empty()) << "only the main loop delivers";
+
+    clock.runUntilIdle();
+    EXPECT_EQ(announcements.heard,
+              (std::vector<Announcement>{{"a-1", "a", true, true, 3}, {"quiz-2", "quiz", false, true, -1}}));
+
+    library()->reloadCache();
+    runDecodes();
+    library()->setDecodeQueue(std::nullopt);
+    writeFile(botsDirectory() / "b_1.json", largeBotJson("b", 1, 2));
+    library()->reloadCache();
+    runDecodes();
+    EXPECT_EQ(library()->botForUuid("b")->nodes.size(), 2u);
+    EXPECT_EQ(announcements.heard.size(), 2u);
+}
+
+// A decode whose result is dropped, because its file changed or left the bots directory before
+// the result came back, or stopped, because the library was released, is not announced.
+TEST_F(LibraryReadingTest, aDroppedOrStoppedDecodeIsNotAnnounced) {
+    writeBot("c_1.json", {"c-1", "c", 1, 3, std::nullopt, "Old"});
+    writeBot("gone_1.json", {"gone-1", "gone", 1});
+    decodeLater();
+    Announcements announcements(library());
+    library()->reloadCache();
+    // Decoded, not delivered yet.
+    pf::DispatchQueue::drainManualQueues();
+    writeFile(botsDirectory() / "c_1.json", botJson({"c-1", "c", 1, 3, std::nullopt, "New name"}));
+    fs::remove(botsDirectory() / "gone_1.json");
+    library()->reloadCache();
+    runDecodes();
+    EXPECT_EQ(announcements.heard, (std::vector<Announcement>{{"c-1", "c", true, true, 0}}));
+    EXPECT_EQ(library()->botForUuid("c")->name, "New name");
+
+    // A library of its own, released with one decode queued and one decoded but not delivered.
+    announcements.heard.clear();
+    writeBot("d_1.json", {"d-1", "d", 1});
+    for (bool decodedFirst : {false, true}) {
+        SCOPED_TRACE(decodedFirst);
+        auto own = std::make_shared<OVBotImportManager>();
+        own->setDecodeQueue(pf::DispatchQueue("own decode"));
+        own->reloadCache();
+        ASSERT_FALSE(own->isDecoded("d-1"));
+        if (decodedFirst) {
+            pf::DispatchQueue::drainManualQueues();
+        }
+        own.reset();
+        runDecodes();
+        EXPECT_TRUE(announcements.heard.empty());
+    }
+}
+
+// A registration that hands the library the bot of a copy still being decoded (the same bytes)
+// makes it whole at once: that is announced, and the decode it replaces is not run.
+TEST_F(LibraryReadingTest, aCopyMadeWholeByARegistrationIsAnnouncedOnce) {
+    const std::string text = largeBotJson("e", 1, 4);
+    writeFile(botsDirectory() / "e_1.json", text);
+    const fs::path bundle = fs::path(::testing::TempDir()) / "library-announcement-bundle";
+    fs::create_directories(bundle);
+    writeFile(bundle / "e.json", text);
+    decodeLater();
+    library()->reloadCache();
+    Announcements announcements(library());
+
+    ASSERT_TRUE(library()->copyBotFileToWorkflowManagerBotsDirectory(bundle / "e.json").ok());
+    EXPECT_EQ(announcements.heard, (std::vector<Announcement>{{"e-1", "e", true, true, 4}}));
+    runDecodes();
+    EXPECT_EQ(library()->decodeCount(), 0u);
+    EXPECT_EQ(announcements.heard.size(), 1u);
 }
 
 // The identity is read from the top level alone, with the decoder's own rules for its members;

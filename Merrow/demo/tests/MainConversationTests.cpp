@@ -11,6 +11,7 @@
 #include "DORavuZuzodad/form/NFBCell.hpp"
 #include "DORavuZuzodad/rows/NFBStandardRow.hpp"
 #include "Merrow/botlib/OVBotImportManager.hpp"
+#include "Merrow/botmodel/MerrowBundle.hpp"
 #include "Merrow/botmodel/OVBotServerSettings.hpp"
 #include "Merrow/demo/OVBotsStoreViewController.hpp"
 #include "Merrow/demo/OVMainConversationController.hpp"
@@ -19,22 +20,29 @@
 #include "Merrow/storemodel/OVChatConversation.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
 #include "platform/components/ProgressOverlay.hpp"
+#include "platform/gfx/TextMetrics.hpp"
 #include "platform/net/HttpClient.hpp"
+#include "platform/render/PangoTextMetrics.hpp"
+#include "platform/render/ViewRenderer.hpp"
 #include "platform/runtime/Bundle.hpp"
+#include "platform/runtime/DispatchQueue.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/NotificationCenter.hpp"
 #include "platform/runtime/UserDefaults.hpp"
 #include "platform/store/StoreProvider.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/testkit/images/CraftedImages.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
 #include "platform/testkit/ui/ControllerDrivers.hpp"
 #include "platform/testkit/ui/ListDrivers.hpp"
+#include "platform/testkit/ui/PixelChecks.hpp"
 #include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/controllers/UIAlertController.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
 #include "platform/ui/core/UIWindow.hpp"
+#include "platform/ui/core/ViewTreeDump.hpp"
 #include "platform/ui/lists/UISwipeActionsConfiguration.hpp"
 
 // The conversation screen as the launcher sees it: a view controller that knows its
@@ -369,6 +377,89 @@ TEST_F(MainConversationTest, aRowShowsTheCommentOverTheVersionWithTheAvatarOverT
                   c.imageUrl);
         EXPECT_TRUE(row->selectionBlock);
     }
+}
+
+// A bot that the library lists by its identity alone while its file is decoded (a download, at a
+// start) shows the placeholder and no comment; once the library delivers the decode, its row gets
+// the comment and the bot's picture by itself.
+TEST_F(MainConversationTest, aRowWaitingForItsBotsDecodeGetsItsCommentAndPictureOnceItIsDelivered) {
+    pf::TextMetrics::install(std::make_shared<pf::PangoTextMetrics>());
+    const pf::test::SolidColour green{30, 160, 60, 255};
+    const pf::test::Rgba drawnGreen{green.r, green.g, green.b, green.a};
+    server.server().Get("/avatar.png", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(pf::test::solidPng(60, 60, green), "image/png");
+    });
+    startServer();
+    OVBotImportManager::shared()->setDecodeQueue(pf::DispatchQueue("test decode"));
+    addLocalBot({"W", 2, "Weather", "Forecasts for the week", server.baseUrl() + "/avatar.png"});
+    ASSERT_FALSE(OVBotImportManager::shared()->isDecoded("W-2"));
+    start();
+
+    auto cell = [&] {
+        launcher->tableView()->layoutIfNeeded();
+        return std::dynamic_pointer_cast<NFBCell>(
+            launcher->tableView()->cellForRow(pf::IndexPath::forRow(0, 0)));
+    };
+    // The picture of the window at scale 2, also written to GoogleTest's temporary folder as
+    // <name>.png for a person to look at, and the colour at the middle of the row's image.
+    auto imageCentre = [&](const std::string& name) {
+        window->layoutIfNeeded();
+        auto picture = pf::ViewRenderer::image(*window, 2);
+        EXPECT_TRUE(picture);
+        if (!picture) {
+            return pf::test::Rgba{};
+        }
+        (void)pf::ViewRenderer::writePNG(*window, ::testing::TempDir() + name + ".png", 2);
+        const auto& view = *cell()->nkImageView;
+        const pf::Rect frame = view.convert(view.bounds(), nullptr);
+        return pf::test::pixelAt(*picture, static_cast<int>(frame.midX() * 2),
+                                 static_cast<int>(frame.midY() * 2));
+    };
+    const auto placeholder = ov::MerrowImage("default_imagePlaceholder");
+    ASSERT_TRUE(placeholder);
+
+    ASSERT_TRUE(cell());
+    EXPECT_EQ(cell()->nkTitleLabel->text(), "Weather");
+    EXPECT_EQ(cell()->nkSubTitleLabel->text(), "Version 2");
+    EXPECT_EQ(cell()->nkImageView->image(), placeholder);
+    std::string dump = pf::ViewTreeDump::dump(*launcher->tableView());
+    EXPECT_NE(dump.find("\"Version 2\""), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("Forecasts"), std::string::npos) << dump;
+    EXPECT_FALSE(pf::test::near(imageCentre("launcher-decoding"), drawnGreen, 8));
+    EXPECT_TRUE(server.received().empty()) << "a bot known by its identity has no picture to load";
+
+    // The decode runs on its queue and is delivered on the main loop: nothing else is done.
+    pf::DispatchQueue::drainManualQueues();
+    ASSERT_TRUE(clock.runUntil([&] {
+        auto shown = cell();
+        return shown && shown->nkImageView->image() && shown->nkImageView->image() != placeholder;
+    }));
+    clock.runAll();
+    EXPECT_EQ(cell()->nkTitleLabel->text(), "Weather");
+    EXPECT_EQ(cell()->nkSubTitleLabel->text(), "Forecasts for the week\nVersion 2");
+    dump = pf::ViewTreeDump::dump(*launcher->tableView());
+    EXPECT_NE(dump.find("\"Forecasts for the week\\nVersion 2\""), std::string::npos) << dump;
+    EXPECT_EQ(shown(), (std::vector<Rows>{{"Weather | Forecasts for the week\nVersion 2"}}));
+    EXPECT_TRUE(pf::test::near(imageCentre("launcher-decoded"), drawnGreen, 8));
+}
+
+// A bot whose decode refuses its file leaves the launcher's list once the decode is delivered.
+TEST_F(MainConversationTest, aBotWhoseDecodeRefusesItLeavesTheListByItself) {
+    addLocalBot({"A", 1, "Alpha"});
+    OVBotImportManager::shared()->setDecodeQueue(pf::DispatchQueue("test decode"));
+    std::string broken = mainConversationBotDocument({"B", 1, "Broken"});
+    broken.replace(broken.find(R"("nodes": [])"), 11, R"("nodes": [42])");
+    ASSERT_TRUE(
+        pf::FileManager::writeAtomic(OVBotImportManager::shared()->botsDirectory() / "B-1.json", broken)
+            .ok());
+    OVBotImportManager::shared()->reloadCache();
+    start();
+    EXPECT_EQ(shown(), (std::vector<Rows>{{"Alpha | Version 1", "Broken | Version 1"}}));
+
+    pf::DispatchQueue::drainManualQueues();
+    clock.runAll();
+    EXPECT_EQ(shown(), (std::vector<Rows>{{"Alpha | Version 1"}}));
+    EXPECT_EQ(launcher->tableView()->numberOfRows(0), 1);
 }
 
 TEST_F(MainConversationTest, openingABotStoresANewConversationAndShowsTheEntryPointsError) {
