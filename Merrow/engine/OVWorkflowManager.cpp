@@ -660,16 +660,14 @@ OVWorkflowManager::WithoutQuestion OVWorkflowManager::countsFromStore(const OVCh
          i-- > 0 && counts.messages < kMostMessagesWithoutQuestion &&
          counts.bytes <= kMostBytesWithoutQuestion;) {
         const auto message = messages.at(i);
-        std::size_t bytes = storedBytesOf(*message);
-        if (const pf::StoreChange* change = changeOf(message->data().get())) {
-            if (change->inserted) {
-                continue;
-            }
-            bytes = change->bytesBefore;
+        const pf::StoreChange* change = changeOf(message->data().get());
+        if (change && change->inserted) {
+            continue;
         }
         if (beginsCountAnew(*message)) {
             break;
         }
+        const std::size_t bytes = change ? change->bytesBefore : storedBytesOf(*message);
         ++counts.messages;
         counts.bytes += bytes;
         counts.bytesByMessage.emplace(message->id(), bytes);
@@ -820,6 +818,15 @@ bool OVWorkflowManager::checkConversationCommit(pf::Store& store, const OVChatCo
                                                 const std::vector<const pf::StoreChange*>& messageChanges,
                                                 const CommitChanges& changes) {
     const std::string id = conversation.id();
+    // A commit that changes, in their places, only questions and answers of a conversation
+    // whose counts are not kept changes no count (the start-up repair dates every waiting
+    // question again).
+    if (!own && !m_messagesWithoutQuestion.contains(id) &&
+        std::all_of(messageChanges.begin(), messageChanges.end(), [](const pf::StoreChange* change) {
+            return beginsCountAnew(static_cast<const OVChatMessage&>(*change->record));
+        })) {
+        return true;
+    }
     const auto list = conversation.messages();
     const std::size_t count = list.count();
     // The first messages of the list that the commit left in their places (all of them when it
