@@ -87,6 +87,24 @@ pf::Result<std::shared_ptr<pf::Store>> openStore(const std::string& refused) {
     return opened.value();
 }
 
+// The error of a call that would start the framework inside a write transaction of the engine
+// store (the host's own write, under way): the start writes the store and sets the check of its
+// commits, neither of which can be done inside a write.
+std::optional<pf::Error> insideWriteError(std::string_view call) {
+    if (pf::Sandbox::current()->homeError()) {
+        return std::nullopt;
+    }
+    auto opened = ov::openWorkflowManager();
+    if (!opened || !opened.value()->isInWriteTransaction()) {
+        return std::nullopt;
+    }
+    return ov::localizedError(
+        "OVManager::" + std::string(call) +
+        "() was called inside a write transaction of the engine store (a write of "
+        "OVManager::defaultStore() under way): the start writes the store itself. Call it "
+        "once that write has ended; the framework is left as it was.");
+}
+
 // The same for calls that have no result to carry the error: it is written as one error line,
 // and the call does nothing.
 std::shared_ptr<pf::Store> storeOrSay(const std::string& refused) {
@@ -341,6 +359,10 @@ pf::Result<void> OVManager::initialize(std::weak_ptr<OVManagerDelegate> delegate
     if (auto offMain = offMainThreadError("initialize")) {
         return *offMain;
     }
+    if (auto inside = insideWriteError("initialize")) {
+        pf::trace(inside->localizedDescription, pf::LogLevel::Error);
+        return *inside;
+    }
     m_delegate = std::move(delegate);
     setEnableLogs(enableLogs);
     return start();
@@ -349,6 +371,10 @@ pf::Result<void> OVManager::initialize(std::weak_ptr<OVManagerDelegate> delegate
 pf::Result<void> OVManager::start() {
     if (auto offMain = offMainThreadError("start")) {
         return *offMain;
+    }
+    if (auto inside = insideWriteError("start")) {
+        pf::trace(inside->localizedDescription, pf::LogLevel::Error);
+        return *inside;
     }
     // A start that fails is logged, and the engine does not start.
     if (auto blocked = startBlocker()) {

@@ -631,7 +631,7 @@ void OVWorkflowManager::reportMissingBot(const std::string& chatConversationId) 
 }
 
 std::size_t OVWorkflowManager::storedBytesOf(const OVChatMessage& message) {
-    return message.storedBytes() + message.nodeId().value_or("").size();
+    return message.storedBytes();
 }
 
 bool OVWorkflowManager::beginsCountAnew(const OVChatMessage& message) {
@@ -642,32 +642,32 @@ std::size_t OVWorkflowManager::contextBytesOf(const OVChatConversation& conversa
     return conversation.stringField(OVChatConversation::kBotContext).size();
 }
 
-OVWorkflowManager::WithoutQuestion OVWorkflowManager::countsFromStore(
-    const OVChatConversation& conversation, const std::vector<pf::StoreChange>* changes) const {
-    // The messages the commit under way stores, by their state.
-    std::unordered_map<const pf::RecordData*, const pf::StoreChange*> changed;
-    if (changes) {
-        for (const pf::StoreChange& change : *changes) {
-            changed.emplace(change.record->data().get(), &change);
+OVWorkflowManager::WithoutQuestion OVWorkflowManager::countsFromStore(const OVChatConversation& conversation,
+                                                                      const CommitChanges* changes,
+                                                                      std::optional<std::size_t> end) const {
+    auto changeOf = [changes](const pf::RecordData* data) -> const pf::StoreChange* {
+        if (!changes) {
+            return nullptr;
         }
-    }
+        auto it = changes->find(data);
+        return it != changes->end() ? it->second : nullptr;
+    };
     // The stored messages since the last question or answer, newest first; no more than the
     // bounds are read.
     WithoutQuestion counts;
     const auto messages = conversation.messages();
-    for (std::size_t i = messages.count(); i-- > 0 && counts.messages < kMostMessagesWithoutQuestion &&
-                                           counts.bytes <= kMostBytesWithoutQuestion;) {
+    for (std::size_t i = std::min(end.value_or(messages.count()), messages.count());
+         i-- > 0 && counts.messages < kMostMessagesWithoutQuestion &&
+         counts.bytes <= kMostBytesWithoutQuestion;) {
         const auto message = messages.at(i);
-        std::size_t bytes = storedBytesOf(*message);
-        if (auto it = changed.find(message->data().get()); it != changed.end()) {
-            if (it->second->inserted) {
-                continue;
-            }
-            bytes = bytes - it->second->bytesAfter + it->second->bytesBefore;
+        const pf::StoreChange* change = changeOf(message->data().get());
+        if (change && change->inserted) {
+            continue;
         }
         if (beginsCountAnew(*message)) {
             break;
         }
+        const std::size_t bytes = change ? change->bytesBefore : storedBytesOf(*message);
         ++counts.messages;
         counts.bytes += bytes;
         counts.bytesByMessage.emplace(message->id(), bytes);
@@ -676,20 +676,18 @@ OVWorkflowManager::WithoutQuestion OVWorkflowManager::countsFromStore(
     // and what the whole record grows by is taken as the context's growth (its other fields
     // are replaced, not added to).
     const std::size_t context = contextBytesOf(conversation);
-    auto record = changed.find(conversation.data().get());
+    const pf::StoreChange* record = changeOf(conversation.data().get());
     counts.context = context;
-    if (record != changed.end()) {
-        const pf::StoreChange& change = *record->second;
+    if (record) {
         const std::size_t grown =
-            change.bytesAfter > change.bytesBefore ? change.bytesAfter - change.bytesBefore : 0;
-        counts.context = change.inserted ? context : context - std::min(context, grown);
+            record->bytesAfter > record->bytesBefore ? record->bytesAfter - record->bytesBefore : 0;
+        counts.context = record->inserted ? context : context - std::min(context, grown);
     }
     // The growth counts from the context's size when the last question or answer was stored,
     // which the store does not keep: in the middle of a run of messages, the whole context
     // counts as grown since then, the most it can have grown by. A conversation the commit
     // stores anew counts from what it holds.
-    counts.contextFrom =
-        counts.messages > 0 && !(record != changed.end() && record->second->inserted) ? 0 : counts.context;
+    counts.contextFrom = counts.messages > 0 && !(record && record->inserted) ? 0 : counts.context;
     return counts;
 }
 
@@ -716,11 +714,14 @@ std::string OVWorkflowManager::withoutQuestionLine(const OVChatConversation& con
                 std::to_string(done.handOvers) + " times";
     }
     line += " in a row without asking anything";
-    if (!tooMany && bytes) {
+    const bool byBytes = !tooMany && bytes;
+    if (byBytes || done.messages > 0 || grown > 0) {
         line += ", " + std::to_string(done.bytes + grown) + " bytes stored in all";
         if (grown > 0) {
             line += " (" + std::to_string(grown) + " of them in its context)";
         }
+    }
+    if (byBytes) {
         if (!grows) {
             line += ", and the next message of " + std::to_string(*bytes) + " bytes";
         } else if (grows == *bytes) {
@@ -739,167 +740,272 @@ std::string OVWorkflowManager::withoutQuestionLine(const OVChatConversation& con
            "(OVManager::restartChatConversation()).";
 }
 
-OVWorkflowManager::CommitCounts OVWorkflowManager::countsForCommit(
-    const OVChatConversation& conversation, const std::vector<pf::StoreChange>& changes) {
-    const std::string id = conversation.id();
-    auto undo = std::find_if(m_commitUndo.begin(), m_commitUndo.end(),
-                             [&](const CommitUndo& u) { return u.chatConversationId == id; });
-    auto it = m_messagesWithoutQuestion.find(id);
-    if (undo == m_commitUndo.end()) {
-        CommitUndo added{id};
-        if (it == m_messagesWithoutQuestion.end()) {
-            it = m_messagesWithoutQuestion.emplace(id, countsFromStore(conversation, &changes)).first;
-            added.whole = true;
-        }
-        added.totals = it->second;
-        m_commitUndo.push_back(std::move(added));
-        undo = std::prev(m_commitUndo.end());
+std::optional<std::size_t> OVWorkflowManager::CommitCounts::bytesOf(const std::string& chatMessageId) const {
+    if (auto it = counted.find(chatMessageId); it != counted.end()) {
+        return it->second;
     }
-    return {it->second, *undo};
+    const WithoutQuestion* base = read ? &*read : kept;
+    if (anew || !base) {
+        return std::nullopt;
+    }
+    auto it = base->bytesByMessage.find(chatMessageId);
+    return it != base->bytesByMessage.end() ? std::optional<std::size_t>(it->second) : std::nullopt;
+}
+
+void OVWorkflowManager::CommitCounts::beginAnew(std::size_t context) {
+    anew = true;
+    counted.clear();
+    totals = Totals{};
+    totals.context = context;
+    totals.contextFrom = context;
+    handOvers = 0;
 }
 
 void OVWorkflowManager::checkCommit(pf::Store& store, const std::vector<pf::StoreChange>& changes) {
-    m_commitUndo.clear();
+    m_commitCounts.clear();
     const pf::RecordType& messageType = OVChatMessage::declaredType();
     const pf::RecordType& conversationType = OVChatConversation::declaredType();
-    // A question, an answer or no message at all at the end of the conversation.
-    auto endsWithoutRun = [](const OVChatConversation& conversation) {
-        auto last = conversation.messages().last();
-        return !last || beginsCountAnew(*last);
+    // The conversations the commit stores, or whose messages it stores, in the order it first
+    // touched them, each with its own change and those of its messages. One pass over the
+    // changes: the check costs what the commit stores.
+    struct Touched {
+        std::shared_ptr<pf::RecordData> conversation;
+        const pf::StoreChange* own = nullptr;
+        std::vector<const pf::StoreChange*> messages;
     };
+    std::vector<Touched> touched;
+    std::unordered_map<const pf::RecordData*, std::size_t> touchedAt;
+    auto touch = [&](pf::RecordData& conversation) -> Touched& {
+        auto [it, added] = touchedAt.try_emplace(&conversation, touched.size());
+        if (added) {
+            touched.push_back({conversation.shared_from_this()});
+        }
+        return touched[it->second];
+    };
+    CommitChanges changed;
+    changed.reserve(changes.size());
     for (const pf::StoreChange& change : changes) {
-        if (&change.record->recordType() != &messageType) {
-            continue;
-        }
-        // The conversation whose list holds the message.
-        std::shared_ptr<OVChatConversation> conversation;
-        const pf::RecordOwners& owners = change.record->data()->owners;
-        for (std::size_t i = 0; i < owners.size() && !conversation; ++i) {
-            if (owners[i].owner && owners[i].owner->type == &conversationType) {
-                conversation = std::static_pointer_cast<OVChatConversation>(
-                    conversationType.makeHandle(owners[i].owner->shared_from_this()));
-            }
-        }
-        if (!conversation) {
-            continue;
-        }
-        const auto message = std::static_pointer_cast<OVChatMessage>(change.record);
-        auto [counts, undo] = countsForCommit(*conversation, changes);
-        if (beginsCountAnew(*message)) {
-            // A question, or an answer, at the end of the conversation begins the count anew,
-            // from the context as the commit leaves it.
-            if (auto last = conversation->messages().last(); last && last->isSameObject(*message)) {
-                if (!undo.whole) {
-                    undo.whole = true;
-                    undo.before = std::move(counts);
+        const std::shared_ptr<pf::RecordData>& data = change.record->data();
+        changed.emplace(data.get(), &change);
+        const pf::RecordType& type = change.record->recordType();
+        if (&type == &conversationType) {
+            touch(*data).own = &change;
+        } else if (&type == &messageType) {
+            // The conversation whose list holds the message.
+            const pf::RecordOwners& owners = data->owners;
+            for (std::size_t i = 0; i < owners.size(); ++i) {
+                pf::RecordData* owner = owners[i].owner;
+                if (owner && owner->type == &conversationType &&
+                    owner->state == pf::RecordData::State::Managed) {
+                    touch(*owner).messages.push_back(&change);
+                    break;
                 }
-                counts = WithoutQuestion{};
-                counts.context = contextBytesOf(*conversation);
-                counts.contextFrom = counts.context;
             }
-            continue;
         }
-        const std::size_t bytes = change.bytesAfter + message->nodeId()->size();
-        auto counted = counts.bytesByMessage.find(message->id());
-        if (counted == counts.bytesByMessage.end() && !change.inserted) {
-            // A message from before the last question.
-            continue;
-        }
-        // The counts without this message, and whether it may be stored as it is now.
-        std::size_t messages = counts.messages;
-        std::size_t stored = counts.bytes;
-        std::optional<std::size_t> before;
-        if (counted != counts.bytesByMessage.end()) {
-            before = counted->second;
-            --messages;
-            stored -= counted->second;
-        }
-        // The context as stored before the commit.
-        const std::size_t grown = counts.grownBy(counts.context);
-        const bool tooMany = !before && messages + counts.handOvers >= kMostMessagesWithoutQuestion;
-        const bool grows = !before || bytes > *before;
-        if (tooMany || (grows && stored + grown + bytes > kMostBytesWithoutQuestion)) {
-            WithoutQuestion done;
-            done.messages = messages;
-            done.bytes = stored;
-            done.handOvers = counts.handOvers;
-            store.failWrite(pf::Error{
-                kWithoutQuestionErrorDomain, 1,
-                withoutQuestionLine(*conversation, *message->nodeId(), done, bytes, tooMany, grown)});
-            return;
-        }
-        if (!undo.whole) {
-            undo.entries.emplace_back(message->id(), before);
-        }
-        counts.messages = messages + 1;
-        counts.bytes = stored + bytes;
-        counts.bytesByMessage[message->id()] = bytes;
     }
-    // The conversations' own records: what their context grows by in a run of bot messages
-    // counts with the messages (the context a host's task merges into it). While the last
-    // message is a question or an answer, nothing is counted: the count begins from the
-    // context as the commit leaves it.
-    for (const pf::StoreChange& change : changes) {
-        if (&change.record->recordType() != &conversationType) {
-            continue;
-        }
-        const auto conversation = std::static_pointer_cast<OVChatConversation>(change.record);
-        auto [counts, undo] = countsForCommit(*conversation, changes);
-        const std::size_t context = contextBytesOf(*conversation);
-        if (change.inserted || endsWithoutRun(*conversation)) {
-            counts.context = context;
-            counts.contextFrom = context;
-            continue;
-        }
-        const std::size_t grown = counts.grownBy(counts.context);
-        const std::size_t grownAfter = counts.grownBy(context);
-        if (grownAfter > grown && counts.bytes + grownAfter > kMostBytesWithoutQuestion) {
-            // The line gives what is stored, and what the commit would add to it (its messages'
-            // growth too, when the commit changes them as well).
-            WithoutQuestion done;
-            done.messages = undo.totals.messages;
-            done.bytes = undo.totals.bytes;
-            done.handOvers = counts.handOvers;
-            const std::size_t added =
-                grownAfter - grown +
-                (counts.bytes > undo.totals.bytes ? counts.bytes - undo.totals.bytes : 0);
-            auto last = conversation->messages().last();
-            store.failWrite(pf::Error{kWithoutQuestionErrorDomain, 1,
-                                      withoutQuestionLine(*conversation, *last->nodeId(), done, added, false,
-                                                          grown, grownAfter - grown)});
+    m_commitCounts.reserve(touched.size());
+    for (const Touched& conversation : touched) {
+        const auto handle = std::static_pointer_cast<OVChatConversation>(
+            conversationType.makeHandle(conversation.conversation));
+        if (!checkConversationCommit(store, *handle, conversation.own, conversation.messages, changed)) {
             return;
         }
-        counts.context = context;
     }
 }
 
-void OVWorkflowManager::commitDone(bool written) {
-    if (!written) {
-        // The counts go back to what the store holds.
-        for (auto undo = m_commitUndo.rbegin(); undo != m_commitUndo.rend(); ++undo) {
-            auto it = m_messagesWithoutQuestion.find(undo->chatConversationId);
-            if (it == m_messagesWithoutQuestion.end()) {
-                continue;
-            }
-            if (undo->whole) {
-                if (undo->before) {
-                    it->second = std::move(*undo->before);
-                } else {
-                    m_messagesWithoutQuestion.erase(it);
-                }
-                continue;
-            }
-            static_cast<Totals&>(it->second) = undo->totals;
-            for (auto entry = undo->entries.rbegin(); entry != undo->entries.rend(); ++entry) {
-                if (entry->second) {
-                    it->second.bytesByMessage[entry->first] = *entry->second;
-                } else {
-                    it->second.bytesByMessage.erase(entry->first);
-                }
+bool OVWorkflowManager::checkConversationCommit(pf::Store& store, const OVChatConversation& conversation,
+                                                const pf::StoreChange* own,
+                                                const std::vector<const pf::StoreChange*>& messageChanges,
+                                                const CommitChanges& changes) {
+    const std::string id = conversation.id();
+    // A commit that changes, in their places, only questions and answers of a conversation
+    // whose counts are not kept changes no count (the start-up repair dates every waiting
+    // question again).
+    if (!own && !m_messagesWithoutQuestion.contains(id) &&
+        std::all_of(messageChanges.begin(), messageChanges.end(), [](const pf::StoreChange* change) {
+            return beginsCountAnew(static_cast<const OVChatMessage&>(*change->record));
+        })) {
+        return true;
+    }
+    const auto list = conversation.messages();
+    const std::size_t count = list.count();
+    // The first messages of the list that the commit left in their places (all of them when it
+    // changed no place), and whether they are every message the list held before.
+    std::size_t kept = count;
+    bool keptAll = true;
+    if (own) {
+        for (const pf::StoreChange::ListChange& changed : own->lists) {
+            if (changed.field == OVChatConversation::kMessages) {
+                kept = std::min(changed.kept, count);
+                keptAll = changed.kept >= changed.sizeBefore;
             }
         }
     }
-    m_commitUndo.clear();
+    // The counts of the run that ends before the message at `kept`: those kept when they are of
+    // the same run, else read from the store. A conversation the commit stores anew counts from
+    // nothing, and its context from what it holds.
+    CommitCounts& counts = m_commitCounts.emplace_back();
+    counts.chatConversationId = id;
+    auto stored = m_messagesWithoutQuestion.find(id);
+    if (own && own->inserted) {
+        kept = 0;
+        WithoutQuestion fresh;
+        fresh.context = contextBytesOf(conversation);
+        fresh.contextFrom = fresh.context;
+        counts.read = std::move(fresh);
+    } else if (keptAll && stored != m_messagesWithoutQuestion.end()) {
+        counts.kept = &stored->second;
+    } else {
+        counts.read = countsFromStore(conversation, &changes, kept);
+        if (stored != m_messagesWithoutQuestion.end()) {
+            counts.read->handOvers = stored->second.handOvers;
+        }
+    }
+    const WithoutQuestion& base = counts.read ? *counts.read : *counts.kept;
+    counts.totals = base;
+    counts.handOvers = base.handOvers;
+    // What the conversation has stored before the commit.
+    const Totals before = counts.totals;
+
+    // The messages the commit puts in the list from `kept` on; those it changes before them
+    // stay where they were.
+    std::unordered_set<const pf::RecordData*> placed;
+    if (kept < count && !messageChanges.empty()) {
+        placed.reserve(count - kept);
+        for (std::size_t i = kept; i < count; ++i) {
+            placed.insert(list.at(i)->data().get());
+        }
+    }
+    auto inKeptPart = [&](const pf::StoreChange& change) {
+        return !placed.contains(change.record->data().get());
+    };
+    // A message of the run that now asks something, or answers, ends the run there: the run is
+    // read again, up to the end of the kept part, with the context counted as before.
+    for (const pf::StoreChange* change : messageChanges) {
+        const auto& message = static_cast<const OVChatMessage&>(*change->record);
+        if (inKeptPart(*change) && beginsCountAnew(message) && counts.bytesOf(message.id())) {
+            WithoutQuestion read = countsFromStore(conversation, &changes, kept);
+            if (read.messages > 0) {
+                read.context = counts.totals.context;
+                read.contextFrom = counts.totals.contextFrom;
+            }
+            counts.kept = nullptr;
+            counts.read = std::move(read);
+            counts.totals = *counts.read;
+            counts.handOvers = 0;
+            break;
+        }
+    }
+    // The count and the bound for one bot message of the run, of `bytes` bytes, that counted
+    // `was` bytes before the commit (none when it was not in the run).
+    auto countInRun = [&](const OVChatMessage& message, std::size_t bytes, std::optional<std::size_t> was) {
+        std::size_t messages = counts.totals.messages;
+        std::size_t storedBytes = counts.totals.bytes;
+        if (was) {
+            --messages;
+            storedBytes -= *was;
+        }
+        const std::size_t grown = counts.totals.grownBy(counts.totals.context);
+        const bool tooMany = !was && messages + counts.handOvers >= kMostMessagesWithoutQuestion;
+        const bool grows = !was || bytes > *was;
+        if (tooMany || (grows && storedBytes + grown + bytes > kMostBytesWithoutQuestion)) {
+            WithoutQuestion done;
+            done.messages = messages;
+            done.bytes = storedBytes;
+            done.handOvers = counts.handOvers;
+            store.failWrite(pf::Error{kWithoutQuestionErrorDomain, 1,
+                                      withoutQuestionLine(conversation, message.nodeId().value_or(""), done,
+                                                          bytes, tooMany, grown)});
+            return false;
+        }
+        counts.totals.messages = messages + 1;
+        counts.totals.bytes = storedBytes + bytes;
+        counts.counted[message.id()] = bytes;
+        return true;
+    };
+    // The messages of the run that the commit changes in their places count with their new
+    // size; those from before the run are left out.
+    for (const pf::StoreChange* change : messageChanges) {
+        const auto& message = static_cast<const OVChatMessage&>(*change->record);
+        if (!inKeptPart(*change) || beginsCountAnew(message)) {
+            continue;
+        }
+        if (auto was = counts.bytesOf(message.id()); was && !countInRun(message, change->bytesAfter, was)) {
+            return false;
+        }
+    }
+    // Then the messages it puts in the list, in the list's order: a question or an answer
+    // among them begins the count anew for those after it, from the context as the commit
+    // leaves it.
+    for (std::size_t i = kept; i < count; ++i) {
+        const auto message = list.at(i);
+        if (beginsCountAnew(*message)) {
+            counts.beginAnew(contextBytesOf(conversation));
+            continue;
+        }
+        auto change = changes.find(message->data().get());
+        const std::size_t bytes =
+            change != changes.end() ? change->second->bytesAfter : storedBytesOf(*message);
+        if (!countInRun(*message, bytes, counts.bytesOf(message->id()))) {
+            return false;
+        }
+    }
+    // The conversation's own record: what its context grows by in a run of bot messages counts
+    // with the messages (the context a host's task merges into it). While the last message is
+    // a question or an answer, nothing is counted: the count begins from the context as the
+    // commit leaves it.
+    if (!own) {
+        return true;
+    }
+    const std::size_t context = contextBytesOf(conversation);
+    const auto last = count > 0 ? list.at(count - 1) : nullptr;
+    if (own->inserted || !last || beginsCountAnew(*last)) {
+        counts.totals.context = context;
+        counts.totals.contextFrom = context;
+        return true;
+    }
+    const std::size_t grown = counts.totals.grownBy(counts.totals.context);
+    const std::size_t grownAfter = counts.totals.grownBy(context);
+    if (grownAfter > grown && counts.totals.bytes + grownAfter > kMostBytesWithoutQuestion) {
+        // The line gives what is stored, and what the commit would add to it (its messages'
+        // growth too, when the commit changes them as well).
+        WithoutQuestion done;
+        done.messages = before.messages;
+        done.bytes = before.bytes;
+        done.handOvers = counts.handOvers;
+        const std::size_t added =
+            grownAfter - grown +
+            (counts.totals.bytes > before.bytes ? counts.totals.bytes - before.bytes : 0);
+        store.failWrite(pf::Error{kWithoutQuestionErrorDomain, 1,
+                                  withoutQuestionLine(conversation, last->nodeId().value_or(""), done, added,
+                                                      false, grown, grownAfter - grown)});
+        return false;
+    }
+    counts.totals.context = context;
+    return true;
+}
+
+void OVWorkflowManager::commitDone(bool written) {
+    // The counts take what the commit stored; a commit that was not written leaves them as
+    // they were.
+    if (written) {
+        for (CommitCounts& pending : m_commitCounts) {
+            WithoutQuestion& counts = m_messagesWithoutQuestion[pending.chatConversationId];
+            if (pending.read) {
+                counts = std::move(*pending.read);
+            }
+            if (pending.anew) {
+                counts.bytesByMessage = std::move(pending.counted);
+            } else {
+                for (auto& [messageId, bytes] : pending.counted) {
+                    counts.bytesByMessage[messageId] = bytes;
+                }
+            }
+            static_cast<Totals&>(counts) = pending.totals;
+            counts.handOvers = pending.handOvers;
+        }
+    }
+    m_commitCounts.clear();
 }
 
 bool OVWorkflowManager::mayHandOverWithoutQuestion(const OVChatConversation& conversation,
@@ -909,7 +1015,8 @@ bool OVWorkflowManager::mayHandOverWithoutQuestion(const OVChatConversation& con
         return true;
     }
     ov::logUngated(pf::LogLevel::Error,
-                   withoutQuestionLine(conversation, node.id.value_or(""), counts, std::nullopt, true));
+                   withoutQuestionLine(conversation, node.id.value_or(""), counts, std::nullopt, true,
+                                       counts.grownBy(counts.context)));
     stopBot(conversation.id());
     return false;
 }

@@ -176,14 +176,17 @@ public:
     // stored while the last message is a question or an answer, the answer's context among it,
     // is not counted), and the hand-overs since the start: they are read from the store at the
     // first commit or hand-over after each start, a clear or a run that needs them, and kept
-    // up as commits are written. The store keeps no size of the context at the last question:
-    // read back from the store in the middle of a run of messages, the growth is taken as the
-    // whole stored context, the most it can be.
+    // up as commits are written. A commit counts the messages it puts in a list in the list's
+    // order, so that a question or an answer among them begins the count anew for those after
+    // it: an import of a whole conversation is held to the bounds run by run. A commit costs
+    // the check what it stores, and one that is not written leaves the counts as they were.
+    // The store keeps no size of the context at the last question: read back from the store
+    // in the middle of a run of messages, the growth is taken as the whole stored context, the
+    // most it can be.
     static constexpr std::size_t kMostMessagesWithoutQuestion = 10000;
     static constexpr std::size_t kMostBytesWithoutQuestion = std::size_t{16} << 20;
     static constexpr const char* kWithoutQuestionErrorDomain = "OVWorkflowManager.withoutQuestion";
-    // The bytes a bot message counts for: its stored fields, and its node id again, which is
-    // written to its conversation with it.
+    // The bytes a bot message counts for: its stored fields.
     static std::size_t storedBytesOf(const OVChatMessage& message);
     // The bytes of the conversation's stored context.
     static std::size_t contextBytesOf(const OVChatConversation& conversation);
@@ -292,47 +295,58 @@ private:
         std::size_t bytes = 0;
         std::size_t context = 0;
         std::size_t contextFrom = 0;
+        // What a context of `bytes` bytes has grown by since the count began.
+        std::size_t grownBy(std::size_t bytes) const { return bytes > contextFrom ? bytes - contextFrom : 0; }
     };
     struct WithoutQuestion : Totals {
         std::size_t handOvers = 0;
         std::unordered_map<std::string, std::size_t> bytesByMessage;
-        // What a context of `bytes` bytes has grown by since the count began.
-        std::size_t grownBy(std::size_t bytes) const { return bytes > contextFrom ? bytes - contextFrom : 0; }
     };
     std::map<std::string, WithoutQuestion> m_messagesWithoutQuestion;
-    // The commit under way changes the counts as it is checked; when it is not stored they are
-    // put back from these, one per conversation it touched: the whole counts when it read them
-    // from the store or began them anew (none when there were none), else the totals before it
-    // and each message's bytes before it (none when it was not counted). The totals before it
-    // are kept in both cases: they are what the conversation had stored.
-    struct CommitUndo {
+    // The records a commit stores, by their state.
+    using CommitChanges = std::unordered_map<const pf::RecordData*, const pf::StoreChange*>;
+    // What a commit under way would leave of one conversation's counts. The counts kept are
+    // not changed until the commit is written (commitDone), so that a commit that is not
+    // leaves them as they were.
+    struct CommitCounts {
         std::string chatConversationId;
-        bool whole = false;
-        std::optional<WithoutQuestion> before;
+        // The counts the commit begins from: those kept (`kept`), or those read from the store
+        // for it (`read`), which are kept once it is written.
+        const WithoutQuestion* kept = nullptr;
+        std::optional<WithoutQuestion> read;
         Totals totals;
-        std::vector<std::pair<std::string, std::optional<std::size_t>>> entries;
+        std::size_t handOvers = 0;
+        // The count began anew in the commit: the messages counted before no longer count.
+        bool anew = false;
+        // The messages the commit counts, or counts with another size.
+        std::unordered_map<std::string, std::size_t> counted;
+        // The bytes the message counts for in the run, or none when it is not in it.
+        std::optional<std::size_t> bytesOf(const std::string& chatMessageId) const;
+        // The count begins anew after a question or an answer, from the context `context`.
+        void beginAnew(std::size_t context);
     };
-    std::vector<CommitUndo> m_commitUndo;
+    std::vector<CommitCounts> m_commitCounts;
     class WithoutQuestionCheck;
-    // The stored counts of the conversation. Inside a commit, `changes` are the records it
-    // stores: the messages it inserts are not counted, those it changes count as they were,
-    // and the context counts as it was (as the commit leaves it when the commit inserts the
-    // conversation).
     // A question (a message with an input) or an answer (a message of no node): the count
     // of bot messages without a question begins anew after it.
     static bool beginsCountAnew(const OVChatMessage& message);
-    WithoutQuestion countsFromStore(const OVChatConversation& conversation,
-                                    const std::vector<pf::StoreChange>* changes) const;
+    // The counts of the run of bot messages that ends before the message at `end` of the
+    // conversation's list (every message when none is given), as stored. Inside a commit,
+    // `changes` are the records it stores: the messages it inserts are not counted, those it
+    // changes count as they were, and the context counts as it was (as the commit leaves it
+    // when the commit inserts the conversation).
+    WithoutQuestion countsFromStore(const OVChatConversation& conversation, const CommitChanges* changes,
+                                    std::optional<std::size_t> end = std::nullopt) const;
     WithoutQuestion& withoutQuestion(const OVChatConversation& conversation);
-    // The counts of the conversation for the commit under way, and their undo.
-    struct CommitCounts {
-        WithoutQuestion& counts;
-        CommitUndo& undo;
-    };
-    CommitCounts countsForCommit(const OVChatConversation& conversation,
-                                 const std::vector<pf::StoreChange>& changes);
     // The commit check and its outcome (see WithoutQuestionCheck).
     void checkCommit(pf::Store& store, const std::vector<pf::StoreChange>& changes);
+    // Checks what the commit stores of one conversation: `own` is the conversation's own
+    // change (none when the commit stores only some of its messages), `messages` the changes
+    // of messages of its list. False when the commit is refused.
+    bool checkConversationCommit(pf::Store& store, const OVChatConversation& conversation,
+                                 const pf::StoreChange* own,
+                                 const std::vector<const pf::StoreChange*>& messages,
+                                 const CommitChanges& changes);
     void commitDone(bool written);
     // The line that says the conversation is stopped: `done` are the counts of the messages
     // it stored and `grown` what its context grew by, `bytes` the size of the message that

@@ -8,7 +8,8 @@
 //   waiting for an answer (the store opened, `start()`, and the main loop run until the
 //   start-up processing is done). Against reading the same rows with plain SQLite: at most
 //   1.5 times. The same start over 10,000 conversations: at most 11 times the start over
-//   1,000 (the reads grow 10 times).
+//   1,000 (the reads grow 10 times). And the start over 1,000 to 8,000 conversations, with
+//   its complexity fitted: it must cost time in proportion to the conversations.
 // Each pair ends with the ratio engine / bare; the aim is at most 1.5.
 // - Bots of growing size, from 625 to 20,000 elements, each with its complexity fitted: a
 //   conversation of a bot that starts with N rule-only nodes, restarted and played to the
@@ -762,10 +763,8 @@ const fs::path& startHome(int conversations) {
     return homes.emplace(conversations, home).first->second;
 }
 
-// Arguments: whether the user defaults are in memory, and the number of conversations.
-void BM_Start_Engine(benchmark::State& state) {
-    const auto defaults = defaultsArgument(state);
-    const auto conversations = static_cast<int>(state.range(1));
+// Times the starts over `conversations` conversations, each iteration a new process.
+void timeStarts(benchmark::State& state, Defaults defaults, int conversations) {
     const fs::path& home = startHome(conversations);
     // A first start, once per store and kind of defaults: the start-up repair and the
     // analytics records are then in place, as after any earlier launch. It is timed apart: it
@@ -813,6 +812,19 @@ void BM_Start_Engine(benchmark::State& state) {
     state.counters["firstStart_ms"] = firstStartSeconds[key] * 1000;
 }
 
+// Arguments: whether the user defaults are in memory, and the number of conversations.
+void BM_Start_Engine(benchmark::State& state) {
+    timeStarts(state, defaultsArgument(state), static_cast<int>(state.range(1)));
+}
+
+// The start over 1,000 to 8,000 conversations (user defaults in memory), with its complexity
+// fitted: what the start-up repair, the check of its commit and the processing cost must grow
+// in proportion to the conversations.
+void BM_Start_Grows(benchmark::State& state) {
+    timeStarts(state, Defaults::Memory, static_cast<int>(state.range(0)));
+    state.SetComplexityN(state.range(0));
+}
+
 void BM_Start_BareSqlite(benchmark::State& state) {
     const std::string path = storeFileIn(startHome(static_cast<int>(state.range(0)))).string();
     for (auto _ : state) {
@@ -851,6 +863,14 @@ BENCHMARK(BM_Start_BareSqlite)
     ->Arg(kConversations)
     ->Arg(kLargeConversations)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Start_Grows)
+    ->ArgName("conversations")
+    ->Arg(kConversations)
+    ->Arg(2 * kConversations)
+    ->Arg(4 * kConversations)
+    ->Arg(8 * kConversations)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // ---- bots of growing size ----
 

@@ -229,6 +229,11 @@ void Store::runWriteCheck(StoreWriteCheck& check) {
                 }
             }
             change.bytesBefore = Record::storedBytes(*data->type, before);
+            for (const StoreListSnapshot& snapshot : entry.lists) {
+                if (entry.changed[snapshot.field]) {
+                    change.lists.push_back({snapshot.field, snapshot.oldSize, snapshot.untouchedPrefix()});
+                }
+            }
         }
         changes.push_back(std::move(change));
     }

@@ -2,10 +2,10 @@
 // (Store::setWriteCheck()), so that a bound on what is stored holds whatever code wrote it.
 //
 // At each commit, before anything goes to the file, the check is handed every record the
-// transaction inserted or changed (not those it deleted), with its size before and after;
-// it may refuse the whole transaction with Store::failWrite(), whose error the commit then
-// returns. It is told afterwards whether the changes were written. Called on the store's
-// thread, inside the write transaction: the check reads, and never writes.
+// transaction inserted or changed (not those it deleted), with its size before and after and
+// what became of its lists; it may refuse the whole transaction with Store::failWrite(), whose error the
+// commit then returns. It is told afterwards whether the changes were written. Called on the store's thread,
+// inside the write transaction: the check reads, and never writes.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +25,16 @@ struct StoreChange {
     // after it.
     std::size_t bytesBefore = 0;
     std::size_t bytesAfter = 0;
+    // For a record stored before the transaction, each list field it changed: its size before
+    // the transaction, and how many of its first elements are still those it held then, in
+    // their places (the elements after them were appended or put there anew). A list that
+    // the transaction only appended to keeps every element it held.
+    struct ListChange {
+        std::size_t field = 0;
+        std::size_t sizeBefore = 0;
+        std::size_t kept = 0;
+    };
+    std::vector<ListChange> lists;
 };
 
 class StoreWriteCheck {

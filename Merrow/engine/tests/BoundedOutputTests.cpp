@@ -110,7 +110,8 @@ std::optional<StopCounts> stopCounts(const std::string& line) {
         R"((?: \((\d+) of them in its context\))?, and (?:the next message of|(?:its messages and )?its context )"
         R"(growing by) (\d+) bytes(?: more)?(?: \(\d+ of them in its context\))? would pass the 16777216 bytes)");
     static const std::regex countForm(
-        R"(wrote (\d+) messages? in a row without asking anything, going round)");
+        R"(wrote (\d+) messages? in a row without asking anything, (\d+) bytes stored in all)"
+        R"((?: \((\d+) of them in its context\))?, going round)");
     std::smatch found;
     if (std::regex_search(line, found, bytesForm)) {
         return StopCounts{std::stoul(found[1]), std::stoul(found[2]), std::stoul(found[4]),
@@ -118,7 +119,8 @@ std::optional<StopCounts> stopCounts(const std::string& line) {
                           line.find(" its context growing by ") != std::string::npos};
     }
     if (std::regex_search(line, found, countForm)) {
-        return StopCounts{std::stoul(found[1]), 0, std::nullopt};
+        return StopCounts{std::stoul(found[1]), std::stoul(found[2]), std::nullopt,
+                          found[3].matched ? std::stoul(found[3]) : 0};
     }
     return std::nullopt;
 }
@@ -284,6 +286,7 @@ protected:
             EXPECT_LT(storeBytes() - before, counts->context > 0 ? 64u << 20 : 24u << 20);
         } else {
             EXPECT_EQ(counts->messages, OVWorkflowManager::kMostMessagesWithoutQuestion);
+            EXPECT_EQ(counts->bytes, bytes + counts->context);
         }
         clock.advance(600);
         EXPECT_FALSE(conversation(id)->botRunning());
@@ -671,10 +674,13 @@ TEST_F(BoundedOutputTest, messagesSinceTheQuestionCountWithTheHandOvers) {
     answer(id, sampleAnswer(*pendingQuestion(id)));
     ASSERT_TRUE(playUntilStopped(id));
     EXPECT_EQ(shownText(*conversation(id)->messages().last()), "Ablue");
+    const std::size_t bytes = OVWorkflowManager::storedBytesOf(*conversation(id)->messages().last());
     EXPECT_EQ(warningsLogged(logs),
               std::vector<std::string>{
                   "The conversation \"asked\" is stopped: its bot \"ping\" wrote 1 message and handed the "
-                  "conversation over 9999 times in a row without asking anything, going round at the node "
+                  "conversation over 9999 times in a row without asking anything, " +
+                  std::to_string(bytes) +
+                  " bytes stored in all, going round at the node "
                   "\"ping-node\". Its messages are kept; a bot that asks something on the way plays it again "
                   "(OVManager::restartChatConversation())."});
 }

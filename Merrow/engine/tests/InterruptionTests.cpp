@@ -144,10 +144,19 @@ TEST_F(InterruptionTest, aLoopWithoutAQuestionIsStoppedAtTheMostMessagesCountedA
             errors.push_back(entry.message);
         }
     }
+    // The line gives the bytes stored too: the messages', and the context's, all of which
+    // counts as grown since the run began when the count is read back from the store.
+    std::size_t bytes = 0;
+    for (const auto& message : conversation(id)->allMessages()) {
+        bytes += OVWorkflowManager::storedBytesOf(*message);
+    }
+    const std::size_t context = OVWorkflowManager::contextBytesOf(*conversation(id));
     EXPECT_EQ(errors,
               std::vector<std::string>{
                   "The conversation \"circling\" is stopped: its bot \"circle\" wrote 10000 messages in a "
-                  "row without asking anything, going round at the node \"c1\". Its messages are kept; a "
+                  "row without asking anything, " +
+                  std::to_string(bytes + context) + " bytes stored in all (" + std::to_string(context) +
+                  " of them in its context), going round at the node \"c1\". Its messages are kept; a "
                   "bot that asks something on the way plays it again "
                   "(OVManager::restartChatConversation())."});
     clock.advance(600);

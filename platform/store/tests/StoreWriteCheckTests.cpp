@@ -2,6 +2,8 @@
 // refuse the commit: nothing of it reaches the file or stays in memory.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,70 @@ TEST_F(StoreWriteCheckTest, aRefusedCommitLeavesTheFileAndTheRecordsAsTheyWere) 
     store = reopen(store);
     EXPECT_EQ(store->object<TChild>("c1")->title(), "abc");
     EXPECT_EQ(store->object<TChild>("c2"), nullptr);
+}
+
+// Keeps what the check is told of the lists of each record it is shown.
+class ListsSeen : public StoreWriteCheck {
+public:
+    std::map<std::string, std::vector<StoreChange::ListChange>> lists;
+
+    void willCommit(Store&, const std::vector<StoreChange>& changes) override {
+        lists.clear();
+        for (const StoreChange& change : changes) {
+            lists[change.record->primaryKey()] = change.lists;
+        }
+    }
+    void didCommit(bool) override {}
+};
+
+// Each list a commit changes is given with its size before and the elements it kept in their
+// places: all of them when it only appends, those before the first one it takes out or puts
+// anew, none when it empties the list.
+TEST_F(StoreWriteCheckTest, tellsWhatEachChangedListKeptInItsPlaces) {
+    auto store = openMemory();
+    auto check = std::make_shared<ListsSeen>();
+    store->setWriteCheck(check);
+    auto parent = makeRecord<TParent>("p");
+    std::vector<std::shared_ptr<TChild>> children;
+    for (const char* id : {"c1", "c2", "c3"}) {
+        children.push_back(makeRecord<TChild>(id));
+    }
+    parent->children().append(children[0]);
+    parent->children().append(children[1]);
+    ASSERT_TRUE(store->write([&] { store->add(parent); }).ok());
+    // A record the commit inserts keeps nothing from before.
+    EXPECT_TRUE(check->lists.at("p").empty());
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::vector<StoreChange::ListChange> expected;  // of the parent
+    };
+    const std::vector<Case> cases{
+        {"an append", [&] { parent->children().append(children[2]); }, {{TParent::kChildren, 2, 2}}},
+        {"a field beside the list", [&] { parent->setName("renamed"); }, {}},
+        {"the second taken out",
+         [&] { store->delete_(parent->children().at(1)); },
+         {{TParent::kChildren, 3, 1}}},
+        {"emptied and filled again",
+         [&] {
+             parent->children().removeAll();
+             parent->children().append(store->object<TChild>("c1"));
+         },
+         {{TParent::kChildren, 2, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(store->write(c.change).ok());
+        ASSERT_EQ(check->lists.count("p"), 1u);
+        const auto& seen = check->lists.at("p");
+        ASSERT_EQ(seen.size(), c.expected.size());
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].field, c.expected[i].field);
+            EXPECT_EQ(seen[i].sizeBefore, c.expected[i].sizeBefore);
+            EXPECT_EQ(seen[i].kept, c.expected[i].kept);
+        }
+    }
 }
 
 }  // namespace
