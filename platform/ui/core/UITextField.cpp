@@ -22,7 +22,12 @@ std::string UITextField::text() const {
 }
 
 void UITextField::setText(std::optional<std::string> text) {
-    m_text = textunits::toUtf16(text.value_or(""));
+    std::u16string written = textunits::toUtf16(text.value_or(""));
+    if (written == m_text) {
+        // The text it holds, written back (a field that cleans each edit does): the caret stays.
+        return;
+    }
+    m_text = std::move(written);
     m_selection = {endOfDocument(), endOfDocument()};
     scrollToCaret();
     invalidateIntrinsicContentSize();
@@ -333,11 +338,16 @@ void UITextField::touchesEnded(const TouchSet& touches) {
     if (!pointInside(point)) {
         return;
     }
+    const bool wasEditing = m_editing;
     if (!isFirstResponder()) {
         becomeFirstResponder();
     }
     if (!m_editing || m_text.empty()) {
         return;
+    }
+    // The tap that starts editing was aimed at the text as it showed, from its start.
+    if (!wasEditing) {
+        m_scrollX = 0;
     }
     const Point origin = textOrigin();
     const std::int64_t shown = TextMetrics::current()->caretIndex(

@@ -2,7 +2,8 @@
 // text-input traits, a weak delegate, UTF-16 positions and selection, and the user edits the
 // keyboard makes.
 //
-// The text reads "" after nil is assigned. Setting the text in code sends nothing. A user
+// The text reads "" after nil is assigned. Setting the text in code sends nothing and puts the
+// caret at its end, unless the text is the one the field holds. A user
 // edit (insertText, deleteBackward, replace, and the paste and autofill drivers built on
 // them) asks the delegate's should-change question with the UTF-16 range and replacement,
 // then edits, then sends editingChanged, then posts UITextFieldTextDidChangeNotification with

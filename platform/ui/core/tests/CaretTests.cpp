@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/ui/WindowDriver.hpp"
-#include "platform/ui/core/TextUnits.hpp"
 #include "platform/ui/core/UITextField.hpp"
 #include "platform/ui/core/UITextView.hpp"
 #include "platform/ui/core/UIWindow.hpp"
@@ -15,40 +13,6 @@
 using namespace pf;
 
 namespace {
-
-// Plays what a person does at the window: "tap X Y" (window points), "type TEXT" (a key's
-// text or a paste, one edit), or a key's name.
-void play(UIWindow& window, const std::vector<std::string>& steps) {
-    const std::vector<std::pair<std::string, UIKey>> keys = {
-        {"left", UIKey::left},     {"right", UIKey::right},          {"up", UIKey::up},
-        {"down", UIKey::down},     {"home", UIKey::home},            {"end", UIKey::end},
-        {"delete", UIKey::deleteForward}, {"backspace", UIKey::backspace}};
-    for (const std::string& step : steps) {
-        if (step.rfind("tap ", 0) == 0) {
-            std::istringstream in(step.substr(4));
-            Point point;
-            in >> point.x >> point.y;
-            test::tapAt(window, point);
-        } else if (step.rfind("type ", 0) == 0) {
-            ASSERT_TRUE(test::typeText(window, step.substr(5))) << step;
-        } else {
-            bool known = false;
-            for (const auto& [name, key] : keys) {
-                if (name == step) {
-                    ASSERT_TRUE(test::pressKey(window, key)) << step;
-                    known = true;
-                }
-            }
-            ASSERT_TRUE(known) << "no step " << step;
-        }
-    }
-}
-
-// The text with "|" where the caret stands.
-std::string withCaret(std::u16string text, std::int64_t caret) {
-    text.insert(static_cast<std::size_t>(caret), u"|");
-    return textunits::toUtf8(text);
-}
 
 struct CaretCase {
     std::string text;
@@ -96,9 +60,9 @@ TEST_F(CaretTest, aTapAndTheKeysPlaceTheCaretInAFieldWhereEditsAct) {
         SCOPED_TRACE(c.text);
         field->resignFirstResponder();
         field->setText(c.text);
-        play(*window, c.steps);
+        test::play(*window, c.steps);
         ASSERT_TRUE(field->isFirstResponder());
-        EXPECT_EQ(withCaret(field->utf16Text(), field->selectedTextRange()->start.offset), c.expected);
+        EXPECT_EQ(test::textWithCaret(*field), c.expected);
     }
 }
 
@@ -131,9 +95,9 @@ TEST_F(CaretTest, aTapAndTheKeysPlaceTheCaretInATextViewWhereEditsAct) {
         SCOPED_TRACE(c.text);
         view->resignFirstResponder();
         view->setText(c.text);
-        play(*window, c.steps);
+        test::play(*window, c.steps);
         ASSERT_TRUE(view->isFirstResponder());
-        EXPECT_EQ(withCaret(view->attributedText().utf16(), view->selectedRange().loc), c.expected);
+        EXPECT_EQ(test::textWithCaret(*view), c.expected);
     }
 }
 
@@ -149,7 +113,7 @@ TEST_F(CaretTest, theCaretMovesThroughALongTextAndTheViewFollowsIt) {
     }
     view->setText(text);
     window->layoutIfNeeded();
-    play(*window, {"tap 15 74"});
+    test::play(*window, {"tap 15 74"});
     ASSERT_EQ(view->selectedRange().loc, 0);
     for (int line = 1; line <= 20; ++line) {
         ASSERT_TRUE(test::pressKey(*window, UIKey::down));
@@ -163,9 +127,9 @@ TEST_F(CaretTest, theCaretMovesThroughALongTextAndTheViewFollowsIt) {
     ASSERT_TRUE(test::scrollWheel(*window, {60, 100}, {0, 12 * 300 - view->contentOffset().y}));
     const CGFloat offset = view->contentOffset().y;
     ASSERT_EQ(offset, 12 * 300);
-    play(*window, {"tap 16 " + std::to_string(60 + (8 + 12 * 300 - offset) + 6), "down"});
+    test::play(*window, {"tap 16 " + std::to_string(60 + (8 + 12 * 300 - offset) + 6), "down"});
     EXPECT_EQ(view->selectedRange().loc, 14 * 301);
-    play(*window, {"right", "right", "right", "right", "delete", "type W"});
+    test::play(*window, {"right", "right", "right", "right", "delete", "type W"});
     EXPECT_EQ(view->text().substr(14 * 301, 16), "wordW301 line\nwo");
     EXPECT_EQ(view->contentOffset().y, offset) << "the caret's line was in view";
 }
@@ -177,19 +141,19 @@ TEST_F(CaretTest, theCaretStandsWhereTheNextLetterGoes) {
     field->setText("hello");
     window->addSubview(field);
     EXPECT_FALSE(field->caretRect());
-    play(*window, {"tap 21 25"});
+    test::play(*window, {"tap 21 25"});
     ASSERT_TRUE(field->caretRect());
     EXPECT_EQ(*field->caretRect(), (Rect{9, 9, 2, 12})) << "after \"he\", the line centred in the field";
 
     // A text wider than the field scrolls sideways to keep the caret in view.
     field->setText(std::string(100, 'a') + "Z");
-    play(*window, {"tap 100 25", "end"});
+    test::play(*window, {"tap 100 25", "end"});
     EXPECT_TRUE(field->textOverflows());
     EXPECT_EQ(field->caretRect()->maxX(), 199);
     EXPECT_EQ(field->textOrigin().x, 200 - 2 - 505);
-    play(*window, {"tap 198 25", "type Y"});
+    test::play(*window, {"tap 198 25", "type Y"});
     EXPECT_EQ(field->text().substr(98), "aYaZ") << "tapped before the last a";
-    play(*window, {"home"});
+    test::play(*window, {"home"});
     EXPECT_EQ(field->textOrigin().x, 0);
     EXPECT_EQ(field->caretRect()->minX(), 0);
 
@@ -197,7 +161,7 @@ TEST_F(CaretTest, theCaretStandsWhereTheNextLetterGoes) {
     view->setFont(UIFont::system(10));
     view->setText("line one\nline two");
     window->addSubview(view);
-    play(*window, {"tap 36 86"});
+    test::play(*window, {"tap 36 86"});
     ASSERT_TRUE(view->caretRect());
     EXPECT_EQ(*view->caretRect(), (Rect{24, 20, 2, 12}));
     field->becomeFirstResponder();
