@@ -283,8 +283,11 @@ CGFloat FakeTextMetrics::caretLineBottom(const AttributedString& text, const UIF
 std::int64_t FakeTextMetrics::caretIndex(const AttributedString& text, const UIFont& defaultFont,
                                          CGFloat width, Point point) const {
     const std::vector<Line> lines = layout(text, defaultFont, wrapWidthOrInfinity(width));
-    if (lines.empty()) {
+    if (lines.empty() || point.y < 0) {
         return 0;
+    }
+    if (point.y >= measure(lines).height) {
+        return text.length();
     }
     std::size_t k = 0;
     CGFloat top = 0;

@@ -41,9 +41,9 @@ public:
     virtual CGFloat caretLineBottom(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
                                     std::int64_t caret) const = 0;
     // The caret position (UTF-16 index between user-perceived characters) nearest to `point`
-    // in the text laid out as boundingSize lays it out: on the line at the point's height (the
-    // first line above the text, the last below it), at the character edge nearest the point's
-    // x. A line that wraps ends before the character it wraps after (its space), as a caret
+    // in the text laid out as boundingSize lays it out: on the line at the point's height, at
+    // the character edge nearest the point's x; above the text its start, below it its end. A
+    // line that wraps ends before the character it wraps after (its space), as a caret
     // after that character stands at the start of the next line.
     virtual std::int64_t caretIndex(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
                                     Point point) const = 0;

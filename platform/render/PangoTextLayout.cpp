@@ -630,6 +630,12 @@ std::size_t utf16Index(const std::vector<std::size_t>& offsets, std::size_t byte
 }  // namespace
 
 std::size_t PangoTextLayout::caretIndexAt(Point point) const {
+    if (point.y < 0) {
+        return 0;
+    }
+    if (point.y >= size().height) {
+        return m_impl->text.offsetOf16.size() - 1;
+    }
     int index = 0;
     int trailing = 0;
     pango_layout_xy_to_index(m_impl->layout.get(), pangoUnits(point.x), pangoUnits(point.y), &index, &trailing);

@@ -47,8 +47,8 @@ public:
     double caretLineBottom(std::size_t index) const;
 
     // The caret position (UTF-16 index) nearest `point` (layout coordinates), on the line at its
-    // height or the nearest line; the end of a wrapped line is before the character it wraps
-    // after.
+    // height (above the text its start, below it its end); the end of a wrapped line is before
+    // the character it wraps after.
     std::size_t caretIndexAt(Point point) const;
     // The caret before the UTF-16 index `index`: its x, its line's top and height (zero width).
     Rect caretRect(std::size_t index) const;

@@ -36,7 +36,8 @@ std::string repeated(const std::string& words, int count) {
     return text;
 }
 
-// Every caret position is found again at the middle of where it is drawn, in text of either
+// Every caret position is found again at the middle of where it is drawn (a point above the
+// text finds its start, below it its end), in text of either
 // direction, on one line and wrapped, and in texts long enough to be laid out in many pieces
 // (the positions around and past the pieces' ends included). A caret before the space that a
 // line wraps after stands at that line's end, the one after it at the next line's start.
@@ -71,6 +72,10 @@ TEST(PangoCaret, everyCaretPositionIsFoundWhereItIsDrawn) {
             lastTop = at.minY();
             ASSERT_EQ(metrics.caretIndex(text, font, c.width, {at.minX(), at.midY()}), caret) << "caret " << caret;
         }
+        EXPECT_EQ(metrics.caretIndex(text, font, c.width, {5, -1}), 0) << "above the text";
+        EXPECT_EQ(metrics.caretIndex(text, font, c.width, {5, metrics.boundingSize(text, font, c.width).height}),
+                  text.length())
+            << "below the text";
         const Rect first = metrics.caretRect(text, font, c.width, 0);
         const Rect second = metrics.caretRect(text, font, c.width, positions[1]);
         EXPECT_EQ(second.minX() < first.minX(), c.rightToLeft) << "the text reads from the other side";

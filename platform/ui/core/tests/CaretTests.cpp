@@ -80,6 +80,7 @@ TEST_F(CaretTest, aTapAndTheKeysPlaceTheCaretInATextViewWhereEditsAct) {
         {lines, {"tap 115 98", "up"}, "line one\nline two|\nline three"},
         {lines, {"tap 61 98", "up", "up", "down", "down"}, "line one\nline two\nline thre|e"},
         {lines, {"tap 36 74", "up"}, "|line one\nline two\nline three"},
+        {lines, {"tap 36 200", "type !"}, "line one\nline two\nline three!|"},
         {lines, {"tap 36 98", "down"}, "line one\nline two\nline three|"},
         {lines, {"tap 36 74", "delete", "end", "type !"}, "lineone!|\nline two\nline three"},
         {lines, {"tap 36 86", "home", "backspace"}, "line one|line two\nline three"},
