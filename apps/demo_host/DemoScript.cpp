@@ -2,18 +2,18 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iterator>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 
 namespace demo_host {
 
 namespace {
 
-constexpr Step::Key kKeys[] = {Step::Key::returnKey, Step::Key::backspace, Step::Key::escape,
-                               Step::Key::deleteForward, Step::Key::left, Step::Key::right,
-                               Step::Key::up, Step::Key::down, Step::Key::home, Step::Key::end};
+constexpr Step::Key kKeys[] = {
+    Step::Key::returnKey, Step::Key::backspace, Step::Key::escape, Step::Key::deleteForward, Step::Key::left,
+    Step::Key::right,     Step::Key::up,        Step::Key::down,   Step::Key::home,          Step::Key::end};
 
 pf::Error lineError(int line, const std::string& what) {
     return pf::Error{"demo_host.script", line, "line " + std::to_string(line) + ": " + what};
@@ -164,10 +164,12 @@ pf::Result<std::vector<Step>> parseScript(const std::string& text) {
             step.text = w[1];
         } else if (verb == "key") {
             step.kind = Step::Kind::key;
-            const auto named = std::find_if(std::begin(kKeys), std::end(kKeys),
-                                            [&](Step::Key key) { return n == 2 && !q[1] && w[1] == keyName(key); });
+            const auto named = std::find_if(std::begin(kKeys), std::end(kKeys), [&](Step::Key key) {
+                return n == 2 && !q[1] && w[1] == keyName(key);
+            });
             if (named == std::end(kKeys)) {
-                return fail("key takes return, backspace, escape, delete, left, right, up, down, home or end");
+                return fail(
+                    "key takes return, backspace, escape, delete, left, right, up, down, home or end");
             }
             step.key = *named;
         } else if (verb == "scroll") {

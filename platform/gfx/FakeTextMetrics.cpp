@@ -146,7 +146,8 @@ Size measure(const std::vector<Line>& lines) {
 }
 
 // The boundaries between user-perceived characters in [from, to] of `text`, in order.
-std::vector<std::int64_t> characterBoundaries(const std::u16string& text, std::int64_t from, std::int64_t to) {
+std::vector<std::int64_t> characterBoundaries(const std::u16string& text, std::int64_t from,
+                                              std::int64_t to) {
     std::vector<std::int64_t> boundaries{from};
     UErrorCode status = U_ZERO_ERROR;
     UText* utext = utext_openUChars(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);

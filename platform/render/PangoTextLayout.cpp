@@ -638,7 +638,8 @@ std::size_t PangoTextLayout::caretIndexAt(Point point) const {
     }
     int index = 0;
     int trailing = 0;
-    pango_layout_xy_to_index(m_impl->layout.get(), pangoUnits(point.x), pangoUnits(point.y), &index, &trailing);
+    pango_layout_xy_to_index(m_impl->layout.get(), pangoUnits(point.x), pangoUnits(point.y), &index,
+                             &trailing);
     const std::string& bytes = m_impl->text.bytes;
     auto byte = static_cast<std::size_t>(std::max(index, 0));
     // A point on a character's trailing half stands after it: `trailing` counts its characters.

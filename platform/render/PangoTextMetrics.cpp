@@ -87,7 +87,8 @@ Range PangoTextMetrics::lineRange(const AttributedString& text, const UIFont& de
         return {0, 0};
     }
     const auto index = static_cast<std::size_t>(std::clamp<std::int64_t>(caret, 0, text.length()));
-    const auto [start, end] = render::TextLayoutCache::layout(specFor(text, defaultFont, width))->lineRange(index);
+    const auto [start, end] =
+        render::TextLayoutCache::layout(specFor(text, defaultFont, width))->lineRange(index);
     return {static_cast<std::int64_t>(start), static_cast<std::int64_t>(std::max(end, start) - start)};
 }
 

@@ -18,8 +18,8 @@ protected:
 };
 
 // A typo in a form's text row fixed where it stands, as a person does it at the window: a tap
-// on the row starts editing it, a tap in its text puts the caret there, the keys move it, and what is typed, pasted or erased there is
-// what the row holds; in Latin, right-to-left and a text of many pieces.
+// on the row starts editing it, a tap in its text puts the caret there, the keys move it, and what is typed,
+// pasted or erased there is what the row holds; in Latin, right-to-left and a text of many pieces.
 TEST_F(FormCaretTest, aTypoInATextRowIsFixedWhereItStands) {
     const std::string many = std::string(3000, 'x') + "yz";
     struct Case {

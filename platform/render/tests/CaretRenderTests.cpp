@@ -68,13 +68,16 @@ TEST(PangoCaret, everyCaretPositionIsFoundWhereItIsDrawn) {
             const Rect at = metrics.caretRect(text, font, c.width, caret);
             ASSERT_GT(at.height(), 0);
             // Runs in other fonts (the emoji) stand a hair higher or lower on the same line.
-            ASSERT_GE(at.minY(), lastTop - 1) << "caret " << caret << " stands on a line above the one before it";
+            ASSERT_GE(at.minY(), lastTop - 1)
+                << "caret " << caret << " stands on a line above the one before it";
             lastTop = at.minY();
-            ASSERT_EQ(metrics.caretIndex(text, font, c.width, {at.minX(), at.midY()}), caret) << "caret " << caret;
+            ASSERT_EQ(metrics.caretIndex(text, font, c.width, {at.minX(), at.midY()}), caret)
+                << "caret " << caret;
         }
         EXPECT_EQ(metrics.caretIndex(text, font, c.width, {5, -1}), 0) << "above the text";
-        EXPECT_EQ(metrics.caretIndex(text, font, c.width, {5, metrics.boundingSize(text, font, c.width).height}),
-                  text.length())
+        EXPECT_EQ(
+            metrics.caretIndex(text, font, c.width, {5, metrics.boundingSize(text, font, c.width).height}),
+            text.length())
             << "below the text";
         const Rect first = metrics.caretRect(text, font, c.width, 0);
         const Rect second = metrics.caretRect(text, font, c.width, positions[1]);
@@ -89,8 +92,8 @@ TEST(PangoCaret, aLineRunsFromItsFirstCaretToItsLast) {
     const UIFont font = UIFont::system(17);
     const CGFloat width = metrics.size(AttributedString("aaaa b"), font).width;
     const AttributedString text("aaaa bbbb\ncc\n");
-    const std::pair<std::int64_t, Range> cases[] = {
-        {0, {0, 4}}, {4, {0, 4}}, {5, {5, 4}}, {9, {5, 4}}, {10, {10, 2}}, {12, {10, 2}}, {13, {13, 0}}};
+    const std::pair<std::int64_t, Range> cases[] = {{0, {0, 4}},   {4, {0, 4}},   {5, {5, 4}},  {9, {5, 4}},
+                                                    {10, {10, 2}}, {12, {10, 2}}, {13, {13, 0}}};
     for (const auto& [caret, line] : cases) {
         EXPECT_EQ(metrics.lineRange(text, font, width, caret), line) << "caret " << caret;
     }

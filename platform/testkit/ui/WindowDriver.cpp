@@ -81,11 +81,13 @@ bool scrollWheel(UIWindow& window, Point point, Point delta) {
 Point caretPoint(const UIView& input, std::int64_t caret) {
     const auto metrics = TextMetrics::current();
     if (const auto* field = dynamic_cast<const UITextField*>(&input)) {
-        const Rect at = metrics->caretRect(AttributedString::fromUtf16(field->shownText()), field->font(), 0, caret);
+        const Rect at =
+            metrics->caretRect(AttributedString::fromUtf16(field->shownText()), field->font(), 0, caret);
         const Point origin = field->textOrigin();
         // Within the field: a caret at the edge of a text that fills it is tapped just inside.
         const Rect box = field->textRect();
-        const CGFloat x = std::clamp(origin.x + at.minX(), box.minX() + 0.5, std::max(box.minX(), box.maxX() - 0.5));
+        const CGFloat x =
+            std::clamp(origin.x + at.minX(), box.minX() + 0.5, std::max(box.minX(), box.maxX() - 0.5));
         return field->convert(Point{x, box.midY()}, nullptr);
     }
     if (const auto* view = dynamic_cast<const UITextView*>(&input)) {
@@ -100,10 +102,16 @@ Point caretPoint(const UIView& input, std::int64_t caret) {
 }
 
 void play(UIWindow& window, const std::vector<std::string>& steps, const UIView* input) {
-    static const std::pair<const char*, UIKey> keys[] = {
-        {"return", UIKey::returnKey}, {"backspace", UIKey::backspace}, {"escape", UIKey::escape},
-        {"delete", UIKey::deleteForward}, {"left", UIKey::left}, {"right", UIKey::right},
-        {"up", UIKey::up}, {"down", UIKey::down}, {"home", UIKey::home}, {"end", UIKey::end}};
+    static const std::pair<const char*, UIKey> keys[] = {{"return", UIKey::returnKey},
+                                                         {"backspace", UIKey::backspace},
+                                                         {"escape", UIKey::escape},
+                                                         {"delete", UIKey::deleteForward},
+                                                         {"left", UIKey::left},
+                                                         {"right", UIKey::right},
+                                                         {"up", UIKey::up},
+                                                         {"down", UIKey::down},
+                                                         {"home", UIKey::home},
+                                                         {"end", UIKey::end}};
     for (const std::string& step : steps) {
         if (step.rfind("tap ", 0) == 0) {
             std::istringstream in(step.substr(4));
@@ -136,8 +144,9 @@ std::string textWithCaret(const UIView& input) {
         text = view->attributedText().utf16();
         caret = view->selectedRange().end();
     }
-    text.insert(static_cast<std::size_t>(std::clamp<std::int64_t>(caret, 0, static_cast<std::int64_t>(text.size()))),
-                u"|");
+    text.insert(
+        static_cast<std::size_t>(std::clamp<std::int64_t>(caret, 0, static_cast<std::int64_t>(text.size()))),
+        u"|");
     return textunits::toUtf8(text);
 }
 

@@ -89,7 +89,8 @@ std::optional<Range> deleteForwardRange(const std::u16string& text, Range select
 }
 
 bool paragraphIsRightToLeft(const std::u16string& text, std::int64_t offset) {
-    auto start = static_cast<std::size_t>(std::clamp<std::int64_t>(offset, 0, static_cast<std::int64_t>(text.size())));
+    auto start =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(offset, 0, static_cast<std::int64_t>(text.size())));
     while (start > 0 && !endsParagraph(text[start - 1])) {
         --start;
     }

@@ -195,7 +195,8 @@ std::int64_t UITextField::textOffset(std::int64_t shownOffset) const {
         return shownOffset;
     }
     std::int64_t i = 0;
-    for (std::int64_t shown = 0; shown < shownOffset && i < static_cast<std::int64_t>(m_text.size()); ++shown) {
+    for (std::int64_t shown = 0; shown < shownOffset && i < static_cast<std::int64_t>(m_text.size());
+         ++shown) {
         i = textunits::nextCharacterBoundary(m_text, i);
     }
     return i;
@@ -218,7 +219,9 @@ Rect UITextField::textRect() const {
 }
 
 Size UITextField::shownLineSize() const {
-    const Size size = m_text.empty() ? Size{} : TextMetrics::current()->size(AttributedString::fromUtf16(shownText()), m_font);
+    const Size size = m_text.empty()
+                          ? Size{}
+                          : TextMetrics::current()->size(AttributedString::fromUtf16(shownText()), m_font);
     return {size.width, std::max(size.height, m_font.lineHeight())};
 }
 
@@ -350,8 +353,9 @@ void UITextField::touchesEnded(const TouchSet& touches) {
         m_scrollX = 0;
     }
     const Point origin = textOrigin();
-    const std::int64_t shown = TextMetrics::current()->caretIndex(
-        AttributedString::fromUtf16(shownText()), m_font, 0, {point.x - origin.x, shownLineSize().height / 2});
+    const std::int64_t shown =
+        TextMetrics::current()->caretIndex(AttributedString::fromUtf16(shownText()), m_font, 0,
+                                           {point.x - origin.x, shownLineSize().height / 2});
     setCaret(textOffset(shown));
 }
 

@@ -293,7 +293,8 @@ void UITextView::moveCaret(UITextCaretMove move) {
     switch (move) {
         case UITextCaretMove::left:
         case UITextCaretMove::right: {
-            const bool forward = (move == UITextCaretMove::right) != textunits::paragraphIsRightToLeft(text, caret);
+            const bool forward =
+                (move == UITextCaretMove::right) != textunits::paragraphIsRightToLeft(text, caret);
             m_caretColumn.reset();
             if (m_selection.len > 0) {
                 setCaret(forward ? m_selection.end() : m_selection.loc);
@@ -316,8 +317,8 @@ void UITextView::moveCaret(UITextCaretMove move) {
             const Rect box = caretBox(from);
             const CGFloat column = m_caretColumn.value_or(box.minX());
             // Half a line beyond the caret's line: the middle of the line above or below.
-            const CGFloat y = move == UITextCaretMove::up ? box.minY() - box.height() / 2
-                                                          : box.maxY() + box.height() / 2;
+            const CGFloat y =
+                move == UITextCaretMove::up ? box.minY() - box.height() / 2 : box.maxY() + box.height() / 2;
             std::int64_t to = metrics->caretIndex(m_attributed, font(), width, {column, y});
             // No line there: the start or the end of the text.
             if (move == UITextCaretMove::up && (y < 0 || caretBox(to).minY() >= box.minY())) {
@@ -393,7 +394,8 @@ void UITextView::touchesEnded(const TouchSet& touches) {
     const Point point = touches.front()->location(this);
     const Point inLine{point.x - m_inset.left - m_lineFragmentPadding, point.y - m_inset.top};
     m_caretColumn.reset();
-    setCaret(TextMetrics::current()->caretIndex(m_attributed, font(), containerWidth(bounds().width()), inLine));
+    setCaret(
+        TextMetrics::current()->caretIndex(m_attributed, font(), containerWidth(bounds().width()), inLine));
 }
 
 std::optional<std::string> UITextView::dumpText() const {

@@ -9,7 +9,8 @@
 // velocity, coasts on the main loop's clock. The mouse wheel goes to the innermost view under
 // the pointer that takes it: a scroll view whose content can move, or a view with a pan
 // recogniser that follows the wheel. Typed text and the Backspace, Delete, Return,
-// arrow, Home and End keys go to the first responder; Escape goes to the handler the controller layer registers.
+// arrow, Home and End keys go to the first responder; Escape goes to the handler the controller layer
+// registers.
 //
 // A window may have a physical keyboard (hosts with a real keyboard turn it on). As on a
 // tablet with a hardware keyboard, the system keys then never show: the keyboard's frame holds
