@@ -206,6 +206,24 @@ protected:
         ADD_FAILURE() << "no action " << title;
     }
 
+    // Redeem tapped in the bar and the uuid's field tapped, at the window: the alert asking for
+    // the uuid with its field ready for typing; none when it did not show.
+    std::shared_ptr<pf::UIAlertController> askForAUuidAtTheWindow() {
+        window->layoutIfNeeded();
+        const auto& barItems = navigation->navigationBar()->rightItemViews();
+        if (barItems.size() != 1u) {
+            ADD_FAILURE() << "the bar shows " << barItems.size() << " items on its right";
+            return nullptr;
+        }
+        pf::test::tapAt(*window, centreOf(*barItems[0]));
+        auto ask = shownAlert();
+        if (ask) {
+            window->layoutIfNeeded();
+            pf::test::tapAt(*window, centreOf(*ask->textFields()[0]));
+        }
+        return ask;
+    }
+
     // Runs the main loop until the download that a tap or a redeem started has come back.
     void finishDownload() {
         EXPECT_TRUE(clock.runUntil([] { return !pf::ProgressOverlay::shared()->isVisible(); }));
@@ -516,19 +534,13 @@ TEST_F(BotsStoreTest, redeemWithAnEmptyTextOrCancelDoesNothingButBlanksAloneAreA
 TEST_F(BotsStoreTest, redeemWithALongPastedTextQuotesAnExcerptInItsAlert) {
     startServer();
     present({});
-    window->layoutIfNeeded();
     std::string pasted;
     for (int line = 0; line < 200; ++line) {
         pasted += "0123456789abcdef-" + std::to_string(line) + "\n";
     }
 
-    const auto& barItems = navigation->navigationBar()->rightItemViews();
-    ASSERT_EQ(barItems.size(), 1u);
-    pf::test::tapAt(*window, centreOf(*barItems[0]));
-    auto ask = shownAlert();
+    auto ask = askForAUuidAtTheWindow();
     ASSERT_TRUE(ask);
-    window->layoutIfNeeded();
-    pf::test::tapAt(*window, centreOf(*ask->textFields()[0]));
     ASSERT_TRUE(pf::test::typeText(*window, pasted));
     EXPECT_EQ(ask->textFields()[0]->text(), pasted);
     tapAction(ask, "OK");
@@ -581,15 +593,9 @@ TEST_F(BotsStoreTest, aTypoInTheRedeemedUuidIsFixedWhereItStands) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         present({});
-        window->layoutIfNeeded();
-        const auto& barItems = navigation->navigationBar()->rightItemViews();
-        ASSERT_EQ(barItems.size(), 1u);
-        pf::test::tapAt(*window, centreOf(*barItems[0]));
-        auto ask = shownAlert();
+        auto ask = askForAUuidAtTheWindow();
         ASSERT_TRUE(ask);
-        window->layoutIfNeeded();
         auto field = ask->textFields()[0];
-        pf::test::tapAt(*window, centreOf(*field));
         ASSERT_TRUE(pf::test::typeText(*window, c.typed));
         pf::test::play(*window, c.steps, field.get());
         EXPECT_EQ(pf::test::textWithCaret(*field), c.expected);
