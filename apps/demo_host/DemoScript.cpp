@@ -1,13 +1,19 @@
 #include "apps/demo_host/DemoScript.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 
 namespace demo_host {
 
 namespace {
+
+constexpr Step::Key kKeys[] = {
+    Step::Key::returnKey, Step::Key::backspace, Step::Key::escape, Step::Key::deleteForward, Step::Key::left,
+    Step::Key::right,     Step::Key::up,        Step::Key::down,   Step::Key::home,          Step::Key::end};
 
 pf::Error lineError(int line, const std::string& what) {
     return pf::Error{"demo_host.script", line, "line " + std::to_string(line) + ": " + what};
@@ -158,15 +164,14 @@ pf::Result<std::vector<Step>> parseScript(const std::string& text) {
             step.text = w[1];
         } else if (verb == "key") {
             step.kind = Step::Kind::key;
-            if (n == 2 && w[1] == "return") {
-                step.key = Step::Key::returnKey;
-            } else if (n == 2 && w[1] == "backspace") {
-                step.key = Step::Key::backspace;
-            } else if (n == 2 && w[1] == "escape") {
-                step.key = Step::Key::escape;
-            } else {
-                return fail("key takes return, backspace or escape");
+            const auto named = std::find_if(std::begin(kKeys), std::end(kKeys), [&](Step::Key key) {
+                return n == 2 && !q[1] && w[1] == keyName(key);
+            });
+            if (named == std::end(kKeys)) {
+                return fail(
+                    "key takes return, backspace, escape, delete, left, right, up, down, home or end");
             }
+            step.key = *named;
         } else if (verb == "scroll") {
             step.kind = Step::Kind::scroll;
             if (n != 3 || q[1] || q[2] || !number(w[1], step.dx) || !number(w[2], step.dy)) {
@@ -250,10 +255,7 @@ std::string describe(const Step& step) {
             out << "type \"" << step.text << "\"";
             break;
         case Step::Kind::key:
-            out << "key "
-                << (step.key == Step::Key::returnKey   ? "return"
-                    : step.key == Step::Key::backspace ? "backspace"
-                                                       : "escape");
+            out << "key " << keyName(step.key);
             break;
         case Step::Kind::scroll:
             out << "scroll " << step.dx << " " << step.dy;
@@ -283,6 +285,32 @@ std::string describe(const Step& step) {
             break;
     }
     return out.str();
+}
+
+const char* keyName(Step::Key key) {
+    switch (key) {
+        case Step::Key::returnKey:
+            return "return";
+        case Step::Key::backspace:
+            return "backspace";
+        case Step::Key::escape:
+            return "escape";
+        case Step::Key::deleteForward:
+            return "delete";
+        case Step::Key::left:
+            return "left";
+        case Step::Key::right:
+            return "right";
+        case Step::Key::up:
+            return "up";
+        case Step::Key::down:
+            return "down";
+        case Step::Key::home:
+            return "home";
+        case Step::Key::end:
+            return "end";
+    }
+    return "";
 }
 
 }  // namespace demo_host

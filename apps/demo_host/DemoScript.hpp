@@ -11,7 +11,8 @@
 //                         (default kDefaultDragTime, at most 60), then lifted
 //   move TARGET           puts the mouse pointer there (for scroll)
 //   type "text"           types the text into the first responder
-//   key return|backspace|escape
+//   key return|backspace|escape|delete|left|right|up|down|home|end
+//                         a key press (delete erases after the caret, the others move it)
 //   scroll DX DY          the mouse wheel where the pointer rests (the last tap, drag or move, at
 //                         first the window's centre), by DX, DY points
 //   wait SECONDS          lets the clock run
@@ -47,7 +48,7 @@ struct Step {
         shot
     };
     enum class Condition { input, idle, endOfBot, text };
-    enum class Key { returnKey, backspace, escape };
+    enum class Key { returnKey, backspace, escape, deleteForward, left, right, up, down, home, end };
     // How a drag or a move names its target.
     enum class Target { text, identifier, point };
 
@@ -76,6 +77,9 @@ struct Step {
 
 // The steps of a script; the first faulty line gives an error "line N: …".
 pf::Result<std::vector<Step>> parseScript(const std::string& text);
+
+// A key's name in a script ("return", "delete", "left"…).
+const char* keyName(Step::Key key);
 
 // How a step reads in a script (for messages).
 std::string describe(const Step& step);

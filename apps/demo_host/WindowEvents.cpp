@@ -71,6 +71,27 @@ bool EventRouter::handle(const SDL_Event& event) {
                 case SDLK_ESCAPE:
                     host.key(pf::UIKey::escape);
                     break;
+                case SDLK_DELETE:
+                    host.key(pf::UIKey::deleteForward);
+                    break;
+                case SDLK_LEFT:
+                    host.key(pf::UIKey::left);
+                    break;
+                case SDLK_RIGHT:
+                    host.key(pf::UIKey::right);
+                    break;
+                case SDLK_UP:
+                    host.key(pf::UIKey::up);
+                    break;
+                case SDLK_DOWN:
+                    host.key(pf::UIKey::down);
+                    break;
+                case SDLK_HOME:
+                    host.key(pf::UIKey::home);
+                    break;
+                case SDLK_END:
+                    host.key(pf::UIKey::end);
+                    break;
                 case SDLK_v:
                     if ((event.key.keysym.mod & KMOD_CTRL) != 0) {
                         paste();

@@ -1,7 +1,7 @@
 // Hands the demo window's SDL events to the host: mouse buttons become touches, the wheel
-// scrolls what is under the pointer, typed text and the Return, Backspace and Escape keys go
-// to the window, and Ctrl+V pastes the clipboard's text as one piece, as a paste on the phone
-// does. A clipboard that cannot be read is said on one line of the log. Main thread.
+// scrolls what is under the pointer, typed text and the Return, Backspace, Delete, Escape,
+// arrow, Home and End keys go to the window, and Ctrl+V pastes the clipboard's text as one piece, as a paste
+// on the phone does. A clipboard that cannot be read is said on one line of the log. Main thread.
 #pragma once
 
 #include <ostream>

@@ -108,6 +108,18 @@ public:
                                 std::int64_t caret) const override {
         return m_pango.caretLineBottom(text, font, width, caret);
     }
+    std::int64_t caretIndex(const pf::AttributedString& text, const pf::UIFont& font, pf::CGFloat width,
+                            pf::Point point) const override {
+        return m_pango.caretIndex(text, font, width, point);
+    }
+    pf::Rect caretRect(const pf::AttributedString& text, const pf::UIFont& font, pf::CGFloat width,
+                       std::int64_t caret) const override {
+        return m_pango.caretRect(text, font, width, caret);
+    }
+    pf::Range lineRange(const pf::AttributedString& text, const pf::UIFont& font, pf::CGFloat width,
+                        std::int64_t caret) const override {
+        return m_pango.lineRange(text, font, width, caret);
+    }
     std::int64_t glyphCount(const pf::AttributedString& text) const override {
         return m_pango.glyphCount(text);
     }

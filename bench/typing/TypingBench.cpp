@@ -6,7 +6,7 @@
 // case commits one unbroken word (a token, a code) into a growing text view measured with the
 // renderer's text layout, the way the chat's answer bar is laid out after each edit, one more
 // a text of many codes between words, and more words in other scripts and of marks. And a
-// long text, as a bubble shows it, measured and drawn.
+// long text, as a bubble shows it, measured and drawn, and the caret moved through a long text.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -278,6 +278,45 @@ void BM_MeasureAndDrawLongTextInATextView(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// The caret moved through a text of N characters in an editing text view whose text is laid
+// out with pango: a run of arrow, Home and End keys at the window, each finding the caret's
+// place in the layout already made (no key lays the text out again). Each key still reads the
+// text once (it names the layout), so its cost is in proportion to N.
+void BM_MoveCaretThroughALongTextInATextView(benchmark::State& state) {
+    const auto before = pf::TextMetrics::current();
+    const bool wasInstalled = pf::TextMetrics::installed();
+    pf::TextMetrics::install(std::make_shared<pf::PangoTextMetrics>());
+    auto window = pf::UIView::make<pf::UIWindow>(pf::Rect{0, 0, 320, 480});
+    window->makeKeyAndVisible();
+    auto view = pf::UIView::make<pf::UITextView>(pf::Rect{10, 300, 300, 136});
+    view->setFont(pf::UIFont::system(17));
+    view->setText(textOf(state.range(0), false));
+    window->addSubview(view);
+    window->layoutIfNeeded();
+    if (!view->becomeFirstResponder()) {
+        state.SkipWithError("the text view does not take the keyboard");
+    }
+    // The caret in the middle of the text, its layout made once.
+    view->setSelectedRange({state.range(0) / 2, 0});
+    window->sendKey(pf::UIKey::right);
+    const std::size_t made = pf::render::TextLayoutCache::counts().made;
+    const pf::UIKey keys[] = {pf::UIKey::down, pf::UIKey::right, pf::UIKey::down, pf::UIKey::left,
+                              pf::UIKey::up,   pf::UIKey::end,   pf::UIKey::home, pf::UIKey::up};
+    for (auto _ : state) {
+        if (state.error_occurred()) {
+            break;
+        }
+        for (const pf::UIKey key : keys) {
+            window->sendKey(key);
+        }
+    }
+    if (!state.error_occurred() && pf::render::TextLayoutCache::counts().made != made) {
+        state.SkipWithError("a key laid the text out again");
+    }
+    pf::TextMetrics::install(wasInstalled ? before : nullptr);
+    state.SetComplexityN(state.range(0));
+}
+
 // From 1,000 to 64,000 characters, with the complexity fitted over them.
 void overGrowingTexts(benchmark::internal::Benchmark* benchmark) {
     for (std::int64_t length : {1000, 4000, 16'000, 64'000}) {
@@ -308,6 +347,7 @@ BENCHMARK(BM_CommitDevanagariWordIntoGrowingTextView)->Apply(overGrowingTexts);
 BENCHMARK(BM_CommitMarkedLettersIntoGrowingTextView)->Apply(overGrowingTexts);
 BENCHMARK(BM_CommitMarkRunsIntoGrowingTextView)->Apply(overGrowingTexts);
 BENCHMARK(BM_MeasureAndDrawLongTextInATextView)->Apply(overLongTexts);
+BENCHMARK(BM_MoveCaretThroughALongTextInATextView)->Apply(overLongTexts);
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 #include "platform/gfx/FakeTextMetrics.hpp"
 
+#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
+#include <unicode/utext.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
@@ -23,6 +25,8 @@ struct Line {
     std::vector<Glyph> glyphs;
     CGFloat width = 0;
     CGFloat height = 0;
+    // Ended because the next glyph did not fit (not by a line feed or the end of the text).
+    bool wraps = false;
 };
 
 bool isZeroWidth(UChar32 c) {
@@ -112,6 +116,7 @@ std::vector<Line> layout(const AttributedString& text, const UIFont& defaultFont
                 current.glyphs.resize(breakAfter);
             }
             finish(current, defaultHeight, true);
+            current.wraps = true;
             lines.push_back(std::move(current));
             current = std::move(next);
             currentWidth = 0;
@@ -138,6 +143,84 @@ Size measure(const std::vector<Line>& lines) {
         s.height += line.height;
     }
     return s;
+}
+
+// The boundaries between user-perceived characters in [from, to] of `text`, in order.
+std::vector<std::int64_t> characterBoundaries(const std::u16string& text, std::int64_t from,
+                                              std::int64_t to) {
+    std::vector<std::int64_t> boundaries{from};
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = utext_openUChars(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    UBreakIterator* characters = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+    if (U_SUCCESS(status)) {
+        ubrk_setUText(characters, utext, &status);
+    }
+    if (U_SUCCESS(status)) {
+        for (int32_t at = ubrk_following(characters, static_cast<int32_t>(from)); at != UBRK_DONE && at < to;
+             at = ubrk_next(characters)) {
+            boundaries.push_back(at);
+        }
+    } else {
+        for (std::int64_t at = from + 1; at < to; ++at) {
+            boundaries.push_back(at);
+        }
+    }
+    ubrk_close(characters);
+    utext_close(utext);
+    if (to > from) {
+        boundaries.push_back(to);
+    }
+    return boundaries;
+}
+
+// Where line `k` of `lines` starts: its first glyph, or the text's end for the empty line that
+// follows a final line feed.
+std::int64_t lineStart(const std::vector<Line>& lines, std::size_t k, std::int64_t length) {
+    return lines[k].glyphs.empty() ? length : lines[k].glyphs.front().index;
+}
+
+// The last caret position of line `k`: before its line feed, before the character a wrapped
+// line wraps after, or the text's end.
+std::int64_t lineEnd(const std::u16string& text, const std::vector<Line>& lines, std::size_t k) {
+    const auto length = static_cast<std::int64_t>(text.size());
+    const Line& line = lines[k];
+    if (line.glyphs.empty()) {
+        return length;
+    }
+    if (line.glyphs.back().codePoint == u'\n') {
+        return line.glyphs.back().index;
+    }
+    if (line.wraps && k + 1 < lines.size()) {
+        const std::int64_t next = lineStart(lines, k + 1, length);
+        const auto boundaries = characterBoundaries(text, line.glyphs.front().index, next);
+        return boundaries.size() >= 2 ? boundaries[boundaries.size() - 2] : next;
+    }
+    return k + 1 < lines.size() ? lineStart(lines, k + 1, length) : length;
+}
+
+// The line a caret before `caret` stands on: the last that starts at or before it.
+std::size_t caretLine(const std::vector<Line>& lines, std::int64_t caret, std::int64_t length) {
+    std::size_t k = 0;
+    while (k + 1 < lines.size() && lineStart(lines, k + 1, length) <= caret) {
+        ++k;
+    }
+    return k;
+}
+
+// The x of a caret before `caret` on `line`.
+CGFloat caretX(const Line& line, std::int64_t caret) {
+    CGFloat x = 0;
+    for (const Glyph& g : line.glyphs) {
+        if (g.index >= caret) {
+            break;
+        }
+        x += g.advance;
+    }
+    return x;
+}
+
+CGFloat wrapWidthOrInfinity(CGFloat width) {
+    return width > 0 ? width : std::numeric_limits<CGFloat>::infinity();
 }
 
 }  // namespace
@@ -196,6 +279,61 @@ CGFloat FakeTextMetrics::caretLineBottom(const AttributedString& text, const UIF
         }
     }
     return std::max<CGFloat>(bottom, defaultFont.lineHeight());
+}
+
+std::int64_t FakeTextMetrics::caretIndex(const AttributedString& text, const UIFont& defaultFont,
+                                         CGFloat width, Point point) const {
+    const std::vector<Line> lines = layout(text, defaultFont, wrapWidthOrInfinity(width));
+    if (lines.empty() || point.y < 0) {
+        return 0;
+    }
+    if (point.y >= measure(lines).height) {
+        return text.length();
+    }
+    std::size_t k = 0;
+    CGFloat top = 0;
+    while (k + 1 < lines.size() && point.y >= top + lines[k].height) {
+        top += lines[k].height;
+        ++k;
+    }
+    const std::u16string& units = text.utf16();
+    const std::int64_t start = lineStart(lines, k, text.length());
+    const std::int64_t end = lineEnd(units, lines, k);
+    std::int64_t nearest = start;
+    CGFloat distance = std::numeric_limits<CGFloat>::infinity();
+    for (const std::int64_t boundary : characterBoundaries(units, start, end)) {
+        const CGFloat d = std::abs(caretX(lines[k], boundary) - point.x);
+        if (d < distance) {
+            distance = d;
+            nearest = boundary;
+        }
+    }
+    return nearest;
+}
+
+Rect FakeTextMetrics::caretRect(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
+                                std::int64_t caret) const {
+    const std::vector<Line> lines = layout(text, defaultFont, wrapWidthOrInfinity(width));
+    if (lines.empty()) {
+        return {0, 0, 0, defaultFont.lineHeight()};
+    }
+    const std::size_t k = caretLine(lines, caret, text.length());
+    CGFloat top = 0;
+    for (std::size_t i = 0; i < k; ++i) {
+        top += lines[i].height;
+    }
+    return {caretX(lines[k], caret), top, 0, lines[k].height};
+}
+
+Range FakeTextMetrics::lineRange(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
+                                 std::int64_t caret) const {
+    const std::vector<Line> lines = layout(text, defaultFont, wrapWidthOrInfinity(width));
+    if (lines.empty()) {
+        return {0, 0};
+    }
+    const std::size_t k = caretLine(lines, caret, text.length());
+    const std::int64_t start = lineStart(lines, k, text.length());
+    return {start, std::max<std::int64_t>(lineEnd(text.utf16(), lines, k) - start, 0)};
 }
 
 std::int64_t FakeTextMetrics::glyphCount(const AttributedString& text) const {

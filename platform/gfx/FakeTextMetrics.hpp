@@ -17,6 +17,12 @@ public:
                                                CGFloat width, Point point) const override;
     CGFloat caretLineBottom(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
                             std::int64_t caret) const override;
+    std::int64_t caretIndex(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
+                            Point point) const override;
+    Rect caretRect(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
+                   std::int64_t caret) const override;
+    Range lineRange(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
+                    std::int64_t caret) const override;
     std::int64_t glyphCount(const AttributedString& text) const override;
     using TextMetrics::size;
 };

@@ -1,5 +1,6 @@
 // Measures text for layout: the size of a text on one line, the height of a text wrapped to a
-// width, the character under a point (for link hits) and an approximate glyph count.
+// width, the character under a point (for link hits), where a caret stands and which caret
+// position is nearest a point (for editing), and an approximate glyph count.
 //
 // TextMetrics is an interface with two backends: FakeTextMetrics, deterministic and the
 // default (tests rely on it), and a pango backend installed by the renderer. The backend in use
@@ -15,6 +16,7 @@
 #include "platform/geom/Geometry.hpp"
 #include "platform/gfx/AttributedString.hpp"
 #include "platform/gfx/UIFont.hpp"
+#include "platform/values/Range.hpp"
 
 namespace pf {
 
@@ -38,6 +40,23 @@ public:
     // ends stands at the start of the next line; past the end, on the last line.
     virtual CGFloat caretLineBottom(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
                                     std::int64_t caret) const = 0;
+    // The caret position (UTF-16 index between user-perceived characters) nearest to `point`
+    // in the text laid out as boundingSize lays it out: on the line at the point's height, at
+    // the character edge nearest the point's x; above the text its start, below it its end. A
+    // line that wraps ends before the character it wraps after (its space), as a caret
+    // after that character stands at the start of the next line.
+    virtual std::int64_t caretIndex(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
+                                    Point point) const = 0;
+    // Where a caret before the UTF-16 index `caret` is drawn: its x, and the top and height of
+    // its line (zero width). A caret where a wrapped line ends stands at the start of the next
+    // line; an empty text has its caret at the origin, one line of `defaultFont` high.
+    virtual Rect caretRect(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
+                           std::int64_t caret) const = 0;
+    // The UTF-16 range of the line that a caret before `caret` stands on, from its first caret
+    // position to its last: without the line feed that ends it, or the character a wrapped line
+    // wraps after.
+    virtual Range lineRange(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
+                            std::int64_t caret) const = 0;
     // Roughly how many glyphs the text draws with.
     virtual std::int64_t glyphCount(const AttributedString& text) const = 0;
 

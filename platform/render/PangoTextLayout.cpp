@@ -619,6 +619,72 @@ double PangoTextLayout::caretLineBottom(std::size_t index) const {
     return static_cast<double>(strong.y + strong.height) / PANGO_SCALE;
 }
 
+namespace {
+
+// The UTF-16 index whose character starts at `byte` (the first of them where characters left
+// out share it), or the text's length past the end.
+std::size_t utf16Index(const std::vector<std::size_t>& offsets, std::size_t byte) {
+    return static_cast<std::size_t>(std::lower_bound(offsets.begin(), offsets.end(), byte) - offsets.begin());
+}
+
+}  // namespace
+
+std::size_t PangoTextLayout::caretIndexAt(Point point) const {
+    if (point.y < 0) {
+        return 0;
+    }
+    if (point.y >= size().height) {
+        return m_impl->text.offsetOf16.size() - 1;
+    }
+    int index = 0;
+    int trailing = 0;
+    pango_layout_xy_to_index(m_impl->layout.get(), pangoUnits(point.x), pangoUnits(point.y), &index,
+                             &trailing);
+    const std::string& bytes = m_impl->text.bytes;
+    auto byte = static_cast<std::size_t>(std::max(index, 0));
+    // A point on a character's trailing half stands after it: `trailing` counts its characters.
+    for (int k = 0; k < trailing && byte < bytes.size(); ++k) {
+        byte = static_cast<std::size_t>(g_utf8_next_char(bytes.data() + byte) - bytes.data());
+    }
+    return utf16Index(m_impl->text.offsetOf16, std::min(byte, bytes.size()));
+}
+
+Rect PangoTextLayout::caretRect(std::size_t index) const {
+    const auto& offsets = m_impl->text.offsetOf16;
+    const std::size_t byte = offsets[std::min(index, offsets.size() - 1)];
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(m_impl->layout.get(), static_cast<int>(byte), &strong, nullptr);
+    return {static_cast<double>(strong.x) / PANGO_SCALE, static_cast<double>(strong.y) / PANGO_SCALE, 0,
+            static_cast<double>(strong.height) / PANGO_SCALE};
+}
+
+std::pair<std::size_t, std::size_t> PangoTextLayout::lineRange(std::size_t index) const {
+    const auto& offsets = m_impl->text.offsetOf16;
+    const std::string& bytes = m_impl->text.bytes;
+    const std::size_t byte = offsets[std::min(index, offsets.size() - 1)];
+    PangoLayout* layout = m_impl->layout.get();
+    int lineNumber = 0;
+    int x = 0;
+    pango_layout_index_to_line_x(layout, static_cast<int>(byte), FALSE, &lineNumber, &x);
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, lineNumber);
+    if (!line) {
+        return {offsets.size() - 1, offsets.size() - 1};
+    }
+    const auto start = static_cast<std::size_t>(line->start_index);
+    std::size_t end = std::min(bytes.size(), start + static_cast<std::size_t>(std::max(line->length, 0)));
+    PangoLayoutLine* next = pango_layout_get_line_readonly(layout, lineNumber + 1);
+    if (end > start && (bytes[end - 1] == '\n' || (next && !next->is_paragraph_start))) {
+        // Before the line feed, or before the character the line wraps after (with its marks).
+        const char* text = bytes.data();
+        const char* at = g_utf8_prev_char(text + end);
+        while (at > text + start && extendsTheCharacterBefore(g_utf8_get_char(at))) {
+            at = g_utf8_prev_char(at);
+        }
+        end = static_cast<std::size_t>(at - text);
+    }
+    return {utf16Index(offsets, start), utf16Index(offsets, end)};
+}
+
 void PangoTextLayout::draw(cairo_t* cr, Point origin) const {
     const auto& lines = m_impl->lines();
     cairo_save(cr);

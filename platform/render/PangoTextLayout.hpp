@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/geom/Geometry.hpp"
 #include "platform/render/TextLayoutSpec.hpp"
@@ -44,6 +45,15 @@ public:
     // The bottom of the line (in points, from the layout's top) that a caret before the UTF-16
     // index `index` stands on: at a wrapped line's end, the start of the next line.
     double caretLineBottom(std::size_t index) const;
+
+    // The caret position (UTF-16 index) nearest `point` (layout coordinates), on the line at its
+    // height (above the text its start, below it its end); the end of a wrapped line is before
+    // the character it wraps after.
+    std::size_t caretIndexAt(Point point) const;
+    // The caret before the UTF-16 index `index`: its x, its line's top and height (zero width).
+    Rect caretRect(std::size_t index) const;
+    // The first and last caret positions (UTF-16) of the line a caret before `index` stands on.
+    std::pair<std::size_t, std::size_t> lineRange(std::size_t index) const;
 
     // Draws the text with its top-left corner at the current point's origin of `cr`.
     void draw(cairo_t* cr, Point origin) const;

@@ -63,6 +63,35 @@ CGFloat PangoTextMetrics::caretLineBottom(const AttributedString& text, const UI
     return render::TextLayoutCache::layout(specFor(text, defaultFont, width))->caretLineBottom(index);
 }
 
+std::int64_t PangoTextMetrics::caretIndex(const AttributedString& text, const UIFont& defaultFont,
+                                          CGFloat width, Point point) const {
+    if (text.length() == 0) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(
+        render::TextLayoutCache::layout(specFor(text, defaultFont, width))->caretIndexAt(point));
+}
+
+Rect PangoTextMetrics::caretRect(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
+                                 std::int64_t caret) const {
+    if (text.length() == 0) {
+        return {0, 0, 0, defaultFont.lineHeight()};
+    }
+    const auto index = static_cast<std::size_t>(std::clamp<std::int64_t>(caret, 0, text.length()));
+    return render::TextLayoutCache::layout(specFor(text, defaultFont, width))->caretRect(index);
+}
+
+Range PangoTextMetrics::lineRange(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
+                                  std::int64_t caret) const {
+    if (text.length() == 0) {
+        return {0, 0};
+    }
+    const auto index = static_cast<std::size_t>(std::clamp<std::int64_t>(caret, 0, text.length()));
+    const auto [start, end] =
+        render::TextLayoutCache::layout(specFor(text, defaultFont, width))->lineRange(index);
+    return {static_cast<std::int64_t>(start), static_cast<std::int64_t>(std::max(end, start) - start)};
+}
+
 std::int64_t PangoTextMetrics::glyphCount(const AttributedString& text) const {
     if (text.length() == 0) {
         return 0;

@@ -202,9 +202,17 @@ void drawLabel(DrawingContext& ctx, const UILabel& label) {
     drawTextIn(ctx, spec, label.bounds(), false);
 }
 
+// A caret in the control's tint, where the control says it stands.
+void drawCaret(DrawingContext& ctx, const UIView& view, const std::optional<Rect>& caret) {
+    if (!caret) {
+        return;
+    }
+    ctx.setFillColor(view.tintColor());
+    ctx.fill(*caret);
+}
+
 void drawTextField(DrawingContext& ctx, const UITextField& field) {
     const Rect bounds = field.bounds();
-    CGFloat inset = 0;
     switch (field.borderStyle()) {
         case UITextBorderStyle::roundedRect: {
             if (!field.backgroundColor()) {
@@ -214,7 +222,6 @@ void drawTextField(DrawingContext& ctx, const UITextField& field) {
             ctx.setStrokeColor(kFieldBorderGray);
             ctx.setLineWidth(1);
             ctx.strokePath(roundedRect(bounds.insetBy({0.5, 0.5, 0.5, 0.5}), 5));
-            inset = 7;
             break;
         }
         case UITextBorderStyle::line:
@@ -223,43 +230,42 @@ void drawTextField(DrawingContext& ctx, const UITextField& field) {
                                                                               : UIColor::gray());
             ctx.setLineWidth(1);
             ctx.strokePath(roundedRect(bounds.insetBy({0.5, 0.5, 0.5, 0.5}), 0));
-            inset = 4;
             break;
         case UITextBorderStyle::none:
             break;
     }
-    const Rect box = bounds.insetBy({0, inset, 0, inset});
+    const Rect box = field.textRect();
     TextLayoutSpec& spec = drawnTextSpec();
     if (field.hasText()) {
-        std::u16string shown = field.utf16Text();
-        if (field.isSecureTextEntry()) {
-            // One bullet per character (a surrogate pair is one character).
-            std::u16string bullets;
-            for (std::size_t i = 0; i < shown.size(); ++i) {
-                if (shown[i] >= 0xDC00 && shown[i] <= 0xDFFF && i > 0 && shown[i - 1] >= 0xD800 &&
-                    shown[i - 1] <= 0xDBFF) {
-                    continue;
-                }
-                bullets.push_back(u'\u2022');
-            }
-            shown = bullets;
-        }
-        render::fillLayoutSpec(spec, AttributedString::fromUtf16(shown), field.font(),
+        render::fillLayoutSpec(spec, AttributedString::fromUtf16(field.shownText()), field.font(),
                                field.textColor().value_or(UIColor::black()));
+        if (field.isEditing() && field.textOverflows()) {
+            // Being edited, a text wider than the field shows on one line scrolled to the caret.
+            ctx.saveGState();
+            ctx.clip(box);
+            ctx.drawText(spec, field.textOrigin());
+            ctx.restoreGState();
+            drawCaret(ctx, field, field.caretRect());
+            return;
+        }
     } else if (field.attributedPlaceholder()) {
         render::fillLayoutSpec(spec, *field.attributedPlaceholder(), field.font(), kPlaceholderGray);
     } else if (field.placeholder()) {
         render::fillLayoutSpec(spec, AttributedString(*field.placeholder()), field.font(), kPlaceholderGray);
     } else {
-        return;
+        spec.text.clear();
     }
-    spec.alignment = textAlignment(field.textAlignment());
-    spec.maxLines = 1;
-    drawTextIn(ctx, spec, box, false);
+    if (!spec.text.empty()) {
+        spec.alignment = textAlignment(field.textAlignment());
+        spec.maxLines = 1;
+        drawTextIn(ctx, spec, box, false);
+    }
+    drawCaret(ctx, field, field.caretRect());
 }
 
 void drawTextView(DrawingContext& ctx, const UITextView& view) {
     if (view.attributedText().length() == 0) {
+        drawCaret(ctx, view, view.caretRect());
         return;
     }
     const EdgeInsets inset = view.textContainerInset();
@@ -271,6 +277,7 @@ void drawTextView(DrawingContext& ctx, const UITextView& view) {
                            view.textColor().value_or(UIColor::black()));
     spec.alignment = textAlignment(view.textAlignment());
     drawTextIn(ctx, spec, box, true);
+    drawCaret(ctx, view, view.caretRect());
 }
 
 // A date picker's selection band: a light band across the middle, behind the wheels' rows

@@ -10,6 +10,7 @@
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/ui/ControlDrivers.hpp"
 #include "platform/testkit/ui/TextInputDriver.hpp"
+#include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/core/UIWindow.hpp"
 #include "platform/ui/core/ViewTreeDump.hpp"
 
@@ -174,6 +175,50 @@ TEST_F(TextInputViewTest, theBarGrowsLineByLineUpToItsLimitAndBack) {
     EXPECT_FALSE(bar->textInput->isScrollEnabled());
     EXPECT_DOUBLE_EQ(heightConstraint->constant(), fitted());
     EXPECT_EQ(sizeChanges, 7);
+}
+
+// A typo fixed where it stands: the caret put there by a tap or moved there by the keys, the
+// fix typed there, and the answer sent as fixed; in Latin and right-to-left text (Left reads
+// on), in one line and in a bar grown to its limit around a text of many pieces.
+TEST_F(TextInputViewTest, aTypoIsFixedWhereItStandsAndTheFixedAnswerIsSent) {
+    std::string many;
+    for (int i = 0; i < 300; ++i) {
+        many += "word " + std::to_string(1000 + i) + "\n";
+    }
+    many += "end";  // 3003 characters, past the 2 KB pieces of a layout
+    struct Case {
+        std::string typed;
+        std::vector<std::string> steps;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"helo world", {"caret 3", "type l"}, "hell|o world"},
+        {"good morming", {"caret 9", "backspace", "type n"}, "good morn|ing"},
+        {"hello wrld", {"left", "left", "left", "type o"}, "hello wo|rld"},
+        {"xhello", {"home", "delete"}, "|hello"},
+        {"שלם", {"right", "type ו"}, "שלו|ם"},
+        {"שלום עלם", {"caret 6", "type ו"}, "שלום עו|לם"},
+        {"مرحا", {"caret 3", "type ب"}, "مرحب|ا"},
+        {many, {"caret 3000", "delete", "type E"}, many.substr(0, 3000) + "E|nd"},
+        {many, {"end", "up", "home", "type X", "delete"}, many.substr(0, 2990) + "X|ord 1299\nend"},
+    };
+    auto centre = [](const pf::UIView& view) {
+        return view.convert(pf::Point{view.bounds().midX(), view.bounds().midY()}, nullptr);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.substr(0, 20));
+        bar->textInput->setText("");
+        ASSERT_TRUE(pf::test::typeText(*window, c.typed));
+        clock.runAll();
+        window->layoutIfNeeded();
+        pf::test::play(*window, c.steps, bar->textInput.get());
+        EXPECT_EQ(pf::test::textWithCaret(*bar->textInput), c.expected);
+        pf::test::tapAt(*window, centre(*bar->sendButton));
+        std::string answer = c.expected;
+        answer.erase(answer.find('|'), 1);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back(), answer);
+    }
 }
 
 // A text view whose text needs a set height, to put the fitted height right at the limit.

@@ -190,6 +190,40 @@ protected:
         return std::dynamic_pointer_cast<pf::UIAlertController>(navigation->presentedViewController());
     }
 
+    // The centre of `view` in the window.
+    static pf::Point centreOf(const pf::UIView& view) {
+        const pf::Rect b = view.bounds();
+        return view.convert(pf::Point{b.midX(), b.midY()}, nullptr);
+    }
+    // A tap on the alert's action of that title, at the window.
+    void tapAction(const std::shared_ptr<pf::UIAlertController>& alert, const std::string& title) {
+        for (const auto& label : alert->actionLabels()) {
+            if (label->text() == title) {
+                pf::test::tapAt(*window, centreOf(*label));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no action " << title;
+    }
+
+    // Redeem tapped in the bar and the uuid's field tapped, at the window: the alert asking for
+    // the uuid with its field ready for typing; none when it did not show.
+    std::shared_ptr<pf::UIAlertController> askForAUuidAtTheWindow() {
+        window->layoutIfNeeded();
+        const auto& barItems = navigation->navigationBar()->rightItemViews();
+        if (barItems.size() != 1u) {
+            ADD_FAILURE() << "the bar shows " << barItems.size() << " items on its right";
+            return nullptr;
+        }
+        pf::test::tapAt(*window, centreOf(*barItems[0]));
+        auto ask = shownAlert();
+        if (ask) {
+            window->layoutIfNeeded();
+            pf::test::tapAt(*window, centreOf(*ask->textFields()[0]));
+        }
+        return ask;
+    }
+
     // Runs the main loop until the download that a tap or a redeem started has come back.
     void finishDownload() {
         EXPECT_TRUE(clock.runUntil([] { return !pf::ProgressOverlay::shared()->isVisible(); }));
@@ -500,32 +534,13 @@ TEST_F(BotsStoreTest, redeemWithAnEmptyTextOrCancelDoesNothingButBlanksAloneAreA
 TEST_F(BotsStoreTest, redeemWithALongPastedTextQuotesAnExcerptInItsAlert) {
     startServer();
     present({});
-    window->layoutIfNeeded();
-    auto centreOf = [](const pf::UIView& view) {
-        const pf::Rect b = view.bounds();
-        return view.convert(pf::Point{b.midX(), b.midY()}, nullptr);
-    };
-    auto tapAction = [&](const std::shared_ptr<pf::UIAlertController>& alert, const std::string& title) {
-        for (const auto& label : alert->actionLabels()) {
-            if (label->text() == title) {
-                pf::test::tapAt(*window, centreOf(*label));
-                return;
-            }
-        }
-        ADD_FAILURE() << "no action " << title;
-    };
     std::string pasted;
     for (int line = 0; line < 200; ++line) {
         pasted += "0123456789abcdef-" + std::to_string(line) + "\n";
     }
 
-    const auto& barItems = navigation->navigationBar()->rightItemViews();
-    ASSERT_EQ(barItems.size(), 1u);
-    pf::test::tapAt(*window, centreOf(*barItems[0]));
-    auto ask = shownAlert();
+    auto ask = askForAUuidAtTheWindow();
     ASSERT_TRUE(ask);
-    window->layoutIfNeeded();
-    pf::test::tapAt(*window, centreOf(*ask->textFields()[0]));
     ASSERT_TRUE(pf::test::typeText(*window, pasted));
     EXPECT_EQ(ask->textFields()[0]->text(), pasted);
     tapAction(ask, "OK");
@@ -551,6 +566,51 @@ TEST_F(BotsStoreTest, redeemWithALongPastedTextQuotesAnExcerptInItsAlert) {
     clock.runAll();
     EXPECT_FALSE(shownAlert());
     EXPECT_EQ(dismissCalls, 0);
+}
+
+// A uuid typed with a typo is fixed where it stands, the caret put there by a tap in the field
+// or moved there by the keys, and the bot downloaded is the one the fixed uuid names.
+TEST_F(BotsStoreTest, aTypoInTheRedeemedUuidIsFixedWhereItStands) {
+    struct Case {
+        std::string typed;
+        std::vector<std::string> steps;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"ab-123", {"caret 2", "type c"}, "abc|-123"},
+        {"abd-1234", {"left", "left", "left", "left", "left", "backspace", "type c"}, "abc|-1234"},
+        {"xbot-9", {"home", "delete"}, "|bot-9"},
+        {"bot-77", {"caret 4", "right", "type 6", "end", "type 5"}, "bot-7675|"},
+    };
+    serveBotRoute();
+    for (const Case& c : cases) {
+        std::string uuid = c.expected;
+        uuid.erase(uuid.find('|'), 1);
+        offer({uuid, 3, "Fixed"});
+        registered.insert(uuid);
+    }
+    startServer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        present({});
+        auto ask = askForAUuidAtTheWindow();
+        ASSERT_TRUE(ask);
+        auto field = ask->textFields()[0];
+        ASSERT_TRUE(pf::test::typeText(*window, c.typed));
+        pf::test::play(*window, c.steps, field.get());
+        EXPECT_EQ(pf::test::textWithCaret(*field), c.expected);
+        tapAction(ask, "OK");
+        finishDownload();
+        const auto requests = requestsTo("/bot");
+        ASSERT_FALSE(requests.empty());
+        std::string uuid = c.expected;
+        uuid.erase(uuid.find('|'), 1);
+        EXPECT_EQ(requests.back().params.find("botUuid")->second, uuid);
+        EXPECT_TRUE(OVBotImportManager::shared()->botForUuid(uuid));
+        root->dismiss(false);
+        clock.runAll();
+    }
+    EXPECT_EQ(dismissCalls, 4);
 }
 
 TEST_F(BotsStoreTest, aDownloadEndingAfterATappedStoreIsGoneOnlyTakesTheOverlayDown) {

@@ -315,7 +315,7 @@ protected:
     }
 
     // Pixels of the text's colour in the band of the view's last shown line, in a picture of
-    // the window.
+    // the window; the caret's own pixels are not the text's.
     int inkInTheLastShownLine() {
         auto picture = pf::ViewRenderer::image(*window, kScale);
         EXPECT_TRUE(picture);
@@ -325,9 +325,15 @@ protected:
         const pf::Rect view = inWindow(*textView);
         const pf::CGFloat bottom = view.maxY() - textView->textContainerInset().bottom;
         const pf::CGFloat top = bottom - textView->font().lineHeight();
+        const auto caretRect = textView->caretRect();
+        const pf::Rect caret =
+            caretRect ? textView->convert(*caretRect, nullptr).insetBy(-1, -1) : pf::Rect{};
         int ink = 0;
         for (pf::CGFloat y = top + 2; y < bottom - 2; y += 0.5) {
             for (pf::CGFloat x = view.minX() + 4; x < view.maxX() - 4; x += 0.5) {
+                if (caret.contains({x, y})) {
+                    continue;
+                }
                 const auto pixel = at(*picture, x, y);
                 ink += pixel[0] + pixel[1] + pixel[2] < 3 * 110 ? 1 : 0;
             }

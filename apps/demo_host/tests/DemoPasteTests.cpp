@@ -14,6 +14,7 @@
 #include "apps/demo_host/WindowEvents.hpp"
 #include "apps/demo_host/WindowScreen.hpp"
 #include "apps/demo_host/tests/DemoHostFixture.hpp"
+#include "apps/demo_host/tests/WindowEventHelpers.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/ui/core/UITextView.hpp"
 
@@ -33,21 +34,6 @@ private:
     pf::Result<std::string> m_answer;
 };
 
-SDL_Event keyDown(SDL_Keycode key, std::uint16_t modifiers) {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.keysym.sym = key;
-    event.key.keysym.mod = modifiers;
-    return event;
-}
-
-SDL_Event typed(const char* text) {
-    SDL_Event event{};
-    event.type = SDL_TEXTINPUT;
-    std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
-    return event;
-}
-
 // Copies of `piece` until the text holds at least `size` bytes.
 std::string repeatedUpTo(const std::string& piece, std::size_t size) {
     std::string text;
@@ -55,15 +41,6 @@ std::string repeatedUpTo(const std::string& piece, std::size_t size) {
         text += piece;
     }
     return text;
-}
-
-// The welcome bot's first question, waiting for a typed answer; the field that has the keyboard.
-std::shared_ptr<pf::UITextView> openNameQuestion(DemoHost& host) {
-    if (!tapWhenShown(host, "Welcome") || !shownRect(host, "send", true)) {
-        return nullptr;
-    }
-    host.advance(1);
-    return std::dynamic_pointer_cast<pf::UITextView>(host.window()->firstResponder());
 }
 
 TEST_F(HeadlessTest, aPasteLargerThanTheWindowSystemHandsOverAtOnceReachesTheAnswerFieldWhole) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "apps/demo_host/DemoApp.hpp"
 #include "apps/demo_host/DemoScript.hpp"
 
@@ -112,6 +116,25 @@ TEST(DemoScript, readsKeysAndConditions) {
     EXPECT_EQ(describe((*steps)[3]), "wait-until end-of-bot");
 }
 
+TEST(DemoScript, readsTheKeysThatMoveTheCaretAndErase) {
+    const std::vector<std::pair<std::string, Step::Key>> keys = {{"delete", Step::Key::deleteForward},
+                                                                 {"left", Step::Key::left},
+                                                                 {"right", Step::Key::right},
+                                                                 {"up", Step::Key::up},
+                                                                 {"down", Step::Key::down},
+                                                                 {"home", Step::Key::home},
+                                                                 {"end", Step::Key::end}};
+    for (const auto& [name, key] : keys) {
+        auto steps = parseScript("key " + name + "\n");
+        ASSERT_TRUE(steps.ok()) << name;
+        ASSERT_EQ(steps->size(), 1u);
+        EXPECT_EQ((*steps)[0].key, key);
+        EXPECT_EQ(describe((*steps)[0]), "key " + name);
+    }
+    EXPECT_FALSE(parseScript("key \"left\"\n").ok()) << "a key is named, not quoted";
+    EXPECT_FALSE(parseScript("key pageup\n").ok());
+}
+
 TEST(DemoScript, namesTheLineOfTheFirstFault) {
     struct Case {
         std::string script;
@@ -133,7 +156,8 @@ TEST(DemoScript, namesTheLineOfTheFirstFault) {
         {"move", "line 1: move takes a quoted text, #identifier or @X,Y"},
         {"move @1,2 3", "line 1: move takes a quoted text, #identifier or @X,Y"},
         {"type \"open", "line 1: a quoted text is not closed"},
-        {"key tab", "line 1: key takes return, backspace or escape"},
+        {"key tab",
+         "line 1: key takes return, backspace, escape, delete, left, right, up, down, home or end"},
         {"scroll 10", "line 1: scroll takes two numbers, DX DY"},
         {"wait soon", "line 1: wait takes a number of seconds from 0 to 3600"},
         {"wait -1", "line 1: wait takes a number of seconds from 0 to 3600"},

@@ -1,6 +1,17 @@
 #include "platform/testkit/ui/WindowDriver.hpp"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <sstream>
+#include <utility>
+
+#include "platform/gfx/TextMetrics.hpp"
 #include "platform/runtime/Error.hpp"
+#include "platform/ui/core/TextUnits.hpp"
+#include "platform/ui/core/UITextField.hpp"
+#include "platform/ui/core/UITextView.hpp"
 
 namespace pf::test {
 
@@ -65,6 +76,78 @@ bool pressKey(UIWindow& window, UIKey key) {
 
 bool scrollWheel(UIWindow& window, Point point, Point delta) {
     return window.sendScrollWheel(point, delta);
+}
+
+Point caretPoint(const UIView& input, std::int64_t caret) {
+    const auto metrics = TextMetrics::current();
+    if (const auto* field = dynamic_cast<const UITextField*>(&input)) {
+        const Rect at =
+            metrics->caretRect(AttributedString::fromUtf16(field->shownText()), field->font(), 0, caret);
+        const Point origin = field->textOrigin();
+        // Within the field: a caret at the edge of a text that fills it is tapped just inside.
+        const Rect box = field->textRect();
+        const CGFloat x =
+            std::clamp(origin.x + at.minX(), box.minX() + 0.5, std::max(box.minX(), box.maxX() - 0.5));
+        return field->convert(Point{x, box.midY()}, nullptr);
+    }
+    if (const auto* view = dynamic_cast<const UITextView*>(&input)) {
+        const EdgeInsets inset = view->textContainerInset();
+        const CGFloat padding = view->lineFragmentPadding();
+        const CGFloat width = std::max(0.0, view->bounds().width() - inset.left - inset.right - 2 * padding);
+        const Rect at = metrics->caretRect(view->attributedText(), view->font(), width, caret);
+        return view->convert(Point{inset.left + padding + at.minX(), inset.top + at.midY()}, nullptr);
+    }
+    ADD_FAILURE() << "not a text input";
+    return {};
+}
+
+void play(UIWindow& window, const std::vector<std::string>& steps, const UIView* input) {
+    static const std::pair<const char*, UIKey> keys[] = {{"return", UIKey::returnKey},
+                                                         {"backspace", UIKey::backspace},
+                                                         {"escape", UIKey::escape},
+                                                         {"delete", UIKey::deleteForward},
+                                                         {"left", UIKey::left},
+                                                         {"right", UIKey::right},
+                                                         {"up", UIKey::up},
+                                                         {"down", UIKey::down},
+                                                         {"home", UIKey::home},
+                                                         {"end", UIKey::end}};
+    for (const std::string& step : steps) {
+        if (step.rfind("tap ", 0) == 0) {
+            std::istringstream in(step.substr(4));
+            Point point;
+            in >> point.x >> point.y;
+            tapAt(window, point);
+        } else if (step.rfind("caret ", 0) == 0 && input) {
+            tapAt(window, caretPoint(*input, std::stoll(step.substr(6))));
+        } else if (step.rfind("type ", 0) == 0) {
+            EXPECT_TRUE(typeText(window, step.substr(5))) << step;
+        } else {
+            const auto* key = std::find_if(std::begin(keys), std::end(keys),
+                                           [&](const auto& named) { return step == named.first; });
+            if (key == std::end(keys)) {
+                ADD_FAILURE() << "no step " << step;
+            } else {
+                EXPECT_TRUE(pressKey(window, key->second)) << step;
+            }
+        }
+    }
+}
+
+std::string textWithCaret(const UIView& input) {
+    std::u16string text;
+    std::int64_t caret = 0;
+    if (const auto* field = dynamic_cast<const UITextField*>(&input)) {
+        text = field->utf16Text();
+        caret = field->selectedTextRange() ? field->selectedTextRange()->end.offset : 0;
+    } else if (const auto* view = dynamic_cast<const UITextView*>(&input)) {
+        text = view->attributedText().utf16();
+        caret = view->selectedRange().end();
+    }
+    text.insert(
+        static_cast<std::size_t>(std::clamp<std::int64_t>(caret, 0, static_cast<std::int64_t>(text.size()))),
+        u"|");
+    return textunits::toUtf8(text);
 }
 
 }  // namespace pf::test

@@ -5,6 +5,7 @@
 // window coordinates. Main thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,5 +36,16 @@ bool typeText(UIWindow& window, const std::string& text);
 bool pressKey(UIWindow& window, UIKey key);
 // The mouse wheel under `point` by `delta` (in the direction the content offset grows).
 bool scrollWheel(UIWindow& window, Point point, Point delta);
+
+// The window point where a tap puts the caret of `input` (a text field or a text view) before
+// the UTF-16 index `caret`, found with the text metrics in use.
+Point caretPoint(const UIView& input, std::int64_t caret);
+// Plays `steps` at the window as a person would, each one of: "tap X Y" (window points),
+// "caret N" (a tap where the caret of `input` before index N stands), "type TEXT" (one edit,
+// as a key's text or a paste is) or a key's name (return, backspace, escape, delete, left,
+// right, up, down, home, end). Fails the test at a step nothing took.
+void play(UIWindow& window, const std::vector<std::string>& steps, const UIView* input = nullptr);
+// The text of `input` with "|" where its caret stands (at the end of its selection).
+std::string textWithCaret(const UIView& input);
 
 }  // namespace pf::test

@@ -63,5 +63,11 @@ bool backspace(UIResponder& responder) {
 bool pressReturn(UIResponder& responder) {
     return withTextInput(responder, [](auto& input) { pressReturn(input); });
 }
+bool deleteForward(UIResponder& responder) {
+    return withTextInput(responder, [](auto& input) { input.deleteForward(); });
+}
+bool moveCaret(UIResponder& responder, UITextCaretMove move) {
+    return withTextInput(responder, [move](auto& input) { input.moveCaret(move); });
+}
 
 }  // namespace pf::keys

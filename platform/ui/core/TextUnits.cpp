@@ -1,9 +1,13 @@
 #include "platform/ui/core/TextUnits.hpp"
 
+#include <algorithm>
 #include <memory>
 
-#include <unicode/brkiter.h>
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
+#include <unicode/utf16.h>
 
 #include "platform/values/Utf16.hpp"
 
@@ -19,20 +23,48 @@ std::string toUtf8(const std::u16string& text) {
     return utf16::toUtf8(s);
 }
 
-std::int64_t previousCharacterBoundary(const std::u16string& text, std::int64_t offset) {
-    if (offset <= 0) {
-        return 0;
+namespace {
+
+// The character boundary before (`forward` false) or after `offset`; the break iterator reads
+// the text in place, around the offset only. Falls back to code points if ICU fails.
+std::int64_t characterBoundary(const std::u16string& text, std::int64_t offset, bool forward) {
+    const auto length = static_cast<std::int64_t>(text.size());
+    if (forward ? offset >= length : offset <= 0) {
+        return forward ? length : 0;
     }
-    const icu::UnicodeString s(text.data(), static_cast<std::int32_t>(text.size()));
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !it) {
-        return offset - (splitsSurrogatePair(text, offset - 1) ? 2 : 1);
+    UText* utext = utext_openUChars(nullptr, text.data(), length, &status);
+    UBreakIterator* characters = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+    if (U_SUCCESS(status)) {
+        ubrk_setUText(characters, utext, &status);
     }
-    it->setText(s);
-    const std::int32_t previous = it->preceding(static_cast<std::int32_t>(offset));
-    return previous == icu::BreakIterator::DONE ? 0 : previous;
+    std::int64_t result = 0;
+    if (U_SUCCESS(status)) {
+        const int32_t at = forward ? ubrk_following(characters, static_cast<int32_t>(offset))
+                                   : ubrk_preceding(characters, static_cast<int32_t>(offset));
+        result = at == UBRK_DONE ? (forward ? length : 0) : at;
+    } else if (forward) {
+        result = offset + (splitsSurrogatePair(text, offset + 1) ? 2 : 1);
+    } else {
+        result = offset - (splitsSurrogatePair(text, offset - 1) ? 2 : 1);
+    }
+    ubrk_close(characters);
+    utext_close(utext);
+    return result;
+}
+
+bool endsParagraph(char16_t unit) {
+    return unit == u'\n' || unit == u'\r' || unit == 0x2029;
+}
+
+}  // namespace
+
+std::int64_t previousCharacterBoundary(const std::u16string& text, std::int64_t offset) {
+    return characterBoundary(text, offset, false);
+}
+
+std::int64_t nextCharacterBoundary(const std::u16string& text, std::int64_t offset) {
+    return characterBoundary(text, offset, true);
 }
 
 std::optional<Range> backspaceRange(const std::u16string& text, Range selection) {
@@ -44,6 +76,38 @@ std::optional<Range> backspaceRange(const std::u16string& text, Range selection)
     }
     const std::int64_t start = previousCharacterBoundary(text, selection.loc);
     return Range{start, selection.loc - start};
+}
+
+std::optional<Range> deleteForwardRange(const std::u16string& text, Range selection) {
+    if (selection.len != 0) {
+        return selection;
+    }
+    if (selection.loc >= static_cast<std::int64_t>(text.size())) {
+        return std::nullopt;
+    }
+    return Range{selection.loc, nextCharacterBoundary(text, selection.loc) - selection.loc};
+}
+
+bool paragraphIsRightToLeft(const std::u16string& text, std::int64_t offset) {
+    auto start =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(offset, 0, static_cast<std::int64_t>(text.size())));
+    while (start > 0 && !endsParagraph(text[start - 1])) {
+        --start;
+    }
+    for (std::size_t i = start; i < text.size() && !endsParagraph(text[i]);) {
+        UChar32 c = 0;
+        U16_NEXT(text.data(), i, text.size(), c);
+        switch (u_charDirection(c)) {
+            case U_LEFT_TO_RIGHT:
+                return false;
+            case U_RIGHT_TO_LEFT:
+            case U_RIGHT_TO_LEFT_ARABIC:
+                return true;
+            default:
+                break;
+        }
+    }
+    return false;
 }
 
 bool splitsSurrogatePair(const std::u16string& text, std::int64_t offset) {

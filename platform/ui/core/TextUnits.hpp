@@ -1,5 +1,7 @@
-// UTF-16 helpers of the text inputs: conversions from and to the UTF-8 texts of the API, and
-// the character boundary that a backspace deletes to. Stateless; any thread.
+// UTF-16 helpers of the text inputs: conversions from and to the UTF-8 texts of the API, the
+// character boundaries that Backspace, Delete and the arrow keys go to, and the direction of
+// the paragraph a caret is in. Each looks only at the text around the offset it is given, so
+// a key costs the same in a long text as in a short one. Stateless; any thread.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +18,17 @@ std::u16string toUtf16(std::string_view text);
 std::string toUtf8(const std::u16string& text);
 // The start of the user-perceived character that ends at `offset` (0 at the start).
 std::int64_t previousCharacterBoundary(const std::u16string& text, std::int64_t offset);
+// The end of the user-perceived character that starts at `offset` (the text's length at the end).
+std::int64_t nextCharacterBoundary(const std::u16string& text, std::int64_t offset);
 // What a backspace deletes: a non-empty `selection` itself, else the user-perceived
 // character before the caret; none with the caret at the start.
 std::optional<Range> backspaceRange(const std::u16string& text, Range selection);
+// What Delete deletes: a non-empty `selection` itself, else the user-perceived character after
+// the caret; none with the caret at the end.
+std::optional<Range> deleteForwardRange(const std::u16string& text, Range selection);
+// Whether the paragraph holding `offset` reads right to left: its first strong character is
+// of a right-to-left script (a paragraph without one reads left to right).
+bool paragraphIsRightToLeft(const std::u16string& text, std::int64_t offset);
 // Whether `offset` falls between the two halves of a surrogate pair.
 bool splitsSurrogatePair(const std::u16string& text, std::int64_t offset);
 

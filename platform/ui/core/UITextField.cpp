@@ -22,8 +22,14 @@ std::string UITextField::text() const {
 }
 
 void UITextField::setText(std::optional<std::string> text) {
-    m_text = textunits::toUtf16(text.value_or(""));
+    std::u16string written = textunits::toUtf16(text.value_or(""));
+    if (written == m_text) {
+        // The text it holds, written back (a field that cleans each edit does): the caret stays.
+        return;
+    }
+    m_text = std::move(written);
     m_selection = {endOfDocument(), endOfDocument()};
+    scrollToCaret();
     invalidateIntrinsicContentSize();
 }
 
@@ -82,6 +88,7 @@ void UITextField::setSelectedTextRange(std::optional<UITextRange> range) {
     const std::int64_t lo = std::clamp<std::int64_t>(r.loc, 0, end);
     const std::int64_t hi = std::clamp<std::int64_t>(r.loc + r.len, lo, end);
     m_selection = {{lo}, {hi}};
+    scrollToCaret();
 }
 
 bool UITextField::edit(Range range, const std::u16string& replacement) {
@@ -101,6 +108,7 @@ bool UITextField::edit(Range range, const std::u16string& replacement) {
     m_text.replace(static_cast<std::size_t>(range.loc), static_cast<std::size_t>(range.len), replacement);
     const std::int64_t caret = range.loc + static_cast<std::int64_t>(replacement.size());
     m_selection = {{caret}, {caret}};
+    scrollToCaret();
     didChangeByUser();
     return true;
 }
@@ -119,6 +127,173 @@ bool UITextField::insertText(const std::string& text) {
 bool UITextField::deleteBackward() {
     const auto range = textunits::backspaceRange(m_text, m_selection.range());
     return range && edit(*range, u"");
+}
+
+bool UITextField::deleteForward() {
+    const auto range = textunits::deleteForwardRange(m_text, m_selection.range());
+    return range && edit(*range, u"");
+}
+
+void UITextField::moveCaret(UITextCaretMove move) {
+    const Range selected = m_selection.range();
+    const std::int64_t caret = m_selection.end.offset;
+    bool forward = false;
+    switch (move) {
+        case UITextCaretMove::up:
+        case UITextCaretMove::lineStart:
+            setCaret(0);
+            return;
+        case UITextCaretMove::down:
+        case UITextCaretMove::lineEnd:
+            setCaret(endOfDocument().offset);
+            return;
+        case UITextCaretMove::left:
+        case UITextCaretMove::right:
+            forward = (move == UITextCaretMove::right) != textunits::paragraphIsRightToLeft(m_text, caret);
+            break;
+    }
+    if (selected.len > 0) {
+        setCaret(forward ? selected.end() : selected.loc);
+    } else {
+        setCaret(forward ? textunits::nextCharacterBoundary(m_text, caret)
+                         : textunits::previousCharacterBoundary(m_text, caret));
+    }
+}
+
+void UITextField::setCaret(std::int64_t offset) {
+    m_selection = {{offset}, {offset}};
+    scrollToCaret();
+}
+
+std::u16string UITextField::shownText() const {
+    if (!isSecureTextEntry()) {
+        return m_text;
+    }
+    // One bullet per character (a surrogate pair is one character).
+    std::u16string bullets;
+    for (std::size_t i = 0; i < m_text.size(); ++i) {
+        if (!textunits::splitsSurrogatePair(m_text, static_cast<std::int64_t>(i))) {
+            bullets.push_back(u'\u2022');
+        }
+    }
+    return bullets;
+}
+
+std::int64_t UITextField::shownOffset(std::int64_t offset) const {
+    if (!isSecureTextEntry()) {
+        return offset;
+    }
+    std::int64_t shown = 0;
+    for (std::int64_t i = 0; i < offset; ++i) {
+        shown += textunits::splitsSurrogatePair(m_text, i) ? 0 : 1;
+    }
+    return shown;
+}
+
+std::int64_t UITextField::textOffset(std::int64_t shownOffset) const {
+    if (!isSecureTextEntry()) {
+        return shownOffset;
+    }
+    std::int64_t i = 0;
+    for (std::int64_t shown = 0; shown < shownOffset && i < static_cast<std::int64_t>(m_text.size());
+         ++shown) {
+        i = textunits::nextCharacterBoundary(m_text, i);
+    }
+    return i;
+}
+
+Rect UITextField::textRect() const {
+    CGFloat inset = 0;
+    switch (m_borderStyle) {
+        case UITextBorderStyle::roundedRect:
+            inset = 7;
+            break;
+        case UITextBorderStyle::line:
+        case UITextBorderStyle::bezel:
+            inset = 4;
+            break;
+        case UITextBorderStyle::none:
+            break;
+    }
+    return bounds().insetBy({0, inset, 0, inset});
+}
+
+Size UITextField::shownLineSize() const {
+    const Size size = m_text.empty()
+                          ? Size{}
+                          : TextMetrics::current()->size(AttributedString::fromUtf16(shownText()), m_font);
+    return {size.width, std::max(size.height, m_font.lineHeight())};
+}
+
+bool UITextField::textOverflows() const {
+    return shownLineSize().width > textRect().width();
+}
+
+Point UITextField::textOrigin() const {
+    const Rect box = textRect();
+    const Size line = shownLineSize();
+    CGFloat x = box.minX() - m_scrollX;
+    if (line.width <= box.width()) {
+        // Aligned in the box, as the text is drawn when it fits.
+        CGFloat share = 0;
+        switch (m_alignment) {
+            case NSTextAlignment::center:
+                share = 0.5;
+                break;
+            case NSTextAlignment::right:
+                share = 1;
+                break;
+            case NSTextAlignment::natural:
+                share = textunits::paragraphIsRightToLeft(m_text, 0) ? 1 : 0;
+                break;
+            case NSTextAlignment::left:
+            case NSTextAlignment::justified:
+                break;
+        }
+        x = box.minX() + (box.width() - line.width) * share;
+    }
+    return {x, box.minY() + (box.height() - line.height) / 2};
+}
+
+CGFloat UITextField::caretLineX() const {
+    if (m_text.empty()) {
+        return 0;
+    }
+    return TextMetrics::current()
+        ->caretRect(AttributedString::fromUtf16(shownText()), m_font, 0, shownOffset(m_selection.end.offset))
+        .origin.x;
+}
+
+std::optional<Rect> UITextField::caretRect() const {
+    if (!m_editing || !m_selection.isEmpty()) {
+        return std::nullopt;
+    }
+    const Rect box = textRect();
+    const Point origin = textOrigin();
+    const CGFloat x = std::clamp(origin.x + caretLineX() - kUITextCaretWidth / 2, box.minX(),
+                                 std::max(box.minX(), box.maxX() - kUITextCaretWidth));
+    return Rect{x, origin.y, kUITextCaretWidth, shownLineSize().height};
+}
+
+void UITextField::scrollToCaret() {
+    if (!m_editing) {
+        m_scrollX = 0;
+        return;
+    }
+    const CGFloat visible = textRect().width() - kUITextCaretWidth;
+    const CGFloat width = shownLineSize().width;
+    if (width <= textRect().width() || visible <= 0) {
+        m_scrollX = 0;
+        return;
+    }
+    const CGFloat x = caretLineX();
+    if (x - m_scrollX > visible) {
+        m_scrollX = x - visible;
+    }
+    if (x - m_scrollX < 0) {
+        m_scrollX = x;
+    }
+    m_scrollX = std::clamp<CGFloat>(m_scrollX, 0, width - visible);
 }
 
 bool UITextField::replace(const UITextRange& range, const std::string& text) {
@@ -148,6 +323,7 @@ void UITextField::userTapClearButton() {
     }
     m_text.clear();
     m_selection = {};
+    m_scrollX = 0;
     didChangeByUser();
 }
 
@@ -158,10 +334,29 @@ bool UITextField::canBecomeFirstResponder() const {
 void UITextField::touchesEnded(const TouchSet& touches) {
     const bool wasTracking = isTracking();
     UIControl::touchesEnded(touches);
-    if (wasTracking && !touches.empty() && pointInside(touches.front()->location(this)) &&
-        !isFirstResponder()) {
+    if (!wasTracking || touches.empty()) {
+        return;
+    }
+    const Point point = touches.front()->location(this);
+    if (!pointInside(point)) {
+        return;
+    }
+    const bool wasEditing = m_editing;
+    if (!isFirstResponder()) {
         becomeFirstResponder();
     }
+    if (!m_editing || m_text.empty()) {
+        return;
+    }
+    // The tap that starts editing was aimed at the text as it showed, from its start.
+    if (!wasEditing) {
+        m_scrollX = 0;
+    }
+    const Point origin = textOrigin();
+    const std::int64_t shown =
+        TextMetrics::current()->caretIndex(AttributedString::fromUtf16(shownText()), m_font, 0,
+                                           {point.x - origin.x, shownLineSize().height / 2});
+    setCaret(textOffset(shown));
 }
 
 bool UITextField::shouldBeginEditingSession() {
@@ -176,6 +371,7 @@ bool UITextField::shouldBeginEditingSession() {
 void UITextField::editingSessionDidBegin() {
     m_editing = true;
     m_selection = {endOfDocument(), endOfDocument()};
+    scrollToCaret();
     if (auto d = m_delegate.lock()) {
         d->textFieldDidBeginEditing(*this);
     }
@@ -195,6 +391,7 @@ bool UITextField::shouldEndEditingSession() {
 
 void UITextField::editingSessionDidEnd() {
     m_editing = false;
+    m_scrollX = 0;
     if (auto d = m_delegate.lock()) {
         d->textFieldDidEndEditing(*this);
     }

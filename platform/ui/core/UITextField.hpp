@@ -2,14 +2,19 @@
 // text-input traits, a weak delegate, UTF-16 positions and selection, and the user edits the
 // keyboard makes.
 //
-// The text reads "" after nil is assigned. Setting the text in code sends nothing. A user
+// The text reads "" after nil is assigned. Setting the text in code sends nothing and puts the
+// caret at its end, unless the text is the one the field holds. A user
 // edit (insertText, deleteBackward, replace, and the paste and autofill drivers built on
 // them) asks the delegate's should-change question with the UTF-16 range and replacement,
 // then edits, then sends editingChanged, then posts UITextFieldTextDidChangeNotification with
 // the field as sender. Becoming first responder asks should-begin, then calls did-begin,
 // sends editingDidBegin and posts UITextFieldTextDidBeginEditingNotification; resigning
 // mirrors it with should-end, did-end, editingDidEnd and the did-end notification.
-// The field keeps its input view and accessory (strongly). Main thread.
+// While editing, a tap in the text puts the caret at the nearest character edge, the arrow,
+// Home and End keys move it and Delete erases after it; a text wider than the field shows on
+// one unbroken line that scrolls sideways to keep the caret in view (caretRect, textOrigin).
+// Moving the caret sends nothing. The field keeps its input view and accessory (strongly).
+// Main thread.
 #pragma once
 
 #include <optional>
@@ -79,6 +84,11 @@ public:
     bool insertText(const std::string& text);
     // Deletes the selection, or the character before the caret.
     virtual bool deleteBackward();
+    // Deletes the selection, or the character after the caret.
+    bool deleteForward();
+    // Moves the caret (a selection collapses to its start or end); Up and the line's start go
+    // to the start of the text, Down and the line's end to its end.
+    void moveCaret(UITextCaretMove move);
     // Replaces `range`; a range outside the text is a programming error.
     bool replace(const UITextRange& range, const std::string& text);
     // The return key: should-return, then (when allowed) editingDidEndOnExit; a field with an
@@ -95,9 +105,24 @@ public:
     std::shared_ptr<UIView> inputAccessoryView() const override { return m_inputAccessoryView; }
     void setInputAccessoryView(std::shared_ptr<UIView> view) { m_inputAccessoryView = std::move(view); }
 
+    // --- what shows ---
+    // The text as drawn: one bullet for each character of a secure field's text.
+    std::u16string shownText() const;
+    // Where the text is drawn: the bounds inside the border.
+    Rect textRect() const;
+    // Where the shown text's unbroken line has its top-left corner while editing: aligned in
+    // the text rect, or scrolled sideways when wider than it.
+    Point textOrigin() const;
+    // Whether the shown text is wider than the text rect (it is cut short with "…" when the
+    // field is not being edited).
+    bool textOverflows() const;
+    // Where the caret is drawn (bounds coordinates) while editing with nothing selected.
+    std::optional<Rect> caretRect() const;
+
     Size intrinsicContentSize() const override;
     std::optional<std::string> dumpText() const override;
-    // A tap that ends inside the field makes it first responder.
+    // A tap that ends inside the field makes it first responder and puts the caret where it
+    // ended.
     void touchesEnded(const TouchSet& touches) override;
 
 protected:
@@ -110,6 +135,16 @@ protected:
 private:
     bool edit(Range range, const std::u16string& replacement);
     void didChangeByUser();
+    // UTF-16 offsets in the text and in the shown text (they differ in a secure field).
+    std::int64_t shownOffset(std::int64_t offset) const;
+    std::int64_t textOffset(std::int64_t shownOffset) const;
+    // The shown text's size on one line (at least a line of the font high).
+    Size shownLineSize() const;
+    // The caret's x on the shown text's unbroken line.
+    CGFloat caretLineX() const;
+    void setCaret(std::int64_t offset);
+    // Scrolls the text sideways the least needed to show the caret.
+    void scrollToCaret();
 
     std::u16string m_text;
     std::optional<std::string> m_placeholder;
@@ -122,6 +157,8 @@ private:
     std::weak_ptr<UITextFieldDelegate> m_delegate;
     UITextRange m_selection;
     bool m_editing = false;
+    // How far the text is scrolled left while editing a text wider than the field.
+    CGFloat m_scrollX = 0;
     std::shared_ptr<UIView> m_inputView;
     std::shared_ptr<UIView> m_inputAccessoryView;
 };

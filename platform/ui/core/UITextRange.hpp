@@ -14,6 +14,14 @@ inline bool rangeFits(const Range& range, std::int64_t length) {
     return range.loc >= 0 && range.len >= 0 && range.loc <= length && range.len <= length - range.loc;
 }
 
+// Where a key moves the caret of a text input: a user-perceived character to the left or the
+// right (as the text reads, in a right-to-left paragraph Left goes forward), a line up or
+// down, or to the start or end of the caret's line.
+enum class UITextCaretMove { left, right, up, down, lineStart, lineEnd };
+
+// How wide a caret is drawn, in points.
+inline constexpr double kUITextCaretWidth = 2;
+
 struct UITextPosition {
     std::int64_t offset = 0;
     friend bool operator==(const UITextPosition&, const UITextPosition&) = default;

@@ -86,6 +86,7 @@ void UITextView::setSelectedRange(Range range) {
     const std::int64_t lo = std::clamp<std::int64_t>(range.loc, 0, end);
     const std::int64_t hi = std::clamp<std::int64_t>(lo + std::max<std::int64_t>(range.len, 0), lo, end);
     m_selection = {lo, hi - lo};
+    m_caretColumn.reset();
 }
 
 CGFloat UITextView::containerWidth(CGFloat viewWidth) const {
@@ -244,6 +245,7 @@ bool UITextView::edit(Range range, const std::u16string& replacement) {
     result.append(m_attributed.attributedSubstring({tail, m_attributed.length() - tail}));
     m_attributed = std::move(result);
     m_selection = {range.loc + static_cast<std::int64_t>(replacement.size()), 0};
+    m_caretColumn.reset();
     invalidateIntrinsicContentSize();
     // The text scrolls with the caret as it is typed, whether or not the view then grows.
     followTextSize();
@@ -265,8 +267,80 @@ bool UITextView::deleteBackward() {
     return range && edit(*range, u"");
 }
 
+bool UITextView::deleteForward() {
+    const auto range = textunits::deleteForwardRange(m_attributed.utf16(), m_selection);
+    return range && edit(*range, u"");
+}
+
 bool UITextView::replace(Range range, const std::string& text) {
     return edit(range, textunits::toUtf16(text));
+}
+
+Rect UITextView::caretBox(std::int64_t caret) const {
+    return TextMetrics::current()->caretRect(m_attributed, font(), containerWidth(bounds().width()), caret);
+}
+
+void UITextView::setCaret(std::int64_t offset) {
+    m_selection = {std::clamp<std::int64_t>(offset, 0, m_attributed.length()), 0};
+    scrollCaretToVisible();
+}
+
+void UITextView::moveCaret(UITextCaretMove move) {
+    const std::u16string& text = m_attributed.utf16();
+    const std::int64_t caret = m_selection.loc;
+    const auto metrics = TextMetrics::current();
+    const CGFloat width = containerWidth(bounds().width());
+    switch (move) {
+        case UITextCaretMove::left:
+        case UITextCaretMove::right: {
+            const bool forward =
+                (move == UITextCaretMove::right) != textunits::paragraphIsRightToLeft(text, caret);
+            m_caretColumn.reset();
+            if (m_selection.len > 0) {
+                setCaret(forward ? m_selection.end() : m_selection.loc);
+            } else {
+                setCaret(forward ? textunits::nextCharacterBoundary(text, caret)
+                                 : textunits::previousCharacterBoundary(text, caret));
+            }
+            return;
+        }
+        case UITextCaretMove::lineStart:
+        case UITextCaretMove::lineEnd: {
+            m_caretColumn.reset();
+            const Range line = metrics->lineRange(m_attributed, font(), width, caret);
+            setCaret(move == UITextCaretMove::lineStart ? line.loc : line.end());
+            return;
+        }
+        case UITextCaretMove::up:
+        case UITextCaretMove::down: {
+            const std::int64_t from = move == UITextCaretMove::up ? caret : m_selection.end();
+            const Rect box = caretBox(from);
+            const CGFloat column = m_caretColumn.value_or(box.minX());
+            // Half a line beyond the caret's line: the middle of the line above or below.
+            const CGFloat y =
+                move == UITextCaretMove::up ? box.minY() - box.height() / 2 : box.maxY() + box.height() / 2;
+            std::int64_t to = metrics->caretIndex(m_attributed, font(), width, {column, y});
+            // No line there: the start or the end of the text.
+            if (move == UITextCaretMove::up && (y < 0 || caretBox(to).minY() >= box.minY())) {
+                to = 0;
+            } else if (move == UITextCaretMove::down && caretBox(to).minY() <= box.minY()) {
+                to = m_attributed.length();
+            }
+            setCaret(to);
+            m_caretColumn = column;
+            return;
+        }
+    }
+}
+
+std::optional<Rect> UITextView::caretRect() const {
+    if (!m_editing || m_selection.len != 0) {
+        return std::nullopt;
+    }
+    const Rect box = caretBox(m_selection.loc);
+    const CGFloat left = m_inset.left + m_lineFragmentPadding;
+    const CGFloat x = std::max(m_inset.left, left + box.minX() - kUITextCaretWidth / 2);
+    return Rect{x, m_inset.top + box.minY(), kUITextCaretWidth, box.height()};
 }
 
 bool UITextView::shouldBeginEditingSession() {
@@ -307,10 +381,21 @@ void UITextView::editingSessionDidEnd() {
 
 void UITextView::touchesBegan(const TouchSet&) {}
 
-void UITextView::touchesEnded(const TouchSet&) {
-    if (m_editable && !isFirstResponder()) {
+void UITextView::touchesEnded(const TouchSet& touches) {
+    if (!m_editable) {
+        return;
+    }
+    if (!isFirstResponder()) {
         becomeFirstResponder();
     }
+    if (!m_editing || touches.empty()) {
+        return;
+    }
+    const Point point = touches.front()->location(this);
+    const Point inLine{point.x - m_inset.left - m_lineFragmentPadding, point.y - m_inset.top};
+    m_caretColumn.reset();
+    setCaret(
+        TextMetrics::current()->caretIndex(m_attributed, font(), containerWidth(bounds().width()), inLine));
 }
 
 std::optional<std::string> UITextView::dumpText() const {

@@ -7,7 +7,10 @@
 // User edits (insertText, deleteBackward, replace) ask should-change, edit, call
 // textViewDidChange and post UITextViewTextDidChangeNotification; the setters call nothing.
 // Becoming and resigning first responder call the delegate's begin and end methods and post
-// the matching notifications. The delegate is weak. Main thread.
+// the matching notifications. While editing, a tap puts the caret at the nearest character
+// edge, the arrows move it a character or a line (Up and Down keep the column they started
+// from), Home and End go to its line's ends and Delete erases after it; the view scrolls to
+// keep the caret in view. Moving the caret calls nothing. The delegate is weak. Main thread.
 #pragma once
 
 #include <memory>
@@ -83,7 +86,15 @@ public:
     // --- user edits ---
     bool insertText(const std::string& text);
     bool deleteBackward();
+    // Deletes the selection, or the character after the caret.
+    bool deleteForward();
     bool replace(Range range, const std::string& text);
+    // Moves the caret (a selection collapses to its start or end). Up on the first line goes to
+    // the start of the text, Down on the last line to its end.
+    void moveCaret(UITextCaretMove move);
+
+    // Where the caret is drawn (content coordinates) while editing with nothing selected.
+    std::optional<Rect> caretRect() const;
 
     bool canBecomeFirstResponder() const override { return m_editable; }
     std::shared_ptr<UIView> inputView() const override { return m_inputView; }
@@ -91,7 +102,8 @@ public:
     std::shared_ptr<UIView> inputAccessoryView() const override { return m_inputAccessoryView; }
     void setInputAccessoryView(std::shared_ptr<UIView> view) { m_inputAccessoryView = std::move(view); }
     std::optional<std::string> dumpText() const override;
-    // A tap on an editable text view makes it first responder.
+    // A tap on an editable text view makes it first responder and puts the caret where it
+    // ended.
     void touchesBegan(const TouchSet& touches) override;
     void touchesEnded(const TouchSet& touches) override;
     // Keeps the content size at the wrapped text's height, so that a text taller than the view
@@ -117,6 +129,9 @@ private:
     void followTextSize();
     // Scrolls the least needed to show the line of the caret with the container inset below it.
     void scrollCaretToVisible();
+    // The caret's box in the laid-out text (text-container coordinates, without the padding).
+    Rect caretBox(std::int64_t caret) const;
+    void setCaret(std::int64_t offset);
 
     AttributedString m_attributed;
     std::optional<UIFont> m_font;
@@ -138,6 +153,8 @@ private:
     mutable std::optional<MeasuredText> m_measured;
     Range m_selection{0, 0};
     bool m_editing = false;
+    // The column that Up and Down keep, from the first of a run of them.
+    std::optional<CGFloat> m_caretColumn;
     // The bounds size at the last layout pass.
     Size m_laidOutSize;
     std::shared_ptr<UIView> m_inputView;

@@ -333,6 +333,20 @@ bool UIWindow::sendKey(UIKey key) {
             return responder && keys::pressReturn(*responder);
         case UIKey::backspace:
             return responder && keys::backspace(*responder);
+        case UIKey::deleteForward:
+            return responder && keys::deleteForward(*responder);
+        case UIKey::left:
+            return responder && keys::moveCaret(*responder, UITextCaretMove::left);
+        case UIKey::right:
+            return responder && keys::moveCaret(*responder, UITextCaretMove::right);
+        case UIKey::up:
+            return responder && keys::moveCaret(*responder, UITextCaretMove::up);
+        case UIKey::down:
+            return responder && keys::moveCaret(*responder, UITextCaretMove::down);
+        case UIKey::home:
+            return responder && keys::moveCaret(*responder, UITextCaretMove::lineStart);
+        case UIKey::end:
+            return responder && keys::moveCaret(*responder, UITextCaretMove::lineEnd);
         case UIKey::escape:
             return escapeHandler() && escapeHandler()(*this);
     }

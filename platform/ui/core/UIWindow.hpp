@@ -8,8 +8,9 @@
 // the drag, gestureRecognizerShouldPrecedeScrollView), follows the finger and, released with
 // velocity, coasts on the main loop's clock. The mouse wheel goes to the innermost view under
 // the pointer that takes it: a scroll view whose content can move, or a view with a pan
-// recogniser that follows the wheel. Typed text and the Backspace and Return keys
-// go to the first responder; Escape goes to the handler the controller layer registers.
+// recogniser that follows the wheel. Typed text and the Backspace, Delete, Return,
+// arrow, Home and End keys go to the first responder; Escape goes to the handler the controller layer
+// registers.
 //
 // A window may have a physical keyboard (hosts with a real keyboard turn it on). As on a
 // tablet with a hardware keyboard, the system keys then never show: the keyboard's frame holds
@@ -40,8 +41,9 @@ namespace pf {
 class UIViewController;
 class UIScrollView;
 
-// The keys the window handles itself; text keys arrive as text.
-enum class UIKey { returnKey, backspace, escape };
+// The keys the window handles itself; text keys arrive as text. Delete erases after the caret;
+// the arrows, Home and End move it.
+enum class UIKey { returnKey, backspace, escape, deleteForward, left, right, up, down, home, end };
 
 class UIWindow : public UIView {
 public:
