@@ -62,23 +62,24 @@ std::vector<std::string> candidateLanguages() {
     return out;
 }
 
-std::optional<fs::path> findBelow(const fs::path& directory, const std::string& fileName, int depth) {
-    const fs::path direct = directory / fileName;
+// Adds the files of `directory` and of its folders `depth` deep to `found` by name, each name
+// standing for the first file of that name a search finds: one directly in a folder before any
+// in its subfolders, the subfolders taken in the order of their names.
+void listBelow(const fs::path& directory, int depth, std::map<std::string, fs::path, std::less<>>& found) {
     std::error_code ec;
-    if (fs::is_regular_file(direct, ec)) {
-        return direct;
+    for (const auto& entry : FileManager::list(directory, false)) {
+        if (fs::is_regular_file(entry, ec)) {
+            found.try_emplace(entry.filename().string(), entry);
+        }
     }
     if (depth == 0) {
-        return std::nullopt;
+        return;
     }
     for (const auto& entry : FileManager::list(directory, true)) {
         if (FileManager::isDirectory(entry)) {
-            if (auto found = findBelow(entry, fileName, depth - 1)) {
-                return found;
-            }
+            listBelow(entry, depth - 1, found);
         }
     }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -163,7 +164,15 @@ std::optional<Bundle::Path> Bundle::url(std::string_view name, std::string_view 
     if (!m_directory) {
         return std::nullopt;
     }
-    return findBelow(*m_directory, fileName, kMaxResourceDepth);
+    std::lock_guard lock(m_mutex);
+    if (!m_filesBelow) {
+        m_filesBelow.emplace();
+        listBelow(*m_directory, kMaxResourceDepth, *m_filesBelow);
+    }
+    if (auto it = m_filesBelow->find(fileName); it != m_filesBelow->end()) {
+        return it->second;
+    }
+    return std::nullopt;
 }
 
 bool Bundle::has(std::string_view name, std::string_view kind) const {

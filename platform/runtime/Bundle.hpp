@@ -3,7 +3,10 @@
 //
 // A bundle is a directory or lives in memory. In a directory bundle, the table <Table> in
 // language <lang> is the JSON object (key → text) in "strings/<Table>.<lang>.json", and
-// resource files are found by name anywhere below the directory. An in-memory bundle gets
+// resource files are found by name anywhere below the directory (four folders deep). The
+// folder is listed once, at the first look-up of a resource file, and every name is then
+// looked up in that list: a bundle's files are installed with it and do not change while the
+// process runs. An in-memory bundle gets
 // the same things from addStrings() and addResourceFile(); a directory bundle may take them
 // too, and what is added wins over the files.
 //
@@ -111,6 +114,9 @@ private:
     // (table, language) → contents; none when the bundle has no such table.
     mutable std::map<std::pair<std::string, std::string>, std::optional<Strings>> m_tables;
     std::map<std::string, Path, std::less<>> m_files;
+    // The files below a directory bundle's folder by name, listed at the first look-up that
+    // reaches the folder.
+    mutable std::optional<std::map<std::string, Path, std::less<>>> m_filesBelow;
 };
 
 }  // namespace pf

@@ -96,6 +96,40 @@ TEST_F(BundleTest, urlFindsResourcesBelowTheDirectoryAndRefusesPaths) {
     EXPECT_EQ(memory->url("bot", "json"), std::filesystem::path("/some/where/bot.json"));
 }
 
+// The folder is listed once: later look-ups, of names it holds or not, read no folder again.
+// A file is found where a search meets it first: a folder's own files before its subfolders',
+// the subfolders in the order of their names.
+TEST_F(BundleTest, urlListsTheFoldersOnceForEveryName) {
+    put("a/deep/shared.json", "{}");
+    put("b/shared.json", "{}");
+    put("b/x/y/z/deepest.json", "{}");
+    put("b/x/y/z/w/tooDeep.json", "{}");
+    put("top.json", "{}");
+    put(".hidden/inside.json", "{}");
+    auto bundle = directoryBundle();
+    EXPECT_EQ(bundle->url("shared", "json"), dir / "a" / "deep" / "shared.json");
+    EXPECT_EQ(bundle->url("deepest", "json"), dir / "b" / "x" / "y" / "z" / "deepest.json");
+    EXPECT_EQ(bundle->url("tooDeep", "json"), std::nullopt);
+    EXPECT_EQ(bundle->url("inside", "json"), std::nullopt);
+    EXPECT_EQ(bundle->url("missing", "png"), std::nullopt);
+
+    // The folders change under the bundle: it does not look again.
+    std::filesystem::remove_all(dir / "a");
+    std::filesystem::remove(dir / "top.json");
+    put("missing.png", "");
+    put("b/late.json", "{}");
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(bundle->url("missing", "png"), std::nullopt);
+        EXPECT_EQ(bundle->url("late", "json"), std::nullopt);
+        EXPECT_EQ(bundle->url("shared", "json"), dir / "a" / "deep" / "shared.json");
+        EXPECT_EQ(bundle->url("top", "json"), dir / "top.json");
+    }
+    // A bundle made afterwards lists the folder as it is then.
+    auto later = Bundle::fromDirectory("Lib", "org.example.lib", dir);
+    EXPECT_EQ(later->url("missing", "png"), dir / "missing.png");
+    EXPECT_EQ(later->url("shared", "json"), dir / "b" / "shared.json");
+}
+
 TEST_F(BundleTest, hasSeesRegisteredFactoriesAndResourceFiles) {
     auto bundle = directoryBundle();
     put("NKEmptyView.nib", "");
