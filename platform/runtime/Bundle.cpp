@@ -62,14 +62,16 @@ std::vector<std::string> candidateLanguages() {
     return out;
 }
 
-// Adds the files of `directory` and of its folders `depth` deep to `found` by name, each name
+// Adds the files of `directory` and of its folders `depth` deep to `below` by name, each name
 // standing for the first file of that name a search finds: one directly in a folder before any
-// in its subfolders, the subfolders taken in the order of their names.
-void listBelow(const fs::path& directory, int depth, std::map<std::string, fs::path, std::less<>>& found) {
+// in its subfolders, the subfolders taken in the order of their names. Each folder listed is
+// kept with the time it last changed.
+void listBelow(const fs::path& directory, int depth, Bundle::FilesBelow& below) {
     std::error_code ec;
+    below.folders.emplace_back(directory, fs::last_write_time(directory, ec));
     for (const auto& entry : FileManager::list(directory, false)) {
         if (fs::is_regular_file(entry, ec)) {
-            found.try_emplace(entry.filename().string(), entry);
+            below.files.try_emplace(entry.filename().string(), entry);
         }
     }
     if (depth == 0) {
@@ -77,9 +79,17 @@ void listBelow(const fs::path& directory, int depth, std::map<std::string, fs::p
     }
     for (const auto& entry : FileManager::list(directory, true)) {
         if (FileManager::isDirectory(entry)) {
-            listBelow(entry, depth - 1, found);
+            listBelow(entry, depth - 1, below);
         }
     }
+}
+
+// True when a folder listed has gained, lost or renamed an entry since (its time of change moved).
+bool changedSince(const Bundle::FilesBelow& below) {
+    std::error_code ec;
+    return std::any_of(below.folders.begin(), below.folders.end(), [&](const auto& folder) {
+        return fs::last_write_time(folder.first, ec) != folder.second;
+    });
 }
 
 }  // namespace
@@ -165,11 +175,11 @@ std::optional<Bundle::Path> Bundle::url(std::string_view name, std::string_view 
         return std::nullopt;
     }
     std::lock_guard lock(m_mutex);
-    if (!m_filesBelow) {
+    if (!m_filesBelow || changedSince(*m_filesBelow)) {
         m_filesBelow.emplace();
         listBelow(*m_directory, kMaxResourceDepth, *m_filesBelow);
     }
-    if (auto it = m_filesBelow->find(fileName); it != m_filesBelow->end()) {
+    if (auto it = m_filesBelow->files.find(fileName); it != m_filesBelow->files.end()) {
         return it->second;
     }
     return std::nullopt;

@@ -96,15 +96,17 @@ TEST_F(BundleTest, urlFindsResourcesBelowTheDirectoryAndRefusesPaths) {
     EXPECT_EQ(memory->url("bot", "json"), std::filesystem::path("/some/where/bot.json"));
 }
 
-// The folder is listed once: later look-ups, of names it holds or not, read no folder again.
-// A file is found where a search meets it first: a folder's own files before its subfolders',
-// the subfolders in the order of their names.
-TEST_F(BundleTest, urlListsTheFoldersOnceForEveryName) {
+// The folders are listed once: later look-ups, of names they hold or not, read no folder again
+// while none has changed (a file slipped in with its folder's time of change kept is not
+// seen). Once a folder changes, they are listed again. A file is found where a search meets
+// it first: a folder's own files before its subfolders', the subfolders in the order of their
+// names.
+TEST_F(BundleTest, urlListsTheFoldersOnceUntilOneChanges) {
+    namespace fs = std::filesystem;
     put("a/deep/shared.json", "{}");
     put("b/shared.json", "{}");
     put("b/x/y/z/deepest.json", "{}");
     put("b/x/y/z/w/tooDeep.json", "{}");
-    put("top.json", "{}");
     put(".hidden/inside.json", "{}");
     auto bundle = directoryBundle();
     EXPECT_EQ(bundle->url("shared", "json"), dir / "a" / "deep" / "shared.json");
@@ -113,21 +115,20 @@ TEST_F(BundleTest, urlListsTheFoldersOnceForEveryName) {
     EXPECT_EQ(bundle->url("inside", "json"), std::nullopt);
     EXPECT_EQ(bundle->url("missing", "png"), std::nullopt);
 
-    // The folders change under the bundle: it does not look again.
-    std::filesystem::remove_all(dir / "a");
-    std::filesystem::remove(dir / "top.json");
-    put("missing.png", "");
-    put("b/late.json", "{}");
+    const auto unchanged = fs::last_write_time(dir / "b");
+    put("b/missing.png", "");
+    fs::last_write_time(dir / "b", unchanged);
     for (int round = 0; round < 3; ++round) {
         EXPECT_EQ(bundle->url("missing", "png"), std::nullopt);
-        EXPECT_EQ(bundle->url("late", "json"), std::nullopt);
         EXPECT_EQ(bundle->url("shared", "json"), dir / "a" / "deep" / "shared.json");
-        EXPECT_EQ(bundle->url("top", "json"), dir / "top.json");
     }
-    // A bundle made afterwards lists the folder as it is then.
-    auto later = Bundle::fromDirectory("Lib", "org.example.lib", dir);
-    EXPECT_EQ(later->url("missing", "png"), dir / "missing.png");
-    EXPECT_EQ(later->url("shared", "json"), dir / "b" / "shared.json");
+
+    // A folder changes: the bundle lists the folders as they are now.
+    fs::remove_all(dir / "a");
+    EXPECT_EQ(bundle->url("missing", "png"), dir / "b" / "missing.png");
+    EXPECT_EQ(bundle->url("shared", "json"), dir / "b" / "shared.json");
+    put("b/x/late.json", "{}");
+    EXPECT_EQ(bundle->url("late", "json"), dir / "b" / "x" / "late.json");
 }
 
 TEST_F(BundleTest, hasSeesRegisteredFactoriesAndResourceFiles) {
