@@ -19,6 +19,7 @@
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/runtime/MainLoop.hpp"
+#include "platform/runtime/OffLoopWork.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/values/Url.hpp"
 
@@ -323,21 +324,26 @@ void OVAPIManager::setCheckExecutor(std::shared_ptr<pf::QueueExecutor> executor)
 }
 
 void OVAPIManager::runCheck(const std::shared_ptr<pf::QueueExecutor>& executor, std::function<void()> check) {
+    // Until the check has posted its result, or been dropped, a virtual clock moves time no further.
+    auto counted = [work = pf::OffLoopWork::begin(), check = std::move(check)] {
+        check();
+        work.end();
+    };
     if (executor) {
-        executor->enqueue(std::move(check));
+        executor->enqueue(std::move(counted));
         return;
     }
     // A thread of its own, which nothing joins: neither the HTTP client's release nor an exit
     // waits for a check, whose result is dropped once the library is gone or the process exits.
     hookChecksToExit();
     try {
-        std::thread(check).detach();
+        std::thread(counted).detach();
     } catch (const std::system_error& error) {
         ov::logUngated(pf::LogLevel::Warning,
                        std::string("The downloaded bot file is checked on the HTTP client's "
                                    "thread: no thread of its own could be started (") +
                            error.what() + ").");
-        check();
+        counted();
     }
 }
 

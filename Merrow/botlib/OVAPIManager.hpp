@@ -60,7 +60,8 @@ public:
                                      Completion completion);
 
     // Where downloaded documents are decoded and checked: by default each on a thread of its
-    // own that nothing waits for; a test may hand in a queue it drains itself.
+    // own that nothing waits for; a test may hand in a queue it drains itself. Either way a
+    // check is the main loop's off-loop work until it has run: a virtual clock waits for it.
     void setCheckExecutor(std::shared_ptr<pf::QueueExecutor> executor);
 
     // The server's newest build of every bot, sorted by "name" (byte order); each entry as

@@ -35,6 +35,7 @@
 #include "platform/runtime/Locale.hpp"
 #include "platform/runtime/Logger.hpp"
 #include "platform/runtime/MainLoop.hpp"
+#include "platform/runtime/OffLoopWork.hpp"
 #include "platform/runtime/RandomSource.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
@@ -321,14 +322,9 @@ void DemoHost::advance(double seconds) {
         if (pf::DispatchQueue::mode() == pf::DispatchQueue::Mode::Manual) {
             pf::DispatchQueue::drainManualQueues();
         }
-        const std::int64_t target = std::min(end, loop.nowNanos() + pf::MainLoop::delayNanos(kStep));
-        std::size_t steps = 0;
-        while (loop.runNextUntil(target)) {
-            if (++steps > 1'000'000) {
-                pf::fatal("the main loop did not become idle");
-            }
-        }
-        loop.setVirtualNow(target);
+        // Time moves on only once the framework's own work on other threads (a download's
+        // check, a decode) has posted its result.
+        pf::runVirtualUntil(std::min(end, loop.nowNanos() + pf::MainLoop::delayNanos(kStep)));
         settle();
     }
 }

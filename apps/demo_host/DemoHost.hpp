@@ -18,9 +18,10 @@
 // accessory show at the bottom as the keyboard's panel, drawn and touched with the rest.
 //
 // Time is the main loop's: real (the window mode drives it) or virtual, moved by advance()
-// in steps of kStep, each step waiting for the bot server's answers first so that a run is
-// the same every time. The virtual clock starts at a fixed date on a new home, and on a kept
-// home at the newest date it holds. One host at a time; main thread.
+// in steps of kStep, each step waiting for the bot server's answers first, and time moving on
+// only once the framework's work on other threads is in, so that a run is the same every
+// time. The virtual clock starts at a fixed date on a new home, and on a kept home at the
+// newest date it holds. One host at a time; main thread.
 #pragma once
 
 #include <filesystem>

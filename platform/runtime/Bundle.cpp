@@ -62,23 +62,34 @@ std::vector<std::string> candidateLanguages() {
     return out;
 }
 
-std::optional<fs::path> findBelow(const fs::path& directory, const std::string& fileName, int depth) {
-    const fs::path direct = directory / fileName;
+// Adds the files of `directory` and of its folders `depth` deep to `below` by name, each name
+// standing for the first file of that name a search finds: one directly in a folder before any
+// in its subfolders, the subfolders taken in the order of their names. Each folder listed is
+// kept with the time it last changed.
+void listBelow(const fs::path& directory, int depth, Bundle::FilesBelow& below) {
     std::error_code ec;
-    if (fs::is_regular_file(direct, ec)) {
-        return direct;
+    below.folders.emplace_back(directory, fs::last_write_time(directory, ec));
+    for (const auto& entry : FileManager::list(directory, false)) {
+        if (fs::is_regular_file(entry, ec)) {
+            below.files.try_emplace(entry.filename().string(), entry);
+        }
     }
     if (depth == 0) {
-        return std::nullopt;
+        return;
     }
     for (const auto& entry : FileManager::list(directory, true)) {
         if (FileManager::isDirectory(entry)) {
-            if (auto found = findBelow(entry, fileName, depth - 1)) {
-                return found;
-            }
+            listBelow(entry, depth - 1, below);
         }
     }
-    return std::nullopt;
+}
+
+// True when a folder listed has gained, lost or renamed an entry since (its time of change moved).
+bool changedSince(const Bundle::FilesBelow& below) {
+    std::error_code ec;
+    return std::any_of(below.folders.begin(), below.folders.end(), [&](const auto& folder) {
+        return fs::last_write_time(folder.first, ec) != folder.second;
+    });
 }
 
 }  // namespace
@@ -163,7 +174,15 @@ std::optional<Bundle::Path> Bundle::url(std::string_view name, std::string_view 
     if (!m_directory) {
         return std::nullopt;
     }
-    return findBelow(*m_directory, fileName, kMaxResourceDepth);
+    std::lock_guard lock(m_mutex);
+    if (!m_filesBelow || changedSince(*m_filesBelow)) {
+        m_filesBelow.emplace();
+        listBelow(*m_directory, kMaxResourceDepth, *m_filesBelow);
+    }
+    if (auto it = m_filesBelow->files.find(fileName); it != m_filesBelow->files.end()) {
+        return it->second;
+    }
+    return std::nullopt;
 }
 
 bool Bundle::has(std::string_view name, std::string_view kind) const {

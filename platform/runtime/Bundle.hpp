@@ -3,7 +3,10 @@
 //
 // A bundle is a directory or lives in memory. In a directory bundle, the table <Table> in
 // language <lang> is the JSON object (key → text) in "strings/<Table>.<lang>.json", and
-// resource files are found by name anywhere below the directory. An in-memory bundle gets
+// resource files are found by name anywhere below the directory (four folders deep). The
+// folders are listed at the first look-up of a resource file, and every name, present or
+// missing, is then looked up in that list; they are listed again only once one of them has
+// changed (an entry added, removed or renamed in it). An in-memory bundle gets
 // the same things from addStrings() and addResourceFile(); a directory bundle may take them
 // too, and what is added wins over the files.
 //
@@ -98,6 +101,13 @@ public:
 
     static void setImageLoader(ImageLoader loader);
 
+    // The files below a directory bundle's folder by name, with the folders listed and the time
+    // each last changed.
+    struct FilesBelow {
+        std::map<std::string, Path, std::less<>> files;
+        std::vector<std::pair<Path, std::filesystem::file_time_type>> folders;
+    };
+
 private:
     Bundle(std::string name, std::string identifier, std::optional<Path> directory);
     const Strings* table(const std::string& table, const std::string& language) const;
@@ -111,6 +121,9 @@ private:
     // (table, language) → contents; none when the bundle has no such table.
     mutable std::map<std::pair<std::string, std::string>, std::optional<Strings>> m_tables;
     std::map<std::string, Path, std::less<>> m_files;
+    // The files below a directory bundle's folder by name, listed at the first look-up that
+    // reaches the folder and again once a folder listed has changed.
+    mutable std::optional<FilesBelow> m_filesBelow;
 };
 
 }  // namespace pf

@@ -3,10 +3,13 @@
 #include <pthread.h>
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/runtime/Error.hpp"
+#include "platform/runtime/OffLoopWork.hpp"
 #include "platform/runtime/ScratchStack.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 
@@ -14,7 +17,9 @@ namespace pf {
 
 namespace {
 
-// One worker thread running queued closures in order.
+// One worker thread running queued closures in order. Each closure counts as off-loop work of
+// the main loop from its queueing until it has run (and been released): what it posts back
+// arrives before a virtual clock moves time on.
 class ThreadQueue : public QueueExecutor {
 public:
     explicit ThreadQueue(const std::string& label) : m_state(std::make_shared<State>()) {
@@ -42,7 +47,7 @@ public:
     void enqueue(Closure fn) override {
         {
             std::lock_guard lock(m_state->mutex);
-            m_state->queue.push_back(std::move(fn));
+            m_state->queue.push_back({std::move(fn), OffLoopWork::begin()});
         }
         m_state->wake.notify_one();
     }
@@ -51,23 +56,27 @@ private:
     struct State {
         std::mutex mutex;
         std::condition_variable wake;
-        std::deque<Closure> queue;
+        std::deque<std::pair<Closure, OffLoopWork>> queue;
         bool stopping = false;
     };
 
     static void run(State& state) {
         for (;;) {
             Closure fn;
+            OffLoopWork work;
             {
                 std::unique_lock lock(state.mutex);
                 state.wake.wait(lock, [&] { return state.stopping || !state.queue.empty(); });
                 if (state.queue.empty()) {
                     return;
                 }
-                fn = std::move(state.queue.front());
+                fn = std::move(state.queue.front().first);
+                work = std::move(state.queue.front().second);
                 state.queue.pop_front();
             }
             fn();
+            fn = nullptr;
+            work.end();
         }
     }
 

@@ -4,7 +4,8 @@
 // async() queues a closure and returns; closures run one after another, in order. What runs
 // them depends on the mode of the service context when the queue is made:
 // - Threads (production): each queue has a worker thread of its own; destroying the last
-//   copy of a queue lets the queued work finish, then ends the thread;
+//   copy of a queue lets the queued work finish, then ends the thread. A closure counts as the
+//   main loop's off-loop work (see OffLoopWork) from async() until it has run;
 // - Manual (tests): each queue gets a ManualQueue, which runs only when the test drains it
 //   (drainManualQueues() drains every queue made in manual mode).
 // Going back to the main loop is explicit: a closure calls pf::post().

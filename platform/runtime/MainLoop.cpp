@@ -1,5 +1,7 @@
 #include "platform/runtime/MainLoop.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -11,6 +13,7 @@
 #include <utility>
 
 #include "platform/runtime/Error.hpp"
+#include "platform/runtime/OffLoopWork.hpp"
 #include "platform/runtime/SpareMapNodes.hpp"
 
 namespace pf {
@@ -28,6 +31,8 @@ struct MainLoopState {
     SpareMapNodes<Queue> spare{32};
     std::uint64_t nextSeq = 0;
     bool woken = false;
+    // Holds of off-loop work not yet ended (see OffLoopWork).
+    std::size_t offLoop = 0;
     // Set when the process exits: queued work was dropped and later posts are dropped as they
     // come.
     bool closed = false;
@@ -292,6 +297,118 @@ void post(MainLoop::Closure fn) {
     MainLoop::shared().post(std::move(fn));
 }
 
+// ---- off-loop work ----
+
+namespace {
+
+// The state of the shared loop as it is now.
+std::shared_ptr<MainLoopState> sharedState() {
+    MainLoop::shared();
+    std::lock_guard lock(g_sharedStateMutex);
+    return g_sharedState.lock();
+}
+
+}  // namespace
+
+struct OffLoopWork::Hold {
+    std::shared_ptr<MainLoopState> state;
+    std::atomic<bool> ended{false};
+
+    explicit Hold(std::shared_ptr<MainLoopState> loop) : state(std::move(loop)) {}
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    ~Hold() { end(); }
+
+    void end() {
+        if (ended.exchange(true)) {
+            return;
+        }
+        {
+            std::lock_guard lock(state->mutex);
+            --state->offLoop;
+        }
+        state->wakeUp.notify_all();
+    }
+};
+
+OffLoopWork OffLoopWork::begin() {
+    auto state = sharedState();
+    {
+        std::lock_guard lock(state->mutex);
+        ++state->offLoop;
+    }
+    OffLoopWork work;
+    work.m_hold = std::make_shared<Hold>(std::move(state));
+    return work;
+}
+
+void OffLoopWork::end() const {
+    if (m_hold) {
+        m_hold->end();
+    }
+}
+
+std::size_t OffLoopWork::count() {
+    auto state = sharedState();
+    std::lock_guard lock(state->mutex);
+    return state->offLoop;
+}
+
+bool OffLoopWork::settle(double realSeconds) {
+    auto& loop = MainLoop::shared();
+    const auto giveUp =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(std::max(0.0, realSeconds)));
+    std::size_t steps = 0;
+    for (;;) {
+        while (loop.runNextUntil(loop.nowNanos())) {
+            if (++steps > 1'000'000) {
+                fatal("MainLoop: the work due now did not end while off-loop work was awaited");
+            }
+        }
+        auto state = sharedState();
+        std::unique_lock lock(state->mutex);
+        if (state->offLoop == 0) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            return false;
+        }
+        // A post (work due now) or the last hold's end wakes the wait.
+        state->wakeUp.wait_until(lock, giveUp, [&] { return state->woken || state->offLoop == 0; });
+        state->woken = false;
+    }
+}
+
+void runVirtualUntil(std::int64_t target, std::size_t maxSteps) {
+    auto& loop = MainLoop::shared();
+    std::size_t steps = 0;
+    // Cleared once held work has outlasted the patience: time then moves on regardless.
+    bool patient = true;
+    for (;;) {
+        const std::int64_t now = loop.nowNanos();
+        if (!loop.runNextUntil(now)) {
+            if (now >= target) {
+                return;
+            }
+            // Time moves on only once the results of other threads are in.
+            if (patient && OffLoopWork::count() > 0) {
+                patient = OffLoopWork::settle();
+                continue;
+            }
+            const auto next = loop.nextDeadline();
+            if (!next || *next > target) {
+                loop.setVirtualNow(target);
+                continue;
+            }
+            loop.runNextUntil(target);
+        }
+        if (++steps > maxSteps) {
+            fatal("VirtualClock: the main loop did not become idle");
+        }
+    }
+}
+
 // ---- VirtualClock ----
 
 VirtualClock::VirtualClock() {
@@ -299,14 +416,7 @@ VirtualClock::VirtualClock() {
 }
 
 void VirtualClock::runUpTo(std::int64_t target, std::size_t maxSteps) {
-    auto& loop = MainLoop::shared();
-    std::size_t steps = 0;
-    while (loop.runNextUntil(target)) {
-        if (++steps > maxSteps) {
-            fatal("VirtualClock: the main loop did not become idle");
-        }
-    }
-    loop.setVirtualNow(target);
+    runVirtualUntil(target, maxSteps);
 }
 
 void VirtualClock::advance(double seconds) {
@@ -329,7 +439,16 @@ void VirtualClock::runUntilIdle(std::size_t maxSteps) {
 void VirtualClock::runAll(std::size_t maxSteps) {
     auto& loop = MainLoop::shared();
     std::size_t steps = 0;
-    while (auto deadline = loop.nextDeadline()) {
+    bool patient = true;
+    for (;;) {
+        auto deadline = loop.nextDeadline();
+        if (patient && (!deadline || *deadline > loop.nowNanos()) && OffLoopWork::count() > 0) {
+            patient = OffLoopWork::settle();
+            continue;
+        }
+        if (!deadline) {
+            return;
+        }
         loop.runNextUntil(*deadline);
         if (++steps > maxSteps) {
             fatal("VirtualClock: the main loop did not become idle");

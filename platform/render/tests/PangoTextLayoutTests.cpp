@@ -1,10 +1,14 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "platform/render/DrawingContext.hpp"
+#include "platform/render/PangoFonts.hpp"
 #include "platform/render/PangoTextLayout.hpp"
 
 namespace pf {
@@ -37,6 +41,77 @@ std::u16string repeated(const std::u16string& piece, std::size_t units) {
         text += piece;
     }
     return text;
+}
+
+// Pango's own layout of the whole of a spec's text on one line, with the font the framework's
+// layout uses and none of its cuts: the text is one item, shaped at once.
+class WholeLayout {
+public:
+    explicit WholeLayout(const TextLayoutSpec& s) : m_layout(pango_layout_new(render::sharedPangoContext())) {
+        glong written = 0;
+        gchar* bytes = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(s.text.data()),
+                                       static_cast<glong>(s.text.size()), nullptr, &written, nullptr);
+        pango_layout_set_text(m_layout, bytes, static_cast<int>(written));
+        g_free(bytes);
+        auto font = render::fontDescription(s.font);
+        pango_layout_set_font_description(m_layout, font.get());
+    }
+    ~WholeLayout() { g_object_unref(m_layout); }
+    WholeLayout(const WholeLayout&) = delete;
+    WholeLayout& operator=(const WholeLayout&) = delete;
+
+    std::int64_t glyphCount() const {
+        std::int64_t count = 0;
+        for (GSList* line = pango_layout_get_lines_readonly(m_layout); line; line = line->next) {
+            for (GSList* run = static_cast<PangoLayoutLine*>(line->data)->runs; run; run = run->next) {
+                count += static_cast<PangoLayoutRun*>(run->data)->glyphs->num_glyphs;
+            }
+        }
+        return count;
+    }
+    void draw(cairo_t* cr, Point origin) const {
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        cairo_move_to(cr, origin.x, origin.y);
+        pango_cairo_show_layout(cr, m_layout);
+    }
+
+private:
+    PangoLayout* m_layout;
+};
+
+// The pixels `draw` leaves one point in from the top left of a bitmap a little larger than
+// `size`.
+std::vector<unsigned char> pixelsDrawn(Size size, const std::function<void(cairo_t*, Point)>& draw) {
+    const int width = static_cast<int>(std::ceil(size.width)) + 2;
+    const int height = static_cast<int>(std::ceil(size.height)) + 2;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    draw(cr, {1, 1});
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<unsigned char> pixels;
+    if (data) {
+        pixels.assign(data, data + static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) *
+                                       static_cast<std::size_t>(height));
+    }
+    cairo_surface_destroy(surface);
+    return pixels;
+}
+
+// True when two drawings of one size differ nowhere by more than a little anti-aliasing: glyphs
+// beside a cut may stand a fraction of a pixel from where the whole word has them, while a glyph
+// of another form, or one out of its place, differs by far more.
+bool drawnAlike(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    if (a.size() != b.size() || a.empty()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i])) > 32) {
+            return false;
+        }
+    }
+    return true;
 }
 
 TEST(PangoTextLayout, sizeGrowsWithTextAndFontSize) {
@@ -176,7 +251,8 @@ TEST(PangoTextLayout, aLongWordFillsEveryLineItTakes) {
 }
 
 // The pieces of a long word end only between characters drawn on their own: an emoji
-// sequence, a flag, a keycap or a skin tone stays one glyph, as it is on an unbroken line.
+// sequence, a flag, a keycap or a skin tone stays one glyph, as it is when pango shapes the
+// whole word at once.
 TEST(PangoTextLayout, aLongWordIsNotCutInsideACharacterCluster) {
     struct Case {
         const char* what;
@@ -191,22 +267,18 @@ TEST(PangoTextLayout, aLongWordIsNotCutInsideACharacterCluster) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::u16string word;
-        while (word.size() < 3000) {
-            word += c.cluster;
-        }
-        auto wrapped = spec(word, 13);
+        auto wrapped = spec(repeated(c.cluster, 3000), 13);
         wrapped.width = 238;
         PangoTextLayout layout(wrapped);
         ASSERT_GT(layout.lineCount(), 3);
-        EXPECT_EQ(layout.glyphCount(), PangoTextLayout(spec(word, 13)).glyphCount());
+        EXPECT_EQ(layout.glyphCount(), WholeLayout(wrapped).glyphCount());
     }
 }
 
-// A word long enough to be laid out in pieces draws as it does in one piece, whatever its
-// script: the pieces end between user-perceived characters, and joined letters, conjuncts,
-// vowel signs and marks keep their forms across the cuts. Laid out at a width it fits in, the
-// word is cut; laid out without one, it is not.
+// A word long enough to be laid out in pieces draws as pango draws the whole word shaped at
+// once, whatever its script: the pieces end between user-perceived characters, and joined
+// letters, conjuncts, vowel signs and marks keep their forms across the cuts. Laid out at a
+// width it fits in, the word draws as it does without one.
 TEST(PangoTextLayout, aLongWordInEveryScriptDrawsAsTheWholeWordDoes) {
     struct Case {
         const char* what;
@@ -223,12 +295,21 @@ TEST(PangoTextLayout, aLongWordInEveryScriptDrawsAsTheWholeWordDoes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const TextLayoutSpec whole = spec(repeated(c.piece, 1200), 13);
-        TextLayoutSpec cut = whole;
-        cut.width = 100'000;
-        ASSERT_EQ(PangoTextLayout(cut).lineCount(), 1);
-        EXPECT_EQ(PangoTextLayout(cut).glyphCount(), PangoTextLayout(whole).glyphCount());
-        EXPECT_TRUE(pixelsOf(cut) == pixelsOf(whole)) << "the cut word draws otherwise";
+        const TextLayoutSpec unbounded = spec(repeated(c.piece, 1200), 13);
+        const WholeLayout whole(unbounded);
+        const PangoTextLayout pieces(unbounded);
+        ASSERT_EQ(pieces.lineCount(), 1);
+        EXPECT_EQ(pieces.glyphCount(), whole.glyphCount());
+        const Size size = pieces.size();
+        EXPECT_TRUE(drawnAlike(pixelsDrawn(size, [&](cairo_t* cr, Point at) { pieces.draw(cr, at); }),
+                               pixelsDrawn(size, [&](cairo_t* cr, Point at) { whole.draw(cr, at); })))
+            << "the word in pieces draws otherwise";
+
+        TextLayoutSpec fitting = unbounded;
+        fitting.width = 100'000;
+        ASSERT_EQ(PangoTextLayout(fitting).lineCount(), 1);
+        EXPECT_EQ(PangoTextLayout(fitting).glyphCount(), pieces.glyphCount());
+        EXPECT_TRUE(pixelsOf(fitting) == pixelsOf(unbounded)) << "the word at a width draws otherwise";
     }
 }
 

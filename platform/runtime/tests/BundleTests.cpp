@@ -96,6 +96,41 @@ TEST_F(BundleTest, urlFindsResourcesBelowTheDirectoryAndRefusesPaths) {
     EXPECT_EQ(memory->url("bot", "json"), std::filesystem::path("/some/where/bot.json"));
 }
 
+// The folders are listed once: later look-ups, of names they hold or not, read no folder again
+// while none has changed (a file slipped in with its folder's time of change kept is not
+// seen). Once a folder changes, they are listed again. A file is found where a search meets
+// it first: a folder's own files before its subfolders', the subfolders in the order of their
+// names.
+TEST_F(BundleTest, urlListsTheFoldersOnceUntilOneChanges) {
+    namespace fs = std::filesystem;
+    put("a/deep/shared.json", "{}");
+    put("b/shared.json", "{}");
+    put("b/x/y/z/deepest.json", "{}");
+    put("b/x/y/z/w/tooDeep.json", "{}");
+    put(".hidden/inside.json", "{}");
+    auto bundle = directoryBundle();
+    EXPECT_EQ(bundle->url("shared", "json"), dir / "a" / "deep" / "shared.json");
+    EXPECT_EQ(bundle->url("deepest", "json"), dir / "b" / "x" / "y" / "z" / "deepest.json");
+    EXPECT_EQ(bundle->url("tooDeep", "json"), std::nullopt);
+    EXPECT_EQ(bundle->url("inside", "json"), std::nullopt);
+    EXPECT_EQ(bundle->url("missing", "png"), std::nullopt);
+
+    const auto unchanged = fs::last_write_time(dir / "b");
+    put("b/missing.png", "");
+    fs::last_write_time(dir / "b", unchanged);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(bundle->url("missing", "png"), std::nullopt);
+        EXPECT_EQ(bundle->url("shared", "json"), dir / "a" / "deep" / "shared.json");
+    }
+
+    // A folder changes: the bundle lists the folders as they are now.
+    fs::remove_all(dir / "a");
+    EXPECT_EQ(bundle->url("missing", "png"), dir / "b" / "missing.png");
+    EXPECT_EQ(bundle->url("shared", "json"), dir / "b" / "shared.json");
+    put("b/x/late.json", "{}");
+    EXPECT_EQ(bundle->url("late", "json"), dir / "b" / "x" / "late.json");
+}
+
 TEST_F(BundleTest, hasSeesRegisteredFactoriesAndResourceFiles) {
     auto bundle = directoryBundle();
     put("NKEmptyView.nib", "");

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <future>
 #include <limits>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/runtime/DispatchQueue.hpp"
 #include "platform/runtime/Error.hpp"
 #include "platform/runtime/MainLoop.hpp"
+#include "platform/runtime/OffLoopWork.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 
 namespace pf {
@@ -151,6 +157,80 @@ TEST_F(MainLoopTest, postsFromOtherThreadsRunOnTheMainLoopInOrderPerThread) {
     for (int i = 0; i < 100; ++i) {
         EXPECT_EQ(seen[i], i);
     }
+}
+
+// Work on another thread that the main loop lets go of only when time is asked to move on: the
+// result it posts comes in before time moves, at the instant the work was let go, whichever way
+// the clock is moved and however slow the thread is.
+TEST_F(MainLoopTest, timeMovesOnOnlyOnceWorkOnAWorkerThreadHasPostedItsResult) {
+    struct Case {
+        const char* name;
+        std::function<void(VirtualClock&)> move;
+    };
+    const std::vector<Case> cases{
+        {"advance", [](VirtualClock& c) { c.advance(2); }},
+        {"runUntil", [](VirtualClock& c) { c.runUntil(c.now() + 2); }},
+        {"runAll", [](VirtualClock& c) { c.runAll(); }},
+    };
+    for (const auto& c : cases) {
+        DispatchQueue::setMode(DispatchQueue::Mode::Threads);
+        const DispatchQueue worker("held worker");
+        DispatchQueue::setMode(DispatchQueue::Mode::Manual);
+        std::promise<void> release;
+        std::vector<std::string> order;
+        const double start = clock.now();
+        std::optional<double> resultAt;
+        worker.async([&, released = release.get_future().share()] {
+            released.wait();
+            post([&] {
+                order.push_back("result");
+                resultAt = clock.now();
+            });
+        });
+        EXPECT_EQ(OffLoopWork::count(), 1u) << c.name;
+        post([&] { release.set_value(); });
+        postAfter(1, [&] { order.push_back("timer"); });
+
+        c.move(clock);
+        EXPECT_EQ(order, (std::vector<std::string>{"result", "timer"})) << c.name;
+        EXPECT_EQ(resultAt, start) << c.name;
+        EXPECT_EQ(OffLoopWork::count(), 0u) << c.name;
+    }
+}
+
+// A queue the test drains by hand holds no clock: its work runs when the test says.
+TEST_F(MainLoopTest, workInAQueueDrainedByHandDoesNotHoldTheClock) {
+    const DispatchQueue queue("by hand");
+    bool ran = false;
+    queue.async([&] { ran = true; });
+    EXPECT_EQ(OffLoopWork::count(), 0u);
+    clock.advance(5);
+    EXPECT_EQ(clock.now(), 5.0);
+    EXPECT_FALSE(ran);
+    DispatchQueue::drainManualQueues();
+    EXPECT_TRUE(ran);
+}
+
+// A hold ends once, by end() on any copy or with its last copy; settling with work still out
+// runs what is due now and says that work is out.
+TEST_F(MainLoopTest, anOffLoopHoldEndsOnceByEndOrWithItsLastCopy) {
+    std::optional<OffLoopWork> first = OffLoopWork::begin();
+    const OffLoopWork copy = *first;
+    std::optional<OffLoopWork> second = OffLoopWork::begin();
+    EXPECT_EQ(OffLoopWork::count(), 2u);
+    copy.end();
+    first->end();
+    EXPECT_EQ(OffLoopWork::count(), 1u);
+    first.reset();
+    EXPECT_EQ(OffLoopWork::count(), 1u);
+
+    bool due = false;
+    post([&] { due = true; });
+    EXPECT_FALSE(OffLoopWork::settle(0));
+    EXPECT_TRUE(due);
+    second.reset();
+    EXPECT_EQ(OffLoopWork::count(), 0u);
+    EXPECT_TRUE(OffLoopWork::settle(0));
 }
 
 TEST(RealTimeDriver, runsPostedWorkAndQuitsWhenAskedFromAnotherThread) {
