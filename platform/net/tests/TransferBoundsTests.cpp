@@ -1,6 +1,6 @@
 // What a request in flight may hold: cancelled transfers end at once, one host gets a bounded
-// number of transfers at once, bodies reach completions without a copy, and a transport swapped
-// under requests in flight lets their completions call the client.
+// number of transfers at once, an arrival holds its transfer until resumed, bodies reach completions without
+// a copy, and a transport swapped under requests in flight lets their completions call the client.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -275,6 +275,80 @@ TEST_F(TransferBoundsTest, atMostSixTransfersToOneHostAndTheOthersWaitTheirTurn)
     }
     EXPECT_EQ(quiet.counts().accepted, kRequests);
     EXPECT_EQ(quiet.counts().maxOpen, CurlTransport::kMaxTransfersPerHost);
+}
+
+// What an arrival saw, from the transport's thread: the lengths announced, the bytes taken, and
+// whether the bytes it was offered always followed those it took.
+struct ArrivalLog {
+    std::mutex mutex;
+    std::vector<std::optional<std::uint64_t>> lengths;
+    std::uint64_t taken = 0;
+    bool inOrder = true;
+    bool holding = false;
+    int holds = 0;
+};
+
+// A request's arrival sees the announced length and each piece of the body before it is taken;
+// a transfer it holds takes nothing more, and its timeout stands still, until it is resumed: it
+// then ends with every byte.
+TEST_F(TransferBoundsTest, anArrivalHoldsItsTransferUntilResumed) {
+    const std::string body(1u << 20, 'a');
+    server.answerAll(body);
+    auto log = std::make_shared<ArrivalLog>();
+    constexpr std::uint64_t kTakenBeforeHold = 64u << 10;
+    HttpRequest request = large(server, "/held");
+    request.timeout = 0.3;
+    request.arrival = std::make_shared<HttpArrival>(
+        [log](std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length) {
+            std::lock_guard lock(log->mutex);
+            log->lengths.push_back(length);
+            log->inOrder = log->inOrder && taken == log->taken;
+            if (log->taken >= kTakenBeforeHold && log->holds == 0) {
+                log->holding = true;
+                ++log->holds;
+            }
+            if (log->holding) {
+                return false;
+            }
+            log->taken += piece.size();
+            return true;
+        });
+    std::optional<HttpOutcome> outcome;
+    client->send(request, mainExecutor(), [&](HttpOutcome o) { outcome = std::move(o); });
+    std::uint64_t takenWhenHeld = 0;
+    ASSERT_TRUE(clock.runUntil([&] {
+        std::lock_guard lock(log->mutex);
+        takenWhenHeld = log->taken;
+        return log->holding;
+    }));
+    EXPECT_GE(takenWhenHeld, kTakenBeforeHold);
+    EXPECT_LT(takenWhenHeld, body.size());
+
+    // Longer than the held request's timeout: a request to a server that never answers times
+    // out meanwhile.
+    std::optional<HttpOutcome> timedOut;
+    client->send({.url = quiet.url("/never"), .timeout = 0.6}, mainExecutor(),
+                 [&](HttpOutcome o) { timedOut = std::move(o); });
+    ASSERT_TRUE(clock.runUntil([&] { return timedOut.has_value(); }));
+    ASSERT_FALSE(timedOut->ok());
+    EXPECT_NE(timedOut->error().localizedDescription.find("timed out"), std::string::npos);
+    EXPECT_FALSE(outcome.has_value());
+    {
+        std::lock_guard lock(log->mutex);
+        EXPECT_EQ(log->taken, takenWhenHeld);
+        log->holding = false;
+    }
+
+    request.arrival->resume();
+    ASSERT_TRUE(clock.runUntil([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->ok()) << outcome->error().localizedDescription;
+    EXPECT_EQ(outcome->value().body.size(), body.size());
+    std::lock_guard lock(log->mutex);
+    EXPECT_EQ(log->taken, body.size());
+    EXPECT_TRUE(log->inOrder);
+    for (const auto& length : log->lengths) {
+        EXPECT_EQ(length, std::optional<std::uint64_t>(body.size()));
+    }
 }
 
 // Hands each request's answer over from a body it made, and keeps where that body's bytes are.
