@@ -430,21 +430,13 @@ struct CurlTransport::Impl {
         }
     }
 
-    void cancel(std::uint64_t id) {
+    // Notes request `id` in `ids` (cancelled or resumed) for the worker, and wakes it.
+    void tellWorker(std::vector<std::uint64_t> Impl::*ids, std::uint64_t id) {
         std::lock_guard lock(mutex);
         if (closed) {
             return;
         }
-        cancelled.push_back(id);
-        curl_multi_wakeup(multi);
-    }
-
-    void resume(std::uint64_t id) {
-        std::lock_guard lock(mutex);
-        if (closed) {
-            return;
-        }
-        resumed.push_back(id);
+        (this->*ids).push_back(id);
         curl_multi_wakeup(multi);
     }
 
@@ -599,14 +591,14 @@ void CurlTransport::send(const HttpRequest& request, std::function<void(HttpOutc
     if (request.cancellation) {
         request.cancellation->onCancel([weak = std::weak_ptr<Impl>(m_impl), id] {
             if (auto impl = weak.lock()) {
-                impl->cancel(id);
+                impl->tellWorker(&Impl::cancelled, id);
             }
         });
     }
     if (request.arrival) {
         request.arrival->onResume([weak = std::weak_ptr<Impl>(m_impl), id] {
             if (auto impl = weak.lock()) {
-                impl->resume(id);
+                impl->tellWorker(&Impl::resumed, id);
             }
         });
     }

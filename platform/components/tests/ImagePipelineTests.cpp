@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +22,7 @@
 #include "platform/runtime/ManualQueue.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/images/CraftedImages.hpp"
+#include "platform/testkit/net/LoopbackListener.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
 #include "platform/ui/core/UIScreen.hpp"
 
@@ -802,43 +800,16 @@ TEST_F(ImageBudgetTest, manyLargeSlowPicturesDownloadWithinTheBudget) {
     client.reset();
 }
 
-// A server on 127.0.0.1 that never answers: it listens, so the system takes each connection
-// in, and nothing is ever read or written on one. The connections end when it is destroyed.
-class SilentServer {
-public:
-    SilentServer() {
-        m_listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(bind(m_listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-        EXPECT_EQ(getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-        EXPECT_EQ(listen(m_listener, 16), 0);
-        m_port = ntohs(address.sin_port);
-    }
-    ~SilentServer() { close(m_listener); }
-    SilentServer(const SilentServer&) = delete;
-    SilentServer& operator=(const SilentServer&) = delete;
-
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
-
-private:
-    int m_listener = -1;
-    int m_port = 0;
-};
-
 // Ten avatars from ten hosts, of which the first three never answer: the seven others show as
 // soon as their own servers answer, under the pipeline's default limits and budget.
 TEST_F(ImageBudgetTest, picturesShowAsSoonAsTheirOwnHostAnswersWhileOtherHostsNeverDo) {
     const std::string avatar = test::solidPng(72, 80);
-    std::vector<std::unique_ptr<SilentServer>> silent;
+    // Servers that never answer: the system takes their connections in, and nobody reads them.
+    std::vector<std::unique_ptr<test::LoopbackListener>> silent;
     std::vector<std::unique_ptr<test::LoopbackServer>> answering;
     std::vector<std::string> urls;
     for (int i = 0; i < 3; ++i) {
-        silent.push_back(std::make_unique<SilentServer>());
+        silent.push_back(std::make_unique<test::LoopbackListener>());
         urls.push_back(silent.back()->url("/avatar.png"));
     }
     for (int i = 0; i < 7; ++i) {

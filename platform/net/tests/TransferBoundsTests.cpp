@@ -2,7 +2,6 @@
 // number of transfers at once, an arrival holds its transfer until resumed, bodies reach completions without
 // a copy, and a transport swapped under requests in flight lets their completions call the client.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include "platform/net/CurlTransport.hpp"
 #include "platform/net/HttpClient.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/testkit/net/LoopbackListener.hpp"
 
 namespace pf {
 namespace {
@@ -39,15 +39,6 @@ public:
     };
 
     explicit HeldServer(bool announcesLargeAnswer = true) : m_announcesLargeAnswer(announcesLargeAnswer) {
-        m_listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(bind(m_listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-        EXPECT_EQ(getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-        EXPECT_EQ(listen(m_listener, 64), 0);
-        m_port = ntohs(address.sin_port);
         EXPECT_EQ(pipe(m_wake), 0);
         m_thread = std::thread([this] { run(); });
     }
@@ -59,7 +50,6 @@ public:
         for (const auto& [fd, connection] : m_connections) {
             close(fd);
         }
-        close(m_listener);
         close(m_wake[0]);
         close(m_wake[1]);
     }
@@ -67,9 +57,7 @@ public:
     HeldServer(const HeldServer&) = delete;
     HeldServer& operator=(const HeldServer&) = delete;
 
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
+    std::string url(const std::string& path) const { return m_listener.url(path); }
 
     // From now on every request held, and every later one, is answered with `body`.
     void answerAll(std::string body) {
@@ -93,7 +81,7 @@ private:
 
     void run() {
         while (!m_stop) {
-            std::vector<pollfd> entries{{m_wake[0], POLLIN, 0}, {m_listener, POLLIN, 0}};
+            std::vector<pollfd> entries{{m_wake[0], POLLIN, 0}, {m_listener.fd(), POLLIN, 0}};
             for (const auto& [fd, connection] : m_connections) {
                 entries.push_back({fd, POLLIN, 0});
             }
@@ -105,7 +93,7 @@ private:
                 (void)read(m_wake[0], drained, sizeof drained);
             }
             if (entries[1].revents) {
-                accepted(accept(m_listener, nullptr, nullptr));
+                accepted(accept(m_listener.fd(), nullptr, nullptr));
             }
             for (std::size_t i = 2; i < entries.size(); ++i) {
                 if (entries[i].revents) {
@@ -172,8 +160,7 @@ private:
     }
 
     const bool m_announcesLargeAnswer;
-    int m_listener = -1;
-    int m_port = 0;
+    test::LoopbackListener m_listener;
     int m_wake[2] = {-1, -1};
     std::atomic<bool> m_stop{false};
     std::map<int, Connection> m_connections;  // the server thread's alone
