@@ -623,6 +623,44 @@ TEST_F(ImageBudgetTest, downloadsThatWouldPassTheBudgetAreHeldUntilRoomIsMade) {
     EXPECT_TRUE(views[3]->image());
 }
 
+// Eight pictures of 150 MB under the default limits and budget: those whose bytes and pixels
+// would pass the budget are held, the others go on as rows are given up, and the bytes held
+// never pass the budget; once every row is given up, nothing is held.
+TEST_F(ImageBudgetTest, eightPicturesOf150MBStayWithinTheDefaultBudget) {
+    pipeline = std::make_shared<ImagePipeline>(ImagePipeline::Configuration{fetcher});
+    const std::size_t budget = ImagePipeline::Configuration{}.byteBudget;
+    constexpr std::uint64_t kLength = 150'000'000;
+    const std::string header = test::solidPng(2'000, 2'000).substr(0, 64);
+    const std::size_t share = kLength + 2'000 * 2'000 * 4;
+    loadInto(8);
+    ASSERT_EQ(fetcher->count(), 8u);
+    std::vector<bool> taken(8);
+    for (std::size_t i = 0; i < 8; ++i) {
+        taken[i] = fetcher->arrive(i, header, kLength);
+    }
+    const auto running = static_cast<std::size_t>(std::count(taken.begin(), taken.end(), true));
+    EXPECT_EQ(running, budget / share);
+    EXPECT_EQ(pipeline->bytesHeld(), running * share);
+    EXPECT_EQ(pipeline->loadsWaiting(), 8 - running);
+
+    // Rows given up one by one, the running first: each held download goes on in its turn.
+    for (std::size_t i = 0; i < 8; ++i) {
+        pipeline->cancelRequest(*views[i]);
+        clock.advance(ImagePipeline::kKeptWithoutViews);
+        EXPECT_TRUE(fetcher->isCancelled(i)) << i;
+        for (std::size_t next = i + 1; next < 8; ++next) {
+            if (!taken[next] && fetcher->resumes(next) > 0) {
+                taken[next] = fetcher->arrive(next, header, kLength);
+                EXPECT_TRUE(taken[next]) << next;
+            }
+        }
+        EXPECT_LE(pipeline->bytesHeld(), budget) << i;
+        EXPECT_EQ(pipeline->bytesHeld(), std::min<std::size_t>(running, 7 - i) * share) << i;
+    }
+    EXPECT_EQ(pipeline->bytesHeld(), 0u);
+    EXPECT_EQ(pipeline->loadsWaiting(), 0u);
+}
+
 }  // namespace
 }  // namespace pf
 
