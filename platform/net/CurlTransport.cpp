@@ -8,6 +8,7 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -349,11 +350,12 @@ struct CurlTransport::Impl {
         }
         for (CURL* easy : due) {
             auto it = running.find(easy);
-            const double seconds = it->second->request.timeout;
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g", it->second->request.timeout);
             long status = 0;
             std::unique_ptr<Transfer> t = takeRunning(it, status);
             deliver(*t, Error{kNetErrorDomain, CURLE_OPERATION_TIMEDOUT,
-                              "The request timed out after " + std::to_string(seconds) + " s."});
+                              std::string("The request timed out after ") + seconds + " s."});
         }
         return std::chrono::ceil<std::chrono::milliseconds>(wait);
     }

@@ -318,7 +318,7 @@ TEST_F(TransferBoundsTest, anArrivalHoldsItsTransferUntilResumed) {
                  [&](HttpOutcome o) { timedOut = std::move(o); });
     ASSERT_TRUE(clock.runUntil([&] { return timedOut.has_value(); }));
     ASSERT_FALSE(timedOut->ok());
-    EXPECT_NE(timedOut->error().localizedDescription.find("timed out"), std::string::npos);
+    EXPECT_EQ(timedOut->error().localizedDescription, "The request timed out after 0.6 s.");
     EXPECT_FALSE(outcome.has_value());
     {
         std::lock_guard lock(log->mutex);
