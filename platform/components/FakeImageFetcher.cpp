@@ -26,6 +26,13 @@ std::shared_ptr<ImageFetchOperation> FakeImageFetcher::fetch(const HttpRequest& 
     pending->request = request;
     pending->progress = std::move(progress);
     pending->completion = std::move(completion);
+    if (request.arrival) {
+        request.arrival->onResume([weak = std::weak_ptr<Pending>(pending)] {
+            if (auto p = weak.lock()) {
+                ++p->resumes;
+            }
+        });
+    }
     m_fetches.push_back(pending);
     return std::make_shared<FakeOperation>(pending);
 }
@@ -74,6 +81,23 @@ void FakeImageFetcher::progress(std::size_t index, std::int64_t completed, std::
     if (p.progress) {
         p.progress(completed, total);
     }
+}
+
+bool FakeImageFetcher::arrive(std::size_t index, std::string_view piece,
+                              std::optional<std::uint64_t> length) {
+    auto& p = at(index);
+    if (p.request.arrival && !p.request.arrival->mayTake(p.taken, piece, length)) {
+        return false;
+    }
+    p.taken += piece.size();
+    return true;
+}
+
+int FakeImageFetcher::resumes(std::size_t index) const {
+    if (index >= m_fetches.size()) {
+        fatal("FakeImageFetcher: no fetch " + std::to_string(index));
+    }
+    return m_fetches[index]->resumes;
 }
 
 }  // namespace pf

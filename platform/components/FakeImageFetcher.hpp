@@ -1,9 +1,13 @@
 // A fetcher for tests: it records every request and completes each fetch only when the test
 // says so, with bytes, an error or progress. A cancelled fetch still completes when told, so
-// tests can check that the pipeline drops late results. Main thread.
+// tests can check that the pipeline drops late results. A test may also bring a fetch's bytes
+// piece by piece through the request's arrival (HttpArrival), as the HTTP transport does, and
+// see whether each is taken or held, and whether a held fetch was resumed. Main thread.
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/components/ImageFetcher.hpp"
@@ -18,6 +22,9 @@ public:
         Completion completion;
         bool cancelled = false;
         bool completed = false;
+        // The bytes its arrival took, and how often it was resumed.
+        std::uint64_t taken = 0;
+        int resumes = 0;
     };
 
     std::shared_ptr<ImageFetchOperation> fetch(const HttpRequest& request, Progress progress,
@@ -32,6 +39,12 @@ public:
     void succeed(std::size_t index, std::string bytes);
     void fail(std::size_t index, Error error);
     void progress(std::size_t index, std::int64_t completed, std::int64_t total);
+    // Offers `piece` to fetch `index`'s arrival, with the length its answer announced: true when
+    // it is taken (a request without an arrival takes every piece), false when the fetch is held.
+    bool arrive(std::size_t index, std::string_view piece,
+                std::optional<std::uint64_t> length = std::nullopt);
+    // How often fetch `index` was resumed since it was made.
+    int resumes(std::size_t index) const;
 
 private:
     Pending& at(std::size_t index);

@@ -10,6 +10,7 @@
 
 #include "platform/components/DecodeWorker.hpp"
 #include "platform/gfx/ImageShrink.hpp"
+#include "platform/gfx/ImageSizeReader.hpp"
 #include "platform/runtime/Logger.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/ui/core/CALayer.hpp"
@@ -161,13 +162,12 @@ std::optional<ImageDecodeTarget> framesTargetFor(const UIImage& loaded, const Da
     const auto shownHeight = static_cast<std::int64_t>(loaded.pixelHeight());
     const ImageDecodeTarget asShown{{static_cast<double>(shownWidth), static_cast<double>(shownHeight)},
                                     false};
-    const auto& bytes = data.bytes();
-    if (bytes.size() < 10 || shownWidth <= 0 || shownHeight <= 0) {
+    const ImageHeaderSize canvas = readImageHeaderSize(data.bytes());
+    if (!canvas.found() || shownWidth <= 0 || shownHeight <= 0) {
         return asShown;
     }
-    // The canvas's sides, little-endian after the six bytes of the signature.
-    const std::int64_t width = bytes[6] | bytes[7] << 8;
-    const std::int64_t height = bytes[8] | bytes[9] << 8;
+    const std::int64_t width = canvas.width;
+    const std::int64_t height = canvas.height;
     const auto roundedUp = [](std::int64_t side, std::int64_t factor) {
         return (side + factor - 1) / factor;
     };

@@ -13,6 +13,7 @@
 #include "platform/components/DecodeWorker.hpp"
 #include "platform/components/HttpImageFetcher.hpp"
 #include "platform/components/ImageProcessor.hpp"
+#include "platform/gfx/ImageSizeReader.hpp"
 #include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/Logger.hpp"
 #include "platform/runtime/MainLoop.hpp"
@@ -62,8 +63,8 @@ struct ImagePipeline::Load {
     std::shared_ptr<std::atomic<bool>> abandoned = std::make_shared<std::atomic<bool>>(false);
     // While its download is in flight.
     bool fetching = false;
-    // What it counts against the pipeline's budget now.
-    std::size_t share = 0;
+    // What it counts against the pipeline's budget, from the start of its download.
+    std::shared_ptr<ImageByteBudget::Account> account;
     // While nobody waits for it: the end of the time it is kept for a view that asks again.
     Cancellable kept;
 };
@@ -112,56 +113,84 @@ std::size_t downloadLimit(const ImageDecodeLimits& limits) {
     return static_cast<std::size_t>(bytes);
 }
 
-std::uint32_t bigEndian32(const std::string& bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
-}
-
-std::uint32_t twoBytes(const std::string& bytes, std::size_t at, bool bigEndian) {
-    const auto first = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]));
-    const auto second = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1]));
-    return bigEndian ? first << 8 | second : second << 8 | first;
-}
-
-// The width × height a picture's header gives, read without decoding it: a PNG's header chunk,
-// a GIF's canvas, a JPEG's frame header. None when the bytes do not say.
-std::optional<std::uint64_t> pixelsInHeader(const std::string& bytes) {
-    if (bytes.size() >= 24 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
-        return std::uint64_t{bigEndian32(bytes, 16)} * bigEndian32(bytes, 20);
-    }
-    if (bytes.size() >= 10 && bytes.compare(0, 4, "GIF8") == 0) {
-        return std::uint64_t{twoBytes(bytes, 6, false)} * twoBytes(bytes, 8, false);
-    }
-    if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
-        static_cast<unsigned char>(bytes[1]) != 0xD8) {
-        return std::nullopt;
-    }
-    // A JPEG's segments, up to its frame header (SOF0 to SOF15 but DHT, JPG and DAC).
-    for (std::size_t at = 2; at + 9 <= bytes.size();) {
-        if (static_cast<unsigned char>(bytes[at]) != 0xFF) {
-            return std::nullopt;
-        }
-        const auto marker = static_cast<unsigned char>(bytes[at + 1]);
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-            return std::uint64_t{twoBytes(bytes, at + 5, true)} * twoBytes(bytes, at + 7, true);
-        }
-        if (marker == 0xD9 || marker == 0xDA) {
-            return std::nullopt;
-        }
-        at += 2 + twoBytes(bytes, at + 2, true);
-    }
-    return std::nullopt;
-}
-
-// What decoding `bytes` may hold besides them: the pixels of the whole picture (an interlaced
-// PNG and a GIF's canvas are held whole while they are read), within the pixel limit.
-std::size_t decodedBytesFor(const std::string& bytes, const ImageDecodeLimits& limits) {
-    const std::uint64_t pixels = std::min(pixelsInHeader(bytes).value_or(limits.maxPixels), limits.maxPixels);
+// The bytes `pixels` hold decoded, 4 a pixel, within the pixel limit.
+std::size_t pixelBytes(std::uint64_t pixels, const ImageDecodeLimits& limits) {
     return static_cast<std::size_t>(
-        std::min<std::uint64_t>(pixels, std::numeric_limits<std::size_t>::max() / 8) * 4);
+        std::min({pixels, limits.maxPixels, std::uint64_t{std::numeric_limits<std::size_t>::max() / 8}}) * 4);
 }
+
+// What decoding a picture whose header reads `size` may hold besides its bytes: the pixels of
+// the whole picture (an interlaced PNG and a GIF's canvas are held whole while they are read).
+// Nothing for what no decoder takes, and the limit's worth for a header the size reader finds
+// broken, which a decoder may still read.
+std::size_t decodedBytesFor(const ImageHeaderSize& size, const ImageDecodeLimits& limits) {
+    switch (size.status) {
+        case ImageHeaderSize::Status::found:
+            return pixelBytes(size.pixels(), limits);
+        case ImageHeaderSize::Status::broken:
+            return pixelBytes(limits.maxPixels, limits);
+        case ImageHeaderSize::Status::incomplete:
+        case ImageHeaderSize::Status::notAPicture:
+            break;
+    }
+    return 0;
+}
+
+// The most of a download's first bytes kept to read its picture's size from: a JPEG may carry
+// camera data, a colour profile and more before its frame header. A picture whose size is not
+// found within them counts the limit's pixels.
+constexpr std::size_t kMostHeaderBytes = 1u << 20;
+
+// How much of a download arrived, written by the transport's thread and reported on the main
+// loop; `posted` while a report is on its way.
+struct ArrivedSoFar {
+    std::atomic<std::int64_t> completed{0};
+    std::atomic<std::int64_t> total{0};
+    std::atomic<bool> posted{false};
+};
+
+// What a download counts as its bytes arrive: the bytes taken, or the length announced when
+// larger (within the download's bound), and once its header gives its size, the pixels its
+// decoding will hold, so that a download whose bytes are in can always be decoded. The reading
+// is the transport thread's alone.
+class ArrivingPicture {
+public:
+    ArrivingPicture(ImageDecodeLimits limits, std::size_t bound)
+        : m_limits(std::move(limits)), m_bound(bound) {}
+
+    std::size_t share(std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length) {
+        if (!m_pixelBytes) {
+            readSize(taken, piece);
+        }
+        const std::uint64_t bytes = std::max<std::uint64_t>(
+            taken + piece.size(), std::min<std::uint64_t>(length.value_or(0), m_bound));
+        return static_cast<std::size_t>(std::min<std::uint64_t>(bytes, m_bound)) + m_pixelBytes.value_or(0);
+    }
+
+private:
+    // The same bytes may be offered again after a hold: only those not read yet are kept.
+    void readSize(std::uint64_t taken, std::string_view piece) {
+        if (taken <= m_header.size() && taken + piece.size() > m_header.size()) {
+            const std::size_t fresh = m_header.size() - static_cast<std::size_t>(taken);
+            m_header.append(
+                piece.substr(fresh, kMostHeaderBytes - std::min(kMostHeaderBytes, m_header.size())));
+        }
+        const ImageHeaderSize size = readImageHeaderSize(m_header);
+        if (size.status != ImageHeaderSize::Status::incomplete) {
+            m_pixelBytes = decodedBytesFor(size, m_limits);
+        } else if (m_header.size() >= kMostHeaderBytes) {
+            m_pixelBytes = pixelBytes(m_limits.maxPixels, m_limits);
+        }
+        if (m_pixelBytes) {
+            m_header = std::string();
+        }
+    }
+
+    const ImageDecodeLimits m_limits;
+    const std::size_t m_bound;
+    std::string m_header;
+    std::optional<std::size_t> m_pixelBytes;
+};
 
 // The most characters of an address a failure's entry shows.
 constexpr std::size_t kAddressShown = 2000;
@@ -181,7 +210,7 @@ ImagePipeline::ImagePipeline(Configuration configuration)
       m_decodeExecutor(configuration.decodeExecutor ? std::move(configuration.decodeExecutor)
                                                     : decodeWorker("image decoding")),
       m_cache(configuration.memoryCacheCostLimit),
-      m_byteBudget(configuration.byteBudget) {}
+      m_budget(std::make_shared<ImageByteBudget>(configuration.byteBudget)) {}
 
 ImagePipeline::~ImagePipeline() {
     for (auto& [view, target] : m_targets) {
@@ -284,80 +313,87 @@ TaskHandle ImagePipeline::loadImage(const ImageRequest& request, ProgressHandler
     load->waiters.push_back({task, std::move(progress), std::move(completion)});
     task->m_operation = std::make_shared<Waiting>(this, m_alive, load, task.get());
     if (!joining) {
-        // Behind the loads already waiting, or at once when the budget has room.
-        m_waiting.push_back(load);
-        startWaiting();
+        start(load);
     } else if (load->bytes && !load->decoding.contains(key)) {
         decode(load, request);
     }
     return task;
 }
 
-std::size_t ImagePipeline::loadsWaiting() const {
-    return static_cast<std::size_t>(std::count_if(m_waiting.begin(), m_waiting.end(), [](const auto& weak) {
-        auto load = weak.lock();
-        return load && !load->abandoned->load();
-    }));
+std::size_t ImagePipeline::bytesHeld() const {
+    return m_budget->held();
 }
 
-void ImagePipeline::startWaiting() {
-    while (!m_waiting.empty()) {
-        auto load = m_waiting.front().lock();
-        if (!load || load->abandoned->load()) {
-            m_waiting.pop_front();
-            continue;
-        }
-        const std::size_t share = *load->urlRequest.bodyLimit;
-        if (m_bytesHeld > 0 && (share > m_byteBudget || m_bytesHeld > m_byteBudget - share)) {
-            return;
-        }
-        m_waiting.pop_front();
-        start(load);
-    }
+std::size_t ImagePipeline::loadsWaiting() const {
+    return m_budget->waiting();
 }
 
 void ImagePipeline::recount(const std::shared_ptr<Load>& load) {
-    std::size_t share = 0;
-    if (load->abandoned->load()) {
-        share = 0;
-    } else if (load->fetching) {
-        share = *load->urlRequest.bodyLimit;
-    } else if (load->bytes) {
-        share = load->bytes->size() + load->decoding.size() * decodedBytesFor(*load->bytes, m_decodeLimits);
+    if (!load->account) {
+        return;
     }
-    const std::size_t before = load->share;
-    m_bytesHeld = m_bytesHeld - before + share;
-    load->share = share;
-    if (share < before) {
-        startWaiting();
+    if (load->abandoned->load()) {
+        m_budget->close(load->account);
+    } else if (load->bytes) {
+        const std::size_t pixels = decodedBytesFor(readImageHeaderSize(*load->bytes), m_decodeLimits);
+        m_budget->set(load->account, load->bytes->size() + load->decoding.size() * pixels);
     }
 }
 
 void ImagePipeline::start(const std::shared_ptr<Load>& load) {
     load->fetching = true;
-    recount(load);
     std::weak_ptr<bool> alive = m_alive;
     std::weak_ptr<Load> weakLoad = load;
-    auto onProgress = [alive, weakLoad](std::int64_t completed, std::int64_t total) {
-        post([alive, weakLoad, completed, total] {
-            auto load = weakLoad.lock();
-            if (!alive.lock() || !load || total <= 0) {
-                return;
+    // Tells the tasks how much of the picture arrived (on the main loop).
+    auto report = [alive, weakLoad](std::int64_t completed, std::int64_t total) {
+        auto load = weakLoad.lock();
+        if (!alive.lock() || !load || total <= 0) {
+            return;
+        }
+        const auto waiters = load->waiters;
+        for (const auto& waiter : waiters) {
+            const auto& task = waiter.task;
+            if (task->m_cancelled || task->m_completed) {
+                continue;
             }
-            const auto waiters = load->waiters;
-            for (const auto& waiter : waiters) {
-                const auto& task = waiter.task;
-                if (task->m_cancelled || task->m_completed) {
-                    continue;
-                }
-                task->m_totalUnits = total;
-                task->m_completedUnits = std::clamp<std::int64_t>(completed, 0, total);
-                if (waiter.progress) {
-                    waiter.progress(task->m_completedUnits, total);
-                }
+            task->m_totalUnits = total;
+            task->m_completedUnits = std::clamp<std::int64_t>(completed, 0, total);
+            if (waiter.progress) {
+                waiter.progress(task->m_completedUnits, total);
             }
-        });
+        }
     };
+    auto onProgress = [report](std::int64_t completed, std::int64_t total) {
+        post([report, completed, total] { report(completed, total); });
+    };
+    // The download counts what it holds as its bytes arrive, and is held while the budget has
+    // no room for them. The transport asks from its own thread; what arrived is reported on the
+    // main loop, one turn at a time however many pieces come meanwhile.
+    auto arrival = std::make_shared<std::weak_ptr<HttpArrival>>();
+    load->account = m_budget->open([arrival] {
+        if (auto held = arrival->lock()) {
+            held->resume();
+        }
+    });
+    auto picture = std::make_shared<ArrivingPicture>(m_decodeLimits, *load->urlRequest.bodyLimit);
+    auto arrived = std::make_shared<ArrivedSoFar>();
+    HttpRequest request = load->urlRequest;
+    request.arrival = std::make_shared<HttpArrival>(
+        [budget = std::weak_ptr<ImageByteBudget>(m_budget), account = load->account, picture, arrived,
+         report](std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length) {
+            auto held = budget.lock();
+            const bool take = !held || held->ask(account, picture->share(taken, piece, length));
+            arrived->completed = static_cast<std::int64_t>(taken + (take ? piece.size() : 0));
+            arrived->total = static_cast<std::int64_t>(length.value_or(0));
+            if (!arrived->posted.exchange(true)) {
+                post([arrived, report] {
+                    arrived->posted = false;
+                    report(arrived->completed, arrived->total);
+                });
+            }
+            return take;
+        });
+    *arrival = request.arrival;
     auto onDone = [this, alive, weakLoad](Result<std::string> bytes) {
         post([this, alive, weakLoad, bytes = std::move(bytes)]() mutable {
             auto load = weakLoad.lock();
@@ -387,7 +423,7 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
             recount(load);
         });
     };
-    load->fetch = m_fetcher->fetch(load->urlRequest, onProgress, onDone);
+    load->fetch = m_fetcher->fetch(request, onProgress, onDone);
 }
 
 void ImagePipeline::decode(const std::shared_ptr<Load>& load, const ImageRequest& request) {
@@ -494,7 +530,7 @@ void ImagePipeline::forget(const std::shared_ptr<Load>& load) {
     if (auto fetch = std::move(load->fetch)) {
         fetch->cancel();
     }
-    // Its share goes back at once, and the loads waiting for it may start.
+    // Its share goes back at once, and the downloads held for room may go on.
     recount(load);
 }
 

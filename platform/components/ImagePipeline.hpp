@@ -25,17 +25,21 @@
 // writes one warning naming the address and the reason (once for each address and error, however
 // often it is loaded again), whether or not the framework's logs are on.
 //
-// The picture bytes the pipeline holds at once stay within `byteBudget`: a download in flight
-// counts its bound (what it may yet hold), and once its bytes are in, they count with the
-// pixels their decoding makes, until the decoding ends. A load that would pass the budget
-// waits its turn (first come, first started); one load always runs, whatever its share. A load
+// The picture bytes the pipeline holds at once stay within `byteBudget` (ImageByteBudget). A
+// download starts at once (the HTTP client bounds the transfers to one host) and counts nothing
+// until its answer comes. It then counts the bytes that arrived, or the length its answer
+// announced when larger (within its bound), and, once its first bytes give the picture's size,
+// the pixels its decoding will hold, so that a download whose bytes are in can always be
+// decoded. Once its bytes are in, they count with the pixels their decoding makes, until the
+// decoding ends. A download whose next bytes would pass the budget is held (its transfer
+// paused, its timeout standing still) until room is made; the held ones go on in the order they
+// came, each as soon as its share fits, and one always runs while no other holds bytes. A load
 // nobody waits for any more (its last view gone, a row scrolled away) is kept for
 // `kKeptWithoutViews` seconds of main-loop time, counted as before, so that a view that asks for
 // the same picture meanwhile (a picture moving from one bubble to the next) joins its download
 // and its decoding; a decoding that ends meanwhile goes into the memory cache. When that time
 // ends with nobody asking, it gives its share back: its download is cancelled and its decoding
-// stops at its next row, so that neither an exit nor the pipeline's release waits for it. A load
-// still waiting for its turn has spent nothing and is given up at once.
+// stops at its next row, so that neither an exit nor the pipeline's release waits for it.
 //
 // Decoded GIFs carry their bytes as animated data only while the process switch
 // `setKeepsAnimatedData(true)` is on.
@@ -44,13 +48,13 @@
 // Main thread; fetcher callbacks from other threads are brought to the main loop.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/components/ImageByteBudget.hpp"
 #include "platform/components/ImageCache.hpp"
 #include "platform/components/ImageFetcher.hpp"
 #include "platform/components/ImageLoadingOptions.hpp"
@@ -114,8 +118,8 @@ public:
     // Cancels the view's active load, if any.
     void cancelRequest(const UIImageView& view);
 
-    // The picture bytes counted against the budget now, and the loads waiting for their turn.
-    std::size_t bytesHeld() const { return m_bytesHeld; }
+    // The picture bytes counted against the budget now, and the downloads held for room.
+    std::size_t bytesHeld() const;
     std::size_t loadsWaiting() const;
 
 private:
@@ -128,9 +132,8 @@ private:
     class Waiting;
 
     void start(const std::shared_ptr<Load>& load);
-    // Starts the loads waiting for their turn while the budget has room for them.
-    void startWaiting();
-    // Counts what `load` holds now against the budget, in place of what it held before.
+    // Counts what `load` holds now against the budget, in place of what it held before, once
+    // its bytes are in (until then, its download counts them as they arrive).
     void recount(const std::shared_ptr<Load>& load);
     void decode(const std::shared_ptr<Load>& load, const ImageRequest& request);
     void complete(const std::shared_ptr<Load>& load, const std::string& key, const Result<UIImage>& decoded);
@@ -154,10 +157,8 @@ private:
     // The loads in flight, by address (or a key of their own).
     std::unordered_map<std::string, std::shared_ptr<Load>> m_loads;
     std::uint64_t m_unsharedLoads = 0;
-    std::size_t m_byteBudget;
-    std::size_t m_bytesHeld = 0;
-    // The loads waiting for room in the budget, oldest first; loads given up meanwhile are skipped.
-    std::deque<std::weak_ptr<Load>> m_waiting;
+    // Shared with the downloads, which ask it from the transport's thread.
+    std::shared_ptr<ImageByteBudget> m_budget;
     std::unordered_set<std::string> m_reportedFailures;
     // Handed weakly to callbacks so that they do nothing once the pipeline is gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

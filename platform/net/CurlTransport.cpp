@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -29,8 +33,30 @@ struct Transfer {
     curl_slist* headers = nullptr;
     HttpResponse response;
     bool tooLarge = false;
+    // Held by the request's arrival (see HttpArrival): libcurl keeps it paused until resumed.
+    bool held = false;
+    // When the transfer times out, pushed on by the time it was held; none without a timeout.
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    std::chrono::steady_clock::time_point heldSince;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
+
+// The body's length as the answer announced it: its Content-Length, unless the body comes
+// encoded (libcurl decodes it, so the body taken is longer).
+std::optional<std::uint64_t> announcedLength(const HttpResponse& response) {
+    const auto encoding = response.header("Content-Encoding");
+    if (encoding && !encoding->empty() && *encoding != "identity") {
+        return std::nullopt;
+    }
+    const auto length = response.header("Content-Length");
+    std::uint64_t value = 0;
+    if (!length || length->empty() ||
+        std::from_chars(length->data(), length->data() + length->size(), value).ptr !=
+            length->data() + length->size()) {
+        return std::nullopt;
+    }
+    return value;
+}
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
@@ -38,6 +64,13 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
     if (transfer->response.body.size() + bytes > transfer->request.maxBodyBytes) {
         transfer->tooLarge = true;
         return 0;  // makes curl fail the transfer with CURLE_WRITE_ERROR
+    }
+    if (const auto& arrival = transfer->request.arrival;
+        arrival && !arrival->mayTake(transfer->response.body.size(), std::string_view(data, bytes),
+                                     announcedLength(transfer->response))) {
+        transfer->held = true;
+        transfer->heldSince = std::chrono::steady_clock::now();
+        return CURL_WRITEFUNC_PAUSE;  // the same bytes come again once the transfer is resumed
     }
     transfer->response.body.append(data, bytes);
     return bytes;
@@ -97,8 +130,10 @@ struct CurlTransport::Impl {
     std::map<CURL*, std::unique_ptr<Transfer>> running;
     std::map<std::string, int> activeByOrigin;
     std::map<std::string, std::deque<std::unique_ptr<Transfer>>> waitingByOrigin;
-    // Under `mutex`: the requests cancelled since the worker last looked, and the last id given.
+    // Under `mutex`: the requests cancelled, and those resumed, since the worker last looked,
+    // and the last id given.
     std::vector<std::uint64_t> cancelled;
+    std::vector<std::uint64_t> resumed;
     std::uint64_t lastId = 0;
     // Under `mutex`: the worker runs a completion that nobody waits for; the worker was left to
     // end itself because of it.
@@ -191,8 +226,13 @@ struct CurlTransport::Impl {
         // its own instead of waiting for it (up to the resolver's own timeouts, often 10 s).
         curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->request.maxBodyBytes));
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
-                         static_cast<long>(std::max(0.0, t->request.timeout) * 1000));
+        // The timeout is kept here rather than by libcurl, whose clock would run on while the
+        // transfer is held.
+        if (t->request.timeout > 0) {
+            t->deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(std::min(t->request.timeout, 1e9)));
+        }
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
@@ -276,6 +316,50 @@ struct CurlTransport::Impl {
         }
     }
 
+    // Lets a held transfer go on; its deadline moves by the time it was held. libcurl may offer
+    // the bytes it kept at once, and the transfer may be held again.
+    void resumeHeld(std::uint64_t id) {
+        auto it = std::find_if(running.begin(), running.end(),
+                               [id](const auto& entry) { return entry.second->id == id; });
+        if (it == running.end() || !it->second->held) {
+            return;
+        }
+        Transfer& t = *it->second;
+        t.held = false;
+        if (t.deadline) {
+            *t.deadline += std::chrono::steady_clock::now() - t.heldSince;
+        }
+        curl_easy_pause(t.easy, CURLPAUSE_CONT);
+    }
+
+    // Ends the transfers whose time is up, and returns how long the worker may wait for the
+    // next deadline.
+    std::chrono::milliseconds endTimedOut() {
+        const auto now = std::chrono::steady_clock::now();
+        auto wait = std::chrono::steady_clock::duration(std::chrono::seconds(1));
+        std::vector<CURL*> due;
+        for (const auto& [easy, t] : running) {
+            if (!t->deadline || t->held) {
+                continue;
+            }
+            if (*t->deadline <= now) {
+                due.push_back(easy);
+            } else {
+                wait = std::min(wait, *t->deadline - now);
+            }
+        }
+        for (CURL* easy : due) {
+            auto it = running.find(easy);
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g", it->second->request.timeout);
+            long status = 0;
+            std::unique_ptr<Transfer> t = takeRunning(it, status);
+            deliver(*t, Error{kNetErrorDomain, CURLE_OPERATION_TIMEDOUT,
+                              std::string("The request timed out after ") + seconds + " s."});
+        }
+        return std::chrono::ceil<std::chrono::milliseconds>(wait);
+    }
+
     // Runs a completion on the worker. Once the exit has closed the transport, answers are
     // dropped uncalled, as the exit drops every request in flight.
     void deliver(Transfer& t, HttpOutcome outcome) {
@@ -304,16 +388,21 @@ struct CurlTransport::Impl {
         while (!stopping) {
             std::deque<std::unique_ptr<Transfer>> batch;
             std::vector<std::uint64_t> ids;
+            std::vector<std::uint64_t> resumedIds;
             {
                 std::lock_guard lock(mutex);
                 batch.swap(incoming);
                 ids.swap(cancelled);
+                resumedIds.swap(resumed);
             }
             for (auto& t : batch) {
                 admit(std::move(t));
             }
             for (std::uint64_t id : ids) {
                 endCancelled(id);
+            }
+            for (std::uint64_t id : resumedIds) {
+                resumeHeld(id);
             }
             int stillRunning = 0;
             curl_multi_perform(multi, &stillRunning);
@@ -323,8 +412,9 @@ struct CurlTransport::Impl {
                     finish(msg->easy_handle, msg->data.result);
                 }
             }
+            const auto wait = endTimedOut();
             if (!stopping) {
-                curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+                curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
             }
         }
         bool itself = false;
@@ -342,12 +432,13 @@ struct CurlTransport::Impl {
         }
     }
 
-    void cancel(std::uint64_t id) {
+    // Notes request `id` in `ids` (cancelled or resumed) for the worker, and wakes it.
+    void tellWorker(std::vector<std::uint64_t> Impl::*ids, std::uint64_t id) {
         std::lock_guard lock(mutex);
         if (closed) {
             return;
         }
-        cancelled.push_back(id);
+        (this->*ids).push_back(id);
         curl_multi_wakeup(multi);
     }
 
@@ -502,7 +593,14 @@ void CurlTransport::send(const HttpRequest& request, std::function<void(HttpOutc
     if (request.cancellation) {
         request.cancellation->onCancel([weak = std::weak_ptr<Impl>(m_impl), id] {
             if (auto impl = weak.lock()) {
-                impl->cancel(id);
+                impl->tellWorker(&Impl::cancelled, id);
+            }
+        });
+    }
+    if (request.arrival) {
+        request.arrival->onResume([weak = std::weak_ptr<Impl>(m_impl), id] {
+            if (auto impl = weak.lock()) {
+                impl->tellWorker(&Impl::resumed, id);
             }
         });
     }

@@ -4,7 +4,8 @@
 //
 // What a request may cost is bounded here and in the transport: an answer larger than the
 // request's cap fails; at most CurlTransport::kMaxTransfersPerHost transfers to one host run at
-// once and later ones wait their turn; a cancelled request ends its transfer at once; the body
+// once and later ones wait their turn; a request's arrival (HttpArrival) may hold its transfer
+// while it has no room for more of the body; a cancelled request ends its transfer at once; the body
 // reaches the completion without being copied (take the HttpOutcome by value and move the body
 // out). Releasing a client, or the process's exit, returns without waiting for a name look-up or
 // a transfer in flight, and for a completion only unless its request says otherwise

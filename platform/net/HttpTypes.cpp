@@ -41,6 +41,31 @@ void HttpCancellation::onCancel(std::function<void()> handler) {
     handler();
 }
 
+void HttpArrival::resume() {
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_handler) {
+            m_resumed = true;
+            return;
+        }
+        handler = m_handler;
+    }
+    handler();
+}
+
+void HttpArrival::onResume(std::function<void()> handler) {
+    bool resumed = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_handler = handler;
+        resumed = std::exchange(m_resumed, false);
+    }
+    if (resumed && handler) {
+        handler();
+    }
+}
+
 namespace {
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

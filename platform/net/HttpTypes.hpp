@@ -1,11 +1,13 @@
 // Plain data of one HTTP exchange, shared by the client, its transports and the test fakes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,6 +49,38 @@ private:
     std::function<void()> m_handler;
 };
 
+// Lets the sender of a request follow the body of its answer as it arrives, and hold the
+// transfer while it has no room for more. Before the transport takes each piece of the body it
+// asks `mayTake`, on the transport's own thread, with the bytes taken so far, the piece, and the
+// body's length as the answer announced it (none when it did not, or when the body comes
+// encoded, so that the length announced is not the body's). When it answers false the transfer
+// is held: the transport keeps the piece, reads nothing more from the connection, and the
+// request's timeout stands still; resume(), from any thread, lets it go on, and the same bytes
+// are offered again (maybe in other pieces). A resume() that comes before the transport set its handler
+// is passed on when it does; one while nothing is held does nothing.
+class HttpArrival {
+public:
+    using MayTake =
+        std::function<bool(std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length)>;
+
+    explicit HttpArrival(MayTake mayTake) : m_mayTake(std::move(mayTake)) {}
+
+    bool mayTake(std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length) const {
+        return !m_mayTake || m_mayTake(taken, piece, length);
+    }
+    void resume();
+
+    // For transports: `handler` is called by each resume() after it is set, on the resuming
+    // thread, and here at once when a resume() came before. It replaces any handler set before.
+    void onResume(std::function<void()> handler);
+
+private:
+    const MayTake m_mayTake;
+    mutable std::mutex m_mutex;
+    bool m_resumed = false;
+    std::function<void()> m_handler;
+};
+
 struct HttpRequest {
     HttpMethod method = HttpMethod::Get;
     // Absolute URL without the query; `query` is appended percent-encoded.
@@ -67,6 +101,8 @@ struct HttpRequest {
     // Cancels this request; HttpClient::send makes one when none is given. Travels with the
     // request, so that a transport wrapping another still reaches the one that carries it.
     std::shared_ptr<HttpCancellation> cancellation;
+    // Follows and holds the answer's body as it arrives; none: it is taken as it comes.
+    std::shared_ptr<HttpArrival> arrival;
     // The caller's word that the completion touches only what it holds and the main loop (whose
     // posts are dropped once the process exits), so that it may go on after its client, and the
     // process, are gone: a client's release, or the process's exit, then does not wait for the

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -14,12 +15,14 @@
 #include "platform/components/HttpImageFetcher.hpp"
 #include "platform/components/ImagePipeline.hpp"
 #include "platform/components/ImageProcessor.hpp"
+#include "platform/net/CurlTransport.hpp"
 #include "platform/runtime/CaptureLogSink.hpp"
 #include "platform/runtime/Logger.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/ManualQueue.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/images/CraftedImages.hpp"
+#include "platform/testkit/net/LoopbackListener.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
 #include "platform/ui/core/UIScreen.hpp"
 
@@ -530,69 +533,132 @@ protected:
     }
 };
 
-// Downloads in flight count their bound; beyond the budget, loads wait and start in the order
-// they came as the bytes held go down: a download that ends, a decoding that ends, a load given up.
-TEST_F(ImageBudgetTest, loadsBeyondTheBudgetWaitTheirTurnInOrder) {
-    loadInto(6);
-    ASSERT_EQ(fetcher->count(), 3u);
-    EXPECT_EQ(pipeline->bytesHeld(), 3 * kDownloadBound);
-    EXPECT_EQ(pipeline->loadsWaiting(), 3u);
-
-    // A load given up counts while it is kept for a view that asks again, then hands its
-    // share back: its download is cancelled, the next starts.
-    pipeline->cancelRequest(*views[1]);
-    clock.advance(ImagePipeline::kKeptWithoutViews / 2);
-    EXPECT_FALSE(fetcher->isCancelled(1));
-    EXPECT_EQ(fetcher->count(), 3u);
-    EXPECT_EQ(pipeline->bytesHeld(), 3 * kDownloadBound);
-    clock.advance(ImagePipeline::kKeptWithoutViews / 2);
-    EXPECT_TRUE(fetcher->isCancelled(1));
-    ASSERT_EQ(fetcher->count(), 4u);
-    EXPECT_EQ(fetcher->request(3).url, "https://img.example/4.png");
-    EXPECT_EQ(pipeline->bytesHeld(), 3 * kDownloadBound);
-
-    // A waiting load given up never starts.
-    pipeline->cancelRequest(*views[4]);
-    EXPECT_EQ(pipeline->loadsWaiting(), 1u);
-
-    // A download that arrives counts its bytes and its pixels until they are decoded.
-    const std::string png = test::solidPng(512, 512);
-    fetcher->succeed(0, png);
-    clock.runUntil([&] { return views[0]->image().has_value(); });
-    ASSERT_TRUE(views[0]->image());
-    ASSERT_EQ(fetcher->count(), 5u);
-    EXPECT_EQ(fetcher->request(4).url, "https://img.example/6.png");
-    EXPECT_EQ(pipeline->loadsWaiting(), 0u);
-    EXPECT_EQ(pipeline->bytesHeld(), 3 * kDownloadBound);
-
-    // A failure hands its share back too; at the end nothing is held.
-    fetcher->fail(2, Error{"test", 1, "gone"});
-    fetcher->succeed(3, png);
-    fetcher->succeed(4, png);
-    clock.runUntilIdle();
-    EXPECT_EQ(pipeline->bytesHeld(), 0u);
-    EXPECT_TRUE(views[3]->image());
-    EXPECT_TRUE(views[5]->image());
-}
-
-// Bytes waiting for their decoding count with the pixels it makes, from the picture's header;
-// a load whose share alone passes the budget still runs when nothing else is held.
-TEST_F(ImageBudgetTest, bytesBeingDecodedCountWithTheirPixels) {
+// A download counts nothing until its answer comes. It then counts the length its answer
+// announced, or the bytes that arrived when it announced none, and, once its first bytes give
+// the picture's size, the pixels its decoding will hold; once in, its bytes and those pixels
+// until the decoding ends.
+TEST_F(ImageBudgetTest, aDownloadCountsWhatArrivedThenItsPixelsWhileItDecodes) {
     auto decoding = std::make_shared<ManualQueue>("decoding");
     pipeline = std::make_shared<ImagePipeline>(
-        ImagePipeline::Configuration{fetcher, megapixelLimits(), 64u << 20, decoding, kDownloadBound});
+        ImagePipeline::Configuration{fetcher, megapixelLimits(), 64u << 20, decoding, kBudget});
     loadInto(2);
-    ASSERT_EQ(fetcher->count(), 1u);
-    const std::string png = test::solidPng(1000, 500);
+    ASSERT_EQ(fetcher->count(), 2u);
+    EXPECT_EQ(pipeline->bytesHeld(), 0u);
+
+    const std::string png = test::solidPng(300, 200);
+    const std::size_t pngPixels = 300 * 200 * 4;
+    ASSERT_TRUE(fetcher->arrive(0, png.substr(0, 8), png.size()));
+    EXPECT_EQ(pipeline->bytesHeld(), png.size());
+    ASSERT_TRUE(fetcher->arrive(0, png.substr(8), png.size()));
+    EXPECT_EQ(pipeline->bytesHeld(), png.size() + pngPixels);
+
+    const std::string gif = test::gifWithFrames(100, 50, 10, 10, 1);
+    const std::size_t gifPixels = 100 * 50 * 4;
+    ASSERT_TRUE(fetcher->arrive(1, gif.substr(0, 5)));
+    EXPECT_EQ(pipeline->bytesHeld(), png.size() + pngPixels + 5);
+    ASSERT_TRUE(fetcher->arrive(1, gif.substr(5, 20)));
+    EXPECT_EQ(pipeline->bytesHeld(), png.size() + pngPixels + 25 + gifPixels);
+
     fetcher->succeed(0, png);
     clock.runUntilIdle();
-    EXPECT_EQ(pipeline->bytesHeld(), png.size() + 1000u * 500u * 4u);
-    EXPECT_EQ(fetcher->count(), 1u);
+    EXPECT_EQ(pipeline->bytesHeld(), png.size() + pngPixels + 25 + gifPixels);
     decoding->drain();
     clock.runUntilIdle();
     ASSERT_TRUE(views[0]->image());
-    ASSERT_EQ(fetcher->count(), 2u);
-    EXPECT_EQ(pipeline->bytesHeld(), kDownloadBound);
+    EXPECT_EQ(pipeline->bytesHeld(), 25 + gifPixels);
+
+    fetcher->succeed(1, gif);
+    clock.runUntilIdle();
+    EXPECT_EQ(pipeline->bytesHeld(), gif.size() + gifPixels);
+    decoding->drain();
+    clock.runUntilIdle();
+    ASSERT_TRUE(views[1]->image());
+    EXPECT_EQ(pipeline->bytesHeld(), 0u);
+}
+
+// Every load starts at once. A download whose bytes would pass the budget is held, a small one
+// goes past it, and the held go on as room is made: a load given up, a failure, a decoding that
+// ends.
+TEST_F(ImageBudgetTest, downloadsThatWouldPassTheBudgetAreHeldUntilRoomIsMade) {
+    loadInto(5);
+    ASSERT_EQ(fetcher->count(), 5u);
+    const std::string large = test::uncompressedGreyPng(1000, 1000);  // about 1 MB
+    const std::string first = large.substr(0, 16u << 10);
+    const std::size_t share = large.size() + 1000 * 1000 * 4;
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(fetcher->arrive(i, first, large.size()), i < 3) << i;
+    }
+    EXPECT_EQ(pipeline->loadsWaiting(), 1u);
+    EXPECT_EQ(pipeline->bytesHeld(), 3 * share);
+
+    // An avatar is not held up by the large pictures.
+    const std::string avatar = test::solidPng(72, 80);
+    ASSERT_TRUE(fetcher->arrive(4, avatar, avatar.size()));
+    fetcher->succeed(4, avatar);
+    clock.runUntilIdle();
+    ASSERT_TRUE(views[4]->image());
+    EXPECT_EQ(pipeline->loadsWaiting(), 1u);
+    EXPECT_EQ(pipeline->bytesHeld(), 3 * share);
+
+    // A load given up counts while it is kept for a view that asks again, then hands its share
+    // back: its download is cancelled, and the one held goes on with the same bytes.
+    pipeline->cancelRequest(*views[1]);
+    clock.advance(ImagePipeline::kKeptWithoutViews / 2);
+    EXPECT_FALSE(fetcher->isCancelled(1));
+    EXPECT_EQ(fetcher->resumes(3), 0);
+    clock.advance(ImagePipeline::kKeptWithoutViews / 2);
+    EXPECT_TRUE(fetcher->isCancelled(1));
+    EXPECT_EQ(fetcher->resumes(3), 1);
+    EXPECT_EQ(pipeline->loadsWaiting(), 0u);
+    ASSERT_TRUE(fetcher->arrive(3, first, large.size()));
+    EXPECT_EQ(pipeline->bytesHeld(), 3 * share);
+
+    // A failure and the decodings that end hand their shares back; at the end nothing is held.
+    fetcher->fail(0, Error{"test", 1, "gone"});
+    fetcher->succeed(2, large);
+    fetcher->succeed(3, large);
+    clock.runUntilIdle();
+    EXPECT_EQ(pipeline->bytesHeld(), 0u);
+    EXPECT_TRUE(views[2]->image());
+    EXPECT_TRUE(views[3]->image());
+}
+
+// Eight pictures of 150 MB under the default limits and budget: those whose bytes and pixels
+// would pass the budget are held, the others go on as rows are given up, and the bytes held
+// never pass the budget; once every row is given up, nothing is held.
+TEST_F(ImageBudgetTest, eightPicturesOf150MBStayWithinTheDefaultBudget) {
+    pipeline = std::make_shared<ImagePipeline>(ImagePipeline::Configuration{fetcher});
+    const std::size_t budget = ImagePipeline::Configuration{}.byteBudget;
+    constexpr std::uint64_t kLength = 150'000'000;
+    const std::string header = test::solidPng(2'000, 2'000).substr(0, 64);
+    const std::size_t share = kLength + 2'000 * 2'000 * 4;
+    loadInto(8);
+    ASSERT_EQ(fetcher->count(), 8u);
+    std::vector<bool> taken(8);
+    for (std::size_t i = 0; i < 8; ++i) {
+        taken[i] = fetcher->arrive(i, header, kLength);
+    }
+    const auto running = static_cast<std::size_t>(std::count(taken.begin(), taken.end(), true));
+    EXPECT_EQ(running, budget / share);
+    EXPECT_EQ(pipeline->bytesHeld(), running * share);
+    EXPECT_EQ(pipeline->loadsWaiting(), 8 - running);
+
+    // Rows given up one by one, the running first: each held download goes on in its turn.
+    for (std::size_t i = 0; i < 8; ++i) {
+        pipeline->cancelRequest(*views[i]);
+        clock.advance(ImagePipeline::kKeptWithoutViews);
+        EXPECT_TRUE(fetcher->isCancelled(i)) << i;
+        for (std::size_t next = i + 1; next < 8; ++next) {
+            if (!taken[next] && fetcher->resumes(next) > 0) {
+                taken[next] = fetcher->arrive(next, header, kLength);
+                EXPECT_TRUE(taken[next]) << next;
+            }
+        }
+        EXPECT_LE(pipeline->bytesHeld(), budget) << i;
+        EXPECT_EQ(pipeline->bytesHeld(), std::min<std::size_t>(running, 7 - i) * share) << i;
+    }
+    EXPECT_EQ(pipeline->bytesHeld(), 0u);
+    EXPECT_EQ(pipeline->loadsWaiting(), 0u);
 }
 
 }  // namespace
@@ -719,15 +785,23 @@ public:
     test::LoopbackServer server;
 };
 
-// Many large pictures from a slow server: no more downloads run at once than the budget holds,
-// the rows given up while their pictures come close their connections at once and let the next
-// ones start, and every picture still wanted shows.
+// Many large pictures from a slow server: six transfers to the one host start at once, those
+// whose pictures would pass the budget are held, the rows given up while their pictures come
+// close their connections at once and let the next ones go on, the bytes held never pass the
+// budget, and every picture still wanted shows.
 TEST_F(ImageBudgetTest, manyLargeSlowPicturesDownloadWithinTheBudget) {
-    SlowPictureServer slow(test::uncompressedGreyPng(1000, 1000));  // about 1 MB each
+    SlowPictureServer slow(test::uncompressedGreyPng(1000, 1000));  // about 1 MB, 4 MB of pixels
     auto client = std::make_shared<HttpClient>();
     client->setPolicy(HttpPolicy{true});
     pipeline = std::make_shared<ImagePipeline>(ImagePipeline::Configuration{
         std::make_shared<HttpImageFetcher>(client), megapixelLimits(), 64u << 20, nullptr, kBudget});
+    std::size_t mostHeld = 0;
+    const auto watched = [&](const std::function<bool()>& done) {
+        return [&, done] {
+            mostHeld = std::max(mostHeld, pipeline->bytesHeld());
+            return done();
+        };
+    };
     std::vector<std::string> results(8);
     for (int i = 0; i < 8; ++i) {
         views.push_back(UIView::make<RecordingImageView>());
@@ -735,27 +809,24 @@ TEST_F(ImageBudgetTest, manyLargeSlowPicturesDownloadWithinTheBudget) {
             results[i] = r ? "ok" : r.error().localizedDescription;
         });
     }
-    EXPECT_EQ(pipeline->loadsWaiting(), 5u);
-    ASSERT_TRUE(clock.runUntil([&] { return slow.underWay() == 3; }));
+    ASSERT_TRUE(clock.runUntil(watched([&] { return pipeline->loadsWaiting() == 3; })));
+    EXPECT_EQ(slow.requested().size(), static_cast<std::size_t>(CurlTransport::kMaxTransfersPerHost));
 
-    // Two rows scrolled away: their transfers end, and two waiting loads take their place.
-    slow.givenUp(0);
-    slow.givenUp(2);
+    // Two rows scrolled away: their transfers end, and the two still queued start.
     pipeline->cancelRequest(*views[0]);
     pipeline->cancelRequest(*views[2]);
-    EXPECT_EQ(pipeline->loadsWaiting(), 5u);
     clock.advance(ImagePipeline::kKeptWithoutViews);
-    EXPECT_EQ(pipeline->loadsWaiting(), 3u);
-    ASSERT_TRUE(clock.runUntil([&] { return slow.closedByClient() == 2; }));
-    ASSERT_TRUE(clock.runUntil([&] { return slow.underWay() == 3 && slow.requested().size() == 5; }));
+    ASSERT_TRUE(clock.runUntil(watched([&] { return slow.closedByClient() == 2; })));
+    ASSERT_TRUE(clock.runUntil(watched([&] { return slow.requested().size() == 8; })));
+    ASSERT_TRUE(clock.runUntil(watched([&] { return pipeline->loadsWaiting() == 3; })));
 
     slow.letGo();
-    ASSERT_TRUE(clock.runUntil([&] { return std::count(results.begin(), results.end(), "ok") == 6; }, 30));
+    ASSERT_TRUE(
+        clock.runUntil(watched([&] { return std::count(results.begin(), results.end(), "ok") == 6; }), 30));
     clock.runUntilIdle();
     EXPECT_EQ(results[0], "");
     EXPECT_EQ(results[2], "");
-    EXPECT_LE(slow.mostAtOnce(), 3);
-    EXPECT_EQ(slow.requested().size(), 8u);
+    EXPECT_LE(mostHeld, kBudget);
     EXPECT_EQ(pipeline->bytesHeld(), 0u);
     for (int i : {1, 3, 4, 5, 6, 7}) {
         ASSERT_TRUE(views[static_cast<std::size_t>(i)]->image()) << i;
@@ -763,6 +834,50 @@ TEST_F(ImageBudgetTest, manyLargeSlowPicturesDownloadWithinTheBudget) {
     }
     // The client closes the connections it keeps open before the server stops, which would
     // otherwise wait for them.
+    pipeline.reset();
+    client.reset();
+}
+
+// Ten avatars from ten hosts, of which the first three never answer: the seven others show as
+// soon as their own servers answer, under the pipeline's default limits and budget.
+TEST_F(ImageBudgetTest, picturesShowAsSoonAsTheirOwnHostAnswersWhileOtherHostsNeverDo) {
+    const std::string avatar = test::solidPng(72, 80);
+    // Servers that never answer: the system takes their connections in, and nobody reads them.
+    std::vector<std::unique_ptr<test::LoopbackListener>> silent;
+    std::vector<std::unique_ptr<test::LoopbackServer>> answering;
+    std::vector<std::string> urls;
+    for (int i = 0; i < 3; ++i) {
+        silent.push_back(std::make_unique<test::LoopbackListener>());
+        urls.push_back(silent.back()->url("/avatar.png"));
+    }
+    for (int i = 0; i < 7; ++i) {
+        answering.push_back(std::make_unique<test::LoopbackServer>());
+        answering.back()->server().Get("/avatar.png",
+                                       [&avatar](const httplib::Request&, httplib::Response& res) {
+                                           res.set_content(avatar, "image/png");
+                                       });
+        answering.back()->start();
+        urls.push_back(answering.back()->baseUrl() + "/avatar.png");
+    }
+    auto client = std::make_shared<HttpClient>();
+    client->setPolicy(HttpPolicy{true});
+    ImagePipeline::Configuration configuration;
+    configuration.fetcher = std::make_shared<HttpImageFetcher>(client);
+    pipeline = std::make_shared<ImagePipeline>(configuration);
+    std::vector<std::string> results(urls.size());
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        views.push_back(UIView::make<RecordingImageView>());
+        pipeline->load(urls[i], options, views.back(), nullptr,
+                       [&results, i](Result<ImageResponse> r) { results[i] = r ? "ok" : "error"; });
+    }
+    ASSERT_TRUE(clock.runUntil([&] { return std::count(results.begin(), results.end(), "ok") == 7; }));
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        EXPECT_EQ(results[i], i < 3 ? "" : "ok") << urls[i];
+        EXPECT_EQ(views[i]->image().has_value(), i >= 3) << urls[i];
+    }
+    // The silent hosts' transfers hold nothing of the budget.
+    EXPECT_EQ(pipeline->bytesHeld(), 0u);
+    EXPECT_EQ(pipeline->loadsWaiting(), 0u);
     pipeline.reset();
     client.reset();
 }
@@ -880,33 +995,33 @@ TEST_F(KeptLoadTest, aViewThatAsksWhileTheLoadIsKeptJoinsItsDownloadAndDecoding)
 }
 
 // A load nobody asks for again counts against the budget while it is kept, then ends its
-// transfer (the server sees the connection closed) and hands its share to the load waiting.
+// transfer (the server sees the connection closed) and hands its share to the download held.
 TEST_F(KeptLoadTest, aLoadNobodyAsksForAgainEndsItsTransferAndHandsItsShareBack) {
     makePipeline(kDownloadBound);
     auto gone = UIView::make<RecordingImageView>();
     auto waiting = UIView::make<RecordingImageView>();
     pipeline->load(slow.url(0), options, gone);
+    ASSERT_TRUE(clock.runUntil([&] { return pipeline->bytesHeld() > 0; }));
+    const std::size_t share = pipeline->bytesHeld();
     pipeline->load(slow.url(1), options, waiting);
-    ASSERT_TRUE(clock.runUntil([&] { return slow.underWay() == 1; }));
-    EXPECT_EQ(pipeline->loadsWaiting(), 1u);
+    ASSERT_TRUE(clock.runUntil([&] { return pipeline->loadsWaiting() == 1; }));
+    EXPECT_EQ(slow.requested().size(), 2u);
 
     pipeline->cancelRequest(*gone);
     clock.advance(ImagePipeline::kKeptWithoutViews * 0.9);
-    EXPECT_EQ(pipeline->bytesHeld(), kDownloadBound);
+    EXPECT_EQ(pipeline->bytesHeld(), share);
     EXPECT_EQ(pipeline->loadsWaiting(), 1u);
-    EXPECT_EQ(slow.requested().size(), 1u);
 
     clock.advance(ImagePipeline::kKeptWithoutViews * 0.1);
     ASSERT_TRUE(clock.runUntil([&] { return slow.closedByClient() == 1; }));
-    ASSERT_TRUE(clock.runUntil([&] { return slow.requested().size() == 2; }));
-    EXPECT_EQ(slow.requested()[1], "/slow/1.png");
     EXPECT_EQ(pipeline->loadsWaiting(), 0u);
-    EXPECT_EQ(pipeline->bytesHeld(), kDownloadBound);
+    EXPECT_EQ(pipeline->bytesHeld(), share);
 
     arrive();
     decoding->drain();
     ASSERT_TRUE(clock.runUntil([&] { return waiting->image().has_value(); }));
     EXPECT_TRUE(gone->shown.empty());
+    EXPECT_EQ(slow.requested().size(), 2u);
     EXPECT_EQ(pipeline->bytesHeld(), 0u);
 }
 

@@ -1,8 +1,7 @@
 // What a request in flight may hold: cancelled transfers end at once, one host gets a bounded
-// number of transfers at once, bodies reach completions without a copy, and a transport swapped
-// under requests in flight lets their completions call the client.
+// number of transfers at once, an arrival holds its transfer until resumed, bodies reach completions without
+// a copy, and a transport swapped under requests in flight lets their completions call the client.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include "platform/net/CurlTransport.hpp"
 #include "platform/net/HttpClient.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/testkit/net/LoopbackListener.hpp"
 
 namespace pf {
 namespace {
@@ -39,15 +39,6 @@ public:
     };
 
     explicit HeldServer(bool announcesLargeAnswer = true) : m_announcesLargeAnswer(announcesLargeAnswer) {
-        m_listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(bind(m_listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-        EXPECT_EQ(getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-        EXPECT_EQ(listen(m_listener, 64), 0);
-        m_port = ntohs(address.sin_port);
         EXPECT_EQ(pipe(m_wake), 0);
         m_thread = std::thread([this] { run(); });
     }
@@ -59,7 +50,6 @@ public:
         for (const auto& [fd, connection] : m_connections) {
             close(fd);
         }
-        close(m_listener);
         close(m_wake[0]);
         close(m_wake[1]);
     }
@@ -67,9 +57,7 @@ public:
     HeldServer(const HeldServer&) = delete;
     HeldServer& operator=(const HeldServer&) = delete;
 
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
+    std::string url(const std::string& path) const { return m_listener.url(path); }
 
     // From now on every request held, and every later one, is answered with `body`.
     void answerAll(std::string body) {
@@ -93,7 +81,7 @@ private:
 
     void run() {
         while (!m_stop) {
-            std::vector<pollfd> entries{{m_wake[0], POLLIN, 0}, {m_listener, POLLIN, 0}};
+            std::vector<pollfd> entries{{m_wake[0], POLLIN, 0}, {m_listener.fd(), POLLIN, 0}};
             for (const auto& [fd, connection] : m_connections) {
                 entries.push_back({fd, POLLIN, 0});
             }
@@ -105,7 +93,7 @@ private:
                 (void)read(m_wake[0], drained, sizeof drained);
             }
             if (entries[1].revents) {
-                accepted(accept(m_listener, nullptr, nullptr));
+                accepted(accept(m_listener.fd(), nullptr, nullptr));
             }
             for (std::size_t i = 2; i < entries.size(); ++i) {
                 if (entries[i].revents) {
@@ -172,8 +160,7 @@ private:
     }
 
     const bool m_announcesLargeAnswer;
-    int m_listener = -1;
-    int m_port = 0;
+    test::LoopbackListener m_listener;
     int m_wake[2] = {-1, -1};
     std::atomic<bool> m_stop{false};
     std::map<int, Connection> m_connections;  // the server thread's alone
@@ -275,6 +262,80 @@ TEST_F(TransferBoundsTest, atMostSixTransfersToOneHostAndTheOthersWaitTheirTurn)
     }
     EXPECT_EQ(quiet.counts().accepted, kRequests);
     EXPECT_EQ(quiet.counts().maxOpen, CurlTransport::kMaxTransfersPerHost);
+}
+
+// What an arrival saw, from the transport's thread: the lengths announced, the bytes taken, and
+// whether the bytes it was offered always followed those it took.
+struct ArrivalLog {
+    std::mutex mutex;
+    std::vector<std::optional<std::uint64_t>> lengths;
+    std::uint64_t taken = 0;
+    bool inOrder = true;
+    bool holding = false;
+    int holds = 0;
+};
+
+// A request's arrival sees the announced length and each piece of the body before it is taken;
+// a transfer it holds takes nothing more, and its timeout stands still, until it is resumed: it
+// then ends with every byte.
+TEST_F(TransferBoundsTest, anArrivalHoldsItsTransferUntilResumed) {
+    const std::string body(1u << 20, 'a');
+    server.answerAll(body);
+    auto log = std::make_shared<ArrivalLog>();
+    constexpr std::uint64_t kTakenBeforeHold = 64u << 10;
+    HttpRequest request = large(server, "/held");
+    request.timeout = 0.3;
+    request.arrival = std::make_shared<HttpArrival>(
+        [log](std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length) {
+            std::lock_guard lock(log->mutex);
+            log->lengths.push_back(length);
+            log->inOrder = log->inOrder && taken == log->taken;
+            if (log->taken >= kTakenBeforeHold && log->holds == 0) {
+                log->holding = true;
+                ++log->holds;
+            }
+            if (log->holding) {
+                return false;
+            }
+            log->taken += piece.size();
+            return true;
+        });
+    std::optional<HttpOutcome> outcome;
+    client->send(request, mainExecutor(), [&](HttpOutcome o) { outcome = std::move(o); });
+    std::uint64_t takenWhenHeld = 0;
+    ASSERT_TRUE(clock.runUntil([&] {
+        std::lock_guard lock(log->mutex);
+        takenWhenHeld = log->taken;
+        return log->holding;
+    }));
+    EXPECT_GE(takenWhenHeld, kTakenBeforeHold);
+    EXPECT_LT(takenWhenHeld, body.size());
+
+    // Longer than the held request's timeout: a request to a server that never answers times
+    // out meanwhile.
+    std::optional<HttpOutcome> timedOut;
+    client->send({.url = quiet.url("/never"), .timeout = 0.6}, mainExecutor(),
+                 [&](HttpOutcome o) { timedOut = std::move(o); });
+    ASSERT_TRUE(clock.runUntil([&] { return timedOut.has_value(); }));
+    ASSERT_FALSE(timedOut->ok());
+    EXPECT_EQ(timedOut->error().localizedDescription, "The request timed out after 0.6 s.");
+    EXPECT_FALSE(outcome.has_value());
+    {
+        std::lock_guard lock(log->mutex);
+        EXPECT_EQ(log->taken, takenWhenHeld);
+        log->holding = false;
+    }
+
+    request.arrival->resume();
+    ASSERT_TRUE(clock.runUntil([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->ok()) << outcome->error().localizedDescription;
+    EXPECT_EQ(outcome->value().body.size(), body.size());
+    std::lock_guard lock(log->mutex);
+    EXPECT_EQ(log->taken, body.size());
+    EXPECT_TRUE(log->inOrder);
+    for (const auto& length : log->lengths) {
+        EXPECT_EQ(length, std::optional<std::uint64_t>(body.size()));
+    }
 }
 
 // Hands each request's answer over from a body it made, and keeps where that body's bytes are.

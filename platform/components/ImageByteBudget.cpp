@@ -1,0 +1,126 @@
+#include "platform/components/ImageByteBudget.hpp"
+
+#include <algorithm>
+
+namespace pf {
+
+std::shared_ptr<ImageByteBudget::Account> ImageByteBudget::open(std::function<void()> resume) {
+    auto account = std::make_shared<Account>();
+    account->resume = std::move(resume);
+    std::lock_guard lock(m_mutex);
+    m_open.push_back(account);
+    return account;
+}
+
+bool ImageByteBudget::othersRun(const Account* except) const {
+    return std::any_of(m_open.begin(), m_open.end(), [except](const auto& account) {
+        return account.get() != except && account->share > 0 && !account->wanted;
+    });
+}
+
+bool ImageByteBudget::fits(const Account& account, std::size_t share) const {
+    const std::size_t others = m_held - account.share;
+    return share <= m_budget && others <= m_budget - share;
+}
+
+void ImageByteBudget::count(Account& account, std::size_t share) {
+    m_held = m_held - account.share + share;
+    account.share = share;
+}
+
+bool ImageByteBudget::ask(const std::shared_ptr<Account>& account, std::size_t share) {
+    std::unique_lock lock(m_mutex);
+    if (account->closed || share <= account->share) {
+        return true;
+    }
+    if (fits(*account, share)) {
+        count(*account, share);
+        account->wanted.reset();
+        std::erase(m_queue, account);
+        return true;
+    }
+    if (!account->wanted) {
+        m_queue.push_back(account);
+    }
+    account->wanted = share;
+    // It runs no more: when no other does, the first held goes on (maybe this one).
+    auto resumes = grantHeld();
+    std::erase_if(resumes, [&](const auto& entry) { return entry.first == account.get(); });
+    const bool granted = !account->wanted;
+    lock.unlock();
+    for (const auto& entry : resumes) {
+        entry.second();
+    }
+    return granted;
+}
+
+std::vector<ImageByteBudget::Resume> ImageByteBudget::grantHeld() {
+    std::vector<Resume> resumes;
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+        Account& account = **it;
+        if (fits(account, *account.wanted) || !othersRun(&account)) {
+            count(account, *account.wanted);
+            account.wanted.reset();
+            if (account.resume) {
+                resumes.emplace_back(&account, account.resume);
+            }
+            it = m_queue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return resumes;
+}
+
+void ImageByteBudget::set(const std::shared_ptr<Account>& account, std::size_t share) {
+    std::vector<Resume> resumes;
+    {
+        std::lock_guard lock(m_mutex);
+        if (account->closed) {
+            return;
+        }
+        const bool wasHeld = account->wanted.has_value();
+        const std::size_t before = account->share;
+        count(*account, share);
+        account->wanted.reset();
+        std::erase(m_queue, account);
+        if (share < before || wasHeld) {
+            resumes = grantHeld();
+        }
+    }
+    for (const auto& entry : resumes) {
+        entry.second();
+    }
+}
+
+void ImageByteBudget::close(const std::shared_ptr<Account>& account) {
+    std::vector<Resume> resumes;
+    {
+        std::lock_guard lock(m_mutex);
+        if (account->closed) {
+            return;
+        }
+        count(*account, 0);
+        account->closed = true;
+        account->wanted.reset();
+        account->resume = nullptr;
+        std::erase(m_queue, account);
+        std::erase(m_open, account);
+        resumes = grantHeld();
+    }
+    for (const auto& entry : resumes) {
+        entry.second();
+    }
+}
+
+std::size_t ImageByteBudget::held() const {
+    std::lock_guard lock(m_mutex);
+    return m_held;
+}
+
+std::size_t ImageByteBudget::waiting() const {
+    std::lock_guard lock(m_mutex);
+    return m_queue.size();
+}
+
+}  // namespace pf

@@ -1,0 +1,70 @@
+// The picture bytes an image pipeline holds, counted against a budget. Each load has an account
+// whose share is what it holds (or is sure to hold) now; the pipeline sets it from the main loop
+// and a download asks for more from the HTTP transport's thread as its bytes arrive.
+//
+// A request for more is granted at once when the total stays within the budget, and also when
+// no other account holds bytes while it runs (so that a share larger than the whole budget, or
+// holders that each wait for room the others hold, never wait for ever). Otherwise the account
+// is held until room is made: then the held accounts are granted in the order they came, each
+// whose share now fits, and each granted one is told through its `resume`. Thread-safe;
+// `resume` is called on the thread that made room, outside the lock.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace pf {
+
+class ImageByteBudget {
+public:
+    class Account;
+
+    explicit ImageByteBudget(std::size_t budget) : m_budget(budget) {}
+
+    std::shared_ptr<Account> open(std::function<void()> resume);
+    // Asks for `share` in place of what the account counts now. True when granted (or when the
+    // account already counts as much, or is closed); false when it is held.
+    bool ask(const std::shared_ptr<Account>& account, std::size_t share);
+    // Counts `share` in place of what the account counts now, whatever the budget (bytes that
+    // are in already), and holds it no more.
+    void set(const std::shared_ptr<Account>& account, std::size_t share);
+    // The account counts nothing from now on, is held no more and asks for nothing.
+    void close(const std::shared_ptr<Account>& account);
+
+    std::size_t held() const;
+    // The accounts held for room.
+    std::size_t waiting() const;
+
+private:
+    // Under the lock: whether an account other than `except` holds bytes and is not held.
+    bool othersRun(const Account* except) const;
+    bool fits(const Account& account, std::size_t share) const;
+    using Resume = std::pair<const Account*, std::function<void()>>;
+    // Under the lock: grants the held accounts that now fit; their resumes, to call after.
+    std::vector<Resume> grantHeld();
+    void count(Account& account, std::size_t share);
+
+    mutable std::mutex m_mutex;
+    const std::size_t m_budget;
+    std::size_t m_held = 0;
+    std::vector<std::shared_ptr<Account>> m_open;
+    // The accounts held, in the order they came.
+    std::vector<std::shared_ptr<Account>> m_queue;
+};
+
+class ImageByteBudget::Account {
+private:
+    friend class ImageByteBudget;
+    std::size_t share = 0;
+    // While held: the share it waits for.
+    std::optional<std::size_t> wanted;
+    bool closed = false;
+    std::function<void()> resume;
+};
+
+}  // namespace pf

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/components/ImageByteBudget.hpp"
+
+namespace pf {
+namespace {
+
+// A budget of 100 bytes and accounts that count how often they were resumed.
+class ImageByteBudgetTest : public ::testing::Test {
+protected:
+    ImageByteBudget budget{100};
+    std::vector<int> resumed;
+
+    std::shared_ptr<ImageByteBudget::Account> open() {
+        const std::size_t index = resumed.size();
+        resumed.push_back(0);
+        return budget.open([this, index] { ++resumed[index]; });
+    }
+};
+
+// What is asked for within the budget is granted; what would pass it is held until room is made,
+// and the held go on in the order they came, each as soon as its share fits.
+TEST_F(ImageByteBudgetTest, sharesThatWouldPassTheBudgetAreHeldUntilRoomIsMade) {
+    auto a = open();
+    auto b = open();
+    auto c = open();
+    auto d = open();
+    EXPECT_TRUE(budget.ask(a, 60));
+    EXPECT_FALSE(budget.ask(b, 50));
+    // A small share that fits goes past a larger one held.
+    EXPECT_TRUE(budget.ask(c, 30));
+    EXPECT_FALSE(budget.ask(d, 30));
+    EXPECT_EQ(budget.held(), 90u);
+    EXPECT_EQ(budget.waiting(), 2u);
+    // Asking again for no more than it counts is granted at once.
+    EXPECT_TRUE(budget.ask(a, 60));
+
+    // 60 bytes made: b goes on, d (after it) then does not fit.
+    budget.set(a, 0);
+    EXPECT_EQ(resumed, (std::vector<int>{0, 1, 0, 0}));
+    EXPECT_EQ(budget.held(), 80u);
+    EXPECT_EQ(budget.waiting(), 1u);
+    budget.close(c);
+    EXPECT_EQ(resumed, (std::vector<int>{0, 1, 0, 1}));
+    EXPECT_EQ(budget.held(), 80u);
+    EXPECT_EQ(budget.waiting(), 0u);
+
+    // A share set is counted whatever the budget: bytes that are in already.
+    budget.set(b, 90);
+    EXPECT_EQ(budget.held(), 120u);
+    // A closed account counts nothing and asks for nothing.
+    EXPECT_TRUE(budget.ask(c, 1'000));
+    budget.close(c);
+    EXPECT_EQ(budget.held(), 120u);
+}
+
+// A share larger than the whole budget runs while no other account holds bytes, and accounts
+// that each wait for room the others hold never wait for ever: when the last that runs is held,
+// the first held goes on.
+TEST_F(ImageByteBudgetTest, oneAccountAlwaysRunsWhileNoOtherHoldsBytes) {
+    auto large = open();
+    auto small = open();
+    EXPECT_TRUE(budget.ask(large, 500));
+    EXPECT_FALSE(budget.ask(small, 1));
+    budget.close(large);
+    EXPECT_EQ(resumed, (std::vector<int>{0, 1}));
+    budget.close(small);
+
+    // Two downloads of unknown length grow piece by piece.
+    auto first = open();
+    auto second = open();
+    EXPECT_TRUE(budget.ask(first, 40));
+    EXPECT_TRUE(budget.ask(second, 50));
+    EXPECT_FALSE(budget.ask(first, 60));
+    // `second` is the last that runs: once it is held too, `first` goes on.
+    EXPECT_FALSE(budget.ask(second, 70));
+    EXPECT_EQ(resumed, (std::vector<int>{0, 1, 1, 0}));
+    EXPECT_EQ(budget.held(), 110u);
+    EXPECT_EQ(budget.waiting(), 1u);
+    budget.set(first, 0);
+    EXPECT_EQ(resumed, (std::vector<int>{0, 1, 1, 1}));
+    EXPECT_EQ(budget.held(), 70u);
+}
+
+}  // namespace
+}  // namespace pf

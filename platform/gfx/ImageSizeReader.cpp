@@ -1,0 +1,146 @@
+#include "platform/gfx/ImageSizeReader.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace pf {
+
+namespace {
+
+using Status = ImageHeaderSize::Status;
+
+constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::array<std::uint8_t, 4> kIhdr = {'I', 'H', 'D', 'R'};
+constexpr std::array<std::uint8_t, 6> kGif87 = {'G', 'I', 'F', '8', '7', 'a'};
+constexpr std::array<std::uint8_t, 6> kGif89 = {'G', 'I', 'F', '8', '9', 'a'};
+constexpr std::array<std::uint8_t, 2> kJpegStart = {0xFF, 0xD8};
+
+// Whether `bytes` begin with `signature`: `found` when they hold all of it, `incomplete` when
+// they are a shorter start of it, `notAPicture` otherwise.
+template <std::size_t N>
+Status matches(std::span<const std::uint8_t> bytes, const std::array<std::uint8_t, N>& signature) {
+    const std::size_t n = std::min(bytes.size(), N);
+    if (!std::equal(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n), signature.begin())) {
+        return Status::notAPicture;
+    }
+    return n == N ? Status::found : Status::incomplete;
+}
+
+std::uint32_t bigEndian(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t count) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        value = value << 8 | bytes[at + i];
+    }
+    return value;
+}
+
+ImageHeaderSize sized(std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0) {
+        return {Status::broken};
+    }
+    return {Status::found, width, height};
+}
+
+// Signature, then the header chunk: its length, "IHDR", the width and the height, 4 bytes each.
+ImageHeaderSize readPng(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 24) {
+        return {Status::incomplete};
+    }
+    if (bigEndian(bytes, 8, 4) != 13 || !std::equal(kIhdr.begin(), kIhdr.end(), bytes.begin() + 12)) {
+        return {Status::broken};
+    }
+    const std::uint32_t width = bigEndian(bytes, 16, 4);
+    const std::uint32_t height = bigEndian(bytes, 20, 4);
+    constexpr std::uint32_t kMostSide = 0x7FFF'FFFF;
+    if (width > kMostSide || height > kMostSide) {
+        return {Status::broken};
+    }
+    return sized(width, height);
+}
+
+// Signature, then the canvas's width and height, 2 bytes each, little-endian.
+ImageHeaderSize readGif(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 10) {
+        return {Status::incomplete};
+    }
+    return sized(static_cast<std::uint32_t>(bytes[6] | bytes[7] << 8),
+                 static_cast<std::uint32_t>(bytes[8] | bytes[9] << 8));
+}
+
+// The segments after the start of image, each a marker (0xFF, then its code, after any 0xFF
+// fill bytes) and, but for the markers that stand alone, a length that counts itself, up to the
+// frame header (SOF0 to SOF15 but DHT, JPG and DAC): its precision, height and width. Stray
+// bytes before a marker are passed over, as libjpeg does.
+ImageHeaderSize readJpeg(std::span<const std::uint8_t> bytes) {
+    std::size_t at = kJpegStart.size();
+    for (;;) {
+        while (at < bytes.size() && bytes[at] != 0xFF) {
+            ++at;
+        }
+        while (at < bytes.size() && bytes[at] == 0xFF) {
+            ++at;
+        }
+        if (at >= bytes.size()) {
+            return {Status::incomplete};
+        }
+        const std::uint8_t marker = bytes[at++];
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            continue;  // TEM and the restart markers carry no length
+        }
+        if (marker == 0x00) {
+            continue;  // a stray 0xFF, as in image data: passed over
+        }
+        if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA) {
+            return {Status::broken};  // no frame header before the image data or the end
+        }
+        if (at + 2 > bytes.size()) {
+            return {Status::incomplete};
+        }
+        const std::uint32_t length = bigEndian(bytes, at, 2);
+        if (length < 2) {
+            return {Status::broken};
+        }
+        const bool frameHeader =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frameHeader) {
+            if (length < 7) {
+                return {Status::broken};
+            }
+            if (at + 7 > bytes.size()) {
+                return {Status::incomplete};
+            }
+            return sized(bigEndian(bytes, at + 5, 2), bigEndian(bytes, at + 3, 2));
+        }
+        at += length;
+    }
+}
+
+}  // namespace
+
+ImageHeaderSize readImageHeaderSize(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) {
+        return {Status::incomplete};
+    }
+    if (const Status png = matches(bytes, kPngSignature); png != Status::notAPicture) {
+        return png == Status::found ? readPng(bytes) : ImageHeaderSize{Status::incomplete};
+    }
+    const Status gif87 = matches(bytes, kGif87);
+    const Status gif89 = matches(bytes, kGif89);
+    if (gif87 == Status::found || gif89 == Status::found) {
+        return readGif(bytes);
+    }
+    if (gif87 == Status::incomplete || gif89 == Status::incomplete) {
+        return {Status::incomplete};
+    }
+    if (const Status jpeg = matches(bytes, kJpegStart); jpeg != Status::notAPicture) {
+        return jpeg == Status::found ? readJpeg(bytes) : ImageHeaderSize{Status::incomplete};
+    }
+    return {Status::notAPicture};
+}
+
+ImageHeaderSize readImageHeaderSize(std::string_view bytes) {
+    return readImageHeaderSize(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+}  // namespace pf
