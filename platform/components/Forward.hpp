@@ -11,6 +11,7 @@ class ImageFetcher;
 class HttpImageFetcher;
 class FakeImageFetcher;
 class ImagePipeline;
+class ImageByteBudget;
 struct ImageLoadingOptions;
 struct ImageResponse;
 class KeyboardFrameTrackingView;

@@ -16,6 +16,7 @@ class UIFont;
 class UIImage;
 struct Bitmap;
 struct ImageDecodeLimits;
+struct ImageHeaderSize;
 struct NSTextAttachment;
 struct TextAttributes;
 enum class AppearanceViewKind;
