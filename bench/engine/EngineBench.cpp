@@ -26,6 +26,7 @@
 // ENGINE_BENCH_SQL=1 prints every SQL statement of the first measured iteration of each
 // benchmark to standard error (that iteration's time then means nothing).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -33,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -1024,9 +1026,24 @@ BENCHMARK(BM_ImageBot_Registered)->ArgName("messages")->Apply(overGrowingBots);
 
 // ---- ratios ----
 
+// The processes this program plays one after the other share its heap. Left to itself, glibc
+// hands freed memory back to the system above thresholds that it raises as blocks come and
+// go: the records of a start over 1,000 conversations, freed when its process ends, stay
+// below them and the next start finds its pages mapped, while those of a start over 10,000
+// do not, and the next start takes a page fault for every 4 KiB it fills again (16,000 in
+// the processing records alone; none over 1,000). The ratio of the two would then measure
+// the kernel's supply of pages, not the start. With fixed thresholds, every start finds the
+// memory the one before it freed, whatever its size. (The store's own malloc_trim() after a
+// drop of many values still hands pages back, at every size alike.)
+void keepFreedMemory() {
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);  // glibc's highest: larger blocks are mapped apart
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    keepFreedMemory();
     if (traceRequested()) {
         sqlite3_auto_extension(reinterpret_cast<void (*)()>(installTrace));
     }
