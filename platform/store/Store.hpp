@@ -307,6 +307,7 @@ private:
     // Records whose values may go once nothing holds them, checked on a later main-loop turn.
     std::vector<std::shared_ptr<RecordData>> m_dropCandidates;
     bool m_dropScheduled = false;
+    std::size_t m_droppedSinceTrim = 0;  // stored bytes of the values let go since malloc_trim()
 };
 
 }  // namespace pf

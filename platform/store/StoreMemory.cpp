@@ -16,8 +16,11 @@ namespace {
 
 // A text at least this long, read from the file, is not kept once nothing holds its record.
 constexpr std::size_t kStoreMemoryLargeText = 4096;
-// After letting the values of this many records go, the free memory is handed back.
-constexpr std::size_t kStoreMemoryTrimAfter = 1000;
+// Once the values let go since the free memory was last handed back held this many bytes (in
+// one pass or over several), it is handed back again. Handing it back walks the whole heap,
+// at a cost that grows with the heap and not with what was let go: the 130 KB of questions
+// that a start over 1,000 conversations reads and lets go again do not repay its 25 ms.
+constexpr std::size_t kStoreMemoryTrimAfterBytes = std::size_t{4} << 20;
 
 // `ids` as a JSON array of strings, for json_each().
 std::string storeMemoryJsonArray(const std::vector<const std::string*>& ids) {
@@ -137,6 +140,7 @@ void Store::dropUnheldValues() {
         data->hollowId.assign(std::get<std::string>(data->values[data->type->primaryKeyIndex()]));
     }
     for (RecordData* data : dropping) {
+        m_droppedSinceTrim += Record::storedBytes(*data->type, data->values);
         // The links' backrefs stay in their targets, as for a record opened hollow.
         data->hollow = true;
         data->dropWhenUnheld = false;
@@ -144,7 +148,8 @@ void Store::dropUnheldValues() {
         data->derived.reset();
     }
     // Many values let go leave whole pages free: they go back to the system.
-    if (dropping.size() >= kStoreMemoryTrimAfter) {
+    if (m_droppedSinceTrim >= kStoreMemoryTrimAfterBytes) {
+        m_droppedSinceTrim = 0;
         ::malloc_trim(0);
     }
 }
