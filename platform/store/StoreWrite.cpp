@@ -222,10 +222,17 @@ void Store::runWriteCheck(StoreWriteCheck& check) {
         change.inserted = entry.stateBefore != RecordData::State::Managed;
         change.bytesAfter = Record::storedBytes(*data->type, data->values);
         if (!change.inserted) {
-            std::vector<StoredValue> before = data->values;
-            for (std::size_t i = 0; i < entry.valuesBefore.size() && i < before.size(); ++i) {
-                if (entry.valuesBefore[i]) {
-                    before[i] = *entry.valuesBefore[i];
+            // The values before, but for the lists: a list counts in none of its owner's bytes,
+            // and copying one (a conversation's messages) would cost each commit its length.
+            std::vector<StoredValue> before;
+            before.reserve(data->values.size());
+            for (std::size_t i = 0; i < data->values.size(); ++i) {
+                if (data->type->field(i).kind() == FieldKind::List) {
+                    before.emplace_back(std::monostate{});
+                } else if (i < entry.valuesBefore.size() && entry.valuesBefore[i]) {
+                    before.push_back(*entry.valuesBefore[i]);
+                } else {
+                    before.push_back(data->values[i]);
                 }
             }
             change.bytesBefore = Record::storedBytes(*data->type, before);
