@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/runtime/Result.hpp"
+#include "platform/ui/core/UIWindow.hpp"
 
 namespace demo_host {
 
@@ -48,7 +49,8 @@ struct Step {
         shot
     };
     enum class Condition { input, idle, endOfBot, text };
-    enum class Key { returnKey, backspace, escape, deleteForward, left, right, up, down, home, end };
+    // The window's own keys: a step presses one as the window receives it.
+    using Key = pf::UIKey;
     // How a drag or a move names its target.
     enum class Target { text, identifier, point };
 

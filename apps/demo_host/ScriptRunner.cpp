@@ -228,43 +228,13 @@ ScriptRunner::State ScriptRunner::fail(const Step& step, const std::string& why)
     return m_state;
 }
 
-namespace {
-
-pf::UIKey windowKey(Step::Key key) {
-    switch (key) {
-        case Step::Key::returnKey:
-            return pf::UIKey::returnKey;
-        case Step::Key::backspace:
-            return pf::UIKey::backspace;
-        case Step::Key::escape:
-            return pf::UIKey::escape;
-        case Step::Key::deleteForward:
-            return pf::UIKey::deleteForward;
-        case Step::Key::left:
-            return pf::UIKey::left;
-        case Step::Key::right:
-            return pf::UIKey::right;
-        case Step::Key::up:
-            return pf::UIKey::up;
-        case Step::Key::down:
-            return pf::UIKey::down;
-        case Step::Key::home:
-            return pf::UIKey::home;
-        case Step::Key::end:
-            return pf::UIKey::end;
-    }
-    return pf::UIKey::escape;
-}
-
-}  // namespace
-
 void ScriptRunner::perform(const Step& step) {
     switch (step.kind) {
         case Step::Kind::type:
             m_host.text(step.text);
             break;
         case Step::Kind::key:
-            m_host.key(windowKey(step.key));
+            m_host.key(step.key);
             break;
         case Step::Kind::scroll:
             m_host.wheel(m_pointer, {step.dx, step.dy});

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <optional>
+#include <utility>
+
 #include "apps/demo_host/DemoHost.hpp"
 #include "apps/demo_host/WindowScreen.hpp"
 
@@ -11,6 +14,27 @@ namespace {
 
 // Points the content moves per notch of the wheel.
 constexpr double kWheelStep = 40;
+
+// The window key a keyboard key stands for, if any.
+std::optional<pf::UIKey> windowKeyOf(SDL_Keycode sym) {
+    static constexpr std::pair<SDL_Keycode, pf::UIKey> kKeys[] = {{SDLK_RETURN, pf::UIKey::returnKey},
+                                                                  {SDLK_KP_ENTER, pf::UIKey::returnKey},
+                                                                  {SDLK_BACKSPACE, pf::UIKey::backspace},
+                                                                  {SDLK_ESCAPE, pf::UIKey::escape},
+                                                                  {SDLK_DELETE, pf::UIKey::deleteForward},
+                                                                  {SDLK_LEFT, pf::UIKey::left},
+                                                                  {SDLK_RIGHT, pf::UIKey::right},
+                                                                  {SDLK_UP, pf::UIKey::up},
+                                                                  {SDLK_DOWN, pf::UIKey::down},
+                                                                  {SDLK_HOME, pf::UIKey::home},
+                                                                  {SDLK_END, pf::UIKey::end}};
+    for (const auto& [keycode, key] : kKeys) {
+        if (keycode == sym) {
+            return key;
+        }
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -60,45 +84,12 @@ bool EventRouter::handle(const SDL_Event& event) {
             host.text(event.text.text);
             break;
         case SDL_KEYDOWN:
-            switch (event.key.keysym.sym) {
-                case SDLK_RETURN:
-                case SDLK_KP_ENTER:
-                    host.key(pf::UIKey::returnKey);
-                    break;
-                case SDLK_BACKSPACE:
-                    host.key(pf::UIKey::backspace);
-                    break;
-                case SDLK_ESCAPE:
-                    host.key(pf::UIKey::escape);
-                    break;
-                case SDLK_DELETE:
-                    host.key(pf::UIKey::deleteForward);
-                    break;
-                case SDLK_LEFT:
-                    host.key(pf::UIKey::left);
-                    break;
-                case SDLK_RIGHT:
-                    host.key(pf::UIKey::right);
-                    break;
-                case SDLK_UP:
-                    host.key(pf::UIKey::up);
-                    break;
-                case SDLK_DOWN:
-                    host.key(pf::UIKey::down);
-                    break;
-                case SDLK_HOME:
-                    host.key(pf::UIKey::home);
-                    break;
-                case SDLK_END:
-                    host.key(pf::UIKey::end);
-                    break;
-                case SDLK_v:
-                    if ((event.key.keysym.mod & KMOD_CTRL) != 0) {
-                        paste();
-                    }
-                    break;
-                default:
-                    break;
+            if (const auto key = windowKeyOf(event.key.keysym.sym)) {
+                host.key(*key);
+                break;
+            }
+            if (event.key.keysym.sym == SDLK_v && (event.key.keysym.mod & KMOD_CTRL) != 0) {
+                paste();
             }
             break;
         default:
