@@ -20,6 +20,19 @@ struct CaretCase {
     std::string expected;
 };
 
+// Plays each case on `control`, from its text set anew with the control not editing.
+template <class Control>
+void playCases(UIWindow& window, Control& control, const std::vector<CaretCase>& cases) {
+    for (const CaretCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        control.resignFirstResponder();
+        control.setText(c.text);
+        test::play(window, c.steps);
+        ASSERT_TRUE(control.isFirstResponder());
+        EXPECT_EQ(test::textWithCaret(control), c.expected);
+    }
+}
+
 // The fake metrics: 5 points a character and 12 a line at 10 points.
 class CaretTest : public test::VirtualClockTest {
 protected:
@@ -56,14 +69,7 @@ TEST_F(CaretTest, aTapAndTheKeysPlaceTheCaretInAFieldWhereEditsAct) {
         {"שלום", {"tap 205 25", "left", "backspace"}, "שלו|"},
         {"שלום", {"tap 205 25", "end", "right", "right", "delete"}, "של|ם"},
     };
-    for (const CaretCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        field->resignFirstResponder();
-        field->setText(c.text);
-        test::play(*window, c.steps);
-        ASSERT_TRUE(field->isFirstResponder());
-        EXPECT_EQ(test::textWithCaret(*field), c.expected);
-    }
+    playCases(*window, *field, cases);
 }
 
 // A view from (10, 60), 110 wide: its text from (15, 68), 20 characters a line, 12 points a
@@ -92,14 +98,7 @@ TEST_F(CaretTest, aTapAndTheKeysPlaceTheCaretInATextViewWhereEditsAct) {
         {"مرحبا", {"tap 115 74", "right", "right", "backspace"}, "مر|با"},
         {"مرحبا\nשלום", {"tap 115 86", "right", "up", "type ת"}, "مرحת|با\nשלום"},
     };
-    for (const CaretCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        view->resignFirstResponder();
-        view->setText(c.text);
-        test::play(*window, c.steps);
-        ASSERT_TRUE(view->isFirstResponder());
-        EXPECT_EQ(test::textWithCaret(*view), c.expected);
-    }
+    playCases(*window, *view, cases);
 }
 
 // A text of many pieces: the caret goes down line after line with the view keeping its line in
