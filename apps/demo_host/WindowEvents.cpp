@@ -2,11 +2,9 @@
 
 #include <SDL.h>
 
-#include <optional>
-#include <utility>
-
 #include "apps/demo_host/DemoHost.hpp"
 #include "apps/demo_host/WindowScreen.hpp"
+#include "platform/ui/core/SDLWindowKeys.hpp"
 
 namespace demo_host {
 
@@ -14,27 +12,6 @@ namespace {
 
 // Points the content moves per notch of the wheel.
 constexpr double kWheelStep = 40;
-
-// The window key a keyboard key stands for, if any.
-std::optional<pf::UIKey> windowKeyOf(SDL_Keycode sym) {
-    static constexpr std::pair<SDL_Keycode, pf::UIKey> kKeys[] = {{SDLK_RETURN, pf::UIKey::returnKey},
-                                                                  {SDLK_KP_ENTER, pf::UIKey::returnKey},
-                                                                  {SDLK_BACKSPACE, pf::UIKey::backspace},
-                                                                  {SDLK_ESCAPE, pf::UIKey::escape},
-                                                                  {SDLK_DELETE, pf::UIKey::deleteForward},
-                                                                  {SDLK_LEFT, pf::UIKey::left},
-                                                                  {SDLK_RIGHT, pf::UIKey::right},
-                                                                  {SDLK_UP, pf::UIKey::up},
-                                                                  {SDLK_DOWN, pf::UIKey::down},
-                                                                  {SDLK_HOME, pf::UIKey::home},
-                                                                  {SDLK_END, pf::UIKey::end}};
-    for (const auto& [keycode, key] : kKeys) {
-        if (keycode == sym) {
-            return key;
-        }
-    }
-    return std::nullopt;
-}
 
 }  // namespace
 
@@ -84,7 +61,7 @@ bool EventRouter::handle(const SDL_Event& event) {
             host.text(event.text.text);
             break;
         case SDL_KEYDOWN:
-            if (const auto key = windowKeyOf(event.key.keysym.sym)) {
+            if (const auto key = pf::windowKeyOfSDLKey(event.key.keysym.sym)) {
                 host.key(*key);
                 break;
             }

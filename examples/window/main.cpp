@@ -1,11 +1,14 @@
 // An example host with screens: the conversation screen in an SDL2 window, with the host's own
 // loop. It opens a home in a temporary folder, writes a small bot into its main bundle, shows
 // the bot's conversation in a navigation controller in the key window, and runs the loop: SDL
-// events to the window (the mouse as touches, the wheel, typed text, return and backspace),
+// events to the window (the mouse as touches, the wheel, typed text, and the keys of
+// platform/ui/core/SDLWindowKeys.hpp: return, backspace, delete, the arrows, home and end),
 // the main loop's due work, a frame when something changed. A person answers in the window;
-// with --answer NAME the host types NAME and presses return itself when the question comes (as
-// scripts/package-check does under xvfb-run). It ends when the bot has ended (exit status 0),
-// or when the window is closed or 60 seconds pass first (1).
+// with --answer NAME the host types NAME through SDL's event queue when the question comes,
+// moving the caret with Home and End and deleting with Delete on the way, taps send, and
+// checks that the answer stored is NAME (as scripts/package-check does under xvfb-run). It
+// ends when the bot has ended (exit status 0), or when the window is closed, 60 seconds pass
+// first or the answer stored is not NAME (1).
 #include <SDL.h>
 #include <stdlib.h>
 
@@ -36,6 +39,7 @@
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
+#include "platform/ui/core/SDLWindowKeys.hpp"
 #include "platform/ui/core/UIApplication.hpp"
 #include "platform/ui/core/UIScreen.hpp"
 #include "platform/ui/core/UIWindow.hpp"
@@ -179,12 +183,8 @@ bool handle(const SDL_Event& event, pf::UIWindow& window) {
             window.sendText(event.text.text);
             break;
         case SDL_KEYDOWN:
-            if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) {
-                window.sendKey(pf::UIKey::returnKey);
-            } else if (event.key.keysym.sym == SDLK_BACKSPACE) {
-                window.sendKey(pf::UIKey::backspace);
-            } else if (event.key.keysym.sym == SDLK_ESCAPE) {
-                window.sendKey(pf::UIKey::escape);
+            if (const auto key = pf::windowKeyOfSDLKey(event.key.keysym.sym)) {
+                window.sendKey(*key);
             }
             break;
         default:
@@ -212,6 +212,63 @@ std::shared_ptr<pf::UIView> findView(const pf::UIView& view, const std::string& 
 std::shared_ptr<OVChatMessage> lastMessage() {
     auto conversation = OVManager::shared()->getChatConversation(kConversationId);
     return conversation ? conversation->messages().last() : nullptr;
+}
+
+// The name the conversation's context holds, as the bot stored the answer.
+std::string storedName() {
+    auto conversation = OVManager::shared()->getChatConversation(kConversationId);
+    if (!conversation) {
+        return {};
+    }
+    for (const auto& entry : conversation->botContextObjects()) {
+        if (entry.key() == "name") {
+            return entry.value().asString().value_or("");
+        }
+    }
+    return {};
+}
+
+// Puts one key press or one piece of typed text into SDL's event queue, where the loop takes it
+// as it takes a person's.
+bool pushKey(SDL_Keycode sym) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = sym;
+    return SDL_PushEvent(&event) == 1;
+}
+
+bool pushText(const std::string& text) {
+    // A text event holds up to 31 bytes; a longer text goes in pieces cut between characters.
+    constexpr std::size_t kPiece = sizeof(SDL_TextInputEvent::text) - 1;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = std::min(text.size(), start + kPiece);
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        std::memcpy(event.text.text, text.data() + start, end - start);
+        if (SDL_PushEvent(&event) != 1) {
+            return false;
+        }
+        start = end;
+    }
+    return true;
+}
+
+// `name` typed as a person fixing a typo does: all but its first character, Home, the first
+// character, End; then a stray letter typed at the start and taken back with Home and Delete,
+// and End. The answer is `name` only when the window takes every one of those keys, whichever
+// way the name's script runs.
+bool pushTyping(const std::string& name) {
+    std::size_t first = name.empty() ? 0 : 1;
+    while (first < name.size() && (static_cast<unsigned char>(name[first]) & 0xC0) == 0x80) {
+        ++first;
+    }
+    return pushText(name.substr(first)) && pushKey(SDLK_HOME) && pushText(name.substr(0, first)) &&
+           pushKey(SDLK_END) && pushKey(SDLK_HOME) && pushText("x") && pushKey(SDLK_HOME) &&
+           pushKey(SDLK_DELETE) && pushKey(SDLK_END);
 }
 
 int run(const std::optional<std::string>& answer) {
@@ -279,13 +336,16 @@ int run(const std::optional<std::string>& answer) {
                     status = 0;
                     break;
                 }
-                // The question: the name is typed into the answer bar, which has the focus, and
-                // the bar's send control (#send) is tapped where it is shown, as a person does.
+                // The question: once the answer bar has the focus, the name goes into SDL's own
+                // queue as a person's keyboard sends it, fixed on the way with the caret keys,
+                // and the bar's send control (#send) is tapped where it is shown, as a person does.
                 if (answer && !answered && last && last->doesContainAChatInput() &&
                     last->status() == "sent") {
                     if (!typed) {
-                        typed = window->sendText(*answer);
-                    } else if (auto send = findView(*window, "send")) {
+                        typed = window->firstResponder() && pushTyping(*answer);
+                    } else if (auto send = findView(*window, "send");
+                               send &&
+                               SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_TEXTINPUT) == 0) {
                         const pf::Rect frame = send->convert(send->bounds(), window.get());
                         const pf::Point centre{frame.midX(), frame.midY()};
                         window->sendTouch(pf::UITouch::Phase::began, centre);
@@ -312,7 +372,11 @@ int run(const std::optional<std::string>& answer) {
                 }
             }
             SDL_StopTextInput();
-            if (status == 0) {
+            if (status == 0 && answer && storedName() != *answer) {
+                std::cerr << "The answer was stored as \"" << storedName() << "\", not \"" << *answer
+                          << "\".\n";
+                status = 1;
+            } else if (status == 0) {
                 screen.present(*window);
                 std::cout << "The bot has ended.\n";
             } else if (!failed) {
