@@ -94,9 +94,10 @@ TEST_F(CaretTest, aTapAndTheKeysPlaceTheCaretInATextViewWhereEditsAct) {
         {wrapped, {"tap 47 74", "end"}, "aaaa bbbb cccc dddd| eeee ffff"},
         {wrapped, {"tap 47 74", "down", "type X"}, "aaaa bbbb cccc dddd eeee fX|fff"},
         {wrapped, {"tap 47 86", "home", "right", "up"}, "a|aaa bbbb cccc dddd eeee ffff"},
-        // Right to left: Left reads on, Right goes back.
+        // Right to left: Left reads on, Right goes back; each paragraph stands at the right
+        // (the fake keeps the letters in their logical order from there).
         {"مرحبا", {"tap 115 74", "right", "right", "backspace"}, "مر|با"},
-        {"مرحبا\nשלום", {"tap 115 86", "right", "up", "type ת"}, "مرحת|با\nשלום"},
+        {"مرحبا\nשלום", {"tap 115 86", "right", "up", "type ת"}, "مرحبת|ا\nשלום"},
     };
     playCases(*window, *view, cases);
 }
