@@ -230,10 +230,7 @@ protected:
         window->layoutIfNeeded();
         test::play(*window, c.steps, input.get());
         ASSERT_TRUE(input->isFirstResponder());
-        EXPECT_EQ(test::textWithCaret(*input), c.expected);
-        const auto bar = c.expected.find('|');
-        const auto caret = static_cast<std::int64_t>(textunits::toUtf16(c.expected.substr(0, bar)).size());
-        EXPECT_TRUE(test::caretDrawnAt(*window, *input, caret, c.atLineEnd));
+        EXPECT_TRUE(test::caretStandsAt(*window, *input, c.expected, c.atLineEnd));
     }
 };
 
@@ -379,8 +376,7 @@ TEST_F(DrawnCaretTest, afterTheTextIsSetUpAndDownStartFromTheNewCaret) {
     ASSERT_EQ(test::textWithCaret(*view), "ab\nc|d");
     view->setText("wide line\nwide line");
     test::play(*window, {"up"}, view.get());
-    EXPECT_EQ(test::textWithCaret(*view), "wide line|\nwide line");
-    EXPECT_TRUE(test::caretDrawnAt(*window, *view, 9));
+    EXPECT_TRUE(test::caretStandsAt(*window, *view, "wide line|\nwide line"));
 }
 
 }  // namespace

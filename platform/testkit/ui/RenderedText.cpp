@@ -9,6 +9,7 @@
 #include "platform/render/PangoTextLayout.hpp"
 #include "platform/render/TextSpecs.hpp"
 #include "platform/render/ViewRenderer.hpp"
+#include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/core/TextUnits.hpp"
 #include "platform/ui/core/UITextField.hpp"
 #include "platform/ui/core/UITextView.hpp"
@@ -335,6 +336,18 @@ std::optional<DrawnCaret> drawnCaret(const RenderedText& text, const UIView& inp
                << where.str() << " (away from the line's ink, x " << ink.x0 / s << "-" << ink.x1 / s << ")";
     }
     return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult caretStandsAt(UIWindow& window, const UIView& input, const std::string& expected,
+                                         bool atLineEnd) {
+    const std::string held = textWithCaret(input);
+    if (held != expected) {
+        return ::testing::AssertionFailure()
+               << "the input holds \"" << held << "\", not \"" << expected << "\"";
+    }
+    const auto bar = expected.find('|');
+    const auto caret = static_cast<std::int64_t>(textunits::toUtf16(expected.substr(0, bar)).size());
+    return caretDrawnAt(window, input, caret, atLineEnd);
 }
 
 }  // namespace pf::test

@@ -82,5 +82,9 @@ std::optional<DrawnCaret> drawnCaret(const RenderedText& text, const UIView& inp
 // points of that place, on that line's rows, and beside the glyph ink of that line.
 ::testing::AssertionResult caretDrawnAt(UIWindow& window, const UIView& input, std::int64_t caret,
                                         bool atLineEnd = false);
+// Whether `input` holds the text of `expected` with its caret where `expected` has "|" (as
+// textWithCaret writes it), and its caret is drawn there (caretDrawnAt).
+::testing::AssertionResult caretStandsAt(UIWindow& window, const UIView& input, const std::string& expected,
+                                         bool atLineEnd = false);
 
 }  // namespace pf::test
