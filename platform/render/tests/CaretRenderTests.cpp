@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gfx/AttributedString.hpp"
+#include "platform/gfx/FakeTextMetrics.hpp"
 #include "platform/render/PangoTextMetrics.hpp"
 #include "platform/render/ViewRenderer.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
@@ -97,6 +98,75 @@ TEST(PangoCaret, aLineRunsFromItsFirstCaretToItsLast) {
                                                     {10, {10, 2}}, {12, {10, 2}}, {13, {13, 0}}};
     for (const auto& [caret, line] : cases) {
         EXPECT_EQ(metrics.lineRange(text, font, width, caret), line) << "caret " << caret;
+    }
+}
+
+// The two metrics backends place lines and line ends alike: a line aligned to a side stands
+// there whatever its paragraph's direction (naturally aligned, at the paragraph's own side); a
+// line that wraps inside a word ends after its last character, and a caret there can stand at
+// its end; one that wraps after a space ends before it.
+TEST(TextMetricsBackends, placeLinesAndLineEndsAlike) {
+    const UIFont font = UIFont::system(17);
+    const std::pair<const char*, std::shared_ptr<TextMetrics>> backends[] = {
+        {"fake", std::make_shared<FakeTextMetrics>()}, {"pango", std::make_shared<PangoTextMetrics>()}};
+    for (const auto& [name, metrics] : backends) {
+        SCOPED_TRACE(name);
+        struct Aligned {
+            const char* text;
+            NSTextAlignment alignment;
+            CGFloat share;  // of the room left, before the line
+        };
+        const Aligned aligned[] = {
+            {"abc", NSTextAlignment::left, 0},   {"abc", NSTextAlignment::center, 0.5},
+            {"abc", NSTextAlignment::right, 1},  {"abc", NSTextAlignment::natural, 0},
+            {"אבג", NSTextAlignment::left, 0},   {"אבג", NSTextAlignment::center, 0.5},
+            {"אבג", NSTextAlignment::right, 1},  {"אבג", NSTextAlignment::natural, 1},
+            {"مرحبا", NSTextAlignment::left, 0}, {"مرحبا", NSTextAlignment::justified, 1},
+        };
+        for (const Aligned& a : aligned) {
+            SCOPED_TRACE(std::string(a.text) + " " + std::to_string(static_cast<int>(a.alignment)));
+            const AttributedString text(a.text);
+            const TextContainer container{200, a.alignment};
+            const CGFloat width = metrics->size(text, font).width;
+            CGFloat least = 1e9;
+            CGFloat most = -1e9;
+            for (const std::int64_t caret : caretPositions(text.utf16())) {
+                const CGFloat x = metrics->caretRect(text, font, container, {caret}).minX();
+                least = std::min(least, x);
+                most = std::max(most, x);
+            }
+            EXPECT_NEAR(least, (200 - width) * a.share, 0.5);
+            EXPECT_NEAR(most, least + width, 0.5);
+            const CGFloat middle = metrics->caretRect(text, font, container, {0}).midY();
+            EXPECT_TRUE(metrics->characterIndex(text, font, container, {least + width / 2, middle}));
+            EXPECT_FALSE(metrics->characterIndex(text, font, container, {least - 2, middle}));
+        }
+
+        // An identifier wraps between its characters, after the tenth here.
+        const AttributedString word("a1b2c3d4e5f6g7h8i9");
+        const CGFloat width = metrics->size(AttributedString("a1b2c3d4e5"), font).width + 1;
+        const TextContainer narrow{width};
+        const Rect first = metrics->caretRect(word, font, narrow, {0});
+        EXPECT_EQ(metrics->lineRange(word, font, narrow, {3}), (Range{0, 10}));
+        EXPECT_EQ(metrics->lineRange(word, font, narrow, {10, true}), (Range{0, 10}));
+        EXPECT_EQ(metrics->lineRange(word, font, narrow, {10}).loc, 10);
+        EXPECT_EQ(metrics->caretIndex(word, font, narrow, {width + 20, first.midY()}), (TextCaret{10, true}));
+        const Rect atEnd = metrics->caretRect(word, font, narrow, {10, true});
+        EXPECT_EQ(atEnd.minY(), first.minY());
+        EXPECT_NEAR(atEnd.minX(), width - 1, 1);
+        EXPECT_EQ(metrics->caretLineBottom(word, font, narrow, {10, true}), first.maxY());
+        const Rect atStart = metrics->caretRect(word, font, narrow, {10});
+        EXPECT_GE(atStart.minY(), first.maxY() - 1);
+        EXPECT_NEAR(atStart.minX(), 0, 0.5);
+        EXPECT_EQ(metrics->caretIndex(word, font, narrow, {-5, atStart.midY()}), (TextCaret{10}));
+
+        // Wrapped after a space: the line ends before it, wherever the caret is tapped past it.
+        const AttributedString words("aaaa bbbb cccc");
+        const TextContainer spaced{metrics->size(AttributedString("aaaa bb"), font).width};
+        EXPECT_EQ(metrics->lineRange(words, font, spaced, {2}), (Range{0, 4}));
+        EXPECT_EQ(metrics->caretIndex(words, font, spaced, {spaced.width + 20, first.midY()}),
+                  (TextCaret{4}));
+        EXPECT_EQ(metrics->caretRect(words, font, spaced, {5, true}).minX(), 0) << "at the next line's start";
     }
 }
 

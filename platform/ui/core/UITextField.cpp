@@ -226,10 +226,13 @@ Rect UITextField::textRect() const {
     return bounds().insetBy({0, inset, 0, inset});
 }
 
-Size UITextField::shownLineSize() const {
-    const Size size = m_text.empty()
-                          ? Size{}
+Size UITextField::shownTextSize() const {
+    return m_text.empty() ? Size{}
                           : TextMetrics::current()->size(AttributedString::fromUtf16(shownText()), m_font);
+}
+
+Size UITextField::shownLineSize() const {
+    const Size size = shownTextSize();
     return {size.width, std::max(size.height, m_font.lineHeight())};
 }
 
@@ -258,10 +261,11 @@ CGFloat UITextField::alignmentShare() const {
 
 Point UITextField::textOrigin() const {
     const Rect box = textRect();
-    const Size line = shownLineSize();
-    const CGFloat x = line.width <= box.width() ? box.minX() + (box.width() - line.width) * alignmentShare()
+    const Size text = shownTextSize();
+    const CGFloat x = text.width <= box.width() ? box.minX() + (box.width() - text.width) * alignmentShare()
                                                 : box.minX() - m_scrollX;
-    return {x, box.minY() + (box.height() - line.height) / 2};
+    // Centred by the text's own height, as a label centres its text.
+    return {x, box.minY() + (box.height() - text.height) / 2};
 }
 
 CGFloat UITextField::caretLineX() const {
@@ -282,7 +286,9 @@ std::optional<Rect> UITextField::caretRect() const {
     const Point origin = textOrigin();
     const CGFloat x = std::clamp(origin.x + caretLineX() - kUITextCaretWidth / 2, box.minX(),
                                  std::max(box.minX(), box.maxX() - kUITextCaretWidth));
-    return Rect{x, origin.y, kUITextCaretWidth, shownLineSize().height};
+    // At least a line of the font high, centred in the box as the text is.
+    const CGFloat height = shownLineSize().height;
+    return Rect{x, box.minY() + (box.height() - height) / 2, kUITextCaretWidth, height};
 }
 
 void UITextField::scrollToCaret() {

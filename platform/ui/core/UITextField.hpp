@@ -117,7 +117,8 @@ public:
     Rect textRect() const;
     // Where the shown text's unbroken line has its top-left corner: aligned in the text rect
     // (natural alignment: at the side the text's paragraph starts at), or, wider than it while
-    // editing, scrolled sideways. The text is drawn there, unless textTruncated().
+    // editing, scrolled sideways; centred in its height. The text is drawn there, unless
+    // textTruncated().
     Point textOrigin() const;
     // Whether the shown text is wider than the text rect.
     bool textOverflows() const;
@@ -146,7 +147,8 @@ private:
     // UTF-16 offsets in the text and in the shown text (they differ in a secure field).
     std::int64_t shownOffset(std::int64_t offset) const;
     std::int64_t textOffset(std::int64_t shownOffset) const;
-    // The shown text's size on one line (at least a line of the font high).
+    // The shown text's size on one line, and the same at least a line of the font high.
+    Size shownTextSize() const;
     Size shownLineSize() const;
     // The share of the room left in the text rect that stands before the text's line.
     CGFloat alignmentShare() const;
