@@ -316,6 +316,11 @@ TEST_F(DrawnCaretTest, fieldsPutTheCaretWhereTheirTextIsDrawnInEveryScriptAndAli
         {"arabic", Input::field, A::natural, "مرحا", {"caret 3", "type ب"}, "مرحب|ا"},
         {"arabic centred", Input::field, A::center, "مرحا", {"caret 3", "left", "type ب"}, "مرحاب|"},
         {"arabic left", Input::field, A::left, "مرحا", {"caret 1", "type ب"}, "مب|رحا"},
+        // Wider than the field: cut short at its end, the first tap aims at its start.
+        {"hebrew, wider than the field", Input::field, A::natural, repeated("שלום עולם ", 5), {"caret 5", "type X"},
+         "שלום X|" + repeated("עולם שלום ", 4) + "עולם "},
+        {"latin, wider than the field", Input::field, A::natural, repeated("hello world ", 5), {"caret 5", "type X"},
+         "helloX| world " + repeated("hello world ", 4)},
         {"japanese", Input::field, A::natural, "こんにちは世界", {"caret 5", "type 、"}, "こんにちは、|世界"},
         {"several code points",
          Input::field,

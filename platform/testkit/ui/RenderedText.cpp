@@ -126,6 +126,77 @@ PixelBox tintIn(const UIImage& image, PixelBox box, const UIColor& tint) {
     return found;
 }
 
+// Where the text alone (`alone`, its layout's origin at `margin` pixels in) lies over the ink
+// shown in `area` of `picture` the most pixels agree (ink in both, or in neither), within
+// `rangeX` and `rangeY` pixels of `near` (window pixels); none when even there a fifth of the
+// shown ink finds no ink under it.
+std::optional<Point> slideOver(const UIImage& picture, const PixelBox& area, const UIImage& alone, int margin,
+                               Point near, int rangeX, int rangeY) {
+    std::vector<std::pair<int, int>> shown;
+    const auto& shownPixels = *picture.pixels();
+    for (int y = std::max(area.y0, 0); y < std::min(area.y1, picture.pixelHeight()); ++y) {
+        for (int x = std::max(area.x0, 0); x < std::min(area.x1, picture.pixelWidth()); ++x) {
+            if (isInk(shownPixels.pixel(x, y))) {
+                shown.emplace_back(x, y);
+            }
+        }
+    }
+    const int width = alone.pixelWidth();
+    const int height = alone.pixelHeight();
+    const auto x0 = static_cast<int>(std::lround(near.x));
+    const auto y0 = static_cast<int>(std::lround(near.y));
+    std::vector<std::uint8_t> ink(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    // The ink of the text alone that can fall in the area at some slide.
+    std::vector<std::pair<int, int>> inkAlone;
+    const auto& alonePixels = *alone.pixels();
+    for (int y = std::max(0, area.y0 - y0 + margin - rangeY);
+         y < std::min(height, area.y1 - y0 + margin + rangeY); ++y) {
+        for (int x = std::max(0, area.x0 - x0 + margin - rangeX);
+             x < std::min(width, area.x1 - x0 + margin + rangeX); ++x) {
+            if (isInk(alonePixels.pixel(x, y))) {
+                ink[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                    static_cast<std::size_t>(x)] = 1;
+                inkAlone.emplace_back(x, y);
+            }
+        }
+    }
+    std::optional<Point> best;
+    long bestScore = std::numeric_limits<long>::min();
+    long bestHits = 0;
+    for (int dy = -rangeY; dy <= rangeY; ++dy) {
+        for (int dx = -rangeX; dx <= rangeX; ++dx) {
+            const int ox = x0 + dx - margin;
+            const int oy = y0 + dy - margin;
+            long hits = 0;
+            for (const auto& [x, y] : shown) {
+                const int ax = x - ox;
+                const int ay = y - oy;
+                if (ax >= 0 && ay >= 0 && ax < width && ay < height &&
+                    ink[static_cast<std::size_t>(ay) * static_cast<std::size_t>(width) +
+                        static_cast<std::size_t>(ax)]) {
+                    ++hits;
+                }
+            }
+            long inside = 0;
+            for (const auto& [x, y] : inkAlone) {
+                const int px = x + ox;
+                const int py = y + oy;
+                inside += px >= area.x0 && px < area.x1 && py >= area.y0 && py < area.y1 ? 1 : 0;
+            }
+            const long score = 2 * hits - static_cast<long>(shown.size()) - inside;
+            if (score > bestScore) {
+                bestScore = score;
+                bestHits = hits;
+                best = Point{static_cast<CGFloat>(x0 + dx), static_cast<CGFloat>(y0 + dy)};
+            }
+        }
+    }
+    if (bestHits * 5 < static_cast<long>(shown.size()) * 4) {
+        return std::nullopt;
+    }
+    return best;
+}
+
 // The part of the input its text shows in (window points).
 Rect textArea(const UIView& input) {
     if (const auto* field = dynamic_cast<const UITextField*>(&input)) {
@@ -251,6 +322,20 @@ std::optional<RenderedText> RenderedText::find(UIWindow& window, const UIView& i
         } else {
             matchedX = false;
             originX = placed.x * s;
+        }
+    }
+    const bool clippedX = shownInk.x0 <= area.x0 + 4 || shownInk.x1 >= area.x1 - 4;
+    const bool clippedY = shownInk.y0 <= area.y0 + 4 || shownInk.y1 >= area.y1 - 4;
+    if (clippedX || clippedY) {
+        // Cut off by the input's edges, where the edges of its ink are not those of the text:
+        // the text alone is slid over the shown ink, near where the edges put it, to where the
+        // most pixels agree.
+        if (const auto slid = slideOver(*picture, area, *alone, margin, {originX, originY}, clippedX ? 48 : 0,
+                                        clippedY ? 24 : 0)) {
+            originX = slid->x;
+            originY = slid->y;
+            matchedX = true;
+            matchedY = true;
         }
     }
     found.m_origin = {originX / s, originY / s};
