@@ -101,24 +101,25 @@ public:
         return m_pango.boundingSize(text, font, width);
     }
     std::optional<std::int64_t> characterIndex(const pf::AttributedString& text, const pf::UIFont& font,
-                                               pf::CGFloat width, pf::Point point) const override {
-        return m_pango.characterIndex(text, font, width, point);
+                                               const pf::TextContainer& container,
+                                               pf::Point point) const override {
+        return m_pango.characterIndex(text, font, container, point);
     }
-    pf::CGFloat caretLineBottom(const pf::AttributedString& text, const pf::UIFont& font, pf::CGFloat width,
-                                std::int64_t caret) const override {
-        return m_pango.caretLineBottom(text, font, width, caret);
+    pf::CGFloat caretLineBottom(const pf::AttributedString& text, const pf::UIFont& font,
+                                const pf::TextContainer& container, pf::TextCaret caret) const override {
+        return m_pango.caretLineBottom(text, font, container, caret);
     }
-    std::int64_t caretIndex(const pf::AttributedString& text, const pf::UIFont& font, pf::CGFloat width,
-                            pf::Point point) const override {
-        return m_pango.caretIndex(text, font, width, point);
+    pf::TextCaret caretIndex(const pf::AttributedString& text, const pf::UIFont& font,
+                             const pf::TextContainer& container, pf::Point point) const override {
+        return m_pango.caretIndex(text, font, container, point);
     }
-    pf::Rect caretRect(const pf::AttributedString& text, const pf::UIFont& font, pf::CGFloat width,
-                       std::int64_t caret) const override {
-        return m_pango.caretRect(text, font, width, caret);
+    pf::Rect caretRect(const pf::AttributedString& text, const pf::UIFont& font,
+                       const pf::TextContainer& container, pf::TextCaret caret) const override {
+        return m_pango.caretRect(text, font, container, caret);
     }
-    pf::Range lineRange(const pf::AttributedString& text, const pf::UIFont& font, pf::CGFloat width,
-                        std::int64_t caret) const override {
-        return m_pango.lineRange(text, font, width, caret);
+    pf::Range lineRange(const pf::AttributedString& text, const pf::UIFont& font,
+                        const pf::TextContainer& container, pf::TextCaret caret) const override {
+        return m_pango.lineRange(text, font, container, caret);
     }
     std::int64_t glyphCount(const pf::AttributedString& text) const override {
         return m_pango.glyphCount(text);

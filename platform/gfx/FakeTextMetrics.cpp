@@ -27,11 +27,16 @@ struct Line {
     CGFloat height = 0;
     // Ended because the next glyph did not fit (not by a line feed or the end of the text).
     bool wraps = false;
+    // Where the line starts in its container (its alignment).
+    CGFloat x = 0;
+    // Whether its paragraph reads right to left.
+    bool rightToLeft = false;
 };
 
 bool isZeroWidth(UChar32 c) {
     auto type = u_charType(c);
     return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || c == 0x200D || c == 0x200B ||
+           c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
            (c >= 0xFE00 && c <= 0xFE0F);
 }
 
@@ -85,23 +90,63 @@ void finish(Line& line, CGFloat defaultHeight, bool trimTrailingSpaces) {
     }
 }
 
+// Whether the paragraph whose glyphs start at `from` reads right to left: its first strong
+// character is of a right-to-left script.
+bool paragraphIsRightToLeft(const std::vector<Glyph>& glyphs, std::size_t from) {
+    for (std::size_t k = from; k < glyphs.size() && glyphs[k].codePoint != u'\n'; ++k) {
+        switch (u_charDirection(glyphs[k].codePoint)) {
+            case U_LEFT_TO_RIGHT:
+                return false;
+            case U_RIGHT_TO_LEFT:
+            case U_RIGHT_TO_LEFT_ARABIC:
+                return true;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+// The share of the room left on a line that goes before it.
+CGFloat alignmentShare(NSTextAlignment alignment, bool rightToLeft) {
+    switch (alignment) {
+        case NSTextAlignment::left:
+            return 0;
+        case NSTextAlignment::center:
+            return 0.5;
+        case NSTextAlignment::right:
+            return 1;
+        case NSTextAlignment::justified:
+        case NSTextAlignment::natural:
+            break;
+    }
+    return rightToLeft ? 1 : 0;
+}
+
 // Lays the glyphs out in lines; `width` is the wrapping width (infinity: no wrapping).
-std::vector<Line> layout(const AttributedString& text, const UIFont& defaultFont, CGFloat width) {
+std::vector<Line> layout(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
+                         NSTextAlignment alignment = NSTextAlignment::natural) {
     std::vector<Line> lines;
     if (text.length() == 0) {
         return lines;
     }
     const bool wraps = std::isfinite(width);
     const CGFloat defaultHeight = defaultFont.lineHeight();
+    const std::vector<Glyph> glyphs = glyphsOf(text, defaultFont);
+    bool rightToLeft = paragraphIsRightToLeft(glyphs, 0);
     Line current;
+    current.rightToLeft = rightToLeft;
     CGFloat currentWidth = 0;
     std::size_t breakAfter = 0;  // glyphs before this index may end the line (after a space)
-    for (const Glyph& g : glyphsOf(text, defaultFont)) {
+    for (std::size_t at = 0; at < glyphs.size(); ++at) {
+        const Glyph& g = glyphs[at];
         if (g.codePoint == u'\n') {
             current.glyphs.push_back(g);
             finish(current, defaultHeight, wraps);
             lines.push_back(std::move(current));
+            rightToLeft = paragraphIsRightToLeft(glyphs, at + 1);
             current = Line{};
+            current.rightToLeft = rightToLeft;
             currentWidth = 0;
             breakAfter = 0;
             continue;
@@ -118,6 +163,7 @@ std::vector<Line> layout(const AttributedString& text, const UIFont& defaultFont
             finish(current, defaultHeight, true);
             current.wraps = true;
             lines.push_back(std::move(current));
+            next.rightToLeft = rightToLeft;
             current = std::move(next);
             currentWidth = 0;
             for (const Glyph& moved : current.glyphs) {
@@ -133,6 +179,17 @@ std::vector<Line> layout(const AttributedString& text, const UIFont& defaultFont
     }
     finish(current, defaultHeight, wraps);
     lines.push_back(std::move(current));
+    // Aligned in the wrapping width, or in the widest line's when lines are not wrapped.
+    CGFloat room = width;
+    if (!wraps) {
+        room = 0;
+        for (const Line& line : lines) {
+            room = std::max(room, line.width);
+        }
+    }
+    for (Line& line : lines) {
+        line.x = std::max<CGFloat>(0, room - line.width) * alignmentShare(alignment, line.rightToLeft);
+    }
     return lines;
 }
 
@@ -179,8 +236,15 @@ std::int64_t lineStart(const std::vector<Line>& lines, std::size_t k, std::int64
     return lines[k].glyphs.empty() ? length : lines[k].glyphs.front().index;
 }
 
-// The last caret position of line `k`: before its line feed, before the character a wrapped
-// line wraps after, or the text's end.
+// Whether line `k` wraps inside a word: the next line goes on with the word it ends in.
+bool wrapsInsideWord(const std::vector<Line>& lines, std::size_t k) {
+    return lines[k].wraps && k + 1 < lines.size() && !lines[k].glyphs.empty() &&
+           lines[k].glyphs.back().codePoint != u' ';
+}
+
+// The last caret position of line `k`: before its line feed, before the space a wrapped line
+// wraps after, after the last character of a line that wraps inside a word (the next line's
+// first position), or the text's end.
 std::int64_t lineEnd(const std::u16string& text, const std::vector<Line>& lines, std::size_t k) {
     const auto length = static_cast<std::int64_t>(text.size());
     const Line& line = lines[k];
@@ -190,26 +254,29 @@ std::int64_t lineEnd(const std::u16string& text, const std::vector<Line>& lines,
     if (line.glyphs.back().codePoint == u'\n') {
         return line.glyphs.back().index;
     }
-    if (line.wraps && k + 1 < lines.size()) {
-        const std::int64_t next = lineStart(lines, k + 1, length);
-        const auto boundaries = characterBoundaries(text, line.glyphs.front().index, next);
-        return boundaries.size() >= 2 ? boundaries[boundaries.size() - 2] : next;
+    if (line.wraps && k + 1 < lines.size() && !wrapsInsideWord(lines, k)) {
+        return line.glyphs.back().index;
     }
     return k + 1 < lines.size() ? lineStart(lines, k + 1, length) : length;
 }
 
-// The line a caret before `caret` stands on: the last that starts at or before it.
-std::size_t caretLine(const std::vector<Line>& lines, std::int64_t caret, std::int64_t length) {
+// The line `caret` stands on: the last that starts at or before it, or the one before that
+// when the caret stands at the end of a line that wraps inside a word.
+std::size_t caretLine(const std::vector<Line>& lines, TextCaret caret, std::int64_t length) {
     std::size_t k = 0;
-    while (k + 1 < lines.size() && lineStart(lines, k + 1, length) <= caret) {
+    while (k + 1 < lines.size() && lineStart(lines, k + 1, length) <= caret.index) {
         ++k;
+    }
+    if (caret.atLineEnd && k > 0 && lineStart(lines, k, length) == caret.index &&
+        wrapsInsideWord(lines, k - 1)) {
+        --k;
     }
     return k;
 }
 
 // The x of a caret before `caret` on `line`.
 CGFloat caretX(const Line& line, std::int64_t caret) {
-    CGFloat x = 0;
+    CGFloat x = line.x;
     for (const Glyph& g : line.glyphs) {
         if (g.index >= caret) {
             break;
@@ -238,15 +305,14 @@ Size FakeTextMetrics::boundingSize(const AttributedString& text, const UIFont& d
 }
 
 std::optional<std::int64_t> FakeTextMetrics::characterIndex(const AttributedString& text,
-                                                            const UIFont& defaultFont, CGFloat width,
+                                                            const UIFont& defaultFont,
+                                                            const TextContainer& container,
                                                             Point point) const {
-    if (!(width > 0)) {
-        width = std::numeric_limits<CGFloat>::infinity();
-    }
     CGFloat top = 0;
-    for (const Line& line : layout(text, defaultFont, width)) {
+    for (const Line& line :
+         layout(text, defaultFont, wrapWidthOrInfinity(container.width), container.alignment)) {
         if (point.y >= top && point.y < top + line.height) {
-            CGFloat x = 0;
+            CGFloat x = line.x;
             for (const Glyph& g : line.glyphs) {
                 if (g.advance > 0 && point.x >= x && point.x < x + g.advance) {
                     return g.index;
@@ -261,34 +327,29 @@ std::optional<std::int64_t> FakeTextMetrics::characterIndex(const AttributedStri
 }
 
 CGFloat FakeTextMetrics::caretLineBottom(const AttributedString& text, const UIFont& defaultFont,
-                                         CGFloat width, std::int64_t caret) const {
-    if (!(width > 0)) {
-        width = std::numeric_limits<CGFloat>::infinity();
+                                         const TextContainer& container, TextCaret caret) const {
+    const std::vector<Line> lines =
+        layout(text, defaultFont, wrapWidthOrInfinity(container.width), container.alignment);
+    if (lines.empty()) {
+        return defaultFont.lineHeight();
     }
-    const std::vector<Line> lines = layout(text, defaultFont, width);
+    const std::size_t k = caretLine(lines, caret, text.length());
     CGFloat bottom = 0;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        bottom += lines[k].height;
-        // The caret belongs to the next line once that line starts at or before it (only the
-        // last line can be empty: the one after a final line feed, which starts at the end).
-        const bool onNext =
-            k + 1 < lines.size() &&
-            (lines[k + 1].glyphs.empty() ? text.length() : lines[k + 1].glyphs.front().index) <= caret;
-        if (!onNext) {
-            return bottom;
-        }
+    for (std::size_t i = 0; i <= k; ++i) {
+        bottom += lines[i].height;
     }
-    return std::max<CGFloat>(bottom, defaultFont.lineHeight());
+    return bottom;
 }
 
-std::int64_t FakeTextMetrics::caretIndex(const AttributedString& text, const UIFont& defaultFont,
-                                         CGFloat width, Point point) const {
-    const std::vector<Line> lines = layout(text, defaultFont, wrapWidthOrInfinity(width));
+TextCaret FakeTextMetrics::caretIndex(const AttributedString& text, const UIFont& defaultFont,
+                                      const TextContainer& container, Point point) const {
+    const std::vector<Line> lines =
+        layout(text, defaultFont, wrapWidthOrInfinity(container.width), container.alignment);
     if (lines.empty() || point.y < 0) {
-        return 0;
+        return {};
     }
     if (point.y >= measure(lines).height) {
-        return text.length();
+        return {text.length()};
     }
     std::size_t k = 0;
     CGFloat top = 0;
@@ -308,26 +369,29 @@ std::int64_t FakeTextMetrics::caretIndex(const AttributedString& text, const UIF
             nearest = boundary;
         }
     }
-    return nearest;
+    return {nearest, nearest == end && wrapsInsideWord(lines, k)};
 }
 
-Rect FakeTextMetrics::caretRect(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
-                                std::int64_t caret) const {
-    const std::vector<Line> lines = layout(text, defaultFont, wrapWidthOrInfinity(width));
+Rect FakeTextMetrics::caretRect(const AttributedString& text, const UIFont& defaultFont,
+                                const TextContainer& container, TextCaret caret) const {
+    const CGFloat width = wrapWidthOrInfinity(container.width);
+    const std::vector<Line> lines = layout(text, defaultFont, width, container.alignment);
     if (lines.empty()) {
-        return {0, 0, 0, defaultFont.lineHeight()};
+        const CGFloat room = std::isfinite(width) ? width : 0;
+        return {room * alignmentShare(container.alignment, false), 0, 0, defaultFont.lineHeight()};
     }
     const std::size_t k = caretLine(lines, caret, text.length());
     CGFloat top = 0;
     for (std::size_t i = 0; i < k; ++i) {
         top += lines[i].height;
     }
-    return {caretX(lines[k], caret), top, 0, lines[k].height};
+    return {caretX(lines[k], caret.index), top, 0, lines[k].height};
 }
 
-Range FakeTextMetrics::lineRange(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
-                                 std::int64_t caret) const {
-    const std::vector<Line> lines = layout(text, defaultFont, wrapWidthOrInfinity(width));
+Range FakeTextMetrics::lineRange(const AttributedString& text, const UIFont& defaultFont,
+                                 const TextContainer& container, TextCaret caret) const {
+    const std::vector<Line> lines =
+        layout(text, defaultFont, wrapWidthOrInfinity(container.width), container.alignment);
     if (lines.empty()) {
         return {0, 0};
     }

@@ -22,6 +22,32 @@ CGFloat TextMetrics::height(std::string_view text, const UIFont& font, CGFloat w
     return boundingSize(AttributedString(text), font, width).height;
 }
 
+std::optional<std::int64_t> TextMetrics::characterIndex(const AttributedString& text,
+                                                        const UIFont& defaultFont, CGFloat width,
+                                                        Point point) const {
+    return characterIndex(text, defaultFont, TextContainer{width}, point);
+}
+
+CGFloat TextMetrics::caretLineBottom(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
+                                     std::int64_t caret) const {
+    return caretLineBottom(text, defaultFont, TextContainer{width}, TextCaret{caret});
+}
+
+std::int64_t TextMetrics::caretIndex(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
+                                     Point point) const {
+    return caretIndex(text, defaultFont, TextContainer{width}, point).index;
+}
+
+Rect TextMetrics::caretRect(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
+                            std::int64_t caret) const {
+    return caretRect(text, defaultFont, TextContainer{width}, TextCaret{caret});
+}
+
+Range TextMetrics::lineRange(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
+                             std::int64_t caret) const {
+    return lineRange(text, defaultFont, TextContainer{width}, TextCaret{caret});
+}
+
 std::shared_ptr<TextMetrics> TextMetrics::current() {
     return ServiceContext::current().get<MetricsSetting>()->metrics;
 }

@@ -342,6 +342,124 @@ struct PangoTextLayout::Impl {
     std::unique_ptr<PangoLayout, LayoutDeleter> layout;
     Utf8Text text;
     double lineHeight = 0;
+    TextLayoutAlignment alignment = TextLayoutAlignment::Natural;
+
+    // How far each line stands from where pango places it (pango units), and the rows it
+    // covers. Pango puts the lines of a right-to-left paragraph at the other side than the
+    // alignment asks (left for right, right for left); with a side asked for, those lines are
+    // moved there. Found once, only for layouts aligned to a side.
+    struct LineShift {
+        int top = 0;
+        int bottom = 0;
+        int shift = 0;
+    };
+    std::vector<LineShift> shifts;
+    bool shiftsFound = false;
+
+    const std::vector<LineShift>& lineShifts() {
+        if (shiftsFound) {
+            return shifts;
+        }
+        shiftsFound = true;
+        if (alignment != TextLayoutAlignment::Left && alignment != TextLayoutAlignment::Right) {
+            return shifts;
+        }
+        PangoRectangle whole;
+        pango_layout_get_extents(layout.get(), nullptr, &whole);
+        const int width = pango_layout_get_width(layout.get());
+        const int room = width > 0 ? width : whole.width;
+        bool moved = false;
+        PangoLayoutIter* iter = pango_layout_get_iter(layout.get());
+        do {
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+            int top = 0;
+            int bottom = 0;
+            pango_layout_iter_get_line_yrange(iter, &top, &bottom);
+            const int wanted = alignment == TextLayoutAlignment::Left ? 0 : room - logical.width;
+            const int shift = wanted - logical.x;
+            moved = moved || shift != 0;
+            shifts.push_back({top, bottom, shift});
+        } while (pango_layout_iter_next_line(iter));
+        pango_layout_iter_free(iter);
+        if (!moved) {
+            shifts.clear();
+        }
+        return shifts;
+    }
+
+    // The shift of line `line` (pango units).
+    int shiftOfLine(int line) {
+        const auto& all = lineShifts();
+        return line >= 0 && static_cast<std::size_t>(line) < all.size()
+                   ? all[static_cast<std::size_t>(line)].shift
+                   : 0;
+    }
+
+    // The shift of the line at the height `y` (pango units).
+    int shiftAtHeight(int y) {
+        const auto& all = lineShifts();
+        if (all.empty()) {
+            return 0;
+        }
+        for (const LineShift& line : all) {
+            if (y < line.bottom) {
+                return line.shift;
+            }
+        }
+        return all.back().shift;
+    }
+
+    // The number of the line holding the byte `byte` (the next line's, at a wrapped line's end).
+    int lineOf(std::size_t byte) const {
+        int line = 0;
+        int x = 0;
+        pango_layout_index_to_line_x(layout.get(), static_cast<int>(byte), FALSE, &line, &x);
+        return line;
+    }
+
+    // Where the user-perceived character that ends at `end` starts, not before `from`: back
+    // over the marks, modifiers and joined characters that extend it.
+    std::size_t characterStartBefore(std::size_t end, std::size_t from) const {
+        const char* bytes = text.bytes.data();
+        const char* at = g_utf8_prev_char(bytes + end);
+        while (at > bytes + from) {
+            const char* before = g_utf8_prev_char(at);
+            if (!extendsTheCharacterBefore(g_utf8_get_char(at)) && g_utf8_get_char(before) != 0x200D) {
+                break;
+            }
+            at = before;
+        }
+        return static_cast<std::size_t>(at - bytes);
+    }
+
+    // Whether line `line` wraps inside a word: the next line is not a new paragraph, and the
+    // line does not end in a space.
+    bool wrapsInsideWord(int line) const {
+        PangoLayoutLine* here = pango_layout_get_line_readonly(layout.get(), line);
+        PangoLayoutLine* next = pango_layout_get_line_readonly(layout.get(), line + 1);
+        if (!here || !next || next->is_paragraph_start || here->length <= 0) {
+            return false;
+        }
+        const auto end = static_cast<std::size_t>(here->start_index + here->length);
+        const gunichar last = g_utf8_get_char(g_utf8_prev_char(text.bytes.data() + end));
+        return !g_unichar_isspace(last) && last != 0x2028;
+    }
+
+    // With `atLineEnd`, the line a caret at `byte` stands at the end of: the one before the
+    // line it starts, when that one wraps inside a word.
+    std::optional<int> lineEndingAt(std::size_t byte, bool atLineEnd) const {
+        if (!atLineEnd || byte == 0) {
+            return std::nullopt;
+        }
+        const int line = lineOf(byte);
+        PangoLayoutLine* here = pango_layout_get_line_readonly(layout.get(), line);
+        if (line == 0 || !here || static_cast<std::size_t>(here->start_index) != byte ||
+            !wrapsInsideWord(line - 1)) {
+            return std::nullopt;
+        }
+        return line - 1;
+    }
 
     // Each line with its origin in the layout (pango units): where pango's layout drawing
     // places it. Found at the first draw and kept, so that drawing again walks no iterator
@@ -365,12 +483,13 @@ struct PangoTextLayout::Impl {
         if (!linesPlaced) {
             linesPlaced = true;
             PangoLayoutIter* iter = pango_layout_get_iter(layout.get());
+            int number = 0;
             do {
                 PangoRectangle ink;
                 PangoRectangle logical;
                 pango_layout_iter_get_line_extents(iter, &ink, &logical);
                 PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
-                placedLines.push_back({pango_layout_line_ref(line), logical.x,
+                placedLines.push_back({pango_layout_line_ref(line), logical.x + shiftOfLine(number++),
                                        pango_layout_iter_get_baseline(iter), std::min(ink.y, logical.y),
                                        std::max(ink.y + ink.height, logical.y + logical.height),
                                        lineWidth(line)});
@@ -471,6 +590,7 @@ PangoTextLayout::PangoTextLayout(const TextLayoutSpec& spec) : m_impl(std::make_
     auto baseFont = render::fontDescription(spec.font);
     pango_layout_set_font_description(layout, baseFont.get());
     m_impl->lineHeight = render::lineHeight(spec.font);
+    m_impl->alignment = spec.alignment;
 
     PangoAttrList* attrs = pango_attr_list_new();
     insertColor(attrs, spec.color, 0, bytes.size());
@@ -598,8 +718,9 @@ std::optional<std::size_t> PangoTextLayout::characterIndexAt(Point point) const 
     }
     int index = 0;
     int trailing = 0;
-    gboolean inside = pango_layout_xy_to_index(m_impl->layout.get(), pangoUnits(point.x), pangoUnits(point.y),
-                                               &index, &trailing);
+    const int y = pangoUnits(point.y);
+    gboolean inside = pango_layout_xy_to_index(
+        m_impl->layout.get(), pangoUnits(point.x) - m_impl->shiftAtHeight(y), y, &index, &trailing);
     if (!inside) {
         return std::nullopt;
     }
@@ -611,12 +732,9 @@ std::optional<std::size_t> PangoTextLayout::characterIndexAt(Point point) const 
     return static_cast<std::size_t>(it - offsets.begin());
 }
 
-double PangoTextLayout::caretLineBottom(std::size_t index) const {
-    const auto& offsets = m_impl->text.offsetOf16;
-    const std::size_t byte = offsets[std::min(index, offsets.size() - 1)];
-    PangoRectangle strong;
-    pango_layout_get_cursor_pos(m_impl->layout.get(), static_cast<int>(byte), &strong, nullptr);
-    return static_cast<double>(strong.y + strong.height) / PANGO_SCALE;
+double PangoTextLayout::caretLineBottom(std::size_t index, bool atLineEnd) const {
+    const Rect caret = caretRect(index, atLineEnd);
+    return caret.maxY();
 }
 
 namespace {
@@ -629,43 +747,77 @@ std::size_t utf16Index(const std::vector<std::size_t>& offsets, std::size_t byte
 
 }  // namespace
 
-std::size_t PangoTextLayout::caretIndexAt(Point point) const {
+std::pair<std::size_t, bool> PangoTextLayout::caretIndexAt(Point point) const {
     if (point.y < 0) {
-        return 0;
+        return {0, false};
     }
     if (point.y >= size().height) {
-        return m_impl->text.offsetOf16.size() - 1;
+        return {m_impl->text.offsetOf16.size() - 1, false};
     }
+    PangoLayout* layout = m_impl->layout.get();
+    const int y = pangoUnits(point.y);
+    const int x = pangoUnits(point.x) - m_impl->shiftAtHeight(y);
     int index = 0;
     int trailing = 0;
-    pango_layout_xy_to_index(m_impl->layout.get(), pangoUnits(point.x), pangoUnits(point.y), &index,
-                             &trailing);
+    pango_layout_xy_to_index(layout, x, y, &index, &trailing);
     const std::string& bytes = m_impl->text.bytes;
     auto byte = static_cast<std::size_t>(std::max(index, 0));
     // A point on a character's trailing half stands after it: `trailing` counts its characters.
     for (int k = 0; k < trailing && byte < bytes.size(); ++k) {
         byte = static_cast<std::size_t>(g_utf8_next_char(bytes.data() + byte) - bytes.data());
     }
-    return utf16Index(m_impl->text.offsetOf16, std::min(byte, bytes.size()));
+    byte = std::min(byte, bytes.size());
+    bool atLineEnd = false;
+    const int line = m_impl->lineOf(static_cast<std::size_t>(std::max(index, 0)));
+    if (m_impl->wrapsInsideWord(line)) {
+        // Pango stops before the last character of a wrapped line; in a line that wraps inside a
+        // word, a point nearer that character's trailing edge stands after it, at the line's end.
+        PangoLayoutLine* here = pango_layout_get_line_readonly(layout, line);
+        const auto start = static_cast<std::size_t>(here->start_index);
+        const auto end = start + static_cast<std::size_t>(here->length);
+        const std::size_t last = m_impl->characterStartBefore(end, start);
+        if (byte == last) {
+            PangoRectangle box;
+            pango_layout_index_to_pos(layout, static_cast<int>(last), &box);
+            if (std::abs(x - (box.x + box.width)) < std::abs(x - box.x)) {
+                byte = end;
+            }
+        }
+        atLineEnd = byte == end;
+    }
+    return {utf16Index(m_impl->text.offsetOf16, byte), atLineEnd};
 }
 
-Rect PangoTextLayout::caretRect(std::size_t index) const {
+Rect PangoTextLayout::caretRect(std::size_t index, bool atLineEnd) const {
     const auto& offsets = m_impl->text.offsetOf16;
     const std::size_t byte = offsets[std::min(index, offsets.size() - 1)];
+    PangoLayout* layout = m_impl->layout.get();
+    if (const auto line = m_impl->lineEndingAt(byte, atLineEnd)) {
+        // At the trailing edge of the line's last character.
+        PangoLayoutLine* here = pango_layout_get_line_readonly(layout, *line);
+        const std::size_t last =
+            m_impl->characterStartBefore(byte, static_cast<std::size_t>(here->start_index));
+        PangoRectangle box;
+        pango_layout_index_to_pos(layout, static_cast<int>(last), &box);
+        PangoRectangle strong;
+        pango_layout_get_cursor_pos(layout, static_cast<int>(last), &strong, nullptr);
+        return {static_cast<double>(box.x + box.width + m_impl->shiftOfLine(*line)) / PANGO_SCALE,
+                static_cast<double>(strong.y) / PANGO_SCALE, 0,
+                static_cast<double>(strong.height) / PANGO_SCALE};
+    }
     PangoRectangle strong;
-    pango_layout_get_cursor_pos(m_impl->layout.get(), static_cast<int>(byte), &strong, nullptr);
-    return {static_cast<double>(strong.x) / PANGO_SCALE, static_cast<double>(strong.y) / PANGO_SCALE, 0,
-            static_cast<double>(strong.height) / PANGO_SCALE};
+    pango_layout_get_cursor_pos(layout, static_cast<int>(byte), &strong, nullptr);
+    const int shift = m_impl->lineShifts().empty() ? 0 : m_impl->shiftOfLine(m_impl->lineOf(byte));
+    return {static_cast<double>(strong.x + shift) / PANGO_SCALE, static_cast<double>(strong.y) / PANGO_SCALE,
+            0, static_cast<double>(strong.height) / PANGO_SCALE};
 }
 
-std::pair<std::size_t, std::size_t> PangoTextLayout::lineRange(std::size_t index) const {
+std::pair<std::size_t, std::size_t> PangoTextLayout::lineRange(std::size_t index, bool atLineEnd) const {
     const auto& offsets = m_impl->text.offsetOf16;
     const std::string& bytes = m_impl->text.bytes;
     const std::size_t byte = offsets[std::min(index, offsets.size() - 1)];
     PangoLayout* layout = m_impl->layout.get();
-    int lineNumber = 0;
-    int x = 0;
-    pango_layout_index_to_line_x(layout, static_cast<int>(byte), FALSE, &lineNumber, &x);
+    const int lineNumber = m_impl->lineEndingAt(byte, atLineEnd).value_or(m_impl->lineOf(byte));
     PangoLayoutLine* line = pango_layout_get_line_readonly(layout, lineNumber);
     if (!line) {
         return {offsets.size() - 1, offsets.size() - 1};
@@ -673,14 +825,10 @@ std::pair<std::size_t, std::size_t> PangoTextLayout::lineRange(std::size_t index
     const auto start = static_cast<std::size_t>(line->start_index);
     std::size_t end = std::min(bytes.size(), start + static_cast<std::size_t>(std::max(line->length, 0)));
     PangoLayoutLine* next = pango_layout_get_line_readonly(layout, lineNumber + 1);
-    if (end > start && (bytes[end - 1] == '\n' || (next && !next->is_paragraph_start))) {
-        // Before the line feed, or before the character the line wraps after (with its marks).
-        const char* text = bytes.data();
-        const char* at = g_utf8_prev_char(text + end);
-        while (at > text + start && extendsTheCharacterBefore(g_utf8_get_char(at))) {
-            at = g_utf8_prev_char(at);
-        }
-        end = static_cast<std::size_t>(at - text);
+    if (end > start && (bytes[end - 1] == '\n' ||
+                        (next && !next->is_paragraph_start && !m_impl->wrapsInsideWord(lineNumber)))) {
+        // Before the line feed, or before the space the line wraps after.
+        end = m_impl->characterStartBefore(end, start);
     }
     return {utf16Index(offsets, start), utf16Index(offsets, end)};
 }

@@ -13,16 +13,21 @@ public:
     Size size(const AttributedString& text, const UIFont& defaultFont) const override;
     Size boundingSize(const AttributedString& text, const UIFont& defaultFont, CGFloat width) const override;
     std::optional<std::int64_t> characterIndex(const AttributedString& text, const UIFont& defaultFont,
-                                               CGFloat width, Point point) const override;
-    CGFloat caretLineBottom(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
-                            std::int64_t caret) const override;
-    std::int64_t caretIndex(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
-                            Point point) const override;
-    Rect caretRect(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
-                   std::int64_t caret) const override;
-    Range lineRange(const AttributedString& text, const UIFont& defaultFont, CGFloat width,
-                    std::int64_t caret) const override;
+                                               const TextContainer& container, Point point) const override;
+    CGFloat caretLineBottom(const AttributedString& text, const UIFont& defaultFont,
+                            const TextContainer& container, TextCaret caret) const override;
+    TextCaret caretIndex(const AttributedString& text, const UIFont& defaultFont,
+                         const TextContainer& container, Point point) const override;
+    Rect caretRect(const AttributedString& text, const UIFont& defaultFont, const TextContainer& container,
+                   TextCaret caret) const override;
+    Range lineRange(const AttributedString& text, const UIFont& defaultFont, const TextContainer& container,
+                    TextCaret caret) const override;
     std::int64_t glyphCount(const AttributedString& text) const override;
+    using TextMetrics::caretIndex;
+    using TextMetrics::caretLineBottom;
+    using TextMetrics::caretRect;
+    using TextMetrics::characterIndex;
+    using TextMetrics::lineRange;
     using TextMetrics::size;
 };
 

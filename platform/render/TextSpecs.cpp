@@ -124,4 +124,20 @@ void fillLayoutSpec(TextLayoutSpec& spec, const AttributedString& text, const UI
     spec.runs.resize(used);
 }
 
+TextLayoutAlignment layoutAlignment(NSTextAlignment alignment) {
+    switch (alignment) {
+        case NSTextAlignment::left:
+            return TextLayoutAlignment::Left;
+        case NSTextAlignment::center:
+            return TextLayoutAlignment::Center;
+        case NSTextAlignment::right:
+            return TextLayoutAlignment::Right;
+        case NSTextAlignment::justified:
+            return TextLayoutAlignment::Justified;
+        case NSTextAlignment::natural:
+            return TextLayoutAlignment::Natural;
+    }
+    return TextLayoutAlignment::Natural;
+}
+
 }  // namespace pf::render

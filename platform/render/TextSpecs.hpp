@@ -2,6 +2,7 @@
 // pango layout description the renderer and the pango text metrics use. Free helpers, no state.
 #pragma once
 
+#include "platform/geom/UIEnums.hpp"
 #include "platform/gfx/AttributedString.hpp"
 #include "platform/gfx/UIColor.hpp"
 #include "platform/gfx/UIFont.hpp"
@@ -25,5 +26,7 @@ TextLayoutSpec layoutSpec(const AttributedString& text, const UIFont& defaultFon
 // for each text measured or drawn allocates nothing once it has held texts as long.
 void fillLayoutSpec(TextLayoutSpec& spec, const AttributedString& text, const UIFont& defaultFont,
                     const UIColor& defaultColor);
+// A control's text alignment as the layout takes it.
+TextLayoutAlignment layoutAlignment(NSTextAlignment alignment);
 
 }  // namespace pf::render

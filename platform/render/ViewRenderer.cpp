@@ -116,19 +116,7 @@ Rect viewRendererPlaceImage(UIViewContentMode mode, const Rect& bounds, Size siz
 }
 
 TextLayoutAlignment textAlignment(NSTextAlignment alignment) {
-    switch (alignment) {
-        case NSTextAlignment::left:
-            return TextLayoutAlignment::Left;
-        case NSTextAlignment::center:
-            return TextLayoutAlignment::Center;
-        case NSTextAlignment::right:
-            return TextLayoutAlignment::Right;
-        case NSTextAlignment::justified:
-            return TextLayoutAlignment::Justified;
-        case NSTextAlignment::natural:
-            return TextLayoutAlignment::Natural;
-    }
-    return TextLayoutAlignment::Natural;
+    return render::layoutAlignment(alignment);
 }
 
 void drawImage(DrawingContext& ctx, const UIImage& image, const Rect& rect, const UIColor& tint) {
@@ -239,8 +227,9 @@ void drawTextField(DrawingContext& ctx, const UITextField& field) {
     if (field.hasText()) {
         render::fillLayoutSpec(spec, AttributedString::fromUtf16(field.shownText()), field.font(),
                                field.textColor().value_or(UIColor::black()));
-        if (field.isEditing() && field.textOverflows()) {
-            // Being edited, a text wider than the field shows on one line scrolled to the caret.
+        if (!field.textTruncated()) {
+            // On one unbroken line where the field says its text stands, as its caret and taps
+            // take it.
             ctx.saveGState();
             ctx.clip(box);
             ctx.drawText(spec, field.textOrigin());
@@ -268,10 +257,8 @@ void drawTextView(DrawingContext& ctx, const UITextView& view) {
         drawCaret(ctx, view, view.caretRect());
         return;
     }
-    const EdgeInsets inset = view.textContainerInset();
-    const CGFloat padding = view.lineFragmentPadding();
-    const Rect content{0, 0, view.bounds().size.width, view.bounds().size.height};
-    Rect box = content.insetBy({inset.top, inset.left + padding, inset.bottom, inset.right + padding});
+    // In the view's text container, as its caret and taps take it.
+    const Rect box = view.textContainerRect();
     TextLayoutSpec& spec = drawnTextSpec();
     render::fillLayoutSpec(spec, view.attributedText(), view.font(),
                            view.textColor().value_or(UIColor::black()));

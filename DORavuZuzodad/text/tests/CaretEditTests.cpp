@@ -6,15 +6,21 @@
 
 #include "DORavuZuzodad/text/NFBNumberTextFieldCell.hpp"
 #include "DORavuZuzodad/text/tests/TextRowsTestSupport.hpp"
+#include "platform/render/PangoTextMetrics.hpp"
 #include "platform/runtime/Locale.hpp"
+#include "platform/testkit/ui/RenderedText.hpp"
 #include "platform/testkit/ui/WindowDriver.hpp"
 
 namespace nfbtest {
 namespace {
 
+// Measured as drawn: the taps aim at the glyphs in the window's picture.
 class FormCaretTest : public TextRowsTest {
 protected:
-    FormCaretTest() { pf::Locale::setCurrent(pf::Locale("fr_FR")); }
+    FormCaretTest() {
+        pf::Locale::setCurrent(pf::Locale("fr_FR"));
+        pf::TextMetrics::install(std::make_shared<pf::PangoTextMetrics>());
+    }
 };
 
 // A typo in a form's text row fixed where it stands, as a person does it at the window: a tap
@@ -49,7 +55,7 @@ TEST_F(FormCaretTest, aTypoInATextRowIsFixedWhereItStands) {
         ASSERT_TRUE(field->isFirstResponder()) << "the tap on the row starts editing it";
         pf::test::play(*window, c.steps, field.get());
         ASSERT_TRUE(field->isFirstResponder());
-        EXPECT_EQ(pf::test::textWithCaret(*field), c.expected);
+        EXPECT_TRUE(pf::test::caretStandsAt(*window, *field, c.expected));
         std::string held = c.expected;
         held.erase(held.find('|'), 1);
         EXPECT_EQ(row->title, held) << "every edit is written into the row";
@@ -67,12 +73,12 @@ TEST_F(FormCaretTest, aDigitInTheMiddleOfANumberRowIsFixedWhereItStands) {
     auto field = cell<NFBNumberTextFieldCell>(0)->textField;
     pf::test::play(*window, {"caret 0", "caret 2"}, field.get());
     ASSERT_TRUE(field->isFirstResponder());
-    EXPECT_EQ(pf::test::textWithCaret(*field), "12|5,5");
+    EXPECT_TRUE(pf::test::caretStandsAt(*window, *field, "12|5,5"));
     pf::test::play(*window, {"backspace", "type 3", "end", "left", "delete", "type 7"}, field.get());
-    EXPECT_EQ(pf::test::textWithCaret(*field), "135,7|");
+    EXPECT_TRUE(pf::test::caretStandsAt(*window, *field, "135,7|"));
     EXPECT_EQ(row->number, 135.7);
     pf::test::play(*window, {"home", "right", "delete", "caret 2", "type 0"}, field.get());
-    EXPECT_EQ(pf::test::textWithCaret(*field), "150|,7");
+    EXPECT_TRUE(pf::test::caretStandsAt(*window, *field, "150|,7"));
     EXPECT_EQ(row->number, 150.7);
 }
 

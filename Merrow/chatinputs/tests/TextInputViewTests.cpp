@@ -7,8 +7,10 @@
 #include "Merrow/chatinputs/OVTextInputView.hpp"
 #include "Merrow/chatinputs/tests/ChatThemeFixture.hpp"
 #include "NKExtensions/ui/UIViewHelpers.hpp"
+#include "platform/render/PangoTextMetrics.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/ui/ControlDrivers.hpp"
+#include "platform/testkit/ui/RenderedText.hpp"
 #include "platform/testkit/ui/TextInputDriver.hpp"
 #include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/core/UIWindow.hpp"
@@ -205,6 +207,8 @@ TEST_F(TextInputViewTest, aTypoIsFixedWhereItStandsAndTheFixedAnswerIsSent) {
     auto centre = [](const pf::UIView& view) {
         return view.convert(pf::Point{view.bounds().midX(), view.bounds().midY()}, nullptr);
     };
+    // Measured as drawn: the taps aim at the glyphs in the window's picture.
+    pf::TextMetrics::install(std::make_shared<pf::PangoTextMetrics>());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.substr(0, 20));
         bar->textInput->setText("");
@@ -212,7 +216,7 @@ TEST_F(TextInputViewTest, aTypoIsFixedWhereItStandsAndTheFixedAnswerIsSent) {
         clock.runAll();
         window->layoutIfNeeded();
         pf::test::play(*window, c.steps, bar->textInput.get());
-        EXPECT_EQ(pf::test::textWithCaret(*bar->textInput), c.expected);
+        EXPECT_TRUE(pf::test::caretStandsAt(*window, *bar->textInput, c.expected));
         pf::test::tapAt(*window, centre(*bar->sendButton));
         std::string answer = c.expected;
         answer.erase(answer.find('|'), 1);

@@ -20,6 +20,7 @@
 #include "NKExtensions/widgets/NKNoBackButtonTitleNavigationController.hpp"
 #include "platform/components/ProgressOverlay.hpp"
 #include "platform/net/HttpClient.hpp"
+#include "platform/render/PangoTextMetrics.hpp"
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/FileManager.hpp"
@@ -28,6 +29,7 @@
 #include "platform/testkit/net/LoopbackServer.hpp"
 #include "platform/testkit/ui/ControllerDrivers.hpp"
 #include "platform/testkit/ui/ListDrivers.hpp"
+#include "platform/testkit/ui/RenderedText.hpp"
 #include "platform/testkit/ui/TextInputDriver.hpp"
 #include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/controllers/UIAlertController.hpp"
@@ -590,6 +592,8 @@ TEST_F(BotsStoreTest, aTypoInTheRedeemedUuidIsFixedWhereItStands) {
         registered.insert(uuid);
     }
     startServer();
+    // Measured as drawn: the taps aim at the glyphs in the window's picture.
+    pf::TextMetrics::install(std::make_shared<pf::PangoTextMetrics>());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         present({});
@@ -597,8 +601,10 @@ TEST_F(BotsStoreTest, aTypoInTheRedeemedUuidIsFixedWhereItStands) {
         ASSERT_TRUE(ask);
         auto field = ask->textFields()[0];
         ASSERT_TRUE(pf::test::typeText(*window, c.typed));
+        // The alert shown as a person sees it, once it has come in.
+        clock.runAll();
         pf::test::play(*window, c.steps, field.get());
-        EXPECT_EQ(pf::test::textWithCaret(*field), c.expected);
+        EXPECT_TRUE(pf::test::caretStandsAt(*window, *field, c.expected));
         tapAction(ask, "OK");
         finishDownload();
         const auto requests = requestsTo("/bot");

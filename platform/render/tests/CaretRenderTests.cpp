@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "platform/gfx/AttributedString.hpp"
+#include "platform/gfx/FakeTextMetrics.hpp"
 #include "platform/render/PangoTextMetrics.hpp"
 #include "platform/render/ViewRenderer.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/ui/PixelChecks.hpp"
+#include "platform/testkit/ui/RenderedText.hpp"
 #include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/core/TextUnits.hpp"
 #include "platform/ui/core/UITextField.hpp"
@@ -99,6 +101,75 @@ TEST(PangoCaret, aLineRunsFromItsFirstCaretToItsLast) {
     }
 }
 
+// The two metrics backends place lines and line ends alike: a line aligned to a side stands
+// there whatever its paragraph's direction (naturally aligned, at the paragraph's own side); a
+// line that wraps inside a word ends after its last character, and a caret there can stand at
+// its end; one that wraps after a space ends before it.
+TEST(TextMetricsBackends, placeLinesAndLineEndsAlike) {
+    const UIFont font = UIFont::system(17);
+    const std::pair<const char*, std::shared_ptr<TextMetrics>> backends[] = {
+        {"fake", std::make_shared<FakeTextMetrics>()}, {"pango", std::make_shared<PangoTextMetrics>()}};
+    for (const auto& [name, metrics] : backends) {
+        SCOPED_TRACE(name);
+        struct Aligned {
+            const char* text;
+            NSTextAlignment alignment;
+            CGFloat share;  // of the room left, before the line
+        };
+        const Aligned aligned[] = {
+            {"abc", NSTextAlignment::left, 0},   {"abc", NSTextAlignment::center, 0.5},
+            {"abc", NSTextAlignment::right, 1},  {"abc", NSTextAlignment::natural, 0},
+            {"אבג", NSTextAlignment::left, 0},   {"אבג", NSTextAlignment::center, 0.5},
+            {"אבג", NSTextAlignment::right, 1},  {"אבג", NSTextAlignment::natural, 1},
+            {"مرحبا", NSTextAlignment::left, 0}, {"مرحبا", NSTextAlignment::justified, 1},
+        };
+        for (const Aligned& a : aligned) {
+            SCOPED_TRACE(std::string(a.text) + " " + std::to_string(static_cast<int>(a.alignment)));
+            const AttributedString text(a.text);
+            const TextContainer container{200, a.alignment};
+            const CGFloat width = metrics->size(text, font).width;
+            CGFloat least = 1e9;
+            CGFloat most = -1e9;
+            for (const std::int64_t caret : caretPositions(text.utf16())) {
+                const CGFloat x = metrics->caretRect(text, font, container, {caret}).minX();
+                least = std::min(least, x);
+                most = std::max(most, x);
+            }
+            EXPECT_NEAR(least, (200 - width) * a.share, 0.5);
+            EXPECT_NEAR(most, least + width, 0.5);
+            const CGFloat middle = metrics->caretRect(text, font, container, {0}).midY();
+            EXPECT_TRUE(metrics->characterIndex(text, font, container, {least + width / 2, middle}));
+            EXPECT_FALSE(metrics->characterIndex(text, font, container, {least - 2, middle}));
+        }
+
+        // An identifier wraps between its characters, after the tenth here.
+        const AttributedString word("a1b2c3d4e5f6g7h8i9");
+        const CGFloat width = metrics->size(AttributedString("a1b2c3d4e5"), font).width + 1;
+        const TextContainer narrow{width};
+        const Rect first = metrics->caretRect(word, font, narrow, {0});
+        EXPECT_EQ(metrics->lineRange(word, font, narrow, {3}), (Range{0, 10}));
+        EXPECT_EQ(metrics->lineRange(word, font, narrow, {10, true}), (Range{0, 10}));
+        EXPECT_EQ(metrics->lineRange(word, font, narrow, {10}).loc, 10);
+        EXPECT_EQ(metrics->caretIndex(word, font, narrow, {width + 20, first.midY()}), (TextCaret{10, true}));
+        const Rect atEnd = metrics->caretRect(word, font, narrow, {10, true});
+        EXPECT_EQ(atEnd.minY(), first.minY());
+        EXPECT_NEAR(atEnd.minX(), width - 1, 1);
+        EXPECT_EQ(metrics->caretLineBottom(word, font, narrow, {10, true}), first.maxY());
+        const Rect atStart = metrics->caretRect(word, font, narrow, {10});
+        EXPECT_GE(atStart.minY(), first.maxY() - 1);
+        EXPECT_NEAR(atStart.minX(), 0, 0.5);
+        EXPECT_EQ(metrics->caretIndex(word, font, narrow, {-5, atStart.midY()}), (TextCaret{10}));
+
+        // Wrapped after a space: the line ends before it, wherever the caret is tapped past it.
+        const AttributedString words("aaaa bbbb cccc");
+        const TextContainer spaced{metrics->size(AttributedString("aaaa bb"), font).width};
+        EXPECT_EQ(metrics->lineRange(words, font, spaced, {2}), (Range{0, 4}));
+        EXPECT_EQ(metrics->caretIndex(words, font, spaced, {spaced.width + 20, first.midY()}),
+                  (TextCaret{4}));
+        EXPECT_EQ(metrics->caretRect(words, font, spaced, {5, true}).minX(), 0) << "at the next line's start";
+    }
+}
+
 class CaretRenderTest : public test::VirtualClockTest {
 protected:
     CaretRenderTest() { TextMetrics::install(std::make_shared<PangoTextMetrics>()); }
@@ -169,6 +240,226 @@ TEST_F(CaretRenderTest, aFieldDrawsItsCaretWhereTheNextLetterGoes) {
     ASSERT_TRUE(test::pressKey(*window, UIKey::home));
     EXPECT_EQ(field->caretRect()->minX(), 0);
     expectCaretDrawn(*field, *field->caretRect());
+}
+
+// The caret cases below: played at a window through its event path, the taps aimed at the
+// glyphs as the window draws them, the verdict read from the picture.
+enum class Input { field, secureField, view };
+
+struct DrawnCaretCase {
+    const char* name;
+    Input input;
+    NSTextAlignment alignment;
+    std::string text;
+    std::vector<std::string> steps;
+    // The text with "|" where the caret is left.
+    std::string expected;
+    // Where a line wraps inside a word: the caret drawn at the end of the line before.
+    bool atLineEnd = false;
+    // For a text view: the text whose width (and a little more) its lines wrap to.
+    std::string firstLine = {};
+    CGFloat extra = 2;
+};
+
+class DrawnCaretTest : public test::VirtualClockTest {
+protected:
+    DrawnCaretTest() { TextMetrics::install(metrics); }
+
+    std::shared_ptr<PangoTextMetrics> metrics = std::make_shared<PangoTextMetrics>();
+
+    // Plays `c` on a new input in a new window; its caret is then drawn before the expected
+    // index, among the glyphs.
+    void play(const DrawnCaretCase& c) {
+        SCOPED_TRACE(c.name);
+        auto window = UIView::make<UIWindow>(Rect{0, 0, 360, 240});
+        window->setBackgroundColor(UIColor::white());
+        window->makeKeyAndVisible();
+        const UIFont font = UIFont::system(17);
+        std::shared_ptr<UIView> input;
+        if (c.input == Input::view) {
+            auto view = UIView::make<UITextView>(Rect{10, 10, 320, 200});
+            view->setFont(font);
+            view->setTextAlignment(c.alignment);
+            if (!c.firstLine.empty()) {
+                // Lines as wide as the first line's text: the view's insets, its padding, the text.
+                const CGFloat width = metrics->size(AttributedString(c.firstLine), font).width + c.extra;
+                view->setFrame(Rect{10, 10, width + 10, 200});
+            }
+            view->setText(c.text);
+            input = view;
+        } else {
+            auto field = UIView::make<UITextField>(Rect{10, 10, 300, 30});
+            field->setFont(font);
+            field->setTextAlignment(c.alignment);
+            field->setSecureTextEntry(c.input == Input::secureField);
+            field->setText(c.text);
+            input = field;
+        }
+        input->setTintColor(UIColor::red());
+        window->addSubview(input);
+        window->layoutIfNeeded();
+        test::play(*window, c.steps, input.get());
+        ASSERT_TRUE(input->isFirstResponder());
+        EXPECT_TRUE(test::caretStandsAt(*window, *input, c.expected, c.atLineEnd));
+    }
+};
+
+TEST_F(DrawnCaretTest, fieldsPutTheCaretWhereTheirTextIsDrawnInEveryScriptAndAlignment) {
+    using A = NSTextAlignment;
+    const std::vector<DrawnCaretCase> cases = {
+        {"latin", Input::field, A::natural, "helo world", {"caret 3", "type l"}, "hell|o world"},
+        {"latin centred", Input::field, A::center, "helo world", {"caret 3", "type l"}, "hell|o world"},
+        {"latin right", Input::field, A::right, "helo", {"caret 0", "end", "left", "type l"}, "hell|o"},
+        {"hebrew", Input::field, A::natural, "שלם", {"caret 2", "type ו"}, "שלו|ם"},
+        {"hebrew left", Input::field, A::left, "שלם", {"caret 2", "type ו"}, "שלו|ם"},
+        {"hebrew right", Input::field, A::right, "שלם", {"caret 2", "type ו"}, "שלו|ם"},
+        {"arabic", Input::field, A::natural, "مرحا", {"caret 3", "type ب"}, "مرحب|ا"},
+        {"arabic centred", Input::field, A::center, "مرحا", {"caret 3", "left", "type ب"}, "مرحاب|"},
+        {"arabic left", Input::field, A::left, "مرحا", {"caret 1", "type ب"}, "مب|رحا"},
+        // Wider than the field: cut short at its end, the first tap aims at its start.
+        {"hebrew, wider than the field",
+         Input::field,
+         A::natural,
+         repeated("שלום עולם ", 5),
+         {"caret 5", "type X"},
+         "שלום X|" + repeated("עולם שלום ", 4) + "עולם "},
+        {"latin, wider than the field",
+         Input::field,
+         A::natural,
+         repeated("hello world ", 5),
+         {"caret 5", "type X"},
+         "helloX| world " + repeated("hello world ", 4)},
+        {"japanese", Input::field, A::natural, "こんにちは世界", {"caret 5", "type 、"}, "こんにちは、|世界"},
+        {"several code points",
+         Input::field,
+         A::natural,
+         "e\u0301te\u0301 👋🏽 🇫🇷 fin",
+         {"caret 11", "type X"},
+         "e\u0301te\u0301 👋🏽 X|🇫🇷 fin"},
+        {"secret", Input::secureField, A::natural, "secret", {"caret 3", "type X"}, "secX|ret"},
+        {"secret centred",
+         Input::secureField,
+         A::center,
+         "secret",
+         {"caret 6", "home", "type X"},
+         "X|secret"},
+        {"hebrew secret", Input::secureField, A::natural, "סודי", {"caret 1", "type X"}, "סX|ודי"},
+        {"hebrew secret, its end", Input::secureField, A::natural, "סודי", {"caret 4", "type X"}, "סודיX|"},
+        {"arabic secret right", Input::secureField, A::right, "سري", {"caret 2", "type X"}, "سرX|ي"},
+        {"japanese secret", Input::secureField, A::natural, "ひみつ", {"caret 2", "type X"}, "ひみX|つ"},
+        {"secret of several code points",
+         Input::secureField,
+         A::natural,
+         "e\u0301a👍🏽🇫🇷b",
+         {"caret 11", "type X"},
+         "e\u0301a👍🏽🇫🇷X|b"},
+    };
+    for (const auto& c : cases) {
+        play(c);
+    }
+}
+
+TEST_F(DrawnCaretTest, textViewsPutTheCaretWhereTheirTextIsDrawnInEveryScriptAlignmentAndLine) {
+    using A = NSTextAlignment;
+    const std::string japanese = "これは長い日本語の文章です。どこで折り返しても良い。";
+    const std::string address = "a1b2c3d4e5f6g7h8i9j0k1l2m3n4o5p6q7r8";
+    const std::vector<DrawnCaretCase> cases = {
+        {"latin", Input::view, A::natural, "hello world", {"caret 5", "type ,"}, "hello,| world"},
+        {"latin centred", Input::view, A::center, "hello", {"caret 5", "type !"}, "hello!|"},
+        {"latin right", Input::view, A::right, "hello", {"caret 1", "type X"}, "hX|ello"},
+        {"hebrew", Input::view, A::natural, "שלום עולם", {"caret 2", "type X"}, "שלX|ום עולם"},
+        {"hebrew centred", Input::view, A::center, "שלום", {"caret 4", "type ה"}, "שלוםה|"},
+        {"arabic left", Input::view, A::left, "مرحبا بالعالم", {"caret 5", "type !"}, "مرحبا!| بالعالم"},
+        {"arabic right", Input::view, A::right, "مرحبا", {"caret 0", "type ي"}, "ي|مرحبا"},
+        // A line that wraps after a space ends before it.
+        {"wraps at a space",
+         Input::view,
+         A::natural,
+         "one two three four five",
+         {"caret 0", "end", "type X"},
+         "one two threeX| four five",
+         false,
+         "one two three f"},
+        {"wraps at a space, a tap past its end",
+         Input::view,
+         A::natural,
+         "one two three four five",
+         {"past 13", "type X"},
+         "one two threeX| four five",
+         false,
+         "one two three f"},
+        // A line that wraps inside a word ends after its last character: a letter typed there
+        // that fits stays on that line, and so does the caret after it.
+        {"japanese wraps inside a word",
+         Input::view,
+         A::natural,
+         japanese,
+         {"caret 0", "end", "type i"},
+         "これは長い日本語i|の文章です。どこで折り返しても良い。",
+         true,
+         "これは長い日本語",
+         7},
+        {"japanese, a tap past the line's end",
+         Input::view,
+         A::natural,
+         japanese,
+         {"past 8", "type i"},
+         "これは長い日本語i|の文章です。どこで折り返しても良い。",
+         true,
+         "これは長い日本語",
+         7},
+        {"japanese, a letter that does not fit",
+         Input::view,
+         A::natural,
+         japanese,
+         {"caret 0", "end", "type Z"},
+         "これは長い日本語Z|の文章です。どこで折り返しても良い。",
+         false,
+         "これは長い日本語"},
+        {"an address wraps inside it",
+         Input::view,
+         A::natural,
+         address,
+         {"caret 3", "end", "type Z"},
+         "a1b2c3d4e5Z|f6g7h8i9j0k1l2m3n4o5p6q7r8",
+         false,
+         "a1b2c3d4e5"},
+        {"an address centred, Home on its second line",
+         Input::view,
+         A::center,
+         address,
+         {"caret 12", "home", "type Z"},
+         "a1b2c3d4e5Z|f6g7h8i9j0k1l2m3n4o5p6q7r8",
+         false,
+         "a1b2c3d4e5"},
+        {"several code points",
+         Input::view,
+         A::natural,
+         "e\u0301te\u0301 👋🏽 👨‍👩‍👧 fin",
+         {"caret 11", "type X"},
+         "e\u0301te\u0301 👋🏽 X|👨‍👩‍👧 fin"},
+    };
+    for (const auto& c : cases) {
+        play(c);
+    }
+}
+
+// Up and Down keep the column of a run of them, not of the ones before the text was set.
+TEST_F(DrawnCaretTest, afterTheTextIsSetUpAndDownStartFromTheNewCaret) {
+    auto window = UIView::make<UIWindow>(Rect{0, 0, 360, 240});
+    window->setBackgroundColor(UIColor::white());
+    window->makeKeyAndVisible();
+    auto view = UIView::make<UITextView>(Rect{10, 10, 320, 200});
+    view->setFont(UIFont::system(17));
+    view->setTintColor(UIColor::red());
+    view->setText("ab\ncd");
+    window->addSubview(view);
+    window->layoutIfNeeded();
+    test::play(*window, {"caret 1", "down"}, view.get());
+    ASSERT_EQ(test::textWithCaret(*view), "ab\nc|d");
+    view->setText("wide line\nwide line");
+    test::play(*window, {"up"}, view.get());
+    EXPECT_TRUE(test::caretStandsAt(*window, *view, "wide line|\nwide line"));
 }
 
 }  // namespace

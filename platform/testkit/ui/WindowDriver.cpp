@@ -7,8 +7,8 @@
 #include <sstream>
 #include <utility>
 
-#include "platform/gfx/TextMetrics.hpp"
 #include "platform/runtime/Error.hpp"
+#include "platform/testkit/ui/RenderedText.hpp"
 #include "platform/ui/core/TextUnits.hpp"
 #include "platform/ui/core/UITextField.hpp"
 #include "platform/ui/core/UITextView.hpp"
@@ -78,29 +78,6 @@ bool scrollWheel(UIWindow& window, Point point, Point delta) {
     return window.sendScrollWheel(point, delta);
 }
 
-Point caretPoint(const UIView& input, std::int64_t caret) {
-    const auto metrics = TextMetrics::current();
-    if (const auto* field = dynamic_cast<const UITextField*>(&input)) {
-        const Rect at =
-            metrics->caretRect(AttributedString::fromUtf16(field->shownText()), field->font(), 0, caret);
-        const Point origin = field->textOrigin();
-        // Within the field: a caret at the edge of a text that fills it is tapped just inside.
-        const Rect box = field->textRect();
-        const CGFloat x =
-            std::clamp(origin.x + at.minX(), box.minX() + 0.5, std::max(box.minX(), box.maxX() - 0.5));
-        return field->convert(Point{x, box.midY()}, nullptr);
-    }
-    if (const auto* view = dynamic_cast<const UITextView*>(&input)) {
-        const EdgeInsets inset = view->textContainerInset();
-        const CGFloat padding = view->lineFragmentPadding();
-        const CGFloat width = std::max(0.0, view->bounds().width() - inset.left - inset.right - 2 * padding);
-        const Rect at = metrics->caretRect(view->attributedText(), view->font(), width, caret);
-        return view->convert(Point{inset.left + padding + at.minX(), inset.top + at.midY()}, nullptr);
-    }
-    ADD_FAILURE() << "not a text input";
-    return {};
-}
-
 void play(UIWindow& window, const std::vector<std::string>& steps, const UIView* input) {
     static const std::pair<const char*, UIKey> keys[] = {{"return", UIKey::returnKey},
                                                          {"backspace", UIKey::backspace},
@@ -119,7 +96,9 @@ void play(UIWindow& window, const std::vector<std::string>& steps, const UIView*
             in >> point.x >> point.y;
             tapAt(window, point);
         } else if (step.rfind("caret ", 0) == 0 && input) {
-            tapAt(window, caretPoint(*input, std::stoll(step.substr(6))));
+            tapAt(window, renderedCaretPoint(window, *input, std::stoll(step.substr(6))));
+        } else if (step.rfind("past ", 0) == 0 && input) {
+            tapAt(window, renderedPointPastLineEnd(window, *input, std::stoll(step.substr(5))));
         } else if (step.rfind("type ", 0) == 0) {
             EXPECT_TRUE(typeText(window, step.substr(5))) << step;
         } else {

@@ -37,11 +37,10 @@ bool pressKey(UIWindow& window, UIKey key);
 // The mouse wheel under `point` by `delta` (in the direction the content offset grows).
 bool scrollWheel(UIWindow& window, Point point, Point delta);
 
-// The window point where a tap puts the caret of `input` (a text field or a text view) before
-// the UTF-16 index `caret`, found with the text metrics in use.
-Point caretPoint(const UIView& input, std::int64_t caret);
 // Plays `steps` at the window as a person would, each one of: "tap X Y" (window points),
-// "caret N" (a tap where the caret of `input` before index N stands), "type TEXT" (one edit,
+// "caret N" (a tap where the caret of `input` before index N stands among the glyphs the window
+// draws, found in its picture: see RenderedText), "past N" (a tap just past the end of the
+// line that ends at index N, as drawn), "type TEXT" (one edit,
 // as a key's text or a paste is) or a key's name (return, backspace, escape, delete, left,
 // right, up, down, home, end). Fails the test at a step nothing took.
 void play(UIWindow& window, const std::vector<std::string>& steps, const UIView* input = nullptr);

@@ -1,5 +1,6 @@
 #include "platform/ui/core/UITextField.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gfx/AppearanceRegistry.hpp"
@@ -165,16 +166,22 @@ void UITextField::setCaret(std::int64_t offset) {
     scrollToCaret();
 }
 
+bool UITextField::shownTextIsMarked() const {
+    return isSecureTextEntry() && !m_text.empty() && textunits::paragraphIsRightToLeft(m_text, 0);
+}
+
 std::u16string UITextField::shownText() const {
     if (!isSecureTextEntry()) {
         return m_text;
     }
-    // One bullet per character (a surrogate pair is one character).
+    // One bullet per user-perceived character: a tap on a bullet counts in the same units.
     std::u16string bullets;
-    for (std::size_t i = 0; i < m_text.size(); ++i) {
-        if (!textunits::splitsSurrogatePair(m_text, static_cast<std::int64_t>(i))) {
-            bullets.push_back(u'\u2022');
-        }
+    if (shownTextIsMarked()) {
+        bullets.push_back(u'\u200F');
+    }
+    const auto length = static_cast<std::int64_t>(m_text.size());
+    for (std::int64_t i = 0; i < length; i = textunits::nextCharacterBoundary(m_text, i)) {
+        bullets.push_back(u'\u2022');
     }
     return bullets;
 }
@@ -183,9 +190,10 @@ std::int64_t UITextField::shownOffset(std::int64_t offset) const {
     if (!isSecureTextEntry()) {
         return offset;
     }
-    std::int64_t shown = 0;
-    for (std::int64_t i = 0; i < offset; ++i) {
-        shown += textunits::splitsSurrogatePair(m_text, i) ? 0 : 1;
+    std::int64_t shown = shownTextIsMarked() ? 1 : 0;
+    for (std::int64_t i = 0; i < offset && i < static_cast<std::int64_t>(m_text.size());
+         i = textunits::nextCharacterBoundary(m_text, i)) {
+        ++shown;
     }
     return shown;
 }
@@ -195,8 +203,8 @@ std::int64_t UITextField::textOffset(std::int64_t shownOffset) const {
         return shownOffset;
     }
     std::int64_t i = 0;
-    for (std::int64_t shown = 0; shown < shownOffset && i < static_cast<std::int64_t>(m_text.size());
-         ++shown) {
+    for (std::int64_t shown = shownTextIsMarked() ? 1 : 0;
+         shown < shownOffset && i < static_cast<std::int64_t>(m_text.size()); ++shown) {
         i = textunits::nextCharacterBoundary(m_text, i);
     }
     return i;
@@ -218,10 +226,13 @@ Rect UITextField::textRect() const {
     return bounds().insetBy({0, inset, 0, inset});
 }
 
-Size UITextField::shownLineSize() const {
-    const Size size = m_text.empty()
-                          ? Size{}
+Size UITextField::shownTextSize() const {
+    return m_text.empty() ? Size{}
                           : TextMetrics::current()->size(AttributedString::fromUtf16(shownText()), m_font);
+}
+
+Size UITextField::shownLineSize() const {
+    const Size size = shownTextSize();
     return {size.width, std::max(size.height, m_font.lineHeight())};
 }
 
@@ -229,30 +240,32 @@ bool UITextField::textOverflows() const {
     return shownLineSize().width > textRect().width();
 }
 
+bool UITextField::textTruncated() const {
+    return !m_editing && !m_text.empty() && textOverflows();
+}
+
+CGFloat UITextField::alignmentShare() const {
+    switch (m_alignment) {
+        case NSTextAlignment::left:
+            return 0;
+        case NSTextAlignment::center:
+            return 0.5;
+        case NSTextAlignment::right:
+            return 1;
+        case NSTextAlignment::natural:
+        case NSTextAlignment::justified:
+            break;
+    }
+    return textunits::paragraphIsRightToLeft(m_text, 0) ? 1 : 0;
+}
+
 Point UITextField::textOrigin() const {
     const Rect box = textRect();
-    const Size line = shownLineSize();
-    CGFloat x = box.minX() - m_scrollX;
-    if (line.width <= box.width()) {
-        // Aligned in the box, as the text is drawn when it fits.
-        CGFloat share = 0;
-        switch (m_alignment) {
-            case NSTextAlignment::center:
-                share = 0.5;
-                break;
-            case NSTextAlignment::right:
-                share = 1;
-                break;
-            case NSTextAlignment::natural:
-                share = textunits::paragraphIsRightToLeft(m_text, 0) ? 1 : 0;
-                break;
-            case NSTextAlignment::left:
-            case NSTextAlignment::justified:
-                break;
-        }
-        x = box.minX() + (box.width() - line.width) * share;
-    }
-    return {x, box.minY() + (box.height() - line.height) / 2};
+    const Size text = shownTextSize();
+    const CGFloat x = text.width <= box.width() ? box.minX() + (box.width() - text.width) * alignmentShare()
+                                                : box.minX() - m_scrollX;
+    // Centred by the text's own height, as a label centres its text.
+    return {x, box.minY() + (box.height() - text.height) / 2};
 }
 
 CGFloat UITextField::caretLineX() const {
@@ -260,7 +273,8 @@ CGFloat UITextField::caretLineX() const {
         return 0;
     }
     return TextMetrics::current()
-        ->caretRect(AttributedString::fromUtf16(shownText()), m_font, 0, shownOffset(m_selection.end.offset))
+        ->caretRect(AttributedString::fromUtf16(shownText()), m_font, TextContainer{},
+                    TextCaret{shownOffset(m_selection.end.offset)})
         .origin.x;
 }
 
@@ -272,7 +286,9 @@ std::optional<Rect> UITextField::caretRect() const {
     const Point origin = textOrigin();
     const CGFloat x = std::clamp(origin.x + caretLineX() - kUITextCaretWidth / 2, box.minX(),
                                  std::max(box.minX(), box.maxX() - kUITextCaretWidth));
-    return Rect{x, origin.y, kUITextCaretWidth, shownLineSize().height};
+    // At least a line of the font high, centred in the box as the text is.
+    const CGFloat height = shownLineSize().height;
+    return Rect{x, box.minY() + (box.height() - height) / 2, kUITextCaretWidth, height};
 }
 
 void UITextField::scrollToCaret() {
@@ -348,15 +364,17 @@ void UITextField::touchesEnded(const TouchSet& touches) {
     if (!m_editing || m_text.empty()) {
         return;
     }
-    // The tap that starts editing was aimed at the text as it showed, from its start.
+    // The tap that starts editing was aimed at the text as it showed, cut short after its
+    // start: a right-to-left text's start is at the right end of its line.
     if (!wasEditing) {
-        m_scrollX = 0;
+        const CGFloat hidden = std::max<CGFloat>(0, shownLineSize().width - textRect().width());
+        m_scrollX = textunits::paragraphIsRightToLeft(m_text, 0) ? hidden : 0;
     }
     const Point origin = textOrigin();
-    const std::int64_t shown =
-        TextMetrics::current()->caretIndex(AttributedString::fromUtf16(shownText()), m_font, 0,
+    const TextCaret shown =
+        TextMetrics::current()->caretIndex(AttributedString::fromUtf16(shownText()), m_font, TextContainer{},
                                            {point.x - origin.x, shownLineSize().height / 2});
-    setCaret(textOffset(shown));
+    setCaret(textOffset(shown.index));
 }
 
 bool UITextField::shouldBeginEditingSession() {

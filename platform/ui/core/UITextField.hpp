@@ -13,6 +13,9 @@
 // While editing, a tap in the text puts the caret at the nearest character edge, the arrow,
 // Home and End keys move it and Delete erases after it; a text wider than the field shows on
 // one unbroken line that scrolls sideways to keep the caret in view (caretRect, textOrigin).
+// Where the text stands (its alignment, its paragraph's direction, a secure field's bullets
+// and the sideways scroll) is decided by textOrigin alone: the renderer draws the shown text
+// there, and the caret and taps are placed on that same line.
 // Moving the caret sends nothing. The field keeps its input view and accessory (strongly).
 // Main thread.
 #pragma once
@@ -106,16 +109,22 @@ public:
     void setInputAccessoryView(std::shared_ptr<UIView> view) { m_inputAccessoryView = std::move(view); }
 
     // --- what shows ---
-    // The text as drawn: one bullet for each character of a secure field's text.
+    // The text as drawn: a secure field shows one bullet for each user-perceived character of
+    // its text, behind a right-to-left mark when the text reads right to left (so that the
+    // bullets run from the right, as its letters do).
     std::u16string shownText() const;
     // Where the text is drawn: the bounds inside the border.
     Rect textRect() const;
-    // Where the shown text's unbroken line has its top-left corner while editing: aligned in
-    // the text rect, or scrolled sideways when wider than it.
+    // Where the shown text's unbroken line has its top-left corner: aligned in the text rect
+    // (natural alignment: at the side the text's paragraph starts at), or, wider than it while
+    // editing, scrolled sideways; centred in its height. The text is drawn there, unless
+    // textTruncated().
     Point textOrigin() const;
-    // Whether the shown text is wider than the text rect (it is cut short with "…" when the
-    // field is not being edited).
+    // Whether the shown text is wider than the text rect.
     bool textOverflows() const;
+    // Whether the shown text is drawn cut short with "…" in the text rect: wider than it while
+    // the field is not being edited.
+    bool textTruncated() const;
     // Where the caret is drawn (bounds coordinates) while editing with nothing selected.
     std::optional<Rect> caretRect() const;
 
@@ -138,8 +147,13 @@ private:
     // UTF-16 offsets in the text and in the shown text (they differ in a secure field).
     std::int64_t shownOffset(std::int64_t offset) const;
     std::int64_t textOffset(std::int64_t shownOffset) const;
-    // The shown text's size on one line (at least a line of the font high).
+    // The shown text's size on one line, and the same at least a line of the font high.
+    Size shownTextSize() const;
     Size shownLineSize() const;
+    // The share of the room left in the text rect that stands before the text's line.
+    CGFloat alignmentShare() const;
+    // Whether the shown text starts with a direction mark (a right-to-left secure text).
+    bool shownTextIsMarked() const;
     // The caret's x on the shown text's unbroken line.
     CGFloat caretLineX() const;
     void setCaret(std::int64_t offset);

@@ -24,6 +24,8 @@ TextAttributes UITextView::typingAttributes() const {
 void UITextView::setText(std::optional<std::string_view> text) {
     m_attributed.assign(text.value_or(std::string_view()), typingAttributes());
     m_selection = {m_attributed.length(), 0};
+    m_caretAtLineEnd = false;
+    m_caretColumn.reset();
     invalidateIntrinsicContentSize();
     setNeedsLayout();
 }
@@ -31,6 +33,8 @@ void UITextView::setText(std::optional<std::string_view> text) {
 void UITextView::setAttributedText(std::optional<AttributedString> text) {
     m_attributed = text.value_or(AttributedString());
     m_selection = {m_attributed.length(), 0};
+    m_caretAtLineEnd = false;
+    m_caretColumn.reset();
     invalidateIntrinsicContentSize();
     setNeedsLayout();
 }
@@ -86,6 +90,7 @@ void UITextView::setSelectedRange(Range range) {
     const std::int64_t lo = std::clamp<std::int64_t>(range.loc, 0, end);
     const std::int64_t hi = std::clamp<std::int64_t>(lo + std::max<std::int64_t>(range.len, 0), lo, end);
     m_selection = {lo, hi - lo};
+    m_caretAtLineEnd = false;
     m_caretColumn.reset();
 }
 
@@ -93,10 +98,19 @@ CGFloat UITextView::containerWidth(CGFloat viewWidth) const {
     return std::max(0.0, viewWidth - m_inset.left - m_inset.right - 2 * m_lineFragmentPadding);
 }
 
+TextContainer UITextView::container() const {
+    return {containerWidth(bounds().width()), m_alignment};
+}
+
+Rect UITextView::textContainerRect() const {
+    const Size size = bounds().size;
+    return {m_inset.left + m_lineFragmentPadding, m_inset.top, containerWidth(size.width),
+            std::max(0.0, size.height - m_inset.top - m_inset.bottom)};
+}
+
 std::optional<std::int64_t> UITextView::characterIndex(Point point) const {
     const Point inLine{point.x - m_lineFragmentPadding, point.y};
-    return TextMetrics::current()->characterIndex(m_attributed, font(), containerWidth(bounds().width()),
-                                                  inLine);
+    return TextMetrics::current()->characterIndex(m_attributed, font(), container(), inLine);
 }
 
 CGFloat UITextView::measuredTextHeight(CGFloat width) const {
@@ -186,7 +200,8 @@ void UITextView::scrollCaretToVisible() {
     // happens) its bottom is the height already measured for the whole text.
     CGFloat bottom = caret >= m_attributed.length()
                          ? measuredTextHeight(width)
-                         : TextMetrics::current()->caretLineBottom(m_attributed, font(), width, caret);
+                         : TextMetrics::current()->caretLineBottom(m_attributed, font(), {width, m_alignment},
+                                                                   {caret, m_caretAtLineEnd});
     const CGFloat line = font().lineHeight();
     bottom = std::max(bottom, line);
     const CGFloat top = m_inset.top + bottom - line;
@@ -219,7 +234,7 @@ void UITextView::layoutSubviews() {
     }
 }
 
-bool UITextView::edit(Range range, const std::u16string& replacement) {
+bool UITextView::edit(Range range, const std::u16string& replacement, bool caretAtLineEnd) {
     auto keep = weak_from_this().lock();
     if (!rangeFits(range, m_attributed.length())) {
         fatal("text range outside the text view's text");
@@ -245,6 +260,7 @@ bool UITextView::edit(Range range, const std::u16string& replacement) {
     result.append(m_attributed.attributedSubstring({tail, m_attributed.length() - tail}));
     m_attributed = std::move(result);
     m_selection = {range.loc + static_cast<std::int64_t>(replacement.size()), 0};
+    m_caretAtLineEnd = caretAtLineEnd || m_caretAtLineEnd;
     m_caretColumn.reset();
     invalidateIntrinsicContentSize();
     // The text scrolls with the caret as it is typed, whether or not the view then grows.
@@ -269,19 +285,20 @@ bool UITextView::deleteBackward() {
 
 bool UITextView::deleteForward() {
     const auto range = textunits::deleteForwardRange(m_attributed.utf16(), m_selection);
-    return range && edit(*range, u"");
+    return range && edit(*range, u"", false);
 }
 
 bool UITextView::replace(Range range, const std::string& text) {
     return edit(range, textunits::toUtf16(text));
 }
 
-Rect UITextView::caretBox(std::int64_t caret) const {
-    return TextMetrics::current()->caretRect(m_attributed, font(), containerWidth(bounds().width()), caret);
+Rect UITextView::caretBox(TextCaret caret) const {
+    return TextMetrics::current()->caretRect(m_attributed, font(), container(), caret);
 }
 
-void UITextView::setCaret(std::int64_t offset) {
-    m_selection = {std::clamp<std::int64_t>(offset, 0, m_attributed.length()), 0};
+void UITextView::setCaret(TextCaret caret) {
+    m_selection = {std::clamp<std::int64_t>(caret.index, 0, m_attributed.length()), 0};
+    m_caretAtLineEnd = caret.atLineEnd;
     scrollCaretToVisible();
 }
 
@@ -289,7 +306,9 @@ void UITextView::moveCaret(UITextCaretMove move) {
     const std::u16string& text = m_attributed.utf16();
     const std::int64_t caret = m_selection.loc;
     const auto metrics = TextMetrics::current();
-    const CGFloat width = containerWidth(bounds().width());
+    const TextContainer box = container();
+    // A selection's ends stand at no line's end.
+    const bool atLineEnd = m_selection.len == 0 && m_caretAtLineEnd;
     switch (move) {
         case UITextCaretMove::left:
         case UITextCaretMove::right: {
@@ -297,34 +316,35 @@ void UITextView::moveCaret(UITextCaretMove move) {
                 (move == UITextCaretMove::right) != textunits::paragraphIsRightToLeft(text, caret);
             m_caretColumn.reset();
             if (m_selection.len > 0) {
-                setCaret(forward ? m_selection.end() : m_selection.loc);
+                setCaret({forward ? m_selection.end() : m_selection.loc});
             } else {
-                setCaret(forward ? textunits::nextCharacterBoundary(text, caret)
-                                 : textunits::previousCharacterBoundary(text, caret));
+                setCaret({forward ? textunits::nextCharacterBoundary(text, caret)
+                                  : textunits::previousCharacterBoundary(text, caret)});
             }
             return;
         }
         case UITextCaretMove::lineStart:
         case UITextCaretMove::lineEnd: {
             m_caretColumn.reset();
-            const Range line = metrics->lineRange(m_attributed, font(), width, caret);
-            setCaret(move == UITextCaretMove::lineStart ? line.loc : line.end());
+            const Range line = metrics->lineRange(m_attributed, font(), box, {caret, atLineEnd});
+            // The end of a line that wraps inside a word is after its last character.
+            setCaret(move == UITextCaretMove::lineStart ? TextCaret{line.loc} : TextCaret{line.end(), true});
             return;
         }
         case UITextCaretMove::up:
         case UITextCaretMove::down: {
-            const std::int64_t from = move == UITextCaretMove::up ? caret : m_selection.end();
-            const Rect box = caretBox(from);
-            const CGFloat column = m_caretColumn.value_or(box.minX());
+            const TextCaret from{move == UITextCaretMove::up ? caret : m_selection.end(), atLineEnd};
+            const Rect at = caretBox(from);
+            const CGFloat column = m_caretColumn.value_or(at.minX());
             // Half a line beyond the caret's line: the middle of the line above or below.
             const CGFloat y =
-                move == UITextCaretMove::up ? box.minY() - box.height() / 2 : box.maxY() + box.height() / 2;
-            std::int64_t to = metrics->caretIndex(m_attributed, font(), width, {column, y});
+                move == UITextCaretMove::up ? at.minY() - at.height() / 2 : at.maxY() + at.height() / 2;
+            TextCaret to = metrics->caretIndex(m_attributed, font(), box, {column, y});
             // No line there: the start or the end of the text.
-            if (move == UITextCaretMove::up && (y < 0 || caretBox(to).minY() >= box.minY())) {
-                to = 0;
-            } else if (move == UITextCaretMove::down && caretBox(to).minY() <= box.minY()) {
-                to = m_attributed.length();
+            if (move == UITextCaretMove::up && (y < 0 || caretBox(to).minY() >= at.minY())) {
+                to = {0};
+            } else if (move == UITextCaretMove::down && caretBox(to).minY() <= at.minY()) {
+                to = {m_attributed.length()};
             }
             setCaret(to);
             m_caretColumn = column;
@@ -337,10 +357,10 @@ std::optional<Rect> UITextView::caretRect() const {
     if (!m_editing || m_selection.len != 0) {
         return std::nullopt;
     }
-    const Rect box = caretBox(m_selection.loc);
-    const CGFloat left = m_inset.left + m_lineFragmentPadding;
-    const CGFloat x = std::max(m_inset.left, left + box.minX() - kUITextCaretWidth / 2);
-    return Rect{x, m_inset.top + box.minY(), kUITextCaretWidth, box.height()};
+    const Rect box = caretBox({m_selection.loc, m_caretAtLineEnd});
+    const Rect text = textContainerRect();
+    const CGFloat x = std::max(m_inset.left, text.minX() + box.minX() - kUITextCaretWidth / 2);
+    return Rect{x, text.minY() + box.minY(), kUITextCaretWidth, box.height()};
 }
 
 bool UITextView::shouldBeginEditingSession() {
@@ -392,10 +412,10 @@ void UITextView::touchesEnded(const TouchSet& touches) {
         return;
     }
     const Point point = touches.front()->location(this);
-    const Point inLine{point.x - m_inset.left - m_lineFragmentPadding, point.y - m_inset.top};
+    const Rect text = textContainerRect();
     m_caretColumn.reset();
-    setCaret(
-        TextMetrics::current()->caretIndex(m_attributed, font(), containerWidth(bounds().width()), inLine));
+    setCaret(TextMetrics::current()->caretIndex(m_attributed, font(), container(),
+                                                {point.x - text.minX(), point.y - text.minY()}));
 }
 
 std::optional<std::string> UITextView::dumpText() const {

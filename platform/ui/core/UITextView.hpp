@@ -11,6 +11,11 @@
 // edge, the arrows move it a character or a line (Up and Down keep the column they started
 // from), Home and End go to its line's ends and Delete erases after it; the view scrolls to
 // keep the caret in view. Moving the caret calls nothing. The delegate is weak. Main thread.
+//
+// The text is laid out in one place, textContainerRect() with the view's alignment: the
+// renderer draws it there, and the caret, taps, Up/Down and Home/End all measure it there. A
+// caret where a line wraps inside a word stands at that line's end after End, a tap past the
+// line's end or a letter typed there, and at the next line's start otherwise.
 #pragma once
 
 #include <memory>
@@ -95,6 +100,9 @@ public:
 
     // Where the caret is drawn (content coordinates) while editing with nothing selected.
     std::optional<Rect> caretRect() const;
+    // Where the text is laid out (content coordinates): inside the container inset and the
+    // line fragment padding; its lines wrap to its width.
+    Rect textContainerRect() const;
 
     bool canBecomeFirstResponder() const override { return m_editable; }
     std::shared_ptr<UIView> inputView() const override { return m_inputView; }
@@ -118,7 +126,11 @@ protected:
     bool showsKeyboard() const override { return m_editable; }
 
 private:
-    bool edit(Range range, const std::u16string& replacement);
+    // `caretAtLineEnd`: the caret after the edit stands after the character before it (at a
+    // line's end where a line wraps inside a word); else it keeps its side.
+    bool edit(Range range, const std::u16string& replacement, bool caretAtLineEnd = true);
+    // The text's container for the metrics: its width and the view's alignment.
+    TextContainer container() const;
     TextAttributes typingAttributes() const;
     CGFloat containerWidth(CGFloat viewWidth) const;
     // The wrapped text's height at a container width, measured once per text, font, metrics
@@ -130,8 +142,8 @@ private:
     // Scrolls the least needed to show the line of the caret with the container inset below it.
     void scrollCaretToVisible();
     // The caret's box in the laid-out text (text-container coordinates, without the padding).
-    Rect caretBox(std::int64_t caret) const;
-    void setCaret(std::int64_t offset);
+    Rect caretBox(TextCaret caret) const;
+    void setCaret(TextCaret caret);
 
     AttributedString m_attributed;
     std::optional<UIFont> m_font;
@@ -152,6 +164,8 @@ private:
     };
     mutable std::optional<MeasuredText> m_measured;
     Range m_selection{0, 0};
+    // Whether a caret where a line wraps inside a word stands at that line's end.
+    bool m_caretAtLineEnd = false;
     bool m_editing = false;
     // The column that Up and Down keep, from the first of a run of them.
     std::optional<CGFloat> m_caretColumn;

@@ -94,11 +94,56 @@ TEST_F(CaretTest, aTapAndTheKeysPlaceTheCaretInATextViewWhereEditsAct) {
         {wrapped, {"tap 47 74", "end"}, "aaaa bbbb cccc dddd| eeee ffff"},
         {wrapped, {"tap 47 74", "down", "type X"}, "aaaa bbbb cccc dddd eeee fX|fff"},
         {wrapped, {"tap 47 86", "home", "right", "up"}, "a|aaa bbbb cccc dddd eeee ffff"},
-        // Right to left: Left reads on, Right goes back.
+        // A line that wraps inside a word (no space on it) ends after its last character:
+        // End, or a tap past the line's end, put the caret there, and a letter typed there
+        // goes after that character.
+        {"abcdefghijklmnopqrstuvwxyz", {"tap 30 74", "end", "type Z"}, "abcdefghijklmnopqrstZ|uvwxyz"},
+        {"abcdefghijklmnopqrstuvwxyz", {"tap 118 74", "type Z"}, "abcdefghijklmnopqrstZ|uvwxyz"},
+        {"abcdefghijklmnopqrstuvwxyz", {"tap 118 74", "home", "type Z"}, "Z|abcdefghijklmnopqrstuvwxyz"},
+        // Right to left: Left reads on, Right goes back; each paragraph stands at the right
+        // (the fake keeps the letters in their logical order from there).
         {"مرحبا", {"tap 115 74", "right", "right", "backspace"}, "مر|با"},
-        {"مرحبا\nשלום", {"tap 115 86", "right", "up", "type ת"}, "مرحת|با\nשלום"},
+        {"مرحبا\nשלום", {"tap 115 86", "right", "up", "type ת"}, "مرحبת|ا\nשלום"},
     };
     playCases(*window, *view, cases);
+}
+
+// The same view with its text centred, then at the right: the lines stand there, for the
+// taps and the caret alike.
+TEST_F(CaretTest, aTapAndTheKeysPlaceTheCaretInAnAlignedTextView) {
+    auto view = UIView::make<UITextView>(Rect{10, 60, 110, 200});
+    view->setFont(UIFont::system(10));
+    window->addSubview(view);
+    // "hello" (25 points) centred in 100: from x 15 + 37.5; at the right: from 15 + 75.
+    view->setTextAlignment(NSTextAlignment::center);
+    playCases(*window, *view,
+              {{"hello", {"tap 58 74", "type X"}, "hX|ello"},
+               {"hello", {"tap 58 74", "end", "type !"}, "hello!|"}});
+    ASSERT_TRUE(view->caretRect());
+    EXPECT_EQ(view->caretRect()->midX(), 5 + (100 - 30) / 2.0 + 30) << "after \"hello!\", centred";
+    view->setTextAlignment(NSTextAlignment::right);
+    playCases(*window, *view, {{"hello", {"tap 96 74", "type X"}, "hX|ello"}});
+    EXPECT_EQ(view->caretRect()->midX(), 5 + 100 - 30 + 10);
+}
+
+// A caret at the end of a line that wraps inside a word is drawn at that line's end, and the
+// keys that start from it start from there.
+TEST_F(CaretTest, theCaretAtTheEndOfALineWrappedInsideAWordIsDrawnThere) {
+    auto view = UIView::make<UITextView>(Rect{10, 60, 110, 200});
+    view->setFont(UIFont::system(10));
+    window->addSubview(view);
+    view->setText("abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwx");  // 20 characters a line
+    test::play(*window, {"tap 30 74", "end"});
+    EXPECT_EQ(view->selectedRange().loc, 20);
+    EXPECT_EQ(view->caretRect(), (Rect{104, 8, 2, 12})) << "after the t, on the first line";
+    test::play(*window, {"down"});
+    EXPECT_EQ(view->selectedRange().loc, 40);
+    EXPECT_EQ(view->caretRect(), (Rect{104, 20, 2, 12})) << "after the n, on the second line";
+    test::play(*window, {"home"});
+    EXPECT_EQ(view->selectedRange().loc, 20);
+    EXPECT_EQ(view->caretRect(), (Rect{4, 20, 2, 12})) << "before the u, on the second line";
+    test::play(*window, {"tap 118 98", "type Z"});
+    EXPECT_EQ(test::textWithCaret(*view), "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxZ|");
 }
 
 // A text of many pieces: the caret goes down line after line with the view keeping its line in
