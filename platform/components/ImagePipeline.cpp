@@ -77,11 +77,15 @@ struct ImagePipeline::Load {
     std::uint64_t fetches = 0;
     // What it counts against the pipeline's budget, from the start of its download.
     std::shared_ptr<ImageByteBudget::Account> account;
-    // What its download took, as the transport tells it; the bytes last seen by the watch, and
-    // since when (main-loop time), and since when its room counts as held for its turn.
+    // What its download took, as the transport tells it, and as the watch saw it (main-loop
+    // time and bytes, from the start of the download, the oldest no later than kStalled seconds
+    // ago); since when its room counts as held for its turn.
+    struct Seen {
+        double at = 0;
+        std::int64_t bytes = 0;
+    };
     std::shared_ptr<ArrivedSoFar> arrived;
-    std::int64_t lastArrived = 0;
-    double arrivedSince = 0;
+    std::deque<Seen> seen;
     double turnSince = 0;
     // While nobody waits for it: the end of the time it is kept for a view that asks again.
     Cancellable kept;
@@ -379,8 +383,8 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
     load->fetching = true;
     ++m_downloads;
     const std::uint64_t fetchNumber = ++load->fetches;
-    load->lastArrived = 0;
-    load->arrivedSince = load->turnSince = MainLoop::shared().now();
+    load->turnSince = MainLoop::shared().now();
+    load->seen = {{load->turnSince, 0}};
     std::weak_ptr<bool> alive = m_alive;
     std::weak_ptr<Load> weakLoad = load;
     // Tells the tasks how much of the picture arrived (on the main loop).
@@ -499,8 +503,9 @@ void ImagePipeline::watchContention() {
 }
 
 // Takes back the room of each download whose turn ended while others are held for room, and
-// gives the places of the downloads that took nothing for kStalled seconds (those that took
-// nothing the longest first) to the loads in line. Looks again while loads still wait.
+// gives the places of the downloads that took less than kStalledBytes in the last kStalled
+// seconds (those that took the least first) to the loads in line. Looks again while loads
+// still wait.
 void ImagePipeline::watch() {
     const double now = MainLoop::shared().now();
     const bool roomWanted = m_budget->waiting() > 0;
@@ -510,9 +515,10 @@ void ImagePipeline::watch() {
             continue;
         }
         const std::int64_t arrived = load->arrived->completed.load();
-        if (arrived != load->lastArrived) {
-            load->lastArrived = arrived;
-            load->arrivedSince = now;
+        auto& seen = load->seen;
+        seen.push_back({now, arrived});
+        while (seen.size() >= 2 && seen[1].at <= now - kStalled) {
+            seen.pop_front();
         }
         if (!roomWanted || !m_budget->reserves(load->account)) {
             load->turnSince = now;
@@ -520,12 +526,17 @@ void ImagePipeline::watch() {
             m_budget->takeBack(load->account);
             load->turnSince = now;
         }
-        if (now - load->arrivedSince >= kStalled) {
+        if (seen.front().at <= now - kStalled &&
+            arrived - seen.front().bytes < static_cast<std::int64_t>(kStalledBytes)) {
             stalled.push_back(load);
         }
     }
-    std::sort(stalled.begin(), stalled.end(),
-              [](const auto& a, const auto& b) { return a->arrivedSince < b->arrivedSince; });
+    // Those that took the least first.
+    const auto took = [](const std::shared_ptr<Load>& load) {
+        return load->seen.back().bytes - load->seen.front().bytes;
+    };
+    std::stable_sort(stalled.begin(), stalled.end(),
+                     [&](const auto& a, const auto& b) { return took(a) < took(b); });
     const std::size_t inLine = m_queued.size();
     for (std::size_t i = 0; i < stalled.size() && i < inLine; ++i) {
         givePlaceUp(stalled[i]);
@@ -541,11 +552,12 @@ void ImagePipeline::givePlaceUp(const std::shared_ptr<Load>& load) {
         return;
     }
     if (!m_budget->isHeld(load->account)) {
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%g", kStalled);
-        fail(load, Error{kImagePipelineErrorDomain, 3,
-                         std::string("The server sent nothing of the picture for ") + seconds +
-                             " s while other pictures waited for their turn."});
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "The server sent less than %zu KB of the picture in %g s while other pictures "
+                      "waited for their turn.",
+                      kStalledBytes >> 10, kStalled);
+        fail(load, Error{kImagePipelineErrorDomain, 3, text});
         return;
     }
     // Held for room by the budget: it starts afresh once its turn comes again.

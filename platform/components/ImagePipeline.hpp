@@ -28,10 +28,10 @@
 // At most `mostDownloads` downloads run at once, whatever their hosts (the HTTP client also
 // bounds the transfers to one host); the loads beyond wait their turn, in the order they came,
 // with no transfer and no connection of their own. While a load waits for its turn, a download
-// that took no bytes for kStalled seconds gives its place up: one held for room by the budget
-// (below) goes back to the end of the line, to start afresh, and one whose server sent nothing
-// fails, so that servers that never answer or hold their answers delay the others by a few
-// seconds at most.
+// that took less than kStalledBytes in the last kStalled seconds gives its place up: one held
+// for room by the budget (below) goes back to the end of the line, to start afresh, and one
+// whose server sent so little fails, so that servers that never answer or hold their answers
+// delay the others by a few seconds at most.
 //
 // A picture is asked for as the server keeps it, with no content encoding (pictures are
 // compressed already): a held transfer keeps no more than the piece it was offered, and what
@@ -111,8 +111,10 @@ public:
     static constexpr double kKeptWithoutViews = 0.75;
     // How long, while other downloads are held for room, a download keeps room it has not filled.
     static constexpr double kTurn = 3;
-    // How long a download that takes no bytes keeps its place while other loads wait for one.
+    // A download that takes less than kStalledBytes in kStalled seconds gives its place up to a
+    // load waiting for one.
     static constexpr double kStalled = 5;
+    static constexpr std::size_t kStalledBytes = 16u << 10;
     // How often, while loads wait for room or for their turn, the downloads are looked at.
     static constexpr double kWatchEvery = 1;
 
@@ -168,7 +170,7 @@ private:
     // Looks at the downloads every kWatchEvery seconds while loads wait for room or their turn.
     void watchContention();
     void watch();
-    // A download that took nothing for kStalled seconds gives its place to a load in line.
+    // A download that took too little in kStalled seconds gives its place to a load in line.
     void givePlaceUp(const std::shared_ptr<Load>& load);
     void fail(const std::shared_ptr<Load>& load, const Error& error);
     // Counts what `load` holds now against the budget, in place of what it held before, once

@@ -85,5 +85,34 @@ TEST_F(ImageByteBudgetTest, oneAccountAlwaysRunsWhileNoOtherHoldsBytes) {
     EXPECT_EQ(budget.held(), 70u);
 }
 
+// Room granted and not yet filled (a length announced, pixels to come) is taken back: the
+// account then counts what it holds, the held that now fit go on, and its next ask for the room
+// waits behind them.
+TEST_F(ImageByteBudgetTest, roomNotYetFilledIsTakenBackForTheHeld) {
+    auto announcing = open();
+    auto waiting = open();
+    EXPECT_TRUE(budget.ask(announcing, 80, 10));
+    EXPECT_TRUE(budget.reserves(announcing));
+    EXPECT_FALSE(budget.ask(waiting, 50));
+    EXPECT_TRUE(budget.isHeld(waiting));
+    // Bytes that come within the share fill it.
+    EXPECT_TRUE(budget.ask(announcing, 80, 30));
+
+    EXPECT_TRUE(budget.takeBack(announcing));
+    EXPECT_EQ(resumed, (std::vector<int>{0, 1}));
+    EXPECT_FALSE(budget.isHeld(waiting));
+    EXPECT_FALSE(budget.reserves(announcing));
+    EXPECT_EQ(budget.held(), 80u);
+    EXPECT_FALSE(budget.ask(announcing, 80, 40));
+    EXPECT_TRUE(budget.isHeld(announcing));
+    // Nothing to take back from a held account, a closed one, or one whose share is all in.
+    EXPECT_FALSE(budget.takeBack(announcing));
+    EXPECT_FALSE(budget.takeBack(waiting));
+    budget.close(waiting);
+    EXPECT_EQ(resumed, (std::vector<int>{1, 1}));
+    EXPECT_EQ(budget.held(), 80u);
+    EXPECT_FALSE(budget.takeBack(waiting));
+}
+
 }  // namespace
 }  // namespace pf
