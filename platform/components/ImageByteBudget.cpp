@@ -64,8 +64,12 @@ bool ImageByteBudget::ask(const std::shared_ptr<Account>& account, std::size_t s
 
 std::vector<ImageByteBudget::Resume> ImageByteBudget::grantHeld() {
     std::vector<Resume> resumes;
-    for (auto it = m_queue.begin(); it != m_queue.end();) {
-        Account& account = **it;
+    // The smallest shares first, those of one size in the order they came.
+    std::vector<std::shared_ptr<Account>> order = m_queue;
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return *a->wanted < *b->wanted; });
+    for (const auto& held : order) {
+        Account& account = *held;
         if (fits(account, *account.wanted) || !othersRun(&account)) {
             count(account, *account.wanted);
             account.firm = account.wantedFirm;
@@ -73,9 +77,7 @@ std::vector<ImageByteBudget::Resume> ImageByteBudget::grantHeld() {
             if (account.resume) {
                 resumes.emplace_back(&account, account.resume);
             }
-            it = m_queue.erase(it);
-        } else {
-            ++it;
+            std::erase(m_queue, held);
         }
     }
     return resumes;

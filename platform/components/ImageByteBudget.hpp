@@ -5,8 +5,9 @@
 // A request for more is granted at once when the total stays within the budget, and also when
 // no other account holds bytes while it runs (so that a share larger than the whole budget, or
 // holders that each wait for room the others hold, never wait for ever). Otherwise the account
-// is held until room is made: then the held accounts are granted in the order they came, each
-// whose share now fits, and each granted one is told through its `resume`.
+// is held until room is made: then each held account whose share now fits is granted, the
+// smallest shares first (those of one size in the order they came), so that a small picture is
+// not held behind large ones, and each granted one is told through its `resume`.
 //
 // A share may be more than what its account holds yet: a download counts the length its answer
 // announced and the pixels its header gives before they are in. That room, granted and not yet

@@ -38,23 +38,24 @@
 // arrives is what is counted.
 //
 // The picture bytes the pipeline holds at once stay within `byteBudget` (ImageByteBudget). A
-// download counts nothing until its answer comes. It then counts the bytes that arrived, or the length its
-// answer announced when larger (within its bound), and, once its first bytes give the picture's size, the
-// pixels its decoding will hold, so that a download whose bytes are in can always be decoded. Once its bytes
-// are in, they count with the pixels their decoding makes, until the decoding ends. A download whose next
-// bytes would pass the budget is held (its transfer paused, its timeout standing still) until room is made;
-// the held ones go on in the order they came, each as soon as its share fits, and one always runs while no
-// other holds bytes. The room a download was granted for bytes and pixels that have not arrived is its for a
-// turn of kTurn seconds while others are held: when its turn ends before its bytes are in, that room is taken
-// back (it counts the bytes it took) and it is held at its next piece behind those held, so that
-// a server that announces much and sends little delays the others by a few seconds at most. A
-// load
-// nobody waits for any more (its last view gone, a row scrolled away) is kept for
-// `kKeptWithoutViews` seconds of main-loop time, counted as before, so that a view that asks for
-// the same picture meanwhile (a picture moving from one bubble to the next) joins its download
-// and its decoding; a decoding that ends meanwhile goes into the memory cache. When that time
-// ends with nobody asking, it gives its share back: its download is cancelled and its decoding
-// stops at its next row, so that neither an exit nor the pipeline's release waits for it.
+// download counts nothing until its answer comes. It then counts the bytes that arrived, or the
+// length its answer announced when larger (within its bound), and, once its first bytes give the
+// picture's size, the pixels its decoding will hold, so that a download whose bytes are in can
+// always be decoded. Once its bytes are in, they count with the pixels their decoding makes,
+// until the decoding ends. A download whose next bytes would pass the budget is held (its
+// transfer paused, its timeout standing still) until room is made; the held ones go on as soon
+// as their shares fit, the smallest first (those of one size in the order they came), and one
+// always runs while no other holds bytes. The room a download was granted for bytes and pixels
+// that have not arrived is its for a turn of kTurn seconds while others are held: when its turn
+// ends before its bytes are in, that room is taken back (it counts the bytes it took) and it is
+// held at its next piece, so that a server that announces much and sends little delays the
+// others by a few seconds at most. A load nobody waits for any more (its last view gone, a row
+// scrolled away) is kept for `kKeptWithoutViews` seconds of main-loop time, counted as before, so
+// that a view that asks for the same picture meanwhile (a picture moving from one bubble to the
+// next) joins its download and its decoding; a decoding that ends meanwhile goes into the memory
+// cache. When that time ends with nobody asking, it gives its share back: its download is
+// cancelled and its decoding stops at its next row, so that neither an exit nor the pipeline's
+// release waits for it.
 //
 // Decoded GIFs carry their bytes as animated data only while the process switch
 // `setKeepsAnimatedData(true)` is on.

@@ -22,7 +22,7 @@ protected:
 };
 
 // What is asked for within the budget is granted; what would pass it is held until room is made,
-// and the held go on in the order they came, each as soon as its share fits.
+// and the held go on as soon as their shares fit, the smallest first.
 TEST_F(ImageByteBudgetTest, sharesThatWouldPassTheBudgetAreHeldUntilRoomIsMade) {
     auto a = open();
     auto b = open();
@@ -38,10 +38,10 @@ TEST_F(ImageByteBudgetTest, sharesThatWouldPassTheBudgetAreHeldUntilRoomIsMade) 
     // Asking again for no more than it counts is granted at once.
     EXPECT_TRUE(budget.ask(a, 60));
 
-    // 60 bytes made: b goes on, d (after it) then does not fit.
+    // 60 bytes made: d, the smaller, goes on, though it came after b, which then does not fit.
     budget.set(a, 0);
-    EXPECT_EQ(resumed, (std::vector<int>{0, 1, 0, 0}));
-    EXPECT_EQ(budget.held(), 80u);
+    EXPECT_EQ(resumed, (std::vector<int>{0, 0, 0, 1}));
+    EXPECT_EQ(budget.held(), 60u);
     EXPECT_EQ(budget.waiting(), 1u);
     budget.close(c);
     EXPECT_EQ(resumed, (std::vector<int>{0, 1, 0, 1}));

@@ -1082,12 +1082,16 @@ TEST_F(KeptLoadTest, aHeldPictureWhoseServerEncodesItHoldsTheBytesThatCameAsThey
 
 // Three pairs of downloads whose servers announce large pictures and send a byte now and then
 // fill the budget with room they do not fill: an avatar from a server that answers at once
-// shows once their turn ends, a few seconds later, while the bytes held stay within the budget.
+// shows once the first pair's turn ends, a few seconds later, before the large pictures held
+// ahead of it, while the bytes held stay within the budget.
 TEST_F(ImageBudgetTest, anAvatarShowsWithinATurnWhileServersThatFillTheBudgetTrickle) {
     const std::string large = test::uncompressedGreyPng(1000, 1000);
     const std::size_t share = large.size() + 1000 * 1000 * 4;
     SlowPictureServer trickling(large);
-    const std::string avatar = test::solidPng(72, 80);
+    // Its pixels alone are more than the budget leaves beside the first pair; once their room is
+    // taken back, two large ones would fit ahead of it, with their first 64 KB each.
+    const std::string avatar = test::solidPng(200, 200);
+    const std::size_t budget = 2 * share + (150u << 10);
     test::LoopbackServer good;
     good.server().Get("/avatar.png", [&avatar](const httplib::Request&, httplib::Response& res) {
         res.set_content(avatar, "image/png");
@@ -1096,7 +1100,7 @@ TEST_F(ImageBudgetTest, anAvatarShowsWithinATurnWhileServersThatFillTheBudgetTri
     auto client = std::make_shared<HttpClient>();
     client->setPolicy(HttpPolicy{true});
     pipeline = std::make_shared<ImagePipeline>(ImagePipeline::Configuration{
-        std::make_shared<HttpImageFetcher>(client), megapixelLimits(), 64u << 20, nullptr, 2 * share});
+        std::make_shared<HttpImageFetcher>(client), megapixelLimits(), 64u << 20, nullptr, budget});
     std::size_t mostHeld = 0;
     const auto watched = [&](const std::function<bool()>& done) {
         return [&, done] {
@@ -1116,8 +1120,8 @@ TEST_F(ImageBudgetTest, anAvatarShowsWithinATurnWhileServersThatFillTheBudgetTri
     ASSERT_TRUE(clock.runUntil(watched([&] { return pipeline->loadsWaiting() == 5; })));
     clock.advance(ImagePipeline::kTurn + ImagePipeline::kWatchEvery);
     ASSERT_TRUE(clock.runUntil(watched([&] { return shown->image().has_value(); })));
-    EXPECT_EQ(shown->image()->pixelWidth(), 72);
-    EXPECT_LE(mostHeld, 2 * share);
+    EXPECT_EQ(shown->image()->pixelWidth(), 200);
+    EXPECT_LE(mostHeld, budget);
     pipeline.reset();
     client.reset();
 }
