@@ -4,7 +4,8 @@
 // offers them, and the size read goes on from where the last piece left it, so that the whole
 // download costs in proportion to N: a stray byte costs the same whether a thousand or a million
 // came before it. Also reports the picture bytes the pipeline counts for it (held_bytes): those
-// that came and the pixels its header gives.
+// that came and the pixels its header gives (the pixel limit's, 160 MB, when the header comes
+// after the first megabyte, past which its size is not looked for).
 #include <benchmark/benchmark.h>
 
 #include <memory>
