@@ -537,9 +537,14 @@ void ImagePipeline::watch() {
     };
     std::stable_sort(stalled.begin(), stalled.end(),
                      [&](const auto& a, const auto& b) { return took(a) < took(b); });
+    // A load that fails tells its completions, which may release the pipeline.
+    const std::weak_ptr<bool> alive = m_alive;
     const std::size_t inLine = m_queued.size();
     for (std::size_t i = 0; i < stalled.size() && i < inLine; ++i) {
         givePlaceUp(stalled[i]);
+        if (!alive.lock()) {
+            return;
+        }
     }
     startQueued();
     if (!m_queued.empty() || m_budget->waiting() > 0) {
