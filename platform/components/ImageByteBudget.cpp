@@ -26,15 +26,22 @@ bool ImageByteBudget::fits(const Account& account, std::size_t share) const {
 void ImageByteBudget::count(Account& account, std::size_t share) {
     m_held = m_held - account.share + share;
     account.share = share;
+    account.firm = std::min(account.firm, share);
 }
 
-bool ImageByteBudget::ask(const std::shared_ptr<Account>& account, std::size_t share) {
+bool ImageByteBudget::ask(const std::shared_ptr<Account>& account, std::size_t share,
+                          std::optional<std::size_t> firm) {
     std::unique_lock lock(m_mutex);
-    if (account->closed || share <= account->share) {
+    if (account->closed) {
+        return true;
+    }
+    if (share <= account->share) {
+        account->firm = std::max(account->firm, std::min(firm.value_or(share), account->share));
         return true;
     }
     if (fits(*account, share)) {
         count(*account, share);
+        account->firm = std::min(firm.value_or(share), share);
         account->wanted.reset();
         std::erase(m_queue, account);
         return true;
@@ -43,6 +50,7 @@ bool ImageByteBudget::ask(const std::shared_ptr<Account>& account, std::size_t s
         m_queue.push_back(account);
     }
     account->wanted = share;
+    account->wantedFirm = std::min(firm.value_or(share), share);
     // It runs no more: when no other does, the first held goes on (maybe this one).
     auto resumes = grantHeld();
     std::erase_if(resumes, [&](const auto& entry) { return entry.first == account.get(); });
@@ -56,17 +64,20 @@ bool ImageByteBudget::ask(const std::shared_ptr<Account>& account, std::size_t s
 
 std::vector<ImageByteBudget::Resume> ImageByteBudget::grantHeld() {
     std::vector<Resume> resumes;
-    for (auto it = m_queue.begin(); it != m_queue.end();) {
-        Account& account = **it;
+    // The smallest shares first, those of one size in the order they came.
+    std::vector<std::shared_ptr<Account>> order = m_queue;
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return *a->wanted < *b->wanted; });
+    for (const auto& held : order) {
+        Account& account = *held;
         if (fits(account, *account.wanted) || !othersRun(&account)) {
             count(account, *account.wanted);
+            account.firm = account.wantedFirm;
             account.wanted.reset();
             if (account.resume) {
                 resumes.emplace_back(&account, account.resume);
             }
-            it = m_queue.erase(it);
-        } else {
-            ++it;
+            std::erase(m_queue, held);
         }
     }
     return resumes;
@@ -82,6 +93,7 @@ void ImageByteBudget::set(const std::shared_ptr<Account>& account, std::size_t s
         const bool wasHeld = account->wanted.has_value();
         const std::size_t before = account->share;
         count(*account, share);
+        account->firm = share;
         account->wanted.reset();
         std::erase(m_queue, account);
         if (share < before || wasHeld) {
@@ -111,6 +123,32 @@ void ImageByteBudget::close(const std::shared_ptr<Account>& account) {
     for (const auto& entry : resumes) {
         entry.second();
     }
+}
+
+bool ImageByteBudget::takeBack(const std::shared_ptr<Account>& account) {
+    std::vector<Resume> resumes;
+    {
+        std::lock_guard lock(m_mutex);
+        if (account->closed || account->wanted || account->share <= account->firm) {
+            return false;
+        }
+        count(*account, account->firm);
+        resumes = grantHeld();
+    }
+    for (const auto& entry : resumes) {
+        entry.second();
+    }
+    return true;
+}
+
+bool ImageByteBudget::reserves(const std::shared_ptr<Account>& account) const {
+    std::lock_guard lock(m_mutex);
+    return !account->closed && !account->wanted && account->share > account->firm;
+}
+
+bool ImageByteBudget::isHeld(const std::shared_ptr<Account>& account) const {
+    std::lock_guard lock(m_mutex);
+    return account->wanted.has_value();
 }
 
 std::size_t ImageByteBudget::held() const {

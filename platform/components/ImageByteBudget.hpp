@@ -5,9 +5,15 @@
 // A request for more is granted at once when the total stays within the budget, and also when
 // no other account holds bytes while it runs (so that a share larger than the whole budget, or
 // holders that each wait for room the others hold, never wait for ever). Otherwise the account
-// is held until room is made: then the held accounts are granted in the order they came, each
-// whose share now fits, and each granted one is told through its `resume`. Thread-safe;
-// `resume` is called on the thread that made room, outside the lock.
+// is held until room is made: then each held account whose share now fits is granted, the
+// smallest shares first (those of one size in the order they came), so that a small picture is
+// not held behind large ones, and each granted one is told through its `resume`.
+//
+// A share may be more than what its account holds yet: a download counts the length its answer
+// announced and the pixels its header gives before they are in. That room, granted and not yet
+// filled, may be taken back (takeBack): the account then counts what it holds, the held
+// accounts that now fit go on, and its next ask waits behind them. Thread-safe; `resume` is
+// called on the thread that made room, outside the lock.
 #pragma once
 
 #include <cstddef>
@@ -27,9 +33,19 @@ public:
     explicit ImageByteBudget(std::size_t budget) : m_budget(budget) {}
 
     std::shared_ptr<Account> open(std::function<void()> resume);
-    // Asks for `share` in place of what the account counts now. True when granted (or when the
-    // account already counts as much, or is closed); false when it is held.
-    bool ask(const std::shared_ptr<Account>& account, std::size_t share);
+    // Asks for `share` in place of what the account counts now, of which `firm` (all of it when
+    // none) is held already and the rest is room to fill. True when granted (or when the account
+    // already counts as much, or is closed); false when it is held.
+    bool ask(const std::shared_ptr<Account>& account, std::size_t share,
+             std::optional<std::size_t> firm = std::nullopt);
+    // Takes back the room the account was granted and has not filled: it counts what it holds,
+    // and the held accounts that now fit go on. False when it had no such room (or is held, or
+    // closed).
+    bool takeBack(const std::shared_ptr<Account>& account);
+    // Whether the account runs with room it has not filled.
+    bool reserves(const std::shared_ptr<Account>& account) const;
+    // Whether the account is held for room.
+    bool isHeld(const std::shared_ptr<Account>& account) const;
     // Counts `share` in place of what the account counts now, whatever the budget (bytes that
     // are in already), and holds it no more.
     void set(const std::shared_ptr<Account>& account, std::size_t share);
@@ -61,8 +77,11 @@ class ImageByteBudget::Account {
 private:
     friend class ImageByteBudget;
     std::size_t share = 0;
-    // While held: the share it waits for.
+    // What of the share is held already; the rest is room granted and not yet filled.
+    std::size_t firm = 0;
+    // While held: the share it waits for, and what of it is held already.
     std::optional<std::size_t> wanted;
+    std::size_t wantedFirm = 0;
     bool closed = false;
     std::function<void()> resume;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <optional>
@@ -26,6 +27,14 @@ namespace {
 
 struct ImagePipelineSwitches {
     bool keepAnimatedData = false;
+};
+
+// How much of a download arrived, written by the transport's thread and reported on the main
+// loop; `posted` while a report is on its way.
+struct ArrivedSoFar {
+    std::atomic<std::int64_t> completed{0};
+    std::atomic<std::int64_t> total{0};
+    std::atomic<bool> posted{false};
 };
 
 }  // namespace
@@ -61,10 +70,23 @@ struct ImagePipeline::Load {
     // Read by the decoding jobs: a load nobody waits for any more is not decoded, and its
     // decoding under way stops at its next row.
     std::shared_ptr<std::atomic<bool>> abandoned = std::make_shared<std::atomic<bool>>(false);
-    // While its download is in flight.
+    // While its download is in flight; while it waits for its turn to start one.
     bool fetching = false;
+    bool queued = false;
+    // Its downloads started, so that the answer of one given up is told from the next one's.
+    std::uint64_t fetches = 0;
     // What it counts against the pipeline's budget, from the start of its download.
     std::shared_ptr<ImageByteBudget::Account> account;
+    // What its download took, as the transport tells it, and as the watch saw it (main-loop
+    // time and bytes, from the start of the download, the oldest no later than kStalled seconds
+    // ago); since when its room counts as held for its turn.
+    struct Seen {
+        double at = 0;
+        std::int64_t bytes = 0;
+    };
+    std::shared_ptr<ArrivedSoFar> arrived;
+    std::deque<Seen> seen;
+    double turnSince = 0;
     // While nobody waits for it: the end of the time it is kept for a view that asks again.
     Cancellable kept;
 };
@@ -141,18 +163,11 @@ std::size_t decodedBytesFor(const ImageHeaderSize& size, const ImageDecodeLimits
 // found within them counts the limit's pixels.
 constexpr std::size_t kMostHeaderBytes = 1u << 20;
 
-// How much of a download arrived, written by the transport's thread and reported on the main
-// loop; `posted` while a report is on its way.
-struct ArrivedSoFar {
-    std::atomic<std::int64_t> completed{0};
-    std::atomic<std::int64_t> total{0};
-    std::atomic<bool> posted{false};
-};
-
 // What a download counts as its bytes arrive: the bytes taken, or the length announced when
 // larger (within the download's bound), and once its header gives its size, the pixels its
-// decoding will hold, so that a download whose bytes are in can always be decoded. The reading
-// is the transport thread's alone.
+// decoding will hold, so that a download whose bytes are in can always be decoded. The header
+// is read piece by piece as it comes, each piece once, at a cost in proportion to its length.
+// The reading is the transport thread's alone.
 class ArrivingPicture {
 public:
     ArrivingPicture(ImageDecodeLimits limits, std::size_t bound)
@@ -168,27 +183,24 @@ public:
     }
 
 private:
-    // The same bytes may be offered again after a hold: only those not read yet are kept.
+    // The same bytes may be offered again after a hold: only those not read yet are read.
     void readSize(std::uint64_t taken, std::string_view piece) {
-        if (taken <= m_header.size() && taken + piece.size() > m_header.size()) {
-            const std::size_t fresh = m_header.size() - static_cast<std::size_t>(taken);
-            m_header.append(
-                piece.substr(fresh, kMostHeaderBytes - std::min(kMostHeaderBytes, m_header.size())));
+        const std::uint64_t read = m_reader.bytesRead();
+        if (taken <= read && taken + piece.size() > read) {
+            const auto fresh = static_cast<std::size_t>(read - taken);
+            m_reader.read(piece.substr(fresh, kMostHeaderBytes - static_cast<std::size_t>(read)));
         }
-        const ImageHeaderSize size = readImageHeaderSize(m_header);
+        const ImageHeaderSize& size = m_reader.size();
         if (size.status != ImageHeaderSize::Status::incomplete) {
             m_pixelBytes = decodedBytesFor(size, m_limits);
-        } else if (m_header.size() >= kMostHeaderBytes) {
+        } else if (m_reader.bytesRead() >= kMostHeaderBytes) {
             m_pixelBytes = pixelBytes(m_limits.maxPixels, m_limits);
-        }
-        if (m_pixelBytes) {
-            m_header = std::string();
         }
     }
 
     const ImageDecodeLimits m_limits;
     const std::size_t m_bound;
-    std::string m_header;
+    ImageHeaderSizeReader m_reader;
     std::optional<std::size_t> m_pixelBytes;
 };
 
@@ -210,7 +222,8 @@ ImagePipeline::ImagePipeline(Configuration configuration)
       m_decodeExecutor(configuration.decodeExecutor ? std::move(configuration.decodeExecutor)
                                                     : decodeWorker("image decoding")),
       m_cache(configuration.memoryCacheCostLimit),
-      m_budget(std::make_shared<ImageByteBudget>(configuration.byteBudget)) {}
+      m_budget(std::make_shared<ImageByteBudget>(configuration.byteBudget)),
+      m_mostDownloads(std::max<std::size_t>(configuration.mostDownloads, 1)) {}
 
 ImagePipeline::~ImagePipeline() {
     for (auto& [view, target] : m_targets) {
@@ -313,7 +326,7 @@ TaskHandle ImagePipeline::loadImage(const ImageRequest& request, ProgressHandler
     load->waiters.push_back({task, std::move(progress), std::move(completion)});
     task->m_operation = std::make_shared<Waiting>(this, m_alive, load, task.get());
     if (!joining) {
-        start(load);
+        admit(load);
     } else if (load->bytes && !load->decoding.contains(key)) {
         decode(load, request);
     }
@@ -340,8 +353,38 @@ void ImagePipeline::recount(const std::shared_ptr<Load>& load) {
     }
 }
 
+void ImagePipeline::admit(const std::shared_ptr<Load>& load) {
+    if (m_downloads < m_mostDownloads) {
+        start(load);
+        return;
+    }
+    load->queued = true;
+    m_queued.push_back(load);
+    watchContention();
+}
+
+void ImagePipeline::startQueued() {
+    while (m_downloads < m_mostDownloads && !m_queued.empty()) {
+        auto load = std::move(m_queued.front());
+        m_queued.pop_front();
+        load->queued = false;
+        start(load);
+    }
+}
+
+void ImagePipeline::stopFetching(const std::shared_ptr<Load>& load) {
+    if (load->fetching) {
+        load->fetching = false;
+        --m_downloads;
+    }
+}
+
 void ImagePipeline::start(const std::shared_ptr<Load>& load) {
     load->fetching = true;
+    ++m_downloads;
+    const std::uint64_t fetchNumber = ++load->fetches;
+    load->turnSince = MainLoop::shared().now();
+    load->seen = {{load->turnSince, 0}};
     std::weak_ptr<bool> alive = m_alive;
     std::weak_ptr<Load> weakLoad = load;
     // Tells the tasks how much of the picture arrived (on the main loop).
@@ -377,12 +420,28 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
     });
     auto picture = std::make_shared<ArrivingPicture>(m_decodeLimits, *load->urlRequest.bodyLimit);
     auto arrived = std::make_shared<ArrivedSoFar>();
+    load->arrived = arrived;
     HttpRequest request = load->urlRequest;
+    // Pictures gain nothing from a content encoding, and a held transfer then keeps no more than
+    // the piece it was offered.
+    request.identityEncoding = true;
+    // When it is held, the main loop starts looking at the downloads (see watch()).
+    auto onHeld = [this, alive] {
+        post([this, alive] {
+            if (alive.lock()) {
+                watchContention();
+            }
+        });
+    };
     request.arrival = std::make_shared<HttpArrival>(
-        [budget = std::weak_ptr<ImageByteBudget>(m_budget), account = load->account, picture, arrived,
-         report](std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length) {
+        [budget = std::weak_ptr<ImageByteBudget>(m_budget), account = load->account, picture, arrived, report,
+         onHeld](std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length) {
             auto held = budget.lock();
-            const bool take = !held || held->ask(account, picture->share(taken, piece, length));
+            const bool take =
+                !held || held->ask(account, picture->share(taken, piece, length), taken + piece.size());
+            if (!take) {
+                onHeld();
+            }
             arrived->completed = static_cast<std::int64_t>(taken + (take ? piece.size() : 0));
             arrived->total = static_cast<std::int64_t>(length.value_or(0));
             if (!arrived->posted.exchange(true)) {
@@ -394,22 +453,16 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
             return take;
         });
     *arrival = request.arrival;
-    auto onDone = [this, alive, weakLoad](Result<std::string> bytes) {
-        post([this, alive, weakLoad, bytes = std::move(bytes)]() mutable {
+    auto onDone = [this, alive, weakLoad, fetchNumber](Result<std::string> bytes) {
+        post([this, alive, weakLoad, fetchNumber, bytes = std::move(bytes)]() mutable {
             auto load = weakLoad.lock();
-            if (!alive.lock() || !load || load->bytes) {
+            if (!alive.lock() || !load || load->bytes || !load->fetching || load->fetches != fetchNumber) {
                 return;
             }
             load->fetch.reset();
-            load->fetching = false;
+            stopFetching(load);
             if (!bytes) {
-                reportFailure(load->urlRequest.fullUrl(), bytes.error());
-                const auto waiters = std::move(load->waiters);
-                load->waiters.clear();
-                forget(load);
-                for (const auto& waiter : waiters) {
-                    finish(waiter.task, bytes.error(), waiter.completion);
-                }
+                fail(load, bytes.error());
                 return;
             }
             load->bytes = std::make_shared<const std::string>(std::move(bytes).value());
@@ -421,9 +474,108 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
                 }
             }
             recount(load);
+            startQueued();
         });
     };
     load->fetch = m_fetcher->fetch(request, onProgress, onDone);
+}
+
+void ImagePipeline::fail(const std::shared_ptr<Load>& load, const Error& error) {
+    reportFailure(load->urlRequest.fullUrl(), error);
+    const auto waiters = std::move(load->waiters);
+    load->waiters.clear();
+    forget(load);
+    for (const auto& waiter : waiters) {
+        finish(waiter.task, error, waiter.completion);
+    }
+}
+
+void ImagePipeline::watchContention() {
+    if (m_watch.isPending()) {
+        return;
+    }
+    std::weak_ptr<bool> alive = m_alive;
+    m_watch = postAfter(kWatchEvery, [this, alive] {
+        if (alive.lock()) {
+            watch();
+        }
+    });
+}
+
+// Takes back the room of each download whose turn ended while others are held for room, and
+// gives the places of the downloads that took less than kStalledBytes in the last kStalled
+// seconds (those that took the least first) to the loads in line. Looks again while loads
+// still wait.
+void ImagePipeline::watch() {
+    const double now = MainLoop::shared().now();
+    const bool roomWanted = m_budget->waiting() > 0;
+    std::vector<std::shared_ptr<Load>> stalled;
+    for (const auto& [key, load] : m_loads) {
+        if (!load->fetching || !load->arrived || !load->account) {
+            continue;
+        }
+        const std::int64_t arrived = load->arrived->completed.load();
+        auto& seen = load->seen;
+        seen.push_back({now, arrived});
+        while (seen.size() >= 2 && seen[1].at <= now - kStalled) {
+            seen.pop_front();
+        }
+        if (!roomWanted || !m_budget->reserves(load->account)) {
+            load->turnSince = now;
+        } else if (now - load->turnSince >= kTurn) {
+            m_budget->takeBack(load->account);
+            load->turnSince = now;
+        }
+        if (seen.front().at <= now - kStalled &&
+            arrived - seen.front().bytes < static_cast<std::int64_t>(kStalledBytes)) {
+            stalled.push_back(load);
+        }
+    }
+    // Those that took the least first.
+    const auto took = [](const std::shared_ptr<Load>& load) {
+        return load->seen.back().bytes - load->seen.front().bytes;
+    };
+    std::stable_sort(stalled.begin(), stalled.end(),
+                     [&](const auto& a, const auto& b) { return took(a) < took(b); });
+    // A load that fails tells its completions, which may release the pipeline.
+    const std::weak_ptr<bool> alive = m_alive;
+    const std::size_t inLine = m_queued.size();
+    for (std::size_t i = 0; i < stalled.size() && i < inLine; ++i) {
+        givePlaceUp(stalled[i]);
+        if (!alive.lock()) {
+            return;
+        }
+    }
+    startQueued();
+    if (!m_queued.empty() || m_budget->waiting() > 0) {
+        watchContention();
+    }
+}
+
+void ImagePipeline::givePlaceUp(const std::shared_ptr<Load>& load) {
+    if (!load->fetching) {
+        return;
+    }
+    if (!m_budget->isHeld(load->account)) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "The server sent less than %zu KB of the picture in %g s while other pictures "
+                      "waited for their turn.",
+                      kStalledBytes >> 10, kStalled);
+        fail(load, Error{kImagePipelineErrorDomain, 3, text});
+        return;
+    }
+    // Held for room by the budget: it starts afresh once its turn comes again.
+    auto fetch = std::move(load->fetch);
+    stopFetching(load);
+    if (fetch) {
+        fetch->cancel();
+    }
+    m_budget->close(load->account);
+    load->account.reset();
+    load->arrived.reset();
+    load->queued = true;
+    m_queued.push_back(load);
 }
 
 void ImagePipeline::decode(const std::shared_ptr<Load>& load, const ImageRequest& request) {
@@ -522,7 +674,11 @@ void ImagePipeline::keepOrForget(const std::shared_ptr<Load>& load) {
 void ImagePipeline::forget(const std::shared_ptr<Load>& load) {
     load->abandoned->store(true);
     load->kept.cancel();
-    load->fetching = false;
+    stopFetching(load);
+    if (load->queued) {
+        load->queued = false;
+        std::erase(m_queued, load);
+    }
     auto it = m_loads.find(load->key);
     if (it != m_loads.end() && it->second == load) {
         m_loads.erase(it);
@@ -530,8 +686,10 @@ void ImagePipeline::forget(const std::shared_ptr<Load>& load) {
     if (auto fetch = std::move(load->fetch)) {
         fetch->cancel();
     }
-    // Its share goes back at once, and the downloads held for room may go on.
+    // Its share goes back at once, and the downloads held for room may go on, and the place of
+    // its download goes to the next load in line.
     recount(load);
+    startQueued();
 }
 
 ImagePipeline::Target& ImagePipeline::target(const std::shared_ptr<UIImageView>& view) {

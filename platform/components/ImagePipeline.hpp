@@ -25,21 +25,37 @@
 // writes one warning naming the address and the reason (once for each address and error, however
 // often it is loaded again), whether or not the framework's logs are on.
 //
+// At most `mostDownloads` downloads run at once, whatever their hosts (the HTTP client also
+// bounds the transfers to one host); the loads beyond wait their turn, in the order they came,
+// with no transfer and no connection of their own. While a load waits for its turn, a download
+// that took less than kStalledBytes in the last kStalled seconds gives its place up: one held
+// for room by the budget (below) goes back to the end of the line, to start afresh, and one
+// whose server sent so little fails, so that servers that never answer or hold their answers
+// delay the others by a few seconds at most.
+//
+// A picture is asked for as the server keeps it, with no content encoding (pictures are
+// compressed already): a held transfer keeps no more than the piece it was offered, and what
+// arrives is what is counted.
+//
 // The picture bytes the pipeline holds at once stay within `byteBudget` (ImageByteBudget). A
-// download starts at once (the HTTP client bounds the transfers to one host) and counts nothing
-// until its answer comes. It then counts the bytes that arrived, or the length its answer
-// announced when larger (within its bound), and, once its first bytes give the picture's size,
-// the pixels its decoding will hold, so that a download whose bytes are in can always be
-// decoded. Once its bytes are in, they count with the pixels their decoding makes, until the
-// decoding ends. A download whose next bytes would pass the budget is held (its transfer
-// paused, its timeout standing still) until room is made; the held ones go on in the order they
-// came, each as soon as its share fits, and one always runs while no other holds bytes. A load
-// nobody waits for any more (its last view gone, a row scrolled away) is kept for
-// `kKeptWithoutViews` seconds of main-loop time, counted as before, so that a view that asks for
-// the same picture meanwhile (a picture moving from one bubble to the next) joins its download
-// and its decoding; a decoding that ends meanwhile goes into the memory cache. When that time
-// ends with nobody asking, it gives its share back: its download is cancelled and its decoding
-// stops at its next row, so that neither an exit nor the pipeline's release waits for it.
+// download counts nothing until its answer comes. It then counts the bytes that arrived, or the
+// length its answer announced when larger (within its bound), and, once its first bytes give the
+// picture's size, the pixels its decoding will hold, so that a download whose bytes are in can
+// always be decoded. Once its bytes are in, they count with the pixels their decoding makes,
+// until the decoding ends. A download whose next bytes would pass the budget is held (its
+// transfer paused, its timeout standing still) until room is made; the held ones go on as soon
+// as their shares fit, the smallest first (those of one size in the order they came), and one
+// always runs while no other holds bytes. The room a download was granted for bytes and pixels
+// that have not arrived is its for a turn of kTurn seconds while others are held: when its turn
+// ends before its bytes are in, that room is taken back (it counts the bytes it took) and it is
+// held at its next piece, so that a server that announces much and sends little delays the
+// others by a few seconds at most. A load nobody waits for any more (its last view gone, a row
+// scrolled away) is kept for `kKeptWithoutViews` seconds of main-loop time, counted as before, so
+// that a view that asks for the same picture meanwhile (a picture moving from one bubble to the
+// next) joins its download and its decoding; a decoding that ends meanwhile goes into the memory
+// cache. When that time ends with nobody asking, it gives its share back: its download is
+// cancelled and its decoding stops at its next row, so that neither an exit nor the pipeline's
+// release waits for it.
 //
 // Decoded GIFs carry their bytes as animated data only while the process switch
 // `setKeepsAnimatedData(true)` is on.
@@ -48,6 +64,7 @@
 // Main thread; fetcher callbacks from other threads are brought to the main loop.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,6 +78,7 @@
 #include "platform/components/ImageRequest.hpp"
 #include "platform/components/ImageTask.hpp"
 #include "platform/gfx/UIImage.hpp"
+#include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/QueueExecutor.hpp"
 #include "platform/ui/controls/UIImageView.hpp"
 
@@ -86,10 +104,20 @@ public:
         std::shared_ptr<QueueExecutor> decodeExecutor;
         // The most picture bytes held at once, as described above.
         std::size_t byteBudget = 512u << 20;
+        // The most downloads at once (at least one), as described above.
+        std::size_t mostDownloads = 24;
     };
 
     // How long a load nobody waits for any more is kept for a view that asks for it again.
     static constexpr double kKeptWithoutViews = 0.75;
+    // How long, while other downloads are held for room, a download keeps room it has not filled.
+    static constexpr double kTurn = 3;
+    // A download that takes less than kStalledBytes in kStalled seconds gives its place up to a
+    // load waiting for one.
+    static constexpr double kStalled = 5;
+    static constexpr std::size_t kStalledBytes = 16u << 10;
+    // How often, while loads wait for room or for their turn, the downloads are looked at.
+    static constexpr double kWatchEvery = 1;
 
     static std::shared_ptr<ImagePipeline> shared();
     // The process switch: keep the raw GIF bytes on loaded images (off by default).
@@ -121,6 +149,9 @@ public:
     // The picture bytes counted against the budget now, and the downloads held for room.
     std::size_t bytesHeld() const;
     std::size_t loadsWaiting() const;
+    // The downloads under way (held ones included), and the loads waiting for their turn.
+    std::size_t downloadsUnderWay() const { return m_downloads; }
+    std::size_t loadsQueued() const { return m_queued.size(); }
 
 private:
     struct Target {
@@ -131,7 +162,18 @@ private:
     struct Load;
     class Waiting;
 
+    // Starts the download of `load`, or puts it in line while `mostDownloads` run.
+    void admit(const std::shared_ptr<Load>& load);
     void start(const std::shared_ptr<Load>& load);
+    // Its download ended (or was cancelled): the place goes to the next in line.
+    void stopFetching(const std::shared_ptr<Load>& load);
+    void startQueued();
+    // Looks at the downloads every kWatchEvery seconds while loads wait for room or their turn.
+    void watchContention();
+    void watch();
+    // A download that took too little in kStalled seconds gives its place to a load in line.
+    void givePlaceUp(const std::shared_ptr<Load>& load);
+    void fail(const std::shared_ptr<Load>& load, const Error& error);
     // Counts what `load` holds now against the budget, in place of what it held before, once
     // its bytes are in (until then, its download counts them as they arrive).
     void recount(const std::shared_ptr<Load>& load);
@@ -159,6 +201,11 @@ private:
     std::uint64_t m_unsharedLoads = 0;
     // Shared with the downloads, which ask it from the transport's thread.
     std::shared_ptr<ImageByteBudget> m_budget;
+    // The downloads under way, and the loads waiting for their turn, in order.
+    std::size_t m_mostDownloads;
+    std::size_t m_downloads = 0;
+    std::deque<std::shared_ptr<Load>> m_queued;
+    Cancellable m_watch;
     std::unordered_set<std::string> m_reportedFailures;
     // Handed weakly to callbacks so that they do nothing once the pipeline is gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

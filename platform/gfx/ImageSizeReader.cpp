@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace pf {
 
@@ -141,6 +142,95 @@ ImageHeaderSize readImageHeaderSize(std::span<const std::uint8_t> bytes) {
 ImageHeaderSize readImageHeaderSize(std::string_view bytes) {
     return readImageHeaderSize(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+ImageHeaderSize ImageHeaderSizeReader::read(std::string_view piece) {
+    if (m_size.status != Status::incomplete) {
+        return m_size;
+    }
+    m_read += piece.size();
+    auto bytes =
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+    if (m_started < m_start.size()) {
+        const std::size_t n = std::min(m_start.size() - m_started, bytes.size());
+        std::copy_n(bytes.begin(), n, m_start.begin() + static_cast<std::ptrdiff_t>(m_started));
+        m_started += n;
+        bytes = bytes.subspan(n);
+        m_size = readImageHeaderSize(std::span<const std::uint8_t>(m_start.data(), m_started));
+        if (m_size.status != Status::incomplete || m_started < m_start.size()) {
+            return m_size;
+        }
+        // A PNG's size and a GIF's are within the first 24 bytes: a start that still asks for
+        // more is a JPEG's, whose walk goes on from its segments read so far.
+        readJpeg(std::span<const std::uint8_t>(m_start).subspan(kJpegStart.size()));
+    }
+    if (m_size.status == Status::incomplete) {
+        readJpeg(bytes);
+    }
+    return m_size;
+}
+
+// The walk of readJpeg above, a byte at a time but for the stray bytes and the segments passed
+// over, which it passes a piece at a time.
+void ImageHeaderSizeReader::readJpeg(std::span<const std::uint8_t> bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        switch (m_jpeg) {
+            case Jpeg::seek: {
+                const void* mark = std::memchr(bytes.data() + at, 0xFF, bytes.size() - at);
+                if (!mark) {
+                    return;
+                }
+                at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - bytes.data()) + 1;
+                m_jpeg = Jpeg::fill;
+                break;
+            }
+            case Jpeg::fill: {
+                const std::uint8_t marker = bytes[at++];
+                if (marker == 0xFF) {
+                    break;
+                }
+                if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+                    m_jpeg = Jpeg::seek;
+                } else if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA) {
+                    m_size = {Status::broken};
+                    return;
+                } else {
+                    m_frameHeader = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                                    marker != 0xCC;
+                    m_fieldRead = 0;
+                    m_jpeg = Jpeg::length;
+                }
+                break;
+            }
+            case Jpeg::length:
+            case Jpeg::frame: {
+                m_field[m_fieldRead++] = bytes[at++];
+                if (m_jpeg == Jpeg::length && m_fieldRead == 2) {
+                    const std::uint32_t length = bigEndian(m_field, 0, 2);
+                    if (length < 2 || (m_frameHeader && length < 7)) {
+                        m_size = {Status::broken};
+                        return;
+                    }
+                    m_skipLeft = length - 2;
+                    m_jpeg = m_frameHeader ? Jpeg::frame : m_skipLeft > 0 ? Jpeg::skip : Jpeg::seek;
+                } else if (m_jpeg == Jpeg::frame && m_fieldRead == m_field.size()) {
+                    m_size = sized(bigEndian(m_field, 5, 2), bigEndian(m_field, 3, 2));
+                    return;
+                }
+                break;
+            }
+            case Jpeg::skip: {
+                const std::size_t n = std::min<std::size_t>(m_skipLeft, bytes.size() - at);
+                at += n;
+                m_skipLeft -= static_cast<std::uint32_t>(n);
+                if (m_skipLeft == 0) {
+                    m_jpeg = Jpeg::seek;
+                }
+                break;
+            }
+        }
+    }
 }
 
 }  // namespace pf

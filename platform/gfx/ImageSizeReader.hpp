@@ -2,9 +2,12 @@
 // header chunk, a GIF's canvas, a JPEG's frame header (found by walking its segments, passing
 // over stray bytes between them as the JPEG decoder does). For
 // callers that must know what a picture will cost before decoding it, or while its first bytes
-// are still arriving. Any thread; it allocates nothing.
+// are still arriving (ImageHeaderSizeReader reads them piece by piece). Any thread; it allocates
+// nothing.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -35,5 +38,37 @@ struct ImageHeaderSize {
 
 ImageHeaderSize readImageHeaderSize(std::span<const std::uint8_t> bytes);
 ImageHeaderSize readImageHeaderSize(std::string_view bytes);
+
+// Reads a picture's size from its bytes as they arrive, piece by piece, with what
+// readImageHeaderSize would say of all the bytes read so far. It keeps its place between the
+// pieces (the segment of a JPEG it is in and how much of it is left) and none of the bytes but
+// the file's first 24, so that each piece costs in proportion to its own length, however many
+// pieces came before and however small they are. Once the answer is other than `incomplete`,
+// later pieces change nothing. One thread at a time.
+class ImageHeaderSizeReader {
+public:
+    ImageHeaderSize read(std::string_view piece);
+    const ImageHeaderSize& size() const { return m_size; }
+    // The bytes read so far, those passed over included.
+    std::uint64_t bytesRead() const { return m_read; }
+
+private:
+    // Where a JPEG's walk stands: between segments (passing over stray bytes), in a marker's
+    // 0xFF fill, in a segment's length, in the frame header's fields, or passing over a segment.
+    enum class Jpeg { seek, fill, length, frame, skip };
+    void readJpeg(std::span<const std::uint8_t> bytes);
+
+    ImageHeaderSize m_size{ImageHeaderSize::Status::incomplete};
+    std::uint64_t m_read = 0;
+    // The file's first bytes, which tell its kind and hold a PNG's or a GIF's size.
+    std::array<std::uint8_t, 24> m_start{};
+    std::size_t m_started = 0;
+    Jpeg m_jpeg = Jpeg::seek;
+    bool m_frameHeader = false;
+    // The length and frame header fields read so far, and the bytes of a segment left to pass.
+    std::array<std::uint8_t, 7> m_field{};
+    std::size_t m_fieldRead = 0;
+    std::uint32_t m_skipLeft = 0;
+};
 
 }  // namespace pf

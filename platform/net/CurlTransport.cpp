@@ -42,10 +42,10 @@ struct Transfer {
 };
 
 // The body's length as the answer announced it: its Content-Length, unless the body comes
-// encoded (libcurl decodes it, so the body taken is longer).
-std::optional<std::uint64_t> announcedLength(const HttpResponse& response) {
+// encoded and is decoded (libcurl decodes it, so the body taken is longer).
+std::optional<std::uint64_t> announcedLength(const HttpRequest& request, const HttpResponse& response) {
     const auto encoding = response.header("Content-Encoding");
-    if (encoding && !encoding->empty() && *encoding != "identity") {
+    if (!request.identityEncoding && encoding && !encoding->empty() && *encoding != "identity") {
         return std::nullopt;
     }
     const auto length = response.header("Content-Length");
@@ -67,7 +67,7 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
     }
     if (const auto& arrival = transfer->request.arrival;
         arrival && !arrival->mayTake(transfer->response.body.size(), std::string_view(data, bytes),
-                                     announcedLength(transfer->response))) {
+                                     announcedLength(transfer->request, transfer->response))) {
         transfer->held = true;
         transfer->heldSince = std::chrono::steady_clock::now();
         return CURL_WRITEFUNC_PAUSE;  // the same bytes come again once the transfer is resumed
@@ -238,7 +238,12 @@ struct CurlTransport::Impl {
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, t.get());
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        if (t->request.identityEncoding) {
+            curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "identity");
+            curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+        } else {
+            curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        }
         if (t->request.method == HttpMethod::Post) {
             curl_easy_setopt(easy, CURLOPT_POST, 1L);
             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,

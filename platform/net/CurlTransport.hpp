@@ -1,7 +1,9 @@
 // HTTP over libcurl. One worker thread drives a multi handle for every transfer; completions are
 // called on that worker thread. Only http(s) is spoken: https always, plain http only when the
 // request allows it for a loopback host; redirects are followed over https only. TLS peers are
-// verified. An answer larger than the request's cap fails the transfer. A request to a loopback
+// verified. Compressed answers are asked for and decoded, unless the request asks for the body as
+// the server keeps it (HttpRequest::identityEncoding). An answer larger than the request's cap
+// fails the transfer. A request to a loopback
 // host never goes through a proxy. When the process exits (exit() or a return from main(), also
 // from a completion), the worker is stopped before the main loop is taken down, and the
 // completions of the requests still in flight are dropped uncalled. A transport may be destroyed

@@ -53,7 +53,7 @@ private:
 // transfer while it has no room for more. Before the transport takes each piece of the body it
 // asks `mayTake`, on the transport's own thread, with the bytes taken so far, the piece, and the
 // body's length as the answer announced it (none when it did not, or when the body comes
-// encoded, so that the length announced is not the body's). When it answers false the transfer
+// encoded and is decoded, so that the length announced is not the body's). When it answers false the transfer
 // is held: the transport keeps the piece, reads nothing more from the connection, and the
 // request's timeout stands still; resume(), from any thread, lets it go on, and the same bytes
 // are offered again (maybe in other pieces). A resume() that comes before the transport set its handler
@@ -103,6 +103,13 @@ struct HttpRequest {
     std::shared_ptr<HttpCancellation> cancellation;
     // Follows and holds the answer's body as it arrives; none: it is taken as it comes.
     std::shared_ptr<HttpArrival> arrival;
+    // Asks for the body as the server keeps it ("Accept-Encoding: identity") and takes whatever
+    // comes undecoded, so that a held transfer keeps no more than the piece it was offered: a
+    // decoded body would be held by the transport, out of its arrival's sight, as large as it
+    // decodes to. An answer encoded anyway arrives as its encoded bytes. For files that gain
+    // nothing from a content encoding, such as pictures; otherwise compressed answers are
+    // asked for and decoded.
+    bool identityEncoding = false;
     // The caller's word that the completion touches only what it holds and the main loop (whose
     // posts are dropped once the process exits), so that it may go on after its client, and the
     // process, are gone: a client's release, or the process's exit, then does not wait for the

@@ -22,7 +22,7 @@ protected:
 };
 
 // What is asked for within the budget is granted; what would pass it is held until room is made,
-// and the held go on in the order they came, each as soon as its share fits.
+// and the held go on as soon as their shares fit, the smallest first.
 TEST_F(ImageByteBudgetTest, sharesThatWouldPassTheBudgetAreHeldUntilRoomIsMade) {
     auto a = open();
     auto b = open();
@@ -38,10 +38,10 @@ TEST_F(ImageByteBudgetTest, sharesThatWouldPassTheBudgetAreHeldUntilRoomIsMade) 
     // Asking again for no more than it counts is granted at once.
     EXPECT_TRUE(budget.ask(a, 60));
 
-    // 60 bytes made: b goes on, d (after it) then does not fit.
+    // 60 bytes made: d, the smaller, goes on, though it came after b, which then does not fit.
     budget.set(a, 0);
-    EXPECT_EQ(resumed, (std::vector<int>{0, 1, 0, 0}));
-    EXPECT_EQ(budget.held(), 80u);
+    EXPECT_EQ(resumed, (std::vector<int>{0, 0, 0, 1}));
+    EXPECT_EQ(budget.held(), 60u);
     EXPECT_EQ(budget.waiting(), 1u);
     budget.close(c);
     EXPECT_EQ(resumed, (std::vector<int>{0, 1, 0, 1}));
@@ -83,6 +83,35 @@ TEST_F(ImageByteBudgetTest, oneAccountAlwaysRunsWhileNoOtherHoldsBytes) {
     budget.set(first, 0);
     EXPECT_EQ(resumed, (std::vector<int>{0, 1, 1, 1}));
     EXPECT_EQ(budget.held(), 70u);
+}
+
+// Room granted and not yet filled (a length announced, pixels to come) is taken back: the
+// account then counts what it holds, the held that now fit go on, and its next ask for the room
+// waits behind them.
+TEST_F(ImageByteBudgetTest, roomNotYetFilledIsTakenBackForTheHeld) {
+    auto announcing = open();
+    auto waiting = open();
+    EXPECT_TRUE(budget.ask(announcing, 80, 10));
+    EXPECT_TRUE(budget.reserves(announcing));
+    EXPECT_FALSE(budget.ask(waiting, 50));
+    EXPECT_TRUE(budget.isHeld(waiting));
+    // Bytes that come within the share fill it.
+    EXPECT_TRUE(budget.ask(announcing, 80, 30));
+
+    EXPECT_TRUE(budget.takeBack(announcing));
+    EXPECT_EQ(resumed, (std::vector<int>{0, 1}));
+    EXPECT_FALSE(budget.isHeld(waiting));
+    EXPECT_FALSE(budget.reserves(announcing));
+    EXPECT_EQ(budget.held(), 80u);
+    EXPECT_FALSE(budget.ask(announcing, 80, 40));
+    EXPECT_TRUE(budget.isHeld(announcing));
+    // Nothing to take back from a held account, a closed one, or one whose share is all in.
+    EXPECT_FALSE(budget.takeBack(announcing));
+    EXPECT_FALSE(budget.takeBack(waiting));
+    budget.close(waiting);
+    EXPECT_EQ(resumed, (std::vector<int>{1, 1}));
+    EXPECT_EQ(budget.held(), 80u);
+    EXPECT_FALSE(budget.takeBack(waiting));
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -1023,6 +1026,237 @@ TEST_F(KeptLoadTest, aLoadNobodyAsksForAgainEndsItsTransferAndHandsItsShareBack)
     EXPECT_TRUE(gone->shown.empty());
     EXPECT_EQ(slow.requested().size(), 2u);
     EXPECT_EQ(pipeline->bytesHeld(), 0u);
+}
+
+}  // namespace
+}  // namespace pf
+
+namespace pf {
+namespace {
+
+// A picture is asked for as the server keeps it: a server that encodes it anyway (64 MB of
+// zeros in 64 KB of gzip) has its transfer held with the bytes that came, counted as they are,
+// and its body arrives as it was sent, which is no picture.
+TEST_F(KeptLoadTest, aHeldPictureWhoseServerEncodesItHoldsTheBytesThatCameAsTheyCame) {
+    const std::string body = test::gzipped(test::solidPng(8, 8), 64u << 20);
+    ASSERT_LT(body.size(), 128u << 10);
+    test::LoopbackServer encoding;
+    encoding.server().Get("/zeros.png", [&body](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(body, "image/png");
+    });
+    encoding.start();
+    // The slow picture fills the budget: its length announced and its pixels.
+    makePipeline(test::uncompressedGreyPng(1000, 1000).size() + 1000 * 1000 * 4);
+    auto filling = UIView::make<RecordingImageView>();
+    auto encoded = UIView::make<RecordingImageView>();
+    pipeline->load(slow.url(0), options, filling);
+    ASSERT_TRUE(clock.runUntil([&] { return pipeline->bytesHeld() > 0; }));
+    const std::size_t share = pipeline->bytesHeld();
+    std::optional<Result<ImageResponse>> result;
+    pipeline->load(encoding.baseUrl() + "/zeros.png", options, encoded, nullptr,
+                   [&](Result<ImageResponse> r) { result = std::move(r); });
+    ASSERT_TRUE(clock.runUntil([&] { return pipeline->loadsWaiting() == 1; }));
+    EXPECT_EQ(pipeline->bytesHeld(), share);
+    const auto received = encoding.received();
+    ASSERT_EQ(received.size(), 1u);
+    const auto accepted = received[0].headers.find("Accept-Encoding");
+    ASSERT_NE(accepted, received[0].headers.end());
+    EXPECT_EQ(accepted->second, "identity");
+
+    // Room made: the held download takes the rest of its bytes, as they came.
+    pipeline->cancelRequest(*filling);
+    clock.advance(ImagePipeline::kKeptWithoutViews);
+    ASSERT_TRUE(clock.runUntil([&] { return decoding->pending() == 1; }));
+    EXPECT_EQ(pipeline->bytesHeld(), body.size());
+    decoding->drain();
+    ASSERT_TRUE(clock.runUntil([&] { return result.has_value(); }));
+    ASSERT_FALSE(result->ok());
+    EXPECT_NE(result->error().localizedDescription.find("not a PNG, JPEG or GIF"), std::string::npos)
+        << result->error().localizedDescription;
+    EXPECT_EQ(pipeline->bytesHeld(), 0u);
+    // The client closes the connection it keeps open before the server stops.
+    pipeline.reset();
+    client.reset();
+}
+
+// Three pairs of downloads whose servers announce large pictures and send a byte now and then
+// fill the budget with room they do not fill: an avatar from a server that answers at once
+// shows once the first pair's turn ends, a few seconds later, before the large pictures held
+// ahead of it, while the bytes held stay within the budget.
+TEST_F(ImageBudgetTest, anAvatarShowsWithinATurnWhileServersThatFillTheBudgetTrickle) {
+    const std::string large = test::uncompressedGreyPng(1000, 1000);
+    const std::size_t share = large.size() + 1000 * 1000 * 4;
+    SlowPictureServer trickling(large);
+    // Its pixels alone are more than the budget leaves beside the first pair; once their room is
+    // taken back, two large ones would fit ahead of it, with their first 64 KB each.
+    const std::string avatar = test::solidPng(200, 200);
+    const std::size_t budget = 2 * share + (150u << 10);
+    test::LoopbackServer good;
+    good.server().Get("/avatar.png", [&avatar](const httplib::Request&, httplib::Response& res) {
+        res.set_content(avatar, "image/png");
+    });
+    good.start();
+    auto client = std::make_shared<HttpClient>();
+    client->setPolicy(HttpPolicy{true});
+    pipeline = std::make_shared<ImagePipeline>(ImagePipeline::Configuration{
+        std::make_shared<HttpImageFetcher>(client), megapixelLimits(), 64u << 20, nullptr, budget});
+    std::size_t mostHeld = 0;
+    const auto watched = [&](const std::function<bool()>& done) {
+        return [&, done] {
+            mostHeld = std::max(mostHeld, pipeline->bytesHeld());
+            return done();
+        };
+    };
+    for (int i = 0; i < 6; ++i) {
+        views.push_back(UIView::make<RecordingImageView>());
+        pipeline->load(trickling.url(i), options, views.back());
+    }
+    ASSERT_TRUE(clock.runUntil(watched([&] { return pipeline->loadsWaiting() == 4; })));
+    EXPECT_EQ(pipeline->bytesHeld(), 2 * share);
+
+    auto shown = UIView::make<RecordingImageView>();
+    pipeline->load(good.baseUrl() + "/avatar.png", options, shown);
+    ASSERT_TRUE(clock.runUntil(watched([&] { return pipeline->loadsWaiting() == 5; })));
+    clock.advance(ImagePipeline::kTurn + ImagePipeline::kWatchEvery);
+    ASSERT_TRUE(clock.runUntil(watched([&] { return shown->image().has_value(); })));
+    EXPECT_EQ(shown->image()->pixelWidth(), 200);
+    EXPECT_LE(mostHeld, budget);
+    pipeline.reset();
+    client.reset();
+}
+
+// Accepts the connections made to `listeners` within `seconds` (without answering them), and
+// returns how many it accepted; their sockets go into `accepted`.
+int acceptConnections(const std::vector<std::unique_ptr<test::LoopbackListener>>& listeners,
+                      std::vector<int>& accepted, int wanted, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int count = 0;
+    while (count < wanted) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        std::vector<pollfd> fds;
+        for (const auto& listener : listeners) {
+            fds.push_back({listener->fd(), POLLIN, 0});
+        }
+        if (::poll(fds.data(), fds.size(), static_cast<int>(left.count())) <= 0) {
+            break;
+        }
+        for (const auto& fd : fds) {
+            if (fd.revents & POLLIN) {
+                const int connection = ::accept(fd.fd, nullptr, nullptr);
+                if (connection >= 0) {
+                    accepted.push_back(connection);
+                    ++count;
+                }
+            }
+        }
+    }
+    return count;
+}
+
+// Thirty pictures from thirty hosts that take the connection in and never answer, then an avatar
+// from one that answers: no more than the pipeline's downloads at once connect, the others wait
+// their turn without a connection, and once the silent ones have sent nothing for a few seconds
+// they give their places up and the avatar shows.
+TEST_F(ImageBudgetTest, atMostTheDownloadsAtOnceConnectAndSilentHostsGiveTheirPlacesUp) {
+    constexpr int kSilent = 30;
+    const std::size_t most = ImagePipeline::Configuration{}.mostDownloads;
+    std::vector<std::unique_ptr<test::LoopbackListener>> silent;
+    for (int i = 0; i < kSilent; ++i) {
+        silent.push_back(std::make_unique<test::LoopbackListener>());
+    }
+    const std::string avatar = test::solidPng(72, 80);
+    test::LoopbackServer good;
+    good.server().Get("/avatar.png", [&avatar](const httplib::Request&, httplib::Response& res) {
+        res.set_content(avatar, "image/png");
+    });
+    good.start();
+    auto client = std::make_shared<HttpClient>();
+    client->setPolicy(HttpPolicy{true});
+    ImagePipeline::Configuration configuration;
+    configuration.fetcher = std::make_shared<HttpImageFetcher>(client);
+    pipeline = std::make_shared<ImagePipeline>(configuration);
+    std::vector<std::string> results(kSilent);
+    for (int i = 0; i < kSilent; ++i) {
+        views.push_back(UIView::make<RecordingImageView>());
+        pipeline->load(silent[static_cast<std::size_t>(i)]->url("/p.png"), options, views.back(), nullptr,
+                       [&results, i](Result<ImageResponse> r) {
+                           results[static_cast<std::size_t>(i)] = r ? "ok" : r.error().localizedDescription;
+                       });
+    }
+    auto shown = UIView::make<RecordingImageView>();
+    pipeline->load(good.baseUrl() + "/avatar.png", options, shown);
+    EXPECT_EQ(pipeline->downloadsUnderWay(), most);
+    EXPECT_EQ(pipeline->loadsQueued(), kSilent + 1 - most);
+
+    std::vector<int> accepted;
+    EXPECT_EQ(acceptConnections(silent, accepted, static_cast<int>(most), 10), static_cast<int>(most));
+    // No other connects meanwhile.
+    EXPECT_EQ(acceptConnections(silent, accepted, kSilent, 0.2), 0);
+    EXPECT_TRUE(good.received().empty());
+
+    // Once they have sent nothing for kStalled seconds, as many as wait give their places up.
+    clock.advance(ImagePipeline::kStalled + ImagePipeline::kWatchEvery);
+    ASSERT_TRUE(clock.runUntil([&] { return shown->image().has_value(); }));
+    const auto failed = std::count_if(results.begin(), results.end(), [](const std::string& r) {
+        return r.find("while other pictures waited for their turn") != std::string::npos;
+    });
+    EXPECT_EQ(static_cast<std::size_t>(failed), kSilent + 1 - most);
+    EXPECT_LE(pipeline->downloadsUnderWay(), most);
+    EXPECT_EQ(pipeline->loadsQueued(), 0u);
+    pipeline.reset();
+    client.reset();
+    for (const int fd : accepted) {
+        ::close(fd);
+    }
+}
+
+// While loads wait for their turn, a download that took less than kStalledBytes in kStalled
+// seconds gives its place up: one held for room goes to the end of the line and starts afresh in
+// its turn, one whose server sent too little fails, and one that takes its bytes keeps its place.
+TEST_F(ImageBudgetTest, aDownloadThatTakesTooLittleGivesItsPlaceToALoadInLine) {
+    ImagePipeline::Configuration configuration{fetcher, megapixelLimits(), 64u << 20, nullptr, 1u << 20};
+    configuration.mostDownloads = 3;
+    pipeline = std::make_shared<ImagePipeline>(configuration);
+    std::vector<std::string> results(5);
+    for (std::size_t i = 0; i < 5; ++i) {
+        views.push_back(UIView::make<RecordingImageView>());
+        pipeline->load("https://img.example/" + std::to_string(i) + ".png", options, views.back(), nullptr,
+                       [&results, i](Result<ImageResponse> r) { results[i] = r ? "ok" : r.error().domain; });
+    }
+    ASSERT_EQ(fetcher->count(), 3u);
+    EXPECT_EQ(pipeline->loadsQueued(), 2u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(fetcher->request(i).identityEncoding) << i;
+    }
+    // 0 takes its bytes, 1 gets nothing from its server, 2 is held for room.
+    const std::string piece(16u << 10, 'x');
+    ASSERT_TRUE(fetcher->arrive(0, piece));
+    ASSERT_FALSE(fetcher->arrive(2, piece, 2u << 20));
+    for (int second = 0; second < ImagePipeline::kStalled; ++second) {
+        clock.advance(ImagePipeline::kWatchEvery);
+        ASSERT_TRUE(fetcher->arrive(0, piece));
+    }
+    clock.advance(ImagePipeline::kWatchEvery);
+    ASSERT_EQ(fetcher->count(), 5u);
+    EXPECT_EQ(fetcher->request(3).url, "https://img.example/3.png");
+    EXPECT_EQ(fetcher->request(4).url, "https://img.example/4.png");
+    EXPECT_FALSE(fetcher->isCancelled(0));
+    EXPECT_TRUE(fetcher->isCancelled(2));
+    EXPECT_EQ(results, (std::vector<std::string>{"", kImagePipelineErrorDomain, "", "", ""}));
+    EXPECT_EQ(pipeline->loadsQueued(), 1u);
+    EXPECT_EQ(pipeline->loadsWaiting(), 0u);
+
+    // A place made: the one held starts afresh.
+    fetcher->succeed(3, test::solidPng(4, 4));
+    clock.runUntilIdle();
+    ASSERT_EQ(fetcher->count(), 6u);
+    EXPECT_EQ(fetcher->request(5).url, "https://img.example/2.png");
+    EXPECT_EQ(results[3], "ok");
 }
 
 }  // namespace

@@ -42,14 +42,16 @@ std::string app1(std::size_t size) {
            std::string(size, 'x');
 }
 
-TEST(ImageSizeReader, readsTheSizeOfPngGifAndJpegHeaders) {
-    struct Case {
-        const char* name;
-        std::string bytes;
-        Status status;
-        std::uint32_t width = 0, height = 0;
-    };
-    const std::vector<Case> cases = {
+struct SizeCase {
+    const char* name;
+    std::string bytes;
+    Status status;
+    std::uint32_t width = 0, height = 0;
+};
+
+// Pictures, headers alone and broken or cut starts, with the size each reads to.
+std::vector<SizeCase> sizeCases() {
+    return {
         // Whole files written by the codecs.
         {"png file", test::solidPng(300, 200), Status::found, 300, 200},
         {"interlaced 16-bit png", test::solidPng(7, 9, {}, true, 16), Status::found, 7, 9},
@@ -107,8 +109,13 @@ TEST(ImageSizeReader, readsTheSizeOfPngGifAndJpegHeaders) {
         {"jpeg segment shorter than its length", std::string("\xFF\xD8\xFF\xE0\x00\x01", 6), Status::broken},
         {"jpeg frame header shorter than a frame", std::string("\xFF\xD8\xFF\xC0\x00\x05\x08\x00\x01", 9),
          Status::broken},
+        {"jpeg segment of no data, then its frame header",
+         jpegHeader(6, 5, std::string("\xFF\xFE\x00\x02", 4)), Status::found, 6, 5},
     };
-    for (const auto& c : cases) {
+}
+
+TEST(ImageSizeReader, readsTheSizeOfPngGifAndJpegHeaders) {
+    for (const auto& c : sizeCases()) {
         const ImageHeaderSize size = readImageHeaderSize(c.bytes);
         EXPECT_EQ(size.status, c.status) << c.name;
         EXPECT_EQ(size.width, c.width) << c.name;
@@ -133,6 +140,32 @@ TEST(ImageSizeReader, everyStartOfAPictureIsIncompleteUntilItsSize) {
         for (std::size_t n = 0; n <= c.bytes.size(); ++n) {
             const auto size = readImageHeaderSize(std::string_view(c.bytes).substr(0, n));
             EXPECT_EQ(size.status, n < c.sizeEnds ? Status::incomplete : Status::found) << c.name << " " << n;
+        }
+    }
+}
+
+// Read piece by piece, in pieces of one byte and up, a picture reads after each piece as all the
+// bytes so far read at once.
+TEST(ImageSizeReader, piecesReadAsTheirBytesReadAtOnce) {
+    for (const auto& c : sizeCases()) {
+        for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{25},
+                                            std::size_t{4'096}, c.bytes.size() + 1}) {
+            ImageHeaderSizeReader reader;
+            const std::string_view bytes = c.bytes;
+            for (std::size_t at = 0; at < bytes.size(); at += pieceSize) {
+                const std::size_t end = std::min(bytes.size(), at + pieceSize);
+                const ImageHeaderSize read = reader.read(bytes.substr(at, end - at));
+                // Checked at every piece of the smaller files, at the last of the larger.
+                if (end <= 2'000 || end == bytes.size()) {
+                    const ImageHeaderSize whole = readImageHeaderSize(bytes.substr(0, end));
+                    ASSERT_EQ(read.status, whole.status)
+                        << c.name << " in pieces of " << pieceSize << " to " << end;
+                    ASSERT_EQ(read.width, whole.width) << c.name << " " << pieceSize;
+                    ASSERT_EQ(read.height, whole.height) << c.name << " " << pieceSize;
+                }
+            }
+            EXPECT_EQ(reader.size().status, c.status) << c.name << " in pieces of " << pieceSize;
+            EXPECT_EQ(reader.size().pixels(), std::uint64_t{c.width} * c.height) << c.name;
         }
     }
 }

@@ -1,6 +1,7 @@
 // What a request in flight may hold: cancelled transfers end at once, one host gets a bounded
-// number of transfers at once, an arrival holds its transfer until resumed, bodies reach completions without
-// a copy, and a transport swapped under requests in flight lets their completions call the client.
+// number of transfers at once, an arrival holds its transfer until resumed, a request for the body
+// as it is gets it undecoded, bodies reach completions without a copy, and a transport swapped
+// under requests in flight lets their completions call the client.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -20,6 +21,7 @@
 #include "platform/net/HttpClient.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/net/LoopbackListener.hpp"
+#include "platform/testkit/net/LoopbackServer.hpp"
 
 namespace pf {
 namespace {
@@ -394,6 +396,62 @@ TEST_F(TransferBoundsTest, aTransportSwappedUnderRequestsInFlightLetsTheirComple
     ASSERT_TRUE(clock.runUntil([&] {
         return server.counts().closedByClient == kRequests && server.counts().accepted == 2 * kRequests;
     }));
+}
+
+// A request for the body as the server keeps it says so, and takes an encoded answer as it came,
+// with the length the answer announced; any other request asks for compressed answers and gets
+// them decoded.
+class IdentityEncodingTest : public test::VirtualClockTest {};
+
+TEST_F(IdentityEncodingTest, aRequestForTheBodyAsItIsTakesAnEncodedAnswerUndecoded) {
+    // "a picture, as the server keeps it" compressed with gzip.
+    const std::string encoded(
+        "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x4b\x54\x28\xc8\x4c\x2e\x29\x2d\x4a\xd5\x51\x48\x2c\x56"
+        "\x28\xc9\x48\x55\x28\x4e\x2d\x2a\x4b\x2d\x52\xc8\x4e\x4d\x2d\x28\x56\xc8\x2c\x01\x00\x40\x33\xac"
+        "\xdb\x21\x00\x00\x00",
+        53);
+    test::LoopbackServer server;
+    server.server().Get("/encoded", [&encoded](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(encoded, "application/octet-stream");
+    });
+    server.start();
+    auto client = std::make_shared<HttpClient>();
+    client->setPolicy(HttpPolicy{true});
+    for (const bool identity : {true, false}) {
+        SCOPED_TRACE(identity);
+        auto lengths = std::make_shared<std::vector<std::optional<std::uint64_t>>>();
+        auto mutex = std::make_shared<std::mutex>();
+        HttpRequest request{.url = server.baseUrl() + "/encoded"};
+        request.identityEncoding = identity;
+        request.arrival = std::make_shared<HttpArrival>(
+            [lengths, mutex](std::uint64_t, std::string_view, std::optional<std::uint64_t> length) {
+                std::lock_guard lock(*mutex);
+                lengths->push_back(length);
+                return true;
+            });
+        const std::size_t asked = server.received().size();
+        std::optional<HttpOutcome> outcome;
+        client->send(request, mainExecutor(), [&](HttpOutcome o) { outcome = std::move(o); });
+        ASSERT_TRUE(clock.runUntil([&] { return outcome.has_value(); }));
+        ASSERT_TRUE(outcome->ok()) << outcome->error().localizedDescription;
+        EXPECT_EQ(outcome->value().body, identity ? encoded : "a picture, as the server keeps it");
+        const auto received = server.received();
+        ASSERT_EQ(received.size(), asked + 1);
+        const auto accepted = received.back().headers.find("Accept-Encoding");
+        ASSERT_NE(accepted, received.back().headers.end());
+        if (identity) {
+            EXPECT_EQ(accepted->second, "identity");
+        } else {
+            EXPECT_NE(accepted->second.find("gzip"), std::string::npos);
+        }
+        std::lock_guard lock(*mutex);
+        ASSERT_FALSE(lengths->empty());
+        for (const auto& length : *lengths) {
+            EXPECT_EQ(length, identity ? std::optional<std::uint64_t>(encoded.size()) : std::nullopt);
+        }
+    }
+    client.reset();
 }
 
 }  // namespace

@@ -210,6 +210,25 @@ void deflateInto(z_stream& stream, std::string_view input, int flush, std::strin
 
 }  // namespace
 
+std::string gzipped(std::string_view bytes, std::size_t zeros) {
+    z_stream stream{};
+    // 16 more window bits: a gzip header and trailer around the deflated bytes.
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+        throw std::runtime_error("gzipped: zlib failed");
+    }
+    std::string out;
+    deflateInto(stream, bytes, Z_NO_FLUSH, out);
+    const std::string block(1u << 20, '\0');
+    for (std::size_t left = zeros; left > 0;) {
+        const std::size_t n = std::min(left, block.size());
+        deflateInto(stream, std::string_view(block).substr(0, n), Z_NO_FLUSH, out);
+        left -= n;
+    }
+    deflateInto(stream, {}, Z_FINISH, out);
+    deflateEnd(&stream);
+    return out;
+}
+
 std::string pngWithDataAfterLastRow(int width, int height, bool interlaced, std::size_t idatBytes,
                                     SolidColour colour) {
     // The rows of each pass, each a filter byte (none) and its pixels.

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pf::test {
@@ -48,6 +49,11 @@ enum class PngChunkKind { zTXt, iTXt, iCCP };
 // or an embedded colour profile.
 std::string pngWithCompressedChunks(const std::string& png, PngChunkKind kind, int count,
                                     std::size_t inflatedBytes);
+
+// `bytes` followed by `zeros` zero bytes, as a gzip stream (what a server sends with
+// "Content-Encoding: gzip"): zeros inflate from about a thousandth of their size, so a body of
+// tens of megabytes travels in tens of kilobytes.
+std::string gzipped(std::string_view bytes, std::size_t zeros = 0);
 
 // A width × height grey PNG written without compression: about width × height bytes, as a
 // picture of much detail makes, but cheap to write. Made a row at a time.
