@@ -272,7 +272,8 @@ std::string OVBotImportManager::playedInsteadOf(const BotPtr& identity) const {
         return "";
     }
     const std::string uuid = pf::quotedExcerpt(identity->uuid.value_or(""));
-    if (auto kept = m_cache.find(*identity->id); kept != m_cache.end() && kept->second->uuid == identity->uuid) {
+    if (auto kept = m_cache.find(*identity->id);
+        kept != m_cache.end() && kept->second->uuid == identity->uuid) {
         return "build " + std::to_string(kept->second->build.value_or(0)) + " of the bot " + uuid +
                " is played under its id " + pf::quotedExcerpt(*identity->id) + " in its place";
     }
@@ -281,8 +282,8 @@ std::string OVBotImportManager::playedInsteadOf(const BotPtr& identity) const {
     }
     if (BotPtr newest = botForUuid(*identity->uuid)) {
         return "new conversations of the bot " + uuid + " play its build " +
-               std::to_string(newest->build.value_or(0)) + " (id " + pf::quotedExcerpt(newest->id.value_or("")) +
-               ")";
+               std::to_string(newest->build.value_or(0)) + " (id " +
+               pf::quotedExcerpt(newest->id.value_or("")) + ")";
     }
     return "";
 }
@@ -626,7 +627,8 @@ std::optional<std::string> OVBotImportManager::importNotice(const std::string& f
     }
     Played earlier = *before;
     // The copy played before may still be in the middle of its decode.
-    if (!isDecoded(*earlier.bot->id) || m_files[*earlier.bot->id] != earlier.file) {
+    if (auto listed = m_files.find(*earlier.bot->id);
+        !isDecoded(*earlier.bot->id) || listed == m_files.end() || listed->second != earlier.file) {
         (void)m_index->decodeNow(earlier.file);
         const OVBotLibraryIndex::Entry* known = m_index->find(earlier.file);
         if (!known || known->state != OVBotLibraryIndex::State::decoded) {
@@ -724,11 +726,11 @@ std::optional<pf::Error> OVBotImportManager::replaceDamagedCopy(const Path& file
     }
     // The copy now holds the bytes `bot` was decoded from: its conversations play it at once.
     m_index->adopt(target, bot);
-    ov::logUngated(pf::LogLevel::Warning,
-                   "The bot library's copy " + target.string() + " cannot be read (" +
-                       pf::excerpt(why, pf::ExcerptKeeps::start, 200) + "): it is replaced with " + fileName +
-                       ", the application's file of its build " + std::to_string(bot->build.value_or(0)) +
-                       ", which is played from now on.");
+    ov::logUngated(pf::LogLevel::Warning, "The bot library's copy " + target.string() + " cannot be read (" +
+                                              pf::excerpt(why, pf::ExcerptKeeps::start, 200) +
+                                              "): it is replaced with " + fileName +
+                                              ", the application's file of its build " +
+                                              std::to_string(bot->build.value_or(0)) + ".");
     return std::nullopt;
 }
 

@@ -213,8 +213,8 @@ public:
     // (a higher one) or another copy of its build, or this file took the place of `before` (what
     // the library played of the bot before the import), another copy of its build with other
     // contents. A newest copy still being decoded is decoded first, so that the line is true.
-    std::optional<std::string> importNotice(const std::string& fileName, const Path& fileUrl, const OVWMBot& bot,
-                                            const std::optional<Played>& before);
+    std::optional<std::string> importNotice(const std::string& fileName, const Path& fileUrl,
+                                            const OVWMBot& bot, const std::optional<Played>& before);
 
     // How a new file enters the bots directory (see addToLibrary()).
     struct LibraryWrite {

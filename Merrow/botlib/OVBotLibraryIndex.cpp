@@ -429,7 +429,8 @@ void OVBotLibraryIndex::dropQueuedDecode(const Path& file) {
 
 bool OVBotLibraryIndex::decodeNow(const Path& file) {
     auto it = m_slots.find(file);
-    if (it == m_slots.end() || it->second.entry.state != State::pending || keyOf(file) != it->second.entry.key) {
+    if (it == m_slots.end() || it->second.entry.state != State::pending ||
+        keyOf(file) != it->second.entry.key) {
         return false;
     }
     Slot& slot = it->second;
@@ -438,7 +439,8 @@ bool OVBotLibraryIndex::decodeNow(const Path& file) {
     // under the old serial and is dropped.
     slot.serial = ++m_serials;
     auto text = readDocument(file);
-    deliver(file, slot.serial, text.ok() ? decode(*m_shared, text.value()) : pf::Result<BotPtr>(text.error()));
+    deliver(file, slot.serial,
+            text.ok() ? decode(*m_shared, text.value()) : pf::Result<BotPtr>(text.error()));
     for (auto& waiter : std::exchange(slot.entry.waiters, {})) {
         pf::post(std::move(waiter));
     }

@@ -84,7 +84,8 @@ private:
             }
             heard.push_back(a);
             const std::any* played = notification.info(kDidDecodeABotPlayedBuildKey);
-            playedBuilds.push_back(played ? std::optional(std::any_cast<std::int64_t>(*played)) : std::nullopt);
+            playedBuilds.push_back(played ? std::optional(std::any_cast<std::int64_t>(*played))
+                                          : std::nullopt);
         });
 };
 
@@ -380,7 +381,8 @@ TEST_F(LibraryReadingTest, aCopyWhoseMiddleIsDamagedIsReplacedByTheFileOfItsBuil
                                          {"written over in the middle", overwritten}};
     for (const Damage& damage : damages) {
         for (const bool onQueue : {false, true}) {
-            SCOPED_TRACE(std::string(damage.name) + (onQueue ? ", decoded on the queue" : ", decoded at once"));
+            SCOPED_TRACE(std::string(damage.name) +
+                         (onQueue ? ", decoded on the queue" : ", decoded at once"));
             library()->setDecodeQueue(std::nullopt);
             ASSERT_TRUE(library()->copyBotFileToWorkflowManagerBotsDirectory(bundle / "kay.json").ok());
             writeFile(copy, damage.bytes);
@@ -402,14 +404,15 @@ TEST_F(LibraryReadingTest, aCopyWhoseMiddleIsDamagedIsReplacedByTheFileOfItsBuil
 
             ASSERT_TRUE(library()->copyBotFileToWorkflowManagerBotsDirectory(bundle / "kay.json").ok());
 
-            EXPECT_EQ(pf::FileManager::read(copy).value(), pf::FileManager::read(bundle / "kay.json").value());
+            EXPECT_EQ(pf::FileManager::read(copy).value(),
+                      pf::FileManager::read(bundle / "kay.json").value());
             const std::vector<std::string> warnings = warningsOf(logs);
             ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
-            EXPECT_TRUE(warnings[0].starts_with("The bot library's copy " + copy.string() + " cannot be read ("))
+            EXPECT_TRUE(
+                warnings[0].starts_with("The bot library's copy " + copy.string() + " cannot be read ("))
                 << warnings[0];
             EXPECT_TRUE(warnings[0].ends_with(
-                "): it is replaced with kay.json, the application's file of its build 3, which is played from "
-                "now on."))
+                "): it is replaced with kay.json, the application's file of its build 3."))
                 << warnings[0];
             clock.runUntilIdle();
             EXPECT_EQ(woken, onQueue ? 1 : 0);
@@ -453,9 +456,10 @@ TEST_F(LibraryReadingTest, aSoundCopyOfTheBuildThatDiffersIsDecodedAtOnceAndKept
 
     EXPECT_EQ(announcements.heard, (std::vector<Announcement>{{"kay-3", "kay", true, true, 40}}));
     EXPECT_EQ(announcements.playedBuilds, (std::vector<std::optional<std::int64_t>>{3}));
-    EXPECT_EQ(warningsOf(logs), std::vector<std::string>{"kay.json differs from the bot library's copy of build 3, "
-                                                        "which stays the one played: raise \"build\" in the file "
-                                                        "to replace it."});
+    EXPECT_EQ(warningsOf(logs),
+              std::vector<std::string>{"kay.json differs from the bot library's copy of build 3, "
+                                       "which stays the one played: raise \"build\" in the file "
+                                       "to replace it."});
     runDecodes();
     EXPECT_EQ(announcements.heard.size(), 1u);
     EXPECT_EQ(library()->decodeCount(), 1u);
