@@ -517,6 +517,12 @@ pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(c
 
 pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(const Path& fileUrl,
                                                                                const BotPtr& bot) {
+    return copyBotFileToWorkflowManagerBotsDirectory(fileUrl, bot, FileRole::played);
+}
+
+pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(const Path& fileUrl,
+                                                                               const BotPtr& bot,
+                                                                               FileRole role) {
     const std::string fileName = fileUrl.filename().string();
     const std::string name = fileUrl.stem().string() + "_" + std::to_string(*bot->build) + ".json";
     if (!pf::FileManager::isPlainFileName(name)) {
@@ -553,7 +559,7 @@ pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(c
         announceWhole(*madeWhole);
     }
     if (added.ok()) {
-        if (auto notice = importNotice(fileName, fileUrl, *bot, before)) {
+        if (auto notice = importNotice(fileName, fileUrl, *bot, role, before)) {
             ov::logUngated(pf::LogLevel::Warning, *notice);
         }
     }
@@ -591,7 +597,7 @@ bool OVBotImportManager::sameDocument(const Played& played, const OVWMBot& bot, 
 }
 
 std::optional<std::string> OVBotImportManager::importNotice(const std::string& fileName, const Path& fileUrl,
-                                                            const OVWMBot& bot,
+                                                            const OVWMBot& bot, FileRole role,
                                                             const std::optional<Played>& before) {
     const auto played = settledPlayedOf(bot.uuid);
     if (!played) {
@@ -602,6 +608,10 @@ std::optional<std::string> OVBotImportManager::importNotice(const std::string& f
     const std::string uuid = pf::quotedExcerpt(bot.uuid.value_or(""));
     if (!sameDocument(*played, bot, fileUrl)) {
         if (playedBuild > build) {
+            // A file that stands in for the bot's downloads falls back from their newer builds.
+            if (role == FileRole::fallback) {
+                return std::nullopt;
+            }
             // New conversations play the newest build; those pinned to this file's id play it
             // only when no higher build holds that id too.
             const bool ownId = played->bot->id != bot.id && m_cache.count(bot.id.value_or("")) != 0 &&

@@ -199,6 +199,13 @@ public:
     // so that the file is not decoded again, neither here nor by the reload that lists the copy.
     virtual pf::Result<void> copyBotFileToWorkflowManagerBotsDirectory(const Path& fileUrl,
                                                                        const BotPtr& bot);
+    // What the application's file is to its bot: the build it plays, or the one it falls back on
+    // when a download fails (an `onlineWithDefault` registration), whose newer downloads the
+    // library plays in its place without a word.
+    enum class FileRole { played, fallback };
+    // The same import of a file in that role.
+    pf::Result<void> copyBotFileToWorkflowManagerBotsDirectory(const Path& fileUrl, const BotPtr& bot,
+                                                               FileRole role);
 
     // Whether both are regular files within a bot document's size limit that hold the same bytes.
     static bool holdSameBytes(const Path& file, const Path& other);
@@ -210,11 +217,13 @@ public:
     };
     // The one warning of an import of the application's file `fileName` (at `fileUrl`, whose bot
     // is `bot`) into the library, now that it is done, or none: the library plays another build
-    // (a higher one) or another copy of its build, or this file took the place of `before` (what
-    // the library played of the bot before the import), another copy of its build with other
-    // contents. A newest copy still being decoded is decoded first, so that the line is true.
+    // (a higher one, unless the file is a fallback) or another copy of its build, or this file
+    // took the place of `before` (what the library played of the bot before the import), another
+    // copy of its build with other contents. A newest copy still being decoded is decoded first,
+    // so that the line is true.
     std::optional<std::string> importNotice(const std::string& fileName, const Path& fileUrl,
-                                            const OVWMBot& bot, const std::optional<Played>& before);
+                                            const OVWMBot& bot, FileRole role,
+                                            const std::optional<Played>& before);
 
     // How a new file enters the bots directory (see addToLibrary()).
     struct LibraryWrite {

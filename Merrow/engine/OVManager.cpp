@@ -216,8 +216,12 @@ pf::Result<void> OVManager::registerBot(const std::string& uuid,
         for (const std::string& warning : OVBotImportManager::warningsOf(bundled, fileName)) {
             ov::logUngated(pf::LogLevel::Warning, warning);
         }
-        if (auto copied =
-                OVBotImportManager::shared()->copyBotFileToWorkflowManagerBotsDirectory(*path, bot.value());
+        // An onlineWithDefault bot's file stands in for its downloads, which are newer as a rule.
+        const auto role = fetchingStrategy.kind() == OVBotFetchingStrategy::Kind::onlineWithDefault
+                              ? OVBotImportManager::FileRole::fallback
+                              : OVBotImportManager::FileRole::played;
+        if (auto copied = OVBotImportManager::shared()->copyBotFileToWorkflowManagerBotsDirectory(
+                *path, bot.value(), role);
             !copied.ok()) {
             // The bot is not in the library: a conversation of it would wait for ever.
             pf::debugAssertionFailure(copied.error().localizedDescription);

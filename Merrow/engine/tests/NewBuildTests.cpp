@@ -309,6 +309,17 @@ TEST_F(NewBuildTest, aRegisteredFileTheLibraryDoesNotPlayIsSaidOnce) {
         EXPECT_EQ(manager()->getLastestBot("kay")->build, 10);
     }
 
+    // A newer download beside the file an onlineWithDefault bot falls back on is what that file
+    // is for.
+    ASSERT_TRUE(pf::FileManager::writeAtomic(bots / "zed_10.json", sameIdBot("zed", 10, "")).ok());
+    ASSERT_TRUE(pf::FileManager::writeAtomic(bundleDirectory / "zed.json", sameIdBot("zed", 9, "")).ok());
+    captured.clear();
+    EXPECT_TRUE(manager()
+                    ->registerBot("zed", OVBotFetchingStrategy::onlineWithDefault(std::nullopt, "zed.json"))
+                    .ok());
+    EXPECT_TRUE(warningsLogged(captured).empty()) << ::testing::PrintToString(warningsLogged(captured));
+    EXPECT_EQ(manager()->getLastestBot("zed")->build, 10);
+
     // Down a build, each build an id of its own: build 9 plays only where it is pinned.
     EXPECT_TRUE(registerFile("lee", "lee.json", withId(sameIdBot("lee", 10, ""), "lee", "lee-10")).empty());
     EXPECT_EQ(
