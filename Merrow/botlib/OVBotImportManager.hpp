@@ -46,12 +46,13 @@ class OVBotLibraryIndex;
 
 // Posted by the bot library on the default notification centre, on the main loop, when a bot it
 // lists by its identity alone (id, uuid, name, build) becomes whole: its document, decoded on the
-// decode queue, is delivered, or a registration hands the library the same bytes decoded. The
+// decode queue, is delivered, or a registration hands the library the same bytes decoded, decodes
+// the copy at once (its bytes differ from the file's) or replaces a damaged copy with the file. The
 // library's lists, botForUuid() and isDecoded() already give the whole bot when observers are
 // called. The object is the bot's id (a text); the user info holds kDidDecodeABotUuidKey (the
 // bot's uuid, a text, when it has one), kDidDecodeABotWholeKey (a bool): false when the
 // document turned out not to be a playable bot, and that copy has left the lists, and
-// kDidDecodeABotPlayedBuildKey (an integer): the build the lists hold under that id afterwards,
+// kDidDecodeABotPlayedBuildKey (a std::int64_t): the build the lists hold under that id afterwards,
 // the one its conversations play; absent when the id has left the lists. So a damaged newest
 // build whose older build of the same id stays listed comes with `whole` false and the older
 // build as the one played. Nothing is posted
