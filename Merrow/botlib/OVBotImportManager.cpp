@@ -94,11 +94,15 @@ pf::Error libraryNotWritable(const fs::path& directory, const std::string& fileN
         pf::FileManager::refusesWrites(code) ? Remedy::writableHome : Remedy::removeWhatIsInTheWay);
 }
 
-// Posts kDidDecodeABotNotification for `bot`: whole, or left out of the lists.
-void postDidDecode(const OVWMBot& bot, bool whole) {
+// Posts kDidDecodeABotNotification for `bot`: whole, or left out of the lists; `playedBuild`
+// is the build the lists hold under its id now, if any.
+void postDidDecode(const OVWMBot& bot, bool whole, std::optional<std::int64_t> playedBuild) {
     pf::UserInfo info{{kDidDecodeABotWholeKey, whole}};
     if (bot.uuid) {
         info.emplace(kDidDecodeABotUuidKey, *bot.uuid);
+    }
+    if (playedBuild) {
+        info.emplace(kDidDecodeABotPlayedBuildKey, *playedBuild);
     }
     pf::NotificationCenter::defaultCenter()->post(kDidDecodeABotNotification, *bot.id, std::move(info));
 }
@@ -254,6 +258,34 @@ void OVBotImportManager::rebuildCache() {
             m_damagedCopies.push_back({entry.file, entry.known->refusal->localizedDescription});
         }
     }
+    // Once the lists are whole: what each damaged copy's bot plays in its place.
+    for (DamagedCopy& damaged : m_damagedCopies) {
+        if (const OVBotLibraryIndex::Entry* known = damaged.idTaken ? nullptr : m_index->find(damaged.file)) {
+            damaged.playedInstead = playedInsteadOf(known->identity);
+        }
+    }
+}
+
+std::string OVBotImportManager::playedInsteadOf(const BotPtr& identity) const {
+    // A copy whose identity never read (or that held another uuid's id) names no bot.
+    if (!identity || !identity->id) {
+        return "";
+    }
+    const std::string uuid = pf::quotedExcerpt(identity->uuid.value_or(""));
+    if (auto kept = m_cache.find(*identity->id);
+        kept != m_cache.end() && kept->second->uuid == identity->uuid) {
+        return "build " + std::to_string(kept->second->build.value_or(0)) + " of the bot " + uuid +
+               " is played under its id " + pf::quotedExcerpt(*identity->id) + " in its place";
+    }
+    if (!identity->uuid) {
+        return "";
+    }
+    if (BotPtr newest = botForUuid(*identity->uuid)) {
+        return "new conversations of the bot " + uuid + " play its build " +
+               std::to_string(newest->build.value_or(0)) + " (id " +
+               pf::quotedExcerpt(newest->id.value_or("")) + ")";
+    }
+    return "";
 }
 
 void OVBotImportManager::decodeDelivered(const Path& file) {
@@ -277,7 +309,12 @@ void OVBotImportManager::decodeDelivered(const Path& file) {
         }
     }
     if (listed) {
-        postDidDecode(*listed, false);
+        // An older build of the same id may stay listed, and plays in its place.
+        std::optional<std::int64_t> played;
+        if (auto kept = m_cache.find(*listed->id); kept != m_cache.end()) {
+            played = kept->second->build;
+        }
+        postDidDecode(*listed, false, played);
     }
 }
 
@@ -291,7 +328,7 @@ void OVBotImportManager::announceWhole(const Path& file) const {
     if (listed == m_files.end() || listed->second != file) {
         return;
     }
-    postDidDecode(*known->bot, true);
+    postDidDecode(*known->bot, true, known->bot->build);
 }
 
 void OVBotImportManager::setDecodeQueue(std::optional<pf::DispatchQueue> queue) {
@@ -360,8 +397,9 @@ std::string OVBotImportManager::damagedCopyMessage(const DamagedCopy& copy) {
                "does not belong in the library.";
     }
     return "The bot library's copy " + copy.file.string() + " cannot be read and is left out (" +
-           pf::excerpt(copy.reason, pf::ExcerptKeeps::start, 200) +
-           "). Register the application's file of that bot with OVManager::registerBot() to replace it, or "
+           pf::excerpt(copy.reason, pf::ExcerptKeeps::start, 200) + ")" +
+           (copy.playedInstead.empty() ? "" : "; " + copy.playedInstead) +
+           ". Register the application's file of that bot with OVManager::registerBot() to replace it, or "
            "delete the copy so that the bot's next download stores it again.";
 }
 
@@ -479,6 +517,12 @@ pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(c
 
 pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(const Path& fileUrl,
                                                                                const BotPtr& bot) {
+    return copyBotFileToWorkflowManagerBotsDirectory(fileUrl, bot, FileRole::played);
+}
+
+pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(const Path& fileUrl,
+                                                                               const BotPtr& bot,
+                                                                               FileRole role) {
     const std::string fileName = fileUrl.filename().string();
     const std::string name = fileUrl.stem().string() + "_" + std::to_string(*bot->build) + ".json";
     if (!pf::FileManager::isPlainFileName(name)) {
@@ -487,9 +531,12 @@ pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(c
     }
     // The copy the lists showed by its identity alone, when the import makes it whole.
     std::optional<Path> madeWhole;
+    // What the library played of the bot when the file came, checked against it first.
+    std::optional<Played> before;
     LibraryWrite write;
     write.name = name;
     write.write = [&](const Path& target, LibraryWrite::Held held) {
+        before = playedOf(bot->uuid);
         return copyIntoLibrary(fileUrl, target, held, bot, madeWhole);
     };
     write.idTaken = [&](const std::string& reason) {
@@ -511,7 +558,101 @@ pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(c
     if (madeWhole) {
         announceWhole(*madeWhole);
     }
+    if (added.ok()) {
+        if (auto notice = importNotice(fileName, fileUrl, *bot, role, before)) {
+            ov::logUngated(pf::LogLevel::Warning, *notice);
+        }
+    }
     return added;
+}
+
+std::optional<OVBotImportManager::Played> OVBotImportManager::playedOf(
+    const std::optional<std::string>& botUuid) const {
+    BotPtr newest = botUuid ? botForUuid(*botUuid) : nullptr;
+    auto file = newest ? m_files.find(*newest->id) : m_files.end();
+    if (file == m_files.end()) {
+        return std::nullopt;
+    }
+    return Played{newest, file->second};
+}
+
+std::optional<OVBotImportManager::Played> OVBotImportManager::settledPlayedOf(
+    const std::optional<std::string>& botUuid) {
+    // Each round turns one copy from pending into decoded or refused, so this ends.
+    while (true) {
+        auto played = playedOf(botUuid);
+        if (!played || isDecoded(*played->bot->id) || !m_index->decodeNow(played->file)) {
+            return played;
+        }
+        decodeDelivered(played->file);
+    }
+}
+
+bool OVBotImportManager::sameDocument(const Played& played, const OVWMBot& bot, const Path& file) {
+    if (holdSameBytes(played.file, file)) {
+        return true;
+    }
+    // The same document may be written otherwise (spaces, the order of members).
+    return isDecoded(*played.bot->id) && played.bot->encode() == bot.encode();
+}
+
+std::optional<std::string> OVBotImportManager::importNotice(const std::string& fileName, const Path& fileUrl,
+                                                            const OVWMBot& bot, FileRole role,
+                                                            const std::optional<Played>& before) {
+    const auto played = settledPlayedOf(bot.uuid);
+    if (!played) {
+        return std::nullopt;
+    }
+    const std::int64_t build = bot.build.value_or(0);
+    const std::int64_t playedBuild = played->bot->build.value_or(0);
+    const std::string uuid = pf::quotedExcerpt(bot.uuid.value_or(""));
+    if (!sameDocument(*played, bot, fileUrl)) {
+        if (playedBuild > build) {
+            // A file that stands in for the bot's downloads falls back from their newer builds.
+            if (role == FileRole::fallback) {
+                return std::nullopt;
+            }
+            // New conversations play the newest build; those pinned to this file's id play it
+            // only when no higher build holds that id too.
+            const bool ownId = played->bot->id != bot.id && m_cache.count(bot.id.value_or("")) != 0 &&
+                               m_cache.at(*bot.id)->build == bot.build;
+            return fileName + " holds build " + std::to_string(build) + " of the bot " + uuid +
+                   ", but the bot library holds its build " + std::to_string(playedBuild) + " (" +
+                   played->file.string() + "), which stays the one played" +
+                   (ownId ? " in new conversations (those pinned to " + pf::quotedExcerpt(*bot.id) +
+                                " play build " + std::to_string(build) + ")"
+                          : std::string()) +
+                   ": raise \"build\" in the file above " + std::to_string(playedBuild) + " to replace it.";
+        }
+        if (playedBuild == build) {
+            return fileName + " differs from the bot library's copy of build " + std::to_string(build) +
+                   ", which stays the one played: raise \"build\" in the file to replace it.";
+        }
+        return std::nullopt;
+    }
+    // The file plays: said only when it took the place of another copy of its build.
+    if (!before || before->file == played->file || before->bot->build != bot.build ||
+        before->bot->uuid != bot.uuid || !pf::FileManager::exists(before->file)) {
+        return std::nullopt;
+    }
+    Played earlier = *before;
+    // The copy played before may still be in the middle of its decode.
+    if (auto listed = m_files.find(*earlier.bot->id);
+        !isDecoded(*earlier.bot->id) || listed == m_files.end() || listed->second != earlier.file) {
+        (void)m_index->decodeNow(earlier.file);
+        const OVBotLibraryIndex::Entry* known = m_index->find(earlier.file);
+        if (!known || known->state != OVBotLibraryIndex::State::decoded) {
+            return std::nullopt;
+        }
+        earlier.bot = known->bot;
+    }
+    if (holdSameBytes(earlier.file, fileUrl) || earlier.bot->encode() == bot.encode()) {
+        return std::nullopt;
+    }
+    return fileName + " is played from now on in the place of the bot library's " + earlier.file.string() +
+           ", another file of build " + std::to_string(build) + " of the bot " + uuid +
+           " with other contents: which of two different files of one build plays depends on their names. "
+           "Raise \"build\" in the newer file so that each has a build of its own.";
 }
 
 bool OVBotImportManager::holdSameBytes(const Path& file, const Path& other) {
@@ -536,28 +677,29 @@ std::optional<pf::Error> OVBotImportManager::copyIntoLibrary(const Path& fileUrl
             // file's very bytes takes the bot decoded already: a start registers every bundle file
             // anew, and its conversations need not wait for the decode queue.
             const OVBotLibraryIndex::Entry* known = m_index->find(target);
-            if (known != nullptr && known->state == OVBotLibraryIndex::State::pending &&
-                holdSameBytes(target, fileUrl)) {
+            if (known == nullptr || known->state != OVBotLibraryIndex::State::pending) {
+                return std::nullopt;
+            }
+            if (holdSameBytes(target, fileUrl)) {
                 m_index->adopt(target, bot);
                 madeWhole = target;
+                return std::nullopt;
             }
+            // Another copy of the build, listed by its identity alone: whether it is a bot at
+            // all (a middle cut off or written over shows only in the whole document) decides
+            // between keeping it and replacing it, and is decoded now rather than on the queue.
+            (void)m_index->decodeNow(target);
+            known = m_index->find(target);
+            if (known != nullptr && known->state == OVBotLibraryIndex::State::refused &&
+                !isNewerApiVersion(*known->refusal)) {
+                madeWhole = target;
+                return replaceDamagedCopy(fileUrl, target, bot);
+            }
+            madeWhole = target;
             return std::nullopt;
         }
         case LibraryWrite::Held::damaged: {
-            auto unreadable = readBotFile(target);
-            const std::string why =
-                unreadable.ok() ? std::string("not a bot") : unreadable.error().localizedDescription;
-            ov::logUngated(pf::LogLevel::Warning, "The bot library's copy " + target.string() +
-                                                      " cannot be read (" +
-                                                      pf::excerpt(why, pf::ExcerptKeeps::start, 200) +
-                                                      "): it is replaced with " + fileName + ".");
-            auto text = pf::FileManager::readRegularFile(fileUrl, OVWMBot::documentLimits().maxBytes);
-            auto written = text.ok() ? pf::FileManager::writeAtomic(target, text.value())
-                                     : pf::Result<void>(text.error());
-            if (!written.ok()) {
-                return libraryNotWritable(directory, fileName, written.error());
-            }
-            return std::nullopt;
+            return replaceDamagedCopy(fileUrl, target, bot);
         }
         case LibraryWrite::Held::nothing:
             break;
@@ -570,6 +712,35 @@ std::optional<pf::Error> OVBotImportManager::copyIntoLibrary(const Path& fileUrl
         // The new copy holds the bytes `bot` was decoded from: the library takes it as it is.
         m_index->adopt(target, bot);
     }
+    return std::nullopt;
+}
+
+std::optional<pf::Error> OVBotImportManager::replaceDamagedCopy(const Path& fileUrl, const Path& target,
+                                                                const BotPtr& bot) {
+    const Path directory = target.parent_path();
+    const std::string fileName = fileUrl.filename().string();
+    // The reason the library found, when it has read the copy whole; else it is read now.
+    const OVBotLibraryIndex::Entry* known = m_index->find(target);
+    std::string why;
+    if (known != nullptr && known->state == OVBotLibraryIndex::State::refused && known->refusal) {
+        why = known->refusal->localizedDescription;
+    } else {
+        auto unreadable = readBotFile(target);
+        why = unreadable.ok() ? std::string("not a bot") : unreadable.error().localizedDescription;
+    }
+    auto text = pf::FileManager::readRegularFile(fileUrl, OVWMBot::documentLimits().maxBytes);
+    auto written =
+        text.ok() ? pf::FileManager::writeAtomic(target, text.value()) : pf::Result<void>(text.error());
+    if (!written.ok()) {
+        return libraryNotWritable(directory, fileName, written.error());
+    }
+    // The copy now holds the bytes `bot` was decoded from: its conversations play it at once.
+    m_index->adopt(target, bot);
+    ov::logUngated(pf::LogLevel::Warning, "The bot library's copy " + target.string() + " cannot be read (" +
+                                              pf::excerpt(why, pf::ExcerptKeeps::start, 200) +
+                                              "): it is replaced with " + fileName +
+                                              ", the application's file of its build " +
+                                              std::to_string(bot->build.value_or(0)) + ".");
     return std::nullopt;
 }
 

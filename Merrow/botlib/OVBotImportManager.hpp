@@ -46,17 +46,23 @@ class OVBotLibraryIndex;
 
 // Posted by the bot library on the default notification centre, on the main loop, when a bot it
 // lists by its identity alone (id, uuid, name, build) becomes whole: its document, decoded on the
-// decode queue, is delivered, or a registration hands the library the same bytes decoded. The
+// decode queue, is delivered, or a registration hands the library the same bytes decoded, decodes
+// the copy at once (its bytes differ from the file's) or replaces a damaged copy with the file. The
 // library's lists, botForUuid() and isDecoded() already give the whole bot when observers are
 // called. The object is the bot's id (a text); the user info holds kDidDecodeABotUuidKey (the
-// bot's uuid, a text, when it has one) and kDidDecodeABotWholeKey (a bool): false when the
-// document turned out not to be a playable bot, and the bot has left the lists. Nothing is posted
+// bot's uuid, a text, when it has one), kDidDecodeABotWholeKey (a bool): false when the
+// document turned out not to be a playable bot, and that copy has left the lists, and
+// kDidDecodeABotPlayedBuildKey (a std::int64_t): the build the lists hold under that id afterwards,
+// the one its conversations play; absent when the id has left the lists. So a damaged newest
+// build whose older build of the same id stays listed comes with `whole` false and the older
+// build as the one played. Nothing is posted
 // for a decode that is dropped (its file changed or left the bots directory before the result
 // came back) or stopped (the library was released), nor by a reload that decodes its files at
 // once (no decode queue): its bots are whole when it returns.
 inline constexpr const char* kDidDecodeABotNotification = "didDecodeABotNotification";
 inline constexpr const char* kDidDecodeABotUuidKey = "uuid";
 inline constexpr const char* kDidDecodeABotWholeKey = "whole";
+inline constexpr const char* kDidDecodeABotPlayedBuildKey = "playedBuild";
 
 class OVBotImportManager {
 public:
@@ -100,6 +106,10 @@ public:
         Path file;
         std::string reason;
         bool idTaken = false;
+        // What the library plays in the copy's place, as its line says it ("build 9 of the bot
+        // "kay" is played under its id "kay" in its place"); empty when the library cannot
+        // tell whose copy it was, or holds no other build of that bot.
+        std::string playedInstead;
     };
     // The damaged and left-out copies the last reloadCache() found, in listing order.
     const std::vector<DamagedCopy>& damagedCopies() const { return m_damagedCopies; }
@@ -173,7 +183,12 @@ public:
 
     // Copies a bot file of the host's bundle into the bots directory as
     // "<name without extension>_<build>.json" and reloads the cache. An existing copy of that
-    // bot and build stays, unless it cannot be read as a bot (damaged): then the file replaces it. A file
+    // bot and build stays, unless it cannot be read as a bot (damaged): then the file replaces it,
+    // with a warning that says so. A copy still being decoded whose bytes differ from the file's
+    // is decoded at once to tell which (a damaged middle shows only in the whole document). A
+    // file the library then does not play (it holds a higher build of the bot, or another copy
+    // of that build with other contents), or that takes the place of another copy of its build
+    // with other contents, is said in one warning (importNotice()). A file
     // that is not a playable bot is neither copied nor reloaded, and its reason is returned; a
     // copy that cannot be made is an error (isLibraryNotWritable()) that names the bots
     // directory, the system's reason and what to do, after which the cache is reloaded all the
@@ -185,9 +200,31 @@ public:
     // so that the file is not decoded again, neither here nor by the reload that lists the copy.
     virtual pf::Result<void> copyBotFileToWorkflowManagerBotsDirectory(const Path& fileUrl,
                                                                        const BotPtr& bot);
+    // What the application's file is to its bot: the build it plays, or the one it falls back on
+    // when a download fails (an `onlineWithDefault` registration), whose newer downloads the
+    // library plays in its place without a word.
+    enum class FileRole { played, fallback };
+    // The same import of a file in that role.
+    pf::Result<void> copyBotFileToWorkflowManagerBotsDirectory(const Path& fileUrl, const BotPtr& bot,
+                                                               FileRole role);
 
     // Whether both are regular files within a bot document's size limit that hold the same bytes.
     static bool holdSameBytes(const Path& file, const Path& other);
+
+    // What the library plays of a bot, and from which file.
+    struct Played {
+        BotPtr bot;
+        Path file;
+    };
+    // The one warning of an import of the application's file `fileName` (at `fileUrl`, whose bot
+    // is `bot`) into the library, now that it is done, or none: the library plays another build
+    // (a higher one, unless the file is a fallback) or another copy of its build, or this file
+    // took the place of `before` (what the library played of the bot before the import), another
+    // copy of its build with other contents. A newest copy still being decoded is decoded first,
+    // so that the line is true.
+    std::optional<std::string> importNotice(const std::string& fileName, const Path& fileUrl,
+                                            const OVWMBot& bot, FileRole role,
+                                            const std::optional<Played>& before);
 
     // How a new file enters the bots directory (see addToLibrary()).
     struct LibraryWrite {
@@ -231,6 +268,12 @@ private:
     // set to `target` when the copy was still being decoded and takes `bot` instead.
     std::optional<pf::Error> copyIntoLibrary(const Path& fileUrl, const Path& target, LibraryWrite::Held held,
                                              const BotPtr& bot, std::optional<Path>& madeWhole);
+    // Writes the application's file over the damaged library copy `target` of its build, says so
+    // in a warning, and takes `bot` (decoded from those bytes) as the copy's bot.
+    std::optional<pf::Error> replaceDamagedCopy(const Path& fileUrl, const Path& target, const BotPtr& bot);
+    // What a damaged copy's line says the library plays in its place (DamagedCopy::playedInstead),
+    // from the identity read from the copy.
+    std::string playedInsteadOf(const BotPtr& identity) const;
     // Applies the library's rules to the files of the last listing, as the index knows them.
     void rebuildCache();
     // A decode delivered after its reload: the cache is rebuilt, a damaged copy named, and the
@@ -238,6 +281,14 @@ private:
     void decodeDelivered(const Path& file);
     // Posts kDidDecodeABotNotification for the bot of `file`, when the library lists it whole.
     void announceWhole(const Path& file) const;
+    // What the library plays of `botUuid` (its newest build) and from which file, none when it
+    // lists no build of it.
+    std::optional<Played> playedOf(const std::optional<std::string>& botUuid) const;
+    // The same, with the newest build's document decoded at once when it is still being decoded
+    // (and the next newest, when that one turns out damaged).
+    std::optional<Played> settledPlayedOf(const std::optional<std::string>& botUuid);
+    // Whether the library's `played` holds the document of `bot`, read from `file`.
+    bool sameDocument(const Played& played, const OVWMBot& bot, const Path& file);
     std::shared_ptr<OVBotLibraryIndex> m_index;
     std::vector<Path> m_listing;
 

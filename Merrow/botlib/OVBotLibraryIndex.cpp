@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <utility>
 
 #include "Merrow/botmodel/BotConstants.hpp"
 #include "Merrow/botmodel/BotDecoding.hpp"
@@ -426,6 +427,26 @@ void OVBotLibraryIndex::dropQueuedDecode(const Path& file) {
     std::erase_if(m_shared->jobs, [&](const Job& job) { return job.file == file; });
 }
 
+bool OVBotLibraryIndex::decodeNow(const Path& file) {
+    auto it = m_slots.find(file);
+    if (it == m_slots.end() || it->second.entry.state != State::pending ||
+        keyOf(file) != it->second.entry.key) {
+        return false;
+    }
+    Slot& slot = it->second;
+    dropQueuedDecode(file);
+    // A decode of this read already under way on the queue is let go: its result comes back
+    // under the old serial and is dropped.
+    slot.serial = ++m_serials;
+    auto text = readDocument(file);
+    deliver(file, slot.serial,
+            text.ok() ? decode(*m_shared, text.value()) : pf::Result<BotPtr>(text.error()));
+    for (auto& waiter : std::exchange(slot.entry.waiters, {})) {
+        pf::post(std::move(waiter));
+    }
+    return true;
+}
+
 void OVBotLibraryIndex::adopt(const Path& file, BotPtr bot) {
     Slot& slot = m_slots[file];
     std::vector<std::function<void()>> waiters = beginRead(file, slot, keyOf(file));
@@ -533,7 +554,7 @@ void OVBotLibraryIndex::deliver(const Path& file, std::uint64_t serial, pf::Resu
         entry.bot = decoded.value();
     } else {
         entry.state = State::refused;
-        entry.bot = nullptr;
+        entry.identity = std::move(entry.bot);
         entry.refusal = decoded.error();
     }
 }

@@ -64,6 +64,8 @@ public:
         State state = State::refused;
         // The identity read from the file while `pending`, the whole bot once `decoded`.
         BotPtr bot;
+        // The identity read from the file, kept once its decode refused it: whose copy is damaged.
+        BotPtr identity;
         // Why the file is not a playable bot, once `refused`.
         std::optional<pf::Error> refusal;
         // Called on the main loop once a pending decode is delivered.
@@ -100,6 +102,11 @@ public:
     // Adds a waiter to the pending entry of `file`, whose decode, when it has not begun, runs next;
     // false (nothing added) when the entry is not pending.
     bool addWaiter(const Path& file, std::function<void()> waiter);
+    // Decodes the pending file `file` at once, on the main thread, rather than on the decode
+    // queue: for a caller that cannot go on without knowing whether it is a playable bot. Its
+    // queued decode is dropped, one under way is not delivered, and its waiters are posted. False
+    // (nothing done) when the entry is not pending or the file changed since it was read.
+    bool decodeNow(const Path& file);
     // Takes `bot`, decoded from exactly the bytes just written to `file`, as that file's entry, so
     // that the next refresh neither reads nor decodes the file again.
     void adopt(const Path& file, BotPtr bot);

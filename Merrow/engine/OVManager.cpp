@@ -24,6 +24,7 @@
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/runtime/Trace.hpp"
+#include "platform/store/StoreError.hpp"
 
 namespace {
 
@@ -87,6 +88,20 @@ pf::Result<std::shared_ptr<pf::Store>> openStore(const std::string& refused) {
     return opened.value();
 }
 
+// The error of a call that would write into the application's home while another process uses
+// it (the engine store's lock is held elsewhere): what `refused` could not do, and why. None when
+// the store opens, and when it cannot be opened for another reason, which the call meets itself.
+std::optional<pf::Error> homeInUseError(const std::string& refused) {
+    auto opened = ov::openWorkflowManager();
+    if (opened || opened.error().domain != pf::kStoreErrorDomain ||
+        opened.error().code != static_cast<int>(pf::StoreErrorCode::InUse) ||
+        opened.error().localizedDescription.find(" in use by another process") == std::string::npos) {
+        return std::nullopt;
+    }
+    return ov::localizedError(
+        refused + ": the store cannot be opened: " + oneLine(opened.error().localizedDescription));
+}
+
 // The error of a call that would start the framework inside a write transaction of the engine
 // store (the host's own write, under way): the start writes the store and sets the check of its
 // commits, neither of which can be done inside a write.
@@ -114,40 +129,6 @@ std::shared_ptr<pf::Store> storeOrSay(const std::string& refused) {
         return nullptr;
     }
     return opened.value();
-}
-
-// True when the bot library holds a build of the bundled bot's uuid and build whose document
-// differs from it: the library keeps its first copy of a build, so an edited file whose build
-// was not raised is never played.
-// A copy with the bundled file's very bytes is the same; another one is compared by its document
-// once decoded, and differs while it is still being decoded.
-bool libraryHoldsAnotherCopy(const OVWMBot& bundled, const std::filesystem::path& bundledFile) {
-    const auto library = OVBotImportManager::shared();
-    const auto holders = library->idHolders();
-    std::optional<pf::Value> document;
-    for (const auto& held : library->availableBots()) {
-        if (held->uuid != bundled.uuid || held->build != bundled.build) {
-            continue;
-        }
-        // The copy this registration has just made holds the bundled bot itself.
-        if (held.get() == &bundled) {
-            continue;
-        }
-        if (auto holder = holders.find(*held->id);
-            holder != holders.end() && OVBotImportManager::holdSameBytes(holder->second.file, bundledFile)) {
-            continue;
-        }
-        if (!library->isDecoded(*held->id)) {
-            return true;
-        }
-        if (!document) {
-            document = bundled.encode();
-        }
-        if (held->encode() != *document) {
-            return true;
-        }
-    }
-    return false;
 }
 
 void call(const OVManager::ErrorCompletion& completion, std::optional<pf::Error> error) {
@@ -211,6 +192,12 @@ pf::Result<void> OVManager::registerBot(const std::string& uuid,
     if (auto noHome = noHomeError("The bot " + quoted(uuid) + " cannot be registered")) {
         return refuse(noHome->localizedDescription);
     }
+    // Nor while another program uses the home: its bot library is that program's until it ends.
+    // The store's lock says so; opening the store takes it for this process, as initialize()
+    // would, so that nothing is written into a library another program plays from.
+    if (auto inUse = homeInUseError("The bot " + quoted(uuid) + " cannot be registered")) {
+        return refuse(inUse->localizedDescription);
+    }
     if (fetchingStrategy.kind() != OVBotFetchingStrategy::Kind::online) {
         const std::string& fileName = fetchingStrategy.fileName();
         auto path = pf::Bundle::main()->url(fileName, "");
@@ -229,18 +216,16 @@ pf::Result<void> OVManager::registerBot(const std::string& uuid,
         for (const std::string& warning : OVBotImportManager::warningsOf(bundled, fileName)) {
             ov::logUngated(pf::LogLevel::Warning, warning);
         }
-        if (auto copied =
-                OVBotImportManager::shared()->copyBotFileToWorkflowManagerBotsDirectory(*path, bot.value());
+        // An onlineWithDefault bot's file stands in for its downloads, which are newer as a rule.
+        const auto role = fetchingStrategy.kind() == OVBotFetchingStrategy::Kind::onlineWithDefault
+                              ? OVBotImportManager::FileRole::fallback
+                              : OVBotImportManager::FileRole::played;
+        if (auto copied = OVBotImportManager::shared()->copyBotFileToWorkflowManagerBotsDirectory(
+                *path, bot.value(), role);
             !copied.ok()) {
             // The bot is not in the library: a conversation of it would wait for ever.
             pf::debugAssertionFailure(copied.error().localizedDescription);
             return copied.error();
-        }
-        if (libraryHoldsAnotherCopy(bundled, *path)) {
-            ov::logUngated(pf::LogLevel::Warning,
-                           fileName + " differs from the bot library's copy of build " +
-                               std::to_string(*bundled.build) +
-                               ", which stays the one played: raise \"build\" in the file to replace it.");
         }
     }
     // A copy of the bot that no longer reads (a download cannot be mended here) is named.

@@ -91,13 +91,17 @@ public:
     // imports the main-bundle file into the bot library first. Refused, with an error that
     // says why (and an earlier registration of `uuid` kept), before the main bundle is set,
     // when the application has no home (pf::Sandbox::homeError(), the reason initialize()
-    // gives), and for a file that is missing, does not decode (the decoder's message: what and
+    // gives), while another process uses the home (the engine store, which the registration
+    // opens as initialize() would, is held there: nothing is written into its bot library),
+    // and for a file that is missing, does not decode (the decoder's message: what and
     // where), is not playable, holds another bot uuid, names an element it does not have, or
     // has the id of a bot of another uuid in the library (the id, both uuids and that file).
     // A file that is registered gets one warning (logged whatever the log switch says) for each
     // value it plays otherwise than written (OVWMBot::unsupportedValues()), and one when the
-    // library already holds a different copy of its build, which stays the one played. A copy
-    // of its build that no longer reads as a bot is replaced with the file; a file that cannot
+    // library does not play it (a higher build of the bot, or a different copy of its build,
+    // stays the one played) or when it takes the place of a different copy of its build. A copy
+    // of its build that no longer reads as a bot (its middle included) is replaced with the file,
+    // with a warning that says so; a file that cannot
     // be copied into the library is refused with the import's error (the folder, the reason and
     // what to do). Every registration names, in one warning each, the library's copies of the
     // bot's downloads ("<uuid>_<build>.json") that no longer read.

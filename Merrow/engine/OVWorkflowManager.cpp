@@ -130,6 +130,7 @@ void OVWorkflowManager::beginConversationGeneration(const std::optional<std::str
         m_botStartGeneration.clear();
         m_retries.clear();
         m_missingBotsReported.clear();
+        m_lostNodesReported.clear();
         m_baseGeneration = ++m_lastGeneration;
         m_baseFlowGeneration = m_baseGeneration;
         return;
@@ -137,6 +138,7 @@ void OVWorkflowManager::beginConversationGeneration(const std::optional<std::str
     m_retries.erase(*chatConversationId);
     // A conversation stored anew under the id is a new one: its missing bot is told again.
     m_missingBotsReported.erase(*chatConversationId);
+    m_lostNodesReported.erase(*chatConversationId);
     beginFlowGeneration(*chatConversationId);
     Generations& generations = m_generationById[*chatConversationId];
     generations.record = generations.flow;
@@ -284,6 +286,7 @@ void OVWorkflowManager::start() {
     m_retries.clear();
     m_missingNextBotsReported.clear();
     m_missingBotsReported.clear();
+    m_lostNodesReported.clear();
     // The bot library is read once per start, before the start-up processing, so that the
     // conversations interrupted by the end of the last run find their bots.
     OVBotImportManager::shared()->reloadCache();
@@ -516,6 +519,12 @@ void OVWorkflowManager::processChatConversationUpdate(const std::string& chatCon
         return;
     }
     if (last->nodeId()) {
+        // A question asked at a node the bot's build does not have (a new build that kept the
+        // id of the one the conversation played) can never be followed: said now, once per
+        // start, rather than only once the person has answered it.
+        if (!bot->getNode(last->nodeId()) && last->doesContainAChatInput()) {
+            reportLostNodeOnce(chatConversationId, *last->nodeId(), *bot);
+        }
         OVMessageManager::processChatMessageUpdateComingFromTheServer(chatConversationId, bot);
     } else if (last->status() == kSent) {
         OVMessageManager::processChatMessageUpdateComingFromTheUser(chatConversationId, bot);
@@ -1144,16 +1153,7 @@ void OVWorkflowManager::goToNextNode(const BotPtr& bot, const std::string& chatC
         if (lastMessageNodeId) {
             // The conversation's bot changed under it: a build that kept the id of the build the
             // conversation was played on, without the node it stands at. It cannot go on.
-            const std::string quotedId = pf::quotedExcerpt(bot->id.value_or(""));
-            ov::logUngated(
-                pf::LogLevel::Error,
-                "The conversation " + pf::quotedExcerpt(chatConversationId) + " stands at the node " +
-                    pf::quotedExcerpt(*lastMessageNodeId) + ", which build " +
-                    std::to_string(bot->build.value_or(0)) + " of the bot " +
-                    pf::quotedExcerpt(bot->uuid.value_or("")) + " (id " + quotedId +
-                    ") does not have: it cannot go on. Restart it with OVManager::restartChatConversation(); "
-                    "so that a new build does not take over the conversations of an older one, give each "
-                    "build an id of its own (\"<uuid>-<build>\") or keep the ids of its nodes.");
+            ov::logUngated(pf::LogLevel::Error, lostNodeLine(chatConversationId, *lastMessageNodeId, *bot));
         }
         return;
     }
@@ -1171,6 +1171,25 @@ void OVWorkflowManager::goToNextNode(const BotPtr& bot, const std::string& chatC
             startNextBotIfAny(*next, id);
         }
     });
+}
+
+std::string OVWorkflowManager::lostNodeLine(const std::string& chatConversationId, const std::string& nodeId,
+                                            const OVWMBot& bot) {
+    return "The conversation " + pf::quotedExcerpt(chatConversationId) + " stands at the node " +
+           pf::quotedExcerpt(nodeId) + ", which build " + std::to_string(bot.build.value_or(0)) +
+           " of the bot " + pf::quotedExcerpt(bot.uuid.value_or("")) + " (id " +
+           pf::quotedExcerpt(bot.id.value_or("")) +
+           ") does not have: it cannot go on. Restart it with OVManager::restartChatConversation(); so that "
+           "a "
+           "new build does not take over the conversations of an older one, give each build an id of its own "
+           "(\"<uuid>-<build>\") or keep the ids of its nodes.";
+}
+
+void OVWorkflowManager::reportLostNodeOnce(const std::string& chatConversationId, const std::string& nodeId,
+                                           const OVWMBot& bot) {
+    if (m_lostNodesReported.insert(chatConversationId).second) {
+        ov::logUngated(pf::LogLevel::Error, lostNodeLine(chatConversationId, nodeId, bot));
+    }
 }
 
 void OVWorkflowManager::stopBot(const std::string& chatConversationId) {

@@ -235,6 +235,15 @@ private:
     // conversation stored anew under the same id (cleared, then created or imported again) is
     // a new one, told again.
     void reportMissingBot(const std::string& chatConversationId);
+    // The error line of a conversation that stands at the node `nodeId`, which its bot's build
+    // `bot` does not have: it cannot go on, and what to do.
+    static std::string lostNodeLine(const std::string& chatConversationId, const std::string& nodeId,
+                                    const OVWMBot& bot);
+    // Says, once per conversation and start, that the conversation waits for an answer to a
+    // question at a node its bot's build does not have, so that the host learns it at the start
+    // rather than once the person answers.
+    void reportLostNodeOnce(const std::string& chatConversationId, const std::string& nodeId,
+                            const OVWMBot& bot);
     // True when the conversation's bot is still being decoded by the bot library: `process`
     // runs for the conversation once the bot is delivered, while its flow generation is still
     // the one it had now.
@@ -286,6 +295,8 @@ private:
     std::set<std::string> m_missingNextBotsReported;
     // The conversations whose own bot was reported missing since the start.
     std::set<std::string> m_missingBotsReported;
+    // The conversations said to wait at a node their bot does not have, since the start.
+    std::set<std::string> m_lostNodesReported;
     // Bot messages (their number and stored bytes, and the bytes counted for each) and
     // hand-overs stored in a row without a question, by conversation, for the conversations
     // read since the start (or since their flow began anew). With them, the bytes of the

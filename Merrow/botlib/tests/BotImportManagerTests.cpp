@@ -315,7 +315,8 @@ TEST_F(ImportTest, aDamagedCopyOfTheImportedBuildIsReplacedWithTheFile) {
         EXPECT_EQ(library()->botForUuid("w")->id, "w4");
         EXPECT_TRUE(logs.contains("The bot library's copy " + copy.string() + " cannot be read ("))
             << logs.messages().size();
-        EXPECT_TRUE(logs.contains("): it is replaced with welcome.json."));
+        EXPECT_TRUE(
+            logs.contains("): it is replaced with welcome.json, the application's file of its build 4."));
         EXPECT_TRUE(library()->damagedCopies().empty());
     }
 }

@@ -2,7 +2,10 @@
 // the decode queue, each file once for each change to it.
 #include <gtest/gtest.h>
 
+#include <any>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,17 @@ namespace {
 
 using namespace botlib_test;
 namespace fs = std::filesystem;
+
+// The messages of the captured entries at warning level or above.
+std::vector<std::string> warningsOf(const pf::test::LogCapture& logs) {
+    std::vector<std::string> found;
+    for (const pf::LogEntry& entry : logs.entries()) {
+        if (entry.level >= pf::LogLevel::Warning) {
+            found.push_back(entry.message);
+        }
+    }
+    return found;
+}
 
 class LibraryReadingTest : public BotLibTest {
 protected:
@@ -47,6 +61,8 @@ public:
     explicit Announcements(std::shared_ptr<OVBotImportManager> library) : m_library(std::move(library)) {}
 
     std::vector<Announcement> heard;
+    // The build each announcement said is played under its id (kDidDecodeABotPlayedBuildKey).
+    std::vector<std::optional<std::int64_t>> playedBuilds;
 
 private:
     std::shared_ptr<OVBotImportManager> m_library;
@@ -67,6 +83,9 @@ private:
                 }
             }
             heard.push_back(a);
+            const std::any* played = notification.info(kDidDecodeABotPlayedBuildKey);
+            playedBuilds.push_back(played ? std::optional(std::any_cast<std::int64_t>(*played))
+                                          : std::nullopt);
         });
 };
 
@@ -340,6 +359,147 @@ TEST_F(LibraryReadingTest, aCopyMadeWholeByARegistrationIsAnnouncedOnce) {
     runDecodes();
     EXPECT_EQ(library()->decodeCount(), 0u);
     EXPECT_EQ(announcements.heard.size(), 1u);
+}
+
+// A library copy whose identity reads but whose middle does not (cut short, bytes written over
+// it) is listed by that identity until its decode refuses it. Registering the application's file
+// of its build again replaces it, whether the decode has told yet or not, says so in one line,
+// and the conversation that waited for the copy plays the file's bot.
+TEST_F(LibraryReadingTest, aCopyWhoseMiddleIsDamagedIsReplacedByTheFileOfItsBuild) {
+    const std::string text = largeBotJson("kay", 3, 40);
+    const fs::path bundle = fs::path(::testing::TempDir()) / "damaged-middle-bundle";
+    fs::create_directories(bundle);
+    writeFile(bundle / "kay.json", text);
+    const fs::path copy = botsDirectory() / "kay_3.json";
+    std::string overwritten = text;
+    overwritten.replace(text.size() / 2, 64, std::string(64, '\xFF'));
+    struct Damage {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Damage> damages = {{"cut in half", text.substr(0, text.size() / 2)},
+                                         {"written over in the middle", overwritten}};
+    for (const Damage& damage : damages) {
+        for (const bool onQueue : {false, true}) {
+            SCOPED_TRACE(std::string(damage.name) +
+                         (onQueue ? ", decoded on the queue" : ", decoded at once"));
+            library()->setDecodeQueue(std::nullopt);
+            ASSERT_TRUE(library()->copyBotFileToWorkflowManagerBotsDirectory(bundle / "kay.json").ok());
+            writeFile(copy, damage.bytes);
+            if (onQueue) {
+                decodeLater();
+            }
+            library()->reloadCache();
+            const std::string id = addConversation("kay");
+            int woken = 0;
+            if (onQueue) {
+                // Listed by its identity, which still reads; the conversation waits for it.
+                ASSERT_NE(library()->botForUuid("kay"), nullptr);
+                EXPECT_TRUE(library()->waitForBot(id, [&] { ++woken; }));
+            } else {
+                EXPECT_EQ(library()->botForUuid("kay"), nullptr);
+            }
+            pf::test::LogCapture logs;
+            Announcements announcements(library());
+
+            ASSERT_TRUE(library()->copyBotFileToWorkflowManagerBotsDirectory(bundle / "kay.json").ok());
+
+            EXPECT_EQ(pf::FileManager::read(copy).value(),
+                      pf::FileManager::read(bundle / "kay.json").value());
+            const std::vector<std::string> warnings = warningsOf(logs);
+            ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+            EXPECT_TRUE(
+                warnings[0].starts_with("The bot library's copy " + copy.string() + " cannot be read ("))
+                << warnings[0];
+            EXPECT_TRUE(warnings[0].ends_with(
+                "): it is replaced with kay.json, the application's file of its build 3."))
+                << warnings[0];
+            clock.runUntilIdle();
+            EXPECT_EQ(woken, onQueue ? 1 : 0);
+            auto bot = library()->loadBot(id);
+            ASSERT_NE(bot, nullptr);
+            EXPECT_EQ(bot->nodes.size(), 40u);
+            EXPECT_EQ(conversation(id)->botId(), "kay-3");
+            EXPECT_TRUE(library()->damagedCopies().empty());
+            // The copy listed by its identity is whole now, and said so once; its queued decode
+            // of the damaged bytes is not delivered.
+            runDecodes();
+            const std::vector<Announcement> whole = {{"kay-3", "kay", true, true, 40}};
+            EXPECT_EQ(announcements.heard, onQueue ? whole : std::vector<Announcement>());
+            EXPECT_TRUE(library()->isDecoded("kay-3"));
+
+            // Registered again, the same bytes: nothing to say.
+            logs.clear();
+            ASSERT_TRUE(library()->copyBotFileToWorkflowManagerBotsDirectory(bundle / "kay.json").ok());
+            EXPECT_TRUE(warningsOf(logs).empty()) << ::testing::PrintToString(warningsOf(logs));
+        }
+    }
+}
+
+// A copy of the build still being decoded that differs from the file yet is a bot (the file
+// edited without raising its build) stays: it is decoded at once, to tell, and made whole.
+TEST_F(LibraryReadingTest, aSoundCopyOfTheBuildThatDiffersIsDecodedAtOnceAndKept) {
+    const fs::path bundle = fs::path(::testing::TempDir()) / "differing-copy-bundle";
+    fs::create_directories(bundle);
+    writeFile(bundle / "kay.json", largeBotJson("kay", 3, 40));
+    ASSERT_TRUE(library()->copyBotFileToWorkflowManagerBotsDirectory(bundle / "kay.json").ok());
+    writeFile(bundle / "kay.json", largeBotJson("kay", 3, 41));
+    // Read anew, as at a later start.
+    const fs::path copy = botsDirectory() / "kay_3.json";
+    writeFile(copy, pf::FileManager::read(copy).value());
+    decodeLater();
+    library()->reloadCache();
+    Announcements announcements(library());
+    pf::test::LogCapture logs;
+
+    ASSERT_TRUE(library()->copyBotFileToWorkflowManagerBotsDirectory(bundle / "kay.json").ok());
+
+    EXPECT_EQ(announcements.heard, (std::vector<Announcement>{{"kay-3", "kay", true, true, 40}}));
+    EXPECT_EQ(announcements.playedBuilds, (std::vector<std::optional<std::int64_t>>{3}));
+    EXPECT_EQ(warningsOf(logs),
+              std::vector<std::string>{"kay.json differs from the bot library's copy of build 3, "
+                                       "which stays the one played: raise \"build\" in the file "
+                                       "to replace it."});
+    runDecodes();
+    EXPECT_EQ(announcements.heard.size(), 1u);
+    EXPECT_EQ(library()->decodeCount(), 1u);
+}
+
+// The newest build of an id whose decode fails leaves the lists, and the older build of that
+// id plays in its place: the announcement says the copy was not whole and names the build that
+// plays, and so does the warning line.
+TEST_F(LibraryReadingTest, aDamagedNewestBuildIsAnnouncedWithTheOlderBuildThatPlaysInItsPlace) {
+    // Builds 9 of "kay" and 2 of "solo", whole; then builds 10 (the same id) and 3 (an id of its
+    // own) whose nodes do not decode.
+    writeBot("kay_9.json", {"kay", "kay", 9});
+    writeBot("solo_2.json", {"solo-2", "solo", 2});
+    library()->reloadCache();
+    const auto brokenNodes = [](std::string text) {
+        return text.replace(text.find(R"("nodes": [])"), 11, R"("nodes": [42])");
+    };
+    writeFile(botsDirectory() / "kay_10.json", brokenNodes(botJson({"kay", "kay", 10})));
+    writeFile(botsDirectory() / "solo_3.json", brokenNodes(botJson({"solo-3", "solo", 3})));
+    decodeLater();
+    library()->reloadCache();
+    EXPECT_EQ(library()->lastBotBuild("kay"), 10);
+    Announcements announcements(library());
+    pf::test::LogCapture logs;
+
+    runDecodes();
+
+    EXPECT_EQ(announcements.heard, (std::vector<Announcement>{{"kay", "kay", false, true, 0},
+                                                              {"solo-3", "solo", false, true, -1}}));
+    EXPECT_EQ(announcements.playedBuilds, (std::vector<std::optional<std::int64_t>>{9, std::nullopt}));
+    EXPECT_EQ(library()->lastBotBuild("kay"), 9);
+    const std::vector<std::string> lines = warningsOf(logs);
+    ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("kay_10.json cannot be read and is left out ("), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("); build 9 of the bot \"kay\" is played under its id \"kay\" in its place. "),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find("); new conversations of the bot \"solo\" play its build 2 (id \"solo-2\"). "),
+              std::string::npos)
+        << lines[1];
 }
 
 // The identity is read from the top level alone, with the decoder's own rules for its members;

@@ -15,6 +15,7 @@
 
 #include "Merrow/botlib/OVBotImportManager.hpp"
 #include "Merrow/botmodel/OVBotServerSettings.hpp"
+#include "Merrow/engine/tests/LoggedWarnings.hpp"
 #include "Merrow/engine/tests/ProcessFixture.hpp"
 #include "platform/net/HttpClient.hpp"
 #include "platform/runtime/DispatchQueue.hpp"
@@ -180,27 +181,22 @@ TEST_F(LibraryReadingTest, aRegistrationDecodesTheBundleFileOnce) {
     EXPECT_TRUE(playUntil([&] { return conversation(id)->messages().count() > 1; }, 5));
 }
 
-// A conversation whose bot is still being decoded when it is created waits for it, without a
-// word of a missing bot, and plays once the decode is delivered.
+// A conversation whose bot is still being decoded when the start takes it up waits for it,
+// without a word of a missing bot, and plays once the decode is delivered. (A registration
+// hands the library the bot it decodes, so the process registers nothing before.)
 TEST_F(LibraryReadingTest, aConversationWaitsForItsBotWhileItIsDecoded) {
-    // The library's copies were made by an earlier process: this one reads them anew, on its queue.
+    // Created just before the process ended, before its bot's first message.
     EXPECT_TRUE(manager()->initialize(delegate, false).ok());
     registerSampleBots();
-    // A copy that is not the bundle file's bytes is decoded from the library's own file.
-    const auto copy = OVBotImportManager::shared()->idHolders().at(
-        *OVBotImportManager::shared()->botForUuid("welcome")->id);
-    auto text = pf::FileManager::readRegularFile(copy.file, OVWMBot::documentLimits().maxBytes);
-    ASSERT_TRUE(text.ok());
-    ASSERT_TRUE(pf::FileManager::writeAtomic(copy.file, text.value() + "\n").ok());
+    const std::string id = create("welcome");
     endProcess();
+    // The next process reads the library's copies anew, on its queue.
     OVBotImportManager::shared()->setDecodeQueue(pf::DispatchQueue("test decode"));
     pf::test::LogCapture logs;
     EXPECT_TRUE(manager()->initialize(delegate, false).ok());
-    registerSampleBots();
     ASSERT_NE(OVBotImportManager::shared()->botForUuid("welcome"), nullptr);
     EXPECT_EQ(OVBotImportManager::shared()->decodeCount(), 0u);
 
-    const std::string id = create("welcome");
     clock.runUntilIdle();
     EXPECT_EQ(conversation(id)->messages().count(), 0u);
     EXPECT_TRUE(conversation(id)->botId().empty());
@@ -209,6 +205,36 @@ TEST_F(LibraryReadingTest, aConversationWaitsForItsBotWhileItIsDecoded) {
     EXPECT_TRUE(playUntil([&] { return conversation(id)->messages().count() > 0; }, 5));
     EXPECT_EQ(conversation(id)->botId(), OVBotImportManager::shared()->botForUuid("welcome")->id);
     EXPECT_FALSE(logs.contains("cannot go on"));
+}
+
+// A copy of the registered build whose bytes differ from the application's file is decoded at
+// the registration, to tell a copy that is a bot (kept) from a damaged one (replaced): its
+// conversations do not wait for the queue.
+TEST_F(LibraryReadingTest, aCopyThatDiffersFromTheRegisteredFileIsDecodedAtTheRegistration) {
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    registerSampleBots();
+    const auto copy = OVBotImportManager::shared()->idHolders().at(
+        *OVBotImportManager::shared()->botForUuid("welcome")->id);
+    auto text = pf::FileManager::readRegularFile(copy.file, OVWMBot::documentLimits().maxBytes);
+    ASSERT_TRUE(text.ok());
+    // The same document, written otherwise.
+    ASSERT_TRUE(pf::FileManager::writeAtomic(copy.file, text.value() + "\n").ok());
+    endProcess();
+    OVBotImportManager::shared()->setDecodeQueue(pf::DispatchQueue("test decode"));
+    pf::test::LogCapture logs;
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    registerSampleBots();
+    EXPECT_EQ(OVBotImportManager::shared()->decodeCount(), 1u);
+    EXPECT_TRUE(
+        OVBotImportManager::shared()->isDecoded(*OVBotImportManager::shared()->botForUuid("welcome")->id));
+    EXPECT_TRUE(engine_test::warningsLogged(logs).empty())
+        << ::testing::PrintToString(engine_test::warningsLogged(logs));
+
+    const std::string id = create("welcome");
+    EXPECT_TRUE(playUntil([&] { return conversation(id)->messages().count() > 0; }, 5));
+    pf::DispatchQueue::drainManualQueues();
+    clock.runUntilIdle();
+    EXPECT_EQ(OVBotImportManager::shared()->decodeCount(), 1u);
 }
 
 // Changes of a conversation while its bot is decoded start it once: a restart meanwhile
@@ -509,11 +535,59 @@ TEST_F(LibraryReadingTest, aDamagedCopyOfAnApplicationsBotIsReplacedAtRegistrati
               pf::FileManager::read(pf::Bundle::resourcesRoot() / "bots" / "welcome.json").value());
     ASSERT_NE(manager()->getLastestBot("welcome"), nullptr);
     EXPECT_EQ(warningsWith(logs, "The bot library's copy " + copy.string() + " cannot be read (").size(), 1u);
-    EXPECT_EQ(warningsWith(logs, "): it is replaced with welcome.json.").size(), 1u);
+    EXPECT_EQ(
+        warningsWith(logs, "): it is replaced with welcome.json, the application's file of its build 1.")
+            .size(),
+        1u);
     // The conversation goes on at the next start, with its bot back in the library.
     manager()->stop();
     EXPECT_TRUE(manager()->start().ok());
     EXPECT_TRUE(playUntil([&] { return conversation(id)->messages().count() > 0; }, 5));
+}
+
+// The library's copy of an application's bot whose identity still reads but whose middle does
+// not (cut short, bytes written over it): the next start lists it by its identity and its
+// conversation waits for it; the registration replaces it with the application's file, says so
+// in one line, and the conversation plays, with no decode of the damaged bytes to wait for.
+TEST_F(LibraryReadingTest, aCopyWhoseMiddleIsDamagedIsReplacedAtRegistrationAndItsConversationPlays) {
+    const std::string bundled =
+        pf::FileManager::read(pf::Bundle::resourcesRoot() / "bots" / "welcome.json").value();
+    std::string overwritten = bundled;
+    overwritten.replace(bundled.size() / 2, 40, std::string(40, '#'));
+    const std::vector<std::pair<std::string, std::string>> damages = {
+        {"cut in half", bundled.substr(0, bundled.size() / 2)}, {"written over in the middle", overwritten}};
+    for (const auto& [name, damaged] : damages) {
+        SCOPED_TRACE(name);
+        // A conversation created just before the process ended, before its bot's first message.
+        EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+        registerSampleBots();
+        const std::string id = create("welcome");
+        endProcess();
+        const auto copy = OVBotImportManager::shared()->botsDirectory() / "welcome_1.json";
+        ASSERT_TRUE(pf::FileManager::writeAtomic(copy, damaged).ok());
+
+        OVBotImportManager::shared()->setDecodeQueue(pf::DispatchQueue("test decode"));
+        EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+        clock.runUntilIdle();
+        EXPECT_EQ(conversation(id)->messages().count(), 0u);
+        pf::test::LogCapture logs;
+        registerSampleBots();
+
+        EXPECT_EQ(pf::FileManager::read(copy).value(), bundled);
+        const std::vector<std::string> warnings = engine_test::warningsLogged(logs);
+        ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+        EXPECT_TRUE(warnings[0].starts_with("The bot library's copy " + copy.string() + " cannot be read ("))
+            << warnings[0];
+        EXPECT_TRUE(warnings[0].ends_with(
+            "): it is replaced with welcome.json, the application's file of its build 1."))
+            << warnings[0];
+        EXPECT_TRUE(playUntil([&] { return conversation(id)->messages().count() > 0; }, 5));
+        pf::DispatchQueue::drainManualQueues();
+        clock.runUntilIdle();
+        EXPECT_EQ(engine_test::warningsLogged(logs).size(), 1u)
+            << ::testing::PrintToString(engine_test::warningsLogged(logs));
+        endProcess();
+    }
 }
 
 // Random bytes over the copy of a downloaded bot, which no file of the application can replace:

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Merrow/botlib/OVBotImportManager.hpp"
@@ -214,5 +215,156 @@ TEST_F(NewBuildTest, theNewestBuildOfOneIdPlaysWhateverItsFileIsNamedAndItsPinne
         EXPECT_TRUE(warningsLogged(*logs).empty()) << ::testing::PrintToString(warningsLogged(*logs));
         logs.reset();
         endProcess();
+    }
+}
+
+namespace {
+
+// The error line of a conversation that stands at `node`, which build `build` of `uuid` (whose
+// id is its uuid) does not have.
+std::string lostNodeLine(const std::string& conversationId, const std::string& node, const std::string& uuid,
+                         std::int64_t build) {
+    return "The conversation \"" + conversationId + "\" stands at the node \"" + node + "\", which build " +
+           std::to_string(build) + " of the bot \"" + uuid + "\" (id \"" + uuid +
+           "\") does not have: it cannot go on. Restart it with OVManager::restartChatConversation(); so "
+           "that a "
+           "new build does not take over the conversations of an older one, give each build an id of its own "
+           "(\"<uuid>-<build>\") or keep the ids of its nodes.";
+}
+
+}  // namespace
+
+// A conversation waiting for the answer to a question at a node that its new build does not
+// have is told at the start that takes it up, once, not only once the person answers.
+TEST_F(NewBuildTest, aConversationAtANodeItsNewBuildLacksIsToldAtTheStart) {
+    const BuildCase c{"kaystart", 1, 2, false};
+    startProcess(c, 1, "");
+    createAndPlayToTheQuestion(c.uuid, "pinned");
+    logs.reset();
+    endProcess();
+
+    // The host registers its bots before the start, as the README says.
+    ASSERT_TRUE(
+        pf::FileManager::writeAtomic(bundleDirectory / "kaystart.json", sameIdBot(c.uuid, 2, "-2")).ok());
+    std::optional<pf::test::LogCapture> registration(std::in_place);
+    ASSERT_TRUE(manager()->registerBot(c.uuid, OVBotFetchingStrategy::offline("kaystart.json")).ok());
+    const std::vector<std::string> registered = warningsLogged(*registration);
+    ASSERT_EQ(registered.size(), 1u) << ::testing::PrintToString(registered);
+    EXPECT_TRUE(
+        registered[0].starts_with("Build 2 of the bot \"kaystart\" has the id \"kaystart\" of its build 1"))
+        << registered[0];
+    registration.reset();
+    // The start sets up its own console output, which is where its lines go.
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    clock.runUntilIdle();
+    const std::string console = testing::internal::GetCapturedStderr();
+    const std::string lost = lostNodeLine("pinned", "ask", c.uuid, 2);
+    std::size_t told = 0;
+    for (std::size_t at = console.find(lost); at != std::string::npos; at = console.find(lost, at + 1)) {
+        ++told;
+    }
+    EXPECT_EQ(told, 1u) << console;
+
+    // A change of the conversation in the same start says nothing more; its answer says it once.
+    pf::test::LogCapture captured;
+    auto stored = conversation("pinned");
+    ASSERT_TRUE(store()->write([&] { stored->setUpdatedAt(pf::Date::now()); }).ok());
+    clock.runUntilIdle();
+    EXPECT_TRUE(warningsLogged(captured).empty()) << ::testing::PrintToString(warningsLogged(captured));
+    answer("pinned", OVMessageContent::text("Ann"));
+    clock.advance(30);
+    EXPECT_EQ(warningsLogged(captured), std::vector<std::string>{lost});
+    EXPECT_EQ(nodesOf("pinned"), (std::vector<std::string>{"hello", "ask"}));
+}
+
+// A registered file that the library does not play says so, in one warning at each
+// registration: a bundle that went down a build (with the id of the higher build, or an id of its
+// own), and one of two different files of one build; the other of the two, registered after the
+// first, says that it takes the first one's place.
+TEST_F(NewBuildTest, aRegisteredFileTheLibraryDoesNotPlayIsSaidOnce) {
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    pf::test::LogCapture captured;
+    const auto bots = OVBotImportManager::shared()->botsDirectory();
+    // Registers the bundle file `file`, written with `text`, and gives the warnings it logged.
+    auto registerFile = [&](const std::string& uuid, const std::string& file, const std::string& text) {
+        EXPECT_TRUE(pf::FileManager::writeAtomic(bundleDirectory / file, text).ok());
+        captured.clear();
+        EXPECT_TRUE(manager()->registerBot(uuid, OVBotFetchingStrategy::offline(file)).ok());
+        return warningsLogged(captured);
+    };
+    // The bot of `uuid` with the id `id` instead of its uuid.
+    auto withId = [](std::string text, const std::string& uuid, const std::string& id) {
+        return text.replace(0, 9 + uuid.size(), R"({"id": ")" + id + "\"");
+    };
+
+    // Down a build, one id: build 10 plays on, for every conversation.
+    EXPECT_TRUE(registerFile("kay", "kay.json", sameIdBot("kay", 10, "")).empty());
+    const std::vector<std::string> lower = {
+        "kay.json holds build 9 of the bot \"kay\", but the bot library holds its build 10 (" +
+        (bots / "kay_10.json").string() +
+        "), which stays the one played: raise \"build\" in the file above 10 to replace it."};
+    for (int registration = 0; registration < 2; ++registration) {
+        EXPECT_EQ(registerFile("kay", "kay.json", sameIdBot("kay", 9, "")), lower);
+        EXPECT_EQ(manager()->getLastestBot("kay")->build, 10);
+    }
+
+    // A newer download beside the file an onlineWithDefault bot falls back on is what that file
+    // is for.
+    ASSERT_TRUE(pf::FileManager::writeAtomic(bots / "zed_10.json", sameIdBot("zed", 10, "")).ok());
+    ASSERT_TRUE(pf::FileManager::writeAtomic(bundleDirectory / "zed.json", sameIdBot("zed", 9, "")).ok());
+    captured.clear();
+    EXPECT_TRUE(manager()
+                    ->registerBot("zed", OVBotFetchingStrategy::onlineWithDefault(std::nullopt, "zed.json"))
+                    .ok());
+    EXPECT_TRUE(warningsLogged(captured).empty()) << ::testing::PrintToString(warningsLogged(captured));
+    EXPECT_EQ(manager()->getLastestBot("zed")->build, 10);
+
+    // Down a build, each build an id of its own: build 9 plays only where it is pinned.
+    EXPECT_TRUE(registerFile("lee", "lee.json", withId(sameIdBot("lee", 10, ""), "lee", "lee-10")).empty());
+    EXPECT_EQ(
+        registerFile("lee", "lee.json", withId(sameIdBot("lee", 9, ""), "lee", "lee-9")),
+        std::vector<std::string>{"lee.json holds build 9 of the bot \"lee\", but the bot library holds its "
+                                 "build 10 (" +
+                                 (bots / "lee_10.json").string() +
+                                 "), which stays the one played in new conversations (those pinned to "
+                                 "\"lee-9\" play build 9): raise \"build\" in the file above 10 to replace "
+                                 "it."});
+
+    // Two different files of build 3, registered in either order: the library plays the copy
+    // whose name sorts last, b_3.json.
+    struct Order {
+        std::string uuid;
+        std::vector<std::string> files;
+    };
+    for (const Order& order :
+         {Order{"pairab", {"a.json", "b.json"}}, Order{"pairba", {"b.json", "a.json"}}}) {
+        SCOPED_TRACE(order.uuid);
+        auto text = [&](const std::string& file) {
+            return sameIdBot(order.uuid, 3, file == "a.json" ? "" : "-b");
+        };
+        const std::string differs =
+            order.uuid +
+            "_a.json differs from the bot library's copy of build 3, which stays the one "
+            "played: raise \"build\" in the file to replace it.";
+        const std::string replaces =
+            order.uuid + "_b.json is played from now on in the place of the bot library's " +
+            (bots / (order.uuid + "_a_3.json")).string() +
+            ", another file of build 3 of "
+            "the bot \"" +
+            order.uuid +
+            "\" with other contents: which of two different "
+            "files of one build plays depends on their names. Raise \"build\" in the "
+            "newer file so that each has a build of its own.";
+        const std::string first = order.files[0];
+        const std::string second = order.files[1];
+        EXPECT_TRUE(registerFile(order.uuid, order.uuid + "_" + first, text(first)).empty());
+        EXPECT_EQ(registerFile(order.uuid, order.uuid + "_" + second, text(second)),
+                  std::vector<std::string>{second == "b.json" ? replaces : differs});
+        // At the next start, each file again: only the file that is not played says so.
+        EXPECT_EQ(registerFile(order.uuid, order.uuid + "_a.json", text("a.json")),
+                  std::vector<std::string>{differs});
+        EXPECT_TRUE(registerFile(order.uuid, order.uuid + "_b.json", text("b.json")).empty());
+        EXPECT_EQ(manager()->getLastestBot(order.uuid)->getNode("ask-b") != nullptr, true);
     }
 }

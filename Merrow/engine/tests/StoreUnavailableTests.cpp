@@ -3,16 +3,19 @@
 // call returns, with that reason or one error line, until the store can be opened again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Merrow/botlib/OVBotImportManager.hpp"
 #include "Merrow/engine/tests/EngineFixture.hpp"
+#include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/UnwritableFolder.hpp"
@@ -183,7 +186,9 @@ TEST_F(StoreUnavailableTest, everyCallReturnsWhileTheStoreCannotBeOpenedAndWorks
         EXPECT_NE(startError.find(reason), std::string::npos) << startError;
         EXPECT_EQ(startError.find('\n'), std::string::npos);
         // Registration needs the bots library only, which a home that cannot be written cannot
-        // hold either: there it fails with the library's error.
+        // hold either: there it fails with the library's error. A home in use is the other
+        // program's, its library too: the registration is refused with the reason, and writes
+        // nothing there.
         for (const std::string uuid : {"welcome", "survey"}) {
             pf::test::DebugAssertionCapture assertions;
             auto registered = manager()->registerBot(uuid, OVBotFetchingStrategy::offline(uuid + ".json"));
@@ -191,6 +196,12 @@ TEST_F(StoreUnavailableTest, everyCallReturnsWhileTheStoreCannotBeOpenedAndWorks
                 ASSERT_FALSE(registered.ok());
                 EXPECT_TRUE(OVBotImportManager::isLibraryNotWritable(registered.error()))
                     << registered.error().localizedDescription;
+            } else if (std::string(blocked.name) == "in use by another process") {
+                ASSERT_FALSE(registered.ok());
+                EXPECT_EQ(
+                    registered.error().localizedDescription,
+                    "The bot \"" + uuid + "\" cannot be registered: the store cannot be opened: " + reason);
+                EXPECT_FALSE(fs::exists(pf::Sandbox::current()->library() / "bots"));
             } else {
                 EXPECT_TRUE(registered.ok()) << registered.error().localizedDescription;
             }
@@ -247,6 +258,60 @@ TEST_F(StoreUnavailableTest, everyCallReturnsWhileTheStoreCannotBeOpenedAndWorks
 // Once the store can be opened again, nothing says a cause that has passed: the calls that need
 // a started framework say that initialize() is to be called again, and after it they act. While
 // it cannot, defaultStore() gives no store and says why on one line.
+// A second program on a home in use registers nothing into the first one's bot library: the
+// library's files stay as the first program keeps them, a new build included, until the home is
+// free; then the registration copies the file.
+TEST_F(StoreUnavailableTest, aRegistrationOnAHomeInUseWritesNothingIntoItsLibrary) {
+    const fs::path home = folder / "shared-home";
+    const fs::path bots = home / "Library" / "bots";
+    const fs::path bundle = folder / "bundle";
+    fs::create_directories(bots);
+    fs::create_directories(bundle);
+    std::string first = pf::FileManager::read(pf::Bundle::resourcesRoot() / "bots" / "welcome.json").value();
+    ASSERT_TRUE(pf::FileManager::writeAtomic(bots / "welcome_1.json", first).ok());
+    std::string second = first;
+    const std::string build = "\"build\": 1";
+    ASSERT_NE(second.find(build), std::string::npos);
+    second.replace(second.find(build), build.size(), "\"build\": 2");
+    ASSERT_TRUE(pf::FileManager::writeAtomic(bundle / "welcome.json", second).ok());
+    auto listing = [&] {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const auto& entry : fs::directory_iterator(bots)) {
+            files.emplace_back(entry.path().filename().string(), pf::FileManager::read(entry.path()).value());
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const auto kept = listing();
+
+    // The first program holds the home.
+    auto other = blockedHomes()[0].block(home);
+    const std::string reason = blockedHomes()[0].reason(home, other);
+    launchOn(home);
+    pf::Bundle::setMain(pf::Bundle::fromDirectory("main", "com.example.host", bundle));
+    for (const auto& strategy : {OVBotFetchingStrategy::offline("welcome.json"),
+                                 OVBotFetchingStrategy::onlineWithDefault(std::nullopt, "welcome.json"),
+                                 OVBotFetchingStrategy::online()}) {
+        pf::test::DebugAssertionCapture assertions;
+        auto registered = manager()->registerBot("welcome", strategy);
+        ASSERT_FALSE(registered.ok());
+        EXPECT_EQ(registered.error().localizedDescription,
+                  "The bot \"welcome\" cannot be registered: the store cannot be opened: " + reason);
+        EXPECT_EQ(assertions.messages(), std::vector<std::string>{registered.error().localizedDescription});
+    }
+    EXPECT_EQ(manager()->registeredBots().count("welcome"), 0u);
+    EXPECT_EQ(listing(), kept);
+
+    // Once the other program has ended, the home is this one's.
+    other.reset();
+    ASSERT_TRUE(manager()->registerBot("welcome", OVBotFetchingStrategy::offline("welcome.json")).ok());
+    EXPECT_EQ(listing().size(), 2u);
+    EXPECT_EQ(pf::FileManager::read(bots / "welcome_2.json").value(), second);
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    EXPECT_EQ(manager()->getLastestBot("welcome")->build, 2);
+    manager()->stop();
+}
+
 TEST_F(StoreUnavailableTest, onceTheStoreCanBeOpenedTheCallsAskForANewStart) {
     const std::string startAgain =
         "The framework is not started: OVManager::initialize() failed and nothing started it since. Call "
