@@ -27,9 +27,6 @@ namespace {
 
 constexpr const char* kInvalidJson = "Invalid JSON.";
 constexpr const char* kUnknownError = "An unknown error occurred!";
-// The HTTP client's error code for an answer over the request's body limit (libcurl's
-// CURLE_FILESIZE_EXCEEDED).
-constexpr std::int64_t kAnswerTooLargeCode = 63;
 // What a bot's id may hold: it names the bot's files and its conversations' pins.
 constexpr const char* kIdRule =
     "An id holds 1 to 128 of the characters A-Z, a-z, 0-9, '.', '_' and '-', and is neither \".\" nor "
@@ -77,10 +74,10 @@ pf::Error statusError(const pf::HttpResponse& response) {
     return ov::localizedError(pf::excerpt(response.body));
 }
 
-// How the messages about a downloaded bot file name it.
+// How the messages about a downloaded bot file name it: its address without the query, fragment
+// and user info, where a pre-signed address carries its signature.
 std::string downloadSource(const std::string& botUuid, const std::string& url) {
-    return "The bot file downloaded for " + pf::quotedExcerpt(botUuid) + " from " +
-           pf::excerpt(url, pf::ExcerptKeeps::start, 200);
+    return "The bot file downloaded for " + pf::quotedExcerpt(botUuid) + " from " + pf::addressExcerpt(url);
 }
 
 // The error of a "/bot" answer that is not a JSON object: an excerpt of its text.
@@ -281,7 +278,8 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
         std::move(request), [checks, library, botUuid, url, completion = std::move(completion)](
                                 std::optional<std::string> data, std::optional<pf::HttpResponse> response,
                                 std::optional<pf::Error> error) {
-            if (error && error->domain == pf::kNetErrorDomain && error->code == kAnswerTooLargeCode) {
+            if (error && error->domain == pf::kNetErrorDomain &&
+                error->code == pf::kHttpErrorAnswerTooLarge) {
                 completion(std::nullopt, ov::localizedError(downloadSource(botUuid, url) +
                                                             " is not stored: it is larger than "
                                                             "allowed (" +

@@ -10,7 +10,9 @@
 // the library, it is refused when a bot of another uuid holds its id or a file of another bot
 // holds its name. Any answer of the bot server outside 200…299 is an error whose text is the
 // body cut to 1 KB ("Invalid JSON." when the body is empty or not UTF-8). Without a
-// configured bot server every call fails with "No bot server is configured.".
+// configured bot server every call fails with "No bot server is configured.". Errors and
+// warnings name a download by its address without the user info, query and fragment
+// (pf::addressExcerpt()), where a pre-signed address carries its signature.
 //
 // One instance per service context (`shared()`), used on the main thread; completions run
 // on the main loop, except the "not registered" error, which is reported before

@@ -164,6 +164,9 @@ public:
     // Stores the conversation of an export document and returns its id; for absent data or a
     // document that cannot be stored, an error whose description says why, with nothing stored.
     pf::Result<std::string> importChatConversation(const std::optional<pf::Data>& data);
+    // Runs the host task of the bot message again (or asks the host for its choice's options
+    // again), as the error line logged when it failed says: the message is typing again; an
+    // answer to the first request that still comes is dropped.
     void doRetryOnAChatMessageWithAsyncProcess(const std::string& chatMessageId);
 
     // ---- the engine's protocols, forwarded to the host's delegate ----

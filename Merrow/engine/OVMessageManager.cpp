@@ -59,6 +59,30 @@ void warnOfChoiceWithoutOptions(const std::string& chatConversationId, const std
             "OVWorkflowManagerDataSourceResponse::customInputOptions() and at least one option.");
 }
 
+// Says that the host's work for a bot message failed, so that the host learns it at once rather
+// than from a conversation that waits: what failed, the host's error and how to run it again.
+// `asyncTaskId` names the host task; none when it was the host's options of a choice.
+void reportFailedHostWork(const std::string& chatConversationId, const std::string& messageId,
+                          const std::optional<std::string>& asyncTaskId, const std::string& error) {
+    const std::string what = asyncTaskId
+                                 ? "The host task " + pf::quotedExcerpt(*asyncTaskId) + " of the message "
+                                 : "The host's options for the message ";
+    const std::string again = asyncTaskId ? "runs the task again" : "asks the host for the options again";
+    const std::string atStart = asyncTaskId
+                                    ? "the next start goes on from the message without running the task"
+                                    : "the next start asks the host again";
+    std::string said = pf::excerpt(error, pf::ExcerptKeeps::start, 500);
+    if (!said.ends_with('.') && !said.ends_with('!') && !said.ends_with('?')) {
+        said += '.';
+    }
+    ov::logUngated(pf::LogLevel::Error, what + pf::quotedExcerpt(messageId) + " of the conversation " +
+                                            pf::quotedExcerpt(chatConversationId) + " failed: " + said +
+                                            " The message shows as failed and the conversation waits: "
+                                            "OVManager::doRetryOnAChatMessageWithAsyncProcess(" +
+                                            pf::quotedExcerpt(messageId) + ") " + again + "; " + atStart +
+                                            ".");
+}
+
 ConversationTail conversationTail(const std::string& chatConversationId) {
     ConversationTail tail;
     tail.conversation = ov::WorkflowManager()->object<OVChatConversation>(chatConversationId);
@@ -337,7 +361,9 @@ void OVMessageManager::processTypingChatMessage(const std::string& chatConversat
         const OVWMNode* node = bot ? bot->getNode(message->nodeId()) : nullptr;
         hostOptions.emplace(node ? node->inputId.value_or("") : "", *choice->contextKey());
         tasks.push_back(fetchExternalInputOptionsTask(*choice->contextKey(), conversation->botUuid()));
-    } else if (auto asyncTaskId = message->asyncTaskId()) {
+    }
+    const std::optional<std::string> asyncTaskId = hostOptions ? std::nullopt : message->asyncTaskId();
+    if (asyncTaskId) {
         tasks.push_back(runAsyncTaskTask(*asyncTaskId));
     }
 
@@ -345,6 +371,7 @@ void OVMessageManager::processTypingChatMessage(const std::string& chatConversat
     std::weak_ptr<OVWorkflowManager> weakEngine = engine;
     pf::whenAll(std::move(tasks))
         .continueWith(pf::mainExecutor(), [chatConversationId, messageId, weakEngine, hostOptions,
+                                           asyncTaskId,
                                            phase = *phase](pf::Task<std::vector<TaskValue>> done) {
             // The phase ends before its write, so that a content putting the message back
             // to "typing" gets a new phase when the write is observed. A phase that was
@@ -360,12 +387,14 @@ void OVMessageManager::processTypingChatMessage(const std::string& chatConversat
             if (!conversation || !message || conversation->isInvalidated() || message->isInvalidated()) {
                 return;
             }
+            const std::optional<pf::Error> failure = done.error();
+            const std::string failureText = failure && !failure->localizedDescription.empty()
+                                                ? failure->localizedDescription
+                                                : "An unknown error occurred";
             const bool written = writeSucceeded(store->write([&] {
-                if (auto error = done.error()) {
+                if (failure) {
                     message->setStatus(status(ChatMessageStatusConstants::error));
-                    message->setErrorMessage(error->localizedDescription.empty()
-                                                 ? "An unknown error occurred"
-                                                 : error->localizedDescription);
+                    message->setErrorMessage(failureText);
                 } else {
                     message->setStatus(status(ChatMessageStatusConstants::sent));
                     const auto values = done.result().value_or(std::vector<TaskValue>{});
@@ -397,6 +426,9 @@ void OVMessageManager::processTypingChatMessage(const std::string& chatConversat
                 store->add(conversation, true);
             }),
                                                 "typing phase end", chatConversationId);
+            if (written && failure) {
+                reportFailedHostWork(chatConversationId, messageId, asyncTaskId, failureText);
+            }
             if (written && hostOptions && message->status() == status(ChatMessageStatusConstants::sent)) {
                 auto choice = message->inputChoice();
                 if (choice && choice->liveOptions().empty()) {

@@ -15,6 +15,7 @@
 #include "Merrow/engine/OVMessageManager.hpp"
 #include "Merrow/storemodel/OVChatInputChoice.hpp"
 #include "Merrow/storemodel/OVChatMessage.hpp"
+#include "Merrow/storemodel/OVJSONSerializer.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
 #include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/MainLoop.hpp"
@@ -710,13 +711,14 @@ OVWorkflowManager::WithoutQuestion& OVWorkflowManager::withoutQuestion(
     return it->second;
 }
 
-std::string OVWorkflowManager::withoutQuestionLine(const OVChatConversation& conversation,
-                                                   const std::string& nodeId, const WithoutQuestion& done,
-                                                   std::optional<std::size_t> bytes, bool tooMany,
-                                                   std::size_t grown, std::size_t grows) {
+std::string OVWorkflowManager::withoutQuestionCounts(const OVChatConversation& conversation,
+                                                     const std::string& nodeId, const WithoutQuestion& done,
+                                                     std::optional<std::size_t> bytes, bool tooMany,
+                                                     std::size_t grown, std::size_t grows, bool importing) {
     std::string line;
     if (done.messages > 0 || done.handOvers == 0) {
-        line = "wrote " + std::to_string(done.messages) + (done.messages == 1 ? " message" : " messages");
+        line = (importing ? "holds " : "wrote ") + std::to_string(done.messages) +
+               (done.messages == 1 ? " message" : " messages");
     }
     if (done.handOvers > 0) {
         line += (line.empty() ? "" : " and ") + std::string("handed the conversation over ") +
@@ -725,7 +727,8 @@ std::string OVWorkflowManager::withoutQuestionLine(const OVChatConversation& con
     line += " in a row without asking anything";
     const bool byBytes = !tooMany && bytes;
     if (byBytes || done.messages > 0 || grown > 0) {
-        line += ", " + std::to_string(done.bytes + grown) + " bytes stored in all";
+        line += ", " + std::to_string(done.bytes + grown) +
+                (importing ? " bytes in all" : " bytes stored in all");
         if (grown > 0) {
             line += " (" + std::to_string(grown) + " of them in its context)";
         }
@@ -742,11 +745,41 @@ std::string OVWorkflowManager::withoutQuestionLine(const OVChatConversation& con
         line += " would pass the " + std::to_string(kMostBytesWithoutQuestion) +
                 " bytes a conversation writes without a question";
     }
-    return "The conversation " + pf::quotedExcerpt(conversation.id()) + " is stopped: its bot " +
-           pf::quotedExcerpt(conversation.botUuid()) + " " + line + ", going round at the node " +
-           pf::quotedExcerpt(nodeId) +
+    return "its bot " + pf::quotedExcerpt(conversation.botUuid()) + " " + line +
+           ", going round at the node " + pf::quotedExcerpt(nodeId);
+}
+
+std::string OVWorkflowManager::withoutQuestionLine(const OVChatConversation& conversation,
+                                                   const std::string& nodeId, const WithoutQuestion& done,
+                                                   std::optional<std::size_t> bytes, bool tooMany,
+                                                   std::size_t grown, std::size_t grows) {
+    return "The conversation " + pf::quotedExcerpt(conversation.id()) + " is stopped: " +
+           withoutQuestionCounts(conversation, nodeId, done, bytes, tooMany, grown, grows, false) +
            ". Its messages are kept; a bot that asks something on the way plays it again "
            "(OVManager::restartChatConversation()).";
+}
+
+void OVWorkflowManager::refuseWithoutQuestion(pf::Store& store, const OVChatConversation& conversation,
+                                              const std::string& nodeId, const WithoutQuestion& done,
+                                              std::optional<std::size_t> bytes, bool tooMany,
+                                              std::size_t grown, std::size_t grows) {
+    if (!OVJSONSerializer::isImporting()) {
+        store.failWrite(
+            pf::Error{kWithoutQuestionErrorDomain, 1,
+                      withoutQuestionLine(conversation, nodeId, done, bytes, tooMany, grown, grows)});
+        return;
+    }
+    // An import stops no conversation and keeps nothing: the document is refused whole.
+    store.failWrite(
+        pf::Error{OVJSONSerializer::kImportRefusedErrorDomain, 1,
+                  "the conversation " + pf::quotedExcerpt(conversation.id()) +
+                      " passes a bound on what a conversation stores without a question: " +
+                      withoutQuestionCounts(conversation, nodeId, done, bytes, tooMany, grown, grows, true) +
+                      (tooMany ? ", and one more: a conversation stores at most " +
+                                     std::to_string(kMostMessagesWithoutQuestion) +
+                                     " bot messages and hand-overs in a row without a question"
+                               : "") +
+                      ". Nothing of the document is stored"});
 }
 
 std::optional<std::size_t> OVWorkflowManager::CommitCounts::bytesOf(const std::string& chatMessageId) const {
@@ -922,9 +955,8 @@ bool OVWorkflowManager::checkConversationCommit(pf::Store& store, const OVChatCo
             done.messages = messages;
             done.bytes = storedBytes;
             done.handOvers = counts.handOvers;
-            store.failWrite(pf::Error{kWithoutQuestionErrorDomain, 1,
-                                      withoutQuestionLine(conversation, message.nodeId().value_or(""), done,
-                                                          bytes, tooMany, grown)});
+            refuseWithoutQuestion(store, conversation, message.nodeId().value_or(""), done, bytes, tooMany,
+                                  grown);
             return false;
         }
         counts.totals.messages = messages + 1;
@@ -985,9 +1017,8 @@ bool OVWorkflowManager::checkConversationCommit(pf::Store& store, const OVChatCo
         const std::size_t added =
             grownAfter - grown +
             (counts.totals.bytes > before.bytes ? counts.totals.bytes - before.bytes : 0);
-        store.failWrite(pf::Error{kWithoutQuestionErrorDomain, 1,
-                                  withoutQuestionLine(conversation, last->nodeId().value_or(""), done, added,
-                                                      false, grown, grownAfter - grown)});
+        refuseWithoutQuestion(store, conversation, last->nodeId().value_or(""), done, added, false, grown,
+                              grownAfter - grown);
         return false;
     }
     counts.totals.context = context;

@@ -366,4 +366,17 @@ private:
     static std::string withoutQuestionLine(const OVChatConversation& conversation, const std::string& nodeId,
                                            const WithoutQuestion& done, std::optional<std::size_t> bytes,
                                            bool tooMany, std::size_t grown = 0, std::size_t grows = 0);
+    // What the stop line says of the counts and where the bot went round ("its bot … wrote …,
+    // going round at the node …"); for an import, what the document holds ("its bot … holds …").
+    static std::string withoutQuestionCounts(const OVChatConversation& conversation,
+                                             const std::string& nodeId, const WithoutQuestion& done,
+                                             std::optional<std::size_t> bytes, bool tooMany,
+                                             std::size_t grown, std::size_t grows, bool importing);
+    // Refuses the commit for passing the bounds, with the error withoutQuestionLine() words; for
+    // the write of an import (OVJSONSerializer::isImporting()), which stops nothing and stores
+    // nothing, the error says so instead (OVJSONSerializer::kImportRefusedErrorDomain).
+    static void refuseWithoutQuestion(pf::Store& store, const OVChatConversation& conversation,
+                                      const std::string& nodeId, const WithoutQuestion& done,
+                                      std::optional<std::size_t> bytes, bool tooMany, std::size_t grown = 0,
+                                      std::size_t grows = 0);
 };

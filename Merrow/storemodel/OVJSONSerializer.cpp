@@ -197,6 +197,25 @@ bool OVJSONSerializer::idsMatchWithoutExtension(std::string_view storedId, std::
            full[bare.size()] == '.' && full.ends_with(extension);
 }
 
+namespace {
+
+// The imports whose write is under way: at most one, as a write runs no other import.
+int importsWriting = 0;
+
+// Counts an import's write for as long as it runs, also one that ends by an exception.
+struct ImportWriting {
+    ImportWriting() { ++importsWriting; }
+    ~ImportWriting() { --importsWriting; }
+    ImportWriting(const ImportWriting&) = delete;
+    ImportWriting& operator=(const ImportWriting&) = delete;
+};
+
+}  // namespace
+
+bool OVJSONSerializer::isImporting() {
+    return importsWriting > 0;
+}
+
 pf::Result<std::string> OVJSONSerializer::importChatConversation(const std::optional<pf::Data>& data) {
     auto imported = data ? importDocument(*data) : pf::Result<std::string>(refusal("there is no data"));
     if (!imported) {
@@ -299,20 +318,26 @@ pf::Result<std::string> OVJSONSerializer::importDocument(const pf::Data& data) {
         }
     }
 
-    auto written = store->write([&] {
-        store->add(conversation, true);
-        for (const auto& status : statuses) {
-            store->add(status, true);
-        }
-        std::vector<std::shared_ptr<pf::Record>> stillStored;
-        for (const auto& record : dropped) {
-            if (!record->isInvalidated()) {
-                stillStored.push_back(record);
+    auto written = [&] {
+        const ImportWriting writing;
+        return store->write([&] {
+            store->add(conversation, true);
+            for (const auto& status : statuses) {
+                store->add(status, true);
             }
-        }
-        store->delete_(stillStored);
-    });
+            std::vector<std::shared_ptr<pf::Record>> stillStored;
+            for (const auto& record : dropped) {
+                if (!record->isInvalidated()) {
+                    stillStored.push_back(record);
+                }
+            }
+            store->delete_(stillStored);
+        });
+    }();
     if (!written) {
+        if (written.error().domain == kImportRefusedErrorDomain) {
+            return refusal(written.error().localizedDescription);
+        }
         return refusal("the store could not write it: " + written.error().localizedDescription);
     }
     return conversationId;

@@ -43,6 +43,14 @@ public:
     // refused, and is logged as a warning.
     static pf::Result<std::string> importChatConversation(const std::optional<pf::Data>& data);
 
+    // True while importChatConversation() writes a document's records (main thread). A write
+    // check of the store (pf::StoreWriteCheck) that refuses that write for a bound on what a
+    // conversation may store fails it with kImportRefusedErrorDomain and a description that
+    // says, in an import's terms, which bound the document passes (worded to follow "The
+    // conversation cannot be imported: "); the refusal then gives it as it is.
+    static bool isImporting();
+    static constexpr const char* kImportRefusedErrorDomain = "OVJSONSerializer.importRefused";
+
     // True when the two ids are equal, or when exactly one of them has a path extension and
     // is the other with that extension added ("c1" and "c1.json"); two ids with different
     // extensions never match.

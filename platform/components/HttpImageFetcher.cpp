@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/values/Url.hpp"
+
 namespace pf {
 
 namespace {
@@ -25,7 +27,8 @@ std::shared_ptr<ImageFetchOperation> HttpImageFetcher::fetch(const HttpRequest& 
                                                              Completion completion) {
     auto operation = std::make_shared<Operation>();
     if (!httpUrlParts(request.url)) {
-        Error error{kImagePipelineErrorDomain, 1, "Only http and https images are loaded: " + request.url};
+        Error error{kImagePipelineErrorDomain, 1,
+                    "Only http and https images are loaded: " + addressExcerpt(request.url)};
         post([operation, completion = std::move(completion), error] {
             if (!operation->cancelled) {
                 completion(error);

@@ -15,11 +15,11 @@
 #include "platform/components/HttpImageFetcher.hpp"
 #include "platform/components/ImageProcessor.hpp"
 #include "platform/gfx/ImageSizeReader.hpp"
-#include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/Logger.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/ui/core/UIScreen.hpp"
+#include "platform/values/Url.hpp"
 
 namespace pf {
 
@@ -276,7 +276,7 @@ void ImagePipeline::reportFailure(const std::string& url, const Error& error) {
     // picture (or only the failure image) and nothing else says why.
     Logger::shared().logUngated(
         LogEntry{LogLevel::Warning,
-                 "The image at " + excerpt(url, ExcerptKeeps::start, kAddressShown) + " did not load",
+                 "The image at " + addressExcerpt(url, kAddressShown) + " did not load",
                  error,
                  {},
                  std::source_location::current()});

@@ -284,7 +284,7 @@ struct CurlTransport::Impl {
         std::unique_ptr<Transfer> t = takeRunning(it, status);
         if (t->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
             deliver(*t,
-                    Error{kNetErrorDomain, CURLE_FILESIZE_EXCEEDED, "The answer is larger than allowed."});
+                    Error{kNetErrorDomain, kHttpErrorAnswerTooLarge, "The answer is larger than allowed."});
         } else if (code != CURLE_OK) {
             std::string message = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
             deliver(*t, Error{kNetErrorDomain, static_cast<std::int64_t>(code), message});

@@ -18,6 +18,13 @@ namespace pf {
 
 inline constexpr const char* kNetErrorDomain = "pf.net";
 
+// The code of the kNetErrorDomain error that a transport gives for an answer whose body is
+// larger than the request's limit (HttpRequest::maxBodyBytes), whether the answer announced
+// that length or sent more than it: callers tell an answer too large by this name, whatever
+// the transport. Other codes of the domain are the transport's own (libcurl's error numbers
+// for the curl transport).
+inline constexpr std::int64_t kHttpErrorAnswerTooLarge = 63;
+
 enum class HttpMethod { Get, Post };
 
 enum class CachePolicy { useProtocolCachePolicy, returnCacheDataElseLoad, reloadIgnoringLocalCacheData };

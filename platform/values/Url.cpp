@@ -368,4 +368,32 @@ bool Url::isHttpOrHttps() const {
            (equalsIgnoringAsciiCase(*m_scheme, "http") || equalsIgnoringAsciiCase(*m_scheme, "https"));
 }
 
+std::string addressExcerpt(std::string_view address, std::size_t maxLength) {
+    std::string shown;
+    if (auto url = Url::parse(address)) {
+        // A URI reference: its parts as written, less the user info, query and fragment.
+        if (url->scheme()) {
+            shown = *url->scheme() + ':';
+        }
+        if (const auto& authority = url->authority()) {
+            const auto at = authority->rfind('@');
+            shown += "//" + (at == std::string::npos ? *authority : authority->substr(at + 1));
+        }
+        shown += url->encodedPath();
+    } else {
+        // Any other text: what could be user info (up to the last "@" after "//", wherever it
+        // stands) goes first, then what could be a query or a fragment.
+        std::string_view rest = address;
+        if (const auto slashes = rest.find("//"); slashes != std::string_view::npos) {
+            shown = std::string(rest.substr(0, slashes + 2));
+            rest.remove_prefix(slashes + 2);
+            if (const auto at = rest.rfind('@'); at != std::string_view::npos) {
+                rest.remove_prefix(at + 1);
+            }
+        }
+        shown += std::string(rest.substr(0, rest.find_first_of("?#")));
+    }
+    return excerpt(shown, ExcerptKeeps::start, maxLength);
+}
+
 }  // namespace pf

@@ -9,6 +9,7 @@
 // `isHttpOrHttps()`. A plain value: copy it freely, no thread affinity.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,5 +63,18 @@ private:
     std::optional<std::string> m_query;
     std::optional<std::string> m_fragment;
 };
+
+// The characters of an address that error texts and log lines show at most.
+inline constexpr std::size_t kAddressShownLength = 200;
+
+// An address as error texts and log lines quote it: without its user info, its query and its
+// fragment, the parts where a pre-signed download address or a careless host carries a secret
+// (a signature, a token, a password), as an excerpt (see Excerpt.hpp) of at most `maxLength`
+// characters: "https://user:pw@host:8443/a/b.json?X-Sig=1#f" reads "https://host:8443/a/b.json".
+// Any text is taken, also one that is not a URI reference: everything after the first "//" up to
+// its last "@" is left out, and everything from the first "?" or "#" after that. Every message
+// that quotes an address from outside data or from the host (a download, a picture, a server)
+// quotes it through this function. Any thread.
+std::string addressExcerpt(std::string_view address, std::size_t maxLength = kAddressShownLength);
 
 }  // namespace pf

@@ -771,10 +771,21 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
           "from a loopback address, and only when the host allows it."}},
         {"an image whose address names a loopback host as its user, before another host",
          [](pf::Value& d) { imageWithText(d, "http://127.0.0.1@example.com/cat.png"); },
-         {"greeter.json: message \"m1\" of type \"image\" has the text "
-          "\"http://127.0.0.1@example.com/cat.png\", which is not an https address: its bubble shows the "
-          "placeholder picture of an image that fails to load, as the image loader loads plain http only "
-          "from a loopback address, and only when the host allows it."}},
+         {"greeter.json: message \"m1\" of type \"image\" has the text \"http://example.com/cat.png\" "
+          "(shown without its user info, query and fragment), which is not an https address: its bubble "
+          "shows the placeholder picture of an image that fails to load, as the image loader loads plain "
+          "http only from a loopback address, and only when the host allows it."}},
+        {"an image whose pre-signed address is plain http away from the machine",
+         [](pf::Value& d) { imageWithText(d, "http://cdn.example.com/cat.png?X-Amz-Signature=SIGSECRET#f"); },
+         {"greeter.json: message \"m1\" of type \"image\" has the text \"http://cdn.example.com/cat.png\" "
+          "(shown without its user info, query and fragment), which is not an https address: its bubble "
+          "shows the placeholder picture of an image that fails to load, as the image loader loads plain "
+          "http only from a loopback address, and only when the host allows it."}},
+        {"an image whose address with a query is not a web address",
+         [](pf::Value& d) { imageWithText(d, "ftp://user:pw@files.example.com/cat.png?token=t"); },
+         {"greeter.json: message \"m1\" of type \"image\" has the text \"ftp://files.example.com/cat.png\" "
+          "(shown without its user info, query and fragment), which is not a web address (http or https): "
+          "its bubble shows the placeholder picture of an image that fails to load."}},
         {"an image whose address is a file name",
          [](pf::Value& d) { imageWithText(d, "cat.png"); },
          {"greeter.json: message \"m1\" of type \"image\" has the text \"cat.png\", which is not a web "

@@ -4,7 +4,9 @@
 // failed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "Merrow/engine/tests/LoggedWarnings.hpp"
 #include "Merrow/engine/tests/ProcessFixture.hpp"
 #include "platform/runtime/FileManager.hpp"
+#include "platform/runtime/Json.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 
 using namespace engine_test;
@@ -211,6 +214,101 @@ TEST_F(WriteCheckTest, aRefusedCommitLeavesTheCountsAsTheyWere) {
     EXPECT_EQ(over.error().domain, OVWorkflowManager::kWithoutQuestionErrorDomain);
     EXPECT_TRUE(over.error().localizedDescription.starts_with("The conversation \"a\" is stopped: "))
         << over.error().localizedDescription;
+}
+
+// A document whose bot messages pass a bound in a row without a question (stored with an answer
+// between them, which the document then lost) is refused whole, and its refusal says so as an
+// import's: it names the bound and the counts, and neither says that a conversation was stopped
+// nor that its messages are kept, nor points to a restart: nothing of the document is stored.
+TEST_F(WriteCheckTest, anImportPastABoundIsRefusedInAnImportsTerms) {
+    const std::size_t sixMiB = std::size_t{6} << 20;
+    const std::size_t most = OVWorkflowManager::kMostMessagesWithoutQuestion;
+    // The bytes the first `count` messages store.
+    auto bytesOf = [](const std::vector<std::shared_ptr<OVChatMessage>>& messages, std::size_t count) {
+        std::size_t bytes = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            bytes += OVWorkflowManager::storedBytesOf(*messages[i]);
+        }
+        return bytes;
+    };
+    struct Case {
+        std::string name;
+        std::vector<std::shared_ptr<OVChatMessage>> before, after;  // the answer between them
+        // What the refusal says of the counts, given the document's bot messages.
+        std::function<std::string(const std::vector<std::shared_ptr<OVChatMessage>>&)> counts;
+    };
+    std::vector<std::shared_ptr<OVChatMessage>> many;
+    for (std::size_t i = 0; i < most + 1; ++i) {
+        many.push_back(botMessage("m" + std::to_string(i), 1));
+    }
+    const std::vector<Case> cases = {
+        {"10,001 messages",
+         {many.begin(), many.begin() + 5000},
+         {many.begin() + 5000, many.end()},
+         [&](const auto& run) {
+             return "holds 10000 messages in a row without asking anything, " +
+                    std::to_string(bytesOf(run, most)) +
+                    " bytes in all, going round at the node \"n\", and one more: a conversation stores at "
+                    "most "
+                    "10000 bot messages and hand-overs in a row without a question";
+         }},
+        {"18 MiB",
+         {botMessage("b1", sixMiB), botMessage("b2", sixMiB)},
+         {botMessage("b3", sixMiB)},
+         [&](const auto& run) {
+             return "holds 2 messages in a row without asking anything, " + std::to_string(bytesOf(run, 2)) +
+                    " bytes in all, and the next message of " +
+                    std::to_string(OVWorkflowManager::storedBytesOf(*run[2])) +
+                    " bytes would pass the 16777216 bytes a conversation writes without a question, going "
+                    "round at the node \"n\"";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::shared_ptr<OVChatMessage>> run = c.before;
+        run.insert(run.end(), c.after.begin(), c.after.end());
+        auto messages = c.before;
+        const auto between = userAnswer();
+        messages.push_back(between);
+        messages.insert(messages.end(), c.after.begin(), c.after.end());
+        storeConversation("long", messages);
+        const std::string counts = c.counts(run);
+        const std::string answerId = between->id();
+        const std::string lastId = c.after.back()->id();
+        const auto exported = manager()->exportChatConversation("long");
+        ASSERT_TRUE(exported);
+        manager()->clearData();
+
+        // The document without the answer between the runs.
+        auto document =
+            pf::parseJson(std::string_view(reinterpret_cast<const char*>(exported->data()), exported->size()),
+                          {.maxBytes = std::size_t{1} << 30});
+        ASSERT_TRUE(document.ok());
+        pf::Array* list = (*document)["chatConversation"]["messages"].asArray();
+        ASSERT_NE(list, nullptr);
+        pf::Array& elements = *list;
+        const auto answerAt = std::find_if(elements.begin(), elements.end(), [&](const pf::Value& element) {
+            return element.find("id") != nullptr && *element.find("id") == pf::Value(answerId);
+        });
+        ASSERT_NE(answerAt, elements.end());
+        elements.erase(answerAt);
+        const std::string text = pf::writeJson(*document).value();
+
+        pf::test::LogCapture logs;
+        const auto imported = manager()->importChatConversation(pf::Data::fromString(text));
+
+        ASSERT_FALSE(imported.ok());
+        const std::string said =
+            "The conversation cannot be imported: the conversation \"long\" passes a bound on what a "
+            "conversation stores without a question: its bot \"nobot\" " +
+            counts + ". Nothing of the document is stored.";
+        EXPECT_EQ(imported.error().localizedDescription, said);
+        for (const std::string& line : logs.messages()) {
+            EXPECT_EQ(line.find("restartChatConversation"), std::string::npos) << line;
+        }
+        EXPECT_EQ(conversation("long"), nullptr);
+        EXPECT_EQ(store()->object<OVChatMessage>(lastId), nullptr);
+    }
 }
 
 namespace {

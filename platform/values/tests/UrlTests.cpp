@@ -84,6 +84,43 @@ TEST(Url, givesItsComponents) {
     EXPECT_TRUE(url->isHttpOrHttps());
 }
 
+// What a message quotes of an address keeps where it leads and drops where secrets travel: the
+// user info, the query (a pre-signed address's signature) and the fragment, also in texts that
+// are not URI references, and a long or odd address still comes out short and on one line.
+TEST(Url, addressExcerptLeavesOutUserInfoQueryAndFragment) {
+    const struct Case {
+        std::string address;
+        std::string shown;
+    } cases[] = {
+        {"https://bucket.example.com/bots/"
+         "kay_10.json?X-Amz-Credential=AKIA%2F20261215&X-Amz-Signature=5ec4e7",
+         "https://bucket.example.com/bots/kay_10.json"},
+        {"https://user:s3cret@host:8443/a/b.json?sig=1#frag", "https://host:8443/a/b.json"},
+        {"HTTP://a%40b:p@[::1]:8080/x#sig=1", "HTTP://[::1]:8080/x"},
+        {"https://host/files/a@b.json", "https://host/files/a@b.json"},
+        {"https://host?token=t", "https://host"},
+        {"https://host#token=t", "https://host"},
+        {"/relative/path?token=t", "/relative/path"},
+        {"mailto:someone@example.com?subject=s", "mailto:someone@example.com"},
+        // Not URI references: a space, a raw "@" in the password, a "?" before the "@".
+        {"https://user:pa ss@host/a b?sig=1", "https://host/a b"},
+        {"https://user:p@ss@host/x?sig=1", "https://host/x"},
+        {"https://user:p?ss@host/x y", "https://host/x y"},
+        {"not an address?sig=1#f", "not an address"},
+        {"https://host/a\nb c?sig=1", "https://host/a\\nb c"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(addressExcerpt(c.address), c.shown) << c.address;
+    }
+    // Long addresses are cut at the limit, and the query goes before the cut.
+    const std::string path = "https://host/" + std::string(300, 'p');
+    const std::string shown = addressExcerpt(path + "?sig=1");
+    EXPECT_EQ(shown, addressExcerpt(path));
+    EXPECT_TRUE(shown.ends_with("\xE2\x80\xA6")) << shown;
+    EXPECT_EQ(addressExcerpt("https://host/abcdef?sig=1", 12), "https://hos\xE2\x80\xA6");
+}
+
 TEST(Url, relativeReferencesHaveNoSchemeOrHost) {
     auto url = Url::parse("images/a.png?size=2");
     ASSERT_TRUE(url);
