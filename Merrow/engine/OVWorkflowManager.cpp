@@ -331,9 +331,17 @@ void OVWorkflowManager::addStoreObserver() {
     // Commits made between the registration and the observation's first delivery reach the
     // observer only as its initial state; the conversations they touched are found by
     // comparing with a snapshot taken now, so a conversation created or answered right after
-    // a start is not missed.
-    auto snapshot = std::make_shared<std::unordered_map<std::string, std::string>>(
-        conversationSignatures(*m_conversations));
+    // a start is not missed. When nothing in the store changed meanwhile (the store's change
+    // counter stands where it stood), no signature can differ, and the conversations are not
+    // gone through a second time: over many conversations, that pass reads more memory than
+    // the processor's caches hold, and it cost more than the rest of the first turns together.
+    struct Snapshot {
+        std::unordered_map<std::string, std::string> signatures;
+        std::weak_ptr<pf::Store> store;
+        std::uint64_t changeCounter = 0;
+    };
+    auto snapshot = std::make_shared<Snapshot>(
+        Snapshot{conversationSignatures(*m_conversations), store, store->changeCounter()});
     std::weak_ptr<OVWorkflowManager> weakSelf = weak_from_this();
     m_notificationToken = m_conversations->observe([weakSelf, snapshot](const pf::CollectionChange& change) {
         switch (change.kind) {
@@ -343,13 +351,16 @@ void OVWorkflowManager::addStoreObserver() {
                     return;
                 }
                 std::vector<std::string> changed;
-                for (const auto& [id, signature] : conversationSignatures(*self->m_conversations)) {
-                    auto before = snapshot->find(id);
-                    if (before == snapshot->end() || before->second != signature) {
-                        changed.push_back(id);
+                const auto store = snapshot->store.lock();
+                if (!store || store->changeCounter() != snapshot->changeCounter) {
+                    for (const auto& [id, signature] : conversationSignatures(*self->m_conversations)) {
+                        auto before = snapshot->signatures.find(id);
+                        if (before == snapshot->signatures.end() || before->second != signature) {
+                            changed.push_back(id);
+                        }
                     }
                 }
-                snapshot->clear();
+                snapshot->signatures.clear();
                 // In the order of their ids, whatever the order of the signatures.
                 std::sort(changed.begin(), changed.end());
                 if (!changed.empty()) {

@@ -20,8 +20,9 @@
 // The engine runs twice: with the user defaults in their files, as shipped (the analytics
 // records of every sent message are written there), and with them in memory, which leaves
 // the engine and its store alone in the measure. The start-up benchmark also reports the
-// store's opening alone and the first start (the one that records every conversation's
-// analytics event); the timed starts come after it.
+// store's opening alone, the main loop's turns after start() (the delivery of the start's
+// changes to the observers, the values let go) alone, and the first start (the one that
+// records every conversation's analytics event); the timed starts come after it.
 //
 // ENGINE_BENCH_SQL=1 prints every SQL statement of the first measured iteration of each
 // benchmark to standard error (that iteration's time then means nothing).
@@ -783,6 +784,7 @@ void timeStarts(benchmark::State& state, Defaults defaults, int conversations) {
     }
     TraceOnce trace("Start (engine)");
     double openSeconds = 0;
+    double firstTurnsSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto process = std::make_unique<Process>(home, defaults);
@@ -796,7 +798,10 @@ void timeStarts(benchmark::State& state, Defaults defaults, int conversations) {
         if (auto done = OVManager::shared()->start(); !done) {
             pf::fatal("bench set-up: " + done.error().localizedDescription);
         }
+        const auto started = std::chrono::steady_clock::now();
         process->runUntilIdle();
+        firstTurnsSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
         // Ending the process (freeing every record) is not part of starting.
         state.PauseTiming();
@@ -811,6 +816,8 @@ void timeStarts(benchmark::State& state, Defaults defaults, int conversations) {
     }
     state.counters["storeOpen_ms"] =
         benchmark::Counter(openSeconds * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["firstTurns_ms"] =
+        benchmark::Counter(firstTurnsSeconds * 1000, benchmark::Counter::kAvgIterations);
     state.counters["firstStart_ms"] = firstStartSeconds[key] * 1000;
 }
 

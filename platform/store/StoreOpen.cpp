@@ -744,25 +744,47 @@ namespace {
 // of wrong guesses turns the guessing off.
 class StoreLoadCursor {
 public:
-    const std::shared_ptr<RecordData>* find(const StoreOrderedRecords& bySeq, const StoreIdIndex& byId,
-                                            std::string_view id) {
+    // Finds among the records of one type, held by `bySeq` and `byId`.
+    StoreLoadCursor(const StoreOrderedRecords& bySeq, const StoreIdIndex& byId)
+        : m_bySeq(bySeq), m_byId(byId) {}
+
+    const std::shared_ptr<RecordData>* find(std::string_view id) {
         if (m_misses <= m_hits + kPatience) {
-            if (const auto* next = bySeq.entryAt(m_next); next != nullptr && storeRecordId(**next) == id) {
+            if (const auto* next = m_bySeq.entryAt(m_next); next != nullptr && storeRecordId(**next) == id) {
                 ++m_next;
                 ++m_hits;
+                fetchAhead();
                 return next;
             }
             ++m_misses;
         }
-        const std::shared_ptr<RecordData>* found = byId.find(id);
+        const std::shared_ptr<RecordData>* found = m_byId.find(id);
         if (found != nullptr && m_misses <= m_hits + kPatience) {
-            m_next = bySeq.positionOf((*found)->seq) + 1;
+            m_next = m_bySeq.positionOf((*found)->seq) + 1;
         }
         return found;
     }
 
 private:
+    // While the guesses are right, the records the next ones reach are asked of memory ahead
+    // of time: the state of the record kFetchAhead places on (its id and backrefs), and the id
+    // text of the one half as far, whose state came in meanwhile. Without it every record
+    // found waits for memory once the records outgrow the processor's caches.
+    void fetchAhead() const {
+        if (const auto* far = m_bySeq.entryAt(m_next + kFetchAhead)) {
+            const RecordData& data = **far;
+            __builtin_prefetch(&data.hollowId);
+            __builtin_prefetch(&data.owners);
+        }
+        if (const auto* near = m_bySeq.entryAt(m_next + kFetchAhead / 2)) {
+            __builtin_prefetch(storeRecordId(**near).data());
+        }
+    }
+
     static constexpr std::size_t kPatience = 64;
+    static constexpr std::size_t kFetchAhead = 16;
+    const StoreOrderedRecords& m_bySeq;
+    const StoreIdIndex& m_byId;
     std::size_t m_next = static_cast<std::size_t>(-1);
     std::size_t m_hits = 0;
     std::size_t m_misses = 0;
@@ -774,11 +796,19 @@ Result<void> Store::load() {
     auto loadFailed = [this](int rc) {
         return m_db.error(rc, "cannot load the store", StoreErrorCode::LoadFailed);
     };
+    // One cursor per link field and per list field, each following the records it finds. The
+    // loops below take their cursors once, not one look-up per link or element.
+    std::map<std::pair<const TypeTable*, std::size_t>, StoreLoadCursor> cursors;
+    auto cursorFor = [&cursors](const TypeTable& owner, std::size_t field, const TypeTable& target) {
+        return &cursors.try_emplace({&owner, field}, target.bySeq, target.byId).first->second;
+    };
     // The links of hollow records, as target ids, until every record is in. The ids lie one
-    // after the other in one buffer rather than in a string each.
+    // after the other in one buffer rather than in a string each. The owner's state is not
+    // read again to link it (its memory is no longer cached once the records are many): the
+    // link carries what it needs.
     struct HollowLink {
         RecordData* owner;
-        TypeTable* target;
+        StoreLoadCursor* cursor;  // among the targets, for the owner's type and the field
         std::size_t idOffset;
         std::uint32_t field;
         std::uint32_t idSize;
@@ -824,14 +854,14 @@ Result<void> Store::load() {
         struct LinkColumn {
             int column;
             std::size_t field;
-            TypeTable* target;
+            StoreLoadCursor* cursor;
         };
         std::vector<LinkColumn> linkColumns;  // in the identity select
         for (std::size_t f : table->columnFields) {
             if (type.field(f).kind() == FieldKind::Link) {
-                linkColumns.push_back(
-                    LinkColumn{static_cast<int>(linkColumns.size()) + 2, f,
-                               m_tables[*schema().indexOf(type.field(f).targetType())].get()});
+                linkColumns.push_back(LinkColumn{
+                    static_cast<int>(linkColumns.size()) + 2, f,
+                    cursorFor(*table, f, *m_tables[*schema().indexOf(type.field(f).targetType())])});
             }
         }
         int rc;
@@ -845,7 +875,7 @@ Result<void> Store::load() {
                 for (const LinkColumn& link : linkColumns) {
                     if (!stmt->columnIsNull(link.column)) {
                         const std::string_view id = stmt->columnText(link.column);
-                        hollowLinks.push_back(HollowLink{data.get(), link.target, hollowLinkIds.size(),
+                        hollowLinks.push_back(HollowLink{data.get(), link.cursor, hollowLinkIds.size(),
                                                          static_cast<std::uint32_t>(link.field),
                                                          static_cast<std::uint32_t>(id.size())});
                         hollowLinkIds.append(id);
@@ -884,21 +914,13 @@ Result<void> Store::load() {
     // the targets (its values read them again); one with a link to a missing record is read
     // whole now, so that the link is none from the start.
     std::size_t dangling = 0;
-    // One cursor per link field and per list field, each following the records it finds.
-    std::map<std::pair<const TypeTable*, std::size_t>, StoreLoadCursor> cursors;
-    auto findFor = [&cursors](const TypeTable& owner, std::size_t field, const TypeTable& target,
-                              std::string_view id) {
-        return cursors[{&owner, field}].find(target.bySeq, target.byId, id);
-    };
     std::vector<const std::shared_ptr<RecordData>*> found;
     for (std::size_t i = 0; i < hollowLinks.size();) {
         RecordData& owner = *hollowLinks[i].owner;
-        const TypeTable& ownerTable = table(*owner.type);
         found.clear();
         std::size_t end = i;
         for (; end < hollowLinks.size() && hollowLinks[end].owner == &owner; ++end) {
-            found.push_back(findFor(
-                ownerTable, hollowLinks[end].field, *hollowLinks[end].target,
+            found.push_back(hollowLinks[end].cursor->find(
                 std::string_view(hollowLinkIds).substr(hollowLinks[end].idOffset, hollowLinks[end].idSize)));
         }
         const auto missing = static_cast<std::size_t>(std::count(found.begin(), found.end(), nullptr));
@@ -916,10 +938,11 @@ Result<void> Store::load() {
     hollowLinkIds = {};
     for (auto& table : m_tables) {
         const RecordType& type = *table->type;
-        std::vector<std::pair<std::size_t, TypeTable*>> links;
+        std::vector<std::pair<std::size_t, StoreLoadCursor*>> links;
         for (std::size_t f : table->columnFields) {
             if (type.field(f).kind() == FieldKind::Link) {
-                links.emplace_back(f, m_tables[*schema().indexOf(type.field(f).targetType())].get());
+                links.emplace_back(
+                    f, cursorFor(*table, f, *m_tables[*schema().indexOf(type.field(f).targetType())]));
             }
         }
         if (links.empty()) {
@@ -929,12 +952,12 @@ Result<void> Store::load() {
             if (data->hollow) {
                 continue;
             }
-            for (auto& [f, target] : links) {
+            for (auto& [f, cursor] : links) {
                 auto* id = std::get_if<std::string>(&data->values[f]);
                 if (id == nullptr) {
                     continue;
                 }
-                const std::shared_ptr<RecordData>* linked = findFor(*table, f, *target, *id);
+                const std::shared_ptr<RecordData>* linked = cursor->find(*id);
                 if (linked == nullptr) {
                     data->values[f] = std::monostate{};
                     ++dangling;
@@ -950,7 +973,8 @@ Result<void> Store::load() {
         const RecordType& type = *table->type;
         for (std::size_t slot = 0; slot < table->listFields.size(); ++slot) {
             const std::size_t f = table->listFields[slot];
-            TypeTable& target = *m_tables[*schema().indexOf(type.field(f).targetType())];
+            StoreLoadCursor& cursor =
+                *cursorFor(*table, f, *m_tables[*schema().indexOf(type.field(f).targetType())]);
             auto stmt = m_db.prepare(table->listSelectSql[slot]);
             if (!stmt) {
                 return stmt.error();
@@ -980,7 +1004,7 @@ Result<void> Store::load() {
                     expected = 0;
                 }
                 const std::int64_t position = stmt->columnInt64(1);
-                const std::shared_ptr<RecordData>* element = findFor(*table, f, target, stmt->columnText(2));
+                const std::shared_ptr<RecordData>* element = cursor.find(stmt->columnText(2));
                 if (!owner || element == nullptr) {
                     ++dangling;
                     if (owner) {

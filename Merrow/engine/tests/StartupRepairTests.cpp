@@ -139,3 +139,28 @@ TEST_F(StartupRepairTest, questionsWaitingForAnAnswerAreDatedAgainAtStartUp) {
     std::sort(questions.begin(), questions.end());
     EXPECT_EQ(modified, questions);
 }
+
+// What the host writes between the start and the main loop's first turn (an answer, a new
+// conversation) reaches the engine only through the comparison with what the start saw:
+// both are taken up on the first turns.
+TEST_F(StartupRepairTest, whatIsWrittenBeforeTheFirstTurnAfterTheStartIsTakenUp) {
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    registerSampleBots();
+    const std::string answered = create("welcome");
+    ASSERT_TRUE(playUntil([&] { return pendingQuestion(answered) != nullptr; }));
+    ASSERT_EQ(pendingQuestion(answered)->nodeId(), "name");
+    const auto countBefore = conversation(answered)->messages().count();
+
+    endProcess();
+
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    registerSampleBots();
+    answer(answered, OVMessageContent::text("Zoe"));
+    const std::string created = create("welcome");
+
+    ASSERT_TRUE(playUntil([&] { return pendingQuestion(answered) != nullptr; }));
+    EXPECT_EQ(pendingQuestion(answered)->nodeId(), "mood");
+    EXPECT_EQ(conversation(answered)->messages().count(), countBefore + 2);
+    ASSERT_TRUE(playUntil([&] { return pendingQuestion(created) != nullptr; }));
+    EXPECT_EQ(pendingQuestion(created)->nodeId(), "name");
+}
