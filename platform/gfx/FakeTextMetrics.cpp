@@ -10,6 +10,8 @@
 #include <limits>
 #include <vector>
 
+#include "platform/values/Text.hpp"
+
 namespace pf {
 
 namespace {
@@ -94,33 +96,11 @@ void finish(Line& line, CGFloat defaultHeight, bool trimTrailingSpaces) {
 // character is of a right-to-left script.
 bool paragraphIsRightToLeft(const std::vector<Glyph>& glyphs, std::size_t from) {
     for (std::size_t k = from; k < glyphs.size() && glyphs[k].codePoint != u'\n'; ++k) {
-        switch (u_charDirection(glyphs[k].codePoint)) {
-            case U_LEFT_TO_RIGHT:
-                return false;
-            case U_RIGHT_TO_LEFT:
-            case U_RIGHT_TO_LEFT_ARABIC:
-                return true;
-            default:
-                break;
+        if (const auto rightToLeft = text::strongDirectionIsRightToLeft(glyphs[k].codePoint)) {
+            return *rightToLeft;
         }
     }
     return false;
-}
-
-// The share of the room left on a line that goes before it.
-CGFloat alignmentShare(NSTextAlignment alignment, bool rightToLeft) {
-    switch (alignment) {
-        case NSTextAlignment::left:
-            return 0;
-        case NSTextAlignment::center:
-            return 0.5;
-        case NSTextAlignment::right:
-            return 1;
-        case NSTextAlignment::justified:
-        case NSTextAlignment::natural:
-            break;
-    }
-    return rightToLeft ? 1 : 0;
 }
 
 // Lays the glyphs out in lines; `width` is the wrapping width (infinity: no wrapping).

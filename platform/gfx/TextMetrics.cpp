@@ -14,6 +14,21 @@ struct MetricsSetting {
 
 }  // namespace
 
+CGFloat alignmentShare(NSTextAlignment alignment, bool rightToLeft) {
+    switch (alignment) {
+        case NSTextAlignment::left:
+            return 0;
+        case NSTextAlignment::center:
+            return 0.5;
+        case NSTextAlignment::right:
+            return 1;
+        case NSTextAlignment::justified:
+        case NSTextAlignment::natural:
+            break;
+    }
+    return rightToLeft ? 1 : 0;
+}
+
 Size TextMetrics::size(std::string_view text, const UIFont& font) const {
     return size(AttributedString(text), font);
 }

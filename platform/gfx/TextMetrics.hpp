@@ -31,6 +31,10 @@ struct TextContainer {
     NSTextAlignment alignment = NSTextAlignment::natural;
 };
 
+// The share of the room left on a line that the alignment puts before it: 0 at the left, 1 at
+// the right, a half centred; natural and justified put a right-to-left paragraph at the right.
+CGFloat alignmentShare(NSTextAlignment alignment, bool rightToLeft);
+
 // A caret position: before the UTF-16 index `index`. Where a line wraps inside a word (no
 // space to wrap after), the index after its last character is also the next line's first;
 // `atLineEnd` puts the caret at the end of the first of them, else it stands at the start of

@@ -12,6 +12,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,12 @@ std::vector<std::string> components(std::string_view text, std::string_view sepa
 
 // The non-empty pieces between the separators.
 std::vector<std::string> split(std::string_view text, std::string_view separator);
+
+// --- Direction -------------------------------------------------------------------------------
+
+// Whether `c` is a strong right-to-left character (Hebrew, Arabic…: true) or a strong
+// left-to-right one (false); none for a weak or neutral character (digits, punctuation, spaces).
+std::optional<bool> strongDirectionIsRightToLeft(char32_t c);
 
 // --- Trims ----------------------------------------------------------------------------------
 

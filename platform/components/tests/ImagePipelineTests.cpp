@@ -534,6 +534,24 @@ protected:
                            views.back());
         }
     }
+
+    // The pipeline over a real HTTP client that may reach servers on 127.0.0.1, under `budget`.
+    std::shared_ptr<HttpClient> pipelineOverLoopback(std::size_t budget) {
+        auto client = std::make_shared<HttpClient>();
+        client->setPolicy(HttpPolicy{true});
+        pipeline = std::make_shared<ImagePipeline>(ImagePipeline::Configuration{
+            std::make_shared<HttpImageFetcher>(client), megapixelLimits(), 64u << 20, nullptr, budget});
+        return client;
+    }
+
+    // `done`, noting on the way the most bytes the pipeline held (in mostHeld).
+    std::function<bool()> watched(std::function<bool()> done) {
+        return [this, done = std::move(done)] {
+            mostHeld = std::max(mostHeld, pipeline->bytesHeld());
+            return done();
+        };
+    }
+    std::size_t mostHeld = 0;
 };
 
 // A download counts nothing until its answer comes. It then counts the length its answer
@@ -794,17 +812,7 @@ public:
 // budget, and every picture still wanted shows.
 TEST_F(ImageBudgetTest, manyLargeSlowPicturesDownloadWithinTheBudget) {
     SlowPictureServer slow(test::uncompressedGreyPng(1000, 1000));  // about 1 MB, 4 MB of pixels
-    auto client = std::make_shared<HttpClient>();
-    client->setPolicy(HttpPolicy{true});
-    pipeline = std::make_shared<ImagePipeline>(ImagePipeline::Configuration{
-        std::make_shared<HttpImageFetcher>(client), megapixelLimits(), 64u << 20, nullptr, kBudget});
-    std::size_t mostHeld = 0;
-    const auto watched = [&](const std::function<bool()>& done) {
-        return [&, done] {
-            mostHeld = std::max(mostHeld, pipeline->bytesHeld());
-            return done();
-        };
-    };
+    auto client = pipelineOverLoopback(kBudget);
     std::vector<std::string> results(8);
     for (int i = 0; i < 8; ++i) {
         views.push_back(UIView::make<RecordingImageView>());
@@ -1097,17 +1105,7 @@ TEST_F(ImageBudgetTest, anAvatarShowsWithinATurnWhileServersThatFillTheBudgetTri
         res.set_content(avatar, "image/png");
     });
     good.start();
-    auto client = std::make_shared<HttpClient>();
-    client->setPolicy(HttpPolicy{true});
-    pipeline = std::make_shared<ImagePipeline>(ImagePipeline::Configuration{
-        std::make_shared<HttpImageFetcher>(client), megapixelLimits(), 64u << 20, nullptr, budget});
-    std::size_t mostHeld = 0;
-    const auto watched = [&](const std::function<bool()>& done) {
-        return [&, done] {
-            mostHeld = std::max(mostHeld, pipeline->bytesHeld());
-            return done();
-        };
-    };
+    auto client = pipelineOverLoopback(budget);
     for (int i = 0; i < 6; ++i) {
         views.push_back(UIView::make<RecordingImageView>());
         pipeline->load(trickling.url(i), options, views.back());

@@ -9,6 +9,7 @@
 #include <unicode/utext.h>
 #include <unicode/utf16.h>
 
+#include "platform/values/Text.hpp"
 #include "platform/values/Utf16.hpp"
 
 namespace pf::textunits {
@@ -97,14 +98,8 @@ bool paragraphIsRightToLeft(const std::u16string& text, std::int64_t offset) {
     for (std::size_t i = start; i < text.size() && !endsParagraph(text[i]);) {
         UChar32 c = 0;
         U16_NEXT(text.data(), i, text.size(), c);
-        switch (u_charDirection(c)) {
-            case U_LEFT_TO_RIGHT:
-                return false;
-            case U_RIGHT_TO_LEFT:
-            case U_RIGHT_TO_LEFT_ARABIC:
-                return true;
-            default:
-                break;
+        if (const auto rightToLeft = text::strongDirectionIsRightToLeft(static_cast<char32_t>(c))) {
+            return *rightToLeft;
         }
     }
     return false;

@@ -245,18 +245,7 @@ bool UITextField::textTruncated() const {
 }
 
 CGFloat UITextField::alignmentShare() const {
-    switch (m_alignment) {
-        case NSTextAlignment::left:
-            return 0;
-        case NSTextAlignment::center:
-            return 0.5;
-        case NSTextAlignment::right:
-            return 1;
-        case NSTextAlignment::natural:
-        case NSTextAlignment::justified:
-            break;
-    }
-    return textunits::paragraphIsRightToLeft(m_text, 0) ? 1 : 0;
+    return pf::alignmentShare(m_alignment, textunits::paragraphIsRightToLeft(m_text, 0));
 }
 
 Point UITextField::textOrigin() const {
