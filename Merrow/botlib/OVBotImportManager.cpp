@@ -690,12 +690,11 @@ std::optional<pf::Error> OVBotImportManager::copyIntoLibrary(const Path& fileUrl
             // between keeping it and replacing it, and is decoded now rather than on the queue.
             (void)m_index->decodeNow(target);
             known = m_index->find(target);
+            madeWhole = target;
             if (known != nullptr && known->state == OVBotLibraryIndex::State::refused &&
                 !isNewerApiVersion(*known->refusal)) {
-                madeWhole = target;
                 return replaceDamagedCopy(fileUrl, target, bot);
             }
-            madeWhole = target;
             return std::nullopt;
         }
         case LibraryWrite::Held::damaged: {

@@ -43,14 +43,6 @@ std::string oneLine(std::string text) {
     return text;
 }
 
-// The text as a sentence that another follows: with a full stop, unless it ends one already.
-std::string asSentence(std::string text) {
-    if (!text.empty() && !text.ends_with('.') && !text.ends_with('!') && !text.ends_with('?')) {
-        text += '.';
-    }
-    return text;
-}
-
 // The entry point, the engine and the store they use live on the main thread (the one that runs
 // pf::MainLoop). A call from another thread would race them; it is told apart here, where the
 // host's own call can still be named, rather than deep in the store.
@@ -308,7 +300,7 @@ void OVManager::checkBotExistence(const std::string& botUuid, ErrorCompletion co
 void OVManager::reportFallback(const std::string& botUuid, const std::string& fileName, const OVWMBot& played,
                                const pf::Error& error) {
     // Once for each reason: a check runs before every conversation of the bot.
-    const std::string reason = asSentence(oneLine(error.localizedDescription));
+    const std::string reason = pf::asSentence(oneLine(error.localizedDescription));
     if (!m_reportedFallbacks.insert(botUuid + "\n" + reason).second) {
         return;
     }

@@ -71,10 +71,7 @@ void reportFailedHostWork(const std::string& chatConversationId, const std::stri
     const std::string atStart = asyncTaskId
                                     ? "the next start goes on from the message without running the task"
                                     : "the next start asks the host again";
-    std::string said = pf::excerpt(error, pf::ExcerptKeeps::start, 500);
-    if (!said.ends_with('.') && !said.ends_with('!') && !said.ends_with('?')) {
-        said += '.';
-    }
+    const std::string said = pf::asSentence(pf::excerpt(error, pf::ExcerptKeeps::start, 500));
     ov::logUngated(pf::LogLevel::Error, what + pf::quotedExcerpt(messageId) + " of the conversation " +
                                             pf::quotedExcerpt(chatConversationId) + " failed: " + said +
                                             " The message shows as failed and the conversation waits: "

@@ -270,6 +270,12 @@ CGFloat wrapWidthOrInfinity(CGFloat width) {
     return width > 0 ? width : std::numeric_limits<CGFloat>::infinity();
 }
 
+// The lines of the text laid out in `container`.
+std::vector<Line> layout(const AttributedString& text, const UIFont& defaultFont,
+                         const TextContainer& container) {
+    return layout(text, defaultFont, wrapWidthOrInfinity(container.width), container.alignment);
+}
+
 }  // namespace
 
 Size FakeTextMetrics::size(const AttributedString& text, const UIFont& defaultFont) const {
@@ -289,8 +295,7 @@ std::optional<std::int64_t> FakeTextMetrics::characterIndex(const AttributedStri
                                                             const TextContainer& container,
                                                             Point point) const {
     CGFloat top = 0;
-    for (const Line& line :
-         layout(text, defaultFont, wrapWidthOrInfinity(container.width), container.alignment)) {
+    for (const Line& line : layout(text, defaultFont, container)) {
         if (point.y >= top && point.y < top + line.height) {
             CGFloat x = line.x;
             for (const Glyph& g : line.glyphs) {
@@ -308,8 +313,7 @@ std::optional<std::int64_t> FakeTextMetrics::characterIndex(const AttributedStri
 
 CGFloat FakeTextMetrics::caretLineBottom(const AttributedString& text, const UIFont& defaultFont,
                                          const TextContainer& container, TextCaret caret) const {
-    const std::vector<Line> lines =
-        layout(text, defaultFont, wrapWidthOrInfinity(container.width), container.alignment);
+    const std::vector<Line> lines = layout(text, defaultFont, container);
     if (lines.empty()) {
         return defaultFont.lineHeight();
     }
@@ -323,8 +327,7 @@ CGFloat FakeTextMetrics::caretLineBottom(const AttributedString& text, const UIF
 
 TextCaret FakeTextMetrics::caretIndex(const AttributedString& text, const UIFont& defaultFont,
                                       const TextContainer& container, Point point) const {
-    const std::vector<Line> lines =
-        layout(text, defaultFont, wrapWidthOrInfinity(container.width), container.alignment);
+    const std::vector<Line> lines = layout(text, defaultFont, container);
     if (lines.empty() || point.y < 0) {
         return {};
     }
@@ -370,8 +373,7 @@ Rect FakeTextMetrics::caretRect(const AttributedString& text, const UIFont& defa
 
 Range FakeTextMetrics::lineRange(const AttributedString& text, const UIFont& defaultFont,
                                  const TextContainer& container, TextCaret caret) const {
-    const std::vector<Line> lines =
-        layout(text, defaultFont, wrapWidthOrInfinity(container.width), container.alignment);
+    const std::vector<Line> lines = layout(text, defaultFont, container);
     if (lines.empty()) {
         return {0, 0};
     }

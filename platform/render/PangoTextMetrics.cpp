@@ -90,13 +90,7 @@ Rect PangoTextMetrics::caretRect(const AttributedString& text, const UIFont& def
     if (text.length() == 0) {
         // An empty line stands where the alignment puts it in the container.
         const CGFloat width = std::isfinite(container.width) && container.width > 0 ? container.width : 0;
-        CGFloat share = 0;
-        if (container.alignment == NSTextAlignment::center) {
-            share = 0.5;
-        } else if (container.alignment == NSTextAlignment::right) {
-            share = 1;
-        }
-        return {width * share, 0, 0, defaultFont.lineHeight()};
+        return {width * alignmentShare(container.alignment, false), 0, 0, defaultFont.lineHeight()};
     }
     return render::TextLayoutCache::layout(specFor(text, defaultFont, container))
         ->caretRect(clampedIndex(text, caret.index), caret.atLineEnd);

@@ -115,10 +115,6 @@ Rect viewRendererPlaceImage(UIViewContentMode mode, const Rect& bounds, Size siz
     return bounds;
 }
 
-TextLayoutAlignment textAlignment(NSTextAlignment alignment) {
-    return render::layoutAlignment(alignment);
-}
-
 void drawImage(DrawingContext& ctx, const UIImage& image, const Rect& rect, const UIColor& tint) {
     if (image.capInsets() && rect.size != image.size()) {
         // A resizable image keeps its corners at any size.
@@ -185,7 +181,7 @@ void drawLabel(DrawingContext& ctx, const UILabel& label) {
     }
     TextLayoutSpec& spec = drawnTextSpec();
     render::fillLayoutSpec(spec, *text, label.font(), label.textColor());
-    spec.alignment = textAlignment(label.textAlignment());
+    spec.alignment = render::layoutAlignment(label.textAlignment());
     spec.maxLines = label.numberOfLines();
     drawTextIn(ctx, spec, label.bounds(), false);
 }
@@ -245,7 +241,7 @@ void drawTextField(DrawingContext& ctx, const UITextField& field) {
         spec.text.clear();
     }
     if (!spec.text.empty()) {
-        spec.alignment = textAlignment(field.textAlignment());
+        spec.alignment = render::layoutAlignment(field.textAlignment());
         spec.maxLines = 1;
         drawTextIn(ctx, spec, box, false);
     }
@@ -262,7 +258,7 @@ void drawTextView(DrawingContext& ctx, const UITextView& view) {
     TextLayoutSpec& spec = drawnTextSpec();
     render::fillLayoutSpec(spec, view.attributedText(), view.font(),
                            view.textColor().value_or(UIColor::black()));
-    spec.alignment = textAlignment(view.textAlignment());
+    spec.alignment = render::layoutAlignment(view.textAlignment());
     drawTextIn(ctx, spec, box, true);
     drawCaret(ctx, view, view.caretRect());
 }

@@ -143,4 +143,11 @@ std::string quotedExcerpt(std::string_view text) {
     return "\"" + excerpt(text) + "\"";
 }
 
+std::string asSentence(std::string text) {
+    if (!text.empty() && !text.ends_with('.') && !text.ends_with('!') && !text.ends_with('?')) {
+        text += '.';
+    }
+    return text;
+}
+
 }  // namespace pf

@@ -31,4 +31,8 @@ std::string excerpt(std::string_view text, ExcerptKeeps keeps = ExcerptKeeps::st
 // The excerpt of the text's start in double quotes: "text", "a long tex…".
 std::string quotedExcerpt(std::string_view text);
 
+// The text as a sentence that another may follow: with a full stop, unless it is empty or ends
+// with a full stop, an exclamation or a question mark already.
+std::string asSentence(std::string text);
+
 }  // namespace pf
