@@ -34,6 +34,10 @@ std::shared_ptr<ImageFetchOperation> FakeImageFetcher::fetch(const HttpRequest& 
         });
     }
     m_fetches.push_back(pending);
+    // Sent at once, as the HTTP transport sends a request whose host has a transfer free.
+    if (request.onSent) {
+        request.onSent();
+    }
     return std::make_shared<FakeOperation>(pending);
 }
 

@@ -12,10 +12,9 @@ std::shared_ptr<ImageByteBudget::Account> ImageByteBudget::open(std::function<vo
     return account;
 }
 
-bool ImageByteBudget::othersRun(const Account* except) const {
-    return std::any_of(m_open.begin(), m_open.end(), [except](const auto& account) {
-        return account.get() != except && account->share > 0 && !account->wanted;
-    });
+bool ImageByteBudget::anyRuns() const {
+    return std::any_of(m_open.begin(), m_open.end(),
+                       [](const auto& account) { return account->share > 0 && !account->wanted; });
 }
 
 bool ImageByteBudget::fits(const Account& account, std::size_t share) const {
@@ -51,15 +50,7 @@ bool ImageByteBudget::ask(const std::shared_ptr<Account>& account, std::size_t s
     }
     account->wanted = share;
     account->wantedFirm = std::min(firm.value_or(share), share);
-    // It runs no more: when no other does, the first held goes on (maybe this one).
-    auto resumes = grantHeld();
-    std::erase_if(resumes, [&](const auto& entry) { return entry.first == account.get(); });
-    const bool granted = !account->wanted;
-    lock.unlock();
-    for (const auto& entry : resumes) {
-        entry.second();
-    }
-    return granted;
+    return false;
 }
 
 std::vector<ImageByteBudget::Resume> ImageByteBudget::grantHeld() {
@@ -70,7 +61,7 @@ std::vector<ImageByteBudget::Resume> ImageByteBudget::grantHeld() {
                      [](const auto& a, const auto& b) { return *a->wanted < *b->wanted; });
     for (const auto& held : order) {
         Account& account = *held;
-        if (fits(account, *account.wanted) || !othersRun(&account)) {
+        if (fits(account, *account.wanted)) {
             count(account, *account.wanted);
             account.firm = account.wantedFirm;
             account.wanted.reset();
@@ -159,6 +150,30 @@ std::size_t ImageByteBudget::held() const {
 std::size_t ImageByteBudget::waiting() const {
     std::lock_guard lock(m_mutex);
     return m_queue.size();
+}
+
+std::optional<ImageByteBudget::GiveUp> ImageByteBudget::giveUp() const {
+    std::lock_guard lock(m_mutex);
+    for (const auto& held : m_queue) {
+        if (*held->wanted > m_budget) {
+            return GiveUp{held, true};
+        }
+    }
+    // Held ones that fit were granted as the room was made: while nothing that runs holds bytes,
+    // no more room comes but from the held themselves.
+    if (m_queue.empty() || anyRuns()) {
+        return std::nullopt;
+    }
+    std::shared_ptr<Account> fewest;
+    for (const auto& held : m_queue) {
+        if (held->share > 0 && (!fewest || held->share < fewest->share)) {
+            fewest = held;
+        }
+    }
+    if (!fewest) {
+        return std::nullopt;
+    }
+    return GiveUp{fewest, false};
 }
 
 }  // namespace pf

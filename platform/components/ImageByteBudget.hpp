@@ -2,12 +2,13 @@
 // whose share is what it holds (or is sure to hold) now; the pipeline sets it from the main loop
 // and a download asks for more from the HTTP transport's thread as its bytes arrive.
 //
-// A request for more is granted at once when the total stays within the budget, and also when
-// no other account holds bytes while it runs (so that a share larger than the whole budget, or
-// holders that each wait for room the others hold, never wait for ever). Otherwise the account
-// is held until room is made: then each held account whose share now fits is granted, the
-// smallest shares first (those of one size in the order they came), so that a small picture is
-// not held behind large ones, and each granted one is told through its `resume`.
+// A request for more is granted when the total stays within the budget, and never past it.
+// Otherwise the account is held until room is made: then each held account whose share now fits
+// is granted, the smallest shares first (those of one size in the order they came), so that a
+// small picture is not held behind large ones, and each granted one is told through its
+// `resume`. A held account that can never go on (its share is larger than the whole budget, or
+// every account holding bytes is held, each waiting for room the others hold) is named by
+// giveUp(), so that its owner closes it.
 //
 // A share may be more than what its account holds yet: a download counts the length its answer
 // announced and the pixels its header gives before they are in. That room, granted and not yet
@@ -56,9 +57,20 @@ public:
     // The accounts held for room.
     std::size_t waiting() const;
 
+    // A held account that has to give up for the others to go on, when one has: one whose share
+    // is larger than the whole budget (`larger`), or else, while no account that runs holds
+    // bytes and none of the held fits, the held one holding the fewest bytes (its bytes are
+    // what the others wait for). None while the held go on as the others make room.
+    struct GiveUp {
+        std::shared_ptr<Account> account;
+        bool larger = false;
+    };
+    std::optional<GiveUp> giveUp() const;
+    std::size_t budget() const { return m_budget; }
+
 private:
-    // Under the lock: whether an account other than `except` holds bytes and is not held.
-    bool othersRun(const Account* except) const;
+    // Under the lock: whether an account that is not held holds bytes.
+    bool anyRuns() const;
     bool fits(const Account& account, std::size_t share) const;
     using Resume = std::pair<const Account*, std::function<void()>>;
     // Under the lock: grants the held accounts that now fit; their resumes, to call after.

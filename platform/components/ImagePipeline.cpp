@@ -70,15 +70,19 @@ struct ImagePipeline::Load {
     // Read by the decoding jobs: a load nobody waits for any more is not decoded, and its
     // decoding under way stops at its next row.
     std::shared_ptr<std::atomic<bool>> abandoned = std::make_shared<std::atomic<bool>>(false);
-    // While its download is in flight; while it waits for its turn to start one.
+    // The origin its download goes to (its key when the address has none).
+    std::string origin;
+    // While its download is in flight; once its request has been sent (it may wait in the HTTP
+    // client for its host's turn before); while it waits for its turn to start one.
     bool fetching = false;
+    bool sent = false;
     bool queued = false;
     // Its downloads started, so that the answer of one given up is told from the next one's.
     std::uint64_t fetches = 0;
     // What it counts against the pipeline's budget, from the start of its download.
     std::shared_ptr<ImageByteBudget::Account> account;
     // What its download took, as the transport tells it, and as the watch saw it (main-loop
-    // time and bytes, from the start of the download, the oldest no later than kStalled seconds
+    // time and bytes, from the sending of its request, the oldest no later than kStalled seconds
     // ago); since when its room counts as held for its turn.
     struct Seen {
         double at = 0;
@@ -204,6 +208,25 @@ private:
     std::optional<std::size_t> m_pixelBytes;
 };
 
+// Kept by the view a load shows in: released with the view (a closed screen's views are released
+// without a cancel), it cancels the load on the main loop, so that nothing is downloaded or
+// decoded for a view that is gone.
+class ViewLease {
+public:
+    explicit ViewLease(std::weak_ptr<ImageTask> task) : m_task(std::move(task)) {}
+    ViewLease(const ViewLease&) = delete;
+    ViewLease& operator=(const ViewLease&) = delete;
+    ~ViewLease() {
+        auto task = m_task.lock();
+        if (task && !task->isCancelled() && !task->isCompleted()) {
+            post([task] { task->cancel(); });
+        }
+    }
+
+private:
+    std::weak_ptr<ImageTask> m_task;
+};
+
 // The most characters of an address a failure's entry shows.
 constexpr std::size_t kAddressShown = 2000;
 
@@ -321,6 +344,7 @@ TaskHandle ImagePipeline::loadImage(const ImageRequest& request, ProgressHandler
         if (!load->urlRequest.bodyLimit) {
             load->urlRequest.bodyLimit = downloadLimit(m_decodeLimits);
         }
+        load->origin = httpOrigin(load->urlRequest.url).value_or(loadKey);
     }
     load->kept.cancel();
     load->waiters.push_back({task, std::move(progress), std::move(completion)});
@@ -354,34 +378,89 @@ void ImagePipeline::recount(const std::shared_ptr<Load>& load) {
 }
 
 void ImagePipeline::admit(const std::shared_ptr<Load>& load) {
-    if (m_downloads < m_mostDownloads) {
-        start(load);
-        return;
-    }
     load->queued = true;
     m_queued.push_back(load);
-    watchContention();
+    startQueued(true);
+    if (load->queued) {
+        watchContention();
+    }
 }
 
-void ImagePipeline::startQueued() {
-    while (m_downloads < m_mostDownloads && !m_queued.empty()) {
-        auto load = std::move(m_queued.front());
-        m_queued.pop_front();
+bool ImagePipeline::hasPlace(const Load& load) const {
+    const auto to = m_downloadsTo.find(load.origin);
+    return m_downloads < m_mostDownloads && (to == m_downloadsTo.end() || to->second < kMostDownloadsToAHost);
+}
+
+bool ImagePipeline::couldTakePlaceOf(const Load& waiting, const Load& running) const {
+    if (waiting.origin == running.origin) {
+        return true;
+    }
+    const auto to = m_downloadsTo.find(waiting.origin);
+    return m_downloads >= m_mostDownloads &&
+           (to == m_downloadsTo.end() || to->second < kMostDownloadsToAHost);
+}
+
+void ImagePipeline::startQueued(bool takeKeptPlaces) {
+    if (m_startingQueued) {
+        return;  // called again by a load forgotten below
+    }
+    m_startingQueued = true;
+    // The downloads kept for nobody, which give their places to loads that wait.
+    std::vector<std::shared_ptr<Load>> kept;
+    for (const auto& [key, load] : m_loads) {
+        if (takeKeptPlaces && load->fetching && load->waiters.empty()) {
+            kept.push_back(load);
+        }
+    }
+    // In order; a load whose host (or the pipeline) has no place left leaves it to those behind
+    // it whose host has one.
+    for (auto it = m_queued.begin(); it != m_queued.end();) {
+        if (kept.empty() && m_downloads >= m_mostDownloads) {
+            break;  // no place is left for any
+        }
+        const auto load = *it;
+        if (!hasPlace(*load)) {
+            // One to its host first.
+            auto given = std::find_if(kept.begin(), kept.end(),
+                                      [&](const auto& other) { return other->origin == load->origin; });
+            if (given == kept.end()) {
+                given = std::find_if(kept.begin(), kept.end(),
+                                     [&](const auto& other) { return couldTakePlaceOf(*load, *other); });
+            }
+            if (given != kept.end()) {
+                const auto other = *given;
+                kept.erase(given);
+                forget(other);
+            }
+        }
+        if (!hasPlace(*load)) {
+            ++it;
+            continue;
+        }
+        it = m_queued.erase(it);
         load->queued = false;
         start(load);
     }
+    m_startingQueued = false;
 }
 
 void ImagePipeline::stopFetching(const std::shared_ptr<Load>& load) {
     if (load->fetching) {
         load->fetching = false;
+        load->sent = false;
         --m_downloads;
+        const auto to = m_downloadsTo.find(load->origin);
+        if (to != m_downloadsTo.end() && --to->second == 0) {
+            m_downloadsTo.erase(to);
+        }
     }
 }
 
 void ImagePipeline::start(const std::shared_ptr<Load>& load) {
     load->fetching = true;
+    load->sent = false;
     ++m_downloads;
+    ++m_downloadsTo[load->origin];
     const std::uint64_t fetchNumber = ++load->fetches;
     load->turnSince = MainLoop::shared().now();
     load->seen = {{load->turnSince, 0}};
@@ -425,6 +504,19 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
     // Pictures gain nothing from a content encoding, and a held transfer then keeps no more than
     // the piece it was offered.
     request.identityEncoding = true;
+    // Its stall clock starts when its request goes to its server: until then it has no
+    // connection to take bytes from.
+    request.onSent = [this, alive, weakLoad, fetchNumber] {
+        post([this, alive, weakLoad, fetchNumber] {
+            auto load = weakLoad.lock();
+            if (!alive.lock() || !load || !load->fetching || load->fetches != fetchNumber) {
+                return;
+            }
+            load->sent = true;
+            load->turnSince = MainLoop::shared().now();
+            load->seen = {{load->turnSince, load->arrived ? load->arrived->completed.load() : 0}};
+        });
+    };
     // When it is held, the main loop starts looking at the downloads (see watch()).
     auto onHeld = [this, alive] {
         post([this, alive] {
@@ -502,10 +594,11 @@ void ImagePipeline::watchContention() {
     });
 }
 
-// Takes back the room of each download whose turn ended while others are held for room, and
-// gives the places of the downloads that took less than kStalledBytes in the last kStalled
-// seconds (those that took the least first) to the loads in line. Looks again while loads
-// still wait.
+// Takes back the room of each download whose turn ended while others are held for room, gives
+// the places of the downloads that took less than kStalledBytes in the last kStalled seconds
+// since their requests were sent (those that took the least first) to the loads in line that
+// could take them, and fails the downloads that cannot go on within the budget. Looks again
+// while loads still wait.
 void ImagePipeline::watch() {
     const double now = MainLoop::shared().now();
     const bool roomWanted = m_budget->waiting() > 0;
@@ -514,17 +607,20 @@ void ImagePipeline::watch() {
         if (!load->fetching || !load->arrived || !load->account) {
             continue;
         }
-        const std::int64_t arrived = load->arrived->completed.load();
-        auto& seen = load->seen;
-        seen.push_back({now, arrived});
-        while (seen.size() >= 2 && seen[1].at <= now - kStalled) {
-            seen.pop_front();
-        }
         if (!roomWanted || !m_budget->reserves(load->account)) {
             load->turnSince = now;
         } else if (now - load->turnSince >= kTurn) {
             m_budget->takeBack(load->account);
             load->turnSince = now;
+        }
+        if (!load->sent) {
+            continue;  // it waits in the HTTP client for its host's turn
+        }
+        const std::int64_t arrived = load->arrived->completed.load();
+        auto& seen = load->seen;
+        seen.push_back({now, arrived});
+        while (seen.size() >= 2 && seen[1].at <= now - kStalled) {
+            seen.pop_front();
         }
         if (seen.front().at <= now - kStalled &&
             arrived - seen.front().bytes < static_cast<std::int64_t>(kStalledBytes)) {
@@ -537,19 +633,62 @@ void ImagePipeline::watch() {
     };
     std::stable_sort(stalled.begin(), stalled.end(),
                      [&](const auto& a, const auto& b) { return took(a) < took(b); });
-    // A load that fails tells its completions, which may release the pipeline.
+    // A load that fails tells its completions, which may release the pipeline. Each stalled one
+    // gives its place up to a load in line that would take it (one of its host, or any while
+    // every place is taken), one load each.
     const std::weak_ptr<bool> alive = m_alive;
-    const std::size_t inLine = m_queued.size();
-    for (std::size_t i = 0; i < stalled.size() && i < inLine; ++i) {
-        givePlaceUp(stalled[i]);
+    std::vector<const Load*> served;
+    for (const auto& load : stalled) {
+        const auto taker = std::find_if(m_queued.begin(), m_queued.end(), [&](const auto& waiting) {
+            return std::find(served.begin(), served.end(), waiting.get()) == served.end() &&
+                   couldTakePlaceOf(*waiting, *load);
+        });
+        if (taker == m_queued.end()) {
+            continue;
+        }
+        served.push_back(taker->get());
+        givePlaceUp(load);
         if (!alive.lock()) {
             return;
         }
     }
-    startQueued();
+    if (!giveUpForRoom() || !alive.lock()) {
+        return;
+    }
+    startQueued(true);
     if (!m_queued.empty() || m_budget->waiting() > 0) {
         watchContention();
     }
+}
+
+bool ImagePipeline::giveUpForRoom() {
+    const std::weak_ptr<bool> alive = m_alive;
+    while (const auto account = m_budget->giveUp()) {
+        const auto load = std::find_if(m_loads.begin(), m_loads.end(), [&](const auto& entry) {
+            return entry.second->account == account->account;
+        });
+        if (load == m_loads.end()) {
+            m_budget->close(account->account);
+            continue;
+        }
+        char text[200];
+        const double megabytes = static_cast<double>(m_budget->budget()) / (1u << 20);
+        if (account->larger) {
+            std::snprintf(text, sizeof text,
+                          "The picture needs more than the %.4g MB that pictures may hold at once.",
+                          megabytes);
+        } else {
+            std::snprintf(text, sizeof text,
+                          "The pictures being downloaded filled the %.4g MB they may hold at once, and "
+                          "this one could not go on.",
+                          megabytes);
+        }
+        fail(std::shared_ptr<Load>(load->second), Error{kImagePipelineErrorDomain, 4, text});
+        if (!alive.lock()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void ImagePipeline::givePlaceUp(const std::shared_ptr<Load>& load) {
@@ -765,6 +904,7 @@ TaskHandle ImagePipeline::load(const ImageRequest& request, const ImageLoadingOp
     };
     auto task = loadImage(request, std::move(progress), std::move(show));
     entry.task = task;
+    view->setLoadLease(std::make_shared<ViewLease>(task));
     return task;
 }
 

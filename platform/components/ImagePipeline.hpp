@@ -5,7 +5,8 @@
 // loop: the placeholder at the start (without one the view keeps what it shows), then the
 // loaded image or, on failure, the failure image. A memory-cache hit shows the image at once
 // and skips the placeholder. One load per view is active: a new load cancels the previous one,
-// and a result that still arrives for an older load (by the view's generation) is dropped.
+// and a result that still arrives for an older load (by the view's generation) is dropped. A
+// view released before its load ends (a closed screen's) cancels it, on the main loop.
 // Progress with a total of 0 or less is ignored; otherwise the completed count is clamped to
 // [0, total]. The completion gets the image or the error; a cancelled load calls nothing.
 //
@@ -25,13 +26,18 @@
 // writes one warning naming the address and the reason (once for each address and error, however
 // often it is loaded again), whether or not the framework's logs are on.
 //
-// At most `mostDownloads` downloads run at once, whatever their hosts (the HTTP client also
-// bounds the transfers to one host); the loads beyond wait their turn, in the order they came,
-// with no transfer and no connection of their own. While a load waits for its turn, a download
-// that took less than kStalledBytes in the last kStalled seconds gives its place up: one held
-// for room by the budget (below) goes back to the end of the line, to start afresh, and one
-// whose server sent so little fails, so that servers that never answer or hold their answers
-// delay the others by a few seconds at most.
+// At most `mostDownloads` downloads run at once, and at most kMostDownloadsToAHost to one host
+// (scheme, host and port), as many as the HTTP client runs at once to one host, so that a
+// download's request goes to its server as soon as it starts; the loads beyond wait their turn,
+// in the order they came, with no transfer and no connection of their own, and a load whose host
+// has no place left leaves its turn to those behind it whose host has one. A download whose
+// request still waits in the HTTP client (other requests to its host run there) holds its place
+// but is not judged below until its request is sent. While a load waits for its turn, a download
+// that took less than kStalledBytes in the last kStalled seconds from the sending of its request
+// gives its place up to it, when the load could take that place (it is for the same host, or
+// every place is taken): one held for room by the budget (below) goes back to the end of the
+// line, to start afresh, and one whose server sent so little fails, so that servers that never
+// answer or hold their answers delay the others by a few seconds at most.
 //
 // A picture is asked for as the server keeps it, with no content encoding (pictures are
 // compressed already): a held transfer keeps no more than the piece it was offered, and what
@@ -44,18 +50,24 @@
 // always be decoded. Once its bytes are in, they count with the pixels their decoding makes,
 // until the decoding ends. A download whose next bytes would pass the budget is held (its
 // transfer paused, its timeout standing still) until room is made; the held ones go on as soon
-// as their shares fit, the smallest first (those of one size in the order they came), and one
-// always runs while no other holds bytes. The room a download was granted for bytes and pixels
-// that have not arrived is its for a turn of kTurn seconds while others are held: when its turn
-// ends before its bytes are in, that room is taken back (it counts the bytes it took) and it is
-// held at its next piece, so that a server that announces much and sends little delays the
-// others by a few seconds at most. A load nobody waits for any more (its last view gone, a row
-// scrolled away) is kept for `kKeptWithoutViews` seconds of main-loop time, counted as before, so
-// that a view that asks for the same picture meanwhile (a picture moving from one bubble to the
-// next) joins its download and its decoding; a decoding that ends meanwhile goes into the memory
-// cache. When that time ends with nobody asking, it gives its share back: its download is
-// cancelled and its decoding stops at its next row, so that neither an exit nor the pipeline's
-// release waits for it.
+// as their shares fit, the smallest first (those of one size in the order they came). The room a download was
+// granted for bytes and pixels that have not arrived is its for a turn of kTurn seconds while others are
+// held: when its turn ends before its bytes are in, that room is taken back (it counts the bytes it took) and
+// it is held at its next piece, so that a server that announces much and sends little delays the others by a
+// few seconds at most. The bytes counted never pass the budget: a download whose share is larger than the
+// whole budget fails, and when every download that holds bytes is held, each waiting for room the others
+// hold, the one holding the fewest fails (each with a message that says so, at the next look at the
+// downloads), so that the others go on.
+//
+// A load nobody waits for any more (its last view cancelled or released, a row scrolled away) is
+// kept for `kKeptWithoutViews` seconds of main-loop time, counted as before, so that a view that
+// asks for the same picture meanwhile (a picture moving from one bubble to the next) joins its
+// download and its decoding; a decoding that ends meanwhile goes into the memory cache. When that
+// time ends with nobody asking, or at once when a load that comes could take its place (or at
+// the next look at the downloads, for a load in line), it gives
+// its share back: its download is cancelled and its decoding stops at its next row, so that
+// neither an exit nor the pipeline's release waits for it. A load that has not started yet is
+// given up at once.
 //
 // Decoded GIFs carry their bytes as animated data only while the process switch
 // `setKeepsAnimatedData(true)` is on.
@@ -78,6 +90,7 @@
 #include "platform/components/ImageRequest.hpp"
 #include "platform/components/ImageTask.hpp"
 #include "platform/gfx/UIImage.hpp"
+#include "platform/net/CurlTransport.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/QueueExecutor.hpp"
 #include "platform/ui/controls/UIImageView.hpp"
@@ -112,6 +125,8 @@ public:
     static constexpr double kKeptWithoutViews = 0.75;
     // How long, while other downloads are held for room, a download keeps room it has not filled.
     static constexpr double kTurn = 3;
+    // The most downloads at once to one host.
+    static constexpr std::size_t kMostDownloadsToAHost = CurlTransport::kMaxTransfersPerHost;
     // A download that takes less than kStalledBytes in kStalled seconds gives its place up to a
     // load waiting for one.
     static constexpr double kStalled = 5;
@@ -162,12 +177,23 @@ private:
     struct Load;
     class Waiting;
 
-    // Starts the download of `load`, or puts it in line while `mostDownloads` run.
+    // Starts the download of `load`, or puts it in line while there is no place for it.
     void admit(const std::shared_ptr<Load>& load);
     void start(const std::shared_ptr<Load>& load);
     // Its download ended (or was cancelled): the place goes to the next in line.
     void stopFetching(const std::shared_ptr<Load>& load);
-    void startQueued();
+    // Starts the loads in line that have a place, in order; with `takeKeptPlaces` (a load that
+    // comes, a look at the downloads), also in the places of downloads kept for nobody. Not
+    // otherwise, so that the loads of a screen whose views go one after the other do not start
+    // in the places of those that went before them.
+    void startQueued(bool takeKeptPlaces = false);
+    // Whether a download of `load` may start now.
+    bool hasPlace(const Load& load) const;
+    // Whether `waiting` could start in the place of `running`'s download.
+    bool couldTakePlaceOf(const Load& waiting, const Load& running) const;
+    // Fails the downloads the budget names as unable to go on (see ImageByteBudget::giveUp).
+    // False when the pipeline was released meanwhile.
+    bool giveUpForRoom();
     // Looks at the downloads every kWatchEvery seconds while loads wait for room or their turn.
     void watchContention();
     void watch();
@@ -204,7 +230,9 @@ private:
     // The downloads under way, and the loads waiting for their turn, in order.
     std::size_t m_mostDownloads;
     std::size_t m_downloads = 0;
+    std::unordered_map<std::string, std::size_t> m_downloadsTo;
     std::deque<std::shared_ptr<Load>> m_queued;
+    bool m_startingQueued = false;
     Cancellable m_watch;
     std::unordered_set<std::string> m_reportedFailures;
     // Handed weakly to callbacks so that they do nothing once the pipeline is gone.

@@ -97,11 +97,6 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     return size * count;
 }
 
-std::string originOf(const UrlParts& parts) {
-    const int port = parts.port > 0 ? parts.port : (parts.scheme == "https" ? 443 : 80);
-    return parts.scheme + "://" + parts.host + ":" + std::to_string(port);
-}
-
 struct CurlGlobal {
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
@@ -162,7 +157,7 @@ struct CurlTransport::Impl {
             deliver(*t, httpCancelledError());
             return;
         }
-        t->origin = originOf(*parts);
+        t->origin = *httpOrigin(t->request.url);
         int& active = activeByOrigin[t->origin];
         if (active >= kMaxTransfersPerHost) {
             waitingByOrigin[t->origin].push_back(std::move(t));
@@ -254,6 +249,9 @@ struct CurlTransport::Impl {
             t->headers = curl_slist_append(t->headers, (name + ": " + value).c_str());
         }
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
+        if (t->request.onSent) {
+            t->request.onSent();
+        }
         curl_multi_add_handle(multi, easy);
         running.emplace(easy, std::move(t));
     }

@@ -5,6 +5,15 @@
 
 namespace pf {
 
+std::optional<std::string> httpOrigin(std::string_view url) {
+    const auto parts = httpUrlParts(url);
+    if (!parts) {
+        return std::nullopt;
+    }
+    const int port = parts->port > 0 ? parts->port : (parts->scheme == "https" ? 443 : 80);
+    return parts->scheme + "://" + parts->host + ":" + std::to_string(port);
+}
+
 Error httpCancelledError() {
     return Error{kNetErrorDomain, 42, kHttpCancelledMessage};  // libcurl's "aborted by callback"
 }

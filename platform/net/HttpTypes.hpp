@@ -110,6 +110,10 @@ struct HttpRequest {
     std::shared_ptr<HttpCancellation> cancellation;
     // Follows and holds the answer's body as it arrives; none: it is taken as it comes.
     std::shared_ptr<HttpArrival> arrival;
+    // Called once, on the transport's thread, when the request is sent: its transfer starts,
+    // after any wait for its host's turn. A request cancelled before its turn is never sent, and
+    // this is not called.
+    std::function<void()> onSent;
     // Asks for the body as the server keeps it ("Accept-Encoding: identity") and takes whatever
     // comes undecoded, so that a held transfer keeps no more than the piece it was offered: a
     // decoded body would be held by the transport, out of its arrival's sight, as large as it
@@ -141,6 +145,10 @@ struct HttpResponse {
 using HttpOutcome = Result<HttpResponse>;
 
 const char* methodName(HttpMethod method);
+
+// "scheme://host:port" of an http(s) address, the port written out: the transfers to one
+// origin are counted together. None for any other address.
+std::optional<std::string> httpOrigin(std::string_view url);
 
 // Percent-encodes everything but RFC 3986's unreserved characters.
 std::string percentEncode(std::string_view text);

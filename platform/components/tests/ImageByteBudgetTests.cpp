@@ -57,32 +57,44 @@ TEST_F(ImageByteBudgetTest, sharesThatWouldPassTheBudgetAreHeldUntilRoomIsMade) 
     EXPECT_EQ(budget.held(), 120u);
 }
 
-// A share larger than the whole budget runs while no other account holds bytes, and accounts
-// that each wait for room the others hold never wait for ever: when the last that runs is held,
-// the first held goes on.
-TEST_F(ImageByteBudgetTest, oneAccountAlwaysRunsWhileNoOtherHoldsBytes) {
+// The budget is a bound: a share larger than the whole budget is never granted and is named to
+// give up; accounts that grow by turns, each waiting for room the others hold, are never granted
+// past it: once none runs, the one holding the fewest bytes is named, and once it is closed the
+// others go on.
+TEST_F(ImageByteBudgetTest, nothingIsGrantedPastTheBudget) {
     auto large = open();
     auto small = open();
-    EXPECT_TRUE(budget.ask(large, 500));
-    EXPECT_FALSE(budget.ask(small, 1));
+    EXPECT_FALSE(budget.ask(large, 500));
+    EXPECT_EQ(budget.held(), 0u);
+    auto named = budget.giveUp();
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->account, large);
+    EXPECT_TRUE(named->larger);
+    EXPECT_TRUE(budget.ask(small, 100));
     budget.close(large);
-    EXPECT_EQ(resumed, (std::vector<int>{0, 1}));
     budget.close(small);
+    EXPECT_FALSE(budget.giveUp());
 
-    // Two downloads of unknown length grow piece by piece.
+    // Two downloads of unknown length grow piece by piece, asking by turns.
     auto first = open();
     auto second = open();
     EXPECT_TRUE(budget.ask(first, 40));
     EXPECT_TRUE(budget.ask(second, 50));
     EXPECT_FALSE(budget.ask(first, 60));
-    // `second` is the last that runs: once it is held too, `first` goes on.
+    // `second` runs, and may still make room.
+    EXPECT_FALSE(budget.giveUp());
     EXPECT_FALSE(budget.ask(second, 70));
-    EXPECT_EQ(resumed, (std::vector<int>{0, 1, 1, 0}));
-    EXPECT_EQ(budget.held(), 110u);
-    EXPECT_EQ(budget.waiting(), 1u);
-    budget.set(first, 0);
-    EXPECT_EQ(resumed, (std::vector<int>{0, 1, 1, 1}));
+    EXPECT_EQ(resumed, (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(budget.held(), 90u);
+    EXPECT_EQ(budget.waiting(), 2u);
+    named = budget.giveUp();
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->account, first);
+    EXPECT_FALSE(named->larger);
+    budget.close(first);
+    EXPECT_EQ(resumed, (std::vector<int>{0, 0, 0, 1}));
     EXPECT_EQ(budget.held(), 70u);
+    EXPECT_FALSE(budget.giveUp());
 }
 
 // Room granted and not yet filled (a length announced, pixels to come) is taken back: the

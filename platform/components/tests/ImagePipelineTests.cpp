@@ -172,13 +172,18 @@ TEST_F(ImagePipelineTest, aRequestThatIgnoresLocalDataSkipsTheMemoryCache) {
     EXPECT_EQ(view->image()->pixelWidth(), 5);
 }
 
-TEST_F(ImagePipelineTest, aViewGoneBeforeTheImageArrivesStillGetsTheCompletion) {
+// A view released before its image arrives (a closed screen's, with no cancel) ends its load:
+// nothing more is shown or told for it, and its download ends once it is no longer kept.
+TEST_F(ImagePipelineTest, aViewReleasedBeforeTheImageArrivesEndsItsLoad) {
     auto doomed = UIView::make<RecordingImageView>();
     pipeline->load("https://img.example/late.png", options, doomed, nullptr, record());
     doomed.reset();
+    clock.advance(ImagePipeline::kKeptWithoutViews);
+    EXPECT_TRUE(fetcher->isCancelled(0));
+    EXPECT_EQ(pipeline->downloadsUnderWay(), 0u);
     fetcher->succeed(0, pngBytes(2, 2));
     clock.runUntilIdle();
-    EXPECT_EQ(results, (std::vector<std::string>{"ok"}));
+    EXPECT_TRUE(results.empty());
 }
 
 TEST_F(ImagePipelineTest, aResizeFitsPixelsWithoutUpscaling) {
@@ -530,8 +535,9 @@ protected:
     void loadInto(std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
             views.push_back(UIView::make<RecordingImageView>());
-            pipeline->load("https://img.example/" + std::to_string(views.size()) + ".png", options,
-                           views.back());
+            // Each from a host of its own: the downloads to one host are bounded apart.
+            const std::string n = std::to_string(views.size());
+            pipeline->load("https://img" + n + ".example/" + n + ".png", options, views.back());
         }
     }
 
@@ -1234,7 +1240,7 @@ TEST_F(ImageBudgetTest, aDownloadThatTakesTooLittleGivesItsPlaceToALoadInLine) {
     // 0 takes its bytes, 1 gets nothing from its server, 2 is held for room.
     const std::string piece(16u << 10, 'x');
     ASSERT_TRUE(fetcher->arrive(0, piece));
-    ASSERT_FALSE(fetcher->arrive(2, piece, 2u << 20));
+    ASSERT_FALSE(fetcher->arrive(2, piece, (1u << 20) - (8u << 10)));
     for (int second = 0; second < ImagePipeline::kStalled; ++second) {
         clock.advance(ImagePipeline::kWatchEvery);
         ASSERT_TRUE(fetcher->arrive(0, piece));

@@ -236,14 +236,19 @@ TEST_F(TransferBoundsTest, aRequestCancelledBeforeItIsSentNeverReachesTheServer)
     EXPECT_EQ(server.counts().accepted, 0);
 }
 
+// The requests beyond the bound are told they were sent only when their turn comes.
 TEST_F(TransferBoundsTest, atMostSixTransfersToOneHostAndTheOthersWaitTheirTurn) {
     constexpr int kRequests = 9;
     std::vector<std::optional<HttpOutcome>> outcomes(kRequests);
+    std::atomic<int> sent = 0;
     for (int i = 0; i < kRequests; ++i) {
-        client->send(large(quiet, "/held/" + std::to_string(i)), mainExecutor(),
+        HttpRequest request = large(quiet, "/held/" + std::to_string(i));
+        request.onSent = [&sent] { ++sent; };
+        client->send(std::move(request), mainExecutor(),
                      [&outcomes, i](HttpOutcome o) { outcomes[i] = std::move(o); });
     }
     ASSERT_TRUE(clock.runUntil([&] { return quiet.counts().open == CurlTransport::kMaxTransfersPerHost; }));
+    EXPECT_EQ(sent, CurlTransport::kMaxTransfersPerHost);
     // Another host is not held up by the first; once its answer is in, every request sent before
     // it has been started or queued.
     other.answerAll("elsewhere");
@@ -252,6 +257,7 @@ TEST_F(TransferBoundsTest, atMostSixTransfersToOneHostAndTheOthersWaitTheirTurn)
     ASSERT_TRUE(clock.runUntil([&] { return elsewhere.has_value(); }));
     ASSERT_TRUE(elsewhere->ok());
     EXPECT_EQ(quiet.counts().accepted, CurlTransport::kMaxTransfersPerHost);
+    EXPECT_EQ(sent, CurlTransport::kMaxTransfersPerHost);
     EXPECT_TRUE(std::none_of(outcomes.begin(), outcomes.end(), [](const auto& o) { return o.has_value(); }));
 
     quiet.answerAll("done");
@@ -263,6 +269,7 @@ TEST_F(TransferBoundsTest, atMostSixTransfersToOneHostAndTheOthersWaitTheirTurn)
         EXPECT_EQ(outcome->value().body, "done");
     }
     EXPECT_EQ(quiet.counts().accepted, kRequests);
+    EXPECT_EQ(sent, kRequests);
     EXPECT_EQ(quiet.counts().maxOpen, CurlTransport::kMaxTransfersPerHost);
 }
 

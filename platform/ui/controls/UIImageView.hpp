@@ -6,6 +6,7 @@
 // may override (the default shows the image). Drawing belongs to the renderer. Main thread.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "platform/gfx/UIImage.hpp"
@@ -34,6 +35,9 @@ public:
 
     // The image pipeline's way in: shows what a load produced.
     virtual void displayLoadedImage(std::optional<UIImage> image);
+    // What the image pipeline keeps with the view for the load into it, in place of what it kept
+    // before: released with the view, which ends a load nobody shows any more.
+    void setLoadLease(std::shared_ptr<void> lease) { m_loadLease = std::move(lease); }
 
     Size intrinsicContentSize() const override;
     Size sizeThatFits(Size size) const override;
@@ -42,6 +46,7 @@ private:
     std::optional<UIImage> m_image;
     std::optional<UIImage> m_highlightedImage;
     bool m_highlighted = false;
+    std::shared_ptr<void> m_loadLease;
 };
 
 }  // namespace pf
