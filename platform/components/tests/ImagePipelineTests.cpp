@@ -1219,6 +1219,34 @@ TEST_F(ImageBudgetTest, atMostTheDownloadsAtOnceConnectAndSilentHostsGiveTheirPl
     }
 }
 
+// A picture whose bytes and pixels need more than the whole budget is held, and fails at the
+// next look at the downloads with a message that says so, while one that fits goes on.
+TEST_F(ImageBudgetTest, aPictureLargerThanTheWholeBudgetFailsSayingSo) {
+    pipeline = std::make_shared<ImagePipeline>(
+        ImagePipeline::Configuration{fetcher, megapixelLimits(), 64u << 20, nullptr, 1u << 20});
+    std::vector<std::string> results(2);
+    for (std::size_t i = 0; i < 2; ++i) {
+        views.push_back(UIView::make<RecordingImageView>());
+        pipeline->load("https://img" + std::to_string(i) + ".example/p.png", options, views.back(), nullptr,
+                       [&results, i](Result<ImageResponse> r) {
+                           results[i] = r ? "ok" : r.error().localizedDescription;
+                       });
+    }
+    const std::string piece(16u << 10, 'x');
+    ASSERT_FALSE(fetcher->arrive(0, piece, 2u << 20));
+    const std::string small = test::solidPng(20, 20);
+    ASSERT_TRUE(fetcher->arrive(1, small, small.size()));
+    EXPECT_EQ(pipeline->bytesHeld(), small.size() + 20 * 20 * 4);
+    clock.advance(ImagePipeline::kWatchEvery);
+    EXPECT_EQ(results[0], "The picture needs more than the 1 MB that pictures may hold at once.");
+    EXPECT_TRUE(fetcher->isCancelled(0));
+    fetcher->succeed(1, small);
+    clock.runUntilIdle();
+    EXPECT_EQ(results[1], "ok");
+    EXPECT_EQ(pipeline->bytesHeld(), 0u);
+    EXPECT_EQ(pipeline->loadsWaiting(), 0u);
+}
+
 // While loads wait for their turn, a download that took less than kStalledBytes in kStalled
 // seconds gives its place up: one held for room goes to the end of the line and starts afresh in
 // its turn, one whose server sent too little fails, and one that takes its bytes keeps its place.
