@@ -405,8 +405,8 @@ pf::Result<void> OVAPIManager::storeDownload(OVBotImportManager& library, const 
         const std::string name = file.filename().string();
         const std::string applicationFile = name.substr(0, name.rfind('_')) + ".json";
         return ov::localizedError(
-            source + " is not stored: the bot library's file " + file.string() + " holds " + held +
-            ". If that file is the copy of the application's bot file " + applicationFile +
+            source + " is not stored: the bot library's file " + pf::printable(file.string()) + " holds " +
+            held + ". If that file is the copy of the application's bot file " + applicationFile +
             ", give that file another name in the application's bundle and register it "
             "again; then delete " +
             name + " from the bot library.");

@@ -55,7 +55,7 @@ std::string whyNotAFolder(const fs::path& directory, Remedy& remedy) {
         above = above.parent_path();
     }
     if (fs::status(above, ec).type() != fs::file_type::directory) {
-        return "it cannot be made: " + above.string() + " is not a folder";
+        return "it cannot be made: " + pf::printable(above.string()) + " is not a folder";
     }
     fs::create_directories(directory, ec);
     if (pf::FileManager::refusesWrites(ec)) {
@@ -81,7 +81,7 @@ pf::Error libraryNotWritable(const fs::path& directory, const std::string& fileN
             break;
     }
     return ov::localizedError("The bot file " + fileName + " cannot be copied into the bot library " +
-                                  directory.string() + ": " + reason + ". " + toDo,
+                                  pf::printable(directory.string()) + ": " + reason + ". " + toDo,
                               kLibraryNotWritableCode);
 }
 
@@ -189,7 +189,7 @@ std::optional<std::string> OVBotImportManager::idTakenReason(const OVWMBot& bot,
     return "its bot " + pf::quotedExcerpt(bot.uuid.value_or("")) + " has the id " +
            pf::quotedExcerpt(*bot.id) + ", which is the id of the bot " +
            pf::quotedExcerpt(held->second.uuid.value_or("")) + " in the bot library's file " +
-           held->second.file.string();
+           pf::printable(held->second.file.string());
 }
 
 void OVBotImportManager::reloadCache() {
@@ -392,13 +392,14 @@ std::vector<OVBotImportManager::DamagedCopy> OVBotImportManager::damagedCopiesOf
 
 std::string OVBotImportManager::damagedCopyMessage(const DamagedCopy& copy) {
     if (copy.idTaken) {
-        return "The bot library's copy " + copy.file.string() + " is left out: " + copy.reason +
+        return "The bot library's copy " + pf::printable(copy.file.string()) +
+               " is left out: " + copy.reason +
                " (the library held that file first). One id names one bot: delete whichever of the two files "
                "does not belong in the library.";
     }
-    return "The bot library's copy " + copy.file.string() + " cannot be read and is left out (" +
-           pf::excerpt(copy.reason, pf::ExcerptKeeps::start, 200) + ")" +
-           (copy.playedInstead.empty() ? "" : "; " + copy.playedInstead) +
+    return "The bot library's copy " + pf::printable(copy.file.string()) +
+           " cannot be read and is left out (" + pf::excerpt(copy.reason, pf::ExcerptKeeps::start, 200) +
+           ")" + (copy.playedInstead.empty() ? "" : "; " + copy.playedInstead) +
            ". Register the application's file of that bot with OVManager::registerBot() to replace it, or "
            "delete the copy so that the bot's next download stores it again.";
 }
@@ -523,7 +524,7 @@ pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(c
 pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(const Path& fileUrl,
                                                                                const BotPtr& bot,
                                                                                FileRole role) {
-    const std::string fileName = fileUrl.filename().string();
+    const std::string fileName = pf::printable(fileUrl.filename().string());
     const std::string name = fileUrl.stem().string() + "_" + std::to_string(*bot->build) + ".json";
     if (!pf::FileManager::isPlainFileName(name)) {
         reloadCache();
@@ -547,8 +548,8 @@ pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(c
     };
     write.nameTaken = [&](const Path& file, const std::string& held) {
         return ov::localizedError(fileName + " is not copied into the bot library: its copy would be named " +
-                                      file.string() + ", and that file holds " + held + ". Rename " +
-                                      fileName +
+                                      pf::printable(file.string()) + ", and that file holds " + held +
+                                      ". Rename " + fileName +
                                       " in the application's bundle (for example after its bot's uuid) so "
                                       "that its copy gets a name of its "
                                       "own.",
@@ -559,9 +560,7 @@ pf::Result<void> OVBotImportManager::copyBotFileToWorkflowManagerBotsDirectory(c
         announceWhole(*madeWhole);
     }
     if (added.ok()) {
-        if (auto notice = importNotice(fileName, fileUrl, *bot, role, before)) {
-            ov::logUngated(pf::LogLevel::Warning, *notice);
-        }
+        sayImportNotice(fileName, fileUrl, bot, role, before);
     }
     return added;
 }
@@ -576,19 +575,11 @@ std::optional<OVBotImportManager::Played> OVBotImportManager::playedOf(
     return Played{newest, file->second};
 }
 
-std::optional<OVBotImportManager::Played> OVBotImportManager::settledPlayedOf(
-    const std::optional<std::string>& botUuid) {
-    // Each round turns one copy from pending into decoded or refused, so this ends.
-    while (true) {
-        auto played = playedOf(botUuid);
-        if (!played || isDecoded(*played->bot->id) || !m_index->decodeNow(played->file)) {
-            return played;
-        }
-        decodeDelivered(played->file);
-    }
-}
-
 bool OVBotImportManager::sameDocument(const Played& played, const OVWMBot& bot, const Path& file) {
+    // Another build is another document, whatever its size: neither file needs reading.
+    if (played.bot->uuid != bot.uuid || played.bot->build != bot.build) {
+        return false;
+    }
     if (holdSameBytes(played.file, file)) {
         return true;
     }
@@ -596,63 +587,116 @@ bool OVBotImportManager::sameDocument(const Played& played, const OVWMBot& bot, 
     return isDecoded(*played.bot->id) && played.bot->encode() == bot.encode();
 }
 
-std::optional<std::string> OVBotImportManager::importNotice(const std::string& fileName, const Path& fileUrl,
-                                                            const OVWMBot& bot, FileRole role,
-                                                            const std::optional<Played>& before) {
-    const auto played = settledPlayedOf(bot.uuid);
+void OVBotImportManager::sayImportNotice(const std::string& fileName, const Path& fileUrl, const BotPtr& bot,
+                                         FileRole role, const std::optional<Played>& before) {
+    // An earlier import of the same file that still waits gives way to this one.
+    m_waitingNotices.erase(fileUrl);
+    advanceImportNotice(fileUrl, WaitingNotice{fileName, bot, role, before, ++m_noticeSerials});
+}
+
+void OVBotImportManager::resumeImportNotice(const Path& fileUrl, std::uint64_t serial) {
+    auto waiting = m_waitingNotices.find(fileUrl);
+    if (waiting == m_waitingNotices.end() || waiting->second.serial != serial) {
+        return;
+    }
+    WaitingNotice notice = std::move(waiting->second);
+    m_waitingNotices.erase(waiting);
+    advanceImportNotice(fileUrl, std::move(notice));
+}
+
+void OVBotImportManager::advanceImportNotice(const Path& fileUrl, WaitingNotice notice) {
+    const NoticeStep step = importNotice(notice.fileName, fileUrl, *notice.bot, notice.role, notice.before);
+    if (step.line) {
+        ov::logUngated(pf::LogLevel::Warning, *step.line);
+        return;
+    }
+    if (!step.waitFor) {
+        return;
+    }
+    // The copy goes on being decoded on the queue (before the files nobody waits for); the
+    // library is asked again once it is delivered, whatever that decode found.
+    const std::uint64_t serial = notice.serial;
+    if (m_index->addWaiter(*step.waitFor, [weak = weak_from_this(), fileUrl, serial] {
+            if (auto library = weak.lock()) {
+                library->resumeImportNotice(fileUrl, serial);
+            }
+        })) {
+        m_waitingNotices.insert_or_assign(fileUrl, std::move(notice));
+    }
+}
+
+OVBotImportManager::NoticeStep OVBotImportManager::importNotice(const std::string& fileName,
+                                                                const Path& fileUrl, const OVWMBot& bot,
+                                                                FileRole role,
+                                                                const std::optional<Played>& before) {
+    const auto played = playedOf(bot.uuid);
     if (!played) {
-        return std::nullopt;
+        return {};
     }
     const std::int64_t build = bot.build.value_or(0);
     const std::int64_t playedBuild = played->bot->build.value_or(0);
     const std::string uuid = pf::quotedExcerpt(bot.uuid.value_or(""));
+    // A newest copy still being decoded may turn out damaged, and another build play in its place:
+    // a line that names it waits for its decode.
+    const bool settled = isDecoded(*played->bot->id);
     if (!sameDocument(*played, bot, fileUrl)) {
         if (playedBuild > build) {
             // A file that stands in for the bot's downloads falls back from their newer builds.
             if (role == FileRole::fallback) {
-                return std::nullopt;
+                return {};
+            }
+            if (!settled) {
+                return {.waitFor = played->file};
             }
             // New conversations play the newest build; those pinned to this file's id play it
             // only when no higher build holds that id too.
             const bool ownId = played->bot->id != bot.id && m_cache.count(bot.id.value_or("")) != 0 &&
                                m_cache.at(*bot.id)->build == bot.build;
-            return fileName + " holds build " + std::to_string(build) + " of the bot " + uuid +
-                   ", but the bot library holds its build " + std::to_string(playedBuild) + " (" +
-                   played->file.string() + "), which stays the one played" +
-                   (ownId ? " in new conversations (those pinned to " + pf::quotedExcerpt(*bot.id) +
-                                " play build " + std::to_string(build) + ")"
-                          : std::string()) +
-                   ": raise \"build\" in the file above " + std::to_string(playedBuild) + " to replace it.";
+            return {.line = fileName + " holds build " + std::to_string(build) + " of the bot " + uuid +
+                            ", but the bot library holds its build " + std::to_string(playedBuild) + " (" +
+                            pf::printable(played->file.string()) + "), which stays the one played" +
+                            (ownId ? " in new conversations (those pinned to " + pf::quotedExcerpt(*bot.id) +
+                                         " play build " + std::to_string(build) + ")"
+                                   : std::string()) +
+                            ": raise \"build\" in the file above " + std::to_string(playedBuild) +
+                            " to replace it."};
         }
         if (playedBuild == build) {
-            return fileName + " differs from the bot library's copy of build " + std::to_string(build) +
-                   ", which stays the one played: raise \"build\" in the file to replace it.";
+            if (!settled) {
+                return {.waitFor = played->file};
+            }
+            return {.line = fileName + " differs from the bot library's copy of build " +
+                            std::to_string(build) +
+                            ", which stays the one played: raise \"build\" in the file to replace it."};
         }
-        return std::nullopt;
+        return {};
     }
     // The file plays: said only when it took the place of another copy of its build.
     if (!before || before->file == played->file || before->bot->build != bot.build ||
         before->bot->uuid != bot.uuid || !pf::FileManager::exists(before->file)) {
-        return std::nullopt;
+        return {};
     }
     Played earlier = *before;
     // The copy played before may still be in the middle of its decode.
     if (auto listed = m_files.find(*earlier.bot->id);
         !isDecoded(*earlier.bot->id) || listed == m_files.end() || listed->second != earlier.file) {
-        (void)m_index->decodeNow(earlier.file);
         const OVBotLibraryIndex::Entry* known = m_index->find(earlier.file);
+        if (known && known->state == OVBotLibraryIndex::State::pending) {
+            return {.waitFor = earlier.file};
+        }
         if (!known || known->state != OVBotLibraryIndex::State::decoded) {
-            return std::nullopt;
+            return {};
         }
         earlier.bot = known->bot;
     }
     if (holdSameBytes(earlier.file, fileUrl) || earlier.bot->encode() == bot.encode()) {
-        return std::nullopt;
+        return {};
     }
-    return fileName + " is played from now on in the place of the bot library's " + earlier.file.string() +
-           ", another file of build " + std::to_string(build) + " of the bot " + uuid +
-           " with other contents: which of two different files of one build plays depends on their names. "
-           "Raise \"build\" in the newer file so that each has a build of its own.";
+    return {.line = fileName + " is played from now on in the place of the bot library's " +
+                    pf::printable(earlier.file.string()) + ", another file of build " +
+                    std::to_string(build) + " of the bot " + uuid +
+                    " with other contents: which of two different files of one build plays depends on their "
+                    "names. Raise \"build\" in the newer file so that each has a build of its own."};
 }
 
 bool OVBotImportManager::holdSameBytes(const Path& file, const Path& other) {
@@ -666,7 +710,7 @@ std::optional<pf::Error> OVBotImportManager::copyIntoLibrary(const Path& fileUrl
                                                              LibraryWrite::Held held, const BotPtr& bot,
                                                              std::optional<Path>& madeWhole) {
     const Path directory = target.parent_path();
-    const std::string fileName = fileUrl.filename().string();
+    const std::string fileName = pf::printable(fileUrl.filename().string());
     Remedy remedy = Remedy::removeWhatIsInTheWay;
     if (const std::string why = whyNotAFolder(directory, remedy); !why.empty()) {
         return libraryNotWritable(directory, fileName, why, remedy);
@@ -698,6 +742,8 @@ std::optional<pf::Error> OVBotImportManager::copyIntoLibrary(const Path& fileUrl
             return std::nullopt;
         }
         case LibraryWrite::Held::damaged: {
+            // The copy the lists left out comes back whole: announced like a decode that found it.
+            madeWhole = target;
             return replaceDamagedCopy(fileUrl, target, bot);
         }
         case LibraryWrite::Held::nothing:
@@ -717,7 +763,7 @@ std::optional<pf::Error> OVBotImportManager::copyIntoLibrary(const Path& fileUrl
 std::optional<pf::Error> OVBotImportManager::replaceDamagedCopy(const Path& fileUrl, const Path& target,
                                                                 const BotPtr& bot) {
     const Path directory = target.parent_path();
-    const std::string fileName = fileUrl.filename().string();
+    const std::string fileName = pf::printable(fileUrl.filename().string());
     // The reason the library found, when it has read the copy whole; else it is read now.
     const OVBotLibraryIndex::Entry* known = m_index->find(target);
     std::string why;
@@ -735,11 +781,11 @@ std::optional<pf::Error> OVBotImportManager::replaceDamagedCopy(const Path& file
     }
     // The copy now holds the bytes `bot` was decoded from: its conversations play it at once.
     m_index->adopt(target, bot);
-    ov::logUngated(pf::LogLevel::Warning, "The bot library's copy " + target.string() + " cannot be read (" +
-                                              pf::excerpt(why, pf::ExcerptKeeps::start, 200) +
-                                              "): it is replaced with " + fileName +
-                                              ", the application's file of its build " +
-                                              std::to_string(bot->build.value_or(0)) + ".");
+    ov::logUngated(pf::LogLevel::Warning,
+                   "The bot library's copy " + pf::printable(target.string()) + " cannot be read (" +
+                       pf::excerpt(why, pf::ExcerptKeeps::start, 200) + "): it is replaced with " + fileName +
+                       ", the application's file of its build " + std::to_string(bot->build.value_or(0)) +
+                       ".");
     return std::nullopt;
 }
 

@@ -64,7 +64,7 @@ inline constexpr const char* kDidDecodeABotUuidKey = "uuid";
 inline constexpr const char* kDidDecodeABotWholeKey = "whole";
 inline constexpr const char* kDidDecodeABotPlayedBuildKey = "playedBuild";
 
-class OVBotImportManager {
+class OVBotImportManager : public std::enable_shared_from_this<OVBotImportManager> {
 public:
     using Path = std::filesystem::path;
     using BotPtr = std::shared_ptr<const OVWMBot>;
@@ -188,7 +188,7 @@ public:
     // is decoded at once to tell which (a damaged middle shows only in the whole document). A
     // file the library then does not play (it holds a higher build of the bot, or another copy
     // of that build with other contents), or that takes the place of another copy of its build
-    // with other contents, is said in one warning (importNotice()). A file
+    // with other contents, is said in one warning (sayImportNotice()). A file
     // that is not a playable bot is neither copied nor reloaded, and its reason is returned; a
     // copy that cannot be made is an error (isLibraryNotWritable()) that names the bots
     // directory, the system's reason and what to do, after which the cache is reloaded all the
@@ -216,15 +216,17 @@ public:
         BotPtr bot;
         Path file;
     };
-    // The one warning of an import of the application's file `fileName` (at `fileUrl`, whose bot
-    // is `bot`) into the library, now that it is done, or none: the library plays another build
-    // (a higher one, unless the file is a fallback) or another copy of its build, or this file
-    // took the place of `before` (what the library played of the bot before the import), another
-    // copy of its build with other contents. A newest copy still being decoded is decoded first,
-    // so that the line is true.
-    std::optional<std::string> importNotice(const std::string& fileName, const Path& fileUrl,
-                                            const OVWMBot& bot, FileRole role,
-                                            const std::optional<Played>& before);
+    // Says the one warning of an import of the application's file `fileName` (at `fileUrl`, whose
+    // bot is `bot`) into the library, now that it is done, if there is one: the library plays
+    // another build (a higher one, unless the file is a fallback) or another copy of its build, or
+    // this file took the place of `before` (what the library played of the bot before the import),
+    // another copy of its build with other contents. What the library can tell from identities
+    // alone is said (or left unsaid) at once. A line that depends on a copy still being decoded
+    // (whether that copy is a bot decides which build plays) is said once the decode queue
+    // delivers that copy, once: nothing is decoded on the calling thread, and a later import of the
+    // same file while it waits takes the place of the earlier one's line.
+    void sayImportNotice(const std::string& fileName, const Path& fileUrl, const BotPtr& bot, FileRole role,
+                         const std::optional<Played>& before);
 
     // How a new file enters the bots directory (see addToLibrary()).
     struct LibraryWrite {
@@ -284,9 +286,27 @@ private:
     // What the library plays of `botUuid` (its newest build) and from which file, none when it
     // lists no build of it.
     std::optional<Played> playedOf(const std::optional<std::string>& botUuid) const;
-    // The same, with the newest build's document decoded at once when it is still being decoded
-    // (and the next newest, when that one turns out damaged).
-    std::optional<Played> settledPlayedOf(const std::optional<std::string>& botUuid);
+    // An import's warning as the library stands now (see sayImportNotice()): the line, if any, or
+    // the copy still being decoded that it must wait for to tell.
+    struct NoticeStep {
+        std::optional<std::string> line;
+        std::optional<Path> waitFor;
+    };
+    NoticeStep importNotice(const std::string& fileName, const Path& fileUrl, const OVWMBot& bot,
+                            FileRole role, const std::optional<Played>& before);
+    // An import's warning that waits for a decode, by the application's file.
+    struct WaitingNotice {
+        std::string fileName;
+        BotPtr bot;
+        FileRole role = FileRole::played;
+        std::optional<Played> before;
+        // Tells this import's wait from an earlier import's of the same file.
+        std::uint64_t serial = 0;
+    };
+    // Takes up the waiting warning of `fileUrl` once the copy it waited for is delivered.
+    void resumeImportNotice(const Path& fileUrl, std::uint64_t serial);
+    // Says `notice` if the library can tell it now, or waits (again) for the copy it needs.
+    void advanceImportNotice(const Path& fileUrl, WaitingNotice notice);
     // Whether the library's `played` holds the document of `bot`, read from `file`.
     bool sameDocument(const Played& played, const OVWMBot& bot, const Path& file);
     std::shared_ptr<OVBotLibraryIndex> m_index;
@@ -296,5 +316,7 @@ private:
     // The file each bot of the cache was read from, by id.
     std::map<std::string, Path> m_files;
     std::vector<DamagedCopy> m_damagedCopies;
+    std::map<Path, WaitingNotice> m_waitingNotices;
+    std::uint64_t m_noticeSerials = 0;
     mutable std::atomic<std::size_t> m_fileDecodes{0};
 };

@@ -952,17 +952,15 @@ std::vector<std::string> OVWMBot::unshownImageTexts(const OVWMMessage& message, 
         }
     }
     // "has the text "x", which is not …: …" or "has the text "x" and 2 more that are not …: … when
-    // it draws one of them". An address is shown without its user info, query and fragment, where
-    // a picture's pre-signed address carries its signature.
+    // it draws one of them". A text is shown without what could be its user info, query and
+    // fragment, where a picture's pre-signed address carries its signature: also one that is not a
+    // valid address (a space, a letter outside ASCII), which its author meant as one all the same.
     auto phrase = [](const std::vector<const std::string*>& texts, const std::string& notOne,
                      const std::string& notMany, const std::string& shown) {
         const std::string& text = *texts.front();
-        const bool address = pf::Url::parse(text).has_value();
         std::string first = "has the text ";
-        if (!address) {
-            first += pf::quotedExcerpt(text);
-        } else if (const std::string kept = pf::addressExcerpt(text, pf::kExcerptLength);
-                   kept == pf::excerpt(text)) {
+        if (const std::string kept = pf::addressExcerpt(text, pf::kExcerptLength);
+            kept == pf::excerpt(text)) {
             first += "\"" + kept + "\"";
         } else {
             first += "\"" + kept + "\" (shown without its user info, query and fragment)";

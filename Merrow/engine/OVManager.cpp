@@ -195,8 +195,11 @@ pf::Result<void> OVManager::registerBot(const std::string& uuid,
     // Nor while another program uses the home: its bot library is that program's until it ends.
     // The store's lock says so; opening the store takes it for this process, as initialize()
     // would, so that nothing is written into a library another program plays from.
+    // That is no fault of the host's configuration: the host gets the error, and the log says it
+    // as initialize() says its own, as an error line.
     if (auto inUse = homeInUseError("The bot " + quoted(uuid) + " cannot be registered")) {
-        return refuse(inUse->localizedDescription);
+        pf::trace(inUse->localizedDescription, pf::LogLevel::Error);
+        return *inUse;
     }
     if (fetchingStrategy.kind() != OVBotFetchingStrategy::Kind::online) {
         const std::string& fileName = fetchingStrategy.fileName();

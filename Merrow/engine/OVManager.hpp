@@ -99,7 +99,10 @@ public:
     // A file that is registered gets one warning (logged whatever the log switch says) for each
     // value it plays otherwise than written (OVWMBot::unsupportedValues()), and one when the
     // library does not play it (a higher build of the bot, or a different copy of its build,
-    // stays the one played) or when it takes the place of a different copy of its build. A copy
+    // stays the one played) or when it takes the place of a different copy of its build; when
+    // that depends on a copy still waiting for its decode on the library's queue, the warning
+    // is written once that decode is delivered (the registration decodes none of the library's
+    // other builds on the calling thread). A copy
     // of its build that no longer reads as a bot (its middle included) is replaced with the file,
     // with a warning that says so; a file that cannot
     // be copied into the library is refused with the import's error (the folder, the reason and

@@ -15,7 +15,10 @@
 //   conversation of a bot that starts with N rule-only nodes, restarted and played to the
 //   message after them, and the registration of a bundled bot of N "image" messages. Each
 //   must cost time in proportion to N: the program fails when the time per element grows
-//   clearly faster than that from the smallest N to the largest (LinearReporter).
+//   clearly faster than that from the smallest N to the largest (LinearReporter). And the
+//   registration of a small bundled bot beside its newer build of N nodes waiting for its
+//   decode: its cost does not grow with N (the ratio of the largest N to the smallest, aim at
+//   most 2), and the run fails when the registration decoded the newer build.
 //
 // The engine runs twice: with the user defaults in their files, as shipped (the analytics
 // records of every sent message are written there), and with them in memory, which leaves
@@ -44,6 +47,7 @@
 #include <vector>
 
 #include "Merrow/botlib/OVBotImportManager.hpp"
+#include "Merrow/botlib/tests/LargeBot.hpp"
 #include "Merrow/content/OVMessageContent.hpp"
 #include "Merrow/engine/OVManager.hpp"
 #include "Merrow/storemodel/OVChatConversation.hpp"
@@ -55,6 +59,7 @@
 #include "bench/common/BareSqlite.hpp"
 #include "bench/common/RatioReporter.hpp"
 #include "platform/runtime/Bundle.hpp"
+#include "platform/runtime/DispatchQueue.hpp"
 #include "platform/runtime/Error.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Sandbox.hpp"
@@ -1031,6 +1036,63 @@ void BM_ImageBot_Registered(benchmark::State& state) {
 }
 BENCHMARK(BM_ImageBot_Registered)->ArgName("messages")->Apply(overGrowingBots);
 
+// The registration of a bundled build of a bot of 20 nodes beside its newer build of N nodes
+// (about 420 bytes each: 260 KB to 8.4 MB), which the library lists by its identity while its
+// document waits for its decode on the library's queue, as at each start after a download. The
+// registration reads identities only and leaves that decode to the queue: its cost on the main
+// loop does not grow with the newer build (the run fails when it decoded that build).
+void BM_Registered_BesideANewerBuildWaitingForItsDecode(benchmark::State& state) {
+    const std::int64_t nodes = state.range(0);
+    const std::string uuid = "beside-" + std::to_string(nodes);
+    // Its last node ends the conversation rather than leading back to the first one.
+    std::string bundled = botlib_test::largeBotJson(uuid, 1, 20);
+    const std::string loop = R"(,"defaultNextNodeId":"node-0"})";
+    bundled.replace(bundled.find(loop), loop.size(), "}");
+    const std::string file = writeBundledBot(uuid, bundled);
+    Process process(benchDirectory() / uuid, Defaults::Scratch, generatedBundle());
+    process.initialize();
+    {
+        const fs::path newer = OVBotImportManager::shared()->botsDirectory() / (uuid + "_2.json");
+        const std::string text = botlib_test::largeBotJson(uuid, 2, nodes);
+        std::FILE* out = std::fopen(newer.c_str(), "wb");
+        if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size() ||
+            std::fclose(out) != 0) {
+            state.SkipWithError("the newer build could not be written");
+            return;
+        }
+    }
+    // The decodes wait for the benchmark, as a worker that has not come to them yet.
+    const auto mode = pf::DispatchQueue::mode();
+    pf::DispatchQueue::setMode(pf::DispatchQueue::Mode::Manual);
+    OVBotImportManager::shared()->setDecodeQueue(pf::DispatchQueue("bench decode"));
+    // The copy of the bundled build is made once, as by the first start.
+    process.registerBot(uuid, file);
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A new start's library: the newer build listed, its decode queued.
+        auto library = std::make_shared<OVBotImportManager>();
+        pf::ServiceContext::current().set(library);
+        pf::DispatchQueue::drainManualQueues();
+        library->setDecodeQueue(pf::DispatchQueue("bench decode"));
+        library->reloadCache();
+        state.ResumeTiming();
+
+        process.registerBot(uuid, file);
+
+        state.PauseTiming();
+        if (library->decodeCount() != 0 || library->isDecoded(uuid + "-2")) {
+            state.SkipWithError("the registration decoded the newer build on the main loop");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    pf::ServiceContext::current().set(std::make_shared<OVBotImportManager>());
+    pf::DispatchQueue::drainManualQueues();
+    pf::DispatchQueue::setMode(mode);
+    state.SetComplexityN(nodes);
+}
+BENCHMARK(BM_Registered_BesideANewerBuildWaitingForItsDecode)->ArgName("nodes")->Apply(overGrowingBots);
+
 // ---- ratios ----
 
 // The processes this program plays one after the other share its heap. Left to itself, glibc
@@ -1065,6 +1127,9 @@ int main(int argc, char** argv) {
                       "start-up 1,000 × 50, defaults in memory / bare reads", 1.5);
     reporter.addRatio("BM_Start_Engine/defaultsInMemory:0/conversations:10000",
                       "BM_Start_Engine/defaultsInMemory:0/conversations:1000", "start-up 10,000 / 1,000", 11);
+    reporter.addRatio("BM_Registered_BesideANewerBuildWaitingForItsDecode/nodes:20000",
+                      "BM_Registered_BesideANewerBuildWaitingForItsDecode/nodes:625",
+                      "registration beside a newer build of 20,000 nodes / of 625", 2);
     const int status = bench::runJudged(reporter);
     std::error_code ec;
     fs::remove_all(benchDirectory(), ec);

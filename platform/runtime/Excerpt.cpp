@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -141,6 +142,10 @@ std::string excerpt(std::string_view text, ExcerptKeeps keeps, std::size_t maxLe
 
 std::string quotedExcerpt(std::string_view text) {
     return "\"" + excerpt(text) + "\"";
+}
+
+std::string printable(std::string_view text) {
+    return excerptOfStart(text, std::numeric_limits<std::size_t>::max());
 }
 
 std::string asSentence(std::string text) {

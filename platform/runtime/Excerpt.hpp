@@ -31,6 +31,10 @@ std::string excerpt(std::string_view text, ExcerptKeeps keeps = ExcerptKeeps::st
 // The excerpt of the text's start in double quotes: "text", "a long tex…".
 std::string quotedExcerpt(std::string_view text);
 
+// The whole text with the excerpt's escapes, never cut: for a name from outside that a line gives
+// whole, such as a file's path ("bots/a\u001B[31m.json").
+std::string printable(std::string_view text);
+
 // The text as a sentence that another may follow: with a full stop, unless it is empty or ends
 // with a full stop, an exclamation or a question mark already.
 std::string asSentence(std::string text);

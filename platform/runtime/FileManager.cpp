@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/runtime/Error.hpp"
+#include "platform/runtime/Excerpt.hpp"
 
 namespace fs = std::filesystem;
 
@@ -23,12 +24,14 @@ namespace {
 
 std::atomic<bool> g_syncWrites{true};
 
+// A file's error names its path with control characters escaped: a name from outside (a file
+// another program dropped into a folder) must not write them into a log line.
 Error fileError(const std::string& what, const fs::path& path, int code) {
-    return Error{kFileErrorDomain, code, what + " " + path.string() + ": " + std::strerror(code)};
+    return Error{kFileErrorDomain, code, what + " " + printable(path.string()) + ": " + std::strerror(code)};
 }
 
 Error fileError(const std::string& what, const fs::path& path, const std::error_code& ec) {
-    return Error{kFileErrorDomain, ec.value(), what + " " + path.string() + ": " + ec.message()};
+    return Error{kFileErrorDomain, ec.value(), what + " " + printable(path.string()) + ": " + ec.message()};
 }
 
 bool isHidden(const fs::path& path) {
@@ -173,12 +176,13 @@ Result<std::string> FileManager::readRegularFile(const Path& path, std::size_t m
         return fileError("cannot read", path, errno);
     }
     if (!S_ISREG(info.st_mode)) {
-        return Error{kFileErrorDomain, EINVAL, "refused to read " + path.string() + ": not a regular file"};
+        return Error{kFileErrorDomain, EINVAL,
+                     "refused to read " + printable(path.string()) + ": not a regular file"};
     }
     const auto tooLarge = [&] {
-        return Error{
-            kFileErrorDomain, EFBIG,
-            "refused to read " + path.string() + ": larger than " + std::to_string(maxBytes) + " bytes"};
+        return Error{kFileErrorDomain, EFBIG,
+                     "refused to read " + printable(path.string()) + ": larger than " +
+                         std::to_string(maxBytes) + " bytes"};
     };
     if (info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
         return tooLarge();

@@ -212,6 +212,44 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The length of the scheme and its ":" that `text` starts with ("https:"), 0 when it has none.
+std::size_t schemeLength(std::string_view text) {
+    if (text.empty() || !isAlpha(text[0])) {
+        return 0;
+    }
+    for (std::size_t at = 1; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == ':') {
+            return at + 1;
+        }
+        if (!isAlpha(c) && !urlIsDigit(c) && c != '+' && c != '-' && c != '.') {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// `text` without what could be user info: after its scheme and the slashes that follow it (one,
+// two or none: "https:/user:pw@host"), or after its first "//" when it has no scheme, everything
+// up to its last "@", wherever it stands. Other text is left as it is.
+std::string withoutUserInfo(std::string_view text) {
+    std::size_t kept = schemeLength(text);
+    if (kept != 0) {
+        while (kept < text.size() && (text[kept] == '/' || text[kept] == '\\')) {
+            ++kept;
+        }
+    } else if (const auto slashes = text.find("//"); slashes != std::string_view::npos) {
+        kept = slashes + 2;
+    } else {
+        return std::string(text);
+    }
+    std::string_view rest = text.substr(kept);
+    if (const auto at = rest.rfind('@'); at != std::string_view::npos) {
+        rest.remove_prefix(at + 1);
+    }
+    return std::string(text.substr(0, kept)) + std::string(rest);
+}
+
 }  // namespace
 
 std::optional<Url> Url::parse(std::string_view text) {
@@ -378,20 +416,19 @@ std::string addressExcerpt(std::string_view address, std::size_t maxLength) {
         if (const auto& authority = url->authority()) {
             const auto at = authority->rfind('@');
             shown += "//" + (at == std::string::npos ? *authority : authority->substr(at + 1));
+            shown += url->encodedPath();
+        } else if (url->scheme() && (url->isHttpOrHttps() || url->encodedPath().starts_with('/'))) {
+            // A web address that lost a slash ("https:/user:pw@host/a") keeps its user info in its
+            // path: it is left out as from text that is no address. ("mailto:a@b" names its mailbox.)
+            shown = withoutUserInfo(shown + url->encodedPath());
+        } else {
+            shown += url->encodedPath();
         }
-        shown += url->encodedPath();
     } else {
-        // Any other text: what could be user info (up to the last "@" after "//", wherever it
-        // stands) goes first, then what could be a query or a fragment.
-        std::string_view rest = address;
-        if (const auto slashes = rest.find("//"); slashes != std::string_view::npos) {
-            shown = std::string(rest.substr(0, slashes + 2));
-            rest.remove_prefix(slashes + 2);
-            if (const auto at = rest.rfind('@'); at != std::string_view::npos) {
-                rest.remove_prefix(at + 1);
-            }
-        }
-        shown += std::string(rest.substr(0, rest.find_first_of("?#")));
+        // Any other text: what could be user info goes first, then what could be a query or a
+        // fragment.
+        const std::string rest = withoutUserInfo(address);
+        shown = rest.substr(0, rest.find_first_of("?#"));
     }
     return excerpt(shown, ExcerptKeeps::start, maxLength);
 }

@@ -71,8 +71,10 @@ inline constexpr std::size_t kAddressShownLength = 200;
 // fragment, the parts where a pre-signed download address or a careless host carries a secret
 // (a signature, a token, a password), as an excerpt (see Excerpt.hpp) of at most `maxLength`
 // characters: "https://user:pw@host:8443/a/b.json?X-Sig=1#f" reads "https://host:8443/a/b.json".
-// Any text is taken, also one that is not a URI reference: everything after the first "//" up to
-// its last "@" is left out, and everything from the first "?" or "#" after that. Every message
+// Any text is taken, also one that is not a URI reference: everything after its scheme and the
+// slashes that follow it (or, without a scheme, after its first "//") up to its last "@" is left
+// out, and everything from the first "?" or "#" after that; so is the user info of a web address
+// written with one slash ("https:/user:pw@host/a" reads "https:/host/a"). Every message
 // that quotes an address from outside data or from the host (a download, a picture, a server)
 // quotes it through this function. Any thread.
 std::string addressExcerpt(std::string_view address, std::size_t maxLength = kAddressShownLength);

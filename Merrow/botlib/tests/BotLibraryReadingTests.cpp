@@ -421,11 +421,11 @@ TEST_F(LibraryReadingTest, aCopyWhoseMiddleIsDamagedIsReplacedByTheFileOfItsBuil
             EXPECT_EQ(bot->nodes.size(), 40u);
             EXPECT_EQ(conversation(id)->botId(), "kay-3");
             EXPECT_TRUE(library()->damagedCopies().empty());
-            // The copy listed by its identity is whole now, and said so once; its queued decode
-            // of the damaged bytes is not delivered.
+            // The copy is whole now, and said so once, whether the lists showed it by its
+            // identity (its queued decode of the damaged bytes is not delivered) or had left it out.
             runDecodes();
             const std::vector<Announcement> whole = {{"kay-3", "kay", true, true, 40}};
-            EXPECT_EQ(announcements.heard, onQueue ? whole : std::vector<Announcement>());
+            EXPECT_EQ(announcements.heard, whole);
             EXPECT_TRUE(library()->isDecoded("kay-3"));
 
             // Registered again, the same bytes: nothing to say.

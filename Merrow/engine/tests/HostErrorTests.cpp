@@ -802,6 +802,18 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
           "greeter.json: message \"m1\" of type \"image\" has the text \"mailto:cat@example.com\", which is "
           "not a web address (http or https): its bubble shows the placeholder picture of an image that "
           "fails to load."}},
+        {"an image whose address with a password has a space",
+         [](pf::Value& d) { imageWithText(d, "https://admin:SECRETPW@cdn.example.com/my cat.png?sig=S"); },
+         {"greeter.json: message \"m1\" of type \"image\" has the text \"https://cdn.example.com/my "
+          "cat.png\" "
+          "(shown without its user info, query and fragment), which is not an address the image bubble can "
+          "show: its bubble reads \"??\"."}},
+        {"an image whose address with a password has a letter outside ASCII and one slash",
+         [](pf::Value& d) { imageWithText(d, "https:/admin:SECRETPW@cdn.example.com/caf\xC3\xA9.png"); },
+         {"greeter.json: message \"m1\" of type \"image\" has the text "
+          "\"https:/cdn.example.com/caf\xC3\xA9.png\" "
+          "(shown without its user info, query and fragment), which is not an address the image bubble can "
+          "show: its bubble reads \"??\"."}},
         {"an image whose text is not an address",
          [](pf::Value& d) { imageWithText(d, "a cat"); },
          {"greeter.json: message \"m1\" of type \"image\" has the text \"a cat\", which is not an address "

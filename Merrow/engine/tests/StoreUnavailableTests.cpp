@@ -260,7 +260,8 @@ TEST_F(StoreUnavailableTest, everyCallReturnsWhileTheStoreCannotBeOpenedAndWorks
 // it cannot, defaultStore() gives no store and says why on one line.
 // A second program on a home in use registers nothing into the first one's bot library: the
 // library's files stay as the first program keeps them, a new build included, until the home is
-// free; then the registration copies the file.
+// free; then the registration copies the file. The host gets the refusal as its result, and the
+// log says it as an error line, not as a failed assertion of the host's configuration.
 TEST_F(StoreUnavailableTest, aRegistrationOnAHomeInUseWritesNothingIntoItsLibrary) {
     const fs::path home = folder / "shared-home";
     const fs::path bots = home / "Library" / "bots";
@@ -293,11 +294,13 @@ TEST_F(StoreUnavailableTest, aRegistrationOnAHomeInUseWritesNothingIntoItsLibrar
                                  OVBotFetchingStrategy::onlineWithDefault(std::nullopt, "welcome.json"),
                                  OVBotFetchingStrategy::online()}) {
         pf::test::DebugAssertionCapture assertions;
+        pf::test::TraceCapture traces;
         auto registered = manager()->registerBot("welcome", strategy);
         ASSERT_FALSE(registered.ok());
         EXPECT_EQ(registered.error().localizedDescription,
                   "The bot \"welcome\" cannot be registered: the store cannot be opened: " + reason);
-        EXPECT_EQ(assertions.messages(), std::vector<std::string>{registered.error().localizedDescription});
+        EXPECT_TRUE(assertions.messages().empty()) << ::testing::PrintToString(assertions.messages());
+        EXPECT_EQ(traces.lines(), std::vector<std::string>{registered.error().localizedDescription});
     }
     EXPECT_EQ(manager()->registeredBots().count("welcome"), 0u);
     EXPECT_EQ(listing(), kept);

@@ -78,5 +78,23 @@ TEST(Excerpt, keepsWithinAnyLimitAndQuotes) {
     EXPECT_EQ(quotedExcerpt(std::string(50, 'x') + "\n"), "\"" + std::string(39, 'x') + "…\"");
 }
 
+// A name from outside given whole: every control character and stray byte escaped, nothing cut.
+TEST(Excerpt, printableKeepsAWholeNameWithItsControlCharactersEscaped) {
+    const std::string longName(5000, 'n');
+    const struct Case {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"/home/a/Library/bots/kay_1.json", "/home/a/Library/bots/kay_1.json"},
+        {"bots/\x1B[2J\x1B[31mkay.json", "bots/\\u001B[2J\\u001B[31mkay.json"},
+        {"kay\nThe bot is registered.\r\t.json", "kay\\nThe bot is registered.\\r\\t.json"},
+        {"bell\x07 csi\xC2\x9B stray\xFF caf\xC3\xA9", "bell\\u0007 csi\\u009B stray\\xFF caf\xC3\xA9"},
+        {longName + "\n", longName + "\\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(printable(c.text), c.shown);
+    }
+}
+
 }  // namespace
 }  // namespace pf

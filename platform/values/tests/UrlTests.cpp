@@ -107,6 +107,15 @@ TEST(Url, addressExcerptLeavesOutUserInfoQueryAndFragment) {
         {"https://user:p@ss@host/x?sig=1", "https://host/x"},
         {"https://user:p?ss@host/x y", "https://host/x y"},
         {"not an address?sig=1#f", "not an address"},
+        // A web address with one slash or none after its scheme, valid or not.
+        {"https:/user:pw@host/a.png?sig=1", "https:/host/a.png"},
+        {"https:user:pw@host/a.png", "https:host/a.png"},
+        {"HTTP:/a:b@host", "HTTP:/host"},
+        {"https:/admin:SECRETPW@cdn.example.com/caf\xC3\xA9.png", "https:/cdn.example.com/caf\xC3\xA9.png"},
+        {"https:\\\\user:pw@host/x y", "https:\\\\host/x y"},
+        {"https://admin:SECRETPW@cdn.example.com/caf\xC3\xA9 2.png",
+         "https://cdn.example.com/caf\xC3\xA9 2.png"},
+        {"file:/home/user:pw@host/a", "file:/host/a"},
         {"https://host/a\nb c?sig=1", "https://host/a\\nb c"},
         {"", ""},
     };
