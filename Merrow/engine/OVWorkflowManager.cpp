@@ -167,12 +167,19 @@ void OVWorkflowManager::beginAllFlowGenerations() {
     }
 }
 
-void OVWorkflowManager::retryAfterWriteFailure(const std::string& chatConversationId, std::string_view write,
-                                               const std::optional<pf::Error>& error) {
+OVWorkflowManager::RetryState& OVWorkflowManager::noteWriteFailure(const std::string& chatConversationId,
+                                                                   std::string_view write,
+                                                                   const std::optional<pf::Error>& error) {
     RetryState& state = m_retries[chatConversationId];
     state.failedWrite = std::string(write);
     ++state.failures.count;
     state.failures.lastError = error;
+    return state;
+}
+
+void OVWorkflowManager::retryAfterWriteFailure(const std::string& chatConversationId, std::string_view write,
+                                               const std::optional<pf::Error>& error) {
+    RetryState& state = noteWriteFailure(chatConversationId, write, error);
     state.setAside = false;
     if (state.waiting) {
         return;
@@ -202,10 +209,7 @@ bool OVWorkflowManager::failsAgain(const pf::Error& error) {
 
 void OVWorkflowManager::setAsideAfterWriteFailure(const std::string& chatConversationId,
                                                   std::string_view write, const pf::Error& error) {
-    RetryState& state = m_retries[chatConversationId];
-    state.failedWrite = std::string(write);
-    ++state.failures.count;
-    state.failures.lastError = error;
+    RetryState& state = noteWriteFailure(chatConversationId, write, error);
     // A round already scheduled finds nothing to do.
     state.waiting = false;
     if (state.setAside) {

@@ -306,6 +306,9 @@ private:
         std::uint64_t round = 0;
     };
     std::map<std::string, RetryState> m_retries;
+    // Records the failed write of the conversation in its state, which it returns.
+    RetryState& noteWriteFailure(const std::string& chatConversationId, std::string_view write,
+                                 const std::optional<pf::Error>& error);
     std::uint64_t m_lastRetryRound = 0;
     // The next bots whose hand-over failed since the start, for lack of any build in the bot
     // library: each is reported once per start.
