@@ -130,8 +130,9 @@ public:
 
     // Store writes that fail. A step of the engine stops at its first write that fails, so the
     // conversation stays as its last committed write left it, and the failure is logged. The
-    // conversation is then taken up again at the next change of the store, or after a pause
-    // when nothing changes: its waiting work is dropped, a half-done step is undone (see
+    // conversation is then taken up again (unless the write would fail again: see
+    // setAsideAfterWriteFailure) at the next change of the store, or after a pause when nothing
+    // changes: its waiting work is dropped, a half-done step is undone (see
     // undoHalfDoneStep) and it is processed again. The pause is the conversation's own: it
     // grows with each round scheduled after a failed write of the conversation (whichever
     // write it is, and however long after the round it comes, as a bot message's append after
