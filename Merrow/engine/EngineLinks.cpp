@@ -43,6 +43,11 @@ bool writeSucceeded(const pf::Result<void>& result, std::string_view what,
         OVWorkflowManager::shared()->stopWithoutQuestion(chatConversationId, result.error());
         return false;
     }
+    if (OVWorkflowManager::failsAgain(result.error())) {
+        // Taken up again, it would fail the same way: the conversation waits, said once.
+        OVWorkflowManager::shared()->setAsideAfterWriteFailure(chatConversationId, what, result.error());
+        return false;
+    }
     reportWriteFailure(result, what);
     OVWorkflowManager::shared()->retryAfterWriteFailure(chatConversationId, what, result.error());
     return false;

@@ -35,8 +35,9 @@ void replaceOptions(OVChatInputChoice& choice, const std::vector<OVInputOption>&
 void reportWriteFailure(const pf::Result<void>& result, std::string_view what);
 
 // The same for a write of the conversation's flow, after which the engine takes the
-// conversation up again (OVWorkflowManager::retryAfterWriteFailure). Returns whether the write
-// succeeded: the step that made it stops when it did not.
+// conversation up again (OVWorkflowManager::retryAfterWriteFailure), or sets it aside when the
+// write would fail again (OVWorkflowManager::setAsideAfterWriteFailure, which says it in its
+// own line). Returns whether the write succeeded: the step that made it stops when it did not.
 bool writeSucceeded(const pf::Result<void>& result, std::string_view what,
                     const std::string& chatConversationId);
 

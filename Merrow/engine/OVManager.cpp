@@ -11,6 +11,7 @@
 #include "Merrow/botmodel/MerrowBundle.hpp"
 #include "Merrow/botmodel/MerrowObjectID.hpp"
 #include "Merrow/botmodel/OVLog.hpp"
+#include "Merrow/engine/OVMessageManager.hpp"
 #include "Merrow/engine/OVWorkflowManager.hpp"
 #include "Merrow/sdkapi/OVConversationScreenFactory.hpp"
 #include "Merrow/storemodel/OVJSONSerializer.hpp"
@@ -708,6 +709,16 @@ void OVManager::doRetryOnAChatMessageWithAsyncProcess(const std::string& chatMes
     }
     auto message = store->object<OVChatMessage>(chatMessageId);
     if (!message) {
+        return;
+    }
+    // Any other message would be left typing for good, its task never run.
+    if (auto refusal = OVMessageManager::retryRefusal(*store, *message)) {
+        ov::logUngated(
+            pf::LogLevel::Error,
+            "The message " + pf::quotedExcerpt(chatMessageId) + " cannot be retried: " + *refusal +
+                ". Nothing was changed: a retry runs the host task again, or asks the host for the "
+                "options again, of the bot message that ends its conversation when that work "
+                "failed (status \"error\") or still waits for the host.");
         return;
     }
     // A message still waiting for the host is asked for again; the first answer, should it

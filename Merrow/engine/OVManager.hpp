@@ -169,7 +169,10 @@ public:
     pf::Result<std::string> importChatConversation(const std::optional<pf::Data>& data);
     // Runs the host task of the bot message again (or asks the host for its choice's options
     // again), as the error line logged when it failed says: the message is typing again; an
-    // answer to the first request that still comes is dropped.
+    // answer to the first request that still comes is dropped. Only the bot message that ends
+    // its conversation, while its bot plays and its host work failed or still waits for the
+    // host, is retried: for any other message one error line says why, and nothing changes.
+    // An id that is not stored does nothing.
     void doRetryOnAChatMessageWithAsyncProcess(const std::string& chatMessageId);
 
     // ---- the engine's protocols, forwarded to the host's delegate ----

@@ -15,6 +15,7 @@
 #include "Merrow/engine/OVManager.hpp"
 #include "Merrow/engine/OVWorkflowManager.hpp"
 #include "Merrow/storemodel/OVChatConversation.hpp"
+#include "Merrow/storemodel/OVChatInputChoice.hpp"
 #include "Merrow/storemodel/OVChatMessage.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
 #include "platform/runtime/Excerpt.hpp"
@@ -75,7 +76,7 @@ void reportFailedHostWork(const std::string& chatConversationId, const std::stri
     ov::logUngated(pf::LogLevel::Error, what + pf::quotedExcerpt(messageId) + " of the conversation " +
                                             pf::quotedExcerpt(chatConversationId) + " failed: " + said +
                                             " The message shows as failed and the conversation waits: "
-                                            "OVManager::doRetryOnAChatMessageWithAsyncProcess(" +
+                                            "OVManager::shared()->doRetryOnAChatMessageWithAsyncProcess(" +
                                             pf::quotedExcerpt(messageId) + ") " + again + "; " + atStart +
                                             ".");
 }
@@ -394,6 +395,10 @@ void OVMessageManager::processTypingChatMessage(const std::string& chatConversat
                     message->setErrorMessage(failureText);
                 } else {
                     message->setStatus(status(ChatMessageStatusConstants::sent));
+                    // A retry that went through leaves nothing of the failure it mended.
+                    if (message->errorMessage()) {
+                        message->setErrorMessage(std::nullopt);
+                    }
                     const auto values = done.result().value_or(std::vector<TaskValue>{});
                     const TaskValue* answer = nullptr;
                     for (const auto& value : values) {
@@ -507,6 +512,42 @@ void OVMessageManager::processSentChatMessage(const std::string& chatConversatio
     }
     ov::logInfo("Looking for the next node...");
     OVWorkflowManager::shared()->goToNextNode(bot, conversation->id(), nodeId);
+}
+
+std::optional<std::string> OVMessageManager::retryRefusal(pf::Store& store, const OVChatMessage& message) {
+    if (!message.nodeId()) {
+        return std::string("it is not a bot message");
+    }
+    std::shared_ptr<OVChatConversation> conversation;
+    auto conversations = store.objects<OVChatConversation>();
+    for (std::size_t i = 0, n = conversations.count(); i < n && !conversation; ++i) {
+        auto candidate = conversations.at(i);
+        if (auto last = candidate->messages().last(); last && last->id() == message.id()) {
+            conversation = std::move(candidate);
+        }
+    }
+    if (!conversation) {
+        // Typing again, it would stand amid the history for good: only a conversation's last
+        // message is played.
+        return std::string("it is not the last message of a conversation");
+    }
+    if (!conversation->botRunning() || conversation->startNewBot() || conversation->deleted()) {
+        return "the bot of its conversation " + pf::quotedExcerpt(conversation->id()) + " no longer plays it";
+    }
+    const std::string current = message.status();
+    if (current == status(ChatMessageStatusConstants::error)) {
+        return std::nullopt;
+    }
+    auto choice = message.inputChoice();
+    const bool asksTheHost =
+        message.asyncTaskId() || (choice && choice->contextKey() && choice->isWithDynamicOptions());
+    if (current == status(ChatMessageStatusConstants::typing)) {
+        if (asksTheHost && OVWorkflowManager::shared()->isTypingPhaseUnderWay(message.id())) {
+            return std::nullopt;
+        }
+        return std::string("it is typing and waits for no answer of the host");
+    }
+    return "its status is " + pf::quotedExcerpt(current) + ": its host work did not fail";
 }
 
 // ---- the user's answer ----

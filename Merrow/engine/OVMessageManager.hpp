@@ -9,7 +9,9 @@
 //   asks nothing is marked treated and the engine moves to the next node. A message's typing
 //   phase is started once: while it is under way, further dispatches of the message leave it
 //   be, so the host is asked once per phase. A retry abandons the phase under way (the host
-//   is asked again, a late answer of the abandoned phase is dropped).
+//   is asked again, a late answer of the abandoned phase is dropped). Only a message whose host
+//   work failed or is still awaited is retried; a phase that ends well clears the error
+//   message a failed one left.
 // - A bot message's filled text holds at most ov::kLongestFilledText bytes: a longer one is cut,
 //   with one warning naming the bot, the message and the uncut size.
 // - A bot message waiting for its pause is dropped when its conversation was cleared,
@@ -19,7 +21,8 @@
 //   on, or asks the question again (in the same write) when the answer came while the bot was
 //   not running.
 // - A step stops at a store write that fails; the engine takes its conversation up again
-//   later (OVWorkflowManager::retryAfterWriteFailure). A bot message and its processing record
+//   later (OVWorkflowManager::retryAfterWriteFailure), or sets it aside when the write would
+//   fail again (OVWorkflowManager::setAsideAfterWriteFailure). A bot message and its processing record
 //   are written together when the message is appended.
 //
 // Main thread; host completions may come on any thread and are carried back to the main loop
@@ -40,6 +43,7 @@
 #include "Merrow/storemodel/Forward.hpp"
 #include "platform/net/Task.hpp"
 #include "platform/runtime/Value.hpp"
+#include "platform/store/Store.hpp"
 
 class OVMessageManager {
 public:
@@ -65,6 +69,11 @@ public:
                                                              const std::string& botUuid);
     static pf::Task<TaskValue> runAsyncTaskTask(const std::string& asyncTaskId);
     static void processSentChatMessage(const std::string& chatConversationId, const BotPtr& bot);
+    // Why a retry of the message (OVManager::doRetryOnAChatMessageWithAsyncProcess()) cannot
+    // run its host work again, or none when it can: the message is a bot message that ends a
+    // conversation whose bot plays it, and its host work failed (status "error") or its typing
+    // phase waits for the host's answer.
+    static std::optional<std::string> retryRefusal(pf::Store& store, const OVChatMessage& message);
 
     // The text with every "<key.value>" replaced by the entry's raw value and every "<key>"
     // by its shown value (its "formattedValue" when that is a text, else the raw value), in

@@ -22,6 +22,7 @@
 #include "platform/runtime/RandomSource.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/runtime/Trace.hpp"
+#include "platform/store/StoreError.hpp"
 
 namespace {
 
@@ -166,12 +167,20 @@ void OVWorkflowManager::beginAllFlowGenerations() {
     }
 }
 
-void OVWorkflowManager::retryAfterWriteFailure(const std::string& chatConversationId, std::string_view write,
-                                               const std::optional<pf::Error>& error) {
+OVWorkflowManager::RetryState& OVWorkflowManager::noteWriteFailure(const std::string& chatConversationId,
+                                                                   std::string_view write,
+                                                                   const std::optional<pf::Error>& error) {
     RetryState& state = m_retries[chatConversationId];
     state.failedWrite = std::string(write);
     ++state.failures.count;
     state.failures.lastError = error;
+    return state;
+}
+
+void OVWorkflowManager::retryAfterWriteFailure(const std::string& chatConversationId, std::string_view write,
+                                               const std::optional<pf::Error>& error) {
+    RetryState& state = noteWriteFailure(chatConversationId, write, error);
+    state.setAside = false;
     if (state.waiting) {
         return;
     }
@@ -191,6 +200,35 @@ void OVWorkflowManager::retryAfterWriteFailure(const std::string& chatConversati
             self->retryConversations({chatConversationId});
         }
     });
+}
+
+bool OVWorkflowManager::failsAgain(const pf::Error& error) {
+    return error.domain == pf::kStoreErrorDomain &&
+           error.code == static_cast<std::int64_t>(pf::StoreErrorCode::Refused);
+}
+
+void OVWorkflowManager::setAsideAfterWriteFailure(const std::string& chatConversationId,
+                                                  std::string_view write, const pf::Error& error) {
+    RetryState& state = noteWriteFailure(chatConversationId, write, error);
+    // A round already scheduled finds nothing to do.
+    state.waiting = false;
+    if (state.setAside) {
+        return;
+    }
+    state.setAside = true;
+    ov::logUngated(pf::LogLevel::Error,
+                   "Store write failed: " + std::string(write) + " of the conversation " +
+                       pf::quotedExcerpt(chatConversationId) + ": " +
+                       pf::asSentence(pf::excerpt(error.localizedDescription, pf::ExcerptKeeps::start, 500)) +
+                       " The store file refuses it for what the file holds (a row or a rule that another "
+                       "program put there) and would refuse it again, so the conversation is set aside: it "
+                       "goes on once the file is mended, at its next change or at the next start "
+                       "(OVManager::initialize(), or start() after stop()).");
+}
+
+bool OVWorkflowManager::isSetAside(const std::string& chatConversationId) const {
+    auto it = m_retries.find(chatConversationId);
+    return it != m_retries.end() && it->second.setAside;
 }
 
 void OVWorkflowManager::writeWentThrough(const std::string& chatConversationId, std::string_view write) {

@@ -114,6 +114,10 @@ public:
     // Abandons the message's phase under way, so that the next dispatch of the message begins
     // a new one (a retry asks the host again) and the abandoned phase's result is dropped.
     void abandonTypingPhase(const std::string& chatMessageId);
+    // Whether the message's typing phase is under way.
+    bool isTypingPhaseUnderWay(const std::string& chatMessageId) const {
+        return m_typingPhaseByMessageId.count(chatMessageId) != 0;
+    }
     // Forgets the phases of the conversation's messages (of every message when none is
     // given), once those messages have been deleted.
     void forgetTypingPhases(const std::optional<std::string>& chatConversationId = std::nullopt);
@@ -126,8 +130,9 @@ public:
 
     // Store writes that fail. A step of the engine stops at its first write that fails, so the
     // conversation stays as its last committed write left it, and the failure is logged. The
-    // conversation is then taken up again at the next change of the store, or after a pause
-    // when nothing changes: its waiting work is dropped, a half-done step is undone (see
+    // conversation is then taken up again (unless the write would fail again: see
+    // setAsideAfterWriteFailure) at the next change of the store, or after a pause when nothing
+    // changes: its waiting work is dropped, a half-done step is undone (see
     // undoHalfDoneStep) and it is processed again. The pause is the conversation's own: it
     // grows with each round scheduled after a failed write of the conversation (whichever
     // write it is, and however long after the round it comes, as a bot message's append after
@@ -136,6 +141,18 @@ public:
     // `write` names the failed write as the log does.
     void retryAfterWriteFailure(const std::string& chatConversationId, std::string_view write = {},
                                 const std::optional<pf::Error>& error = std::nullopt);
+    // Whether a write that failed with `error` would fail again however often it is made: the
+    // store file refuses it for what the file holds (pf::StoreErrorCode::Refused).
+    static bool failsAgain(const pf::Error& error);
+    // A write of the conversation failed for a reason that will not pass (failsAgain()): the
+    // conversation is set aside rather than taken up again, with one error line that names it,
+    // the write and the store's error, once until the write goes through. A round scheduled
+    // for it is dropped, and neither changes of the store nor pauses take it up again; a change
+    // of the conversation itself is processed as any, and the next start takes it up.
+    void setAsideAfterWriteFailure(const std::string& chatConversationId, std::string_view write,
+                                   const pf::Error& error);
+    // Whether the conversation is set aside.
+    bool isSetAside(const std::string& chatConversationId) const;
     // A write of the conversation named `write` went through.
     void writeWentThrough(const std::string& chatConversationId, std::string_view write);
     // The conversations waiting to be taken up again.
@@ -279,16 +296,20 @@ private:
     // The conversations whose bot start is under way, with the generation it began in.
     std::map<std::string, std::uint64_t> m_botStartGeneration;
     // The conversations whose writes failed: the pause before their next round, the write
-    // that failed last, and whether a round is scheduled (the number of that round, so that a
-    // round taken early makes the scheduled one a no-op).
+    // that failed last, whether a round is scheduled (the number of that round, so that a
+    // round taken early makes the scheduled one a no-op) and whether it is set aside instead.
     struct RetryState {
         double pause = kFirstWriteRetryDelay;
         std::string failedWrite;
         WriteFailures failures;
         bool waiting = false;
+        bool setAside = false;
         std::uint64_t round = 0;
     };
     std::map<std::string, RetryState> m_retries;
+    // Records the failed write of the conversation in its state, which it returns.
+    RetryState& noteWriteFailure(const std::string& chatConversationId, std::string_view write,
+                                 const std::optional<pf::Error>& error);
     std::uint64_t m_lastRetryRound = 0;
     // The next bots whose hand-over failed since the start, for lack of any build in the bot
     // library: each is reported once per start.

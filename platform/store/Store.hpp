@@ -117,7 +117,9 @@ public:
     // A write begun inside a write is a programming error.
     void beginWrite();
     // Writes the transaction's changes to the file. On failure the file and every touched
-    // record are as they were before beginWrite(), and the error is returned.
+    // record are as they were before beginWrite(), and the error is returned: Refused when
+    // the file refuses the changes for what it holds (they would be refused again),
+    // CommitFailed otherwise.
     Result<void> commitWrite();
     // Drops the transaction's changes.
     void cancelWrite();

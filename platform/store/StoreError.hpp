@@ -16,6 +16,10 @@ enum class StoreErrorCode {
     ConfigurationMismatch = 8,  // the file is open already with another configuration
     InUse = 9,                  // another process, or another thread of this one, has the file open
     ReadOnly = 10,              // the file or its folder cannot be written
+    // A commit that the file refuses for what it holds (a row or a rule that another program
+    // put there contradicts the change): the same change is refused again however often it
+    // is written, until the file is mended.
+    Refused = 11,
 };
 
 }  // namespace pf

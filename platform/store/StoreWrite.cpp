@@ -650,7 +650,10 @@ Result<void> Store::writeChangesToFile() {
     }
     auto fail = [this](int rc, const char* what) -> Result<void> {
         Error e = m_db.error(rc, what, StoreErrorCode::CommitFailed);
-        e.code = static_cast<std::int64_t>(StoreErrorCode::CommitFailed);
+        // A constraint of the file fails the same change again; any other failure (a full
+        // disk, an I/O error, a busy file) may pass.
+        e.code = static_cast<std::int64_t>((rc & 0xff) == SQLITE_CONSTRAINT ? StoreErrorCode::Refused
+                                                                            : StoreErrorCode::CommitFailed);
         (void)m_db.exec("ROLLBACK");
         return e;
     };
@@ -763,11 +766,16 @@ Result<void> Store::writeChangesToFile() {
         (void)m_db.exec("ROLLBACK");
         return commitError("cannot commit: " + r.error().localizedDescription);
     }
+    // A list written whole matches its rows now; a list the commit did not write keeps its
+    // rows as they were, irregular ones included, and is still written whole at its next change.
     for (const TxEntry& entry : m_tx) {
         if (entry.record->state == RecordData::State::Managed) {
             TypeTable& t = table(*entry.record->type);
+            const bool inserted = entry.stateBefore != RecordData::State::Managed;
             for (std::size_t f : t.listFields) {
-                t.irregularLists.erase({entry.record.get(), f});
+                if (inserted || entry.changed[f]) {
+                    t.irregularLists.erase({entry.record.get(), f});
+                }
             }
         }
     }

@@ -419,6 +419,13 @@ TEST_F(BotControllerTest, theBaseEndOfBotDoesNothingAndItsAnswerSinkMustBeOverri
 TEST_F(BotControllerTest, retryingAFailedMessageSetsItTypingAgain) {
     auto conversation = storedConversation();
     auto message = append(conversation, "oops", true, "error");
+    // A bot message whose host work failed, ending a conversation whose bot plays.
+    ASSERT_TRUE(store()
+                    ->write([&] {
+                        conversation->setStartNewBot(false);
+                        message->setNodeId("profile");
+                    })
+                    .ok());
     screen->shouldRetrySendingMessage(message->id());
     EXPECT_EQ(message->status(), "typing");
     screen->shouldRetrySendingMessage("no-such-message");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -17,6 +18,7 @@
 #include "Merrow/engine/OVWorkflowManager.hpp"
 #include "Merrow/engine/tests/ProcessFixture.hpp"
 #include "platform/runtime/Json.hpp"
+#include "platform/store/StoreError.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/store/FaultInjectingVfs.hpp"
 
@@ -213,69 +215,179 @@ TEST_F(AnswerHandlingTest, anAnswerLeavesEveryMessageBeforeTheNextQuestionTreate
 
 namespace {
 
-// Inserts, with a plain connection as another program would, a bot message row that takes the
-// row number the engine's store gives its next message: every append of a message then fails
-// (a unique row number), while the engine's other writes go through.
-void takeTheNextMessageRow(const std::string& path) {
+// Runs `sql` on the store file with a plain connection, as another program would.
+void runSql(const std::string& path, const std::string& sql) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db,
-                           "INSERT INTO \"OVChatMessage\" (\"_seq\", \"id\") "
-                           "SELECT coalesce(max(\"_seq\"), 0) + 1, 'foreign' FROM \"OVChatMessage\"",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK)
-        << sqlite3_errmsg(db);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
 }
 
-void giveTheRowBack(const std::string& path) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(
-        sqlite3_exec(db, "DELETE FROM \"OVChatMessage\" WHERE \"id\" = 'foreign'", nullptr, nullptr, nullptr),
-        SQLITE_OK);
-    sqlite3_close(db);
+// The ids as an SQL list of texts.
+std::string sqlList(const std::vector<std::string>& ids) {
+    std::string list;
+    for (const auto& id : ids) {
+        list += (list.empty() ? "'" : ", '") + id + "'";
+    }
+    return list;
+}
+
+// The lines captured that say a store write failed, with `conversationId` quoted in them
+// when one is given.
+std::size_t failedWriteLines(const pf::test::LogCapture& logs, const std::string& conversationId = {}) {
+    const std::string quoted = "\"" + conversationId + "\"";
+    const auto messages = logs.messages();
+    return static_cast<std::size_t>(
+        std::count_if(messages.begin(), messages.end(), [&](const std::string& m) {
+            return m.find("Store write failed") != std::string::npos &&
+                   (conversationId.empty() || m.find(quoted) != std::string::npos);
+        }));
 }
 
 }  // namespace
 
-// A bot message whose append keeps failing (its pause comes after the round that took the
-// conversation up, and the round's own writes go through): the pause before each round still
-// grows, from 1 s towards 30 s, so that a minute of virtual time sees a handful of attempts;
-// once the append goes through, the conversation goes on and the pause is back at 1 s.
-TEST_F(AnswerHandlingTest, theRetryPauseGrowsWhileABotMessagesAppendKeepsFailing) {
+// Another program put a bot message row into the store file under the row number the
+// engine's store gives its next message: the append of the conversation's next message is
+// refused by the file, and would be however often it is made, while the engine's other writes
+// go through. The conversation is set aside with one line and not tried again, whatever time
+// passes; once the row is given back, the next start takes it up and it goes on.
+TEST_F(AnswerHandlingTest, aBotMessageTheFileRefusesSetsItsConversationAsideUntilTheNextStart) {
     startProcess();
     const std::string id = create("welcome", "stuck");
     ASSERT_TRUE(playUntil([&] { return conversation(id)->messages().count() == 1; }));
     const std::string path = (sandbox->documents() / ov::kWorkflowManagerFileName).string();
-    takeTheNextMessageRow(path);
+    pf::test::LogCapture logs;
+    runSql(path,
+           "INSERT INTO \"OVChatMessage\" (\"_seq\", \"id\") "
+           "SELECT coalesce(max(\"_seq\"), 0) + 1, 'foreign' FROM \"OVChatMessage\"");
 
     auto engine = OVWorkflowManager::shared();
     auto failures = [&] {
         auto f = engine->writeFailures(id);
         return f ? f->count : 0;
     };
-    auto& loop = pf::MainLoop::shared();
     ASSERT_TRUE(playUntil([&] { return failures() == 1; }, 10));
-    std::vector<double> times{loop.now()};
-    const std::int64_t end = loop.nowNanos() + pf::MainLoop::delayNanos(60);
-    while (loop.runNextUntil(end)) {
-        if (failures() > times.size()) {
-            times.push_back(loop.now());
-        }
+    EXPECT_TRUE(engine->isSetAside(id));
+    EXPECT_EQ(engine->pendingRetryCount(), 0u);
+    const auto error = engine->writeFailures(id)->lastError.value_or(pf::Error{});
+    EXPECT_EQ(error.domain, pf::kStoreErrorDomain);
+    EXPECT_EQ(error.code, static_cast<std::int64_t>(pf::StoreErrorCode::Refused));
+    clock.advance(120);
+    EXPECT_EQ(failures(), 1u) << "the append is not tried again";
+    ASSERT_EQ(failedWriteLines(logs), 1u);
+    const std::string line = logs.messages().back();
+    for (const char* part :
+         {"bot message", "\"stuck\"", "UNIQUE constraint failed", "set aside", "start() after stop()"}) {
+        EXPECT_NE(line.find(part), std::string::npos) << part << " in: " << line;
     }
-    EXPECT_LE(times.size(), 7u) << "failed appends in 60 s";
-    EXPECT_GE(times.size(), 4u) << "the append is tried again";
-    for (std::size_t i = 2; i < times.size(); ++i) {
-        EXPECT_GT(times[i] - times[i - 1], times[i - 1] - times[i - 2]) << "attempt " << i;
-    }
-    ASSERT_TRUE(engine->writeFailures(id));
-    EXPECT_EQ(engine->writeFailures(id)->lastError.value_or(pf::Error{}).domain, pf::kStoreErrorDomain);
+    EXPECT_EQ(nodesOf(id), (std::vector<std::string>{"hello"}));
 
-    giveTheRowBack(path);
+    runSql(path, "DELETE FROM \"OVChatMessage\" WHERE \"id\" = 'foreign'");
+    manager()->stop();
+    ASSERT_TRUE(manager()->start().ok());
     ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 40));
     EXPECT_EQ(nodesOf(id), (std::vector<std::string>{"hello", "name"}));
-    EXPECT_FALSE(engine->writeFailures(id)) << "the pause is back at its first length";
+    EXPECT_FALSE(engine->writeFailures(id));
+    EXPECT_FALSE(engine->isSetAside(id));
+}
+
+// Another program deleted the row of the last message of some conversations and left its list
+// row: the mood question of every fourth of 24 conversations that answered the name question.
+// At the next start each of them handles the answer again, storing its context first, and
+// asks the mood question anew: the list row left behind does not stand in the way of the
+// append, no write fails, the main loop settles, and the file holds what was written.
+TEST_F(AnswerHandlingTest, conversationsWhoseLastMessageRowIsGoneGoOnAtTheNextStart) {
+    startProcess();
+    std::vector<std::string> ids;
+    std::vector<std::string> damaged;
+    for (int i = 0; i < 24; ++i) {
+        ids.push_back(answerName("gone-" + std::to_string(i)));
+        if (i % 4 == 0) {
+            damaged.push_back(ids.back());
+        }
+    }
+    for (const auto& id : ids) {
+        expectWentOnToTheMoodQuestion(id);
+    }
+    endProcess();
+    const std::string path = (sandbox->documents() / ov::kWorkflowManagerFileName).string();
+    runSql(path,
+           "DELETE FROM \"OVChatMessage\" WHERE \"id\" IN (SELECT \"target\" FROM "
+           "\"OVChatConversation_messages\" AS m WHERE \"owner\" IN (" +
+               sqlList(damaged) +
+               ") AND \"position\" = (SELECT max(\"position\") FROM \"OVChatConversation_messages\" "
+               "WHERE \"owner\" = m.\"owner\"))");
+
+    startProcess();
+    pf::test::LogCapture logs;
+    ov::setLogsEnabled(true);
+    ASSERT_NO_THROW(clock.runAll(20'000)) << "the main loop settles";
+    EXPECT_EQ(failedWriteLines(logs), 0u);
+    for (const auto& id : ids) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(OVWorkflowManager::shared()->writeFailures(id));
+        expectWentOnToTheMoodQuestion(id);
+    }
+    endProcess();
+    startProcess();
+    for (const auto& id : damaged) {
+        expectWentOnToTheMoodQuestion(id);
+    }
+}
+
+// A rule that another program put into the store file refuses the messages of every fourth of
+// 24 conversations, once they have answered the name question: their next bot message cannot
+// be stored however often it is written. Each of them is set aside with one line that names
+// it; nothing takes them up again, though the others go on and change the store meanwhile, and
+// the main loop settles. Once the rule is gone, the next start takes them up.
+TEST_F(AnswerHandlingTest, conversationsWhoseMessagesTheFileRefusesAreSetAsideWithOneLineEach) {
+    startProcess();
+    std::vector<std::string> ids;
+    std::vector<std::string> refused;
+    for (int i = 0; i < 24; ++i) {
+        ids.push_back(create("welcome", "rule-" + std::to_string(i)));
+        if (i % 4 == 0) {
+            refused.push_back(ids.back());
+        }
+    }
+    ASSERT_TRUE(playUntil([&] {
+        return std::all_of(ids.begin(), ids.end(),
+                           [&](const auto& id) { return pendingQuestion(id) != nullptr; });
+    }));
+    pf::test::LogCapture logs;
+    ov::setLogsEnabled(true);
+    for (const auto& id : ids) {
+        answer(id, OVMessageContent::text("Ada"));
+    }
+    const std::string path = (sandbox->documents() / ov::kWorkflowManagerFileName).string();
+    runSql(path,
+           "CREATE TRIGGER refuse_messages BEFORE INSERT ON \"OVChatConversation_messages\" WHEN "
+           "NEW.\"owner\" IN (" +
+               sqlList(refused) + ") BEGIN SELECT RAISE(ABORT, 'refused by a rule of the file'); END");
+
+    ASSERT_NO_THROW(clock.runAll(20'000)) << "the main loop settles";
+    auto engine = OVWorkflowManager::shared();
+    EXPECT_EQ(failedWriteLines(logs), refused.size());
+    for (const auto& id : ids) {
+        SCOPED_TRACE(id);
+        if (std::find(refused.begin(), refused.end(), id) != refused.end()) {
+            EXPECT_TRUE(engine->isSetAside(id));
+            EXPECT_EQ(failedWriteLines(logs, id), 1u);
+            EXPECT_EQ(nodesOf(id), (std::vector<std::string>{"hello", "name"}));
+        } else {
+            EXPECT_FALSE(engine->writeFailures(id));
+            expectWentOnToTheMoodQuestion(id);
+        }
+    }
+    EXPECT_EQ(engine->pendingRetryCount(), 0u);
+
+    runSql(path, "DROP TRIGGER refuse_messages");
+    manager()->stop();
+    ASSERT_TRUE(manager()->start().ok());
+    for (const auto& id : refused) {
+        expectWentOnToTheMoodQuestion(id);
+        EXPECT_FALSE(engine->isSetAside(id)) << id;
+    }
 }
 
 // A store file that another user has open is reported when the entry point starts, and

@@ -162,6 +162,23 @@ TEST_F(HostGuideTest, aBotServerWrittenFromTheReadmeServesABotThatPlays) {
     EXPECT_EQ(downloads, 1u);
 }
 
+// The retry call as a host writes it. The test makes the call through RETRY_CALL, and the line
+// logged must give it as the same text, with the message's id as a string literal: what a host
+// pastes from the line is the code compiled here.
+#define RETRY_CALL(messageId) OVManager::shared()->doRetryOnAChatMessageWithAsyncProcess(messageId)
+#define RETRY_TEXT(call) #call
+#define RETRY_CALL_TEXT(call) RETRY_TEXT(call)
+
+namespace {
+
+std::string retryCallAsLogged(const std::string& messageId) {
+    std::string call = RETRY_CALL_TEXT(RETRY_CALL(MESSAGE_ID));
+    const std::string placeholder = "MESSAGE_ID";
+    return call.replace(call.find(placeholder), placeholder.size(), "\"" + messageId + "\"");
+}
+
+}  // namespace
+
 // A host task that fails leaves its message failed and the conversation waiting: one error
 // line, whatever the log switch says, names the task, the message, the conversation and the
 // host's error, and gives the call that runs the task again. The retry then plays on, and says
@@ -195,27 +212,30 @@ TEST_F(HostGuideTest, aFailedHostTaskLogsOneLineThatNamesTheMessageAndTheRetryCa
         std::vector<std::string>{
             "The host task \"loadProfile\" of the message \"" + messageId +
             "\" of the conversation \"c1\" failed: profile service down. The message shows as failed and "
-            "the conversation waits: OVManager::doRetryOnAChatMessageWithAsyncProcess(\"" +
-            messageId +
-            "\") runs the task again; the next start goes on from the message without running the task."});
+            "the conversation waits: " +
+            retryCallAsLogged(messageId) +
+            " runs the task again; the next start goes on from the message without running the task."});
     EXPECT_EQ(conversation(id)->messages().last()->id(), messageId);
 
     // The host mends its task and retries: the bot goes on to the question whose options it
     // fails to give.
     logs.clear();
     delegate->taskAnswer.reset();
-    manager()->doRetryOnAChatMessageWithAsyncProcess(messageId);
+    RETRY_CALL(messageId);
     ASSERT_TRUE(playUntil([&] { return conversation(id)->messages().last()->id() != messageId; }));
     ASSERT_TRUE(playUntil([&] { return lastStatus() == "error"; }));
     clock.runAll();
     const auto topic = conversation(id)->messages().last();
     EXPECT_EQ(topic->nodeId(), "topic");
     EXPECT_EQ(store()->object<OVChatMessage>(messageId)->status(), "sent");
+    EXPECT_EQ(store()->object<OVChatMessage>(messageId)->errorMessage(), std::nullopt)
+        << "the retry that went through leaves no error behind";
     EXPECT_EQ(
         warningsLogged(logs),
         std::vector<std::string>{
             "The host's options for the message \"" + topic->id() +
             "\" of the conversation \"c1\" failed: no topics today. The message shows as failed and the "
-            "conversation waits: OVManager::doRetryOnAChatMessageWithAsyncProcess(\"" +
-            topic->id() + "\") asks the host for the options again; the next start asks the host again."});
+            "conversation waits: " +
+            retryCallAsLogged(topic->id()) +
+            " asks the host for the options again; the next start asks the host again."});
 }

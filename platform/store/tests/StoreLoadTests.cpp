@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <random>
@@ -210,6 +211,73 @@ TEST_F(StoreLoad, listsAndLinksOpenEachWithItsOwnRecordsAmongRowsThatNameMissing
     store = reopen(store);
     EXPECT_EQ(idsOf("P1"), (std::vector<std::string>{"C0", "C1", "C2", "C3", "C4", "C7", "C8"}));
     EXPECT_EQ(idsOf("P3"), (std::vector<std::string>{"C5", "C6", "C7"}));
+}
+
+// A list whose rows in the file name a record that is gone (another program deleted the
+// record's row and left its list row, at the end of the list or amid it) takes appends
+// whatever commits of its owner came first: a commit that leaves the list as it was keeps it
+// to be written whole at its next change, so that no row of the file stands in the way of
+// the appended ones. The file then holds the list as memory does.
+TEST_F(StoreLoad, aListWithARowNamingAMissingRecordTakesAppendsWhateverItsOwnerWroteBefore) {
+    struct Gone {
+        const char* where;
+        const char* child;
+        std::vector<std::string> left;
+    };
+    const std::vector<Gone> gones{
+        {"last row", "C3", {"C1", "C2"}},
+        {"middle row", "C2", {"C1", "C3"}},
+    };
+    using Before = std::function<void(TParent&)>;
+    const std::vector<std::pair<const char*, std::vector<Before>>> befores{
+        {"nothing", {}},
+        {"a column", {[](TParent& p) { p.setName("renamed"); }}},
+        {"a link, then a column",
+         {[](TParent& p) { p.setLoose(makeRecord<TLoose>("L")); }, [](TParent& p) { p.setCount(3); }}},
+    };
+    for (const auto& gone : gones) {
+        for (const auto& [what, changes] : befores) {
+            SCOPED_TRACE(std::string(gone.where) + ", after " + what);
+            for (const char* suffix : {"", "-wal", "-shm"}) {
+                std::filesystem::remove(storePath() + suffix);
+            }
+            {
+                auto store = openFile();
+                commit(store, [&] {
+                    auto parent = makeRecord<TParent>("P");
+                    for (const char* id : {"C1", "C2", "C3"}) {
+                        parent->children().append(makeRecord<TChild>(id));
+                    }
+                    store->add(parent);
+                });
+            }
+            execSql(storePath(),
+                    ("DELETE FROM \"TChild\" WHERE \"id\" = '" + std::string(gone.child) + "'").c_str());
+            auto store = openFile();
+            ASSERT_NE(store, nullptr);
+            auto idsOf = [&] {
+                std::vector<std::string> ids;
+                for (const auto& child : store->object<TParent>("P")->children()) {
+                    ids.push_back(child->id());
+                }
+                return ids;
+            };
+            ASSERT_EQ(idsOf(), gone.left);
+            for (const auto& change : changes) {
+                commit(store, [&] { change(*store->object<TParent>("P")); });
+            }
+            std::vector<std::string> expected = gone.left;
+            for (const char* id : {"C4", "C5"}) {
+                auto appended = store->write(
+                    [&] { store->object<TParent>("P")->children().append(makeRecord<TChild>(id)); });
+                ASSERT_TRUE(appended.ok()) << id << ": " << appended.error().localizedDescription;
+                expected.push_back(id);
+                EXPECT_EQ(idsOf(), expected);
+            }
+            store = reopen(store);
+            EXPECT_EQ(idsOf(), expected) << "the file holds the list as memory did";
+        }
+    }
 }
 
 void storeLoadLooseRecords(const std::shared_ptr<Store>& store, int count) {

@@ -464,7 +464,8 @@ TEST_F(StoreRecords, aFailedCommitLeavesTheFileAndTheLiveObjectsAsTheyWere) {
     });
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().domain, kStoreErrorDomain);
-    EXPECT_EQ(result.error().code, static_cast<std::int64_t>(StoreErrorCode::CommitFailed));
+    // The file's own rule refuses the row: the same change would be refused again.
+    EXPECT_EQ(result.error().code, static_cast<std::int64_t>(StoreErrorCode::Refused));
     EXPECT_FALSE(store->isInWriteTransaction());
 
     EXPECT_EQ(parent->name(), "before");
