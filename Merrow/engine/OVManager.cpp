@@ -157,10 +157,8 @@ std::string missingBundledFileMessage(const std::string& fileName) {
     }
     return named +
            "The main bundle is kept in memory, without a folder, and holds no file of that name: add the "
-           "file "
-           "to it with addResourceFile(), or make it with pf::Bundle::fromDirectory() on the folder that "
-           "holds "
-           "the file.";
+           "file to it with addResourceFile(), or make it with pf::Bundle::fromDirectory() on the folder "
+           "that holds the file.";
 }
 
 void call(const OVManager::ErrorCompletion& completion, std::optional<pf::Error> error) {

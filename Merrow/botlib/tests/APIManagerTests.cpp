@@ -27,6 +27,13 @@ constexpr const char* kIdRule =
     "An id holds 1 to 128 of the characters A-Z, a-z, 0-9, '.', '_' and '-', and is neither \".\" nor "
     "\"..\".";
 constexpr const char* kToken = "Tk0123456789abcdefghijklmnopqrstuvwxyzAB";
+// How the error of an answer that shows nothing ends: what a bot server answers each request with.
+constexpr const char* kBotAnswerAdvice =
+    ": a bot server answers it with a status in 200…299 and a JSON object, {\"url\": \"<address of the bot "
+    "file>\"} when it holds a newer build or {} when it does not.";
+constexpr const char* kListAnswerAdvice =
+    ": a bot server answers it with a status in 200…299 and the JSON object {\"bots\": [...]} with an object "
+    "for each bot.";
 
 // The bot server played by a real HTTP server on 127.0.0.1. Each test registers its handlers
 // and then calls startServer().
@@ -417,17 +424,12 @@ TEST_F(APIManagerTest, anAnswerWithoutABodyNamesWhatCameAndWhatABotServerAnswers
         auto updateError = update("u");
         ASSERT_TRUE(updateError.has_value()) << c.came;
         EXPECT_EQ(updateError->localizedDescription,
-                  answered + "its update check (/bot) with " + c.came +
-                      ": a bot server answers it with a status in 200…299 and a JSON object, {\"url\": "
-                      "\"<address of the bot file>\"} when it holds a newer build or {} when it does not.");
+                  answered + "its update check (/bot) with " + c.came + kBotAnswerAdvice);
         auto info = botsInfo();
         EXPECT_FALSE(info.bots.has_value()) << c.came;
         ASSERT_TRUE(info.error.has_value()) << c.came;
-        EXPECT_EQ(
-            info.error->localizedDescription,
-            answered + "its list of bots (/allLatestBots) with " + c.came +
-                ": a bot server answers it with a status in 200…299 and the JSON object {\"bots\": [...]} "
-                "with an object for each bot.");
+        EXPECT_EQ(info.error->localizedDescription,
+                  answered + "its list of bots (/allLatestBots) with " + c.came + kListAnswerAdvice);
     }
     EXPECT_TRUE(pf::FileManager::list(botsDirectory(), false).empty());
 }
@@ -443,16 +445,12 @@ TEST(BotServerAnswerReading, aBodyThatShowsNothingIsNamedWithWhatABotServerAnswe
         auto url = OVAPIManager::decodeBotAnswer(body);
         ASSERT_FALSE(url.ok());
         EXPECT_EQ(url.error().localizedDescription,
-                  "The bot server answered its update check (/bot) with " + came +
-                      ": a bot server answers it with a status in 200…299 and a JSON object, {\"url\": "
-                      "\"<address of the bot file>\"} when it holds a newer build or {} when it does not.");
+                  "The bot server answered its update check (/bot) with " + came + kBotAnswerAdvice);
         auto bots = OVAPIManager::decodeLatestBotsAnswer(body);
         ASSERT_FALSE(bots.ok());
         EXPECT_EQ(
             bots.error().localizedDescription,
-            "The bot server answered its list of bots (/allLatestBots) with " + came +
-                ": a bot server answers it with a status in 200…299 and the JSON object {\"bots\": [...]} "
-                "with an object for each bot.");
+            "The bot server answered its list of bots (/allLatestBots) with " + came + kListAnswerAdvice);
     }
 }
 
