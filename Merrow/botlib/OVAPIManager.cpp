@@ -21,6 +21,7 @@
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/OffLoopWork.hpp"
 #include "platform/runtime/ServiceContext.hpp"
+#include "platform/values/Text.hpp"
 #include "platform/values/Url.hpp"
 
 namespace {
@@ -66,9 +67,48 @@ void postUnlessExiting(pf::MainLoop::Closure fn) {
     }
 }
 
-// The error of a bot server answer outside 200…299: an excerpt of its body.
+// One of the bot server's two requests, as its errors name it, and what a bot server answers it
+// with.
+struct ServerRequest {
+    const char* name;
+    const char* expected;
+};
+
+constexpr ServerRequest kBotRequest{
+    "its update check (/bot)",
+    "a JSON object, {\"url\": \"<address of the bot file>\"} when it holds a newer build or {} when it does "
+    "not"};
+constexpr ServerRequest kLatestBotsRequest{"its list of bots (/allLatestBots)",
+                                           "the JSON object {\"bots\": [...]} with an object for each bot"};
+
+// True for a body that shows nothing: none at all, or nothing but white space and line breaks.
+bool isBlank(std::string_view body) {
+    // Most bodies show a character other than ASCII white space first: they are not copied.
+    const std::size_t shown = body.find_first_not_of(" \t\n\r\f\v");
+    if (shown == std::string_view::npos) {
+        return true;
+    }
+    const auto first = static_cast<unsigned char>(body[shown]);
+    return first >= 0x80 && pf::isValidUtf8(body) &&
+           pf::text::trimmingWhitespaceAndNewlines(body.substr(shown)).empty();
+}
+
+// The error of an answer whose body shows nothing, naming what came (from which server, with
+// which status, when they are known) and what a bot server answers instead.
+pf::Error blankAnswerError(const ServerRequest& request, std::string_view body,
+                           std::optional<int> status = {}, const std::string& server = {}) {
+    const std::string came = body.empty() ? "no body"
+                                          : "a body of white space only (" + std::to_string(body.size()) +
+                                                (body.size() == 1 ? " byte)" : " bytes)");
+    return ov::localizedError(
+        "The bot server" + (server.empty() ? "" : " " + pf::addressExcerpt(server)) + " answered " +
+        request.name + (status ? " with status " + std::to_string(*status) + " and " : " with ") + came +
+        ": a bot server answers it with a status in 200…299 and " + request.expected + ".");
+}
+
+// The error of a bot server answer outside 200…299 with a body: an excerpt of that body.
 pf::Error statusError(const pf::HttpResponse& response) {
-    if (response.body.empty() || !pf::isValidUtf8(response.body)) {
+    if (!pf::isValidUtf8(response.body)) {
         return ov::localizedError(kInvalidJson);
     }
     return ov::localizedError(pf::excerpt(response.body));
@@ -82,22 +122,30 @@ std::string downloadSource(const std::string& botUuid, const std::string& url) {
 
 // The error of a "/bot" answer that is not a JSON object: an excerpt of its text.
 pf::Error notAnObjectError(const std::string& body) {
+    if (isBlank(body)) {
+        return blankAnswerError(kBotRequest, body);
+    }
     if (!pf::isValidUtf8(body)) {
         return ov::localizedError(kInvalidJson);
     }
     return ov::localizedError(pf::excerpt(body));
 }
 
-// The bot server's answer when the request reached it and it answered within 200…299;
-// otherwise none, with the failure or statusError() set on `source`.
+// The bot server's answer to `request` when the request reached `server` and it answered within
+// 200…299 with a body that shows something; otherwise none, with the failure, blankAnswerError()
+// or statusError() set on `source`.
 template <class T>
-const pf::HttpResponse* successfulAnswer(const pf::HttpOutcome& outcome,
-                                         pf::TaskCompletionSource<T>& source) {
+const pf::HttpResponse* successfulAnswer(const pf::HttpOutcome& outcome, const ServerRequest& request,
+                                         const std::string& server, pf::TaskCompletionSource<T>& source) {
     if (!outcome.ok()) {
         source.setError(outcome.error());
         return nullptr;
     }
     const pf::HttpResponse& response = outcome.value();
+    if (isBlank(response.body)) {
+        source.setError(blankAnswerError(request, response.body, response.status, server));
+        return nullptr;
+    }
     if (!response.isSuccess()) {
         source.setError(statusError(response));
         return nullptr;
@@ -174,6 +222,9 @@ void OVAPIManager::getAllAvailableLastestBotsInfo(BotsInfoCompletion completion)
 }
 
 pf::Result<std::vector<pf::Object>> OVAPIManager::decodeLatestBotsAnswer(std::string_view body) {
+    if (isBlank(body)) {
+        return blankAnswerError(kLatestBotsRequest, body);
+    }
     auto parsed = pf::parseJson(body, answerLimits());
     if (!parsed.ok()) {
         return ov::localizedError(kInvalidJson);
@@ -213,8 +264,9 @@ pf::Result<std::optional<std::string>> OVAPIManager::decodeBotAnswer(std::string
 
 pf::Task<std::vector<pf::Object>> OVAPIManager::fetchAllAvailableLastestBotsInfo() {
     pf::TaskCompletionSource<std::vector<pf::Object>> source;
-    send(OVBotValidatorServices::getAllLatestAvailableBots(), [source](pf::HttpOutcome outcome) mutable {
-        const pf::HttpResponse* answer = successfulAnswer(outcome, source);
+    const auto service = OVBotValidatorServices::getAllLatestAvailableBots();
+    send(service, [server = service.baseURL(), source](pf::HttpOutcome outcome) mutable {
+        const pf::HttpResponse* answer = successfulAnswer(outcome, kLatestBotsRequest, server, source);
         if (answer == nullptr) {
             return;
         }
@@ -231,31 +283,32 @@ pf::Task<std::vector<pf::Object>> OVAPIManager::fetchAllAvailableLastestBotsInfo
 pf::Task<std::optional<OVAPIManager::Downloaded>> OVAPIManager::fetchBotUpdate(
     const std::string& botUuid, std::optional<std::int64_t> majorVersion) {
     pf::TaskCompletionSource<std::optional<Downloaded>> source;
-    send(OVBotValidatorServices::getBot(botUuid, majorVersion),
-         [client = client(), checks = m_checkExecutor, botUuid, source](pf::HttpOutcome outcome) mutable {
-             const pf::HttpResponse* answer = successfulAnswer(outcome, source);
-             if (answer == nullptr) {
-                 return;
-             }
-             auto url = decodeBotAnswer(answer->body);
-             if (!url.ok()) {
-                 source.setError(url.error());
-                 return;
-             }
-             if (!url.value()) {
-                 source.setResult(std::nullopt);
-                 return;
-             }
-             downloadBotFile(
-                 client, checks, botUuid, *url.value(),
-                 [source](std::optional<Downloaded> downloaded, std::optional<pf::Error> error) mutable {
-                     if (error) {
-                         source.setError(std::move(*error));
-                     } else {
-                         source.setResult(std::move(downloaded));
-                     }
-                 });
-         });
+    const auto service = OVBotValidatorServices::getBot(botUuid, majorVersion);
+    send(service, [client = client(), checks = m_checkExecutor, server = service.baseURL(), botUuid,
+                   source](pf::HttpOutcome outcome) mutable {
+        const pf::HttpResponse* answer = successfulAnswer(outcome, kBotRequest, server, source);
+        if (answer == nullptr) {
+            return;
+        }
+        auto url = decodeBotAnswer(answer->body);
+        if (!url.ok()) {
+            source.setError(url.error());
+            return;
+        }
+        if (!url.value()) {
+            source.setResult(std::nullopt);
+            return;
+        }
+        downloadBotFile(
+            client, checks, botUuid, *url.value(),
+            [source](std::optional<Downloaded> downloaded, std::optional<pf::Error> error) mutable {
+                if (error) {
+                    source.setError(std::move(*error));
+                } else {
+                    source.setResult(std::move(downloaded));
+                }
+            });
+    });
     return source.task();
 }
 

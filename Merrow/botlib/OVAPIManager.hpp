@@ -8,8 +8,11 @@
 // element it names missing; its warnings are logged) and stores it through
 // OVBotImportManager::addToLibrary() as "<uuid>_<build>.json": checked at that moment against
 // the library, it is refused when a bot of another uuid holds its id or a file of another bot
-// holds its name. Any answer of the bot server outside 200…299 is an error whose text is the
-// body cut to 1 KB ("Invalid JSON." when the body is empty or not UTF-8). Without a
+// holds its name. An answer of the bot server with no body, or a body of white space only
+// (a 204 No Content among them), is an error, whatever its status, that names the server, the
+// request, the status and what came, and says what a bot server answers instead. Any other answer
+// outside 200…299 is an error whose text is an excerpt of the body ("Invalid JSON." when the
+// body is not UTF-8). Without a
 // configured bot server every call fails with "No bot server is configured.". Errors and
 // warnings name a download by its address without the user info, query and fragment
 // (pf::addressExcerpt()), where a pre-signed address carries its signature.
@@ -70,13 +73,14 @@ public:
     // the server sent it.
     virtual void getAllAvailableLastestBotsInfo(BotsInfoCompletion completion);
 
-    // The bot server's answers (bodies of a 2xx status), read from outside data:
+    // The bot server's answers (bodies of a 2xx status), read from outside data. A body that is
+    // empty or white space only fails with an error that says so and what a bot server answers.
     // - the latest-bots list: the answer's "bots" array, every entry an object, sorted by
     //   "name" (byte order; an entry without a string name sorts as ""); "Invalid JSON." for
     //   anything else;
     // - the "/bot" answer: the address of a newer build (its "url" when that is a string), or
     //   none when there is nothing to download; an answer that is not a JSON object fails with
-    //   its text cut to 1 KB ("Invalid JSON." when it is not UTF-8).
+    //   an excerpt of its text ("Invalid JSON." when it is not UTF-8).
     static pf::Result<std::vector<pf::Object>> decodeLatestBotsAnswer(std::string_view body);
     static pf::Result<std::optional<std::string>> decodeBotAnswer(std::string_view body);
 

@@ -451,6 +451,12 @@ std::string listed(const std::vector<std::string>& items) {
     return text;
 }
 
+// The operators the rule evaluator knows, as a bot file writes them: "equal, notEqual, … and
+// doesNotContainOneOf".
+std::string knownOperators() {
+    return listed(std::vector<std::string>(ov::kOperatorRawValues.begin(), ov::kOperatorRawValues.end()));
+}
+
 // What a node without a message carries that never plays. The engine passes through a
 // rule-only node; any other node reached without a message ends the bot there (or hands the
 // conversation over to the node's next bot), before its input, rules, default next node or
@@ -736,7 +742,9 @@ std::vector<std::string> OVWMBot::unsupportedValues() const {
             const std::optional<Operator> op = ov::fromRawValue<Operator>(*condition.operator_);
             if (!op) {
                 found.push_back(named + " has the operator " + pf::quotedExcerpt(*condition.operator_) +
-                                ", which the rule evaluator does not know: the condition never holds");
+                                ", which the rule evaluator does not know: the condition never holds. The "
+                                "operators it knows are " +
+                                knownOperators());
             }
             // The existence operators read no operand; every other one needs it.
             if ((op && ov::isExistenceOperator(*op)) || condition.operand()) {

@@ -103,7 +103,8 @@ public:
     std::optional<std::string> firstDanglingReference() const;
     // What the bot plays otherwise than its file says, one phrase each ('condition 1 of rule
     // "r1" has the operator "Equal", which the rule evaluator does not know: the condition never
-    // holds'), ids several elements share first, then nodes, rules, messages and inputs in
+    // holds. The operators it knows are equal, notEqual, … and doesNotContainOneOf'), ids several
+    // elements share first, then nodes, rules, messages and inputs in
     // document order, then loops; empty when there is nothing. Listed:
     // - each id that several elements of one kind carry (nodes, messages, inputs, rules, A/B
     //   testing strings, localized strings, translations), once, with their places in their list
@@ -117,7 +118,8 @@ public:
     //   through it without writing a message), and a node whose input takes its options from the
     //   host (a choice with "isWithDynamicOptions" and a "contextKey"), as its message asks the
     //   host for those options instead;
-    // - a condition without "attribute" or "operator", an operator that names no Operator, and,
+    // - a condition without "attribute" or "operator", an operator that names no Operator (the
+    //   phrase lists the operators there are), and,
     //   unless the operator is an existence operator, a condition that gives no operand: no
     //   "value", a value that is not JSON, or JSON that is not an object with a "value" member
     //   (read as the rule evaluator reads it); a condition is named by its place in its rule;

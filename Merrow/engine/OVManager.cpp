@@ -1,6 +1,8 @@
 #include "Merrow/engine/OVManager.hpp"
 
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "Merrow/botlib/OVAPIManager.hpp"
 #include "Merrow/botlib/OVAnalyticsManager.hpp"
@@ -21,6 +23,7 @@
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/DebugAssert.hpp"
 #include "platform/runtime/Excerpt.hpp"
+#include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
@@ -132,6 +135,33 @@ std::shared_ptr<pf::Store> storeOrSay(const std::string& refused) {
     return opened.value();
 }
 
+// Why the main bundle gives no file named `fileName`: where it was looked for, and that the name
+// is that of a file in the main bundle's folder, without a folder of its own.
+std::string missingBundledFileMessage(const std::string& fileName) {
+    const std::string named = "No bot found for the given file name: " + fileName + ". ";
+    const std::optional<std::filesystem::path>& folder = pf::Bundle::main()->directory();
+    std::string where = "of the main bundle";
+    if (folder) {
+        std::error_code error;
+        const std::filesystem::path shown = std::filesystem::absolute(*folder, error);
+        where = "in the main bundle's folder " + (error ? *folder : shown).string();
+    }
+    if (!pf::FileManager::isPlainFileName(fileName)) {
+        const std::string plain = std::filesystem::path(fileName).filename().string();
+        return named + "The name is that of a file " + where + ", without a folder" +
+               (folder ? ": the file is looked for in that folder and in the folders below it" : "") +
+               (pf::FileManager::isPlainFileName(plain) ? ", so register it as " + plain : "") + ".";
+    }
+    if (folder) {
+        return named + "No file of that name is " + where +
+               " or in the folders below it: the name is that of a file in that folder, extension included.";
+    }
+    return named +
+           "The main bundle is kept in memory, without a folder, and holds no file of that name: add the "
+           "file to it with addResourceFile(), or make it with pf::Bundle::fromDirectory() on the folder "
+           "that holds the file.";
+}
+
 void call(const OVManager::ErrorCompletion& completion, std::optional<pf::Error> error) {
     if (completion) {
         completion(std::move(error));
@@ -206,7 +236,7 @@ pf::Result<void> OVManager::registerBot(const std::string& uuid,
         const std::string& fileName = fetchingStrategy.fileName();
         auto path = pf::Bundle::main()->url(fileName, "");
         if (!path) {
-            return refuse("No bot found for the given file name: " + fileName + ".");
+            return refuse(missingBundledFileMessage(fileName));
         }
         auto bot = OVBotImportManager::shared()->readBotFile(*path);
         if (!bot.ok()) {
@@ -272,7 +302,7 @@ void OVManager::checkBotExistence(const std::string& botUuid, ErrorCompletion co
             }
             auto path = pf::Bundle::main()->url(strategy.fileName(), "");
             if (!path) {
-                call(completion, ov::localizedError("No bot found for the given file name."));
+                call(completion, ov::localizedError(missingBundledFileMessage(strategy.fileName())));
             } else if (auto bot = OVBotImportManager::shared()->readBotFile(*path); !bot.ok()) {
                 call(completion, ov::localizedError(strategy.fileName() + " is not a valid bot file: " +
                                                     oneLine(bot.error().localizedDescription)));

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the readers of the bot server's answers: the latest-bots list and
 // the "/bot" answer, whose address is then parsed as the download would parse it. A list must
-// hold only objects, sorted by name; a refusal must carry a message in valid UTF-8 no longer
-// than the short excerpt of the answer it quotes.
+// hold only objects, sorted by name; a refusal must carry a message in valid UTF-8 that shows
+// something, no longer than the short excerpt of the answer it quotes or the sentence that says
+// what a bot server answers in place of a body that shows nothing.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,15 +11,18 @@
 
 #include "Merrow/botlib/OVAPIManager.hpp"
 #include "platform/runtime/Json.hpp"
+#include "platform/values/Text.hpp"
 #include "platform/values/Url.hpp"
 
 namespace {
 
-// An excerpt shows at most 40 characters of at most 6 bytes each (an escape such as \u001B).
-constexpr std::size_t kMaxErrorText = 256;
+// An excerpt shows at most 40 characters of at most 6 bytes each (an escape such as \u001B); the
+// sentence about a body that shows nothing is shorter than this with any body a fuzzer gives.
+constexpr std::size_t kMaxErrorText = 320;
 
 bool isSoundErrorText(const std::string& text) {
-    return text.size() <= kMaxErrorText && pf::isValidUtf8(text);
+    return text.size() <= kMaxErrorText && pf::isValidUtf8(text) &&
+           !pf::text::trimmingWhitespaceAndNewlines(text).empty();
 }
 
 std::string nameOf(const pf::Object& entry) {

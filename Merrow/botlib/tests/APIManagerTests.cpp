@@ -27,6 +27,13 @@ constexpr const char* kIdRule =
     "An id holds 1 to 128 of the characters A-Z, a-z, 0-9, '.', '_' and '-', and is neither \".\" nor "
     "\"..\".";
 constexpr const char* kToken = "Tk0123456789abcdefghijklmnopqrstuvwxyzAB";
+// How the error of an answer that shows nothing ends: what a bot server answers each request with.
+constexpr const char* kBotAnswerAdvice =
+    ": a bot server answers it with a status in 200…299 and a JSON object, {\"url\": \"<address of the bot "
+    "file>\"} when it holds a newer build or {} when it does not.";
+constexpr const char* kListAnswerAdvice =
+    ": a bot server answers it with a status in 200…299 and the JSON object {\"bots\": [...]} with an object "
+    "for each bot.";
 
 // The bot server played by a real HTTP server on 127.0.0.1. Each test registers its handlers
 // and then calls startServer().
@@ -346,12 +353,10 @@ TEST_F(APIManagerTest, aBotServerAnswerThatIsNotAnObjectOrNot2xxIsAnError) {
         std::string message;
     } cases[] = {
         {"plain text", 200, "Service unavailable", "Service unavailable"},
-        {"empty body", 200, "", ""},
         {"array", 200, "[1,2]", "[1,2]"},
         {"bare value", 200, "42", "42"},
         {"not UTF-8", 200, "\xff\xfe", "Invalid JSON."},
         {"error page", 500, "boom", "boom"},
-        {"empty error", 404, "", "Invalid JSON."},
         {"error with a url", 503, R"({"url": "x"})", R"({"url": "x"})"},
         {"long error", 500, std::string(3000, 'e'), std::string(39, 'e') + "…"},
         {"long text", 200, std::string(3000, 't'), std::string(39, 't') + "…"},
@@ -382,6 +387,71 @@ TEST_F(APIManagerTest, aBotServerAnswerThatIsNotAnObjectOrNot2xxIsAnError) {
     }
     EXPECT_EQ(server.received().size(), std::size(cases));
     EXPECT_TRUE(pf::FileManager::list(botsDirectory(), false).empty());
+}
+
+// An answer that shows nothing (204 No Content, an empty body, a body of blanks) says which
+// server answered which request with what, and what a bot server answers instead, for both
+// requests and whatever the status.
+TEST_F(APIManagerTest, anAnswerWithoutABodyNamesWhatCameAndWhatABotServerAnswers) {
+    struct Case {
+        int status;
+        std::string body;
+        std::string came;
+    } cases[] = {
+        {204, "", "status 204 and no body"},
+        {200, "", "status 200 and no body"},
+        {200, "  ", "status 200 and a body of white space only (2 bytes)"},
+        {200, "\r\n", "status 200 and a body of white space only (2 bytes)"},
+        {200, "\xC2\xA0", "status 200 and a body of white space only (2 bytes)"},
+        {201, " ", "status 201 and a body of white space only (1 byte)"},
+        {404, "", "status 404 and no body"},
+        {503, "\t \n", "status 503 and a body of white space only (3 bytes)"},
+    };
+    std::size_t index = 0;
+    auto answer = [&](const httplib::Request&, httplib::Response& res) {
+        res.status = cases[index].status;
+        if (!cases[index].body.empty()) {
+            res.set_content(cases[index].body, "application/json");
+        }
+    };
+    server.server().Get("/bot", answer);
+    server.server().Get("/allLatestBots", answer);
+    startServer();
+    const std::string answered = "The bot server " + server.baseUrl() + " answered ";
+
+    for (index = 0; index < std::size(cases); ++index) {
+        const Case& c = cases[index];
+        auto updateError = update("u");
+        ASSERT_TRUE(updateError.has_value()) << c.came;
+        EXPECT_EQ(updateError->localizedDescription,
+                  answered + "its update check (/bot) with " + c.came + kBotAnswerAdvice);
+        auto info = botsInfo();
+        EXPECT_FALSE(info.bots.has_value()) << c.came;
+        ASSERT_TRUE(info.error.has_value()) << c.came;
+        EXPECT_EQ(info.error->localizedDescription,
+                  answered + "its list of bots (/allLatestBots) with " + c.came + kListAnswerAdvice);
+    }
+    EXPECT_TRUE(pf::FileManager::list(botsDirectory(), false).empty());
+}
+
+// The readers of the answers' bodies, used alone, say the same of a body that shows nothing.
+TEST(BotServerAnswerReading, aBodyThatShowsNothingIsNamedWithWhatABotServerAnswers) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "no body"},
+        {"   ", "a body of white space only (3 bytes)"},
+        {"\n", "a body of white space only (1 byte)"},
+    };
+    for (const auto& [body, came] : cases) {
+        auto url = OVAPIManager::decodeBotAnswer(body);
+        ASSERT_FALSE(url.ok());
+        EXPECT_EQ(url.error().localizedDescription,
+                  "The bot server answered its update check (/bot) with " + came + kBotAnswerAdvice);
+        auto bots = OVAPIManager::decodeLatestBotsAnswer(body);
+        ASSERT_FALSE(bots.ok());
+        EXPECT_EQ(
+            bots.error().localizedDescription,
+            "The bot server answered its list of bots (/allLatestBots) with " + came + kListAnswerAdvice);
+    }
 }
 
 TEST_F(APIManagerTest, downloadsThatAreRefusedOrAreNotBotsWriteNothing) {
@@ -527,7 +597,6 @@ TEST_F(APIManagerTest, listAnswersThatCannotBeReadAreErrors) {
         {200, "[]", "Invalid JSON."},
         {200, "null", "Invalid JSON."},
         {200, "<html>", "Invalid JSON."},
-        {200, "", "Invalid JSON."},
         {200, R"({"bots": {"name": "x"}})", "Invalid JSON."},
         {200, R"({"bots": [{"name": "x"}, 3]})", "Invalid JSON."},
         {500, R"({"bots": []})", R"({"bots": []})"},

@@ -40,10 +40,15 @@ protected:
     void SetUp() override {
         pf::HttpClient::shared()->setPolicy({.allowInsecureLoopback = true});
         server.server().set_keep_alive_max_count(1);
-        server.server().Get("/bot", [this](const httplib::Request&, httplib::Response& res) {
+        auto answer = [this](const httplib::Request&, httplib::Response& res) {
             std::lock_guard lock(mutex);
-            res.set_content(botAnswer, "application/json");
-        });
+            res.status = botStatus;
+            if (botStatus != 204) {
+                res.set_content(botAnswer, "application/json");
+            }
+        };
+        server.server().Get("/bot", answer);
+        server.server().Get("/allLatestBots", answer);
         server.server().Get("/files/ghost-v4.json", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(ghostBot(4), "application/json");
         });
@@ -55,9 +60,11 @@ protected:
         OVBotServerSettings::shared()->setToken("Tk0123456789abcdefghijklmnopqrstuvwxyzAB");
     }
 
-    void answerBot(std::string body) {
+    // Sets the answer to "/bot" and "/allLatestBots".
+    void answerBot(std::string body, int status = 200) {
         std::lock_guard lock(mutex);
         botAnswer = std::move(body);
+        botStatus = status;
     }
     std::string fileAnswer(const std::string& file) {
         return R"({"url": ")" + server.baseUrl() + file + R"("})";
@@ -65,6 +72,7 @@ protected:
 
     std::mutex mutex;
     std::string botAnswer = "{}";
+    int botStatus = 200;
     pf::test::LoopbackServer server;
 };
 
@@ -373,6 +381,83 @@ TEST_F(BotServerTest, aFallbackToTheLibrarysBuildSaysOnceWhyTheDownloadIsNotUsed
             "at its registration."});
     EXPECT_EQ(manager()->getLastestBot("welcome")->id, "welcome-1");
     EXPECT_EQ(manager()->getLastestBot("survey")->id, "survey-1");
+}
+
+// A bot server that answers with nothing to read (204 No Content, an empty body, a body of
+// blanks): an online bot's conversation is not created, and its error says what came from where
+// and what a bot server answers; an onlineWithDefault bot plays its bundled file, and its fallback
+// line gives the same reason. The list of the server's bots says the same.
+TEST_F(BotServerTest, anAnswerWithoutABodySaysWhatCameToTheHostAndInTheFallbackLine) {
+    EXPECT_TRUE(manager()->initialize(delegate, false).ok());
+    ASSERT_TRUE(manager()->registerBot("ghost", OVBotFetchingStrategy::online()).ok());
+    ASSERT_TRUE(
+        manager()
+            ->registerBot("welcome", OVBotFetchingStrategy::onlineWithDefault(std::nullopt, "welcome.json"))
+            .ok());
+    struct Case {
+        int status;
+        std::string body;
+        std::string came;
+    } cases[] = {
+        {204, "", "status 204 and no body"},
+        {200, "", "status 200 and no body"},
+        {200, " \n ", "status 200 and a body of white space only (3 bytes)"},
+    };
+    const std::string answered = "The bot server " + server.baseUrl() + " answered ";
+    const std::string botAnswer =
+        ": a bot server answers it with a status in 200…299 and a JSON object, {\"url\": \"<address of the "
+        "bot "
+        "file>\"} when it holds a newer build or {} when it does not.";
+    auto createConversation = [&](const std::string& botUuid, const std::string& id) {
+        std::optional<pf::Error> failure;
+        bool done = false;
+        manager()->createNewChatConversation(botUuid, id, {},
+                                             [&](std::optional<std::string>, std::optional<pf::Error> error) {
+                                                 done = true;
+                                                 failure = error;
+                                             });
+        EXPECT_TRUE(clock.runUntil([&] { return done; }));
+        return failure;
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string id = std::to_string(index++);
+        answerBot(c.body, c.status);
+        pf::test::LogCapture logs;
+
+        auto failure = createConversation("ghost", "ghost-" + id);
+        ASSERT_TRUE(failure.has_value()) << c.came;
+        EXPECT_EQ(failure->localizedDescription,
+                  answered + "its update check (/bot) with " + c.came + botAnswer);
+        EXPECT_EQ(conversation("ghost-" + id), nullptr);
+
+        failure = createConversation("welcome", "welcome-" + id);
+        EXPECT_FALSE(failure.has_value()) << failure->localizedDescription;
+        EXPECT_NE(conversation("welcome-" + id), nullptr);
+        EXPECT_EQ(
+            warningsLogged(logs),
+            std::vector<std::string>{
+                "The bot \"welcome\" plays build 1 of the bot library (the application's file welcome.json "
+                "or an earlier download): its update from the bot server is not used. " +
+                answered + "its update check (/bot) with " + c.came + botAnswer +
+                " Once the bot server offers a build that can be used, the bot's next check downloads it; "
+                "until then the bot plays the library's newest build, which a new build of welcome.json (a "
+                "higher \"build\") replaces at its registration."});
+
+        std::optional<pf::Error> listError;
+        bool listed = false;
+        manager()->getAllAvailableLastestBotsInfo([&](auto, std::optional<pf::Error> error) {
+            listed = true;
+            listError = error;
+        });
+        ASSERT_TRUE(clock.runUntil([&] { return listed; }));
+        ASSERT_TRUE(listError.has_value()) << c.came;
+        EXPECT_EQ(
+            listError->localizedDescription,
+            answered + "its list of bots (/allLatestBots) with " + c.came +
+                ": a bot server answers it with a status in 200…299 and the JSON object {\"bots\": [...]} "
+                "with an object for each bot.");
+    }
 }
 
 // An application's file named like another bot's uuid: its copy would take the name of that

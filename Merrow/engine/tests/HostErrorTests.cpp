@@ -190,11 +190,67 @@ TEST_F(HostErrorTest, aBotFileThatNamesAMissingElementIsRefusedNamingIt) {
     EXPECT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
 }
 
-TEST_F(HostErrorTest, aMissingBotFileIsRefused) {
-    pf::test::DebugAssertionCapture assertions;
-    auto registered = manager()->registerBot("greeter", OVBotFetchingStrategy::offline("absent.json"));
-    ASSERT_FALSE(registered.ok());
-    EXPECT_EQ(registered.error().localizedDescription, "No bot found for the given file name: absent.json.");
+// A bundled file is named by its file name alone: a missing one, or one named with a folder, is
+// refused with the folder it was looked for in, and the name to give when it has a folder.
+TEST_F(HostErrorTest, aMissingBotFileIsRefusedWithTheFolderLookedIn) {
+    ASSERT_TRUE(pf::FileManager::createDirectories(folder / "sub").ok());
+    writeBot("sub/greeter.json", hostErrorBot());
+    const std::string inFolder = "in the main bundle's folder " + folder.string();
+    const std::string withoutFolder =
+        ", without a folder: the file is looked for in that folder and in the "
+        "folders below it, so register it as greeter.json.";
+    const std::pair<std::string, std::string> cases[] = {
+        {"absent.json",
+         "No file of that name is " + inFolder +
+             " or in the folders below it: the name is that of a file in that folder, extension "
+             "included."},
+        {"sub/greeter.json", "The name is that of a file " + inFolder + withoutFolder},
+        {"../host-bots/greeter.json", "The name is that of a file " + inFolder + withoutFolder},
+        {folder.string() + "/sub/greeter.json", "The name is that of a file " + inFolder + withoutFolder},
+    };
+    for (const auto& [fileName, why] : cases) {
+        pf::test::DebugAssertionCapture assertions;
+        auto registered = manager()->registerBot("greeter", OVBotFetchingStrategy::offline(fileName));
+        ASSERT_FALSE(registered.ok()) << fileName;
+        const std::string error = "No bot found for the given file name: " + fileName + ". " + why;
+        EXPECT_EQ(registered.error().localizedDescription, error);
+        EXPECT_EQ(assertions.messages(), std::vector<std::string>{error});
+        EXPECT_EQ(manager()->registeredBots().count("greeter"), 0u) << fileName;
+    }
+    // The name the error gives registers the file.
+    EXPECT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
+
+    // A bot whose file has gone since its registration, with no copy in the library, is checked
+    // against the same folder.
+    manager()->registeredBots().insert_or_assign("ghost", OVBotFetchingStrategy::offline("ghost.json"));
+    std::optional<pf::Error> checked;
+    manager()->checkBotExistence("ghost", [&](std::optional<pf::Error> error) { checked = error; });
+    ASSERT_TRUE(checked.has_value());
+    EXPECT_EQ(
+        checked->localizedDescription,
+        "No bot found for the given file name: ghost.json. No file of that name is " + inFolder +
+            " or in the folders below it: the name is that of a file in that folder, extension included.");
+}
+
+// A main bundle kept in memory has no folder to look in: the error says where the file goes.
+TEST_F(HostErrorTest, aMissingBotFileOfAMainBundleInMemoryNamesWhereTheFileGoes) {
+    pf::Bundle::setMain(pf::Bundle::inMemory("main", "com.example.host"));
+    const std::pair<std::string, std::string> cases[] = {
+        {"absent.json",
+         "The main bundle is kept in memory, without a folder, and holds no file of that name: add the file "
+         "to it "
+         "with addResourceFile(), or make it with pf::Bundle::fromDirectory() on the folder that holds the "
+         "file."},
+        {"sub/absent.json",
+         "The name is that of a file of the main bundle, without a folder, so register it as absent.json."},
+    };
+    for (const auto& [fileName, why] : cases) {
+        pf::test::DebugAssertionCapture assertions;
+        auto registered = manager()->registerBot("greeter", OVBotFetchingStrategy::offline(fileName));
+        ASSERT_FALSE(registered.ok()) << fileName;
+        EXPECT_EQ(registered.error().localizedDescription,
+                  "No bot found for the given file name: " + fileName + ". " + why);
+    }
 }
 
 // A host that has not set its main bundle: the engine store alone.
@@ -418,6 +474,10 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
         return [text](pf::Value& document) { greeterInput(document)["params"] = text; };
     };
     const std::string noOperand = ": the condition finds no value to compare with.";
+    const std::string knownOperators =
+        " The operators it knows are equal, notEqual, greaterThan, greaterThanOrEqualTo, lessThan, "
+        "lessThanOrEqualTo, exists, doesNotExist, matchesRegex, doesNotMatchRegex, in, notIn, contains, "
+        "doesNotContain, containsOneOf and doesNotContainOneOf.";
     const std::string loopOfTheTwo =
         "greeter.json: the loop of nodes \"n1\", \"n2\" has no question that waits for an answer and no host "
         "task, the only steps that change what the rules see: once the bot goes round it, it goes round for "
@@ -425,9 +485,15 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
     const std::vector<Case> cases = {
         {"a sound rule", [](pf::Value& d) { addRule(d, "equal", R"({"value": "Ann"})"); }, {}},
         {"an operator the evaluator does not know",
+         [](pf::Value& d) { addRule(d, "equals", R"({"value": "Ann"})"); },
+         {"greeter.json: condition 1 of rule \"r1\" has the operator \"equals\", which the rule evaluator "
+          "does not know: the condition never holds." +
+          knownOperators}},
+        {"an operator written in another case",
          [](pf::Value& d) { addRule(d, "Equal", R"({"value": "Ann"})"); },
          {"greeter.json: condition 1 of rule \"r1\" has the operator \"Equal\", which the rule evaluator "
-          "does not know: the condition never holds."}},
+          "does not know: the condition never holds." +
+          knownOperators}},
         {"a condition value that is not JSON",
          conditionValue("{value: Ann}"),
          {"greeter.json: condition 1 of rule \"r1\" has the value \"{value: Ann}\", which is not JSON" +
@@ -1183,6 +1249,9 @@ TEST_F(HostErrorTest, errorsAndWarningsQuoteTheBotFileAsAShortValidExcerpt) {
         std::string file;
         bool registers;
         std::string quoted;  // what the error or the warning shows of the file
+        // The longest the text may be: a warning of an unknown operator lists the known ones after
+        // the excerpt.
+        std::size_t maxBytes = 300;
     };
     const std::vector<Case> cases = {
         {"a long text ending in a bad byte", withTranslation(longText + "\xFF"), false,
@@ -1194,7 +1263,7 @@ TEST_F(HostErrorTest, errorsAndWarningsQuoteTheBotFileAsAShortValidExcerpt) {
         {"control characters in a missing message", hostErrorBot("greeter", "n2", "m\\n9\\u001b"), false,
          "names the message \"m\\n9\\u001B\", which"},
         {"a long operator", edited(1, [&](pf::Value& d) { addRule(d, longText, R"({"value": "Ann"})"); }),
-         true, "has the operator \"" + cut39 + "\", which"},
+         true, "has the operator \"" + cut39 + "\", which", 500},
         {"a long condition value with a line break",
          edited(2, [&](pf::Value& d) { addRule(d, "equal", "{value:\n" + longText); }), true,
          "has the value \"{value:\\n" + std::string(30, 'a') + "…\""},
@@ -1214,7 +1283,7 @@ TEST_F(HostErrorTest, errorsAndWarningsQuoteTheBotFileAsAShortValidExcerpt) {
             texts.push_back(registered.error().localizedDescription);
         }
         for (const std::string& text : texts) {
-            EXPECT_TRUE(pf::test::isShortLineQuoting(text, c.quoted)) << c.name;
+            EXPECT_TRUE(pf::test::isShortLineQuoting(text, c.quoted, c.maxBytes)) << c.name;
         }
     }
 }

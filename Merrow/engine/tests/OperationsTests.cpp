@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "Merrow/engine/tests/EngineFixture.hpp"
 #include "Merrow/sdkapi/OVConversationScreenFactory.hpp"
 #include "Merrow/theme/OVAppearanceManager.hpp"
+#include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 
@@ -62,8 +64,12 @@ TEST_F(EngineTest, botChecksReportTheirErrors) {
     manager()->registeredBots().insert_or_assign("ghost", OVBotFetchingStrategy::offline("ghost.json"));
     EXPECT_EQ(errorOf([&](auto c) { manager()->checkBotExistence("nobody", c); })->localizedDescription,
               "This bot uuid \"nobody\" is not registered.");
-    EXPECT_EQ(errorOf([&](auto c) { manager()->checkBotExistence("ghost", c); })->localizedDescription,
-              "No bot found for the given file name.");
+    EXPECT_EQ(
+        errorOf([&](auto c) { manager()->checkBotExistence("ghost", c); })->localizedDescription,
+        "No bot found for the given file name: ghost.json. No file of that name is in the main bundle's "
+        "folder " +
+            std::filesystem::absolute(*pf::Bundle::main()->directory()).string() +
+            " or in the folders below it: the name is that of a file in that folder, extension included.");
     EXPECT_FALSE(errorOf([&](auto c) { manager()->checkBotExistence("welcome", c); }));
     EXPECT_EQ(manager()->getLastestBot("welcome")->uuid, "welcome");
     EXPECT_EQ(manager()->getLastestBot("nobody"), nullptr);
