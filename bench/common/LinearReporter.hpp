@@ -60,7 +60,7 @@ public:
     // too), then prints a line for each, and one for each error. Called once the benchmarks
     // have run, before benchmark::Shutdown().
     void judge() {
-        std::map<std::string, std::vector<std::map<std::int64_t, double>>> sweeps;
+        Sweeps sweeps;
         std::set<std::string> measuring;
         for (const auto& [family, sizes] : m_times) {
             sweeps[family].push_back(sizes);
@@ -70,7 +70,8 @@ public:
                 measuring.insert(family);
             }
         }
-        // Every benchmark runs a second time; those that still fail, up to three more.
+        // Every benchmark runs a second time; those that still fail (or are part of a bound that
+        // fails), up to three more.
         for (int again = 0; again < kMeasuresAgain && !measuring.empty(); ++again) {
             std::set<std::string> functions;
             for (const std::string& family : measuring) {
@@ -86,7 +87,7 @@ public:
                 if (measured != sweep.m_times.end()) {
                     sweeps[*it].push_back(measured->second);
                 }
-                it = judgeSweeps(sweeps[*it]).linear ? measuring.erase(it) : std::next(it);
+                it = settled(*it, sweeps) ? measuring.erase(it) : std::next(it);
             }
         }
         for (const auto& [family, measured] : sweeps) {
@@ -133,10 +134,10 @@ private:
         double most;
     };
 
+    using Sweeps = std::map<std::string, std::vector<std::map<std::int64_t, double>>>;
+
     // The fastest time of each size over the sweeps of `family`; none when it did not run.
-    static std::map<std::int64_t, double> fastestOf(
-        const std::map<std::string, std::vector<std::map<std::int64_t, double>>>& sweeps,
-        const std::string& family) {
+    static std::map<std::int64_t, double> fastestOf(const Sweeps& sweeps, const std::string& family) {
         std::map<std::int64_t, double> fastest;
         const auto found = sweeps.find(family);
         if (found == sweeps.end()) {
@@ -153,8 +154,9 @@ private:
         return fastest;
     }
 
-    void judgeBound(const Bound& bound,
-                    const std::map<std::string, std::vector<std::map<std::int64_t, double>>>& sweeps) {
+    // The largest ratio of the fastest times of `bound`'s two benchmarks over the sizes both ran
+    // at, and that size (0 when there is none).
+    static std::pair<double, std::int64_t> worstRatio(const Bound& bound, const Sweeps& sweeps) {
         const auto measured = fastestOf(sweeps, bound.measured);
         const auto bare = fastestOf(sweeps, bound.bare);
         double worst = 0;
@@ -166,6 +168,27 @@ private:
                 worstN = n;
             }
         }
+        return {worst, worstN};
+    }
+
+    // Whether the runs so far judge `family` linear and within each bound it is part of: the
+    // load of other programs may stretch either side of a bound, so one that fails measures
+    // both again, as a benchmark that fails the growth judgement is.
+    bool settled(const std::string& family, const Sweeps& sweeps) const {
+        if (!judgeSweeps(sweeps.at(family)).linear) {
+            return false;
+        }
+        for (const Bound& bound : m_bounds) {
+            if ((bound.measured == family || bound.bare == family) &&
+                worstRatio(bound, sweeps).first > bound.most) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void judgeBound(const Bound& bound, const Sweeps& sweeps) {
+        const auto [worst, worstN] = worstRatio(bound, sweeps);
         if (worstN == 0) {
             std::printf("%s: not compared with %s, which did not run beside it\n", bound.measured.c_str(),
                         bound.bare.c_str());
