@@ -63,14 +63,17 @@ void NFBPhoneTextField::setTextUnformatted(std::optional<std::string> newValue) 
 // (a typed digit, a paste or an autofill) may also ask for the return.
 void NFBPhoneTextField::textDidChanged() {
     const std::string current = text();
-    std::string formatted = m_formatter.formatPartial(current);
+    // A text too long for a phone number is not formatted: the field keeps it as it stands.
+    std::optional<std::string> formatted = m_formatter.formatPartial(current);
     if (autocompleteFeatureHasBeenDetected) {
         autocompleteFeatureHasBeenDetected = false;
         if (goToNextFieldAfterAutocomplete) {
             nfb::triggerShouldReturnWhenASmartCompletionOrPasteIsInputByTheUser(*this, current);
         }
     }
-    pf::UITextField::setText(std::move(formatted));
+    if (formatted) {
+        pf::UITextField::setText(std::move(formatted));
+    }
 }
 
 std::optional<bool> NFBPhoneTextField::textField(pf::UITextField& field, pf::Range range,
@@ -109,8 +112,10 @@ std::optional<bool> NFBPhoneTextField::textField(pf::UITextField& field, pf::Ran
             raw.push_back(unit);
         }
     }
+    // The raw digits are no longer than the modified text, which fits a phone number.
+    const std::string rawText = pf::textunits::toUtf8(raw);
     const std::u16string formatted =
-        pf::textunits::toUtf16(m_formatter.formatPartial(pf::textunits::toUtf8(raw)));
+        pf::textunits::toUtf16(m_formatter.formatPartial(rawText).value_or(rawText));
 
     bool overSeparator = false;
     for (char16_t unit : changed) {

@@ -22,6 +22,13 @@
 //   N^1.29. A hash look-up whose table outgrows the caches grows as much on a quiet machine
 //   (N^1.2 fitted), and more beside memory-heavy neighbours, so no bound on CPU time can fail
 //   the one and pass the other.
+// - a step past a cache: a cost that jumps at one step, or at a few, then grows linearly
+//   again over at least a fourfold span up to the largest size (a copy or a scan whose bytes
+//   outgrow a cache: 3 to 7 times slower a byte past it) is judged with those steps taken as
+//   linear, when each of them grows faster than kStepExponent and together they cost at most
+//   kCacheSteps times more than linear. Such a jump at the last step, with no sizes past it to
+//   show the order, is no cache step: it fails, as a cost growing faster than N there does.
+//   A cost in N^1.5 or more grows as much at every step, and fails with or without this.
 // Each benchmark runs over its sizes twice and is judged on the fastest time of each size
 // (judgeSweeps); one that fails runs over them again, up to three more times, and is judged
 // again after each, failing only when every judgement fails. A linear cost then passes
@@ -38,7 +45,9 @@
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -48,6 +57,12 @@ constexpr double kTopExponent = 1.45;
 constexpr double kStepExponent = 1.75;
 // A time below this share of a smaller size's time is a run that did no work.
 constexpr double kLeastShareOfSmallerSize = 0.25;
+// Steps past a cache: together at most this many times slower than linear, and followed by a
+// tail of sizes that spans at least kTailSpan times the size and grows below kTailExponent
+// from its first size to its last.
+constexpr double kCacheSteps = 8;
+constexpr double kTailExponent = 1.3;
+constexpr double kTailSpan = 4;
 
 struct GrowthVerdict {
     bool linear = true;
@@ -65,12 +80,154 @@ inline double exponentBetween(std::int64_t smallN, double smallTime, std::int64_
            std::log(static_cast<double>(largeN) / static_cast<double>(smallN));
 }
 
+// The three exponents of a cost over its sizes (two sizes at least, each time above zero).
+struct Exponents {
+    double fitted = 0;
+    std::int64_t smallest = 0;
+    std::int64_t largest = 0;
+    double top = 0;
+    std::int64_t topFrom = 0;
+    double worstStep = -HUGE_VAL;
+    std::int64_t worstFrom = 0;
+    std::int64_t worstTo = 0;
+
+    bool within() const {
+        return fitted < kFittedExponent && top < kTopExponent && worstStep < kStepExponent;
+    }
+
+    std::string describe() const {
+        char text[300];
+        std::snprintf(text, sizeof text,
+                      "CPU time in N^%.2f fitted over N = %lld to %lld (below %.2f), N^%.2f from N = %lld to "
+                      "%lld (below %.2f), at most N^%.2f from a size to the next at least twice as large (N "
+                      "= %lld to %lld; below %.2f)",
+                      fitted, static_cast<long long>(smallest), static_cast<long long>(largest),
+                      kFittedExponent, top, static_cast<long long>(topFrom), static_cast<long long>(largest),
+                      kTopExponent, worstStep, static_cast<long long>(worstFrom),
+                      static_cast<long long>(worstTo), kStepExponent);
+        return text;
+    }
+};
+
+inline Exponents exponentsOf(const std::map<std::int64_t, double>& timeBySize) {
+    Exponents found;
+    // Least squares of log time on log N.
+    double meanX = 0;
+    double meanY = 0;
+    for (const auto& [n, time] : timeBySize) {
+        meanX += std::log(static_cast<double>(n));
+        meanY += std::log(time);
+    }
+    const auto count = static_cast<double>(timeBySize.size());
+    meanX /= count;
+    meanY /= count;
+    double covariance = 0;
+    double variance = 0;
+    for (const auto& [n, time] : timeBySize) {
+        const double dx = std::log(static_cast<double>(n)) - meanX;
+        covariance += dx * (std::log(time) - meanY);
+        variance += dx * dx;
+    }
+    found.fitted = covariance / variance;
+    found.smallest = timeBySize.begin()->first;
+
+    const auto& [largest, largestTime] = *timeBySize.rbegin();
+    found.largest = largest;
+    // The top span starts at the size nearest to a quarter of the largest, among those at most
+    // 1/3.5 of it (a narrower span lets the noise of two runs weigh more), or at the smallest.
+    auto top = timeBySize.begin();
+    double nearest = HUGE_VAL;
+    for (auto it = timeBySize.begin(); it != timeBySize.end(); ++it) {
+        const double ratio = static_cast<double>(largest) / static_cast<double>(it->first);
+        if (ratio >= 3.5 && std::abs(std::log(ratio / 4)) < nearest) {
+            nearest = std::abs(std::log(ratio / 4));
+            top = it;
+        }
+    }
+    found.top = exponentBetween(top->first, top->second, largest, largestTime);
+    found.topFrom = top->first;
+
+    for (auto it = timeBySize.begin(); it != timeBySize.end(); ++it) {
+        // The next size at least twice as large: over a closer one, the noise of two runs
+        // weighs more than the growth.
+        const auto next = timeBySize.lower_bound(2 * it->first);
+        if (next == timeBySize.end()) {
+            break;
+        }
+        const double step = exponentBetween(it->first, it->second, next->first, next->second);
+        if (step > found.worstStep) {
+            found.worstStep = step;
+            found.worstFrom = it->first;
+            found.worstTo = next->first;
+        }
+    }
+    return found;
+}
+
+// The timings with their steps past a cache taken as linear, and a line that names them.
+struct CacheSteps {
+    std::map<std::int64_t, double> times;
+    std::string description;
+};
+
+// Steps past a cache: from one size to the next, steps that grow faster than kStepExponent,
+// followed by a tail that grows slower than kTailExponent over at least kTailSpan times the
+// size up to the largest, and that together cost at most kCacheSteps times more than linear.
+// None when the timings show no such steps: a steep step with no such tail past it, or too
+// large a jump, is no cache's.
+inline std::optional<CacheSteps> cacheSteps(const std::map<std::int64_t, double>& timeBySize) {
+    const std::vector<std::pair<std::int64_t, double>> sizes(timeBySize.begin(), timeBySize.end());
+    // The place of the size each steep step goes to; the last of them starts the tail.
+    std::vector<std::size_t> steepTo;
+    for (std::size_t i = 1; i < sizes.size(); ++i) {
+        if (exponentBetween(sizes[i - 1].first, sizes[i - 1].second, sizes[i].first, sizes[i].second) >
+            kStepExponent) {
+            steepTo.push_back(i);
+        }
+    }
+    if (steepTo.empty()) {
+        return std::nullopt;
+    }
+    const auto& [tailFrom, tailFromTime] = sizes[steepTo.back()];
+    const auto& [largest, largestTime] = sizes.back();
+    if (static_cast<double>(largest) < kTailSpan * static_cast<double>(tailFrom) ||
+        !(exponentBetween(tailFrom, tailFromTime, largest, largestTime) < kTailExponent)) {
+        return std::nullopt;
+    }
+    CacheSteps cache;
+    double excess = 1;
+    std::size_t next = 0;
+    std::string steps;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        if (next < steepTo.size() && steepTo[next] == i) {
+            const auto& [fromN, fromTime] = sizes[i - 1];
+            const double stepExcess = (sizes[i].second / fromTime) /
+                                      (static_cast<double>(sizes[i].first) / static_cast<double>(fromN));
+            excess *= stepExcess;
+            char text[120];
+            std::snprintf(text, sizeof text, "%s%.1fx from N = %lld to %lld", steps.empty() ? "" : ", ",
+                          stepExcess, static_cast<long long>(fromN), static_cast<long long>(sizes[i].first));
+            steps += text;
+            ++next;
+        }
+        cache.times[sizes[i].first] = sizes[i].second / excess;
+    }
+    if (excess > kCacheSteps) {
+        return std::nullopt;
+    }
+    char text[100];
+    std::snprintf(text, sizeof text, ", then N^%.2f up to N = %lld (below %.2f)",
+                  exponentBetween(tailFrom, tailFromTime, largest, largestTime),
+                  static_cast<long long>(largest), kTailExponent);
+    cache.description = "judged with its steps past a cache taken as linear (" + steps + text + ")";
+    return cache;
+}
+
 }  // namespace growth_detail
 
 // Judges `timeBySize` (size → time of one run, in any unit; each time above zero). One size
 // alone (a run filtered to it) is skipped; none at all fails.
 inline GrowthVerdict judgeGrowth(const std::map<std::int64_t, double>& timeBySize) {
-    using growth_detail::exponentBetween;
     GrowthVerdict verdict;
     if (timeBySize.empty()) {
         verdict.linear = false;
@@ -111,69 +268,20 @@ inline GrowthVerdict judgeGrowth(const std::map<std::int64_t, double>& timeBySiz
             slowestN = n;
         }
     }
-    // Least squares of log time on log N.
-    double meanX = 0;
-    double meanY = 0;
-    for (const auto& [n, time] : timeBySize) {
-        meanX += std::log(static_cast<double>(n));
-        meanY += std::log(time);
+    const growth_detail::Exponents found = growth_detail::exponentsOf(timeBySize);
+    if (found.within()) {
+        verdict.explanation = found.describe() + ": linear";
+        return verdict;
     }
-    const auto count = static_cast<double>(timeBySize.size());
-    meanX /= count;
-    meanY /= count;
-    double covariance = 0;
-    double variance = 0;
-    for (const auto& [n, time] : timeBySize) {
-        const double dx = std::log(static_cast<double>(n)) - meanX;
-        covariance += dx * (std::log(time) - meanY);
-        variance += dx * dx;
-    }
-    const double fitted = covariance / variance;
-
-    const auto& [largest, largestTime] = *timeBySize.rbegin();
-    // The top span starts at the size nearest to a quarter of the largest, among those at most
-    // 1/3.5 of it (a narrower span lets the noise of two runs weigh more), or at the smallest.
-    auto top = timeBySize.begin();
-    double nearest = HUGE_VAL;
-    for (auto it = timeBySize.begin(); it != timeBySize.end(); ++it) {
-        const double ratio = static_cast<double>(largest) / static_cast<double>(it->first);
-        if (ratio >= 3.5 && std::abs(std::log(ratio / 4)) < nearest) {
-            nearest = std::abs(std::log(ratio / 4));
-            top = it;
+    if (const auto cache = growth_detail::cacheSteps(timeBySize)) {
+        const growth_detail::Exponents adjusted = growth_detail::exponentsOf(cache->times);
+        if (adjusted.within()) {
+            verdict.explanation = adjusted.describe() + ", " + cache->description + ": linear";
+            return verdict;
         }
     }
-    const double topExponent = exponentBetween(top->first, top->second, largest, largestTime);
-
-    double worstStep = -HUGE_VAL;
-    std::int64_t worstFrom = 0;
-    std::int64_t worstTo = 0;
-    for (auto it = timeBySize.begin(); it != timeBySize.end(); ++it) {
-        // The next size at least twice as large: over a closer one, the noise of two runs
-        // weighs more than the growth.
-        const auto next = timeBySize.lower_bound(2 * it->first);
-        if (next == timeBySize.end()) {
-            break;
-        }
-        const double step = exponentBetween(it->first, it->second, next->first, next->second);
-        if (step > worstStep) {
-            worstStep = step;
-            worstFrom = it->first;
-            worstTo = next->first;
-        }
-    }
-
-    verdict.linear = fitted < kFittedExponent && topExponent < kTopExponent && worstStep < kStepExponent;
-    char text[300];
-    std::snprintf(
-        text, sizeof text,
-        "CPU time in N^%.2f fitted over N = %lld to %lld (below %.2f), N^%.2f from N = %lld to %lld "
-        "(below %.2f), at most N^%.2f from a size to the next at least twice as large (N = %lld to %lld; "
-        "below %.2f): %s",
-        fitted, static_cast<long long>(timeBySize.begin()->first), static_cast<long long>(largest),
-        kFittedExponent, topExponent, static_cast<long long>(top->first), static_cast<long long>(largest),
-        kTopExponent, worstStep, static_cast<long long>(worstFrom), static_cast<long long>(worstTo),
-        kStepExponent, verdict.linear ? "linear" : "FAILED, grows faster than N");
-    verdict.explanation = text;
+    verdict.linear = false;
+    verdict.explanation = found.describe() + ": FAILED, grows faster than N";
     return verdict;
 }
 

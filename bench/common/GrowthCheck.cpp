@@ -4,7 +4,9 @@
 // behind a fixed cost at the smallest sizes and with noise in their favour. Over runs measured
 // again: a linear cost passes however its sizes are stretched by the load, as long as each size
 // runs unstretched once; N^1.5 and N^2 (and N log² N from small sizes) fail when every run is
-// stretched somewhere.
+// stretched somewhere. A linear copy whose bytes outgrow a cache (or two) at one step passes where
+// sizes go on fourfold past the jump; the same jump at the last step fails, and so do steeper
+// costs and larger jumps beside it.
 // Sizes measured once are not judged, and a size far faster than a smaller one (a run that did no
 // work) fails. Exits 1, naming the cases judged wrongly, when any is.
 #include <cmath>
@@ -34,6 +36,18 @@ double noise(std::size_t place) {
     return place % 2 == 0 ? 1.25 : 0.8;
 }
 
+// "N = 625 to 40000".
+std::string spanOf(const std::vector<std::int64_t>& sizes) {
+    return "N = " + std::to_string(sizes.front()) + " to " + std::to_string(sizes.back());
+}
+
+// Prints a case's verdict, marked wrong unless it is `linear`; returns 1 when it is wrong.
+int judgedWrongly(const bench::GrowthVerdict& verdict, bool linear, const std::string& name) {
+    const bool right = verdict.linear == linear;
+    std::printf("%s %s: %s\n", right ? "ok:   " : "WRONG:", name.c_str(), verdict.explanation.c_str());
+    return right ? 0 : 1;
+}
+
 std::map<std::int64_t, double> timings(const Shape& shape, const std::vector<std::int64_t>& sizes) {
     std::map<std::int64_t, double> times;
     for (std::size_t i = 0; i < sizes.size(); ++i) {
@@ -48,6 +62,8 @@ int main() {
     // The fixed cost that a quadratic term equals only at the largest size: per element, the
     // smallest and the largest size cost the same. Set for each set of sizes.
     double hiddenFixed = 0;
+    // The smallest size past a cache, for the copies that outgrow one. Set for each set of sizes.
+    double cacheFrom = HUGE_VAL;
     const std::vector<Shape> shapes = {
         {"linear", [](double n, std::size_t, std::size_t) { return n; }, true},
         {"linear on a loaded machine", [](double n, std::size_t i, std::size_t) { return n * noise(i); },
@@ -92,13 +108,77 @@ int main() {
             if (!shape.holds(static_cast<double>(sizes.front()), static_cast<double>(sizes.back()))) {
                 continue;
             }
-            const bench::GrowthVerdict verdict = bench::judgeGrowth(timings(shape, sizes));
-            const bool right = verdict.linear == shape.linear;
-            wrong += right ? 0 : 1;
-            std::printf("%s %s, N = %lld to %lld: %s\n", right ? "ok:   " : "WRONG:", shape.name.c_str(),
-                        static_cast<long long>(sizes.front()), static_cast<long long>(sizes.back()),
-                        verdict.explanation.c_str());
+            wrong += judgedWrongly(bench::judgeGrowth(timings(shape, sizes)), shape.linear,
+                                   shape.name + ", " + spanOf(sizes));
         }
+    }
+    // A copy or a scan whose bytes outgrow a cache: 3 to 7 times slower a byte past it, at one
+    // step or at two (one cache, then the next), then linear again up to the largest size. The
+    // jump falls at the last step that leaves a fourfold span of sizes past it. Costs that grow
+    // faster than N, or a jump that no cache explains, still fail beside such a jump, and so does
+    // a jump at the last step, where no size past it shows the order.
+    struct CacheCase {
+        std::string name;
+        // Size → CPU time, given the place of the jump and the size there.
+        std::function<double(double n, std::size_t place, std::size_t jump)> time;
+        bool linear;
+        bool lastStep = false;  // the jump at the last step instead
+        bool twoSteps = false;  // held only where there is a size before the jump's
+    };
+    auto jumped = [](double n, std::size_t place, std::size_t jump, double factor) {
+        return place >= jump ? factor * n : n;
+    };
+    const std::vector<CacheCase> cacheCases = {
+        {"linear copy, 3 times slower past a cache",
+         [&](double n, std::size_t i, std::size_t j) { return jumped(n, i, j, 3); }, true},
+        {"linear copy, 5 times slower past a cache",
+         [&](double n, std::size_t i, std::size_t j) { return jumped(n, i, j, 5); }, true},
+        {"linear copy, 7 times slower past a cache",
+         [&](double n, std::size_t i, std::size_t j) { return jumped(n, i, j, 7); }, true},
+        {"linear copy past two caches, twice then 3 times slower",
+         [&](double n, std::size_t i, std::size_t j) { return jumped(jumped(n, i, j - 1, 2), i, j, 3); },
+         true, false, true},
+        {"linear copy, 7 times slower past a cache at the last step",
+         [&](double n, std::size_t i, std::size_t j) { return jumped(n, i, j, 7); }, false, true},
+        {"linear, 20 times slower at one step",
+         [&](double n, std::size_t i, std::size_t j) { return jumped(n, i, j, 20); }, false},
+        {"N^1.5, 5 times slower past a cache",
+         [&](double n, std::size_t i, std::size_t j) { return jumped(std::pow(n, 1.5), i, j, 5); }, false},
+        {"N^2, 3 times slower past a cache",
+         [&](double n, std::size_t i, std::size_t j) { return jumped(n * n, i, j, 3); }, false},
+        {"N^2 behind a fixed cost, 3 times slower past a cache",
+         [&](double n, std::size_t i, std::size_t j) { return jumped(hiddenFixed + n * n, i, j, 3); }, false},
+    };
+    for (const auto& sizes : sizeSets) {
+        hiddenFixed = static_cast<double>(sizes.front()) * static_cast<double>(sizes.back());
+        // The last place that leaves a fourfold span past it.
+        std::size_t jump = 0;
+        for (std::size_t i = 1; i < sizes.size(); ++i) {
+            if (sizes.back() >= 4 * sizes[i]) {
+                jump = i;
+            }
+        }
+        for (const CacheCase& cacheCase : cacheCases) {
+            const std::size_t at = cacheCase.lastStep ? sizes.size() - 1 : jump;
+            if (at == 0 || (cacheCase.twoSteps && at < 2)) {
+                continue;
+            }
+            std::map<std::int64_t, double> times;
+            for (std::size_t i = 0; i < sizes.size(); ++i) {
+                times[sizes[i]] = cacheCase.time(static_cast<double>(sizes[i]), i, at);
+            }
+            wrong += judgedWrongly(
+                bench::judgeGrowth(times), cacheCase.linear,
+                cacheCase.name + ", " + spanOf(sizes) + ", the jump to N = " + std::to_string(sizes[at]));
+        }
+    }
+    // The timings of the as-you-type formatter's refusal of a pasted text that was copied back:
+    // 135 ns at 16,384 characters and 965 ns at 40,000, where the copy outgrew a cache. No size
+    // past the jump shows its order, and the judgement cannot tell it from a steep cost.
+    {
+        const std::map<std::int64_t, double> copied = {
+            {625, 22}, {1024, 27}, {4096, 60}, {16'384, 135}, {40'000, 965}};
+        wrong += judgedWrongly(bench::judgeGrowth(copied), false, "a copy past a cache at the last size");
     }
     // Runs measured again: in run s, each size whose place is s modulo 3 takes `stretch` times
     // its CPU time (a neighbour on the same cores), so that every size runs unstretched in two
@@ -115,6 +195,8 @@ int main() {
         {"linear, every run stretched at some sizes to twice", [](double n) { return n; }, 2.0, true},
         {"linear after a fixed cost, every run stretched to twice", [](double n) { return 2e5 + n; }, 2.0,
          true},
+        {"linear copy, 5 times slower past a cache, every run stretched at some sizes to twice",
+         [&](double n) { return n >= cacheFrom ? 5 * n : n; }, 2.0, true},
         {"N log² N, every run stretched by a quarter", [](double n) { return n * std::log(n) * std::log(n); },
          1.25, false, 16},
         {"N^2 behind a fixed cost, every run stretched by a quarter",
@@ -124,6 +206,13 @@ int main() {
     };
     for (const auto& sizes : sizeSets) {
         hiddenFixed = static_cast<double>(sizes.front()) * static_cast<double>(sizes.back());
+        // The cache outgrown at the last size that leaves a fourfold span past it.
+        cacheFrom = HUGE_VAL;
+        for (std::size_t i = 1; i < sizes.size(); ++i) {
+            if (sizes.back() >= 4 * sizes[i]) {
+                cacheFrom = static_cast<double>(sizes[i]);
+            }
+        }
         for (const Sweeps& sweepCase : sweepCases) {
             if (static_cast<double>(sizes.front()) > sweepCase.smallestHeld) {
                 continue;
@@ -135,13 +224,8 @@ int main() {
                     sweeps[run][sizes[i]] = sweepCase.cost(n) * (i % 3 == run ? sweepCase.stretch : 1.0);
                 }
             }
-            const bench::GrowthVerdict verdict = bench::judgeSweeps(sweeps);
-            const bool right = verdict.linear == sweepCase.linear;
-            wrong += right ? 0 : 1;
-            std::printf("%s %s, 3 runs, N = %lld to %lld: %s\n",
-                        right ? "ok:   " : "WRONG:", sweepCase.name.c_str(),
-                        static_cast<long long>(sizes.front()), static_cast<long long>(sizes.back()),
-                        verdict.explanation.c_str());
+            wrong += judgedWrongly(bench::judgeSweeps(sweeps), sweepCase.linear,
+                                   sweepCase.name + ", 3 runs, " + spanOf(sizes));
         }
     }
 

@@ -9,7 +9,8 @@
 // size counts. Each benchmark over growing sizes runs over them twice, up to three more times
 // while it fails, and is judged on the fastest time of each size (judgeSweeps): the load of
 // other programs on the same cores, and their use of the shared caches, stretch the CPU time
-// of some runs, while a cost that grows faster than N does so on every run.
+// of some runs, while a cost that grows faster than N does so on every run. A benchmark may
+// also be held to a bound on its CPU time over that of the same work done bare (boundAgainst).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/common/Growth.hpp"
@@ -58,7 +60,7 @@ public:
     // too), then prints a line for each, and one for each error. Called once the benchmarks
     // have run, before benchmark::Shutdown().
     void judge() {
-        std::map<std::string, std::vector<std::map<std::int64_t, double>>> sweeps;
+        Sweeps sweeps;
         std::set<std::string> measuring;
         for (const auto& [family, sizes] : m_times) {
             sweeps[family].push_back(sizes);
@@ -68,7 +70,8 @@ public:
                 measuring.insert(family);
             }
         }
-        // Every benchmark runs a second time; those that still fail, up to three more.
+        // Every benchmark runs a second time; those that still fail (or are part of a bound that
+        // fails), up to three more.
         for (int again = 0; again < kMeasuresAgain && !measuring.empty(); ++again) {
             std::set<std::string> functions;
             for (const std::string& family : measuring) {
@@ -84,7 +87,7 @@ public:
                 if (measured != sweep.m_times.end()) {
                     sweeps[*it].push_back(measured->second);
                 }
-                it = judgeSweeps(sweeps[*it]).linear ? measuring.erase(it) : std::next(it);
+                it = settled(*it, sweeps) ? measuring.erase(it) : std::next(it);
             }
         }
         for (const auto& [family, measured] : sweeps) {
@@ -96,23 +99,108 @@ public:
             m_linear = m_linear && verdict.linear;
             std::printf("%s: %s\n", family.c_str(), verdict.explanation.c_str());
         }
+        for (const Bound& bound : m_bounds) {
+            judgeBound(bound, sweeps);
+        }
         for (const std::string& error : m_errors) {
             std::printf("%s\n", error.c_str());
         }
         std::fflush(stdout);
     }
 
+    // Holds the benchmark `measured` to at most `most` times the CPU time of `bare` at each size
+    // both ran at (each named as judged: its name without the size argument). `bare` does the
+    // same work without what `measured` adds to it, so that what `measured` adds in proportion
+    // to the size fails, although both grow linearly. A run filtered to leave either out
+    // compares nothing.
+    void boundAgainst(std::string measured, std::string bare, double most) {
+        m_bounds.push_back({std::move(measured), std::move(bare), most});
+    }
+
     // False when a benchmark over growing sizes grew faster than its size allows (after judge()).
     bool linear() const { return m_linear; }
-    // True when every benchmark ran without error and every one over growing sizes was linear
-    // (after judge()).
-    bool passed() const { return m_linear && m_errors.empty(); }
+    // True when every benchmark ran without error, every one over growing sizes was linear and
+    // every one held to the cost of the same work was within its bound (after judge()).
+    bool passed() const { return m_linear && m_bounded && m_errors.empty(); }
 
     // How many times a benchmark over growing sizes is measured again at most: once each, and
     // again those that the runs so far judge to grow faster than N.
     static constexpr int kMeasuresAgain = 3;
 
 private:
+    struct Bound {
+        std::string measured;
+        std::string bare;
+        double most;
+    };
+
+    using Sweeps = std::map<std::string, std::vector<std::map<std::int64_t, double>>>;
+
+    // The fastest time of each size over the sweeps of `family`; none when it did not run.
+    static std::map<std::int64_t, double> fastestOf(const Sweeps& sweeps, const std::string& family) {
+        std::map<std::int64_t, double> fastest;
+        const auto found = sweeps.find(family);
+        if (found == sweeps.end()) {
+            return fastest;
+        }
+        for (const auto& sweep : found->second) {
+            for (const auto& [n, time] : sweep) {
+                auto [it, added] = fastest.emplace(n, time);
+                if (!added) {
+                    it->second = std::min(it->second, time);
+                }
+            }
+        }
+        return fastest;
+    }
+
+    // The largest ratio of the fastest times of `bound`'s two benchmarks over the sizes both ran
+    // at, and that size (0 when there is none).
+    static std::pair<double, std::int64_t> worstRatio(const Bound& bound, const Sweeps& sweeps) {
+        const auto measured = fastestOf(sweeps, bound.measured);
+        const auto bare = fastestOf(sweeps, bound.bare);
+        double worst = 0;
+        std::int64_t worstN = 0;
+        for (const auto& [n, time] : measured) {
+            const auto base = bare.find(n);
+            if (base != bare.end() && base->second > 0 && time / base->second > worst) {
+                worst = time / base->second;
+                worstN = n;
+            }
+        }
+        return {worst, worstN};
+    }
+
+    // Whether the runs so far judge `family` linear and within each bound it is part of: the
+    // load of other programs may stretch either side of a bound, so one that fails measures
+    // both again, as a benchmark that fails the growth judgement is.
+    bool settled(const std::string& family, const Sweeps& sweeps) const {
+        if (!judgeSweeps(sweeps.at(family)).linear) {
+            return false;
+        }
+        for (const Bound& bound : m_bounds) {
+            if ((bound.measured == family || bound.bare == family) &&
+                worstRatio(bound, sweeps).first > bound.most) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void judgeBound(const Bound& bound, const Sweeps& sweeps) {
+        const auto [worst, worstN] = worstRatio(bound, sweeps);
+        if (worstN == 0) {
+            std::printf("%s: not compared with %s, which did not run beside it\n", bound.measured.c_str(),
+                        bound.bare.c_str());
+            return;
+        }
+        const bool within = worst <= bound.most;
+        m_bounded = m_bounded && within;
+        std::printf("%s: at most %.2f times the CPU time of %s (N = %lld; at most %g): %s\n",
+                    bound.measured.c_str(), worst, bound.bare.c_str(), static_cast<long long>(worstN),
+                    bound.most, within ? "within" : "FAILED, costs more than the same work");
+    }
+
     static std::string joined(const std::set<std::string>& names) {
         std::string text;
         for (const std::string& name : names) {
@@ -169,6 +257,8 @@ private:
     // The benchmarks (by the name they were registered under) that reported an error.
     std::set<std::string> m_erroredFunctions;
     bool m_linear = true;
+    std::vector<Bound> m_bounds;
+    bool m_bounded = true;
 };
 
 // Runs the benchmarks named on the command line through `reporter` (benchmark::Initialize has

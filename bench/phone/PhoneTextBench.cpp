@@ -1,6 +1,6 @@
 // The phone check and the as-you-type formatter on a pasted text of N characters: a text
-// longer than any phone number is refused before it is parsed or formatted, so neither may
-// cost more as N grows (the reported complexity).
+// longer than any phone number is refused before it is parsed or formatted, and the formatter
+// gives no copy of it back, so neither may cost more as N grows (the reported complexity).
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -6,7 +6,8 @@
 // case commits one unbroken word (a token, a code) into a growing text view measured with the
 // renderer's text layout, the way the chat's answer bar is laid out after each edit, one more
 // a text of many codes between words, and more words in other scripts and of marks. And a
-// long text, as a bubble shows it, measured and drawn, and the caret moved through a long text.
+// long text, as a bubble shows it, measured and drawn, the caret moved through a long text, and
+// keys typed into a long secret in a secure field beside the same keys in a plain field.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -317,6 +318,53 @@ void BM_MoveCaretThroughALongTextInATextView(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+// Keys typed at the window into the middle of a field holding a secret of N bytes (letters,
+// marks, flags): a letter, a mark that joins it, a flag in two halves, then two backspaces,
+// each taking one of the two characters typed, which leave the field as it was. In a secure
+// field, which shows a bullet for each character, a key reads only the characters around it:
+// it costs no more than in a plain field, which measures its text at each key as the secure
+// one measures its bullets (the program holds the one to at most twice the other).
+void typeKeysInto(benchmark::State& state, bool secure) {
+    auto window = pf::UIView::make<pf::UIWindow>(pf::Rect{0, 0, 320, 480});
+    window->makeKeyAndVisible();
+    auto field = pf::UIView::make<pf::UITextField>(pf::Rect{0, 0, 200, 30});
+    field->setSecureTextEntry(secure);
+    std::string secret;
+    while (static_cast<std::int64_t>(secret.size()) < state.range(0)) {
+        secret += "pa\u0301ss\U0001F1EB\U0001F1F7word";
+    }
+    field->setText(secret);
+    window->addSubview(field);
+    if (!field->becomeFirstResponder()) {
+        state.SkipWithError("the field does not take the keyboard");
+        return;
+    }
+    // Before a "p" near the middle.
+    const std::u16string& text = field->utf16Text();
+    const auto middle = static_cast<std::int64_t>(text.find(u'p', text.size() / 2));
+    field->setSelectedTextRange(pf::UITextRange{{middle}, {middle}});
+    const std::string keys[] = {"e", "\u0301", "\U0001F1E9", "\U0001F1EA"};
+    for (auto _ : state) {
+        for (const std::string& key : keys) {
+            window->sendText(key);
+        }
+        window->sendKey(pf::UIKey::backspace);
+        window->sendKey(pf::UIKey::backspace);
+    }
+    if (field->text() != secret || field->selectedTextRange()->start.offset != middle) {
+        state.SkipWithError("the keys did not leave the field as it was");
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_TypeKeysIntoSecureField(benchmark::State& state) {
+    typeKeysInto(state, true);
+}
+
+void BM_TypeKeysIntoTextField(benchmark::State& state) {
+    typeKeysInto(state, false);
+}
+
 // From 1,000 to 64,000 characters, with the complexity fitted over them.
 void overGrowingTexts(benchmark::internal::Benchmark* benchmark) {
     for (std::int64_t length : {1000, 4000, 16'000, 64'000}) {
@@ -348,6 +396,8 @@ BENCHMARK(BM_CommitMarkedLettersIntoGrowingTextView)->Apply(overGrowingTexts);
 BENCHMARK(BM_CommitMarkRunsIntoGrowingTextView)->Apply(overGrowingTexts);
 BENCHMARK(BM_MeasureAndDrawLongTextInATextView)->Apply(overLongTexts);
 BENCHMARK(BM_MoveCaretThroughALongTextInATextView)->Apply(overLongTexts);
+BENCHMARK(BM_TypeKeysIntoSecureField)->Apply(overGrowingTexts);
+BENCHMARK(BM_TypeKeysIntoTextField)->Apply(overGrowingTexts);
 
 }  // namespace
 
@@ -358,5 +408,8 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
     pf::Bundle::setMain(pf::Bundle::inMemory("Host", "com.example.host"));
-    return bench::runJudged(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    bench::LinearReporter reporter;
+    reporter.boundAgainst("BM_TypeKeysIntoSecureField", "BM_TypeKeysIntoTextField", 2);
+    return bench::runJudged(reporter);
 }

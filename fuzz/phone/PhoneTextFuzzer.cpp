@@ -50,15 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)nfb::isPhoneInternal(text);
 
     pf::PartialFormatter formatter(std::string(region), withPrefix, maxDigits);
-    const std::string formatted = formatter.formatPartial(text);
+    const std::optional<std::string> formatted = formatter.formatPartial(text);
     const std::string national = formatter.nationalNumber(text);
     if (!allDigits(national) || (maxDigits && national.size() > static_cast<std::size_t>(*maxDigits))) {
         std::abort();
     }
-    if (text.size() > pf::PhoneNumbers::kMaxTextLength && (formatted != text || !national.empty())) {
+    // A text too long for a phone number, and only such a text, is neither formatted nor read.
+    if ((text.size() > pf::PhoneNumbers::kMaxTextLength) != !formatted || (!formatted && !national.empty())) {
         std::abort();
     }
     // Formatting what the formatter wrote reads the same digits again.
-    (void)formatter.formatPartial(formatted);
+    if (formatted) {
+        (void)formatter.formatPartial(*formatted);
+    }
     return 0;
 }

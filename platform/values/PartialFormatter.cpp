@@ -132,11 +132,11 @@ PartialFormatter::Reading PartialFormatter::read(std::string_view rawNumber) con
     return reading;
 }
 
-std::string PartialFormatter::formatPartial(std::string_view rawNumber) {
+std::optional<std::string> PartialFormatter::formatPartial(std::string_view rawNumber) {
     Reading reading = read(rawNumber);
     m_currentRegion = reading.region;
     if (rawNumber.size() > PhoneNumbers::kMaxTextLength) {
-        return std::string(rawNumber);
+        return std::nullopt;
     }
     std::string digits = reading.digits;
     if (m_maxDigits && reading.nationalNumber.size() > static_cast<std::size_t>(*m_maxDigits)) {

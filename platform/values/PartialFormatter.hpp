@@ -7,7 +7,8 @@
 // off, no calling code is taken from the text: a plus sign is dropped and the digits are
 // a number of the default region. `maxDigits` caps the national significant number:
 // further digits are dropped from its end. A text longer than PhoneNumbers::kMaxTextLength
-// is no number being typed: it is neither read nor formatted.
+// is no number being typed: it is neither read nor formatted, and the formatter says so
+// without a copy of it (its user keeps the text it has), at the same cost however long it is.
 //
 // `currentRegion` is the region of the last formatted number: the one its calling code
 // names, else the default region. `nationalNumber` gives a text's national significant
@@ -36,9 +37,9 @@ public:
     void setMaxDigits(std::optional<int> maxDigits);
 
     // The typed number formatted so far ("+33 6 12 34 56 78", "06 12 34"). Sets currentRegion.
-    // A text longer than PhoneNumbers::kMaxTextLength comes back unchanged, and currentRegion
-    // becomes the default region.
-    std::string formatPartial(std::string_view rawNumber);
+    // None for a text longer than PhoneNumbers::kMaxTextLength, which stays as it is, and
+    // currentRegion becomes the default region.
+    std::optional<std::string> formatPartial(std::string_view rawNumber);
 
     const std::string& currentRegion() const { return m_currentRegion; }
 

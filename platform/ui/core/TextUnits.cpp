@@ -1,6 +1,7 @@
 #include "platform/ui/core/TextUnits.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include <unicode/ubrk.h>
@@ -26,6 +27,41 @@ std::string toUtf8(const std::u16string& text) {
 
 namespace {
 
+// A character break iterator over `text` (read in place), closed with it.
+class CharacterIterator {
+public:
+    explicit CharacterIterator(const std::u16string& text) {
+        m_text = utext_openUChars(nullptr, text.data(), static_cast<std::int64_t>(text.size()), &m_status);
+        m_characters = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &m_status);
+        if (U_SUCCESS(m_status)) {
+            ubrk_setUText(m_characters, m_text, &m_status);
+        }
+    }
+    ~CharacterIterator() {
+        ubrk_close(m_characters);
+        utext_close(m_text);
+    }
+    CharacterIterator(const CharacterIterator&) = delete;
+    CharacterIterator& operator=(const CharacterIterator&) = delete;
+
+    bool ready() const { return U_SUCCESS(m_status); }
+    // The boundary after `offset`, then the one after the last boundary given; UBRK_DONE past
+    // the end.
+    std::int32_t following(std::int64_t offset) {
+        return ubrk_following(m_characters, static_cast<int32_t>(offset));
+    }
+    std::int32_t next() { return ubrk_next(m_characters); }
+    // The boundary before `offset`; UBRK_DONE before the start.
+    std::int32_t preceding(std::int64_t offset) {
+        return ubrk_preceding(m_characters, static_cast<int32_t>(offset));
+    }
+
+private:
+    UErrorCode m_status = U_ZERO_ERROR;
+    UText* m_text = nullptr;
+    UBreakIterator* m_characters = nullptr;
+};
+
 // The character boundary before (`forward` false) or after `offset`; the break iterator reads
 // the text in place, around the offset only. Falls back to code points if ICU fails.
 std::int64_t characterBoundary(const std::u16string& text, std::int64_t offset, bool forward) {
@@ -33,25 +69,25 @@ std::int64_t characterBoundary(const std::u16string& text, std::int64_t offset, 
     if (forward ? offset >= length : offset <= 0) {
         return forward ? length : 0;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    UText* utext = utext_openUChars(nullptr, text.data(), length, &status);
-    UBreakIterator* characters = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
-    if (U_SUCCESS(status)) {
-        ubrk_setUText(characters, utext, &status);
+    CharacterIterator characters(text);
+    if (characters.ready()) {
+        const int32_t at = forward ? characters.following(offset) : characters.preceding(offset);
+        return at == UBRK_DONE ? (forward ? length : 0) : at;
     }
-    std::int64_t result = 0;
-    if (U_SUCCESS(status)) {
-        const int32_t at = forward ? ubrk_following(characters, static_cast<int32_t>(offset))
-                                   : ubrk_preceding(characters, static_cast<int32_t>(offset));
-        result = at == UBRK_DONE ? (forward ? length : 0) : at;
-    } else if (forward) {
-        result = offset + (splitsSurrogatePair(text, offset + 1) ? 2 : 1);
-    } else {
-        result = offset - (splitsSurrogatePair(text, offset - 1) ? 2 : 1);
+    if (forward) {
+        return offset + (splitsSurrogatePair(text, offset + 1) ? 2 : 1);
     }
-    ubrk_close(characters);
-    utext_close(utext);
-    return result;
+    return offset - (splitsSurrogatePair(text, offset - 1) ? 2 : 1);
+}
+
+// The code point starts of `text`: the character starts where ICU fails.
+std::vector<std::int64_t> codePointStarts(const std::u16string& text) {
+    std::vector<std::int64_t> starts;
+    for (std::size_t i = 0; i < text.size();) {
+        starts.push_back(static_cast<std::int64_t>(i));
+        U16_FWD_1(text.data(), i, text.size());
+    }
+    return starts;
 }
 
 bool endsParagraph(char16_t unit) {
@@ -66,6 +102,67 @@ std::int64_t previousCharacterBoundary(const std::u16string& text, std::int64_t 
 
 std::int64_t nextCharacterBoundary(const std::u16string& text, std::int64_t offset) {
     return characterBoundary(text, offset, true);
+}
+
+std::vector<std::int64_t> characterStarts(const std::u16string& text) {
+    CharacterIterator characters(text);
+    if (!characters.ready()) {
+        return codePointStarts(text);
+    }
+    std::vector<std::int64_t> starts;
+    const auto length = static_cast<std::int64_t>(text.size());
+    for (std::int64_t at = 0; at < length;) {
+        starts.push_back(at);
+        const std::int32_t next = starts.size() == 1 ? characters.following(0) : characters.next();
+        at = next == UBRK_DONE ? length : next;
+    }
+    return starts;
+}
+
+void updateCharacterStarts(std::vector<std::int64_t>& starts, const std::u16string& text, Range range,
+                           std::int64_t insertedLength) {
+    const auto length = static_cast<std::int64_t>(text.size());
+    const std::int64_t shift = insertedLength - range.len;
+    const std::int64_t changeEnd = range.loc + insertedLength;
+    // Whether a boundary falls between two units depends only on the text before it and on the
+    // code point after it. So a start two characters before the change (whose code point ends
+    // before the change) stays a start; and from a start past the change that is a start in the
+    // old text too, the two texts break alike, as they read alike from there on.
+    const auto changed = std::lower_bound(starts.begin(), starts.end(), range.loc);
+    const auto kept = changed - std::min<std::ptrdiff_t>(2, changed - starts.begin());
+    const std::int64_t from = kept == starts.end() ? 0 : *kept;
+    auto after = std::lower_bound(changed, starts.end(), range.end());
+    CharacterIterator characters(text);
+    if (!characters.ready()) {
+        starts = codePointStarts(text);
+        return;
+    }
+    std::vector<std::int64_t> fresh;
+    std::int64_t at = from;
+    bool first = true;
+    while (at < length) {
+        fresh.push_back(at);
+        const std::int32_t next = first ? characters.following(at) : characters.next();
+        first = false;
+        at = next == UBRK_DONE ? length : next;
+        if (at < changeEnd) {
+            continue;
+        }
+        while (after != starts.end() && *after + shift < at) {
+            ++after;
+        }
+        if (after != starts.end() && *after + shift == at) {
+            break;
+        }
+    }
+    // The starts before `kept` stay, those from `after` on move by the change, and the fresh
+    // ones take the place of those between.
+    const auto keptAt = std::distance(starts.begin(), kept);
+    for (auto it = after; it != starts.end(); ++it) {
+        *it += shift;
+    }
+    starts.erase(kept, after);
+    starts.insert(starts.begin() + keptAt, fresh.begin(), fresh.end());
 }
 
 std::optional<Range> backspaceRange(const std::u16string& text, Range selection) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/values/Range.hpp"
 
@@ -20,6 +21,16 @@ std::string toUtf8(const std::u16string& text);
 std::int64_t previousCharacterBoundary(const std::u16string& text, std::int64_t offset);
 // The end of the user-perceived character that starts at `offset` (the text's length at the end).
 std::int64_t nextCharacterBoundary(const std::u16string& text, std::int64_t offset);
+// The UTF-16 offsets at which the user-perceived characters of `text` start, in order (none
+// for the empty text): one pass of one break iterator over the text.
+std::vector<std::int64_t> characterStarts(const std::u16string& text);
+// Brings `starts`, the character starts of a text, up to date once `range` of that text was
+// replaced by `insertedLength` UTF-16 units, giving `text`. Only the characters around the
+// change are read again: those from two characters before it to the first character start
+// after it that the old and the new text share (further, only where the change turns the
+// pairing of a run of flags), and the starts after that move by the change in length.
+void updateCharacterStarts(std::vector<std::int64_t>& starts, const std::u16string& text, Range range,
+                           std::int64_t insertedLength);
 // What a backspace deletes: a non-empty `selection` itself, else the user-perceived
 // character before the caret; none with the caret at the start.
 std::optional<Range> backspaceRange(const std::u16string& text, Range selection);

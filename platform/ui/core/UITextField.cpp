@@ -29,6 +29,7 @@ void UITextField::setText(std::optional<std::string> text) {
         return;
     }
     m_text = std::move(written);
+    m_characterStarts.reset();
     m_selection = {endOfDocument(), endOfDocument()};
     scrollToCaret();
     invalidateIntrinsicContentSize();
@@ -107,6 +108,12 @@ bool UITextField::edit(Range range, const std::u16string& replacement) {
         return false;
     }
     m_text.replace(static_cast<std::size_t>(range.loc), static_cast<std::size_t>(range.len), replacement);
+    if (m_characterStarts && isSecureTextEntry()) {
+        textunits::updateCharacterStarts(*m_characterStarts, m_text, range,
+                                         static_cast<std::int64_t>(replacement.size()));
+    } else {
+        m_characterStarts.reset();
+    }
     const std::int64_t caret = range.loc + static_cast<std::int64_t>(replacement.size());
     m_selection = {{caret}, {caret}};
     scrollToCaret();
@@ -179,35 +186,39 @@ std::u16string UITextField::shownText() const {
     if (shownTextIsMarked()) {
         bullets.push_back(u'\u200F');
     }
-    const auto length = static_cast<std::int64_t>(m_text.size());
-    for (std::int64_t i = 0; i < length; i = textunits::nextCharacterBoundary(m_text, i)) {
-        bullets.push_back(u'\u2022');
-    }
+    bullets.append(characterStarts().size(), u'\u2022');
     return bullets;
+}
+
+const std::vector<std::int64_t>& UITextField::characterStarts() const {
+    if (!m_characterStarts) {
+        m_characterStarts = textunits::characterStarts(m_text);
+    }
+    return *m_characterStarts;
 }
 
 std::int64_t UITextField::shownOffset(std::int64_t offset) const {
     if (!isSecureTextEntry()) {
         return offset;
     }
-    std::int64_t shown = shownTextIsMarked() ? 1 : 0;
-    for (std::int64_t i = 0; i < offset && i < static_cast<std::int64_t>(m_text.size());
-         i = textunits::nextCharacterBoundary(m_text, i)) {
-        ++shown;
-    }
-    return shown;
+    // A bullet for each character that starts before the offset.
+    const std::vector<std::int64_t>& starts = characterStarts();
+    const auto before = std::lower_bound(starts.begin(), starts.end(), offset) - starts.begin();
+    return (shownTextIsMarked() ? 1 : 0) + before;
 }
 
 std::int64_t UITextField::textOffset(std::int64_t shownOffset) const {
     if (!isSecureTextEntry()) {
         return shownOffset;
     }
-    std::int64_t i = 0;
-    for (std::int64_t shown = shownTextIsMarked() ? 1 : 0;
-         shown < shownOffset && i < static_cast<std::int64_t>(m_text.size()); ++shown) {
-        i = textunits::nextCharacterBoundary(m_text, i);
+    // The start of the character of the bullet at the offset; the text's end past the last.
+    const std::vector<std::int64_t>& starts = characterStarts();
+    const std::int64_t bullet = shownOffset - (shownTextIsMarked() ? 1 : 0);
+    if (bullet <= 0) {
+        return 0;
     }
-    return i;
+    return bullet < static_cast<std::int64_t>(starts.size()) ? starts[static_cast<std::size_t>(bullet)]
+                                                             : static_cast<std::int64_t>(m_text.size());
 }
 
 Rect UITextField::textRect() const {
@@ -327,6 +338,7 @@ void UITextField::userTapClearButton() {
         }
     }
     m_text.clear();
+    m_characterStarts.reset();
     m_selection = {};
     m_scrollX = 0;
     didChangeByUser();

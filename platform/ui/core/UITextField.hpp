@@ -22,6 +22,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gfx/AttributedString.hpp"
 #include "platform/gfx/UIFont.hpp"
@@ -146,6 +147,10 @@ private:
     void didChangeByUser();
     // UTF-16 offsets in the text and in the shown text (they differ in a secure field).
     std::int64_t shownOffset(std::int64_t offset) const;
+    // Where the text's user-perceived characters start (a secure field shows a bullet for
+    // each): found once, then kept up to date by each edit, which reads only the characters
+    // around it.
+    const std::vector<std::int64_t>& characterStarts() const;
     std::int64_t textOffset(std::int64_t shownOffset) const;
     // The shown text's size on one line, and the same at least a line of the font high.
     Size shownTextSize() const;
@@ -161,6 +166,8 @@ private:
     void scrollToCaret();
 
     std::u16string m_text;
+    // characterStarts(), once asked for; none after the text was set whole.
+    mutable std::optional<std::vector<std::int64_t>> m_characterStarts;
     std::optional<std::string> m_placeholder;
     std::optional<AttributedString> m_attributedPlaceholder;
     std::optional<UIColor> m_textColor;

@@ -131,7 +131,7 @@ TEST(PartialFormatter, textLongerThanAnyPhoneNumberIsNeitherReadNorFormatted) {
     formatter.formatPartial("+1650");
     ASSERT_EQ(formatter.currentRegion(), "US");
     const std::string tooLong = "+1 650 253 0000" + std::string(PhoneNumbers::kMaxTextLength, '1');
-    EXPECT_EQ(formatter.formatPartial(tooLong), tooLong);
+    EXPECT_EQ(formatter.formatPartial(tooLong), std::nullopt);
     EXPECT_EQ(formatter.currentRegion(), "FR");
     EXPECT_EQ(formatter.nationalNumber(tooLong), "");
     const std::string longest(PhoneNumbers::kMaxTextLength, '1');
@@ -140,7 +140,7 @@ TEST(PartialFormatter, textLongerThanAnyPhoneNumberIsNeitherReadNorFormatted) {
 
 TEST(PartialFormatter, withoutPrefixTakesNoCallingCodeFromTheText) {
     PartialFormatter formatter("FR", false);
-    EXPECT_EQ(formatter.formatPartial("+1650").find('+'), std::string::npos);
+    EXPECT_EQ(formatter.formatPartial("+1650")->find('+'), std::string::npos);
     EXPECT_EQ(formatter.currentRegion(), "FR");
     EXPECT_EQ(formatter.nationalNumber("+1650"), "1650");
 

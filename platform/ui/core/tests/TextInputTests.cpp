@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/ui/core/TextUnits.hpp"
 #include "platform/ui/core/UITextField.hpp"
 #include "platform/ui/core/UITextView.hpp"
+#include "platform/ui/core/UIWindow.hpp"
 
 using namespace pf;
 
@@ -324,4 +326,125 @@ TEST_F(TextViewTest, backspaceDeletesTheSelectionAndNothingAtTheStart) {
     EXPECT_TRUE(view->deleteBackward());
     EXPECT_EQ(view->text(), "a");
     EXPECT_EQ(delegate->changes, 1);
+}
+
+// The character starts kept up to date through an edit are those found anew in the edited
+// text: every replacement at every place (halves of surrogate pairs too) of texts whose
+// characters join across several code points (flags, whose pairs an edit turns, marks, joined
+// emoji, a CR LF, conjuncts, jamo).
+TEST(TextUnitsTest, characterStartsKeptUpToDateThroughAnEditAreThoseFoundAnew) {
+    const std::u16string texts[] = {
+        u"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA\U0001F1EE\U0001F1F9",
+        u"e\u0301a\u0308\u0323b",
+        u"\U0001F469\u200D\U0001F469\u200D\U0001F467x\U0001F44D\U0001F3FD",
+        u"a\r\nb\n",
+        u"\u0915\u094D\u0937\u0924\u094D\u0930",
+        u"\uD55C\u1100\u1161\u11A8z",
+        u"",
+    };
+    const std::u16string replacements[] = {
+        u"",       u"\U0001F1EB", u"\U0001F1EB\U0001F1F7", u"\u0301", u"\u200D", u"x", u"\U0001F469",
+        u"\u1161", u"\n",
+    };
+    int checked = 0;
+    for (const std::u16string& text : texts) {
+        const std::vector<std::int64_t> before = textunits::characterStarts(text);
+        const auto length = static_cast<std::int64_t>(text.size());
+        for (std::int64_t loc = 0; loc <= length; ++loc) {
+            for (std::int64_t len = 0; len <= std::min<std::int64_t>(3, length - loc); ++len) {
+                for (const std::u16string& replacement : replacements) {
+                    std::u16string edited = text;
+                    edited.replace(static_cast<std::size_t>(loc), static_cast<std::size_t>(len), replacement);
+                    std::vector<std::int64_t> starts = before;
+                    textunits::updateCharacterStarts(starts, edited, {loc, len},
+                                                     static_cast<std::int64_t>(replacement.size()));
+                    ASSERT_EQ(starts, textunits::characterStarts(edited))
+                        << textunits::toUtf8(text) << " with " << loc << "+" << len << " replaced by "
+                        << textunits::toUtf8(replacement);
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 1000);
+    // One pass of the iterator finds the same starts as a step from each to the next.
+    for (const std::u16string& text : texts) {
+        std::vector<std::int64_t> stepped;
+        for (std::int64_t at = 0; at < static_cast<std::int64_t>(text.size());
+             at = textunits::nextCharacterBoundary(text, at)) {
+            stepped.push_back(at);
+        }
+        EXPECT_EQ(textunits::characterStarts(text), stepped) << textunits::toUtf8(text);
+    }
+}
+
+using SecureFieldTest = test::VirtualClockTest;
+
+// Keys typed at the window into a secure field, anywhere in its text: after each, its bullets
+// and caret are those of a secure field given the same text and caret whole, although a key
+// reads only the characters around it (a flag typed in halves joins into one bullet; a mark
+// joins the letter before it; a backspace takes a whole character).
+TEST_F(SecureFieldTest, showsAfterEachKeyWhatItShowsForItsTextGivenWhole) {
+    auto window = UIView::make<UIWindow>(Rect{0, 0, 320, 480});
+    window->makeKeyAndVisible();
+    auto field = UIView::make<UITextField>(Rect{10, 10, 200, 30});
+    field->setSecureTextEntry(true);
+    field->setText("pa\U0001F1EB\U0001F1F7ss");
+    window->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    auto reference = UIView::make<UITextField>(Rect{10, 10, 200, 30});
+    reference->setSecureTextEntry(true);
+    window->addSubview(reference);
+
+    struct Step {
+        std::function<bool()> key;
+        std::size_t bullets;
+    };
+    auto key = [&](UIKey k) { return [&window, k] { return window->sendKey(k); }; };
+    auto type = [&](std::string text) { return [&window, text] { return window->sendText(text); }; };
+    const std::vector<Step> steps = {
+        {key(UIKey::left), 5},
+        {key(UIKey::left), 5},
+        {type("\U0001F1E9"), 6},  // half a flag: a bullet of its own
+        {type("\U0001F1EA"), 6},  // the other half joins it
+        {type("e"), 7},
+        {type("\u0301"), 7},  // a mark joins the letter
+        {key(UIKey::left), 7},
+        {key(UIKey::left), 7},
+        {key(UIKey::left), 7},
+        // Half a flag before two flags pairs with the first flag's first half, and the halves
+        // after it pair anew: p, a, two flags and a half, é, s, s.
+        {type("\U0001F1EE"), 8},
+        {key(UIKey::backspace), 7},
+        {key(UIKey::end), 7},
+        {key(UIKey::backspace), 6},
+        {key(UIKey::home), 6},
+        {type("\U0001F1EE"), 7},
+        {key(UIKey::deleteForward), 6},  // the p after it
+        {key(UIKey::end), 6},
+        {type("\U0001F469\u200D\U0001F467"), 7},
+        {key(UIKey::backspace), 6},  // the whole joined emoji
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        ASSERT_TRUE(steps[i].key());
+        reference->setText(field->text());
+        reference->setSelectedTextRange(field->selectedTextRange());
+        std::u16string bullets(steps[i].bullets, u'\u2022');
+        EXPECT_EQ(field->shownText(), bullets);
+        EXPECT_EQ(reference->shownText(), bullets);
+        // The caret stands after as many bullets as characters start before it (at the start,
+        // it is kept inside the field).
+        const auto caret = field->selectedTextRange()->start.offset;
+        const auto starts = textunits::characterStarts(field->utf16Text());
+        const auto before = std::lower_bound(starts.begin(), starts.end(), caret) - starts.begin();
+        ASSERT_TRUE(field->caretRect());
+        if (before > 0) {
+            EXPECT_NEAR(field->caretRect()->midX(),
+                        field->textOrigin().x + static_cast<CGFloat>(before) *
+                                                    FakeTextMetrics::kAdvanceFactor *
+                                                    field->font().pointSize(),
+                        1e-9);
+        }
+    }
 }
