@@ -65,8 +65,11 @@ struct ImagePipeline::Load {
     std::shared_ptr<ImageFetchOperation> fetch;
     // Once fetched.
     std::shared_ptr<const std::string> bytes;
-    // The decodings under way, by cache key, with the request each was asked for.
+    // The decodings asked for and not ended, by cache key, with the request each was asked for.
+    // They run one after another (the one running is `decodingNow`), so that the picture's
+    // pixels are held, and counted, once however many sizes it is shown at.
     std::map<std::string, ImageRequest> decoding;
+    std::optional<std::string> decodingNow;
     // Read by the decoding jobs: a load nobody waits for any more is not decoded, and its
     // decoding under way stops at its next row.
     std::shared_ptr<std::atomic<bool>> abandoned = std::make_shared<std::atomic<bool>>(false);
@@ -373,7 +376,7 @@ void ImagePipeline::recount(const std::shared_ptr<Load>& load) {
         m_budget->close(load->account);
     } else if (load->bytes) {
         const std::size_t pixels = decodedBytesFor(readImageHeaderSize(*load->bytes), m_decodeLimits);
-        m_budget->set(load->account, load->bytes->size() + load->decoding.size() * pixels);
+        m_budget->set(load->account, load->bytes->size() + (load->decoding.empty() ? 0 : pixels));
     }
 }
 
@@ -718,9 +721,20 @@ void ImagePipeline::givePlaceUp(const std::shared_ptr<Load>& load) {
 }
 
 void ImagePipeline::decode(const std::shared_ptr<Load>& load, const ImageRequest& request) {
-    const std::string key = request.cacheKey();
-    load->decoding.insert_or_assign(key, request);
+    load->decoding.insert_or_assign(request.cacheKey(), request);
     recount(load);
+    if (!load->decodingNow) {
+        decodeNext(load);
+    }
+}
+
+void ImagePipeline::decodeNext(const std::shared_ptr<Load>& load) {
+    if (load->decoding.empty() || load->abandoned->load()) {
+        return;
+    }
+    const std::string key = load->decoding.begin()->first;
+    const ImageRequest& request = load->decoding.begin()->second;
+    load->decodingNow = key;
     std::weak_ptr<bool> alive = m_alive;
     std::weak_ptr<Load> weakLoad = load;
     ImageDecodeLimits limits = m_decodeLimits;
@@ -750,6 +764,8 @@ void ImagePipeline::complete(const std::shared_ptr<Load>& load, const std::strin
     }
     const ImageRequest request = std::move(decoding->second);
     load->decoding.erase(decoding);
+    load->decodingNow.reset();
+    decodeNext(load);
     recount(load);
     std::vector<Load::Waiter> waiters;
     auto& all = load->waiters;

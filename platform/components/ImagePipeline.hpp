@@ -48,7 +48,8 @@
 // length its answer announced when larger (within its bound), and, once its first bytes give the
 // picture's size, the pixels its decoding will hold, so that a download whose bytes are in can
 // always be decoded. Once its bytes are in, they count with the pixels their decoding makes,
-// until the decoding ends. A download whose next bytes would pass the budget is held (its
+// until the decoding ends; the sizes one picture is asked for decode one after another, so that
+// its pixels count once. A download whose next bytes would pass the budget is held (its
 // transfer paused, its timeout standing still) until room is made; the held ones go on as soon
 // as their shares fit, the smallest first (those of one size in the order they came). The room a download was
 // granted for bytes and pixels that have not arrived is its for a turn of kTurn seconds while others are
@@ -203,7 +204,10 @@ private:
     // Counts what `load` holds now against the budget, in place of what it held before, once
     // its bytes are in (until then, its download counts them as they arrive).
     void recount(const std::shared_ptr<Load>& load);
+    // Decodes `request` from the load's bytes, after the decoding running now, if any.
     void decode(const std::shared_ptr<Load>& load, const ImageRequest& request);
+    // Starts the next decoding the load waits for.
+    void decodeNext(const std::shared_ptr<Load>& load);
     void complete(const std::shared_ptr<Load>& load, const std::string& key, const Result<UIImage>& decoded);
     void leave(const std::shared_ptr<Load>& load, const ImageTask* task);
     // `load` has nobody waiting for it: it is kept for a while, or given up when nothing of it

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -541,12 +542,15 @@ protected:
         }
     }
 
-    // The pipeline over a real HTTP client that may reach servers on 127.0.0.1, under `budget`.
-    std::shared_ptr<HttpClient> pipelineOverLoopback(std::size_t budget) {
+    // The pipeline over a real HTTP client that may reach servers on 127.0.0.1, under `budget`,
+    // decoding on `decoding` when given.
+    std::shared_ptr<HttpClient> pipelineOverLoopback(std::size_t budget,
+                                                     std::shared_ptr<QueueExecutor> decoding = nullptr) {
         auto client = std::make_shared<HttpClient>();
         client->setPolicy(HttpPolicy{true});
-        pipeline = std::make_shared<ImagePipeline>(ImagePipeline::Configuration{
-            std::make_shared<HttpImageFetcher>(client), megapixelLimits(), 64u << 20, nullptr, budget});
+        pipeline = std::make_shared<ImagePipeline>(
+            ImagePipeline::Configuration{std::make_shared<HttpImageFetcher>(client), megapixelLimits(),
+                                         64u << 20, std::move(decoding), budget});
         return client;
     }
 
@@ -1126,6 +1130,63 @@ TEST_F(ImageBudgetTest, anAvatarShowsWithinATurnWhileServersThatFillTheBudgetTri
     ASSERT_TRUE(clock.runUntil(watched([&] { return shown->image().has_value(); })));
     EXPECT_EQ(shown->image()->pixelWidth(), 200);
     EXPECT_LE(mostHeld, budget);
+    pipeline.reset();
+    client.reset();
+}
+
+// One picture whose pixels take more than a quarter of the budget, asked for by views at several
+// sizes, some while the others decode: the bytes held never pass the budget at any turn of the
+// main loop, and every view shows the picture at its own size.
+TEST_F(ImageBudgetTest, onePictureShownAtSeveralSizesCountsItsPixelsWithinTheBudget) {
+    const std::string picture = test::solidPng(1000, 1000);
+    const std::size_t pixels = 1000 * 1000 * 4;
+    const std::size_t budget = 10u << 20;
+    ASSERT_GT(pixels, budget / 4);
+    std::atomic<int> requests{0};
+    test::LoopbackServer server;
+    server.server().Get("/photo.png", [&](const httplib::Request&, httplib::Response& res) {
+        ++requests;
+        res.set_content(picture, "image/png");
+    });
+    server.start();
+    auto decoding = std::make_shared<ManualQueue>("decoding");
+    auto client = pipelineOverLoopback(budget, decoding);
+    HttpRequest get;
+    get.url = server.baseUrl() + "/photo.png";
+    // The sides the views ask for: the first ones before the picture is in, the others (one of
+    // them a size asked for already) while it decodes.
+    const std::vector<int> before{100, 250, 400, 600};
+    const std::vector<int> meanwhile{50, 250, 800};
+    std::vector<int> sides;
+    const auto ask = [&](const std::vector<int>& wave) {
+        for (const int side : wave) {
+            sides.push_back(side);
+            views.push_back(UIView::make<RecordingImageView>());
+            pipeline->load(ImageRequest(get, Size(side, side), UIViewContentMode::scaleAspectFit, false),
+                           options, views.back());
+        }
+    };
+    ask(before);
+    ASSERT_TRUE(clock.runUntil(watched([&] { return pipeline->bytesHeld() > pixels; })));
+    ASSERT_TRUE(clock.runUntil(watched([&] { return pipeline->downloadsUnderWay() == 0; })));
+    ask(meanwhile);
+    const auto everyViewShows = [&] {
+        return std::all_of(views.begin(), views.end(),
+                           [](const auto& view) { return view->image().has_value(); });
+    };
+    for (std::size_t step = 0; step < 20 && !everyViewShows(); ++step) {
+        decoding->drain();
+        ASSERT_TRUE(clock.runUntil(watched([] { return true; })));
+    }
+    EXPECT_GT(mostHeld, pixels);
+    EXPECT_LE(mostHeld, budget);
+    ASSERT_TRUE(everyViewShows());
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        EXPECT_EQ(views[i]->image()->pixelWidth(), sides[i]) << i;
+    }
+    // One download, shared by every view.
+    EXPECT_EQ(requests.load(), 1);
+    EXPECT_EQ(pipeline->bytesHeld(), 0u);
     pipeline.reset();
     client.reset();
 }
