@@ -179,7 +179,7 @@ private:
     test::LoopbackServer m_server;
 };
 
-class RecordingImageView : public UIImageView {};
+class PlacesImageView : public UIImageView {};
 
 class DownloadPlacesTest : public test::VirtualClockTest {
 protected:
@@ -199,7 +199,7 @@ protected:
     // Loads `url` into a view of its own; returns the view's index.
     std::size_t loadIntoNewView(const std::string& url) {
         const std::size_t index = views.size();
-        views.push_back(UIView::make<RecordingImageView>());
+        views.push_back(UIView::make<PlacesImageView>());
         results.emplace_back();
         took.push_back(0);
         pipeline->load(
