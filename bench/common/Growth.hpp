@@ -225,6 +225,17 @@ inline std::optional<CacheSteps> cacheSteps(const std::map<std::int64_t, double>
 
 }  // namespace growth_detail
 
+// Keeps in `fastest` the fastest time of each size of `fastest` and `sweep`.
+inline void keepFastest(std::map<std::int64_t, double>& fastest,
+                        const std::map<std::int64_t, double>& sweep) {
+    for (const auto& [n, time] : sweep) {
+        auto [it, added] = fastest.emplace(n, time);
+        if (!added && time < it->second) {
+            it->second = time;
+        }
+    }
+}
+
 // Judges `timeBySize` (size → time of one run, in any unit; each time above zero). One size
 // alone (a run filtered to it) is skipped; none at all fails.
 inline GrowthVerdict judgeGrowth(const std::map<std::int64_t, double>& timeBySize) {
@@ -297,12 +308,7 @@ inline GrowthVerdict judgeSweeps(const std::vector<std::map<std::int64_t, double
     std::map<std::int64_t, double> fastest;
     GrowthVerdict verdict = judgeGrowth(fastest);
     for (std::size_t i = 0; i < sweeps.size(); ++i) {
-        for (const auto& [n, time] : sweeps[i]) {
-            auto [it, added] = fastest.emplace(n, time);
-            if (!added && time < it->second) {
-                it->second = time;
-            }
-        }
+        keepFastest(fastest, sweeps[i]);
         if (i == 0 && sweeps.size() > 1) {
             continue;
         }

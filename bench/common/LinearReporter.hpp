@@ -144,12 +144,7 @@ private:
             return fastest;
         }
         for (const auto& sweep : found->second) {
-            for (const auto& [n, time] : sweep) {
-                auto [it, added] = fastest.emplace(n, time);
-                if (!added) {
-                    it->second = std::min(it->second, time);
-                }
-            }
+            keepFastest(fastest, sweep);
         }
         return fastest;
     }

@@ -389,18 +389,18 @@ void ImagePipeline::admit(const std::shared_ptr<Load>& load) {
     }
 }
 
+bool ImagePipeline::hostHasPlace(const std::string& origin) const {
+    const auto to = m_downloadsTo.find(origin);
+    return to == m_downloadsTo.end() || to->second < kMostDownloadsToAHost;
+}
+
 bool ImagePipeline::hasPlace(const Load& load) const {
-    const auto to = m_downloadsTo.find(load.origin);
-    return m_downloads < m_mostDownloads && (to == m_downloadsTo.end() || to->second < kMostDownloadsToAHost);
+    return m_downloads < m_mostDownloads && hostHasPlace(load.origin);
 }
 
 bool ImagePipeline::couldTakePlaceOf(const Load& waiting, const Load& running) const {
-    if (waiting.origin == running.origin) {
-        return true;
-    }
-    const auto to = m_downloadsTo.find(waiting.origin);
-    return m_downloads >= m_mostDownloads &&
-           (to == m_downloadsTo.end() || to->second < kMostDownloadsToAHost);
+    return waiting.origin == running.origin ||
+           (m_downloads >= m_mostDownloads && hostHasPlace(waiting.origin));
 }
 
 void ImagePipeline::startQueued(bool takeKeptPlaces) {

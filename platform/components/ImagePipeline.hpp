@@ -188,6 +188,8 @@ private:
     // otherwise, so that the loads of a screen whose views go one after the other do not start
     // in the places of those that went before them.
     void startQueued(bool takeKeptPlaces = false);
+    // Whether fewer than kMostDownloadsToAHost downloads run to `origin`.
+    bool hostHasPlace(const std::string& origin) const;
     // Whether a download of `load` may start now.
     bool hasPlace(const Load& load) const;
     // Whether `waiting` could start in the place of `running`'s download.
