@@ -4,16 +4,18 @@
 // reports an error fails too, whatever its sizes. A program runs its benchmarks through
 // runJudged(), which returns its exit status.
 //
-// The times compared are CPU times: on a machine shared with other work, a run's wall time
-// stretches with the load, its CPU time far less. With repetitions, the fastest run of each
-// size counts. Each benchmark over growing sizes runs over them twice, up to three more times
-// while it fails, and is judged on the fastest time of each size (judgeSweeps): the load of
-// other programs on the same cores, and their use of the shared caches, stretch the CPU time
-// of some runs, while a cost that grows faster than N does so on every run. A benchmark may
-// also be held to a bound on its CPU time over that of the same work done bare (boundAgainst).
+// The times compared are CPU times, all taken on one core (stayOnOneCore): on a machine shared
+// with other work, a run's wall time stretches with the load, its CPU time far less. With
+// repetitions, the fastest run of each size counts. Each benchmark over growing sizes runs over
+// them twice, up to three more times while it fails, and is judged on the fastest time of each
+// size (judgeSweeps): the load of other programs on the same cores, and their use of the shared
+// caches, stretch the CPU time of some runs, while a cost that grows faster than N does so on
+// every run. A benchmark may also be held to a bound on its CPU time over that of the same work
+// done bare (boundAgainst).
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cctype>
@@ -256,10 +258,29 @@ private:
     bool m_bounded = true;
 };
 
+// Keeps the calling thread, and the threads it starts from now on, on the core it runs on. The
+// cores of a virtual machine need not run at one speed (a core whose host thread shares its
+// physical core with a busy neighbour runs the same work in twice the CPU time), and a run
+// moved from a fast core to a slow one halfway through its sizes would show a linear cost as a
+// steep one, whose fastest times no further run mends. On one core, every size of every run is
+// timed at that core's speed, and only load stretches some of them. Where the core cannot be
+// known or kept, the thread stays where the system puts it.
+inline void stayOnOneCore() {
+    const int core = sched_getcpu();
+    if (core < 0 || core >= CPU_SETSIZE) {
+        return;
+    }
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    CPU_SET(core, &cores);
+    (void)sched_setaffinity(0, sizeof cores, &cores);
+}
+
 // Runs the benchmarks named on the command line through `reporter` (benchmark::Initialize has
-// seen the command line), judges them, and returns the program's exit status: 0 when they
-// passed.
+// seen the command line), on one core (stayOnOneCore), judges them, and returns the program's
+// exit status: 0 when they passed.
 inline int runJudged(LinearReporter& reporter) {
+    stayOnOneCore();
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.judge();
     benchmark::Shutdown();
