@@ -1,21 +1,20 @@
 // The bot server client: brings the library's copy of a registered bot up to date, and
 // fetches the list of the newest builds of every bot the server offers.
 //
-// An update asks "/bot" for the address of a newer build (telling the server the API
-// version, the wanted major version and the newest build held), downloads that file with a
-// plain GET (without the bot server's headers), checks it as a registration checks a bot file
-// (a bot document of the uuid asked for, with an id that is a plain file name, a build and no
-// element it names missing; its warnings are logged) and stores it through
-// OVBotImportManager::addToLibrary() as "<uuid>_<build>.json": checked at that moment against
-// the library, it is refused when a bot of another uuid holds its id or a file of another bot
-// holds its name. An answer of the bot server with no body, or a body of white space only
-// (a 204 No Content among them), is an error, whatever its status, that names the server, the
-// request, the status and what came, and says what a bot server answers instead. Any other answer
-// outside 200…299 is an error whose text is an excerpt of the body ("Invalid JSON." when the
-// body is not UTF-8). Without a
-// configured bot server every call fails with "No bot server is configured.". Errors and
-// warnings name a download by its address without the user info, query and fragment
-// (pf::addressExcerpt()), where a pre-signed address carries its signature.
+// An update asks "/bot" for the address of a newer build (telling the server the API version, the
+// wanted major version and the newest build held), downloads that file with a plain GET (without
+// the bot server's headers), checks it as a registration checks a bot file (a bot document of the
+// uuid asked for, with an id that is a plain file name, a build and no element it names missing;
+// its warnings are logged) and stores it through OVBotImportManager::addToLibrary() as
+// "<uuid>_<build>.json": checked at that moment against the library, it is refused when a bot of
+// another uuid holds its id or a file of another bot holds its name. An answer of the bot server
+// with no body, or a body of white space only (a 204 No Content among them), is an error, whatever
+// its status, that names the server, the request, the status and what came, and says what a bot
+// server answers instead. Any other answer outside 200…299 is an error whose text is an excerpt of
+// the body ("Invalid JSON." when the body is not UTF-8). Without a configured bot server every call
+// fails with "No bot server is configured.". Errors and warnings name a download by its address
+// without the user info, query and fragment (pf::addressExcerpt()), where a pre-signed address
+// carries its signature.
 //
 // One instance per service context (`shared()`), used on the main thread; completions run
 // on the main loop, except the "not registered" error, which is reported before

@@ -101,11 +101,11 @@ public:
     // (A/B testing strings), an A/B testing string's localized strings and a localized
     // string's translations. Nodes first, in document order, then the other kinds.
     std::optional<std::string> firstDanglingReference() const;
-    // What the bot plays otherwise than its file says, one phrase each ('condition 1 of rule
-    // "r1" has the operator "Equal", which the rule evaluator does not know: the condition never
-    // holds. The operators it knows are equal, notEqual, … and doesNotContainOneOf'), ids several
-    // elements share first, then nodes, rules, messages and inputs in
-    // document order, then loops; empty when there is nothing. Listed:
+    // What the bot plays otherwise than its file says, one phrase each ('condition 1 of rule "r1"
+    // has the operator "Equal", which the rule evaluator does not know: the condition never holds.
+    // The operators it knows are equal, notEqual, … and doesNotContainOneOf'), ids several elements
+    // share first, then nodes, rules, messages and inputs in document order, then loops; empty when
+    // there is nothing. Listed:
     // - each id that several elements of one kind carry (nodes, messages, inputs, rules, A/B
     //   testing strings, localized strings, translations), once, with their places in their list
     //   and which of them plays: the first, for the kinds looked up one at a time; all of them,
@@ -119,10 +119,10 @@ public:
     //   host (a choice with "isWithDynamicOptions" and a "contextKey"), as its message asks the
     //   host for those options instead;
     // - a condition without "attribute" or "operator", an operator that names no Operator (the
-    //   phrase lists the operators there are), and,
-    //   unless the operator is an existence operator, a condition that gives no operand: no
-    //   "value", a value that is not JSON, or JSON that is not an object with a "value" member
-    //   (read as the rule evaluator reads it); a condition is named by its place in its rule;
+    //   phrase lists the operators there are), and, unless the operator is an existence operator, a
+    //   condition that gives no operand: no "value", a value that is not JSON, or JSON that is not
+    //   an object with a "value" member (read as the rule evaluator reads it); a condition is named
+    //   by its place in its rule;
     // - a message without "type" or of a type whose bubble the chat does not show, and an
     //   "image" message without a text, with a text that is not a web address, or with a plain
     //   http address of a host that is not a loopback one (the image loader never loads it);

@@ -20,10 +20,10 @@
 //   and marks the messages treated in one write, then tells the engine's delegate and moves
 //   on, or asks the question again (in the same write) when the answer came while the bot was
 //   not running.
-// - A step stops at a store write that fails; the engine takes its conversation up again
-//   later (OVWorkflowManager::retryAfterWriteFailure), or sets it aside when the write would
-//   fail again (OVWorkflowManager::setAsideAfterWriteFailure). A bot message and its processing record
-//   are written together when the message is appended.
+// - A step stops at a store write that fails; the engine takes its conversation up again later
+//   (OVWorkflowManager::retryAfterWriteFailure), or sets it aside when the write would fail again
+//   (OVWorkflowManager::setAsideAfterWriteFailure). A bot message and its processing record are
+//   written together when the message is appended.
 //
 // Main thread; host completions may come on any thread and are carried back to the main loop
 // (the first one counts). Records are looked up again after every wait.

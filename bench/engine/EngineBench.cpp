@@ -61,6 +61,7 @@
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/DispatchQueue.hpp"
 #include "platform/runtime/Error.hpp"
+#include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
@@ -1051,15 +1052,11 @@ void BM_Registered_BesideANewerBuildWaitingForItsDecode(benchmark::State& state)
     const std::string file = writeBundledBot(uuid, bundled);
     Process process(benchDirectory() / uuid, Defaults::Scratch, generatedBundle());
     process.initialize();
-    {
-        const fs::path newer = OVBotImportManager::shared()->botsDirectory() / (uuid + "_2.json");
-        const std::string text = botlib_test::largeBotJson(uuid, 2, nodes);
-        std::FILE* out = std::fopen(newer.c_str(), "wb");
-        if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size() ||
-            std::fclose(out) != 0) {
-            state.SkipWithError("the newer build could not be written");
-            return;
-        }
+    if (!pf::FileManager::writeAtomic(OVBotImportManager::shared()->botsDirectory() / (uuid + "_2.json"),
+                                      botlib_test::largeBotJson(uuid, 2, nodes))
+             .ok()) {
+        state.SkipWithError("the newer build could not be written");
+        return;
     }
     // The decodes wait for the benchmark, as a worker that has not come to them yet.
     const auto mode = pf::DispatchQueue::mode();

@@ -1,8 +1,9 @@
 // A fetcher for tests: it records every request, tells it it was sent (HttpRequest::onSent) at
-// once, and completes each fetch only when the test says so, with bytes, an error or progress. A cancelled
-// fetch still completes when told, so tests can check that the pipeline drops late results. A test may also
-// bring a fetch's bytes piece by piece through the request's arrival (HttpArrival), as the HTTP transport
-// does, and see whether each is taken or held, and whether a held fetch was resumed. Main thread.
+// once, and completes each fetch only when the test says so, with bytes, an error or progress. A
+// cancelled fetch still completes when told, so tests can check that the pipeline drops late
+// results. A test may also bring a fetch's bytes piece by piece through the request's arrival
+// (HttpArrival), as the HTTP transport does, and see whether each is taken or held, and whether a
+// held fetch was resumed. Main thread.
 #pragma once
 
 #include <memory>

@@ -94,6 +94,11 @@ struct ImagePipeline::Load {
     std::shared_ptr<ArrivedSoFar> arrived;
     std::deque<Seen> seen;
     double turnSince = 0;
+    // Its turn and what it took start again from now, when it had taken `bytes`.
+    void watchFromNow(std::int64_t bytes) {
+        turnSince = MainLoop::shared().now();
+        seen = {{turnSince, bytes}};
+    }
     // While nobody waits for it: the end of the time it is kept for a view that asks again.
     Cancellable kept;
 };
@@ -465,8 +470,7 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
     ++m_downloads;
     ++m_downloadsTo[load->origin];
     const std::uint64_t fetchNumber = ++load->fetches;
-    load->turnSince = MainLoop::shared().now();
-    load->seen = {{load->turnSince, 0}};
+    load->watchFromNow(0);
     std::weak_ptr<bool> alive = m_alive;
     std::weak_ptr<Load> weakLoad = load;
     // Tells the tasks how much of the picture arrived (on the main loop).
@@ -516,8 +520,7 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
                 return;
             }
             load->sent = true;
-            load->turnSince = MainLoop::shared().now();
-            load->seen = {{load->turnSince, load->arrived ? load->arrived->completed.load() : 0}};
+            load->watchFromNow(load->arrived ? load->arrived->completed.load() : 0);
         });
     };
     // When it is held, the main loop starts looking at the downloads (see watch()).

@@ -47,28 +47,27 @@
 // download counts nothing until its answer comes. It then counts the bytes that arrived, or the
 // length its answer announced when larger (within its bound), and, once its first bytes give the
 // picture's size, the pixels its decoding will hold, so that a download whose bytes are in can
-// always be decoded. Once its bytes are in, they count with the pixels their decoding makes,
-// until the decoding ends; the sizes one picture is asked for decode one after another, so that
-// its pixels count once. A download whose next bytes would pass the budget is held (its
-// transfer paused, its timeout standing still) until room is made; the held ones go on as soon
-// as their shares fit, the smallest first (those of one size in the order they came). The room a download was
-// granted for bytes and pixels that have not arrived is its for a turn of kTurn seconds while others are
-// held: when its turn ends before its bytes are in, that room is taken back (it counts the bytes it took) and
-// it is held at its next piece, so that a server that announces much and sends little delays the others by a
-// few seconds at most. The bytes counted never pass the budget: a download whose share is larger than the
-// whole budget fails, and when every download that holds bytes is held, each waiting for room the others
-// hold, the one holding the fewest fails (each with a message that says so, at the next look at the
-// downloads), so that the others go on.
+// always be decoded. Once its bytes are in, they count with the pixels their decoding makes, until
+// the decoding ends; the sizes one picture is asked for decode one after another, so that its
+// pixels count once. A download whose next bytes would pass the budget is held (its transfer
+// paused, its timeout standing still) until room is made; the held ones go on as soon as their
+// shares fit, the smallest first (those of one size in the order they came). The room a download
+// was granted for bytes and pixels that have not arrived is its for a turn of kTurn seconds while
+// others are held: when its turn ends before its bytes are in, that room is taken back (it counts
+// the bytes it took) and it is held at its next piece, so that a server that announces much and
+// sends little delays the others by a few seconds at most. The bytes counted never pass the budget:
+// a download whose share is larger than the whole budget fails, and when every download that holds
+// bytes is held, each waiting for room the others hold, the one holding the fewest fails (each with
+// a message that says so, at the next look at the downloads), so that the others go on.
 //
 // A load nobody waits for any more (its last view cancelled or released, a row scrolled away) is
 // kept for `kKeptWithoutViews` seconds of main-loop time, counted as before, so that a view that
 // asks for the same picture meanwhile (a picture moving from one bubble to the next) joins its
 // download and its decoding; a decoding that ends meanwhile goes into the memory cache. When that
-// time ends with nobody asking, or at once when a load that comes could take its place (or at
-// the next look at the downloads, for a load in line), it gives
-// its share back: its download is cancelled and its decoding stops at its next row, so that
-// neither an exit nor the pipeline's release waits for it. A load that has not started yet is
-// given up at once.
+// time ends with nobody asking, or at once when a load that comes could take its place (or at the
+// next look at the downloads, for a load in line), it gives its share back: its download is
+// cancelled and its decoding stops at its next row, so that neither an exit nor the pipeline's
+// release waits for it. A load that has not started yet is given up at once.
 //
 // Decoded GIFs carry their bytes as animated data only while the process switch
 // `setKeepsAnimatedData(true)` is on.

@@ -13,13 +13,13 @@
 //
 // At most kMaxTransfersPerHost transfers to one origin (scheme, host and port) run at once; the
 // others wait their turn, in the order they were sent, and their timeout starts with their
-// transfer, when the request's onSent is told. A request with an arrival (HttpArrival) is asked before each
-// piece of its body is taken, and a transfer it holds is paused (it keeps its slot, and its timeout stands
-// still) until resumed. A request's cancellation ends its transfer at once (the connection is closed) or
-// takes it out of the queue. Name look-ups run on libcurl's resolver threads, which a transfer's
-// end never waits for: a look-up that gets no answer holds neither a release nor the exit. Nor
-// does a completion whose request has exitDoesNotWaitForCompletion: the worker running it is
-// left to end on its own once it returns.
+// transfer, when the request's onSent is told. A request with an arrival (HttpArrival) is asked
+// before each piece of its body is taken, and a transfer it holds is paused (it keeps its slot, and
+// its timeout stands still) until resumed. A request's cancellation ends its transfer at once (the
+// connection is closed) or takes it out of the queue. Name look-ups run on libcurl's resolver
+// threads, which a transfer's end never waits for: a look-up that gets no answer holds neither a
+// release nor the exit. Nor does a completion whose request has exitDoesNotWaitForCompletion: the
+// worker running it is left to end on its own once it returns.
 #pragma once
 
 #include <memory>
