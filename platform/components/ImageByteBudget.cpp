@@ -7,14 +7,13 @@ namespace pf {
 std::shared_ptr<ImageByteBudget::Account> ImageByteBudget::open(std::function<void()> resume) {
     auto account = std::make_shared<Account>();
     account->resume = std::move(resume);
-    std::lock_guard lock(m_mutex);
-    m_open.push_back(account);
     return account;
 }
 
-bool ImageByteBudget::anyRuns() const {
-    return std::any_of(m_open.begin(), m_open.end(),
-                       [](const auto& account) { return account->share > 0 && !account->wanted; });
+void ImageByteBudget::callAll(const std::vector<Resume>& resumes) {
+    for (const auto& resume : resumes) {
+        resume();
+    }
 }
 
 bool ImageByteBudget::fits(const Account& account, std::size_t share) const {
@@ -22,98 +21,137 @@ bool ImageByteBudget::fits(const Account& account, std::size_t share) const {
     return share <= m_budget && others <= m_budget - share;
 }
 
+bool ImageByteBudget::fitsBesideUnderWay(const Account& account, std::size_t share) const {
+    if (!fits(account, share)) {
+        return false;
+    }
+    // An account that holds bytes is under way itself; a new one leaves the room the held ones
+    // under way wait for.
+    if (account.share > 0 || account.underWay) {
+        return true;
+    }
+    const std::size_t free = m_budget - m_held;
+    return m_underWayNeed <= free && share <= free - m_underWayNeed;
+}
+
 void ImageByteBudget::count(Account& account, std::size_t share) {
+    const bool ranWithBytes = account.share > 0 && !account.wanted;
     m_held = m_held - account.share + share;
     account.share = share;
     account.firm = std::min(account.firm, share);
+    const bool runsWithBytes = account.share > 0 && !account.wanted;
+    m_runningHolders = m_runningHolders - (ranWithBytes ? 1 : 0) + (runsWithBytes ? 1 : 0);
+    if (account.wanted && account.underWay) {
+        m_underWayNeed -= account.need;
+        account.need = *account.wanted > share ? *account.wanted - share : 0;
+        m_underWayNeed += account.need;
+    }
 }
 
-bool ImageByteBudget::ask(const std::shared_ptr<Account>& account, std::size_t share,
-                          std::optional<std::size_t> firm) {
-    std::unique_lock lock(m_mutex);
-    if (account->closed) {
-        return true;
+void ImageByteBudget::hold(const std::shared_ptr<Account>& account, std::size_t share, std::size_t firm) {
+    // Held again (asked again while held), it keeps its place.
+    const std::uint64_t order = account->wanted ? account->order : ++m_order;
+    unhold(*account);
+    if (account->share > 0) {
+        account->underWay = true;
     }
-    if (share <= account->share) {
-        account->firm = std::max(account->firm, std::min(firm.value_or(share), account->share));
-        return true;
-    }
-    if (fits(*account, share)) {
-        count(*account, share);
-        account->firm = std::min(firm.value_or(share), share);
-        account->wanted.reset();
-        std::erase(m_queue, account);
-        return true;
-    }
-    if (!account->wanted) {
-        m_queue.push_back(account);
+    if (account->share > 0) {
+        --m_runningHolders;  // it held bytes and ran
     }
     account->wanted = share;
-    account->wantedFirm = std::min(firm.value_or(share), share);
-    return false;
+    account->wantedFirm = firm;
+    account->order = order;
+    if (account->underWay) {
+        account->need = share > account->share ? share - account->share : 0;
+        m_underWayNeed += account->need;
+        m_heldUnderWay.emplace(account->order, account);
+    } else {
+        m_heldNew.emplace(std::make_pair(share, account->order), account);
+    }
+}
+
+void ImageByteBudget::unhold(Account& account) {
+    if (!account.wanted) {
+        return;
+    }
+    if (account.underWay) {
+        m_underWayNeed -= account.need;
+        m_heldUnderWay.erase(account.order);
+    } else {
+        m_heldNew.erase({*account.wanted, account.order});
+    }
+    account.need = 0;
+    account.wanted.reset();
+    if (account.share > 0) {
+        ++m_runningHolders;
+    }
+}
+
+void ImageByteBudget::grant(Account& account, std::vector<Resume>& resumes) {
+    const std::size_t share = *account.wanted;
+    const std::size_t firm = account.wantedFirm;
+    unhold(account);
+    count(account, share);
+    account.firm = std::min(firm, share);
+    account.underWay = false;
+    if (account.resume) {
+        resumes.push_back(account.resume);
+    }
 }
 
 std::vector<ImageByteBudget::Resume> ImageByteBudget::grantHeld() {
     std::vector<Resume> resumes;
-    // The smallest shares first, those of one size in the order they came.
-    std::vector<std::shared_ptr<Account>> order = m_queue;
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return *a->wanted < *b->wanted; });
-    for (const auto& held : order) {
-        Account& account = *held;
+    for (auto it = m_heldUnderWay.begin(); it != m_heldUnderWay.end();) {
+        Account& account = *it->second;
+        ++it;  // granting takes it out of the map
         if (fits(account, *account.wanted)) {
-            count(account, *account.wanted);
-            account.firm = account.wantedFirm;
-            account.wanted.reset();
-            if (account.resume) {
-                resumes.emplace_back(&account, account.resume);
-            }
-            std::erase(m_queue, held);
+            grant(account, resumes);
         }
+    }
+    // The smallest first: once one does not fit, no larger one does.
+    while (!m_heldNew.empty()) {
+        Account& account = *m_heldNew.begin()->second;
+        if (!fitsBesideUnderWay(account, *account.wanted)) {
+            break;
+        }
+        grant(account, resumes);
     }
     return resumes;
 }
 
-void ImageByteBudget::set(const std::shared_ptr<Account>& account, std::size_t share) {
-    std::vector<Resume> resumes;
-    {
-        std::lock_guard lock(m_mutex);
-        if (account->closed) {
-            return;
-        }
-        const bool wasHeld = account->wanted.has_value();
-        const std::size_t before = account->share;
+bool ImageByteBudget::ask(const std::shared_ptr<Account>& account, std::size_t share,
+                          std::optional<std::size_t> firm) {
+    std::lock_guard lock(m_mutex);
+    if (account->closed) {
+        return true;
+    }
+    if (share <= account->share && !account->wanted) {
+        account->firm = std::max(account->firm, std::min(firm.value_or(share), account->share));
+        return true;
+    }
+    if (fitsBesideUnderWay(*account, share) && share >= account->share) {
+        unhold(*account);
         count(*account, share);
-        account->firm = share;
-        account->wanted.reset();
-        std::erase(m_queue, account);
-        if (share < before || wasHeld) {
-            resumes = grantHeld();
-        }
+        account->firm = std::min(firm.value_or(share), share);
+        account->underWay = false;
+        return true;
     }
-    for (const auto& entry : resumes) {
-        entry.second();
-    }
+    hold(account, std::max(share, account->share), std::min(firm.value_or(share), share));
+    return false;
 }
 
-void ImageByteBudget::close(const std::shared_ptr<Account>& account) {
+void ImageByteBudget::lower(const std::shared_ptr<Account>& account, std::size_t share) {
     std::vector<Resume> resumes;
     {
         std::lock_guard lock(m_mutex);
-        if (account->closed) {
+        if (account->closed || share >= account->share) {
             return;
         }
-        count(*account, 0);
-        account->closed = true;
-        account->wanted.reset();
-        account->resume = nullptr;
-        std::erase(m_queue, account);
-        std::erase(m_open, account);
+        count(*account, share);
+        account->firm = share;
         resumes = grantHeld();
     }
-    for (const auto& entry : resumes) {
-        entry.second();
-    }
+    callAll(resumes);
 }
 
 bool ImageByteBudget::takeBack(const std::shared_ptr<Account>& account) {
@@ -126,10 +164,43 @@ bool ImageByteBudget::takeBack(const std::shared_ptr<Account>& account) {
         count(*account, account->firm);
         resumes = grantHeld();
     }
-    for (const auto& entry : resumes) {
-        entry.second();
-    }
+    callAll(resumes);
     return true;
+}
+
+void ImageByteBudget::sendBack(const std::shared_ptr<Account>& account) {
+    std::vector<Resume> resumes;
+    {
+        std::lock_guard lock(m_mutex);
+        if (account->closed) {
+            return;
+        }
+        const std::size_t wanted = std::max(account->wanted.value_or(0), account->share);
+        if (account->wanted && !account->underWay) {
+            unhold(*account);  // a new one held: it is under way from now on
+        }
+        account->underWay = true;
+        count(*account, 0);
+        hold(account, wanted, 0);
+        resumes = grantHeld();
+    }
+    callAll(resumes);
+}
+
+void ImageByteBudget::close(const std::shared_ptr<Account>& account) {
+    std::vector<Resume> resumes;
+    {
+        std::lock_guard lock(m_mutex);
+        if (account->closed) {
+            return;
+        }
+        unhold(*account);
+        count(*account, 0);
+        account->closed = true;
+        account->resume = nullptr;
+        resumes = grantHeld();
+    }
+    callAll(resumes);
 }
 
 bool ImageByteBudget::reserves(const std::shared_ptr<Account>& account) const {
@@ -142,6 +213,32 @@ bool ImageByteBudget::isHeld(const std::shared_ptr<Account>& account) const {
     return account->wanted.has_value();
 }
 
+bool ImageByteBudget::needsMoreThanAll(const std::shared_ptr<Account>& account) const {
+    std::lock_guard lock(m_mutex);
+    return account->wanted && *account->wanted > m_budget;
+}
+
+std::size_t ImageByteBudget::share(const std::shared_ptr<Account>& account) const {
+    std::lock_guard lock(m_mutex);
+    return account->share;
+}
+
+std::shared_ptr<ImageByteBudget::Account> ImageByteBudget::stuck() const {
+    std::lock_guard lock(m_mutex);
+    if (m_runningHolders > 0) {
+        return nullptr;
+    }
+    // The held under way are the ones that hold bytes (a new one holds none). The fewest first;
+    // of those alike, the one held last.
+    std::shared_ptr<Account> fewest;
+    for (const auto& [order, held] : m_heldUnderWay) {
+        if (held->share > 0 && (!fewest || held->share <= fewest->share)) {
+            fewest = held;
+        }
+    }
+    return fewest;
+}
+
 std::size_t ImageByteBudget::held() const {
     std::lock_guard lock(m_mutex);
     return m_held;
@@ -149,31 +246,7 @@ std::size_t ImageByteBudget::held() const {
 
 std::size_t ImageByteBudget::waiting() const {
     std::lock_guard lock(m_mutex);
-    return m_queue.size();
-}
-
-std::optional<ImageByteBudget::GiveUp> ImageByteBudget::giveUp() const {
-    std::lock_guard lock(m_mutex);
-    for (const auto& held : m_queue) {
-        if (*held->wanted > m_budget) {
-            return GiveUp{held, true};
-        }
-    }
-    // Held ones that fit were granted as the room was made: while nothing that runs holds bytes,
-    // no more room comes but from the held themselves.
-    if (m_queue.empty() || anyRuns()) {
-        return std::nullopt;
-    }
-    std::shared_ptr<Account> fewest;
-    for (const auto& held : m_queue) {
-        if (held->share > 0 && (!fewest || held->share < fewest->share)) {
-            fewest = held;
-        }
-    }
-    if (!fewest) {
-        return std::nullopt;
-    }
-    return GiveUp{fewest, false};
+    return m_heldUnderWay.size() + m_heldNew.size();
 }
 
 }  // namespace pf

@@ -1,27 +1,44 @@
-// The picture bytes an image pipeline holds, counted against a budget. Each load has an account
-// whose share is what it holds (or is sure to hold) now; the pipeline sets it from the main loop
-// and a download asks for more from the HTTP transport's thread as its bytes arrive.
+// The picture bytes an image pipeline holds, counted against a budget. Each download has an
+// account whose share is what it holds (or is sure to hold) now. The pipeline's scheduler changes
+// shares from the main loop, and a download asks for more from the HTTP transport's thread as its
+// bytes arrive. Every change of a share goes through this class, and no share is ever granted past
+// the budget: the count is a bound.
 //
-// A request for more is granted when the total stays within the budget, and never past it.
-// Otherwise the account is held until room is made: then each held account whose share now fits
-// is granted, the smallest shares first (those of one size in the order they came), so that a
-// small picture is not held behind large ones, and each granted one is told through its
-// `resume`. A held account that can never go on (its share is larger than the whole budget, or
-// every account holding bytes is held, each waiting for room the others hold) is named by
-// giveUp(), so that its owner closes it.
+// - ask() is the one way to count more. It is granted when the total stays within the budget;
+//   otherwise the account is held until room is made, and its owner is told through `resume`.
+// - lower(), takeBack(), sendBack() and close() count less, and each grants the held accounts that
+//   now fit.
+//
+// The held are granted in one fixed order. Accounts that hold bytes already (downloads under
+// way, and those sent back to start again) come first, in the order they were held, so that a
+// download under way gets room for its next piece before a new one starts; a new download's
+// first ask is granted only beside the room those wait for. Then the new ones, the smallest
+// shares first (those of one size in the order they came), so that a small picture is not held
+// behind large ones.
+//
+// When nothing that runs holds bytes and none of the held fits, no room comes by itself: stuck()
+// names the held account that holds the fewest bytes, which its owner sends back (sendBack: it
+// counts nothing, and waits ahead of the new ones for the share it had). The one that holds the
+// most is never named while another holds bytes, so it only grows until it ends: the accounts
+// always make progress. An account whose share alone is more than the whole budget can never go
+// on; needsMoreThanAll() says so.
 //
 // A share may be more than what its account holds yet: a download counts the length its answer
 // announced and the pixels its header gives before they are in. That room, granted and not yet
-// filled, may be taken back (takeBack): the account then counts what it holds, the held
-// accounts that now fit go on, and its next ask waits behind them. Thread-safe; `resume` is
-// called on the thread that made room, outside the lock.
+// filled, may be taken back (takeBack): the account then counts what it holds.
+//
+// Thread-safe; `resume` is called on the thread that made room, outside the lock. Every
+// operation costs in proportion to the accounts it grants, and the log of those held.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -39,50 +56,57 @@ public:
     // already counts as much, or is closed); false when it is held.
     bool ask(const std::shared_ptr<Account>& account, std::size_t share,
              std::optional<std::size_t> firm = std::nullopt);
-    // Takes back the room the account was granted and has not filled: it counts what it holds,
-    // and the held accounts that now fit go on. False when it had no such room (or is held, or
-    // closed).
+    // Counts at most `share` from now on, all of it held; never more than the account counts.
+    void lower(const std::shared_ptr<Account>& account, std::size_t share);
+    // Takes back the room the account was granted and has not filled: it counts what it holds.
+    // False when it had no such room (or is held, or closed).
     bool takeBack(const std::shared_ptr<Account>& account);
-    // Whether the account runs with room it has not filled.
-    bool reserves(const std::shared_ptr<Account>& account) const;
-    // Whether the account is held for room.
-    bool isHeld(const std::shared_ptr<Account>& account) const;
-    // Counts `share` in place of what the account counts now, whatever the budget (bytes that
-    // are in already), and holds it no more.
-    void set(const std::shared_ptr<Account>& account, std::size_t share);
+    // The account counts nothing, and is held for the share it had or asked for, ahead of the
+    // new ones: its owner starts again once it is granted.
+    void sendBack(const std::shared_ptr<Account>& account);
     // The account counts nothing from now on, is held no more and asks for nothing.
     void close(const std::shared_ptr<Account>& account);
+
+    // Whether the account runs with room it has not filled.
+    bool reserves(const std::shared_ptr<Account>& account) const;
+    bool isHeld(const std::shared_ptr<Account>& account) const;
+    // Whether the account is held for a share larger than the whole budget.
+    bool needsMoreThanAll(const std::shared_ptr<Account>& account) const;
+    // What the account counts now.
+    std::size_t share(const std::shared_ptr<Account>& account) const;
+    // The held account to send back for the others to go on, when nothing that runs holds bytes
+    // and none of the held fits; none otherwise.
+    std::shared_ptr<Account> stuck() const;
 
     std::size_t held() const;
     // The accounts held for room.
     std::size_t waiting() const;
-
-    // A held account that has to give up for the others to go on, when one has: one whose share
-    // is larger than the whole budget (`larger`), or else, while no account that runs holds
-    // bytes and none of the held fits, the held one holding the fewest bytes (its bytes are
-    // what the others wait for). None while the held go on as the others make room.
-    struct GiveUp {
-        std::shared_ptr<Account> account;
-        bool larger = false;
-    };
-    std::optional<GiveUp> giveUp() const;
     std::size_t budget() const { return m_budget; }
 
 private:
-    // Under the lock: whether an account that is not held holds bytes.
-    bool anyRuns() const;
+    using Resume = std::function<void()>;
+    // Under the lock, all of them.
     bool fits(const Account& account, std::size_t share) const;
-    using Resume = std::pair<const Account*, std::function<void()>>;
-    // Under the lock: grants the held accounts that now fit; their resumes, to call after.
-    std::vector<Resume> grantHeld();
+    bool fitsBesideUnderWay(const Account& account, std::size_t share) const;
     void count(Account& account, std::size_t share);
+    void hold(const std::shared_ptr<Account>& account, std::size_t share, std::size_t firm);
+    void unhold(Account& account);
+    void grant(Account& account, std::vector<Resume>& resumes);
+    std::vector<Resume> grantHeld();
+    static void callAll(const std::vector<Resume>& resumes);
 
     mutable std::mutex m_mutex;
     const std::size_t m_budget;
     std::size_t m_held = 0;
-    std::vector<std::shared_ptr<Account>> m_open;
-    // The accounts held, in the order they came.
-    std::vector<std::shared_ptr<Account>> m_queue;
+    // The accounts that hold bytes and are not held: while one does, room may still come.
+    std::size_t m_runningHolders = 0;
+    // What the held accounts under way wait for, beyond what they count.
+    std::size_t m_underWayNeed = 0;
+    std::uint64_t m_order = 0;
+    // The held accounts under way, in the order they were held, and the new ones, by share and
+    // then order.
+    std::map<std::uint64_t, std::shared_ptr<Account>> m_heldUnderWay;
+    std::map<std::pair<std::size_t, std::uint64_t>, std::shared_ptr<Account>> m_heldNew;
 };
 
 class ImageByteBudget::Account {
@@ -91,9 +115,13 @@ private:
     std::size_t share = 0;
     // What of the share is held already; the rest is room granted and not yet filled.
     std::size_t firm = 0;
-    // While held: the share it waits for, and what of it is held already.
+    // While held: the share it waits for, what of it is held already, and what it waits for
+    // beyond its share (counted in m_underWayNeed while it is under way).
     std::optional<std::size_t> wanted;
     std::size_t wantedFirm = 0;
+    std::size_t need = 0;
+    bool underWay = false;
+    std::uint64_t order = 0;
     bool closed = false;
     std::function<void()> resume;
 };

@@ -73,32 +73,20 @@ struct ImagePipeline::Load {
     // Read by the decoding jobs: a load nobody waits for any more is not decoded, and its
     // decoding under way stops at its next row.
     std::shared_ptr<std::atomic<bool>> abandoned = std::make_shared<std::atomic<bool>>(false);
-    // The origin its download goes to (its key when the address has none).
+    // Its id with the scheduler, and the origin its download goes to (its key when the address
+    // has none).
+    ImageDownloadScheduler::Id id = 0;
     std::string origin;
-    // While its download is in flight; once its request has been sent (it may wait in the HTTP
-    // client for its host's turn before); while it waits for its turn to start one.
+    // While its download is in flight; its downloads started, so that the answer of one given
+    // up is told from the next one's.
     bool fetching = false;
-    bool sent = false;
-    bool queued = false;
-    // Its downloads started, so that the answer of one given up is told from the next one's.
     std::uint64_t fetches = 0;
-    // What it counts against the pipeline's budget, from the start of its download.
-    std::shared_ptr<ImageByteBudget::Account> account;
-    // What its download took, as the transport tells it, and as the watch saw it (main-loop
-    // time and bytes, from the sending of its request, the oldest no later than kStalled seconds
-    // ago); since when its room counts as held for its turn.
-    struct Seen {
-        double at = 0;
-        std::int64_t bytes = 0;
-    };
+    // Once its bytes are in: whether the budget counts the pixels of the decoding it waits for.
+    bool room = false;
+    // What its download took, as the transport tells it.
     std::shared_ptr<ArrivedSoFar> arrived;
-    std::deque<Seen> seen;
-    double turnSince = 0;
-    // Its turn and what it took start again from now, when it had taken `bytes`.
-    void watchFromNow(std::int64_t bytes) {
-        turnSince = MainLoop::shared().now();
-        seen = {{turnSince, bytes}};
-    }
+    // The arrival of its download now, which its account resumes when room is granted.
+    std::shared_ptr<std::weak_ptr<HttpArrival>> arrival = std::make_shared<std::weak_ptr<HttpArrival>>();
     // While nobody waits for it: the end of the time it is kept for a view that asks again.
     Cancellable kept;
 };
@@ -175,22 +163,23 @@ std::size_t decodedBytesFor(const ImageHeaderSize& size, const ImageDecodeLimits
 // found within them counts the limit's pixels.
 constexpr std::size_t kMostHeaderBytes = 1u << 20;
 
-// What a download counts as its bytes arrive: the bytes taken, or the length announced when
-// larger (within the download's bound), and once its header gives its size, the pixels its
-// decoding will hold, so that a download whose bytes are in can always be decoded. The header
-// is read piece by piece as it comes, each piece once, at a cost in proportion to its length.
-// The reading is the transport thread's alone.
+// What a download counts as its bytes arrive: the bytes its transfer holds (those taken, with the
+// room of its buffer), or the length announced when larger (within the download's bound), and once its header
+// gives its size, the pixels its decoding will hold, so that a download whose bytes are in can always be
+// decoded. The header is read piece by piece as it comes, each piece once, at a cost in proportion to its
+// length. The reading is the transport thread's alone.
 class ArrivingPicture {
 public:
     ArrivingPicture(ImageDecodeLimits limits, std::size_t bound)
         : m_limits(std::move(limits)), m_bound(bound) {}
 
-    std::size_t share(std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length) {
+    std::size_t share(std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length,
+                      std::uint64_t holding) {
         if (!m_pixelBytes) {
             readSize(taken, piece);
         }
         const std::uint64_t bytes = std::max<std::uint64_t>(
-            taken + piece.size(), std::min<std::uint64_t>(length.value_or(0), m_bound));
+            {taken + piece.size(), holding, std::min<std::uint64_t>(length.value_or(0), m_bound)});
         return static_cast<std::size_t>(std::min<std::uint64_t>(bytes, m_bound)) + m_pixelBytes.value_or(0);
     }
 
@@ -253,8 +242,8 @@ ImagePipeline::ImagePipeline(Configuration configuration)
       m_decodeExecutor(configuration.decodeExecutor ? std::move(configuration.decodeExecutor)
                                                     : decodeWorker("image decoding")),
       m_cache(configuration.memoryCacheCostLimit),
-      m_budget(std::make_shared<ImageByteBudget>(configuration.byteBudget)),
-      m_mostDownloads(std::max<std::size_t>(configuration.mostDownloads, 1)) {}
+      m_scheduler(ImageDownloadScheduler::Limits{
+          configuration.mostDownloads, HttpClient::kMostTransfersToAHost, configuration.byteBudget}) {}
 
 ImagePipeline::~ImagePipeline() {
     for (auto& [view, target] : m_targets) {
@@ -348,17 +337,39 @@ TaskHandle ImagePipeline::loadImage(const ImageRequest& request, ProgressHandler
     if (!joining) {
         load = std::make_shared<Load>();
         load->key = loadKey;
+        load->id = ++m_lastId;
         load->urlRequest = request.urlRequest();
         if (!load->urlRequest.bodyLimit) {
             load->urlRequest.bodyLimit = downloadLimit(m_decodeLimits);
         }
         load->origin = httpOrigin(load->urlRequest.url).value_or(loadKey);
+        m_byId[load->id] = load;
     }
     load->kept.cancel();
+    m_scheduler.setWanted(load->id, true);
     load->waiters.push_back({task, std::move(progress), std::move(completion)});
     task->m_operation = std::make_shared<Waiting>(this, m_alive, load, task.get());
     if (!joining) {
-        admit(load);
+        // Room granted to its account resumes its transfer at once, from the thread that made
+        // room, and is told to the scheduler on the main loop.
+        std::weak_ptr<bool> alive = m_alive;
+        std::weak_ptr<Load> weakLoad = load;
+        auto onRoom = [this, alive, weakLoad, arrival = load->arrival] {
+            if (auto held = arrival->lock()) {
+                held->resume();
+            }
+            post([this, alive, weakLoad] {
+                auto load = weakLoad.lock();
+                if (!alive.lock() || !load) {
+                    return;
+                }
+                carryOut(m_scheduler.granted(load->id));
+                if (alive.lock() && load->bytes && !load->room) {
+                    recount(load);
+                }
+            });
+        };
+        carryOut(m_scheduler.add(load->id, load->origin, std::move(onRoom)));
     } else if (load->bytes && !load->decoding.contains(key)) {
         decode(load, request);
     }
@@ -366,117 +377,114 @@ TaskHandle ImagePipeline::loadImage(const ImageRequest& request, ProgressHandler
 }
 
 std::size_t ImagePipeline::bytesHeld() const {
-    return m_budget->held();
+    return m_scheduler.budget()->held();
 }
 
 std::size_t ImagePipeline::loadsWaiting() const {
-    return m_budget->waiting();
+    return m_scheduler.budget()->waiting();
+}
+
+void ImagePipeline::carryOut(const ImageDownloadScheduler::Steps& steps) {
+    const std::weak_ptr<bool> alive = m_alive;
+    for (const auto& step : steps) {
+        const auto it = m_byId.find(step.id);
+        if (it == m_byId.end()) {
+            continue;
+        }
+        const auto load = it->second;
+        switch (step.kind) {
+            case ImageDownloadScheduler::Step::Kind::start:
+                start(load);
+                break;
+            case ImageDownloadScheduler::Step::Kind::sendBack:
+                sendBack(load);
+                break;
+            case ImageDownloadScheduler::Step::Kind::fail:
+                fail(load, Error{kImagePipelineErrorDomain, step.code, step.why});
+                break;
+            case ImageDownloadScheduler::Step::Kind::forget:
+                forget(load);
+                break;
+        }
+        // A failure tells the completions, which may release the pipeline.
+        if (!alive.lock()) {
+            return;
+        }
+    }
+    watchWhileWanted();
+}
+
+void ImagePipeline::watchWhileWanted() {
+    if (m_watch.isPending() || !m_scheduler.wantsWatch()) {
+        return;
+    }
+    std::weak_ptr<bool> alive = m_alive;
+    m_watch = postAfter(kWatchEvery, [this, alive] {
+        if (alive.lock()) {
+            carryOut(m_scheduler.watch());
+        }
+    });
 }
 
 void ImagePipeline::recount(const std::shared_ptr<Load>& load) {
-    if (!load->account) {
+    const auto account = m_scheduler.account(load->id);
+    if (!account || !load->bytes || load->abandoned->load()) {
         return;
     }
-    if (load->abandoned->load()) {
-        m_budget->close(load->account);
-    } else if (load->bytes) {
-        const std::size_t pixels = decodedBytesFor(readImageHeaderSize(*load->bytes), m_decodeLimits);
-        m_budget->set(load->account, load->bytes->size() + (load->decoding.empty() ? 0 : pixels));
+    const auto& budget = m_scheduler.budget();
+    const std::size_t pixels =
+        load->decoding.empty() ? 0 : decodedBytesFor(readImageHeaderSize(*load->bytes), m_decodeLimits);
+    // The bytes as they are held, with whatever room their string keeps.
+    const std::size_t wanted = load->bytes->capacity() + pixels;
+    if (wanted <= budget->share(account)) {
+        budget->lower(account, wanted);
+        load->room = true;
+    } else {
+        load->room = budget->ask(account, wanted);
+        if (!load->room) {
+            carryOut(m_scheduler.held(load->id));
+            return;
+        }
+    }
+    if (!load->decodingNow) {
+        decodeNext(load);
     }
 }
 
-void ImagePipeline::admit(const std::shared_ptr<Load>& load) {
-    load->queued = true;
-    m_queued.push_back(load);
-    startQueued(true);
-    if (load->queued) {
-        watchContention();
-    }
-}
-
-bool ImagePipeline::hostHasPlace(const std::string& origin) const {
-    const auto to = m_downloadsTo.find(origin);
-    return to == m_downloadsTo.end() || to->second < kMostDownloadsToAHost;
-}
-
-bool ImagePipeline::hasPlace(const Load& load) const {
-    return m_downloads < m_mostDownloads && hostHasPlace(load.origin);
-}
-
-bool ImagePipeline::couldTakePlaceOf(const Load& waiting, const Load& running) const {
-    return waiting.origin == running.origin ||
-           (m_downloads >= m_mostDownloads && hostHasPlace(waiting.origin));
-}
-
-void ImagePipeline::startQueued(bool takeKeptPlaces) {
-    if (m_startingQueued) {
-        return;  // called again by a load forgotten below
-    }
-    m_startingQueued = true;
-    // The downloads kept for nobody, which give their places to loads that wait.
-    std::vector<std::shared_ptr<Load>> kept;
-    for (const auto& [key, load] : m_loads) {
-        if (takeKeptPlaces && load->fetching && load->waiters.empty()) {
-            kept.push_back(load);
-        }
-    }
-    // In order; a load whose host (or the pipeline) has no place left leaves it to those behind
-    // it whose host has one.
-    for (auto it = m_queued.begin(); it != m_queued.end();) {
-        if (kept.empty() && m_downloads >= m_mostDownloads) {
-            break;  // no place is left for any
-        }
-        const auto load = *it;
-        if (!hasPlace(*load)) {
-            // One to its host first.
-            auto given = std::find_if(kept.begin(), kept.end(),
-                                      [&](const auto& other) { return other->origin == load->origin; });
-            if (given == kept.end()) {
-                given = std::find_if(kept.begin(), kept.end(),
-                                     [&](const auto& other) { return couldTakePlaceOf(*load, *other); });
-            }
-            if (given != kept.end()) {
-                const auto other = *given;
-                kept.erase(given);
-                forget(other);
-            }
-        }
-        if (!hasPlace(*load)) {
-            ++it;
-            continue;
-        }
-        it = m_queued.erase(it);
-        load->queued = false;
-        start(load);
-    }
-    m_startingQueued = false;
-}
-
-void ImagePipeline::stopFetching(const std::shared_ptr<Load>& load) {
-    if (load->fetching) {
-        load->fetching = false;
-        load->sent = false;
-        --m_downloads;
-        const auto to = m_downloadsTo.find(load->origin);
-        if (to != m_downloadsTo.end() && --to->second == 0) {
-            m_downloadsTo.erase(to);
-        }
+void ImagePipeline::sendBack(const std::shared_ptr<Load>& load) {
+    load->fetching = false;
+    load->bytes.reset();
+    load->room = false;
+    load->arrived.reset();
+    if (auto fetch = std::move(load->fetch)) {
+        fetch->cancel();
     }
 }
 
 void ImagePipeline::start(const std::shared_ptr<Load>& load) {
+    const auto account = m_scheduler.account(load->id);
     load->fetching = true;
-    load->sent = false;
-    ++m_downloads;
-    ++m_downloadsTo[load->origin];
+    load->bytes.reset();
+    load->room = false;
     const std::uint64_t fetchNumber = ++load->fetches;
-    load->watchFromNow(0);
     std::weak_ptr<bool> alive = m_alive;
     std::weak_ptr<Load> weakLoad = load;
-    // Tells the tasks how much of the picture arrived (on the main loop).
-    auto report = [alive, weakLoad](std::int64_t completed, std::int64_t total) {
+    const auto current = [alive, weakLoad, fetchNumber]() -> std::shared_ptr<Load> {
         auto load = weakLoad.lock();
-        if (!alive.lock() || !load || total <= 0) {
+        if (!alive.lock() || !load || !load->fetching || load->fetches != fetchNumber) {
+            return nullptr;
+        }
+        return load;
+    };
+    // Tells the tasks how much of the picture arrived, and the scheduler what it took (on the
+    // main loop).
+    auto report = [this, current](std::int64_t completed, std::int64_t total) {
+        auto load = current();
+        if (!load) {
+            return;
+        }
+        m_scheduler.took(load->id, completed);
+        if (total <= 0) {
             return;
         }
         const auto waiters = load->waiters;
@@ -495,15 +503,6 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
     auto onProgress = [report](std::int64_t completed, std::int64_t total) {
         post([report, completed, total] { report(completed, total); });
     };
-    // The download counts what it holds as its bytes arrive, and is held while the budget has
-    // no room for them. The transport asks from its own thread; what arrived is reported on the
-    // main loop, one turn at a time however many pieces come meanwhile.
-    auto arrival = std::make_shared<std::weak_ptr<HttpArrival>>();
-    load->account = m_budget->open([arrival] {
-        if (auto held = arrival->lock()) {
-            held->resume();
-        }
-    });
     auto picture = std::make_shared<ArrivingPicture>(m_decodeLimits, *load->urlRequest.bodyLimit);
     auto arrived = std::make_shared<ArrivedSoFar>();
     load->arrived = arrived;
@@ -513,31 +512,33 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
     request.identityEncoding = true;
     // Its stall clock starts when its request goes to its server: until then it has no
     // connection to take bytes from.
-    request.onSent = [this, alive, weakLoad, fetchNumber] {
-        post([this, alive, weakLoad, fetchNumber] {
-            auto load = weakLoad.lock();
-            if (!alive.lock() || !load || !load->fetching || load->fetches != fetchNumber) {
-                return;
-            }
-            load->sent = true;
-            load->watchFromNow(load->arrived ? load->arrived->completed.load() : 0);
-        });
-    };
-    // When it is held, the main loop starts looking at the downloads (see watch()).
-    auto onHeld = [this, alive] {
-        post([this, alive] {
-            if (alive.lock()) {
-                watchContention();
+    request.onSent = [this, current] {
+        post([this, current] {
+            if (auto load = current()) {
+                m_scheduler.sent(load->id);
             }
         });
     };
+    // Held for room: its stall clock stops, and room is made where it can be.
+    auto onHeld = [this, current] {
+        post([this, current] {
+            if (auto load = current()) {
+                carryOut(m_scheduler.held(load->id));
+            }
+        });
+    };
+    // The download counts what it holds as its bytes arrive, and is held while the budget has
+    // no room for them. The transport asks from its own thread; what arrived is reported on the
+    // main loop, one turn at a time however many pieces come meanwhile.
     request.arrival = std::make_shared<HttpArrival>(
-        [budget = std::weak_ptr<ImageByteBudget>(m_budget), account = load->account, picture, arrived, report,
+        [budget = std::weak_ptr<ImageByteBudget>(m_scheduler.budget()), account, picture, arrived, report,
          onHeld](std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length,
-                 std::uint64_t /*holding*/) {
-            auto held = budget.lock();
-            const bool take =
-                !held || held->ask(account, picture->share(taken, piece, length), taken + piece.size());
+                 std::uint64_t holding) {
+            auto counted = budget.lock();
+            const std::uint64_t firm = std::max<std::uint64_t>(taken + piece.size(), holding);
+            const bool take = !counted || !account ||
+                              counted->ask(account, picture->share(taken, piece, length, holding),
+                                           static_cast<std::size_t>(firm));
             if (!take) {
                 onHeld();
             }
@@ -551,29 +552,34 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
             }
             return take;
         });
-    *arrival = request.arrival;
-    auto onDone = [this, alive, weakLoad, fetchNumber](Result<std::string> bytes) {
-        post([this, alive, weakLoad, fetchNumber, bytes = std::move(bytes)]() mutable {
-            auto load = weakLoad.lock();
-            if (!alive.lock() || !load || load->bytes || !load->fetching || load->fetches != fetchNumber) {
+    *load->arrival = request.arrival;
+    auto onDone = [this, current](Result<std::string> bytes) {
+        post([this, current, bytes = std::move(bytes)]() mutable {
+            auto load = current();
+            if (!load) {
                 return;
             }
             load->fetch.reset();
-            stopFetching(load);
+            load->fetching = false;
+            const auto steps = m_scheduler.finished(load->id);
+            const std::weak_ptr<bool> alive = m_alive;
             if (!bytes) {
                 fail(load, bytes.error());
-                return;
-            }
-            load->bytes = std::make_shared<const std::string>(std::move(bytes).value());
-            std::set<std::string> keys;
-            const auto waiters = load->waiters;
-            for (const auto& waiter : waiters) {
-                if (keys.insert(waiter.task->request().cacheKey()).second) {
-                    decode(load, waiter.task->request());
+            } else {
+                load->bytes = std::make_shared<const std::string>(std::move(bytes).value());
+                std::set<std::string> keys;
+                const auto waiters = load->waiters;
+                for (const auto& waiter : waiters) {
+                    if (keys.insert(waiter.task->request().cacheKey()).second) {
+                        load->decoding.insert_or_assign(waiter.task->request().cacheKey(),
+                                                        waiter.task->request());
+                    }
                 }
+                recount(load);
             }
-            recount(load);
-            startQueued();
+            if (alive.lock()) {
+                carryOut(steps);
+            }
         });
     };
     load->fetch = m_fetcher->fetch(request, onProgress, onDone);
@@ -589,151 +595,13 @@ void ImagePipeline::fail(const std::shared_ptr<Load>& load, const Error& error) 
     }
 }
 
-void ImagePipeline::watchContention() {
-    if (m_watch.isPending()) {
-        return;
-    }
-    std::weak_ptr<bool> alive = m_alive;
-    m_watch = postAfter(kWatchEvery, [this, alive] {
-        if (alive.lock()) {
-            watch();
-        }
-    });
-}
-
-// Takes back the room of each download whose turn ended while others are held for room, gives
-// the places of the downloads that took less than kStalledBytes in the last kStalled seconds
-// since their requests were sent (those that took the least first) to the loads in line that
-// could take them, and fails the downloads that cannot go on within the budget. Looks again
-// while loads still wait.
-void ImagePipeline::watch() {
-    const double now = MainLoop::shared().now();
-    const bool roomWanted = m_budget->waiting() > 0;
-    std::vector<std::shared_ptr<Load>> stalled;
-    for (const auto& [key, load] : m_loads) {
-        if (!load->fetching || !load->arrived || !load->account) {
-            continue;
-        }
-        if (!roomWanted || !m_budget->reserves(load->account)) {
-            load->turnSince = now;
-        } else if (now - load->turnSince >= kTurn) {
-            m_budget->takeBack(load->account);
-            load->turnSince = now;
-        }
-        if (!load->sent) {
-            continue;  // it waits in the HTTP client for its host's turn
-        }
-        const std::int64_t arrived = load->arrived->completed.load();
-        auto& seen = load->seen;
-        seen.push_back({now, arrived});
-        while (seen.size() >= 2 && seen[1].at <= now - kStalled) {
-            seen.pop_front();
-        }
-        if (seen.front().at <= now - kStalled &&
-            arrived - seen.front().bytes < static_cast<std::int64_t>(kStalledBytes)) {
-            stalled.push_back(load);
-        }
-    }
-    // Those that took the least first.
-    const auto took = [](const std::shared_ptr<Load>& load) {
-        return load->seen.back().bytes - load->seen.front().bytes;
-    };
-    std::stable_sort(stalled.begin(), stalled.end(),
-                     [&](const auto& a, const auto& b) { return took(a) < took(b); });
-    // A load that fails tells its completions, which may release the pipeline. Each stalled one
-    // gives its place up to a load in line that would take it (one of its host, or any while
-    // every place is taken), one load each.
-    const std::weak_ptr<bool> alive = m_alive;
-    std::vector<const Load*> served;
-    for (const auto& load : stalled) {
-        const auto taker = std::find_if(m_queued.begin(), m_queued.end(), [&](const auto& waiting) {
-            return std::find(served.begin(), served.end(), waiting.get()) == served.end() &&
-                   couldTakePlaceOf(*waiting, *load);
-        });
-        if (taker == m_queued.end()) {
-            continue;
-        }
-        served.push_back(taker->get());
-        givePlaceUp(load);
-        if (!alive.lock()) {
-            return;
-        }
-    }
-    if (!giveUpForRoom() || !alive.lock()) {
-        return;
-    }
-    startQueued(true);
-    if (!m_queued.empty() || m_budget->waiting() > 0) {
-        watchContention();
-    }
-}
-
-bool ImagePipeline::giveUpForRoom() {
-    const std::weak_ptr<bool> alive = m_alive;
-    while (const auto account = m_budget->giveUp()) {
-        const auto load = std::find_if(m_loads.begin(), m_loads.end(), [&](const auto& entry) {
-            return entry.second->account == account->account;
-        });
-        if (load == m_loads.end()) {
-            m_budget->close(account->account);
-            continue;
-        }
-        char text[200];
-        const double megabytes = static_cast<double>(m_budget->budget()) / (1u << 20);
-        if (account->larger) {
-            std::snprintf(text, sizeof text,
-                          "The picture needs more than the %.4g MB that pictures may hold at once.",
-                          megabytes);
-        } else {
-            std::snprintf(text, sizeof text,
-                          "The pictures being downloaded filled the %.4g MB they may hold at once, and "
-                          "this one could not go on.",
-                          megabytes);
-        }
-        fail(std::shared_ptr<Load>(load->second), Error{kImagePipelineErrorDomain, 4, text});
-        if (!alive.lock()) {
-            return false;
-        }
-    }
-    return true;
-}
-
-void ImagePipeline::givePlaceUp(const std::shared_ptr<Load>& load) {
-    if (!load->fetching) {
-        return;
-    }
-    if (!m_budget->isHeld(load->account)) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "The server sent less than %zu KB of the picture in %g s while other pictures "
-                      "waited for their turn.",
-                      kStalledBytes >> 10, kStalled);
-        fail(load, Error{kImagePipelineErrorDomain, 3, text});
-        return;
-    }
-    // Held for room by the budget: it starts afresh once its turn comes again.
-    auto fetch = std::move(load->fetch);
-    stopFetching(load);
-    if (fetch) {
-        fetch->cancel();
-    }
-    m_budget->close(load->account);
-    load->account.reset();
-    load->arrived.reset();
-    load->queued = true;
-    m_queued.push_back(load);
-}
-
 void ImagePipeline::decode(const std::shared_ptr<Load>& load, const ImageRequest& request) {
     load->decoding.insert_or_assign(request.cacheKey(), request);
     recount(load);
-    if (!load->decodingNow) {
-        decodeNext(load);
-    }
 }
 
 void ImagePipeline::decodeNext(const std::shared_ptr<Load>& load) {
-    if (load->decoding.empty() || load->abandoned->load()) {
+    if (load->decoding.empty() || load->abandoned->load() || !load->room || load->decodingNow) {
         return;
     }
     const std::string key = load->decoding.begin()->first;
@@ -769,7 +637,7 @@ void ImagePipeline::complete(const std::shared_ptr<Load>& load, const std::strin
     const ImageRequest request = std::move(decoding->second);
     load->decoding.erase(decoding);
     load->decodingNow.reset();
-    decodeNext(load);
+    // Its pixels are no longer counted once no other size waits; otherwise the next decodes.
     recount(load);
     std::vector<Load::Waiter> waiters;
     auto& all = load->waiters;
@@ -817,6 +685,7 @@ void ImagePipeline::keepOrForget(const std::shared_ptr<Load>& load) {
         forget(load);
         return;
     }
+    m_scheduler.setWanted(load->id, false);
     if (load->kept.isPending()) {
         return;
     }
@@ -833,28 +702,31 @@ void ImagePipeline::keepOrForget(const std::shared_ptr<Load>& load) {
 void ImagePipeline::forget(const std::shared_ptr<Load>& load) {
     load->abandoned->store(true);
     load->kept.cancel();
-    stopFetching(load);
-    if (load->queued) {
-        load->queued = false;
-        std::erase(m_queued, load);
-    }
+    load->fetching = false;
     auto it = m_loads.find(load->key);
     if (it != m_loads.end() && it->second == load) {
         m_loads.erase(it);
     }
+    m_byId.erase(load->id);
     if (auto fetch = std::move(load->fetch)) {
         fetch->cancel();
     }
     // Its share goes back at once, and the downloads held for room may go on, and the place of
     // its download goes to the next load in line.
-    recount(load);
-    startQueued();
+    carryOut(m_scheduler.remove(load->id));
 }
 
 ImagePipeline::Target& ImagePipeline::target(const std::shared_ptr<UIImageView>& view) {
-    // Forget views that are gone, so that a new view at the same address starts afresh.
-    for (auto it = m_targets.begin(); it != m_targets.end();) {
-        it = it->second.view.expired() ? m_targets.erase(it) : std::next(it);
+    // A view gone leaves its entry, which a new view at the same address must not inherit.
+    auto found = m_targets.find(view.get());
+    if (found != m_targets.end() && found->second.view.expired()) {
+        m_targets.erase(found);
+    }
+    // The entries of views gone are swept once they may have doubled, at a cost per load that
+    // does not grow with the views.
+    if (m_targets.size() >= 2 * std::max<std::size_t>(m_targetsSwept, 32)) {
+        std::erase_if(m_targets, [](const auto& entry) { return entry.second.view.expired(); });
+        m_targetsSwept = m_targets.size();
     }
     auto& entry = m_targets[view.get()];
     entry.view = view;

@@ -39,7 +39,7 @@ TEST_F(ImageByteBudgetTest, sharesThatWouldPassTheBudgetAreHeldUntilRoomIsMade) 
     EXPECT_TRUE(budget.ask(a, 60));
 
     // 60 bytes made: d, the smaller, goes on, though it came after b, which then does not fit.
-    budget.set(a, 0);
+    budget.lower(a, 0);
     EXPECT_EQ(resumed, (std::vector<int>{0, 0, 0, 1}));
     EXPECT_EQ(budget.held(), 60u);
     EXPECT_EQ(budget.waiting(), 1u);
@@ -48,32 +48,54 @@ TEST_F(ImageByteBudgetTest, sharesThatWouldPassTheBudgetAreHeldUntilRoomIsMade) 
     EXPECT_EQ(budget.held(), 80u);
     EXPECT_EQ(budget.waiting(), 0u);
 
-    // A share set is counted whatever the budget: bytes that are in already.
-    budget.set(b, 90);
-    EXPECT_EQ(budget.held(), 120u);
-    // A closed account counts nothing and asks for nothing.
+    // Lowering never counts more; a closed account counts nothing and asks for nothing.
+    budget.lower(b, 90);
+    EXPECT_EQ(budget.held(), 80u);
     EXPECT_TRUE(budget.ask(c, 1'000));
     budget.close(c);
-    EXPECT_EQ(budget.held(), 120u);
+    EXPECT_EQ(budget.held(), 80u);
 }
 
-// The budget is a bound: a share larger than the whole budget is never granted and is named to
-// give up; accounts that grow by turns, each waiting for room the others hold, are never granted
-// past it: once none runs, the one holding the fewest bytes is named, and once it is closed the
-// others go on.
-TEST_F(ImageByteBudgetTest, nothingIsGrantedPastTheBudget) {
+// A download under way gets room for its next piece before a new one starts: a new share that
+// would fit goes only beside the room the held under way wait for, and room made goes to those
+// first, though a new share asked for is smaller.
+TEST_F(ImageByteBudgetTest, downloadsUnderWayGetRoomBeforeNewOnes) {
+    auto a = open();
+    auto b = open();
+    auto c = open();
+    auto d = open();
+    EXPECT_TRUE(budget.ask(a, 40));
+    EXPECT_TRUE(budget.ask(b, 40));
+    EXPECT_FALSE(budget.ask(a, 70));
+    // 20 are free, but `a` waits for 30 more.
+    EXPECT_FALSE(budget.ask(c, 20));
+    EXPECT_FALSE(budget.ask(d, 10));
+    EXPECT_EQ(budget.held(), 80u);
+    budget.lower(b, 10);
+    // 50 free: `a` first, then the new ones, the smallest first, in what is left.
+    EXPECT_EQ(resumed, (std::vector<int>{1, 0, 0, 1}));
+    EXPECT_EQ(budget.held(), 90u);
+    budget.lower(b, 0);
+    EXPECT_EQ(resumed, (std::vector<int>{1, 0, 1, 1}));
+    EXPECT_EQ(budget.held(), 100u);
+    EXPECT_EQ(budget.waiting(), 0u);
+}
+
+// The budget is a bound, and the held always make progress: a share larger than the whole budget
+// is never granted and is said to be; accounts that grow by turns, each waiting for room the
+// others hold, are never granted past it: once none runs, the one holding the fewest bytes is
+// named stuck, and once it is sent back the others go on, and it goes on in its turn.
+TEST_F(ImageByteBudgetTest, nothingIsGrantedPastTheBudgetAndTheStuckOneIsSentBack) {
     auto large = open();
     auto small = open();
     EXPECT_FALSE(budget.ask(large, 500));
+    EXPECT_TRUE(budget.needsMoreThanAll(large));
     EXPECT_EQ(budget.held(), 0u);
-    auto named = budget.giveUp();
-    ASSERT_TRUE(named);
-    EXPECT_EQ(named->account, large);
-    EXPECT_TRUE(named->larger);
+    EXPECT_FALSE(budget.stuck());
     EXPECT_TRUE(budget.ask(small, 100));
+    EXPECT_FALSE(budget.needsMoreThanAll(small));
     budget.close(large);
     budget.close(small);
-    EXPECT_FALSE(budget.giveUp());
 
     // Two downloads of unknown length grow piece by piece, asking by turns.
     auto first = open();
@@ -82,19 +104,22 @@ TEST_F(ImageByteBudgetTest, nothingIsGrantedPastTheBudget) {
     EXPECT_TRUE(budget.ask(second, 50));
     EXPECT_FALSE(budget.ask(first, 60));
     // `second` runs, and may still make room.
-    EXPECT_FALSE(budget.giveUp());
+    EXPECT_FALSE(budget.stuck());
     EXPECT_FALSE(budget.ask(second, 70));
-    EXPECT_EQ(resumed, (std::vector<int>{0, 0, 0, 0}));
     EXPECT_EQ(budget.held(), 90u);
     EXPECT_EQ(budget.waiting(), 2u);
-    named = budget.giveUp();
-    ASSERT_TRUE(named);
-    EXPECT_EQ(named->account, first);
-    EXPECT_FALSE(named->larger);
-    budget.close(first);
+    EXPECT_EQ(budget.stuck(), first);
+
+    // Sent back, `first` counts nothing and waits for the 60 it had asked for; `second` goes on.
+    budget.sendBack(first);
     EXPECT_EQ(resumed, (std::vector<int>{0, 0, 0, 1}));
     EXPECT_EQ(budget.held(), 70u);
-    EXPECT_FALSE(budget.giveUp());
+    EXPECT_TRUE(budget.isHeld(first));
+    EXPECT_FALSE(budget.stuck());
+    budget.close(second);
+    EXPECT_EQ(resumed, (std::vector<int>{0, 0, 1, 1}));
+    EXPECT_EQ(budget.held(), 60u);
+    EXPECT_EQ(budget.waiting(), 0u);
 }
 
 // Room granted and not yet filled (a length announced, pixels to come) is taken back: the

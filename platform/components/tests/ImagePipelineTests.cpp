@@ -1309,8 +1309,8 @@ TEST_F(ImageBudgetTest, aPictureLargerThanTheWholeBudgetFailsSayingSo) {
 }
 
 // While loads wait for their turn, a download that took less than kStalledBytes in kStalled
-// seconds gives its place up: one held for room goes to the end of the line and starts afresh in
-// its turn, one whose server sent too little fails, and one that takes its bytes keeps its place.
+// seconds of its stall clock fails, one whose server sends its bytes keeps its place, and one
+// held for room is not judged: its clock stands still while the pipeline holds it.
 TEST_F(ImageBudgetTest, aDownloadThatTakesTooLittleGivesItsPlaceToALoadInLine) {
     ImagePipeline::Configuration configuration{fetcher, megapixelLimits(), 64u << 20, nullptr, 1u << 20};
     configuration.mostDownloads = 3;
@@ -1330,26 +1330,28 @@ TEST_F(ImageBudgetTest, aDownloadThatTakesTooLittleGivesItsPlaceToALoadInLine) {
     const std::string piece(16u << 10, 'x');
     ASSERT_TRUE(fetcher->arrive(0, piece));
     ASSERT_FALSE(fetcher->arrive(2, piece, (1u << 20) - (8u << 10)));
-    for (int second = 0; second < ImagePipeline::kStalled; ++second) {
+    for (int second = 0; second <= ImagePipeline::kStalled; ++second) {
         clock.advance(ImagePipeline::kWatchEvery);
         ASSERT_TRUE(fetcher->arrive(0, piece));
     }
-    clock.advance(ImagePipeline::kWatchEvery);
-    ASSERT_EQ(fetcher->count(), 5u);
+    ASSERT_EQ(fetcher->count(), 4u);
     EXPECT_EQ(fetcher->request(3).url, "https://img.example/3.png");
-    EXPECT_EQ(fetcher->request(4).url, "https://img.example/4.png");
     EXPECT_FALSE(fetcher->isCancelled(0));
-    EXPECT_TRUE(fetcher->isCancelled(2));
+    EXPECT_FALSE(fetcher->isCancelled(2));
     EXPECT_EQ(results, (std::vector<std::string>{"", kImagePipelineErrorDomain, "", "", ""}));
     EXPECT_EQ(pipeline->loadsQueued(), 1u);
-    EXPECT_EQ(pipeline->loadsWaiting(), 0u);
+    EXPECT_EQ(pipeline->loadsWaiting(), 1u);
 
-    // A place made: the one held starts afresh.
+    // A place made: the next in line starts; room made: the held one goes on.
     fetcher->succeed(3, test::solidPng(4, 4));
     clock.runUntilIdle();
-    ASSERT_EQ(fetcher->count(), 6u);
-    EXPECT_EQ(fetcher->request(5).url, "https://img.example/2.png");
+    ASSERT_EQ(fetcher->count(), 5u);
+    EXPECT_EQ(fetcher->request(4).url, "https://img.example/4.png");
     EXPECT_EQ(results[3], "ok");
+    pipeline->cancelRequest(*views[0]);
+    clock.advance(ImagePipeline::kKeptWithoutViews);
+    EXPECT_EQ(fetcher->resumes(2), 1);
+    EXPECT_TRUE(fetcher->arrive(2, piece, (1u << 20) - (8u << 10)));
 }
 
 }  // namespace

@@ -1,0 +1,412 @@
+#include "platform/components/ImageDownloadScheduler.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/runtime/MainLoop.hpp"
+
+namespace pf {
+
+namespace {
+
+double now() {
+    return MainLoop::shared().now();
+}
+
+std::string stalledMessage() {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The server sent less than %zu KB of the picture in %g s while other pictures waited for "
+                  "their turn.",
+                  ImageDownloadScheduler::kStalledBytes >> 10, ImageDownloadScheduler::kStalled);
+    return text;
+}
+
+std::string tooLargeMessage(std::size_t budget) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The picture needs more than the %.4g MB that pictures may hold at once.",
+                  static_cast<double>(budget) / (1u << 20));
+    return text;
+}
+
+}  // namespace
+
+ImageDownloadScheduler::ImageDownloadScheduler(Limits limits)
+    : m_limits{std::max<std::size_t>(limits.mostDownloads, 1), std::max<std::size_t>(limits.mostToAHost, 1),
+               limits.byteBudget},
+      m_budget(std::make_shared<ImageByteBudget>(limits.byteBudget)) {}
+
+ImageDownloadScheduler::Entry* ImageDownloadScheduler::find(Id id) {
+    const auto it = m_entries.find(id);
+    return it == m_entries.end() ? nullptr : &it->second;
+}
+
+std::shared_ptr<ImageByteBudget::Account> ImageDownloadScheduler::account(Id id) const {
+    const auto it = m_entries.find(id);
+    return it == m_entries.end() ? nullptr : it->second.account;
+}
+
+std::optional<ImageDownloadScheduler::State> ImageDownloadScheduler::state(Id id) const {
+    const auto it = m_entries.find(id);
+    return it == m_entries.end() ? std::nullopt : std::optional<State>(it->second.state);
+}
+
+ImageDownloadScheduler::Host& ImageDownloadScheduler::host(const std::string& origin) {
+    return m_hosts[origin];
+}
+
+bool ImageDownloadScheduler::hasPlace(const std::string& origin) const {
+    if (m_downloads >= m_limits.mostDownloads) {
+        return false;
+    }
+    const auto it = m_hosts.find(origin);
+    return it == m_hosts.end() || it->second.downloads < m_limits.mostToAHost;
+}
+
+void ImageDownloadScheduler::refresh(const std::string& origin) {
+    const auto it = m_hosts.find(origin);
+    if (it == m_hosts.end()) {
+        return;
+    }
+    Host& h = it->second;
+    if (h.readyAt) {
+        m_ready.erase({*h.readyAt, origin});
+        h.readyAt.reset();
+    }
+    if (!h.line.empty() && h.downloads < m_limits.mostToAHost) {
+        h.readyAt = h.line.begin()->first;
+        m_ready.emplace(*h.readyAt, origin);
+    }
+    if (h.line.empty() && h.downloads == 0) {
+        m_hosts.erase(it);
+    }
+}
+
+void ImageDownloadScheduler::enterLine(Id id, Entry& entry) {
+    entry.state = State::inLine;
+    host(entry.origin).line.emplace(entry.order, id);
+    ++m_lineSize;
+    refresh(entry.origin);
+}
+
+void ImageDownloadScheduler::leaveLine(Id id, Entry& entry) {
+    (void)id;
+    host(entry.origin).line.erase(entry.order);
+    --m_lineSize;
+    refresh(entry.origin);
+}
+
+void ImageDownloadScheduler::beginDownload(Id id, Entry& entry, Steps& steps) {
+    entry.state = State::downloading;
+    entry.sent = false;
+    entry.bytes = 0;
+    entry.ran = 0;
+    entry.runningSince.reset();
+    entry.seen.clear();
+    entry.turnSince = now();
+    ++m_downloads;
+    ++host(entry.origin).downloads;
+    refresh(entry.origin);
+    m_downloading.insert(id);
+    steps.push_back({Step::Kind::start, id, 0, {}});
+}
+
+void ImageDownloadScheduler::endDownload(Id id, Entry& entry) {
+    if (entry.state != State::downloading) {
+        return;
+    }
+    runClock(entry, false);
+    entry.sent = false;
+    --m_downloads;
+    --host(entry.origin).downloads;
+    refresh(entry.origin);
+    m_downloading.erase(id);
+}
+
+void ImageDownloadScheduler::runClock(Entry& entry, bool running) {
+    if (running && !entry.runningSince) {
+        entry.runningSince = now();
+    } else if (!running && entry.runningSince) {
+        entry.ran += now() - *entry.runningSince;
+        entry.runningSince.reset();
+    }
+}
+
+double ImageDownloadScheduler::clock(const Entry& entry) const {
+    return entry.ran + (entry.runningSince ? now() - *entry.runningSince : 0);
+}
+
+void ImageDownloadScheduler::drop(Id id, Entry& entry) {
+    switch (entry.state) {
+        case State::inLine:
+            leaveLine(id, entry);
+            break;
+        case State::downloading:
+            endDownload(id, entry);
+            break;
+        case State::waitingForRoom:
+            --m_waitingForRoom;
+            break;
+        case State::in:
+            break;
+    }
+    m_unwanted.erase(id);
+    m_byAccount.erase(entry.account.get());
+    // Closing may grant others: they are told through their own onRoom, which the pipeline
+    // brings to a later turn.
+    m_budget->close(entry.account);
+    m_entries.erase(id);
+}
+
+void ImageDownloadScheduler::failOrForget(Id id, Step::Kind kind, std::int64_t code, std::string why,
+                                          Steps& steps) {
+    if (Entry* entry = find(id)) {
+        drop(id, *entry);
+        steps.push_back({kind, id, code, std::move(why)});
+    }
+}
+
+ImageDownloadScheduler::Steps ImageDownloadScheduler::add(Id id, const std::string& origin,
+                                                          std::function<void()> onRoom) {
+    Steps steps;
+    Entry& entry = m_entries[id];
+    entry.origin = origin;
+    entry.order = ++m_order;
+    entry.account = m_budget->open(std::move(onRoom));
+    m_byAccount[entry.account.get()] = id;
+    enterLine(id, entry);
+    if (!hasPlace(origin)) {
+        givePlaceFor(origin, steps);
+    }
+    startFromLine(steps);
+    return steps;
+}
+
+void ImageDownloadScheduler::sent(Id id) {
+    Entry* entry = find(id);
+    if (!entry || entry->state != State::downloading || entry->sent) {
+        return;
+    }
+    entry->sent = true;
+    runClock(*entry, !m_budget->isHeld(entry->account));
+    entry->seen = {{clock(*entry), entry->bytes}};
+}
+
+void ImageDownloadScheduler::took(Id id, std::int64_t bytes) {
+    if (Entry* entry = find(id)) {
+        entry->bytes = std::max(entry->bytes, bytes);
+    }
+}
+
+ImageDownloadScheduler::Steps ImageDownloadScheduler::held(Id id) {
+    Steps steps;
+    Entry* entry = find(id);
+    if (!entry || !m_budget->isHeld(entry->account)) {
+        return steps;  // granted meanwhile
+    }
+    runClock(*entry, false);
+    if (m_budget->needsMoreThanAll(entry->account)) {
+        failOrForget(id, Step::Kind::fail, 4, tooLargeMessage(m_limits.byteBudget), steps);
+    }
+    makeRoom(steps);
+    startFromLine(steps);
+    return steps;
+}
+
+ImageDownloadScheduler::Steps ImageDownloadScheduler::granted(Id id) {
+    Steps steps;
+    Entry* entry = find(id);
+    if (!entry || m_budget->isHeld(entry->account)) {
+        return steps;
+    }
+    if (entry->state == State::waitingForRoom) {
+        --m_waitingForRoom;
+        enterLine(id, *entry);
+        startFromLine(steps);
+    } else if (entry->state == State::downloading) {
+        runClock(*entry, entry->sent);
+    }
+    return steps;
+}
+
+void ImageDownloadScheduler::setWanted(Id id, bool wanted) {
+    if (Entry* entry = find(id)) {
+        entry->wanted = wanted;
+        if (wanted) {
+            m_unwanted.erase(id);
+        } else {
+            m_unwanted.insert(id);
+        }
+    }
+}
+
+ImageDownloadScheduler::Steps ImageDownloadScheduler::finished(Id id) {
+    Steps steps;
+    if (Entry* entry = find(id); entry && entry->state == State::downloading) {
+        endDownload(id, *entry);
+        entry->state = State::in;
+        startFromLine(steps);
+    }
+    return steps;
+}
+
+ImageDownloadScheduler::Steps ImageDownloadScheduler::remove(Id id) {
+    Steps steps;
+    if (Entry* entry = find(id)) {
+        drop(id, *entry);
+        startFromLine(steps);
+    }
+    return steps;
+}
+
+void ImageDownloadScheduler::givePlaceFor(const std::string& origin, Steps& steps) {
+    const bool pipelineFull = m_downloads >= m_limits.mostDownloads;
+    const auto it = m_hosts.find(origin);
+    const bool hostFull = it != m_hosts.end() && it->second.downloads >= m_limits.mostToAHost;
+    std::optional<Id> given;
+    for (const Id kept : m_unwanted) {
+        const Entry& entry = m_entries.at(kept);
+        if (entry.state != State::downloading) {
+            continue;
+        }
+        if (entry.origin == origin) {
+            given = kept;  // one of its own host first
+            break;
+        }
+        if (!given && pipelineFull && !hostFull) {
+            given = kept;
+        }
+    }
+    if (given) {
+        failOrForget(*given, Step::Kind::forget, 0, {}, steps);
+    }
+}
+
+void ImageDownloadScheduler::makeRoom(Steps& steps) {
+    if (m_budget->waiting() == 0) {
+        return;
+    }
+    // Those that no view wants first.
+    std::vector<Id> unwanted;
+    for (const Id id : m_unwanted) {
+        if (m_budget->share(m_entries.at(id).account) > 0) {
+            unwanted.push_back(id);
+        }
+    }
+    for (const Id id : unwanted) {
+        failOrForget(id, Step::Kind::forget, 0, {}, steps);
+    }
+    // Then, while no room comes by itself, the one holding the fewest bytes.
+    while (const auto account = m_budget->stuck()) {
+        const Id id = m_byAccount.at(account.get());
+        Entry& entry = m_entries.at(id);
+        endDownload(id, entry);
+        entry.state = State::waitingForRoom;
+        ++m_waitingForRoom;
+        steps.push_back({Step::Kind::sendBack, id, 0, {}});
+        m_budget->sendBack(account);
+    }
+}
+
+void ImageDownloadScheduler::startFromLine(Steps& steps) {
+    while (m_downloads < m_limits.mostDownloads && !m_ready.empty()) {
+        const std::string origin = m_ready.begin()->second;
+        Host& h = host(origin);
+        const Id id = h.line.begin()->second;
+        Entry& entry = m_entries.at(id);
+        leaveLine(id, entry);
+        beginDownload(id, entry, steps);
+    }
+}
+
+bool ImageDownloadScheduler::wantsWatch() const {
+    return m_lineSize > 0 || m_waitingForRoom > 0 || m_budget->waiting() > 0;
+}
+
+ImageDownloadScheduler::Steps ImageDownloadScheduler::watch() {
+    Steps steps;
+    const double at = now();
+    const bool roomWanted = m_budget->waiting() > 0;
+    struct Stalled {
+        Id id;
+        std::int64_t took;
+    };
+    std::vector<Stalled> stalled;
+    for (const Id id : m_downloading) {
+        Entry& entry = m_entries.at(id);
+        // Its turn with room it has not filled.
+        if (!roomWanted || !m_budget->reserves(entry.account)) {
+            entry.turnSince = at;
+        } else if (at - entry.turnSince >= kTurn) {
+            m_budget->takeBack(entry.account);
+            entry.turnSince = at;
+        }
+        // Its stall clock, which runs only while its server is asked for bytes.
+        if (!entry.sent || m_budget->isHeld(entry.account)) {
+            runClock(entry, false);
+            continue;
+        }
+        runClock(entry, true);
+        const double ran = clock(entry);
+        auto& seen = entry.seen;
+        seen.push_back({ran, entry.bytes});
+        while (seen.size() >= 2 && seen[1].at <= ran - kStalled) {
+            seen.pop_front();
+        }
+        const std::int64_t took = entry.bytes - seen.front().bytes;
+        if (seen.front().at <= ran - kStalled && took < static_cast<std::int64_t>(kStalledBytes)) {
+            stalled.push_back({id, took});
+        }
+    }
+    // Those that took the least first, each for one load that could take its place or its room.
+    std::stable_sort(stalled.begin(), stalled.end(),
+                     [](const Stalled& a, const Stalled& b) { return a.took < b.took; });
+    // What could take their places and their room, as it stands before any of them goes.
+    std::unordered_map<std::string, std::size_t> servedOfHost;
+    std::size_t servedAny = 0;
+    std::size_t servedRoom = 0;
+    const bool full = m_downloads >= m_limits.mostDownloads && !m_ready.empty();
+    const std::size_t inLine = m_lineSize;
+    const std::size_t heldForRoom = m_budget->waiting();
+    for (const auto& one : stalled) {
+        Entry& entry = m_entries.at(one.id);
+        const auto h = m_hosts.find(entry.origin);
+        const std::size_t ofHost = h == m_hosts.end() ? 0 : h->second.line.size();
+        bool served = false;
+        if (servedOfHost[entry.origin] < ofHost) {
+            ++servedOfHost[entry.origin];
+            served = true;
+        } else if (full && servedAny < inLine) {
+            ++servedAny;
+            served = true;
+        } else if (servedRoom < heldForRoom && m_budget->share(entry.account) > 0) {
+            ++servedRoom;
+            served = true;
+        }
+        if (served) {
+            failOrForget(one.id, Step::Kind::fail, 3, stalledMessage(), steps);
+        }
+    }
+    // Downloads kept for nobody give their places to loads in line.
+    std::vector<Id> kept;
+    for (const Id id : m_unwanted) {
+        const Entry& entry = m_entries.at(id);
+        if (entry.state != State::downloading) {
+            continue;
+        }
+        const auto h = m_hosts.find(entry.origin);
+        const bool ownInLine = h != m_hosts.end() && !h->second.line.empty();
+        if (ownInLine || (m_downloads >= m_limits.mostDownloads && !m_ready.empty())) {
+            kept.push_back(id);
+        }
+    }
+    for (const Id id : kept) {
+        failOrForget(id, Step::Kind::forget, 0, {}, steps);
+    }
+    makeRoom(steps);
+    startFromLine(steps);
+    return steps;
+}
+
+}  // namespace pf

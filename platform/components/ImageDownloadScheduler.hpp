@@ -1,0 +1,200 @@
+// Decides when each picture download of an image pipeline runs: the line, the places, the room
+// and the stall watch. It neither fetches nor decodes: the pipeline tells it what happens to a
+// load (it comes, its request is sent, bytes arrive, it is held for room or granted room, its
+// transfer ends, it goes), and it answers with the steps the pipeline carries out (start a
+// download, send one back, fail one, forget one kept for nobody). It is never called back while
+// it decides, so that each call leaves it whole before any step runs.
+//
+// Each load is in one state:
+// - in line: waiting for a place, with no transfer and no connection of its own;
+// - downloading: it holds a place; it may wait in the HTTP client for its host's turn (until
+//   its request is sent), or be held by the budget for room (its transfer paused);
+// - waiting for room: it was sent back for room, holds no bytes and no place, and goes back
+//   into line, in its old order, once the budget grants it the share it had;
+// - in: its bytes are in (it holds no place; the pipeline decodes it).
+// A load that no view wants any more is "kept for nobody" in whatever state it is, for a short
+// while (the pipeline's timer); it gives its place and its room up first.
+//
+// The places: at most `mostDownloads` downloads at once, and at most `mostToAHost` to one host
+// (scheme, host and port), the HTTP client's own bound, so that a download's request goes to its
+// server as soon as it starts. One step starts loads from the line: in the order they came, and
+// a load whose host has no place left leaves its turn to those behind it whose host has one. The
+// line is kept by host, with the hosts that have a place ordered by their first load, so that
+// admitting, starting, finishing and dropping a load cost the log of the hosts, whatever the
+// number of loads waiting. A load that comes while every place it could take is held by a
+// download kept for nobody takes that place at once; one already in line, at the next watch.
+//
+// The room: every change of what a download counts goes through the budget (ImageByteBudget),
+// which grants downloads under way before new ones and never passes its bound. One step sends a
+// download back: when room is wanted, the downloads kept for nobody give theirs up first; then,
+// when nothing that runs holds bytes and none of the held fits, the one holding the fewest bytes
+// goes back to wait for room (ImageByteBudget::stuck). A picture fails for the budget only when
+// it alone needs more than the whole budget.
+//
+// The stall watch: a download's stall clock runs only while its server is asked for bytes and
+// can send them, from the sending of its request, and never while the budget holds its transfer.
+// While other loads wait for a place or for room, a download that took less than kStalledBytes
+// in kStalled seconds of that clock fails (its server failed it), when a load could take its
+// place or its room; one load each. A download that keeps room it has not filled while others
+// are held has it taken back after a turn of kTurn seconds.
+//
+// Main thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/components/ImageByteBudget.hpp"
+#include "platform/net/HttpClient.hpp"
+
+namespace pf {
+
+class ImageDownloadScheduler {
+public:
+    using Id = std::uint64_t;
+
+    struct Limits {
+        std::size_t mostDownloads = 24;
+        std::size_t mostToAHost = HttpClient::kMostTransfersToAHost;
+        std::size_t byteBudget = 512u << 20;
+    };
+
+    enum class State { inLine, downloading, waitingForRoom, in };
+
+    struct Step {
+        enum class Kind {
+            // Start the load's download anew, counted on its account.
+            start,
+            // End its download, and drop what it holds: it waits for room.
+            sendBack,
+            // Its server failed it, or it needs more than the budget: `why` says which.
+            fail,
+            // A load kept for nobody gives its place and its room up.
+            forget,
+        };
+        Kind kind;
+        Id id;
+        // For a failure: the pipeline's error code (3: its server sent too little, 4: the
+        // budget) and its message.
+        std::int64_t code = 0;
+        std::string why;
+    };
+    using Steps = std::vector<Step>;
+
+    // How long, while other downloads are held for room, a download keeps room it has not filled.
+    static constexpr double kTurn = 3;
+    // A download that takes less than kStalledBytes in kStalled seconds of its stall clock gives
+    // its place up to a load waiting for one.
+    static constexpr double kStalled = 5;
+    static constexpr std::size_t kStalledBytes = 16u << 10;
+    // How often, while loads wait for a place or for room, the downloads are looked at.
+    static constexpr double kWatchEvery = 1;
+
+    explicit ImageDownloadScheduler(Limits limits);
+
+    const std::shared_ptr<ImageByteBudget>& budget() const { return m_budget; }
+    // The account a load counts on, from add() until remove(); null for a load it does not know.
+    std::shared_ptr<ImageByteBudget::Account> account(Id id) const;
+    std::optional<State> state(Id id) const;
+
+    // A load comes for `origin`. `onRoom` is called, on the thread that made room, whenever the
+    // budget grants its account a share it was held for.
+    Steps add(Id id, const std::string& origin, std::function<void()> onRoom);
+    // Its request went to its server: its stall clock starts.
+    void sent(Id id);
+    // The bytes its download has taken so far.
+    void took(Id id, std::int64_t bytes);
+    // The budget held its account (as the download asked for more, or the pipeline for the room
+    // to decode): its stall clock stands still, and room is made where it can be.
+    Steps held(Id id);
+    // The budget granted its account what it was held for.
+    Steps granted(Id id);
+    // Whether a view wants it (false: kept for nobody).
+    void setWanted(Id id, bool wanted);
+    // Its transfer ended, with its bytes in or not: its place goes to the next in line.
+    Steps finished(Id id);
+    // It is gone (done, failed, forgotten): its place, its line and its account go.
+    Steps remove(Id id);
+    // The look every kWatchEvery seconds while wantsWatch().
+    Steps watch();
+    bool wantsWatch() const;
+
+    std::size_t downloads() const { return m_downloads; }
+    // The loads in line, and those waiting for room to start again.
+    std::size_t waitingForTurn() const { return m_lineSize + m_waitingForRoom; }
+
+private:
+    struct Seen {
+        double at = 0;
+        std::int64_t bytes = 0;
+    };
+    struct Entry {
+        std::string origin;
+        // The order it came in, kept when it is sent back.
+        std::uint64_t order = 0;
+        State state = State::inLine;
+        bool sent = false;
+        bool wanted = true;
+        std::shared_ptr<ImageByteBudget::Account> account;
+        std::int64_t bytes = 0;
+        // Its stall clock: the seconds it ran, and since when it runs now; what it had taken at
+        // points of that clock, the oldest no later than kStalled ago.
+        double ran = 0;
+        std::optional<double> runningSince;
+        std::deque<Seen> seen;
+        // Since when its unfilled room counts as held for its turn.
+        double turnSince = 0;
+    };
+    struct Host {
+        std::map<std::uint64_t, Id> line;
+        std::size_t downloads = 0;
+        std::optional<std::uint64_t> readyAt;
+    };
+
+    Entry* find(Id id);
+    Host& host(const std::string& origin);
+    // Puts the host among those that can start a load (or takes it out), and forgets a host
+    // with nothing left.
+    void refresh(const std::string& origin);
+    bool hasPlace(const std::string& origin) const;
+    void enterLine(Id id, Entry& entry);
+    void leaveLine(Id id, Entry& entry);
+    void beginDownload(Id id, Entry& entry, Steps& steps);
+    void endDownload(Id id, Entry& entry);
+    void runClock(Entry& entry, bool running);
+    double clock(const Entry& entry) const;
+    // Takes the load out, closing its account, and says why when `kind` is given.
+    void drop(Id id, Entry& entry);
+    void failOrForget(Id id, Step::Kind kind, std::int64_t code, std::string why, Steps& steps);
+    // A download kept for nobody gives its place to a load of `origin` in line, when one could
+    // take it.
+    void givePlaceFor(const std::string& origin, Steps& steps);
+    void makeRoom(Steps& steps);
+    void startFromLine(Steps& steps);
+
+    const Limits m_limits;
+    std::shared_ptr<ImageByteBudget> m_budget;
+    std::unordered_map<Id, Entry> m_entries;
+    std::unordered_map<const ImageByteBudget::Account*, Id> m_byAccount;
+    std::unordered_map<std::string, Host> m_hosts;
+    // The hosts that have a place and a load in line, by the order of their first load.
+    std::set<std::pair<std::uint64_t, std::string>> m_ready;
+    // The downloads under way, and the loads kept for nobody.
+    std::set<Id> m_downloading;
+    std::set<Id> m_unwanted;
+    std::size_t m_downloads = 0;
+    std::size_t m_lineSize = 0;
+    std::size_t m_waitingForRoom = 0;
+    std::uint64_t m_order = 0;
+};
+
+}  // namespace pf

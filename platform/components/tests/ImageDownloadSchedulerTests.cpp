@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/components/ImageDownloadScheduler.hpp"
+#include "platform/testkit/VirtualClockTest.hpp"
+
+namespace pf {
+namespace {
+
+using Scheduler = ImageDownloadScheduler;
+using Kind = Scheduler::Step::Kind;
+
+// Drives the scheduler as the pipeline does, and writes its steps as "start 1", "fail 2 (3)".
+class DownloadSchedulerTest : public test::VirtualClockTest {
+protected:
+    std::unique_ptr<Scheduler> scheduler;
+    std::vector<std::string> steps;
+    // What the accounts were granted, by id, as their owners would be told.
+    std::vector<Scheduler::Id> grantedIds;
+
+    void make(std::size_t mostDownloads, std::size_t mostToAHost, std::size_t budget) {
+        scheduler = std::make_unique<Scheduler>(Scheduler::Limits{mostDownloads, mostToAHost, budget});
+    }
+    void record(const Scheduler::Steps& taken) {
+        for (const auto& step : taken) {
+            const char* kind = step.kind == Kind::start      ? "start"
+                               : step.kind == Kind::sendBack ? "sendBack"
+                               : step.kind == Kind::fail     ? "fail"
+                                                             : "forget";
+            steps.push_back(std::string(kind) + " " + std::to_string(step.id) +
+                            (step.kind == Kind::fail ? " (" + std::to_string(step.code) + ")" : ""));
+        }
+    }
+    std::vector<std::string> take() { return std::exchange(steps, {}); }
+    void add(Scheduler::Id id, const std::string& host) {
+        record(scheduler->add(id, "https://" + host, [this, id] { grantedIds.push_back(id); }));
+    }
+    // Asks the budget for `share` on the load's account as its download would, and tells the
+    // scheduler when it is held.
+    bool ask(Scheduler::Id id, std::size_t share) {
+        const bool granted = scheduler->budget()->ask(scheduler->account(id), share);
+        if (!granted) {
+            record(scheduler->held(id));
+        }
+        return granted;
+    }
+    // Lets the main loop's clock run, with the scheduler's look every kWatchEvery seconds.
+    void watchFor(double seconds) {
+        for (double at = 0; at < seconds; at += Scheduler::kWatchEvery) {
+            clock.advance(Scheduler::kWatchEvery);
+            record(scheduler->watch());
+        }
+    }
+    // Tells the scheduler of the grants its budget made, as the pipeline's onRoom does.
+    void tellGrants() {
+        for (const auto id : std::exchange(grantedIds, {})) {
+            record(scheduler->granted(id));
+        }
+    }
+};
+
+// The line: at most the downloads at once and those to one host; a load whose host has no place
+// leaves its turn to the loads behind it whose host has one; places go in the order loads came.
+TEST_F(DownloadSchedulerTest, loadsStartInTheOrderTheyCameWhereTheirHostHasAPlace) {
+    make(3, 2, 1000);
+    add(1, "a");
+    add(2, "a");
+    add(3, "a");
+    add(4, "b");
+    add(5, "b");
+    EXPECT_EQ(take(), (std::vector<std::string>{"start 1", "start 2", "start 4"}));
+    EXPECT_EQ(scheduler->downloads(), 3u);
+    EXPECT_EQ(scheduler->waitingForTurn(), 2u);
+    // A place of host a: 3 was first in line.
+    record(scheduler->finished(1));
+    EXPECT_EQ(take(), (std::vector<std::string>{"start 3"}));
+    // A load in line that goes leaves no trace; one that ends gives its place.
+    record(scheduler->remove(5));
+    record(scheduler->remove(4));
+    EXPECT_EQ(take(), std::vector<std::string>{});
+    EXPECT_EQ(scheduler->downloads(), 2u);
+    EXPECT_EQ(scheduler->waitingForTurn(), 0u);
+    EXPECT_EQ(scheduler->state(3), Scheduler::State::downloading);
+    EXPECT_EQ(scheduler->state(1), Scheduler::State::in);
+    EXPECT_FALSE(scheduler->state(5));
+}
+
+// The stall clock runs only while the server is asked for bytes: not while the request waits
+// for its turn in the HTTP client, nor while the budget holds the transfer. Then a download that
+// took too little fails, once a load waits for its place.
+TEST_F(DownloadSchedulerTest, theStallClockCountsOnlyTheTimeTheServerWasAskedForBytes) {
+    make(1, 6, 100);
+    add(1, "a");
+    add(2, "a");
+    EXPECT_EQ(take(), (std::vector<std::string>{"start 1"}));
+    // Waiting in the client: never stalled.
+    watchFor(3 * Scheduler::kStalled);
+    EXPECT_EQ(take(), std::vector<std::string>{});
+    // Sent, it takes a few bytes, then the budget holds it for long.
+    scheduler->sent(1);
+    auto filler = scheduler->budget()->open(nullptr);
+    ASSERT_TRUE(scheduler->budget()->ask(filler, 90));
+    ASSERT_TRUE(ask(1, 5));
+    watchFor(Scheduler::kStalled - 2);
+    EXPECT_FALSE(ask(1, 20));
+    watchFor(3 * Scheduler::kStalled);
+    EXPECT_EQ(take(), std::vector<std::string>{});
+    // Granted, its clock goes on from where it stood.
+    scheduler->budget()->lower(filler, 0);
+    tellGrants();
+    watchFor(1);
+    EXPECT_EQ(take(), std::vector<std::string>{});
+    watchFor(2);
+    EXPECT_EQ(take(), (std::vector<std::string>{"fail 1 (3)", "start 2"}));
+}
+
+// A download that takes its bytes keeps its place, and one that stalls gives it only to a load
+// that could take it: one of its own host, or any while every place is taken.
+TEST_F(DownloadSchedulerTest, aStalledDownloadFailsOnlyForALoadThatCouldTakeItsPlace) {
+    make(3, 1, 1000);
+    add(1, "a");
+    add(2, "b");
+    EXPECT_EQ(take(), (std::vector<std::string>{"start 1", "start 2"}));
+    scheduler->sent(1);
+    scheduler->sent(2);
+    add(3, "a");  // waits for host a's place; pipeline not full
+    EXPECT_EQ(take(), std::vector<std::string>{});
+    std::int64_t bytes = 0;
+    for (int second = 0; second < 2 * Scheduler::kStalled; ++second) {
+        bytes += 16 << 10;
+        scheduler->took(2, bytes);
+        watchFor(1);
+    }
+    // 1 gave its place to 3; 2 took its bytes and kept its place.
+    EXPECT_EQ(take(), (std::vector<std::string>{"fail 1 (3)", "start 3"}));
+    EXPECT_EQ(scheduler->state(2), Scheduler::State::downloading);
+}
+
+// When every download holding bytes is held for room the others hold, the one holding the
+// fewest is sent back, holding nothing and no place, and starts again when its room comes, while
+// the others go on; a picture that alone needs more than the budget fails.
+TEST_F(DownloadSchedulerTest, theDownloadHoldingTheFewestBytesWaitsForRoomAndStartsAgain) {
+    make(4, 6, 100);
+    add(1, "a");
+    add(2, "b");
+    add(3, "c");
+    take();
+    scheduler->sent(1);
+    scheduler->sent(2);
+    ASSERT_TRUE(ask(1, 40));
+    ASSERT_TRUE(ask(2, 50));
+    EXPECT_FALSE(ask(1, 60));
+    EXPECT_EQ(take(), std::vector<std::string>{});
+    EXPECT_FALSE(ask(2, 70));
+    EXPECT_EQ(take(), (std::vector<std::string>{"sendBack 1"}));
+    EXPECT_EQ(scheduler->state(1), Scheduler::State::waitingForRoom);
+    EXPECT_EQ(scheduler->downloads(), 2u);
+    EXPECT_EQ(scheduler->budget()->held(), 70u);
+    tellGrants();
+    EXPECT_EQ(scheduler->state(2), Scheduler::State::downloading);
+
+    EXPECT_FALSE(ask(3, 500));
+    EXPECT_EQ(take(), (std::vector<std::string>{"fail 3 (4)"}));
+
+    // Room comes: it goes back into line and starts afresh, on room already granted.
+    record(scheduler->finished(2));
+    record(scheduler->remove(2));
+    tellGrants();
+    EXPECT_EQ(take(), (std::vector<std::string>{"start 1"}));
+    EXPECT_EQ(scheduler->budget()->share(scheduler->account(1)), 60u);
+    EXPECT_TRUE(ask(1, 60));
+}
+
+// A download kept for nobody gives its place at once to a load that comes for it, and its room
+// at once to a download a view wants that is held for room.
+TEST_F(DownloadSchedulerTest, aDownloadKeptForNobodyGivesItsPlaceAndItsRoomFirst) {
+    make(2, 1, 100);
+    add(1, "a");
+    add(2, "b");
+    take();
+    scheduler->setWanted(1, false);
+    add(3, "a");
+    EXPECT_EQ(take(), (std::vector<std::string>{"forget 1", "start 3"}));
+
+    ASSERT_TRUE(ask(3, 80));
+    scheduler->setWanted(3, false);
+    EXPECT_FALSE(ask(2, 50));
+    EXPECT_EQ(take(), (std::vector<std::string>{"forget 3"}));
+    tellGrants();
+    EXPECT_EQ(scheduler->budget()->held(), 50u);
+    EXPECT_EQ(scheduler->budget()->waiting(), 0u);
+}
+
+}  // namespace
+}  // namespace pf
