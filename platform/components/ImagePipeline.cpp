@@ -164,10 +164,10 @@ std::size_t decodedBytesFor(const ImageHeaderSize& size, const ImageDecodeLimits
 constexpr std::size_t kMostHeaderBytes = 1u << 20;
 
 // What a download counts as its bytes arrive: the bytes its transfer holds (those taken, with the
-// room of its buffer), or the length announced when larger (within the download's bound), and once its header
-// gives its size, the pixels its decoding will hold, so that a download whose bytes are in can always be
-// decoded. The header is read piece by piece as it comes, each piece once, at a cost in proportion to its
-// length. The reading is the transport thread's alone.
+// room of its buffer), or the length announced when larger (within the download's bound), and
+// once its header gives its size, the pixels its decoding will hold, so that a download whose
+// bytes are in can always be decoded. The header is read piece by piece as it comes, each piece
+// once, at a cost in proportion to its length. The reading is the transport thread's alone.
 class ArrivingPicture {
 public:
     ArrivingPicture(ImageDecodeLimits limits, std::size_t bound)
