@@ -6,12 +6,12 @@
 #include <chrono>
 #include <map>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <vector>
 
 #include "platform/components/HttpImageFetcher.hpp"
 #include "platform/components/ImagePipeline.hpp"
+#include "platform/components/tests/DownloadPlacesTest.hpp"
 #include "platform/components/tests/PacedPictureServer.hpp"
 #include "platform/net/CurlTransport.hpp"
 #include "platform/runtime/MainLoop.hpp"
@@ -22,76 +22,9 @@
 namespace pf {
 namespace {
 
+using test::AvatarServer;
+using test::DownloadPlacesTest;
 using test::PacedPictureServer;
-
-// A server that answers at once with one small picture.
-class AvatarServer {
-public:
-    AvatarServer() {
-        m_server.server().Get("/avatar.png", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(m_avatar, "image/png");
-        });
-        m_server.start();
-    }
-    std::string url() const { return m_server.baseUrl() + "/avatar.png"; }
-
-private:
-    const std::string m_avatar = test::solidPng(72, 80);
-    test::LoopbackServer m_server;
-};
-
-class PlacesImageView : public UIImageView {};
-
-class DownloadPlacesTest : public test::VirtualClockTest {
-protected:
-    std::shared_ptr<HttpClient> client = std::make_shared<HttpClient>();
-    std::shared_ptr<ImagePipeline> pipeline;
-    std::vector<std::shared_ptr<UIImageView>> views;
-    // For each load into `views`: what it ended with ("" while under way), and the bytes it took.
-    std::vector<std::string> results;
-    std::vector<std::int64_t> took;
-    ImageLoadingOptions options;
-
-    void makePipeline(ImagePipeline::Configuration configuration = {}) {
-        client->setPolicy(HttpPolicy{true});
-        configuration.fetcher = std::make_shared<HttpImageFetcher>(client);
-        pipeline = std::make_shared<ImagePipeline>(configuration);
-    }
-    // Loads `url` into a view of its own; returns the view's index.
-    std::size_t loadIntoNewView(const std::string& url) {
-        const std::size_t index = views.size();
-        views.push_back(UIView::make<PlacesImageView>());
-        results.emplace_back();
-        took.push_back(0);
-        pipeline->load(
-            url, options, views.back(),
-            [this, index](std::int64_t completed, std::int64_t) { took[index] = completed; },
-            [this, index](Result<ImageResponse> r) {
-                results[index] = r ? "ok" : r.error().localizedDescription;
-            });
-        return index;
-    }
-    std::size_t tookInAll() const {
-        return static_cast<std::size_t>(std::accumulate(took.begin(), took.end(), std::int64_t{0}));
-    }
-    std::size_t loadsOk() const {
-        return static_cast<std::size_t>(std::count(results.begin(), results.end(), "ok"));
-    }
-    std::vector<std::string> failures() const {
-        std::vector<std::string> failed;
-        std::copy_if(results.begin(), results.end(), std::back_inserter(failed),
-                     [](const std::string& r) { return !r.empty() && r != "ok"; });
-        return failed;
-    }
-
-    // The client closes the connections it keeps open: before the servers stop, which would
-    // otherwise wait for them.
-    void closeClient() {
-        pipeline.reset();
-        client.reset();
-    }
-    void TearDown() override { closeClient(); }
-};
 
 // Thirty pictures of about 300 KB from one server that sends 50 KB a second to each transfer, and
 // an avatar from a server that answers at once: the avatar shows at once, every picture loads,
