@@ -35,8 +35,8 @@ std::shared_ptr<ImageFetchOperation> FakeImageFetcher::fetch(const HttpRequest& 
     }
     m_fetches.push_back(pending);
     // Sent at once, as the HTTP transport sends a request whose host has a transfer free.
-    if (request.onSent) {
-        request.onSent();
+    if (m_sendsAtOnce) {
+        send(m_fetches.size() - 1);
     }
     return std::make_shared<FakeOperation>(pending);
 }
@@ -46,6 +46,24 @@ FakeImageFetcher::Pending& FakeImageFetcher::at(std::size_t index) {
         fatal("FakeImageFetcher: no fetch " + std::to_string(index));
     }
     return *m_fetches[index];
+}
+
+void FakeImageFetcher::send(std::size_t index) {
+    auto& p = at(index);
+    if (p.sent || p.cancelled) {
+        return;
+    }
+    p.sent = true;
+    if (p.request.onSent) {
+        p.request.onSent();
+    }
+}
+
+bool FakeImageFetcher::isSent(std::size_t index) const {
+    if (index >= m_fetches.size()) {
+        fatal("FakeImageFetcher: no fetch " + std::to_string(index));
+    }
+    return m_fetches[index]->sent;
 }
 
 const HttpRequest& FakeImageFetcher::request(std::size_t index) const {
@@ -90,7 +108,7 @@ void FakeImageFetcher::progress(std::size_t index, std::int64_t completed, std::
 bool FakeImageFetcher::arrive(std::size_t index, std::string_view piece,
                               std::optional<std::uint64_t> length) {
     auto& p = at(index);
-    if (p.request.arrival && !p.request.arrival->mayTake(p.taken, piece, length)) {
+    if (p.request.arrival && !p.request.arrival->mayTake(p.taken, piece, length, p.taken + piece.size())) {
         return false;
     }
     p.taken += piece.size();

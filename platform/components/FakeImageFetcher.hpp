@@ -1,9 +1,10 @@
 // A fetcher for tests: it records every request, tells it it was sent (HttpRequest::onSent) at
-// once, and completes each fetch only when the test says so, with bytes, an error or progress. A
-// cancelled fetch still completes when told, so tests can check that the pipeline drops late
-// results. A test may also bring a fetch's bytes piece by piece through the request's arrival
-// (HttpArrival), as the HTTP transport does, and see whether each is taken or held, and whether a
-// held fetch was resumed. Main thread.
+// once, or, after setSendsAtOnce(false), only when the test sends it, as a transport does with a
+// request that waits for its host's turn; and it completes each fetch only when the test says so,
+// with bytes, an error or progress. A cancelled fetch still completes when told, so tests can
+// check that the pipeline drops late results. A test may also bring a fetch's bytes piece by
+// piece through the request's arrival (HttpArrival), as the HTTP transport does, and see whether
+// each is taken or held, and whether a held fetch was resumed. Main thread.
 #pragma once
 
 #include <memory>
@@ -23,6 +24,8 @@ public:
         Completion completion;
         bool cancelled = false;
         bool completed = false;
+        // Whether its request was told it was sent.
+        bool sent = false;
         // The bytes its arrival took, and how often it was resumed.
         std::uint64_t taken = 0;
         int resumes = 0;
@@ -30,6 +33,14 @@ public:
 
     std::shared_ptr<ImageFetchOperation> fetch(const HttpRequest& request, Progress progress,
                                                Completion completion) override;
+
+    // Whether each request is told it was sent as it is fetched (the default); when not, the test
+    // sends it with send().
+    void setSendsAtOnce(bool atOnce) { m_sendsAtOnce = atOnce; }
+    // Tells fetch `index`'s request it was sent. A fetch is sent once: sending it again, or
+    // sending a cancelled one, does nothing.
+    void send(std::size_t index);
+    bool isSent(std::size_t index) const;
 
     // Every fetch in the order asked, with what the pipeline sent.
     std::size_t count() const { return m_fetches.size(); }
@@ -42,6 +53,8 @@ public:
     void progress(std::size_t index, std::int64_t completed, std::int64_t total);
     // Offers `piece` to fetch `index`'s arrival, with the length its answer announced: true when
     // it is taken (a request without an arrival takes every piece), false when the fetch is held.
+    // The fetcher keeps no buffer of its own: the arrival is told it holds the bytes taken with
+    // the piece.
     bool arrive(std::size_t index, std::string_view piece,
                 std::optional<std::uint64_t> length = std::nullopt);
     // How often fetch `index` was resumed since it was made.
@@ -50,6 +63,7 @@ public:
 private:
     Pending& at(std::size_t index);
     std::vector<std::shared_ptr<Pending>> m_fetches;
+    bool m_sendsAtOnce = true;
 };
 
 }  // namespace pf

@@ -533,7 +533,8 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
     };
     request.arrival = std::make_shared<HttpArrival>(
         [budget = std::weak_ptr<ImageByteBudget>(m_budget), account = load->account, picture, arrived, report,
-         onHeld](std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length) {
+         onHeld](std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length,
+                 std::uint64_t /*holding*/) {
             auto held = budget.lock();
             const bool take =
                 !held || held->ask(account, picture->share(taken, piece, length), taken + piece.size());

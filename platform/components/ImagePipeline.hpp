@@ -90,7 +90,7 @@
 #include "platform/components/ImageRequest.hpp"
 #include "platform/components/ImageTask.hpp"
 #include "platform/gfx/UIImage.hpp"
-#include "platform/net/CurlTransport.hpp"
+#include "platform/net/HttpClient.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/QueueExecutor.hpp"
 #include "platform/ui/controls/UIImageView.hpp"
@@ -126,7 +126,7 @@ public:
     // How long, while other downloads are held for room, a download keeps room it has not filled.
     static constexpr double kTurn = 3;
     // The most downloads at once to one host.
-    static constexpr std::size_t kMostDownloadsToAHost = CurlTransport::kMaxTransfersPerHost;
+    static constexpr std::size_t kMostDownloadsToAHost = HttpClient::kMostTransfersToAHost;
     // A download that takes less than kStalledBytes in kStalled seconds gives its place up to a
     // load waiting for one.
     static constexpr double kStalled = 5;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/net/HttpClient.hpp"
 #include "platform/runtime/MainLoop.hpp"
 
 namespace pf {
@@ -58,21 +60,59 @@ std::optional<std::uint64_t> announcedLength(const HttpRequest& request, const H
     return value;
 }
 
+// The capacity the body's buffer grows to so that `needed` bytes fit: the length the answer
+// announced when it is within the request's cap and they fit in it (one buffer for the whole
+// body), otherwise at least twice what it had, never past the cap.
+std::size_t grownCapacity(std::size_t needed, std::size_t capacity, std::optional<std::uint64_t> announced,
+                          std::size_t cap) {
+    if (announced && *announced <= cap && needed <= *announced) {
+        return static_cast<std::size_t>(*announced);
+    }
+    return std::max(needed, capacity > cap / 2 ? cap : 2 * capacity);
+}
+
+// Moves `body` into a buffer of exactly `capacity` bytes. A new string is made for it: libstdc++'s
+// reserve() rounds a growth of less than twice a buffer up to twice it, but grows a string from
+// its inline buffer to exactly the size asked once that is at least twice the inline buffer; a
+// smaller one is made by filling it.
+void growTo(std::string& body, std::size_t capacity) {
+    static const std::size_t kInline = std::string().capacity();
+    std::string grown;
+    if (capacity >= 2 * kInline) {
+        grown.reserve(capacity);
+    } else {
+        grown = std::string(capacity, '\0');
+        grown.clear();
+    }
+    grown.append(body);
+    body.swap(grown);
+}
+
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
-    if (transfer->response.body.size() + bytes > transfer->request.maxBodyBytes) {
+    std::string& body = transfer->response.body;
+    if (body.size() + bytes > transfer->request.maxBodyBytes) {
         transfer->tooLarge = true;
         return 0;  // makes curl fail the transfer with CURLE_WRITE_ERROR
     }
+    const std::size_t needed = body.size() + bytes;
+    const auto announced = announcedLength(transfer->request, transfer->response);
+    const std::size_t holding = needed <= body.capacity() ? body.capacity()
+                                                          : grownCapacity(needed, body.capacity(), announced,
+                                                                          transfer->request.maxBodyBytes);
     if (const auto& arrival = transfer->request.arrival;
-        arrival && !arrival->mayTake(transfer->response.body.size(), std::string_view(data, bytes),
-                                     announcedLength(transfer->request, transfer->response))) {
+        arrival && !arrival->mayTake(body.size(), std::string_view(data, bytes), announced, holding)) {
         transfer->held = true;
         transfer->heldSince = std::chrono::steady_clock::now();
         return CURL_WRITEFUNC_PAUSE;  // the same bytes come again once the transfer is resumed
     }
-    transfer->response.body.append(data, bytes);
+    if (holding != body.capacity()) {
+        growTo(body, holding);
+    }
+    // What the arrival was told is what the buffer holds.
+    assert(body.capacity() == holding);
+    body.append(data, bytes);
     return bytes;
 }
 
@@ -123,7 +163,7 @@ struct CurlTransport::Impl {
     std::deque<std::unique_ptr<Transfer>> incoming;
     // The worker's alone: transfers under way, and for each origin, how many run and which wait.
     std::map<CURL*, std::unique_ptr<Transfer>> running;
-    std::map<std::string, int> activeByOrigin;
+    std::map<std::string, std::size_t> activeByOrigin;
     std::map<std::string, std::deque<std::unique_ptr<Transfer>>> waitingByOrigin;
     // Under `mutex`: the requests cancelled, and those resumed, since the worker last looked,
     // and the last id given.
@@ -144,7 +184,8 @@ struct CurlTransport::Impl {
     bool ended = false;
     std::thread::id ender;
 
-    // Starts the transfer, or queues it while its origin has kMaxTransfersPerHost under way.
+    // Starts the transfer, or queues it while its origin has HttpClient::kMostTransfersToAHost
+    // under way.
     void admit(std::unique_ptr<Transfer> t) {
         const auto parts = httpUrlParts(t->request.url);
         const bool insecureOk = parts && parts->scheme == "http" && t->request.allowInsecureLoopback &&
@@ -158,8 +199,8 @@ struct CurlTransport::Impl {
             return;
         }
         t->origin = *httpOrigin(t->request.url);
-        int& active = activeByOrigin[t->origin];
-        if (active >= kMaxTransfersPerHost) {
+        std::size_t& active = activeByOrigin[t->origin];
+        if (active >= HttpClient::kMostTransfersToAHost) {
             waitingByOrigin[t->origin].push_back(std::move(t));
             return;
         }
@@ -181,7 +222,7 @@ struct CurlTransport::Impl {
         --active->second;
         auto waiting = waitingByOrigin.find(origin);
         while (waiting != waitingByOrigin.end() && !waiting->second.empty() &&
-               active->second < kMaxTransfersPerHost) {
+               active->second < HttpClient::kMostTransfersToAHost) {
             std::unique_ptr<Transfer> next = std::move(waiting->second.front());
             waiting->second.pop_front();
             if (wasCancelled(*next)) {

@@ -11,15 +11,19 @@
 // requests it had not finished are told they were cancelled, on the destroying thread, or on
 // the worker when that is a transport's worker.
 //
-// At most kMaxTransfersPerHost transfers to one origin (scheme, host and port) run at once; the
-// others wait their turn, in the order they were sent, and their timeout starts with their
-// transfer, when the request's onSent is told. A request with an arrival (HttpArrival) is asked
-// before each piece of its body is taken, and a transfer it holds is paused (it keeps its slot, and
-// its timeout stands still) until resumed. A request's cancellation ends its transfer at once (the
-// connection is closed) or takes it out of the queue. Name look-ups run on libcurl's resolver
-// threads, which a transfer's end never waits for: a look-up that gets no answer holds neither a
-// release nor the exit. Nor does a completion whose request has exitDoesNotWaitForCompletion: the
-// worker running it is left to end on its own once it returns.
+// At most HttpClient::kMostTransfersToAHost transfers to one origin (scheme, host and port) run
+// at once; the others wait their turn, in the order they were sent. Since a request may so wait
+// here, this transport tells each request itself when it is sent (tellsWhenSent): its onSent is
+// called on the worker when its transfer starts, and its timeout starts then. A request with an
+// arrival (HttpArrival) is asked before each piece of its body is taken, with the bytes its body's
+// buffer will then hold: the buffer grows by this transport's own rule (to the length the answer
+// announced, when it is within the request's cap, otherwise at least twice, never past the cap),
+// so that what it reports is what it holds. A transfer the arrival holds is paused (it keeps its
+// slot, and its timeout stands still) until resumed. A request's cancellation ends its transfer
+// at once (the connection is closed) or takes it out of the queue. Name look-ups run on libcurl's
+// resolver threads, which a transfer's end never waits for: a look-up that gets no answer holds
+// neither a release nor the exit. Nor does a completion whose request has
+// exitDoesNotWaitForCompletion: the worker running it is left to end on its own once it returns.
 #pragma once
 
 #include <memory>
@@ -30,15 +34,14 @@ namespace pf {
 
 class CurlTransport : public HttpTransport {
 public:
-    // As browsers and the common image loaders do.
-    static constexpr int kMaxTransfersPerHost = 6;
-
     CurlTransport();
     ~CurlTransport() override;
     CurlTransport(const CurlTransport&) = delete;
     CurlTransport& operator=(const CurlTransport&) = delete;
 
     void send(const HttpRequest& request, std::function<void(HttpOutcome)> done) override;
+    // True: a request is told it was sent when its transfer starts, after its host's turn.
+    bool tellsWhenSent() const override { return true; }
 
 private:
     struct Impl;

@@ -99,6 +99,13 @@ std::shared_ptr<HttpCancellation> HttpClient::send(HttpRequest request, Executor
         }
         transport = m_transport;
     }
+    if (request.onSent && !transport->tellsWhenSent()) {
+        // Taken out of the request, so that it is told once, even by a transport that hands the
+        // request on to one that tells.
+        const auto onSent = std::move(request.onSent);
+        request.onSent = nullptr;
+        onSent();
+    }
     transport->send(request, std::move(deliver));
     return cancellation;
 }

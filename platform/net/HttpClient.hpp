@@ -3,15 +3,20 @@
 // executor. Usable from any thread; `shared()` lives in the ServiceContext.
 //
 // What a request may cost is bounded here and in the transport: an answer larger than the
-// request's cap fails; at most CurlTransport::kMaxTransfersPerHost transfers to one host run at
-// once and later ones wait their turn; a request's arrival (HttpArrival) may hold its transfer
-// while it has no room for more of the body; a cancelled request ends its transfer at once; the body
+// request's cap fails; at most kMostTransfersToAHost transfers to one host run at once and later
+// ones wait their turn; a request's arrival (HttpArrival) may hold its transfer while it has no
+// room for more of the body; a cancelled request ends its transfer at once; the body
 // reaches the completion without being copied (take the HttpOutcome by value and move the body
 // out). Releasing a client, or the process's exit, returns without waiting for a name look-up or
 // a transfer in flight, and for a completion only unless its request says otherwise
 // (HttpRequest::exitDoesNotWaitForCompletion).
+//
+// Every request the policy lets through is told when it is sent (HttpRequest::onSent), whatever
+// the transport: by the transport when it tells (HttpTransport::tellsWhenSent), otherwise by the
+// client, once, just before it hands the request over.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +44,10 @@ struct HttpPolicy {
 
 class HttpClient {
 public:
+    // The most transfers a transport runs at once to one origin (scheme, host and port), as
+    // browsers and the common image loaders do.
+    static constexpr std::size_t kMostTransfersToAHost = 6;
+
     static std::shared_ptr<HttpClient> shared();
 
     HttpClient();
@@ -57,7 +66,9 @@ public:
     // Sends the request; the completion runs once, through `executor`, and is given the outcome
     // to keep (its body is moved, never copied). Returns the request's cancellation (the one the
     // request carries, or a new one): cancel() ends the transfer at once and the completion is
-    // told kHttpCancelledMessage.
+    // told kHttpCancelledMessage. Unless the transport tells when it sends a request, the
+    // request's onSent is called here, on the calling thread, before the transport gets it; a
+    // request the policy refuses is never told it was sent.
     std::shared_ptr<HttpCancellation> send(HttpRequest request, Executor executor,
                                            std::function<void(HttpOutcome)> completion);
 

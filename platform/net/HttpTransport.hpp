@@ -1,5 +1,6 @@
 // What carries an HTTP request to a server and back. The production transport is libcurl
-// (CurlTransport); tests use a scripted fake or a real server on 127.0.0.1.
+// (CurlTransport); tests use a scripted fake or a real server on 127.0.0.1; a host may give the
+// client a transport of its own (HttpClient::setTransport).
 #pragma once
 
 #include <functional>
@@ -14,6 +15,13 @@ public:
     // Sends the request; `done` is called exactly once, on any thread, unless the process exits
     // first: a transport may then drop it uncalled.
     virtual void send(const HttpRequest& request, std::function<void(HttpOutcome)> done) = 0;
+
+    // Whether this transport tells each request when it is sent. A transport that may hold a
+    // request before sending it (a queue of its own, as CurlTransport's turns for each host)
+    // calls HttpRequest::onSent itself when the request really goes to its server, and returns
+    // true. For any other transport (false, the default) the client calls onSent as it hands the
+    // request over, and the request the transport gets carries none.
+    virtual bool tellsWhenSent() const { return false; }
 };
 
 }  // namespace pf

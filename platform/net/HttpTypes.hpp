@@ -58,22 +58,26 @@ private:
 
 // Lets the sender of a request follow the body of its answer as it arrives, and hold the
 // transfer while it has no room for more. Before the transport takes each piece of the body it
-// asks `mayTake`, on the transport's own thread, with the bytes taken so far, the piece, and the
-// body's length as the answer announced it (none when it did not, or when the body comes
-// encoded and is decoded, so that the length announced is not the body's). When it answers false the transfer
-// is held: the transport keeps the piece, reads nothing more from the connection, and the
-// request's timeout stands still; resume(), from any thread, lets it go on, and the same bytes
-// are offered again (maybe in other pieces). A resume() that comes before the transport set its handler
-// is passed on when it does; one while nothing is held does nothing.
+// asks `mayTake`, on the transport's own thread, with the bytes taken so far, the piece, the
+// body's length as the answer announced it (none when it did not, or when the body comes encoded
+// and is decoded, so that the length announced is not the body's), and the bytes the transport
+// will hold for the body once it takes the piece: its buffer's size then, at least the bytes
+// taken with the piece, so that a caller counting memory counts what is really held. When it
+// answers false the transfer is held: the transport keeps the piece, reads nothing more from the
+// connection, grows nothing, and the request's timeout stands still; resume(), from any thread,
+// lets it go on, and the same bytes are offered again (maybe in other pieces). A resume() that
+// comes before the transport set its handler is passed on when it does; one while nothing is
+// held does nothing.
 class HttpArrival {
 public:
-    using MayTake =
-        std::function<bool(std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length)>;
+    using MayTake = std::function<bool(std::uint64_t taken, std::string_view piece,
+                                       std::optional<std::uint64_t> length, std::uint64_t holding)>;
 
     explicit HttpArrival(MayTake mayTake) : m_mayTake(std::move(mayTake)) {}
 
-    bool mayTake(std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length) const {
-        return !m_mayTake || m_mayTake(taken, piece, length);
+    bool mayTake(std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length,
+                 std::uint64_t holding) const {
+        return !m_mayTake || m_mayTake(taken, piece, length, holding);
     }
     void resume();
 
@@ -110,9 +114,12 @@ struct HttpRequest {
     std::shared_ptr<HttpCancellation> cancellation;
     // Follows and holds the answer's body as it arrives; none: it is taken as it comes.
     std::shared_ptr<HttpArrival> arrival;
-    // Called once, on the transport's thread, when the request is sent: its transfer starts,
-    // after any wait for its host's turn. A request cancelled before its turn is never sent, and
-    // this is not called.
+    // Called once when the request is sent, whatever the transport. A transport that may hold a
+    // request before sending it (HttpTransport::tellsWhenSent) calls it on its own thread when
+    // the transfer really starts, after any wait for its host's turn: a request cancelled before
+    // its turn is never sent, and this is not called. For any other transport, HttpClient::send
+    // calls it on the sending thread as it hands the request over. Never called for a request
+    // the client's policy refuses.
     std::function<void()> onSent;
     // Asks for the body as the server keeps it ("Accept-Encoding: identity") and takes whatever
     // comes undecoded, so that a held transfer keeps no more than the piece it was offered: a

@@ -13,7 +13,7 @@
 #include "platform/components/ImagePipeline.hpp"
 #include "platform/components/tests/DownloadPlacesTest.hpp"
 #include "platform/components/tests/PacedPictureServer.hpp"
-#include "platform/net/CurlTransport.hpp"
+#include "platform/net/HttpClient.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/images/CraftedImages.hpp"
@@ -60,7 +60,7 @@ TEST_F(DownloadPlacesTest, everyPictureFromASlowHostLoadsAndAnotherHostsAvatarSh
         EXPECT_TRUE(view->image().has_value());
     }
     EXPECT_EQ(slow.requested().size(), static_cast<std::size_t>(kPictures));
-    EXPECT_LE(slow.mostAtOnce(), CurlTransport::kMaxTransfersPerHost);
+    EXPECT_LE(static_cast<std::size_t>(slow.mostAtOnce()), HttpClient::kMostTransfersToAHost);
     closeClient();
 }
 
@@ -74,7 +74,8 @@ TEST_F(DownloadPlacesTest, aClosedScreensReleasedViewsGiveTheirDownloadsUp) {
     for (int i = 0; i < 30; ++i) {
         loadIntoNewView(slow.url(i));
     }
-    ASSERT_TRUE(clock.runUntil([&] { return slow.underWay() == CurlTransport::kMaxTransfersPerHost; }));
+    ASSERT_TRUE(clock.runUntil(
+        [&] { return static_cast<std::size_t>(slow.underWay()) == HttpClient::kMostTransfersToAHost; }));
     clock.advance(1);
     views.clear();
     clock.runUntilIdle();
@@ -94,7 +95,7 @@ TEST_F(DownloadPlacesTest, aClosedScreensReleasedViewsGiveTheirDownloadsUp) {
     clock.advance(ImagePipeline::kKeptWithoutViews);
     EXPECT_EQ(pipeline->downloadsUnderWay(), 1u);
     EXPECT_EQ(pipeline->loadsQueued(), 0u);
-    EXPECT_EQ(slow.requested().size(), static_cast<std::size_t>(CurlTransport::kMaxTransfersPerHost) + 1);
+    EXPECT_EQ(slow.requested().size(), HttpClient::kMostTransfersToAHost + 1);
     EXPECT_EQ(results[same], "");
     closeClient();
 }

@@ -19,7 +19,7 @@
 #include "platform/components/HttpImageFetcher.hpp"
 #include "platform/components/ImagePipeline.hpp"
 #include "platform/components/ImageProcessor.hpp"
-#include "platform/net/CurlTransport.hpp"
+#include "platform/net/HttpClient.hpp"
 #include "platform/runtime/CaptureLogSink.hpp"
 #include "platform/runtime/Logger.hpp"
 #include "platform/runtime/MainLoop.hpp"
@@ -831,7 +831,7 @@ TEST_F(ImageBudgetTest, manyLargeSlowPicturesDownloadWithinTheBudget) {
         });
     }
     ASSERT_TRUE(clock.runUntil(watched([&] { return pipeline->loadsWaiting() == 3; })));
-    EXPECT_EQ(slow.requested().size(), static_cast<std::size_t>(CurlTransport::kMaxTransfersPerHost));
+    EXPECT_EQ(slow.requested().size(), HttpClient::kMostTransfersToAHost);
 
     // Two rows scrolled away: their transfers end, and the two still queued start.
     pipeline->cancelRequest(*views[0]);

@@ -172,6 +172,9 @@ private:
     std::thread m_thread;
 };
 
+// The transfers a transport runs at once to one host, as the servers count them.
+constexpr int kBound = static_cast<int>(HttpClient::kMostTransfersToAHost);
+
 class TransferBoundsTest : public test::VirtualClockTest {
 protected:
     void SetUp() override { client->setPolicy({.allowInsecureLoopback = true}); }
@@ -200,19 +203,20 @@ TEST_F(TransferBoundsTest, cancellingEndsTheTransferAtOnceAndQueuedRequestsNever
         cancellations.push_back(client->send(large(server, "/large/" + std::to_string(i)), mainExecutor(),
                                              [&outcomes, i](HttpOutcome o) { outcomes[i] = std::move(o); }));
     }
-    ASSERT_TRUE(clock.runUntil([&] { return server.counts().open == CurlTransport::kMaxTransfersPerHost; }));
-    for (const auto& cancellation : cancellations) {
-        cancellation->cancel();
+    ASSERT_TRUE(clock.runUntil([&] { return server.counts().open == kBound; }));
+    // The waiting ones first: a transfer cancelled before them would hand its turn to the next.
+    for (auto cancellation = cancellations.rbegin(); cancellation != cancellations.rend(); ++cancellation) {
+        (*cancellation)->cancel();
     }
     ASSERT_TRUE(clock.runUntil([&] {
-        return server.counts().closedByClient == CurlTransport::kMaxTransfersPerHost &&
+        return server.counts().closedByClient == kBound &&
                std::all_of(outcomes.begin(), outcomes.end(), [](const auto& o) { return o.has_value(); });
     }));
     for (const auto& outcome : outcomes) {
         EXPECT_TRUE(isCancelled(*outcome));
     }
     // The two that waited their turn were taken out of the queue, never sent.
-    EXPECT_EQ(server.counts().accepted, CurlTransport::kMaxTransfersPerHost);
+    EXPECT_EQ(server.counts().accepted, kBound);
     EXPECT_EQ(server.counts().open, 0);
     // Cancelling again, or after the end, changes nothing.
     cancellations[0]->cancel();
@@ -236,19 +240,28 @@ TEST_F(TransferBoundsTest, aRequestCancelledBeforeItIsSentNeverReachesTheServer)
     EXPECT_EQ(server.counts().accepted, 0);
 }
 
-// The requests beyond the bound are told they were sent only when their turn comes.
+// The requests beyond the bound are told they were sent only when their turn comes: after an
+// earlier transfer to their host has ended, and before their own connection is made.
 TEST_F(TransferBoundsTest, atMostSixTransfersToOneHostAndTheOthersWaitTheirTurn) {
     constexpr int kRequests = 9;
     std::vector<std::optional<HttpOutcome>> outcomes(kRequests);
     std::atomic<int> sent = 0;
+    // What the server had seen when each request was told it was sent.
+    std::mutex sentMutex;
+    std::vector<std::optional<HeldServer::Counts>> seenWhenSent(kRequests);
     for (int i = 0; i < kRequests; ++i) {
         HttpRequest request = large(quiet, "/held/" + std::to_string(i));
-        request.onSent = [&sent] { ++sent; };
+        request.onSent = [&, i] {
+            std::lock_guard lock(sentMutex);
+            EXPECT_FALSE(seenWhenSent[i].has_value()) << "request " << i << " told twice";
+            seenWhenSent[i] = quiet.counts();
+            ++sent;
+        };
         client->send(std::move(request), mainExecutor(),
                      [&outcomes, i](HttpOutcome o) { outcomes[i] = std::move(o); });
     }
-    ASSERT_TRUE(clock.runUntil([&] { return quiet.counts().open == CurlTransport::kMaxTransfersPerHost; }));
-    EXPECT_EQ(sent, CurlTransport::kMaxTransfersPerHost);
+    ASSERT_TRUE(clock.runUntil([&] { return quiet.counts().open == kBound; }));
+    EXPECT_EQ(sent, kBound);
     // Another host is not held up by the first; once its answer is in, every request sent before
     // it has been started or queued.
     other.answerAll("elsewhere");
@@ -256,8 +269,8 @@ TEST_F(TransferBoundsTest, atMostSixTransfersToOneHostAndTheOthersWaitTheirTurn)
     client->send({.url = other.url("/x")}, mainExecutor(), [&](HttpOutcome o) { elsewhere = std::move(o); });
     ASSERT_TRUE(clock.runUntil([&] { return elsewhere.has_value(); }));
     ASSERT_TRUE(elsewhere->ok());
-    EXPECT_EQ(quiet.counts().accepted, CurlTransport::kMaxTransfersPerHost);
-    EXPECT_EQ(sent, CurlTransport::kMaxTransfersPerHost);
+    EXPECT_EQ(quiet.counts().accepted, kBound);
+    EXPECT_EQ(sent, kBound);
     EXPECT_TRUE(std::none_of(outcomes.begin(), outcomes.end(), [](const auto& o) { return o.has_value(); }));
 
     quiet.answerAll("done");
@@ -270,7 +283,15 @@ TEST_F(TransferBoundsTest, atMostSixTransfersToOneHostAndTheOthersWaitTheirTurn)
     }
     EXPECT_EQ(quiet.counts().accepted, kRequests);
     EXPECT_EQ(sent, kRequests);
-    EXPECT_EQ(quiet.counts().maxOpen, CurlTransport::kMaxTransfersPerHost);
+    EXPECT_EQ(quiet.counts().maxOpen, kBound);
+    std::lock_guard lock(sentMutex);
+    for (int i = 0; i < kRequests; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(seenWhenSent[i].has_value());
+        // The first ones went at once; each later one when an answer had freed its host's turn.
+        EXPECT_EQ(seenWhenSent[i]->answered > 0, i >= kBound);
+        EXPECT_LE(seenWhenSent[i]->accepted, i);
+    }
 }
 
 // What an arrival saw, from the transport's thread: the lengths announced, the bytes taken, and
@@ -294,8 +315,9 @@ TEST_F(TransferBoundsTest, anArrivalHoldsItsTransferUntilResumed) {
     constexpr std::uint64_t kTakenBeforeHold = 64u << 10;
     HttpRequest request = large(server, "/held");
     request.timeout = 0.3;
-    request.arrival = std::make_shared<HttpArrival>(
-        [log](std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length) {
+    request.arrival =
+        std::make_shared<HttpArrival>([log](std::uint64_t taken, std::string_view piece,
+                                            std::optional<std::uint64_t> length, std::uint64_t) {
             std::lock_guard lock(log->mutex);
             log->lengths.push_back(length);
             log->inOrder = log->inOrder && taken == log->taken;
@@ -431,12 +453,13 @@ TEST_F(IdentityEncodingTest, aRequestForTheBodyAsItIsTakesAnEncodedAnswerUndecod
         auto mutex = std::make_shared<std::mutex>();
         HttpRequest request{.url = server.baseUrl() + "/encoded"};
         request.identityEncoding = identity;
-        request.arrival = std::make_shared<HttpArrival>(
-            [lengths, mutex](std::uint64_t, std::string_view, std::optional<std::uint64_t> length) {
-                std::lock_guard lock(*mutex);
-                lengths->push_back(length);
-                return true;
-            });
+        request.arrival = std::make_shared<HttpArrival>([lengths, mutex](std::uint64_t, std::string_view,
+                                                                         std::optional<std::uint64_t> length,
+                                                                         std::uint64_t) {
+            std::lock_guard lock(*mutex);
+            lengths->push_back(length);
+            return true;
+        });
         const std::size_t asked = server.received().size();
         std::optional<HttpOutcome> outcome;
         client->send(request, mainExecutor(), [&](HttpOutcome o) { outcome = std::move(o); });

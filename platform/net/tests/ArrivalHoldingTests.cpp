@@ -1,0 +1,175 @@
+// What a transfer tells its arrival it holds is what its body's buffer holds: the whole announced
+// length at once when the answer gives one within the request's cap, otherwise a buffer that at
+// most doubles, never past the cap; and the body delivered is that buffer.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net/HttpClient.hpp"
+#include "platform/runtime/MainLoop.hpp"
+#include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/testkit/net/LoopbackListener.hpp"
+
+namespace pf {
+namespace {
+
+// Answers the first connection on 127.0.0.1 with `answer`, written as it is in pieces of
+// `pieceBytes` once the request's head is in, and then closes it.
+class OneAnswerServer {
+public:
+    OneAnswerServer(std::string answer, std::size_t pieceBytes)
+        : m_answer(std::move(answer)), m_thread([this, pieceBytes] { run(pieceBytes); }) {}
+    ~OneAnswerServer() {
+        shutdown(m_listener.fd(), SHUT_RDWR);
+        m_thread.join();
+    }
+    OneAnswerServer(const OneAnswerServer&) = delete;
+    OneAnswerServer& operator=(const OneAnswerServer&) = delete;
+
+    std::string url(const std::string& path) const { return m_listener.url(path); }
+
+private:
+    void run(std::size_t pieceBytes) {
+        const int fd = accept(m_listener.fd(), nullptr, nullptr);
+        if (fd < 0) {
+            return;
+        }
+        std::string head;
+        char buffer[4096];
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                break;
+            }
+            head.append(buffer, static_cast<std::size_t>(got));
+        }
+        for (std::size_t at = 0; at < m_answer.size(); at += pieceBytes) {
+            const std::size_t bytes = std::min(pieceBytes, m_answer.size() - at);
+            if (send(fd, m_answer.data() + at, bytes, MSG_NOSIGNAL) != static_cast<ssize_t>(bytes)) {
+                break;
+            }
+        }
+        close(fd);
+        MainLoop::shared().post([] {});
+    }
+
+    const std::string m_answer;
+    test::LoopbackListener m_listener;
+    std::thread m_thread;
+};
+
+// A body whose bytes tell where they are, so that a piece out of place shows.
+std::string bodyOf(std::size_t size) {
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        body[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+    }
+    return body;
+}
+
+std::string chunked(const std::string& body, std::size_t chunkBytes) {
+    std::string framed;
+    for (std::size_t at = 0; at < body.size(); at += chunkBytes) {
+        const std::size_t bytes = std::min(chunkBytes, body.size() - at);
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", bytes);
+        framed += size;
+        framed.append(body, at, bytes);
+        framed += "\r\n";
+    }
+    return framed + "0\r\n\r\n";
+}
+
+struct Offer {
+    std::uint64_t taken = 0;
+    std::size_t piece = 0;
+    std::optional<std::uint64_t> length;
+    std::uint64_t holding = 0;
+};
+
+class ArrivalHoldingTest : public test::VirtualClockTest {};
+
+TEST_F(ArrivalHoldingTest, anArrivalIsToldTheBytesTheBodysBufferHolds) {
+    enum class Framing { announced, untilClosed, chunked };
+    struct Case {
+        const char* name;
+        Framing framing;
+        std::size_t bodyBytes;
+        std::size_t cap;
+    };
+    const Case cases[] = {
+        {"announced", Framing::announced, (1u << 20) + 12345, 4u << 20},
+        {"announced, as long as the cap", Framing::announced, (1u << 20) + 12345, (1u << 20) + 12345},
+        {"until the connection closes", Framing::untilClosed, (1u << 20) + 12345, 4u << 20},
+        {"until the connection closes, as long as the cap", Framing::untilClosed, (1u << 20) + 12345,
+         (1u << 20) + 12345},
+        {"chunked", Framing::chunked, (1u << 20) + 12345, 4u << 20},
+        {"chunked, as long as the cap", Framing::chunked, (1u << 20) + 12345, (1u << 20) + 12345},
+        {"chunked, a small body", Framing::chunked, 100, 4u << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string body = bodyOf(c.bodyBytes);
+        std::string answer = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+        switch (c.framing) {
+            case Framing::announced:
+                answer += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+                break;
+            case Framing::untilClosed:
+                answer += "\r\n" + body;
+                break;
+            case Framing::chunked:
+                answer += "Transfer-Encoding: chunked\r\n\r\n" + chunked(body, 40000);
+                break;
+        }
+        OneAnswerServer server(answer, 64u << 10);
+        auto client = std::make_shared<HttpClient>();
+        client->setPolicy({.allowInsecureLoopback = true});
+        auto mutex = std::make_shared<std::mutex>();
+        auto offers = std::make_shared<std::vector<Offer>>();
+        HttpRequest request{.url = server.url("/picture"), .bodyLimit = c.cap};
+        request.arrival = std::make_shared<HttpArrival>(
+            [mutex, offers](std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length,
+                            std::uint64_t holding) {
+                std::lock_guard lock(*mutex);
+                offers->push_back({taken, piece.size(), length, holding});
+                return true;
+            });
+        std::optional<HttpOutcome> outcome;
+        client->send(request, mainExecutor(), [&](HttpOutcome o) { outcome = std::move(o); });
+        ASSERT_TRUE(clock.runUntil([&] { return outcome.has_value(); }));
+        ASSERT_TRUE(outcome->ok()) << outcome->error().localizedDescription;
+        EXPECT_EQ(outcome->value().body, body);
+
+        std::lock_guard lock(*mutex);
+        ASSERT_FALSE(offers->empty());
+        const std::optional<std::uint64_t> announced =
+            c.framing == Framing::announced ? std::optional<std::uint64_t>(body.size()) : std::nullopt;
+        for (const Offer& offer : *offers) {
+            const std::uint64_t held = offer.taken + offer.piece;
+            EXPECT_EQ(offer.length, announced);
+            EXPECT_GE(offer.holding, held);
+            EXPECT_LE(offer.holding, c.cap);
+            if (announced) {
+                EXPECT_EQ(offer.holding, *announced);
+            } else {
+                EXPECT_LE(offer.holding, std::max<std::uint64_t>(2 * held, std::string().capacity()));
+            }
+        }
+        // The body delivered is the buffer the arrival was told of, not a copy of it.
+        EXPECT_EQ(outcome->value().body.capacity(), offers->back().holding);
+        client.reset();
+    }
+}
+
+}  // namespace
+}  // namespace pf
