@@ -27,8 +27,6 @@ public:
         int since = 0;
         std::size_t written = 0;
         bool underWay = false;
-        // In a write the client has not taken yet.
-        bool writing = false;
     };
 
     PacedPictureServer(std::string picture, std::size_t perTick, Sending sending = Sending::withLength,
@@ -38,13 +36,16 @@ public:
         m_previousPipeHandler = ::signal(SIGPIPE, SIG_IGN);
         // An answer waiting to send keeps its thread, also once its client has gone.
         m_server.server().new_task_queue = [] { return new httplib::ThreadPool(64); };
+        // A transfer its client holds for room may wait long in real time while virtual time
+        // stands still: its write waits for it.
+        m_server.server().set_write_timeout(600, 0);
         m_server.server().Get(
             R"(/p/(\d+)\.png)", [this, sending](const httplib::Request& request, httplib::Response& res) {
                 int answer = 0;
                 {
                     std::lock_guard lock(m_mutex);
                     answer = static_cast<int>(m_answers.size());
-                    m_answers.push_back({request.path, m_ticks, 0, true, false});
+                    m_answers.push_back({request.path, m_ticks, 0, true});
                     ++m_underWay;
                     m_mostAtOnce = std::max(m_mostAtOnce, m_underWay);
                 }
@@ -120,18 +121,6 @@ public:
         }
         return true;
     }
-    // Whether every answer under way has written what it may, or waits in a write for its client
-    // to take what it wrote (a transfer held by its client).
-    bool settledOrWaitingForItsClient() const {
-        std::lock_guard lock(m_mutex);
-        for (std::size_t i = 0; i < m_answers.size(); ++i) {
-            const auto& answer = m_answers[i];
-            if (answer.underWay && !answer.writing && answer.written < allowance(static_cast<int>(i))) {
-                return false;
-            }
-        }
-        return true;
-    }
     std::vector<Answer> answers() const {
         std::lock_guard lock(m_mutex);
         return m_answers;
@@ -175,17 +164,12 @@ private:
                 return false;
             }
             n = std::min(length, allowance(answer) - offset);
-            m_answers[static_cast<std::size_t>(answer)].writing = true;
         }
         const bool written = sink.write(m_picture.data() + offset, n);
-        {
+        if (written) {
             std::lock_guard lock(m_mutex);
-            auto& state = m_answers[static_cast<std::size_t>(answer)];
-            state.writing = false;
-            if (written) {
-                state.written += n;
-                m_written += n;
-            }
+            m_answers[static_cast<std::size_t>(answer)].written += n;
+            m_written += n;
         }
         wakeMainLoop();
         return written;
