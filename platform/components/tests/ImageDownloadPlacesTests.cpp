@@ -4,17 +4,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <csignal>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <numeric>
 #include <string>
 #include <vector>
 
 #include "platform/components/HttpImageFetcher.hpp"
 #include "platform/components/ImagePipeline.hpp"
+#include "platform/components/tests/DownloadPlacesTest.hpp"
+#include "platform/components/tests/PacedPictureServer.hpp"
 #include "platform/net/HttpClient.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
@@ -24,213 +22,9 @@
 namespace pf {
 namespace {
 
-// A server of one picture at many paths ("/p/<n>.png"), sent at a pace the test keeps in step
-// with the main loop's virtual time: each answer sends `perTick` bytes when its request comes,
-// and as many more at each tick(). It records the requests, the answers under way (at once) and
-// the bytes written.
-class PacedPictureServer {
-public:
-    PacedPictureServer(std::string picture, std::size_t perTick)
-        : m_picture(std::move(picture)), m_perTick(perTick) {
-        // A write to a connection the client closed fails instead of ending the process.
-        m_previousPipeHandler = ::signal(SIGPIPE, SIG_IGN);
-        // An answer waiting to send keeps its thread, also once its client has gone.
-        m_server.server().new_task_queue = [] { return new httplib::ThreadPool(64); };
-        m_server.server().Get(
-            R"(/p/(\d+)\.png)", [this](const httplib::Request& request, httplib::Response& res) {
-                int answer = 0;
-                {
-                    std::lock_guard lock(m_mutex);
-                    answer = static_cast<int>(m_answers.size());
-                    m_answers.push_back({request.path, m_ticks, 0, true});
-                    ++m_underWay;
-                    m_mostAtOnce = std::max(m_mostAtOnce, m_underWay);
-                }
-                wakeMainLoop();
-                res.set_content_provider(
-                    m_picture.size(), "image/png",
-                    [this, answer](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                        std::size_t n = 0;
-                        {
-                            std::unique_lock lock(m_mutex);
-                            m_changed.wait(lock, [&] { return m_stopping || allowance(answer) > offset; });
-                            if (m_stopping) {
-                                return false;
-                            }
-                            n = std::min(length, allowance(answer) - offset);
-                        }
-                        const bool written = sink.write(m_picture.data() + offset, n);
-                        if (written) {
-                            std::lock_guard lock(m_mutex);
-                            m_answers[static_cast<std::size_t>(answer)].written += n;
-                            m_written += n;
-                        }
-                        wakeMainLoop();
-                        return written;
-                    },
-                    [this, answer](bool) {
-                        {
-                            std::lock_guard lock(m_mutex);
-                            m_answers[static_cast<std::size_t>(answer)].underWay = false;
-                            --m_underWay;
-                        }
-                        wakeMainLoop();
-                    });
-            });
-        m_server.start();
-    }
-    ~PacedPictureServer() {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_changed.notify_all();
-        m_server.stop();
-        ::signal(SIGPIPE, m_previousPipeHandler);
-    }
-
-    // Each answer under way may send `perTick` bytes more.
-    void tick() {
-        {
-            std::lock_guard lock(m_mutex);
-            ++m_ticks;
-        }
-        m_changed.notify_all();
-    }
-    // Whether every answer under way has written what it may.
-    bool settled() const {
-        std::lock_guard lock(m_mutex);
-        for (std::size_t i = 0; i < m_answers.size(); ++i) {
-            if (m_answers[i].underWay && m_answers[i].written < allowance(static_cast<int>(i))) {
-                return false;
-            }
-        }
-        return true;
-    }
-    std::size_t written() const {
-        std::lock_guard lock(m_mutex);
-        return m_written;
-    }
-    std::vector<std::string> requested() const {
-        std::lock_guard lock(m_mutex);
-        std::vector<std::string> paths;
-        for (const auto& answer : m_answers) {
-            paths.push_back(answer.path);
-        }
-        return paths;
-    }
-    int underWay() const {
-        std::lock_guard lock(m_mutex);
-        return m_underWay;
-    }
-    int mostAtOnce() const {
-        std::lock_guard lock(m_mutex);
-        return m_mostAtOnce;
-    }
-    std::string url(int n) const { return m_server.baseUrl() + "/p/" + std::to_string(n) + ".png"; }
-
-private:
-    struct Answer {
-        std::string path;
-        int since = 0;
-        std::size_t written = 0;
-        bool underWay = false;
-    };
-
-    // Under the lock: the bytes answer `answer` may have written by now.
-    std::size_t allowance(int answer) const {
-        const auto ticks =
-            static_cast<std::size_t>(m_ticks - m_answers[static_cast<std::size_t>(answer)].since);
-        return std::min(m_picture.size(), m_perTick * (ticks + 1));
-    }
-    // The test waits on the main loop, which looks at what it waits for after each turn.
-    static void wakeMainLoop() {
-        MainLoop::shared().post([] {});
-    }
-
-    const std::string m_picture;
-    const std::size_t m_perTick;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<Answer> m_answers;
-    int m_ticks = 0;
-    int m_underWay = 0;
-    int m_mostAtOnce = 0;
-    std::size_t m_written = 0;
-    bool m_stopping = false;
-    void (*m_previousPipeHandler)(int) = nullptr;
-    // Last: stopped first, while what its handlers touch is still there.
-    test::LoopbackServer m_server;
-};
-
-// A server that answers at once with one small picture.
-class AvatarServer {
-public:
-    AvatarServer() {
-        m_server.server().Get("/avatar.png", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(m_avatar, "image/png");
-        });
-        m_server.start();
-    }
-    std::string url() const { return m_server.baseUrl() + "/avatar.png"; }
-
-private:
-    const std::string m_avatar = test::solidPng(72, 80);
-    test::LoopbackServer m_server;
-};
-
-class PlacesImageView : public UIImageView {};
-
-class DownloadPlacesTest : public test::VirtualClockTest {
-protected:
-    std::shared_ptr<HttpClient> client = std::make_shared<HttpClient>();
-    std::shared_ptr<ImagePipeline> pipeline;
-    std::vector<std::shared_ptr<UIImageView>> views;
-    // For each load into `views`: what it ended with ("" while under way), and the bytes it took.
-    std::vector<std::string> results;
-    std::vector<std::int64_t> took;
-    ImageLoadingOptions options;
-
-    void makePipeline(ImagePipeline::Configuration configuration = {}) {
-        client->setPolicy(HttpPolicy{true});
-        configuration.fetcher = std::make_shared<HttpImageFetcher>(client);
-        pipeline = std::make_shared<ImagePipeline>(configuration);
-    }
-    // Loads `url` into a view of its own; returns the view's index.
-    std::size_t loadIntoNewView(const std::string& url) {
-        const std::size_t index = views.size();
-        views.push_back(UIView::make<PlacesImageView>());
-        results.emplace_back();
-        took.push_back(0);
-        pipeline->load(
-            url, options, views.back(),
-            [this, index](std::int64_t completed, std::int64_t) { took[index] = completed; },
-            [this, index](Result<ImageResponse> r) {
-                results[index] = r ? "ok" : r.error().localizedDescription;
-            });
-        return index;
-    }
-    std::size_t tookInAll() const {
-        return static_cast<std::size_t>(std::accumulate(took.begin(), took.end(), std::int64_t{0}));
-    }
-    std::size_t loadsOk() const {
-        return static_cast<std::size_t>(std::count(results.begin(), results.end(), "ok"));
-    }
-    std::vector<std::string> failures() const {
-        std::vector<std::string> failed;
-        std::copy_if(results.begin(), results.end(), std::back_inserter(failed),
-                     [](const std::string& r) { return !r.empty() && r != "ok"; });
-        return failed;
-    }
-
-    // The client closes the connections it keeps open: before the servers stop, which would
-    // otherwise wait for them.
-    void closeClient() {
-        pipeline.reset();
-        client.reset();
-    }
-    void TearDown() override { closeClient(); }
-};
+using test::AvatarServer;
+using test::DownloadPlacesTest;
+using test::PacedPictureServer;
 
 // Thirty pictures of about 300 KB from one server that sends 50 KB a second to each transfer, and
 // an avatar from a server that answers at once: the avatar shows at once, every picture loads,

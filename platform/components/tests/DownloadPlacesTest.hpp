@@ -1,0 +1,96 @@
+// What the image pipeline's tests against servers on 127.0.0.1 share: a server of one avatar
+// that answers at once, and a fixture of a pipeline over a real HTTP client with loads into views
+// of their own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "platform/components/HttpImageFetcher.hpp"
+#include "platform/components/ImagePipeline.hpp"
+#include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/testkit/images/CraftedImages.hpp"
+#include "platform/testkit/net/LoopbackServer.hpp"
+
+namespace pf::test {
+
+// A server that answers at once with one small picture.
+class AvatarServer {
+public:
+    AvatarServer() {
+        m_server.server().Get("/avatar.png", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(m_avatar, "image/png");
+        });
+        m_server.start();
+    }
+    std::string url() const { return m_server.baseUrl() + "/avatar.png"; }
+
+private:
+    const std::string m_avatar = solidPng(72, 80);
+    LoopbackServer m_server;
+};
+
+// The image views of the fixture's loads.
+class PlacesImageView : public UIImageView {};
+
+// A pipeline over a real HTTP client that may reach servers on 127.0.0.1, and loads into views
+// of their own, each with what it ended with and what it took.
+class DownloadPlacesTest : public VirtualClockTest {
+protected:
+    std::shared_ptr<HttpClient> client = std::make_shared<HttpClient>();
+    std::shared_ptr<ImagePipeline> pipeline;
+    std::vector<std::shared_ptr<UIImageView>> views;
+    // For each load into `views`: what it ended with ("" while under way), and the bytes it took.
+    std::vector<std::string> results;
+    std::vector<std::int64_t> took;
+    ImageLoadingOptions options;
+
+    void makePipeline(ImagePipeline::Configuration configuration = {}) {
+        client->setPolicy(HttpPolicy{true});
+        configuration.fetcher = std::make_shared<HttpImageFetcher>(client);
+        pipeline = std::make_shared<ImagePipeline>(configuration);
+    }
+    // Loads `url` into a view of its own; returns the view's index.
+    std::size_t loadIntoNewView(const std::string& url) {
+        const std::size_t index = views.size();
+        views.push_back(UIView::make<PlacesImageView>());
+        results.emplace_back();
+        took.push_back(0);
+        pipeline->load(
+            url, options, views.back(),
+            [this, index](std::int64_t completed, std::int64_t) { took[index] = completed; },
+            [this, index](Result<ImageResponse> r) {
+                results[index] = r ? "ok" : r.error().localizedDescription;
+            });
+        return index;
+    }
+    std::size_t tookInAll() const {
+        return static_cast<std::size_t>(std::accumulate(took.begin(), took.end(), std::int64_t{0}));
+    }
+    std::size_t loadsOk() const {
+        return static_cast<std::size_t>(std::count(results.begin(), results.end(), "ok"));
+    }
+    std::vector<std::string> failures() const {
+        std::vector<std::string> failed;
+        std::copy_if(results.begin(), results.end(), std::back_inserter(failed),
+                     [](const std::string& r) { return !r.empty() && r != "ok"; });
+        return failed;
+    }
+
+    // The client closes the connections it keeps open: before the servers stop, which would
+    // otherwise wait for them.
+    void closeClient() {
+        pipeline.reset();
+        client.reset();
+    }
+    void TearDown() override { closeClient(); }
+};
+
+}  // namespace pf::test

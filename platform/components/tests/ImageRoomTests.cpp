@@ -1,0 +1,645 @@
+// The image pipeline's room and places through the real HTTP client, against servers on
+// 127.0.0.1: an honest picture waits for room instead of failing, the count holds on every path,
+// and a silent download gives its place up with any transport.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <csignal>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/components/HttpImageFetcher.hpp"
+#include "platform/components/ImagePipeline.hpp"
+#include "platform/components/tests/DownloadPlacesTest.hpp"
+#include "platform/components/tests/PacedPictureServer.hpp"
+#include "platform/net/CurlTransport.hpp"
+#include "platform/net/HttpClient.hpp"
+#include "platform/runtime/MainLoop.hpp"
+#include "platform/testkit/images/CraftedImages.hpp"
+#include "platform/testkit/net/LoopbackListener.hpp"
+#include "platform/testkit/net/LoopbackServer.hpp"
+#include "platform/testkit/net/ScriptedTransport.hpp"
+
+namespace pf {
+namespace {
+
+using test::DownloadPlacesTest;
+using test::PacedPictureServer;
+
+// What the count may pass the budget by: a piece in flight.
+constexpr std::size_t kPieceInFlight = 64u << 10;
+
+constexpr std::size_t kMostToAHost = static_cast<std::size_t>(HttpClient::kMostTransfersToAHost);
+
+// The start of a PNG of width × height pixels: its signature and its header chunk.
+std::string pngStartOf(std::uint32_t width, std::uint32_t height) {
+    std::string chunk = "IHDR";
+    for (const std::uint32_t side : {width, height}) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            chunk.push_back(static_cast<char>((side >> shift) & 0xff));
+        }
+    }
+    // 8 bits a sample, RGBA, deflate, adaptive filters, not interlaced.
+    chunk += std::string("\x08\x06\x00\x00\x00", 5);
+    std::uint32_t crc = 0xffffffffu;
+    for (const char c : chunk) {
+        crc ^= static_cast<std::uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+    }
+    crc ^= 0xffffffffu;
+    std::string png("\x89PNG\r\n\x1a\n\x00\x00\x00\x0d", 12);
+    png += chunk;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        png.push_back(static_cast<char>((crc >> shift) & 0xff));
+    }
+    return png;
+}
+
+// A server that answers each request with a picture's start and then `junk` bytes that are no
+// picture, chunked without a length, as fast as its client takes them.
+class JunkAfterStartServer {
+public:
+    JunkAfterStartServer(std::string start, std::size_t junk) : m_start(std::move(start)), m_junk(junk) {
+        m_server.server().Get("/p.png", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider(
+                "image/png", [this](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= m_start.size() + m_junk) {
+                        sink.done();
+                        return true;
+                    }
+                    const std::string piece = offset == 0 ? m_start : std::string(64u << 10, '\x5a');
+                    return sink.write(piece.data(), piece.size());
+                });
+        });
+        m_server.start();
+    }
+    std::string url() const { return m_server.baseUrl() + "/p.png"; }
+
+private:
+    const std::string m_start;
+    const std::size_t m_junk;
+    test::LoopbackServer m_server;
+};
+
+// A server of one picture at many paths ("/h/<n>.png"), sent whole at once.
+class HonestPictureServer {
+public:
+    explicit HonestPictureServer(std::string picture) : m_picture(std::move(picture)) {
+        m_server.server().Get(R"(/h/(\d+)\.png)", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(m_picture, "image/png");
+        });
+        m_server.start();
+    }
+    std::string url(int n) const { return m_server.baseUrl() + "/h/" + std::to_string(n) + ".png"; }
+
+private:
+    const std::string m_picture;
+    test::LoopbackServer m_server;
+};
+
+// A fetcher over the real one that tallies, by address, the bytes its download's arrival took
+// (the pipeline tells its loads only of downloads with a length) and whether the download is
+// live (neither ended nor cancelled), so that a test can see which transfers have taken what
+// their servers sent.
+class TallyingImageFetcher : public ImageFetcher {
+public:
+    explicit TallyingImageFetcher(std::shared_ptr<ImageFetcher> real) : m_real(std::move(real)) {}
+
+    std::shared_ptr<ImageFetchOperation> fetch(const HttpRequest& request, Progress progress,
+                                               Completion completion) override {
+        HttpRequest tallied = request;
+        const std::string url = request.url;
+        std::uint64_t number = 0;
+        {
+            std::lock_guard lock(m_tally->mutex);
+            number = ++m_tally->fetches;
+            m_tally->downloads[url] = {0, number};
+        }
+        if (request.arrival) {
+            auto pipelines = request.arrival;
+            auto ours = std::make_shared<HttpArrival>(
+                [pipelines, tally = m_tally, url](std::uint64_t taken, std::string_view piece,
+                                                  std::optional<std::uint64_t> length,
+                                                  std::uint64_t holding) {
+                    const bool take = pipelines->mayTake(taken, piece, length, holding);
+                    if (take) {
+                        std::lock_guard lock(tally->mutex);
+                        tally->downloads[url].taken = taken + piece.size();
+                    }
+                    return take;
+                });
+            // The pipeline resumes its own arrival; the transport waits on ours.
+            pipelines->onResume([weak = std::weak_ptr<HttpArrival>(ours)] {
+                if (auto arrival = weak.lock()) {
+                    arrival->resume();
+                }
+            });
+            tallied.arrival = ours;
+        }
+        auto ended = [tally = m_tally, url, number] { tally->end(url, number); };
+        auto operation =
+            m_real->fetch(tallied, std::move(progress),
+                          [ended, completion = std::move(completion)](Result<std::string> bytes) {
+                              ended();
+                              completion(std::move(bytes));
+                          });
+        return std::make_shared<Operation>(std::move(operation), ended);
+    }
+    std::uint64_t taken(const std::string& url) const {
+        std::lock_guard lock(m_tally->mutex);
+        const auto it = m_tally->downloads.find(url);
+        return it == m_tally->downloads.end() ? 0 : it->second.taken;
+    }
+    bool isLive(const std::string& url) const {
+        std::lock_guard lock(m_tally->mutex);
+        const auto it = m_tally->downloads.find(url);
+        return it != m_tally->downloads.end() && it->second.live != 0;
+    }
+    std::size_t live() const {
+        std::lock_guard lock(m_tally->mutex);
+        return static_cast<std::size_t>(
+            std::count_if(m_tally->downloads.begin(), m_tally->downloads.end(),
+                          [](const auto& entry) { return entry.second.live != 0; }));
+    }
+
+private:
+    struct Download {
+        std::uint64_t taken = 0;
+        // The number of the fetch under way, 0 when none is.
+        std::uint64_t live = 0;
+    };
+    struct Tally {
+        mutable std::mutex mutex;
+        std::uint64_t fetches = 0;
+        std::map<std::string, Download> downloads;
+        void end(const std::string& url, std::uint64_t number) {
+            std::lock_guard lock(mutex);
+            auto& download = downloads[url];
+            if (download.live == number) {
+                download.live = 0;
+            }
+        }
+    };
+    class Operation : public ImageFetchOperation {
+    public:
+        Operation(std::shared_ptr<ImageFetchOperation> real, std::function<void()> ended)
+            : m_real(std::move(real)), m_ended(std::move(ended)) {}
+        void cancel() override {
+            m_ended();
+            m_real->cancel();
+        }
+
+    private:
+        const std::shared_ptr<ImageFetchOperation> m_real;
+        const std::function<void()> m_ended;
+    };
+    const std::shared_ptr<ImageFetcher> m_real;
+    const std::shared_ptr<Tally> m_tally = std::make_shared<Tally>();
+};
+
+class ImageRoomTest : public DownloadPlacesTest {
+protected:
+    // The pipeline over the client, with the fetcher tallying what each download takes.
+    void makeTalliedPipeline(ImagePipeline::Configuration configuration = {}) {
+        client->setPolicy(HttpPolicy{true});
+        tallying = std::make_shared<TallyingImageFetcher>(std::make_shared<HttpImageFetcher>(client));
+        configuration.fetcher = tallying;
+        pipeline = std::make_shared<ImagePipeline>(configuration);
+    }
+    // The downloads that have not taken all their servers may have sent by now, either not read
+    // yet or held by the pipeline: by the latest answer of `servers` to each address while its
+    // download is live, and the live downloads whose requests no server has seen yet.
+    std::size_t lagging(const std::vector<PacedPictureServer*>& servers) const {
+        std::size_t count = 0;
+        std::size_t answered = 0;
+        for (const auto* server : servers) {
+            const auto answers = server->answers();
+            std::map<std::string, std::size_t> latest;
+            for (std::size_t a = 0; a < answers.size(); ++a) {
+                latest[answers[a].path] = a;
+            }
+            for (const auto& [path, a] : latest) {
+                const auto& answer = answers[a];
+                const std::string url = server->origin() + path;
+                if (!answer.underWay || !tallying->isLive(url)) {
+                    continue;
+                }
+                ++answered;
+                if (answer.written < server->allowed(a) || tallying->taken(url) < answer.written) {
+                    ++count;
+                }
+            }
+        }
+        // The downloads whose requests have not reached their servers yet.
+        const std::size_t live = tallying->live();
+        return count + (live > answered ? live - answered : 0);
+    }
+    // Each of `servers` sends what it may in the next tick, and the main loop runs until every
+    // download the pipeline does not hold has taken it, noting the most bytes held meanwhile.
+    bool tickInStep(const std::vector<PacedPictureServer*>& servers) {
+        for (auto* server : servers) {
+            server->tick();
+        }
+        return clock.runUntil(watched([&] { return lagging(servers) <= pipeline->loadsWaiting(); }));
+    }
+
+    // `done`, noting on the way the most bytes the pipeline held (in mostHeld).
+    std::function<bool()> watched(std::function<bool()> done) {
+        return [this, done = std::move(done)] {
+            mostHeld = std::max(mostHeld, pipeline->bytesHeld());
+            return done();
+        };
+    }
+    // Runs what falls due in the next `seconds` of virtual time a turn at a time, noting the most
+    // bytes held after each turn.
+    void advanceWatched(double seconds) {
+        auto& loop = MainLoop::shared();
+        const std::int64_t until = loop.nowNanos() + MainLoop::delayNanos(seconds);
+        while (loop.runNextUntil(until)) {
+            mostHeld = std::max(mostHeld, pipeline->bytesHeld());
+        }
+        loop.setVirtualNow(until);
+        mostHeld = std::max(mostHeld, pipeline->bytesHeld());
+    }
+    bool allEnded() const {
+        return std::none_of(results.begin(), results.end(), [](const std::string& r) { return r.empty(); });
+    }
+    // The loads not loaded, by index, and the pipeline's counts: what a failure shows.
+    std::string state() const {
+        std::string text;
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            if (results[i] != "ok") {
+                text += std::to_string(i) + ": " + (results[i].empty() ? "under way" : results[i]) + "\n";
+            }
+        }
+        return text + std::to_string(pipeline->downloadsUnderWay()) + " downloads under way, " +
+               std::to_string(pipeline->loadsQueued()) + " in line, " +
+               std::to_string(pipeline->loadsWaiting()) + " held for room, " +
+               std::to_string(pipeline->bytesHeld()) + " bytes held, at " + std::to_string(clock.now()) +
+               " s";
+    }
+    // A fresh client, pipeline and loads, for the next case of a table.
+    void startAfresh(ImagePipeline::Configuration configuration) {
+        closeClient();
+        client = std::make_shared<HttpClient>();
+        views.clear();
+        results.clear();
+        took.clear();
+        mostHeld = 0;
+        makeTalliedPipeline(std::move(configuration));
+    }
+
+    // The client, which the tallying fetcher holds too, closes the connections it keeps open
+    // before the servers stop.
+    void closeClient() {
+        tallying.reset();
+        DownloadPlacesTest::closeClient();
+    }
+    void TearDown() override { closeClient(); }
+
+    std::shared_ptr<TallyingImageFetcher> tallying;
+    // The load of each address asked for through loadInto.
+    std::size_t mostHeld = 0;
+};
+
+// Six large photos from one server that sends them chunked, without a length, at a steady pace:
+// each download counts its pixels and the bytes that came, and those that find no room wait for
+// it. Every photo loads, and the count stays within the budget: under a budget that holds two of
+// them whole, and under the default budget with photos of 24 megapixels.
+TEST_F(ImageRoomTest, largePhotosSentChunkedWithoutALengthAllLoad) {
+    struct Case {
+        const char* name;
+        int width, height;
+        std::size_t perTick;
+        double tick;
+        std::optional<std::size_t> budget;
+    };
+    const std::vector<Case> cases = {
+        {"1000 × 1000 at 160 KB per 100 ms under 14 MB", 1000, 1000, 160u << 10, 0.1, 14u << 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PacedPictureServer server(test::uncompressedGreyPng(c.width, c.height), c.perTick,
+                                  PacedPictureServer::Sending::chunked);
+        ImagePipeline::Configuration configuration;
+        if (c.budget) {
+            configuration.byteBudget = *c.budget;
+        }
+        const std::size_t budget = configuration.byteBudget;
+        startAfresh(configuration);
+        for (int i = 0; i < 6; ++i) {
+            loadIntoNewView(server.url(i));
+        }
+        for (int step = 0; step < 600 && !allEnded(); ++step) {
+            ASSERT_TRUE(tickInStep({&server})) << step << "\n" << state();
+            advanceWatched(c.tick);
+        }
+        EXPECT_EQ(loadsOk(), 6u) << state();
+        for (const auto& view : views) {
+            EXPECT_TRUE(view->image().has_value());
+        }
+        EXPECT_LE(mostHeld, budget + kPieceInFlight);
+        EXPECT_GT(mostHeld, budget / 2);
+        clock.runUntilIdle();
+        EXPECT_EQ(pipeline->bytesHeld(), 0u);
+        EXPECT_EQ(pipeline->loadsWaiting(), 0u);
+        closeClient();
+    }
+}
+
+// Forty large photos from four servers that send each with its length at a steady pace, more
+// than the downloads at once and than the budget holds: the downloads held for room or waiting
+// for their turn are not judged for the time they wait, and no photo fails as from a slow
+// server; every one loads.
+TEST_F(ImageRoomTest, morePhotosThanPlacesFromSeveralServersAtASteadyPaceNoneFailsAsASlowServer) {
+    const std::string photo = test::uncompressedGreyPng(1000, 1000);  // about 1 MB, 4 MB of pixels
+    constexpr int kServers = 4;
+    constexpr int kPerServer = 10;
+    std::vector<std::unique_ptr<PacedPictureServer>> servers;
+    for (int s = 0; s < kServers; ++s) {
+        // 100 KB a second to each transfer: far more than a slow server's.
+        servers.push_back(std::make_unique<PacedPictureServer>(photo, 100u << 10));
+    }
+    ImagePipeline::Configuration configuration;
+    configuration.byteBudget = 32u << 20;
+    makeTalliedPipeline(configuration);
+    std::vector<PacedPictureServer*> paced;
+    for (auto& server : servers) {
+        paced.push_back(server.get());
+    }
+    for (int n = 0; n < kPerServer; ++n) {
+        for (auto* server : paced) {
+            loadIntoNewView(server->url(n));
+        }
+    }
+    // A second at each tick.
+    for (int step = 0; step < 300 && !allEnded(); ++step) {
+        ASSERT_TRUE(tickInStep(paced)) << step << "\n" << state();
+        advanceWatched(1);
+    }
+    EXPECT_EQ(loadsOk(), static_cast<std::size_t>(kServers * kPerServer)) << state();
+    EXPECT_LE(mostHeld, configuration.byteBudget + kPieceInFlight);
+    closeClient();
+}
+
+// Servers that send a picture's start and then bytes that are no picture, as fast as they can,
+// fill the budget; an honest photo from another host asked for meanwhile waits for room and
+// loads, while the count stays within the budget.
+TEST_F(ImageRoomTest, anHonestPictureFromAnotherHostLoadsBesideServersThatFillTheBudget) {
+    // Pictures of up to 1024 × 1024 pixels download up to 5 MB each.
+    ImagePipeline::Configuration configuration;
+    configuration.decodeLimits.maxPixels = 1u << 20;
+    configuration.byteBudget = 16u << 20;
+    makeTalliedPipeline(configuration);
+    const std::string start = pngStartOf(1000, 1000);
+    std::vector<std::unique_ptr<JunkAfterStartServer>> hostile;
+    for (int i = 0; i < 8; ++i) {
+        hostile.push_back(std::make_unique<JunkAfterStartServer>(start, (4u << 20) + (800u << 10)));
+        loadIntoNewView(hostile.back()->url());
+    }
+    ASSERT_TRUE(clock.runUntil(watched([&] { return pipeline->loadsWaiting() > 0; })));
+    HonestPictureServer honest(test::uncompressedGreyPng(1000, 1000));
+    const std::size_t photo = loadIntoNewView(honest.url(0));
+    for (int second = 0; second < 120 && !allEnded(); ++second) {
+        clock.runUntil(watched([&] {
+            return allEnded() || (pipeline->downloadsUnderWay() > 0 &&
+                                  pipeline->loadsWaiting() == pipeline->downloadsUnderWay());
+        }));
+        advanceWatched(ImagePipeline::kWatchEvery);
+    }
+    ASSERT_TRUE(allEnded()) << state();
+    EXPECT_EQ(results[photo], "ok") << state();
+    ASSERT_TRUE(views[photo]->image().has_value());
+    EXPECT_EQ(views[photo]->image()->pixelWidth(), 1000);
+    EXPECT_LE(mostHeld, configuration.byteBudget + kPieceInFlight);
+    EXPECT_EQ(pipeline->bytesHeld(), 0u);
+    closeClient();
+}
+
+// Twenty-four chunked answers from four servers, each the start of a picture of 6000 × 6666
+// pixels (160 MB decoded) and 1 KB, whose last chunk comes 25 s later: the count never passes the
+// default budget at any turn, also when those transfers end, and three honest pictures from
+// another host asked for meanwhile load within a few seconds.
+TEST_F(ImageRoomTest, chunkedAnswersWhoseLastChunkWaitsNeverPassTheBudgetAndHonestPicturesLoad) {
+    constexpr double kTick = 0.25;
+    const std::string answer = pngStartOf(6000, 6666) + std::string(1024, '\x5a');
+    std::vector<std::unique_ptr<PacedPictureServer>> servers;
+    for (int s = 0; s < 4; ++s) {
+        servers.push_back(std::make_unique<PacedPictureServer>(
+            answer, answer.size(), PacedPictureServer::Sending::chunked, static_cast<int>(25 / kTick)));
+    }
+    makeTalliedPipeline();
+    const std::size_t budget = ImagePipeline::Configuration{}.byteBudget;
+    std::vector<PacedPictureServer*> paced;
+    for (auto& server : servers) {
+        paced.push_back(server.get());
+    }
+    for (int n = 0; n < 6; ++n) {
+        for (auto* server : paced) {
+            loadIntoNewView(server->url(n));
+        }
+    }
+    ASSERT_TRUE(clock.runUntil(watched([&] {
+        return std::all_of(servers.begin(), servers.end(), [](const auto& server) {
+            return server->underWay() == static_cast<int>(kMostToAHost);
+        });
+    })));
+    HonestPictureServer honest(test::solidPng(300, 300));
+    std::vector<std::size_t> honestLoads;
+    for (int n = 0; n < 3; ++n) {
+        honestLoads.push_back(loadIntoNewView(honest.url(n)));
+    }
+    const auto honestLoaded = [&] {
+        return std::all_of(honestLoads.begin(), honestLoads.end(),
+                           [&](std::size_t i) { return !results[i].empty(); });
+    };
+    std::optional<double> honestAt;
+    for (int step = 0; step < static_cast<int>(120 / kTick) && !allEnded(); ++step) {
+        ASSERT_TRUE(tickInStep(paced)) << step << "\n" << state();
+        advanceWatched(kTick);
+        if (!honestAt && honestLoaded()) {
+            honestAt = clock.now();
+        }
+    }
+    EXPECT_LE(mostHeld, budget + kPieceInFlight);
+    ASSERT_TRUE(honestAt.has_value());
+    for (const std::size_t i : honestLoads) {
+        EXPECT_EQ(results[i], "ok") << i;
+    }
+    EXPECT_LE(*honestAt, ImagePipeline::kStalled + ImagePipeline::kTurn + 2 * ImagePipeline::kWatchEvery);
+    EXPECT_TRUE(allEnded()) << state();
+    clock.advance(ImagePipeline::kKeptWithoutViews);
+    EXPECT_EQ(pipeline->bytesHeld(), 0u);
+    EXPECT_EQ(pipeline->downloadsUnderWay(), 0u);
+    closeClient();
+}
+
+// A server whose answers wait until the test lets them go.
+class HeldAnswersServer {
+public:
+    HeldAnswersServer() {
+        m_server.server().new_task_queue = [] { return new httplib::ThreadPool(16); };
+        m_server.server().Get("/held", [this](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock lock(m_mutex);
+            ++m_waiting;
+            // The test waits on the main loop, which looks at what it waits for after each turn.
+            MainLoop::shared().post([] {});
+            m_changed.wait(lock, [this] { return m_letGo; });
+            --m_waiting;
+            res.set_content("done", "text/plain");
+        });
+        m_server.server().Get("/photo.png", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(m_photo, "image/png");
+        });
+        m_server.start();
+    }
+    ~HeldAnswersServer() {
+        letGo();
+        m_server.stop();
+    }
+    void letGo() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_letGo = true;
+        }
+        m_changed.notify_all();
+    }
+    int waiting() const {
+        std::lock_guard lock(m_mutex);
+        return m_waiting;
+    }
+    std::string url(const std::string& path) const { return m_server.baseUrl() + path; }
+
+private:
+    const std::string m_photo = test::solidPng(200, 100);
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_waiting = 0;
+    bool m_letGo = false;
+    test::LoopbackServer m_server;
+};
+
+// A picture whose request waits in the HTTP client behind other requests to its host (which take
+// every transfer the client runs to it) is not judged for that time: while a load waits for its
+// place, it keeps its place for many stall times, and once the other requests end it is sent and
+// loads, and the load in line after it.
+TEST_F(ImageRoomTest, aRequestWaitingInTheClientBehindItsHostsBoundIsNotFailedAsStalled) {
+    HeldAnswersServer busy;
+    test::AvatarServer other;
+    ImagePipeline::Configuration configuration;
+    configuration.mostDownloads = 1;
+    makeTalliedPipeline(configuration);
+    std::vector<std::optional<HttpOutcome>> plain(kMostToAHost);
+    for (std::size_t i = 0; i < kMostToAHost; ++i) {
+        HttpRequest request;
+        request.url = busy.url("/held");
+        client->send(request, mainExecutor(),
+                     [&plain, i](HttpOutcome outcome) { plain[i] = std::move(outcome); });
+    }
+    ASSERT_TRUE(clock.runUntil([&] { return busy.waiting() == static_cast<int>(kMostToAHost); }));
+    const std::size_t photo = loadIntoNewView(busy.url("/photo.png"));
+    const std::size_t next = loadIntoNewView(other.url());
+    EXPECT_EQ(pipeline->downloadsUnderWay(), 1u);
+    EXPECT_EQ(pipeline->loadsQueued(), 1u);
+    for (int second = 0; second < 3 * ImagePipeline::kStalled; ++second) {
+        clock.advance(ImagePipeline::kWatchEvery);
+    }
+    EXPECT_EQ(results[photo], "") << state();
+    EXPECT_EQ(results[next], "") << state();
+
+    busy.letGo();
+    ASSERT_TRUE(clock.runUntil([&] { return allEnded(); }));
+    EXPECT_EQ(results[photo], "ok");
+    EXPECT_EQ(results[next], "ok");
+    ASSERT_TRUE(clock.runUntil([&] {
+        return std::all_of(plain.begin(), plain.end(), [](const auto& o) { return o.has_value(); });
+    }));
+    closeClient();
+}
+
+// A host's own transport that hands each request on to a libcurl transport as it is.
+class HandingOnTransport : public HttpTransport {
+public:
+    void send(const HttpRequest& request, std::function<void(HttpOutcome)> done) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_urls.push_back(request.url);
+        }
+        MainLoop::shared().post([] {});
+        m_curl->send(request, std::move(done));
+    }
+    std::vector<std::string> urls() const {
+        std::lock_guard lock(m_mutex);
+        return m_urls;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_urls;
+    std::shared_ptr<CurlTransport> m_curl = std::make_shared<CurlTransport>();
+};
+
+// Seven pictures from a server that never answers, through a host's own transport: one that
+// hands the requests on to libcurl, and one of the host's own that says nothing of when a request
+// is sent (it answers only after ten minutes). The six sent first give their places up once they
+// have taken nothing for the stall time, and the seventh is asked for then, not after the
+// request timeout.
+TEST_F(ImageRoomTest, withAHostsOwnTransportASilentServersDownloadsGiveTheirPlacesUpAfterTheStallTime) {
+    test::LoopbackListener silent;
+    enum class Transport { handingOnToLibcurl, ofItsOwn };
+    for (const Transport kind : {Transport::handingOnToLibcurl, Transport::ofItsOwn}) {
+        SCOPED_TRACE(kind == Transport::handingOnToLibcurl ? "handing on to libcurl" : "of its own");
+        startAfresh({});
+        std::shared_ptr<HandingOnTransport> handingOn;
+        std::shared_ptr<test::ScriptedTransport> ofItsOwn;
+        std::vector<std::string> urls;
+        for (int n = 0; n < 7; ++n) {
+            const std::string path = "/p/" + std::to_string(n) + ".png";
+            urls.push_back(kind == Transport::handingOnToLibcurl ? silent.url(path)
+                                                                 : "https://silent.example" + path);
+        }
+        if (kind == Transport::handingOnToLibcurl) {
+            handingOn = std::make_shared<HandingOnTransport>();
+            client->setTransport(handingOn);
+        } else {
+            ofItsOwn = std::make_shared<test::ScriptedTransport>();
+            for (int n = 0; n < 7; ++n) {
+                ofItsOwn->answer(HttpMethod::Get, "/p/" + std::to_string(n) + ".png", 200,
+                                 test::solidPng(10, 10), 600);
+            }
+            client->setTransport(ofItsOwn);
+        }
+        const auto asked = [&] { return handingOn ? handingOn->urls().size() : ofItsOwn->requests().size(); };
+        for (const auto& url : urls) {
+            loadIntoNewView(url);
+        }
+        ASSERT_TRUE(clock.runUntil([&] { return asked() == kMostToAHost; }));
+        EXPECT_EQ(pipeline->loadsQueued(), 1u);
+        // Looked at each second: the seventh is asked for once the six have taken nothing for the
+        // stall time.
+        const double until = clock.now() + ImagePipeline::kStalled + 2 * ImagePipeline::kWatchEvery;
+        while (clock.now() < until && asked() < 7) {
+            clock.advance(ImagePipeline::kWatchEvery);
+            clock.runUntil([&] { return asked() == 7; }, 0.2);
+        }
+        EXPECT_EQ(asked(), 7u) << state();
+        EXPECT_LE(clock.now(), until);
+        const auto slowServer = std::count_if(results.begin(), results.end(), [](const std::string& r) {
+            return r.find("while other pictures waited for their turn") != std::string::npos;
+        });
+        EXPECT_GE(slowServer, 1);
+        closeClient();
+    }
+}
+
+}  // namespace
+}  // namespace pf

@@ -1,0 +1,205 @@
+// A server of one picture at many paths ("/p/<n>.png") for the image pipeline's tests, sent at a
+// pace the test keeps in step with the main loop's virtual time: each answer sends `perTick`
+// bytes when its request comes, and as many more at each tick(). The picture goes with its length,
+// or chunked without one; a chunked answer may hold its last chunk for some ticks after its
+// bytes. It records the requests, the answers under way (at once) and the bytes written.
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/MainLoop.hpp"
+#include "platform/testkit/net/LoopbackServer.hpp"
+
+namespace pf::test {
+
+class PacedPictureServer {
+public:
+    enum class Sending { withLength, chunked };
+
+    // What the server knows of one answer.
+    struct Answer {
+        std::string path;
+        int since = 0;
+        std::size_t written = 0;
+        bool underWay = false;
+    };
+
+    PacedPictureServer(std::string picture, std::size_t perTick, Sending sending = Sending::withLength,
+                       int lastChunkAfterTicks = 0)
+        : m_picture(std::move(picture)), m_perTick(perTick), m_lastChunkAfterTicks(lastChunkAfterTicks) {
+        // A write to a connection the client closed fails instead of ending the process.
+        m_previousPipeHandler = ::signal(SIGPIPE, SIG_IGN);
+        // An answer waiting to send keeps its thread, also once its client has gone.
+        m_server.server().new_task_queue = [] { return new httplib::ThreadPool(64); };
+        // A transfer its client holds for room may wait long in real time while virtual time
+        // stands still: its write waits for it.
+        m_server.server().set_write_timeout(600, 0);
+        m_server.server().Get(
+            R"(/p/(\d+)\.png)", [this, sending](const httplib::Request& request, httplib::Response& res) {
+                int answer = 0;
+                {
+                    std::lock_guard lock(m_mutex);
+                    answer = static_cast<int>(m_answers.size());
+                    m_answers.push_back({request.path, m_ticks, 0, true});
+                    ++m_underWay;
+                    m_mostAtOnce = std::max(m_mostAtOnce, m_underWay);
+                }
+                wakeMainLoop();
+                const auto ended = [this, answer](bool) {
+                    {
+                        std::lock_guard lock(m_mutex);
+                        m_answers[static_cast<std::size_t>(answer)].underWay = false;
+                        --m_underWay;
+                    }
+                    wakeMainLoop();
+                };
+                if (sending == Sending::withLength) {
+                    res.set_content_provider(
+                        m_picture.size(), "image/png",
+                        [this, answer](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                            return send(answer, offset, length, sink);
+                        },
+                        ended);
+                } else {
+                    res.set_chunked_content_provider(
+                        "image/png",
+                        [this, answer](std::size_t offset, httplib::DataSink& sink) {
+                            if (offset < m_picture.size()) {
+                                return send(answer, offset, m_picture.size() - offset, sink);
+                            }
+                            // Its last chunk, once its ticks have passed.
+                            std::unique_lock lock(m_mutex);
+                            m_changed.wait(lock, [&] {
+                                return m_stopping ||
+                                       m_ticks - m_answers[static_cast<std::size_t>(answer)].since >=
+                                           m_lastChunkAfterTicks;
+                            });
+                            if (m_stopping) {
+                                return false;
+                            }
+                            lock.unlock();
+                            sink.done();
+                            return true;
+                        },
+                        ended);
+                }
+            });
+        m_server.start();
+    }
+    ~PacedPictureServer() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        m_server.stop();
+        ::signal(SIGPIPE, m_previousPipeHandler);
+    }
+    PacedPictureServer(const PacedPictureServer&) = delete;
+    PacedPictureServer& operator=(const PacedPictureServer&) = delete;
+
+    // Each answer under way may send `perTick` bytes more.
+    void tick() {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_ticks;
+        }
+        m_changed.notify_all();
+    }
+    // Whether every answer under way has written what it may.
+    bool settled() const {
+        std::lock_guard lock(m_mutex);
+        for (std::size_t i = 0; i < m_answers.size(); ++i) {
+            if (m_answers[i].underWay && m_answers[i].written < allowance(static_cast<int>(i))) {
+                return false;
+            }
+        }
+        return true;
+    }
+    std::vector<Answer> answers() const {
+        std::lock_guard lock(m_mutex);
+        return m_answers;
+    }
+    // The bytes answer `index` may have written by now.
+    std::size_t allowed(std::size_t index) const {
+        std::lock_guard lock(m_mutex);
+        return allowance(static_cast<int>(index));
+    }
+    std::size_t written() const {
+        std::lock_guard lock(m_mutex);
+        return m_written;
+    }
+    std::vector<std::string> requested() const {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::string> paths;
+        for (const auto& answer : m_answers) {
+            paths.push_back(answer.path);
+        }
+        return paths;
+    }
+    int underWay() const {
+        std::lock_guard lock(m_mutex);
+        return m_underWay;
+    }
+    int mostAtOnce() const {
+        std::lock_guard lock(m_mutex);
+        return m_mostAtOnce;
+    }
+    std::string url(int n) const { return m_server.baseUrl() + "/p/" + std::to_string(n) + ".png"; }
+    std::string origin() const { return m_server.baseUrl(); }
+
+private:
+    // Writes what answer `answer` may send of the picture from `offset`, once it may send any.
+    bool send(int answer, std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        std::size_t n = 0;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_stopping || allowance(answer) > offset; });
+            if (m_stopping) {
+                return false;
+            }
+            n = std::min(length, allowance(answer) - offset);
+        }
+        const bool written = sink.write(m_picture.data() + offset, n);
+        if (written) {
+            std::lock_guard lock(m_mutex);
+            m_answers[static_cast<std::size_t>(answer)].written += n;
+            m_written += n;
+        }
+        wakeMainLoop();
+        return written;
+    }
+
+    // Under the lock: the bytes answer `answer` may have written by now.
+    std::size_t allowance(int answer) const {
+        const auto ticks =
+            static_cast<std::size_t>(m_ticks - m_answers[static_cast<std::size_t>(answer)].since);
+        return std::min(m_picture.size(), m_perTick * (ticks + 1));
+    }
+    // The test waits on the main loop, which looks at what it waits for after each turn.
+    static void wakeMainLoop() {
+        MainLoop::shared().post([] {});
+    }
+
+    const std::string m_picture;
+    const std::size_t m_perTick;
+    const int m_lastChunkAfterTicks;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Answer> m_answers;
+    int m_ticks = 0;
+    int m_underWay = 0;
+    int m_mostAtOnce = 0;
+    std::size_t m_written = 0;
+    bool m_stopping = false;
+    void (*m_previousPipeHandler)(int) = nullptr;
+    // Last: stopped first, while what its handlers touch is still there.
+    LoopbackServer m_server;
+};
+
+}  // namespace pf::test
