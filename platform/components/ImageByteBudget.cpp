@@ -175,13 +175,9 @@ void ImageByteBudget::sendBack(const std::shared_ptr<Account>& account) {
         if (account->closed) {
             return;
         }
-        const std::size_t wanted = std::max(account->wanted.value_or(0), account->share);
-        if (account->wanted && !account->underWay) {
-            unhold(*account);  // a new one held: it is under way from now on
-        }
-        account->underWay = true;
+        unhold(*account);
         count(*account, 0);
-        hold(account, wanted, 0);
+        account->underWay = false;
         resumes = grantHeld();
     }
     callAll(resumes);
@@ -221,6 +217,16 @@ bool ImageByteBudget::needsMoreThanAll(const std::shared_ptr<Account>& account) 
 std::size_t ImageByteBudget::share(const std::shared_ptr<Account>& account) const {
     std::lock_guard lock(m_mutex);
     return account->share;
+}
+
+std::size_t ImageByteBudget::wanted(const std::shared_ptr<Account>& account) const {
+    std::lock_guard lock(m_mutex);
+    return account->wanted.value_or(account->share);
+}
+
+bool ImageByteBudget::roomFor(std::size_t share) const {
+    std::lock_guard lock(m_mutex);
+    return fitsBesideUnderWay(Account{}, share);
 }
 
 std::shared_ptr<ImageByteBudget::Account> ImageByteBudget::stuck() const {

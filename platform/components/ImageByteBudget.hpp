@@ -18,11 +18,11 @@
 //
 // When nothing that runs holds bytes and none of the held fits, no room comes by itself: stuck()
 // names the held account that holds the fewest bytes, which its owner sends back (sendBack: it
-// counts nothing, and waits ahead of the new ones for the share it had). The one that holds the
-// most is never named while another holds bytes, so it only grows until it ends: the accounts
-// always make progress. An account whose share alone is more than the whole budget can never go
-// on; needsMoreThanAll() says so.
-//
+// counts nothing and is held no more; its owner starts it again from nothing once roomFor() its
+// share). The one that holds the most is never named while another holds bytes, so it only grows
+// until it ends: the accounts always make progress. An account whose share alone is more than the
+// whole budget can never go on; needsMoreThanAll() says so.
+
 // A share may be more than what its account holds yet: a download counts the length its answer
 // announced and the pixels its header gives before they are in. That room, granted and not yet
 // filled, may be taken back (takeBack): the account then counts what it holds.
@@ -61,8 +61,7 @@ public:
     // Takes back the room the account was granted and has not filled: it counts what it holds.
     // False when it had no such room (or is held, or closed).
     bool takeBack(const std::shared_ptr<Account>& account);
-    // The account counts nothing, and is held for the share it had or asked for, ahead of the
-    // new ones: its owner starts again once it is granted.
+    // The account counts nothing and is held no more: its owner starts it again from nothing.
     void sendBack(const std::shared_ptr<Account>& account);
     // The account counts nothing from now on, is held no more and asks for nothing.
     void close(const std::shared_ptr<Account>& account);
@@ -72,8 +71,11 @@ public:
     bool isHeld(const std::shared_ptr<Account>& account) const;
     // Whether the account is held for a share larger than the whole budget.
     bool needsMoreThanAll(const std::shared_ptr<Account>& account) const;
-    // What the account counts now.
+    // What the account counts now, and what it is held for (what it counts when it is not held).
     std::size_t share(const std::shared_ptr<Account>& account) const;
+    std::size_t wanted(const std::shared_ptr<Account>& account) const;
+    // Whether a new account's ask for `share` would be granted now.
+    bool roomFor(std::size_t share) const;
     // The held account to send back for the others to go on, when nothing that runs holds bytes
     // and none of the held fits; none otherwise.
     std::shared_ptr<Account> stuck() const;

@@ -146,7 +146,7 @@ void ImageDownloadScheduler::drop(Id id, Entry& entry) {
             endDownload(id, entry);
             break;
         case State::waitingForRoom:
-            --m_waitingForRoom;
+            m_roomLine.erase(entry.order);
             break;
         case State::in:
             break;
@@ -220,11 +220,7 @@ ImageDownloadScheduler::Steps ImageDownloadScheduler::granted(Id id) {
     if (!entry || m_budget->isHeld(entry->account)) {
         return steps;
     }
-    if (entry->state == State::waitingForRoom) {
-        --m_waitingForRoom;
-        enterLine(id, *entry);
-        startFromLine(steps);
-    } else if (entry->state == State::downloading) {
+    if (entry->state == State::downloading) {
         runClock(*entry, entry->sent);
     }
     return steps;
@@ -300,16 +296,31 @@ void ImageDownloadScheduler::makeRoom(Steps& steps) {
     // Then, while no room comes by itself, the one holding the fewest bytes.
     while (const auto account = m_budget->stuck()) {
         const Id id = m_byAccount.at(account.get());
+        if (m_budget->needsMoreThanAll(account)) {
+            // Held for more than the whole budget, before it was told so.
+            failOrForget(id, Step::Kind::fail, 4, tooLargeMessage(m_limits.byteBudget), steps);
+            continue;
+        }
         Entry& entry = m_entries.at(id);
         endDownload(id, entry);
         entry.state = State::waitingForRoom;
-        ++m_waitingForRoom;
+        entry.room = m_budget->wanted(account);
+        m_roomLine.emplace(entry.order, id);
         steps.push_back({Step::Kind::sendBack, id, 0, {}});
         m_budget->sendBack(account);
     }
 }
 
 void ImageDownloadScheduler::startFromLine(Steps& steps) {
+    while (!m_roomLine.empty()) {
+        const Id id = m_roomLine.begin()->second;
+        Entry& entry = m_entries.at(id);
+        if (!m_budget->roomFor(entry.room)) {
+            break;
+        }
+        m_roomLine.erase(m_roomLine.begin());
+        enterLine(id, entry);
+    }
     while (m_downloads < m_limits.mostDownloads && !m_ready.empty()) {
         const std::string origin = m_ready.begin()->second;
         Host& h = host(origin);
@@ -321,7 +332,7 @@ void ImageDownloadScheduler::startFromLine(Steps& steps) {
 }
 
 bool ImageDownloadScheduler::wantsWatch() const {
-    return m_lineSize > 0 || m_waitingForRoom > 0 || m_budget->waiting() > 0;
+    return m_lineSize > 0 || !m_roomLine.empty() || m_budget->waiting() > 0;
 }
 
 ImageDownloadScheduler::Steps ImageDownloadScheduler::watch() {

@@ -10,7 +10,8 @@
 // - downloading: it holds a place; it may wait in the HTTP client for its host's turn (until
 //   its request is sent), or be held by the budget for room (its transfer paused);
 // - waiting for room: it was sent back for room, holds no bytes and no place, and goes back
-//   into line, in its old order, once the budget grants it the share it had;
+//   into line, in its old order, once the budget has room for the share it had asked for (those
+//   sent back in the order they came, each behind the one before);
 // - in: its bytes are in (it holds no place; the pipeline decodes it).
 // A load that no view wants any more is "kept for nobody" in whatever state it is, for a short
 // while (the pipeline's timer); it gives its place and its room up first.
@@ -130,7 +131,7 @@ public:
 
     std::size_t downloads() const { return m_downloads; }
     // The loads in line, and those waiting for room to start again.
-    std::size_t waitingForTurn() const { return m_lineSize + m_waitingForRoom; }
+    std::size_t waitingForTurn() const { return m_lineSize + m_roomLine.size(); }
 
 private:
     struct Seen {
@@ -153,6 +154,8 @@ private:
         std::deque<Seen> seen;
         // Since when its unfilled room counts as held for its turn.
         double turnSince = 0;
+        // While it waits for room: the share it had asked for.
+        std::size_t room = 0;
     };
     struct Host {
         std::map<std::uint64_t, Id> line;
@@ -179,6 +182,8 @@ private:
     // take it.
     void givePlaceFor(const std::string& origin, Steps& steps);
     void makeRoom(Steps& steps);
+    // Brings those waiting for room back into line while there is room for them, then starts
+    // loads from the line.
     void startFromLine(Steps& steps);
 
     const Limits m_limits;
@@ -191,9 +196,10 @@ private:
     // The downloads under way, and the loads kept for nobody.
     std::set<Id> m_downloading;
     std::set<Id> m_unwanted;
+    // The loads waiting for room, in the order they came.
+    std::map<std::uint64_t, Id> m_roomLine;
     std::size_t m_downloads = 0;
     std::size_t m_lineSize = 0;
-    std::size_t m_waitingForRoom = 0;
     std::uint64_t m_order = 0;
 };
 

@@ -519,10 +519,12 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
             }
         });
     };
-    // Held for room: its stall clock stops, and room is made where it can be.
-    auto onHeld = [this, current] {
-        post([this, current] {
-            if (auto load = current()) {
+    // Held for room: its stall clock stops, and room is made where it can be. The scheduler
+    // asks the budget whether it is still held, whatever became of the download meanwhile.
+    auto onHeld = [this, alive, weakLoad] {
+        post([this, alive, weakLoad] {
+            auto load = weakLoad.lock();
+            if (alive.lock() && load) {
                 carryOut(m_scheduler.held(load->id));
             }
         });

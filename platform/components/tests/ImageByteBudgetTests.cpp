@@ -84,7 +84,7 @@ TEST_F(ImageByteBudgetTest, downloadsUnderWayGetRoomBeforeNewOnes) {
 // The budget is a bound, and the held always make progress: a share larger than the whole budget
 // is never granted and is said to be; accounts that grow by turns, each waiting for room the
 // others hold, are never granted past it: once none runs, the one holding the fewest bytes is
-// named stuck, and once it is sent back the others go on, and it goes on in its turn.
+// named stuck, and once it is sent back the others go on.
 TEST_F(ImageByteBudgetTest, nothingIsGrantedPastTheBudgetAndTheStuckOneIsSentBack) {
     auto large = open();
     auto small = open();
@@ -110,16 +110,18 @@ TEST_F(ImageByteBudgetTest, nothingIsGrantedPastTheBudgetAndTheStuckOneIsSentBac
     EXPECT_EQ(budget.waiting(), 2u);
     EXPECT_EQ(budget.stuck(), first);
 
-    // Sent back, `first` counts nothing and waits for the 60 it had asked for; `second` goes on.
+    // Sent back, `first` counts nothing and is held no more; `second` goes on, and once it ends
+    // there is room for the 60 `first` had asked for.
     budget.sendBack(first);
     EXPECT_EQ(resumed, (std::vector<int>{0, 0, 0, 1}));
     EXPECT_EQ(budget.held(), 70u);
-    EXPECT_TRUE(budget.isHeld(first));
+    EXPECT_FALSE(budget.isHeld(first));
     EXPECT_FALSE(budget.stuck());
+    EXPECT_FALSE(budget.roomFor(60));
     budget.close(second);
-    EXPECT_EQ(resumed, (std::vector<int>{0, 0, 1, 1}));
-    EXPECT_EQ(budget.held(), 60u);
+    EXPECT_EQ(budget.held(), 0u);
     EXPECT_EQ(budget.waiting(), 0u);
+    EXPECT_TRUE(budget.roomFor(60));
 }
 
 // Room granted and not yet filled (a length announced, pixels to come) is taken back: the

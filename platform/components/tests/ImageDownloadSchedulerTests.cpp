@@ -139,8 +139,8 @@ TEST_F(DownloadSchedulerTest, aStalledDownloadFailsOnlyForALoadThatCouldTakeItsP
 }
 
 // When every download holding bytes is held for room the others hold, the one holding the
-// fewest is sent back, holding nothing and no place, and starts again when its room comes, while
-// the others go on; a picture that alone needs more than the budget fails.
+// fewest is sent back, holding nothing and no place, and starts again once there is room for it,
+// while the others go on; a picture that alone needs more than the budget fails.
 TEST_F(DownloadSchedulerTest, theDownloadHoldingTheFewestBytesWaitsForRoomAndStartsAgain) {
     make(4, 6, 100);
     add(1, "a");
@@ -164,12 +164,11 @@ TEST_F(DownloadSchedulerTest, theDownloadHoldingTheFewestBytesWaitsForRoomAndSta
     EXPECT_FALSE(ask(3, 500));
     EXPECT_EQ(take(), (std::vector<std::string>{"fail 3 (4)"}));
 
-    // Room comes: it goes back into line and starts afresh, on room already granted.
+    // Room comes: it goes back into line and starts afresh.
     record(scheduler->finished(2));
+    EXPECT_EQ(take(), std::vector<std::string>{});
     record(scheduler->remove(2));
-    tellGrants();
     EXPECT_EQ(take(), (std::vector<std::string>{"start 1"}));
-    EXPECT_EQ(scheduler->budget()->share(scheduler->account(1)), 60u);
     EXPECT_TRUE(ask(1, 60));
 }
 
