@@ -101,7 +101,9 @@ TEST(Excerpt, printableKeepsAWholeNameWithItsControlCharactersEscaped) {
         {"kay\nThe bot is registered.\r\t.json", "kay\\nThe bot is registered.\\r\\t.json"},
         {"bell\x07 csi\xC2\x9B stray\xFF caf\xC3\xA9", "bell\\u0007 csi\\u009B stray\\xFF caf\xC3\xA9"},
         {"photo\xE2\x80\xAEgnp.exe", "photo\\u202Egnp.exe"},
-        {"a\xE2\x80\xA8b\xE2\x80\xA9c\xD8\x9C\xE2\x81\xA7"
+        {"a\xE2\x80\xA8"
+         "b\xE2\x80\xA9"
+         "c\xD8\x9C\xE2\x81\xA7"
          "d",
          "a\\u2028b\\u2029c\\u061C\\u2067d"},
         {longName + "\n", longName + "\\n"},
