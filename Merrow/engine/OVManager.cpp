@@ -37,14 +37,16 @@ std::string quoted(const std::string& text) {
     return pf::quotedExcerpt(text);
 }
 
-// An error text on one line: a host shows it in an alert or writes it to a log line.
+// An error text on one line: a host shows it in an alert or writes it to a log line. Its line
+// breaks become spaces; every other character that could end, reorder or colour the line (a
+// control character, a bidi control, a line separator) is escaped as in a name (pf::printable).
 std::string oneLine(std::string text) {
     for (char& c : text) {
         if (c == '\n' || c == '\r') {
             c = ' ';
         }
     }
-    return text;
+    return pf::printable(text);
 }
 
 // The entry point, the engine and the store they use live on the main thread (the one that runs
@@ -138,19 +140,21 @@ std::shared_ptr<pf::Store> storeOrSay(const std::string& refused) {
 // Why the main bundle gives no file named `fileName`: where it was looked for, and that the name
 // is that of a file in the main bundle's folder, without a folder of its own.
 std::string missingBundledFileMessage(const std::string& fileName) {
-    const std::string named = "No bot found for the given file name: " + fileName + ". ";
+    const std::string named = "No bot found for the given file name: " + pf::printable(fileName) + ". ";
     const std::optional<std::filesystem::path>& folder = pf::Bundle::main()->directory();
     std::string where = "of the main bundle";
     if (folder) {
         std::error_code error;
         const std::filesystem::path shown = std::filesystem::absolute(*folder, error);
-        where = "in the main bundle's folder " + (error ? *folder : shown).string();
+        where = "in the main bundle's folder " + pf::printable((error ? *folder : shown).string());
     }
     if (!pf::FileManager::isPlainFileName(fileName)) {
         const std::string plain = std::filesystem::path(fileName).filename().string();
         return named + "The name is that of a file " + where + ", without a folder" +
                (folder ? ": the file is looked for in that folder and in the folders below it" : "") +
-               (pf::FileManager::isPlainFileName(plain) ? ", so register it as " + plain : "") + ".";
+               (pf::FileManager::isPlainFileName(plain) ? ", so register it as " + pf::printable(plain)
+                                                        : "") +
+               ".";
     }
     if (folder) {
         return named + "No file of that name is " + where +
@@ -240,14 +244,15 @@ pf::Result<void> OVManager::registerBot(const std::string& uuid,
         }
         auto bot = OVBotImportManager::shared()->readBotFile(*path);
         if (!bot.ok()) {
-            return refuse(fileName +
+            return refuse(pf::printable(fileName) +
                           " is not a valid bot file: " + oneLine(bot.error().localizedDescription));
         }
-        if (auto refusal = OVBotImportManager::refusalOf(*bot.value(), uuid, fileName, "registered")) {
+        if (auto refusal =
+                OVBotImportManager::refusalOf(*bot.value(), uuid, pf::printable(fileName), "registered")) {
             return refuse(*refusal);
         }
         const OVWMBot& bundled = *bot.value();
-        for (const std::string& warning : OVBotImportManager::warningsOf(bundled, fileName)) {
+        for (const std::string& warning : OVBotImportManager::warningsOf(bundled, pf::printable(fileName))) {
             ov::logUngated(pf::LogLevel::Warning, warning);
         }
         // An onlineWithDefault bot's file stands in for its downloads, which are newer as a rule.
@@ -304,8 +309,9 @@ void OVManager::checkBotExistence(const std::string& botUuid, ErrorCompletion co
             if (!path) {
                 call(completion, ov::localizedError(missingBundledFileMessage(strategy.fileName())));
             } else if (auto bot = OVBotImportManager::shared()->readBotFile(*path); !bot.ok()) {
-                call(completion, ov::localizedError(strategy.fileName() + " is not a valid bot file: " +
-                                                    oneLine(bot.error().localizedDescription)));
+                call(completion,
+                     ov::localizedError(pf::printable(strategy.fileName()) + " is not a valid bot file: " +
+                                        oneLine(bot.error().localizedDescription)));
             } else {
                 call(completion, std::nullopt);
             }
@@ -341,11 +347,11 @@ void OVManager::reportFallback(const std::string& botUuid, const std::string& fi
     ov::logUngated(
         pf::LogLevel::Warning,
         "The bot " + quoted(botUuid) + " plays build " + std::to_string(played.build.value_or(0)) +
-            " of the bot library (the application's file " + fileName +
+            " of the bot library (the application's file " + pf::printable(fileName) +
             " or an earlier download): its update from the bot server is not used. " + reason +
             " Once the bot server offers a build that can be used, the bot's next check downloads it; "
             "until then the bot plays the library's newest build, which a new build of " +
-            fileName + " (a higher \"build\") replaces at its registration.");
+            pf::printable(fileName) + " (a higher \"build\") replaces at its registration.");
 }
 
 std::vector<OVManager::BotPtr> OVManager::availableLatestBots() const {
@@ -607,7 +613,7 @@ void OVManager::restartChatConversation(const std::string& chatConversationId,
     if (!conversation) {
         call(completion,
              ov::localizedError("There are no chat conversation for the provided chat conversation id: " +
-                                chatConversationId + "."));
+                                pf::printable(chatConversationId) + "."));
         return;
     }
     runBot(chatConversationId, botUuid.value_or(conversation->botUuid()), contextUpdate, replaceContext, true,
@@ -624,7 +630,7 @@ void OVManager::runBot(const std::string& chatConversationId, const std::string&
     if (!getChatConversation(chatConversationId)) {
         call(completion,
              ov::localizedError("There are no chat conversation for the provided chat conversation id: " +
-                                chatConversationId + "."));
+                                pf::printable(chatConversationId) + "."));
         return;
     }
     const std::uint64_t generation =
@@ -647,8 +653,9 @@ void OVManager::runBot(const std::string& chatConversationId, const std::string&
         // asked for.
         if (!conversation || conversation->isInvalidated() ||
             engine->conversationRecordGeneration(chatConversationId) != generation) {
-            call(completion, ov::localizedError("The chat conversation object with id: " +
-                                                chatConversationId + " has been invalidated."));
+            call(completion,
+                 ov::localizedError("The chat conversation object with id: " +
+                                    pf::printable(chatConversationId) + " has been invalidated."));
             return;
         }
         // The bot now run replaces the flow under way: its waiting work is dropped.
@@ -733,30 +740,44 @@ pf::Result<std::string> OVManager::importChatConversation(const std::optional<pf
 
 void OVManager::doRetryOnAChatMessageWithAsyncProcess(const std::string& chatMessageId) {
     requireMainThread("doRetryOnAChatMessageWithAsyncProcess");
-    auto store = storeOrSay("The message " + pf::quotedExcerpt(chatMessageId) + " cannot be retried");
+    // The id is given whole: a host finds the message by it.
+    const std::string shownId = pf::quotedPrintable(chatMessageId);
+    auto store = storeOrSay("The message " + shownId + " cannot be retried");
     if (!store) {
         return;
     }
-    auto message = store->object<OVChatMessage>(chatMessageId);
-    if (!message) {
-        return;
-    }
-    // Any other message would be left typing for good, its task never run.
-    if (auto refusal = OVMessageManager::retryRefusal(*store, *message)) {
+    auto refused = [&](const std::string& why) {
         ov::logUngated(
             pf::LogLevel::Error,
-            "The message " + pf::quotedExcerpt(chatMessageId) + " cannot be retried: " + *refusal +
+            "The message " + shownId + " cannot be retried: " + why +
                 ". Nothing was changed: a retry runs the host task again, or asks the host for the "
                 "options again, of the bot message that ends its conversation when that work "
                 "failed (status \"error\") or still waits for the host.");
+    };
+    auto message = store->object<OVChatMessage>(chatMessageId);
+    if (!message) {
+        refused("no message of that id is stored (a cleared conversation's messages are deleted with it)");
+        return;
+    }
+    // Any other message would be left typing for good, its task never run.
+    std::string chatConversationId;
+    if (auto refusal = OVMessageManager::retryRefusal(*store, *message, chatConversationId)) {
+        refused(*refusal);
+        return;
+    }
+    auto engine = OVWorkflowManager::shared();
+    // Asked for again before the engine took it up: the retry asked for first asks the host.
+    if (engine->isRetryAwaited(chatMessageId)) {
         return;
     }
     // A message still waiting for the host is asked for again; the first answer, should it
     // come after all, is dropped.
-    OVWorkflowManager::shared()->abandonTypingPhase(chatMessageId);
+    engine->awaitRetriedTypingPhase(chatMessageId, chatConversationId);
     if (auto written = store->write(
             [&] { message->setStatus(std::string(ov::rawValue(ChatMessageStatusConstants::typing))); });
         !written.ok()) {
+        // Nothing is typing again: no retry is awaited.
+        engine->abandonTypingPhase(chatMessageId);
         ov::logError("The message could not be retried.", written.error());
     }
 }

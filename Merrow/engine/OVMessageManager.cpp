@@ -73,12 +73,14 @@ void reportFailedHostWork(const std::string& chatConversationId, const std::stri
                                     ? "the next start goes on from the message without running the task"
                                     : "the next start asks the host again";
     const std::string said = pf::asSentence(pf::excerpt(error, pf::ExcerptKeeps::start, 500));
-    ov::logUngated(pf::LogLevel::Error, what + pf::quotedExcerpt(messageId) + " of the conversation " +
+    // The message's id is given whole, as the string literal that the retry call takes: the
+    // call can be pasted as it stands, whatever the id holds.
+    const std::string id = pf::quotedPrintable(messageId);
+    ov::logUngated(pf::LogLevel::Error, what + id + " of the conversation " +
                                             pf::quotedExcerpt(chatConversationId) + " failed: " + said +
                                             " The message shows as failed and the conversation waits: "
                                             "OVManager::shared()->doRetryOnAChatMessageWithAsyncProcess(" +
-                                            pf::quotedExcerpt(messageId) + ") " + again + "; " + atStart +
-                                            ".");
+                                            id + ") " + again + "; " + atStart + ".");
 }
 
 ConversationTail conversationTail(const std::string& chatConversationId) {
@@ -514,7 +516,8 @@ void OVMessageManager::processSentChatMessage(const std::string& chatConversatio
     OVWorkflowManager::shared()->goToNextNode(bot, conversation->id(), nodeId);
 }
 
-std::optional<std::string> OVMessageManager::retryRefusal(pf::Store& store, const OVChatMessage& message) {
+std::optional<std::string> OVMessageManager::retryRefusal(pf::Store& store, const OVChatMessage& message,
+                                                          std::string& chatConversationId) {
     if (!message.nodeId()) {
         return std::string("it is not a bot message");
     }
@@ -534,6 +537,7 @@ std::optional<std::string> OVMessageManager::retryRefusal(pf::Store& store, cons
     if (!conversation->botRunning() || conversation->startNewBot() || conversation->deleted()) {
         return "the bot of its conversation " + pf::quotedExcerpt(conversation->id()) + " no longer plays it";
     }
+    chatConversationId = conversation->id();
     const std::string current = message.status();
     if (current == status(ChatMessageStatusConstants::error)) {
         return std::nullopt;
@@ -542,8 +546,15 @@ std::optional<std::string> OVMessageManager::retryRefusal(pf::Store& store, cons
     const bool asksTheHost =
         message.asyncTaskId() || (choice && choice->contextKey() && choice->isWithDynamicOptions());
     if (current == status(ChatMessageStatusConstants::typing)) {
-        if (asksTheHost && OVWorkflowManager::shared()->isTypingPhaseUnderWay(message.id())) {
+        const auto engine = OVWorkflowManager::shared();
+        // A retry asked for again before the engine took it up is the same retry.
+        if (engine->isRetryAwaited(message.id()) ||
+            (asksTheHost && engine->isTypingPhaseUnderWay(message.id()))) {
             return std::nullopt;
+        }
+        if (asksTheHost) {
+            // Written typing and not yet taken up by the engine: there is no request to repeat.
+            return std::string("it is typing, and the engine has not asked the host for its work yet");
         }
         return std::string("it is typing and waits for no answer of the host");
     }

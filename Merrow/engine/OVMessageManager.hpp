@@ -71,9 +71,11 @@ public:
     static void processSentChatMessage(const std::string& chatConversationId, const BotPtr& bot);
     // Why a retry of the message (OVManager::doRetryOnAChatMessageWithAsyncProcess()) cannot
     // run its host work again, or none when it can: the message is a bot message that ends a
-    // conversation whose bot plays it, and its host work failed (status "error") or its typing
-    // phase waits for the host's answer.
-    static std::optional<std::string> retryRefusal(pf::Store& store, const OVChatMessage& message);
+    // conversation whose bot plays it, and its host work failed (status "error"), its typing
+    // phase waits for the host's answer, or a retry of it is awaited already (the same retry).
+    // `chatConversationId` is then the id of the conversation that the message ends.
+    static std::optional<std::string> retryRefusal(pf::Store& store, const OVChatMessage& message,
+                                                   std::string& chatConversationId);
 
     // The text with every "<key.value>" replaced by the entry's raw value and every "<key>"
     // by its shown value (its "formattedValue" when that is a text, else the raw value), in

@@ -85,7 +85,7 @@ std::optional<bool> OVWorkflowManager::recordedRunningStatus(const std::string& 
 std::optional<std::uint64_t> OVWorkflowManager::beginTypingPhase(const std::string& chatMessageId,
                                                                  const std::string& chatConversationId) {
     auto [it, inserted] = m_typingPhaseByMessageId.try_emplace(chatMessageId);
-    if (!inserted) {
+    if (!inserted && it->second.number != kAwaitedPhase) {
         return std::nullopt;
     }
     it->second = TypingPhase{chatConversationId, ++m_lastTypingPhase};
@@ -103,6 +103,11 @@ bool OVWorkflowManager::endTypingPhase(const std::string& chatMessageId, std::ui
 
 void OVWorkflowManager::abandonTypingPhase(const std::string& chatMessageId) {
     m_typingPhaseByMessageId.erase(chatMessageId);
+}
+
+void OVWorkflowManager::awaitRetriedTypingPhase(const std::string& chatMessageId,
+                                                const std::string& chatConversationId) {
+    m_typingPhaseByMessageId.insert_or_assign(chatMessageId, TypingPhase{chatConversationId, kAwaitedPhase});
 }
 
 void OVWorkflowManager::forgetTypingPhases(const std::optional<std::string>& chatConversationId) {

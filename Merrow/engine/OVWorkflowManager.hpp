@@ -114,9 +114,19 @@ public:
     // Abandons the message's phase under way, so that the next dispatch of the message begins
     // a new one (a retry asks the host again) and the abandoned phase's result is dropped.
     void abandonTypingPhase(const std::string& chatMessageId);
-    // Whether the message's typing phase is under way.
+    // Abandons the message's phase under way, as above, for a retry of the message: until the
+    // message's next dispatch begins its new phase, the retry is awaited (the host is asked
+    // then, once however often the retry is asked for meanwhile).
+    void awaitRetriedTypingPhase(const std::string& chatMessageId, const std::string& chatConversationId);
+    // Whether a retry of the message waits for its typing phase to begin.
+    bool isRetryAwaited(const std::string& chatMessageId) const {
+        auto it = m_typingPhaseByMessageId.find(chatMessageId);
+        return it != m_typingPhaseByMessageId.end() && it->second.number == kAwaitedPhase;
+    }
+    // Whether the message's typing phase is under way (begun, not a retry still awaited).
     bool isTypingPhaseUnderWay(const std::string& chatMessageId) const {
-        return m_typingPhaseByMessageId.count(chatMessageId) != 0;
+        auto it = m_typingPhaseByMessageId.find(chatMessageId);
+        return it != m_typingPhaseByMessageId.end() && it->second.number != kAwaitedPhase;
     }
     // Forgets the phases of the conversation's messages (of every message when none is
     // given), once those messages have been deleted.
@@ -282,6 +292,8 @@ private:
         std::string chatConversationId;
         std::uint64_t number = 0;
     };
+    // The number of a phase that a retry awaits: phases begun are numbered from 1.
+    static constexpr std::uint64_t kAwaitedPhase = 0;
     std::map<std::string, TypingPhase> m_typingPhaseByMessageId;
     std::uint64_t m_lastTypingPhase = 0;
     // Generations begun for single conversations; the others are at m_baseGeneration.

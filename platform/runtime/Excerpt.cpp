@@ -30,6 +30,16 @@ std::string hex(unsigned value, int digits) {
     return out;
 }
 
+// The characters that a viewer applying the Unicode bidirectional algorithm or line breaking
+// acts on although they show nothing: the bidi embeddings, overrides and isolates, the marks
+// (left-to-right, right-to-left, Arabic letter), and the line and paragraph separators. Left raw,
+// they could reorder the rest of a line or start a new one.
+bool reordersOrBreaksLines(unsigned codePoint) {
+    return codePoint == 0x061C || codePoint == 0x200E || codePoint == 0x200F ||
+           (codePoint >= 0x2028 && codePoint <= 0x2029) || (codePoint >= 0x202A && codePoint <= 0x202E) ||
+           (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
 Shown escaped(std::size_t bytes, std::string text) {
     const std::size_t width = text.size();
     return {bytes, std::move(text), width};
@@ -44,7 +54,10 @@ Shown shownAt(std::string_view text, std::size_t at) {
     unsigned codePoint = first;
     if (length == 2) {
         codePoint = ((first & 0x1Fu) << 6) | (static_cast<unsigned char>(text[at + 1]) & 0x3Fu);
-    } else if (length > 2) {
+    } else if (length == 3) {
+        codePoint = ((first & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[at + 1]) & 0x3Fu) << 6) |
+                    (static_cast<unsigned char>(text[at + 2]) & 0x3Fu);
+    } else if (length > 3) {
         return {length, {}, 1};
     }
     switch (codePoint) {
@@ -57,7 +70,7 @@ Shown shownAt(std::string_view text, std::size_t at) {
         default:
             break;
     }
-    if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F)) {
+    if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) || reordersOrBreaksLines(codePoint)) {
         return escaped(length, "\\u" + hex(codePoint, 4));
     }
     return {length, {}, 1};
@@ -146,6 +159,18 @@ std::string quotedExcerpt(std::string_view text) {
 
 std::string printable(std::string_view text) {
     return excerptOfStart(text, std::numeric_limits<std::size_t>::max());
+}
+
+std::string quotedPrintable(std::string_view text) {
+    std::string marked;
+    marked.reserve(text.size() + 2);
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            marked += '\\';
+        }
+        marked += c;
+    }
+    return "\"" + printable(marked) + "\"";
 }
 
 std::string asSentence(std::string text) {

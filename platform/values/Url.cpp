@@ -1,5 +1,6 @@
 #include "platform/values/Url.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -250,6 +251,17 @@ std::string withoutUserInfo(std::string_view text) {
     return std::string(text.substr(0, kept)) + std::string(rest);
 }
 
+// A path without what could be user info: after its leading slashes, everything up to its last
+// "@" ("/user:pw@host/a" reads "/host/a").
+std::string pathWithoutUserInfo(std::string_view path) {
+    const std::size_t slashes = std::min(path.find_first_not_of('/'), path.size());
+    std::string_view rest = path.substr(slashes);
+    if (const auto at = rest.rfind('@'); at != std::string_view::npos) {
+        rest.remove_prefix(at + 1);
+    }
+    return std::string(path.substr(0, slashes)) + std::string(rest);
+}
+
 }  // namespace
 
 std::optional<Url> Url::parse(std::string_view text) {
@@ -416,7 +428,9 @@ std::string addressExcerpt(std::string_view address, std::size_t maxLength) {
         if (const auto& authority = url->authority()) {
             const auto at = authority->rfind('@');
             shown += "//" + (at == std::string::npos ? *authority : authority->substr(at + 1));
-            shown += url->encodedPath();
+            // Without a host name ("https:///user:pw@host/a", "https://@/user:pw@host/a"), a reader
+            // that takes the slashes as one finds the host, and the user info, in the path.
+            shown += url->host() ? url->encodedPath() : pathWithoutUserInfo(url->encodedPath());
         } else if (url->scheme() && (url->isHttpOrHttps() || url->encodedPath().starts_with('/'))) {
             // A web address that lost a slash ("https:/user:pw@host/a") keeps its user info in its
             // path: it is left out as from text that is no address. ("mailto:a@b" names its mailbox.)

@@ -74,7 +74,9 @@ inline constexpr std::size_t kAddressShownLength = 200;
 // Any text is taken, also one that is not a URI reference: everything after its scheme and the
 // slashes that follow it (or, without a scheme, after its first "//") up to its last "@" is left
 // out, and everything from the first "?" or "#" after that; so is the user info of a web address
-// written with one slash ("https:/user:pw@host/a" reads "https:/host/a"). Every message
+// written with one slash ("https:/user:pw@host/a" reads "https:/host/a"), and that of an address
+// whose authority names no host, which a lenient reader finds in the path after the slashes
+// ("https:///user:pw@host/a" reads "https:///host/a"). Every message
 // that quotes an address from outside data or from the host (a download, a picture, a server)
 // quotes it through this function. Any thread.
 std::string addressExcerpt(std::string_view address, std::size_t maxLength = kAddressShownLength);

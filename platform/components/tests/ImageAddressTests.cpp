@@ -65,6 +65,13 @@ TEST_F(ImageAddressTest, aPictureThatFailsIsNamedWithoutTheQueryFragmentOrUserIn
         {"timeout", presigned(quietOrigin, "/never.png"), quietOrigin + "/never.png", "timed out"},
         {"not a web address", presigned("ftp://files.example", "/a.png"), "ftp://files.example/a.png",
          "Only http and https images are loaded: ftp://files.example/a.png"},
+        // No host before the path: a reader that takes the slashes as one finds the user info there.
+        {"no host before the path", "http:///" + presigned(server.baseUrl(), "/missing.png").substr(7),
+         "http:///" + server.baseUrl().substr(7) + "/missing.png",
+         "http:///" + server.baseUrl().substr(7) + "/missing.png"},
+        {"no host, four slashes", "http:////" + presigned(server.baseUrl(), "/missing.png").substr(7),
+         "http:////" + server.baseUrl().substr(7) + "/missing.png",
+         "http:////" + server.baseUrl().substr(7) + "/missing.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -51,6 +51,17 @@ TEST(Excerpt, showsOutsideTextShortOnOneLineAndAsValidUtf8) {
         {"line breaks and tabs", "a\nb\r\nc\td", ExcerptKeeps::start, "a\\nb\\r\\nc\\td"},
         {"other control characters", std::string("\x1B[0m\x7F") + '\0' + "\xC2\x85", ExcerptKeeps::start,
          "\\u001B[0m\\u007F\\u0000\\u0085"},
+        {"bidi controls and line separators",
+         "\xE2\x80\xAE"
+         "evil\xE2\x81\xA6x\xE2\x80\xA8y\xE2\x80\xA9z",
+         ExcerptKeeps::start, "\\u202Eevil\\u2066x\\u2028y\\u2029z"},
+        {"marks, embeddings and isolates", "\xE2\x80\x8E\xE2\x80\x8F\xD8\x9C\xE2\x80\xAA\xE2\x81\xA9",
+         ExcerptKeeps::start, "\\u200E\\u200F\\u061C\\u202A\\u2069"},
+        {"their neighbours and the emoji joiner stay",
+         "\xE2\x80\x8D\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA", ExcerptKeeps::start,
+         "\xE2\x80\x8D\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA"},
+        {"a bidi control at the end of a long text", std::string(100, 'a') + "\xE2\x80\xAE",
+         ExcerptKeeps::end, "…" + std::string(33, 'a') + "\\u202E"},
         {"escapes count as the characters they show", std::string(36, 'a') + "\xFF\xFF", ExcerptKeeps::start,
          std::string(36, 'a') + "…"},
         {"a long text ending in a bad byte keeps the byte", std::string(100000, 'a') + "\xFF",
@@ -89,10 +100,37 @@ TEST(Excerpt, printableKeepsAWholeNameWithItsControlCharactersEscaped) {
         {"bots/\x1B[2J\x1B[31mkay.json", "bots/\\u001B[2J\\u001B[31mkay.json"},
         {"kay\nThe bot is registered.\r\t.json", "kay\\nThe bot is registered.\\r\\t.json"},
         {"bell\x07 csi\xC2\x9B stray\xFF caf\xC3\xA9", "bell\\u0007 csi\\u009B stray\\xFF caf\xC3\xA9"},
+        {"photo\xE2\x80\xAEgnp.exe", "photo\\u202Egnp.exe"},
+        {"a\xE2\x80\xA8"
+         "b\xE2\x80\xA9"
+         "c\xD8\x9C\xE2\x81\xA7"
+         "d",
+         "a\\u2028b\\u2029c\\u061C\\u2067d"},
         {longName + "\n", longName + "\\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(printable(c.text), c.shown);
+    }
+}
+
+// A name quoted whole reads as the string literal of the name: its quotes and backslashes are
+// escaped besides what printable() escapes, so that the text between the quotes is the name
+// again when pasted as a literal, and never ends the quotes early.
+TEST(Excerpt, quotedPrintableReadsAsTheStringLiteralOfTheName) {
+    const std::string longId(200, 'm');
+    const struct Case {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"m1", R"("m1")"},
+        {longId, "\"" + longId + "\""},
+        {"a\"); evil(\"", R"("a\"); evil(\"")"},
+        {"C:\\new\\tab", R"("C:\\new\\tab")"},
+        {"line\nbreak\x1B[31m\xE2\x80\xAE", R"("line\nbreak\u001B[31m\u202E")"},
+        {"", R"("")"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(quotedPrintable(c.text), c.shown);
     }
 }
 

@@ -116,6 +116,19 @@ TEST(Url, addressExcerptLeavesOutUserInfoQueryAndFragment) {
         {"https://admin:SECRETPW@cdn.example.com/caf\xC3\xA9 2.png",
          "https://cdn.example.com/caf\xC3\xA9 2.png"},
         {"file:/home/user:pw@host/a", "file:/host/a"},
+        // An authority without a host name: the user info that follows the slashes is left out.
+        {"https:///user:pw@host/a.png?sig=1", "https:///host/a.png"},
+        {"https:////admin:SECRETPW@cdn.example.com/a.png", "https:////cdn.example.com/a.png"},
+        {"HTTPS://@/user:pw@host/a", "HTTPS:///host/a"},
+        {"https://user:pw@:8443/user2:pw2@host/a", "https://:8443/host/a"},
+        {"///user:pw@host/a", "///host/a"},
+        {"//user:pw@host/a", "//host/a"},
+        {"file:///home/a/pics/b.png", "file:///home/a/pics/b.png"},
+        // Characters that reorder or break a line are escaped.
+        {"https://host/a\xE2\x80\xAEgnp.png", "https://host/a\\u202Egnp.png"},
+        {"https://host/a\xE2\x80\xA8"
+         "b.png?sig=1",
+         "https://host/a\\u2028b.png"},
         {"https://host/a\nb c?sig=1", "https://host/a\\nb c"},
         {"", ""},
     };
