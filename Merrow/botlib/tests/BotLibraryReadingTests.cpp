@@ -361,10 +361,11 @@ TEST_F(LibraryReadingTest, aCopyMadeWholeByARegistrationIsAnnouncedOnce) {
     EXPECT_EQ(announcements.heard.size(), 1u);
 }
 
-// A library copy whose identity reads but whose middle does not (cut short, bytes written over
-// it) is listed by that identity until its decode refuses it. Registering the application's file
-// of its build again replaces it, whether the decode has told yet or not, says so in one line,
-// and the conversation that waited for the copy plays the file's bot.
+// A library copy that does not read as a bot: one cut short is left out by the reload itself (the
+// identity read goes to the end of the document, and finds it cut), one whose middle has bytes
+// written over it is listed by its identity until its decode refuses it. Registering the
+// application's file of its build again replaces it, whether the decode has told yet or not, says
+// so in one line, and the conversation that waited for the copy plays the file's bot.
 TEST_F(LibraryReadingTest, aCopyWhoseMiddleIsDamagedIsReplacedByTheFileOfItsBuild) {
     const std::string text = largeBotJson("kay", 3, 40);
     const fs::path bundle = fs::path(::testing::TempDir()) / "damaged-middle-bundle";
@@ -376,9 +377,11 @@ TEST_F(LibraryReadingTest, aCopyWhoseMiddleIsDamagedIsReplacedByTheFileOfItsBuil
     struct Damage {
         const char* name;
         std::string bytes;
+        // Whether the reload lists it by its identity, while its decode is queued.
+        bool listedUntilDecoded;
     };
-    const std::vector<Damage> damages = {{"cut in half", text.substr(0, text.size() / 2)},
-                                         {"written over in the middle", overwritten}};
+    const std::vector<Damage> damages = {{"cut in half", text.substr(0, text.size() / 2), false},
+                                         {"written over in the middle", overwritten, true}};
     for (const Damage& damage : damages) {
         for (const bool onQueue : {false, true}) {
             SCOPED_TRACE(std::string(damage.name) +
@@ -392,7 +395,8 @@ TEST_F(LibraryReadingTest, aCopyWhoseMiddleIsDamagedIsReplacedByTheFileOfItsBuil
             library()->reloadCache();
             const std::string id = addConversation("kay");
             int woken = 0;
-            if (onQueue) {
+            const bool listed = onQueue && damage.listedUntilDecoded;
+            if (listed) {
                 // Listed by its identity, which still reads; the conversation waits for it.
                 ASSERT_NE(library()->botForUuid("kay"), nullptr);
                 EXPECT_TRUE(library()->waitForBot(id, [&] { ++woken; }));
@@ -415,7 +419,7 @@ TEST_F(LibraryReadingTest, aCopyWhoseMiddleIsDamagedIsReplacedByTheFileOfItsBuil
                 "): it is replaced with kay.json, the application's file of its build 3."))
                 << warnings[0];
             clock.runUntilIdle();
-            EXPECT_EQ(woken, onQueue ? 1 : 0);
+            EXPECT_EQ(woken, listed ? 1 : 0);
             auto bot = library()->loadBot(id);
             ASSERT_NE(bot, nullptr);
             EXPECT_EQ(bot->nodes.size(), 40u);
@@ -503,7 +507,8 @@ TEST_F(LibraryReadingTest, aDamagedNewestBuildIsAnnouncedWithTheOlderBuildThatPl
 }
 
 // The identity is read from the top level alone, with the decoder's own rules for its members;
-// the read stops once all six are seen, so what follows them is not read.
+// the read goes to the end of the root, so a fault after the six members is the read's fault
+// too, as it is the decoder's.
 TEST(BotLibraryIdentity, isReadFromTheTopLevelWithTheDecodersRules) {
     struct Case {
         std::string name;
@@ -514,8 +519,10 @@ TEST(BotLibraryIdentity, isReadFromTheTopLevelWithTheDecodersRules) {
     const std::string identity =
         R"("id":"x-1","uuid":"x","name":"X","build":1,"majorVersion":2,"apiVersion":3)";
     const std::vector<Case> cases = {
-        {"identity first, then anything", "{" + identity + R"(,"nodes":[42, tail that is not JSON)", "x-1",
-         ""},
+        {"identity first, then a fault", "{" + identity + R"(,"nodes":[42, tail that is not JSON)", "",
+         "invalid JSON"},
+        {"identity first, then one of its members again", "{" + identity + R"(,"nodes":[],"uuid":"y"})", "",
+         "the bot document names its \"uuid\" twice: "},
         {"identity last", R"({"nodes":[{"id":"deep","build":"x"}],)" + identity + "}", "x-1", ""},
         {"nested members are not the bot's", R"({"nodes":[{"id":"n","uuid":"u"}],"apiVersion":3,"build":1})",
          "", "id"},
@@ -537,6 +544,107 @@ TEST(BotLibraryIdentity, isReadFromTheTopLevelWithTheDecodersRules) {
                 << c.name << ": " << read.error().localizedDescription;
         }
     }
+}
+
+// The library's identity read and the decoder take a document one way: the same identity, or
+// the same refusal, wherever its identity members stand and whichever of them it repeats.
+TEST(BotLibraryIdentity, isTheDecodersIdentityOrTheDecodersRefusal) {
+    const std::string lists =
+        R"("nodes":[{"id":"n","uuid":"deep","sequence":1}],"messages":[],"abTestingStrings":[],"rules":[],
+           "inputs":[],"localizedStrings":[],"stringTranslations":[])";
+    const std::string weather =
+        R"("id":"weather-5","uuid":"weather","name":"Weather","build":5,"majorVersion":1,"apiVersion":3)";
+    const std::string welcome =
+        R"("id":"welcome-999","uuid":"welcome","name":"Welcome","build":999,"majorVersion":1,"apiVersion":3)";
+    struct Case {
+        std::string name;
+        std::string text;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"identity first", "{" + weather + "," + lists + "}", false},
+        {"identity last", "{" + lists + "," + weather + "}", false},
+        {"another bot's identity first, its own last", "{" + welcome + "," + lists + "," + weather + "}",
+         true},
+        {"its own identity first, another bot's last", "{" + weather + "," + lists + "," + welcome + "}",
+         true},
+        {"the uuid again at the end", "{" + weather + "," + lists + R"(,"uuid":"welcome"})", true},
+        {"the build again, as null", "{" + weather + "," + lists + R"(,"build":null})", true},
+        {"the API version again, the same", "{" + weather + "," + lists + R"(,"apiVersion":3})", true},
+        {"the uuid again, written with an escape", "{" + weather + "," + lists + R"(,"u\u0075id":"x"})",
+         true},
+        {"the uuid again, then a fault", "{" + weather + "," + lists + R"(,"uuid":"x","nodes":[42, oops)",
+         true},
+        {"a member of no identity again", "{" + weather + "," + lists + R"(,"comment":"a","comment":"b"})",
+         false},
+    };
+    for (const Case& c : cases) {
+        auto read = OVBotLibraryIndex::checkedIdentity(OVBotLibraryIndex::readIdentity(c.text));
+        auto decoded = OVBotLibraryIndex::checkedIdentity(OVWMBot::decode(c.text));
+        ASSERT_EQ(read.ok(), decoded.ok()) << c.name;
+        EXPECT_EQ(read.ok(), !c.refused) << c.name;
+        if (!read.ok()) {
+            EXPECT_EQ(read.error().localizedDescription, decoded.error().localizedDescription) << c.name;
+            EXPECT_EQ(read.error().code, pf::kJsonRepeatedMemberCode) << c.name;
+            continue;
+        }
+        EXPECT_EQ(OVBotLibraryIndex::identityChange(*read.value(), *decoded.value()), std::nullopt) << c.name;
+        EXPECT_EQ(read.value()->uuid, "weather") << c.name;
+    }
+}
+
+// A decoded bot that is not the one its file was listed under is named with what differs, both
+// ways; one that is, with its lists, is not.
+TEST(BotLibraryIdentity, aChangeOfIdentityNamesWhatTheDocumentHoldsAndWhatWasListed) {
+    OVWMBot listed;
+    listed.id = "welcome-999";
+    listed.uuid = "welcome";
+    listed.name = "Welcome";
+    listed.build = 999;
+    listed.apiVersion = 3;
+    OVWMBot same = listed;
+    same.nodes.resize(3);
+    EXPECT_EQ(OVBotLibraryIndex::identityChange(listed, same), std::nullopt);
+
+    OVWMBot other = listed;
+    other.id = "weather-5";
+    other.uuid = "weather";
+    other.build = 5;
+    other.majorVersion = 1;
+    EXPECT_EQ(
+        OVBotLibraryIndex::identityChange(listed, other),
+        "its whole document decodes with \"id\" \"weather-5\", \"uuid\" \"weather\", \"build\" 5 and "
+        "\"majorVersion\" 1, not with the \"id\" \"welcome-999\", \"uuid\" \"welcome\", \"build\" 999 and "
+        "\"majorVersion\" none it was listed under");
+}
+
+// A bot file of the library that names its identity twice (a download stored before such files
+// were refused: asked for "weather", it starts with the identity of welcome's build 999) is
+// listed under neither bot and never decoded: it is left out at once, and its line names the
+// member it repeats.
+TEST_F(LibraryReadingTest, aFileThatNamesItsIdentityTwiceIsLeftOutAtOnceNamingTheMember) {
+    writeBot("welcome_1.json", {"welcome-1", "welcome", 1});
+    writeFile(botsDirectory() / "weather_5.json",
+              R"({"id": "welcome-999", "uuid": "welcome", "build": 999, )" +
+                  botJson({"weather-5", "weather", 5}).substr(1));
+    decodeLater();
+
+    library()->reloadCache();
+    EXPECT_EQ(library()->botForUuid("welcome")->build, 1);
+    EXPECT_EQ(library()->lastBotBuild("welcome"), 1);
+    EXPECT_EQ(library()->botForUuid("weather"), nullptr);
+    EXPECT_EQ(library()->availableBots().size(), 1u);
+    ASSERT_EQ(library()->damagedCopies().size(), 1u);
+    const std::string line = OVBotImportManager::damagedCopyMessage(library()->damagedCopies()[0]);
+    EXPECT_EQ(line.rfind("The bot library's copy " + (botsDirectory() / "weather_5.json").string() +
+                             " cannot be read and is left out (the bot document names its \"id\" twice: ",
+                         0),
+              0u)
+        << line;
+    // Only welcome's file is decoded.
+    runDecodes();
+    EXPECT_EQ(library()->decodeCount(), 1u);
+    EXPECT_EQ(library()->botForUuid("weather"), nullptr);
 }
 
 // With the library's own worker thread, the decode is delivered to the main loop by itself.
