@@ -55,8 +55,8 @@ std::optional<OVBotLibraryIndex::FileKey> keyOf(const fs::path& file) {
 }
 
 // Collects the identity members of the root object from the parser's tokens, building
-// nothing for the values below it. The parse goes to the end of the root, so that an identity
-// member named twice is refused, as the decoder refuses it.
+// nothing for the values below it. The parse goes to the end of the root, or to its first fault,
+// so that an identity member named twice before it is refused, as the decoder refuses it.
 class IdentityReader : public nlohmann::json_sax<nlohmann::json> {
 public:
     bool null() override { return put(pf::Value()); }
@@ -102,6 +102,9 @@ public:
         error = "invalid JSON at byte " + std::to_string(position) + ": " + pf::excerpt(e.what());
         return false;
     }
+
+    // True once every identity member was read.
+    bool sawEveryMember() const { return m_seen.size() == OVWMBot::identityMembers().size(); }
 
     pf::Value identity = pf::Value::object();
     // Set when the root names an identity member twice.
@@ -339,7 +342,9 @@ pf::Result<OVBotLibraryIndex::BotPtr> OVBotLibraryIndex::readIdentity(std::strin
     if (reader.repeated) {
         return *reader.repeated;
     }
-    if (!parsed) {
+    // A document damaged after all its identity members is listed by them until its decode
+    // refuses it, as the decode of its whole text tells why.
+    if (!parsed && !reader.sawEveryMember()) {
         return pf::Error{pf::kJsonErrorDomain, 1, reader.error.empty() ? "invalid JSON" : reader.error};
     }
     return identityOf(reader.identity);

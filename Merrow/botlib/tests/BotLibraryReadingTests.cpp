@@ -361,11 +361,10 @@ TEST_F(LibraryReadingTest, aCopyMadeWholeByARegistrationIsAnnouncedOnce) {
     EXPECT_EQ(announcements.heard.size(), 1u);
 }
 
-// A library copy that does not read as a bot: one cut short is left out by the reload itself (the
-// identity read goes to the end of the document, and finds it cut), one whose middle has bytes
-// written over it is listed by its identity until its decode refuses it. Registering the
-// application's file of its build again replaces it, whether the decode has told yet or not, says
-// so in one line, and the conversation that waited for the copy plays the file's bot.
+// A library copy whose identity reads but whose middle does not (cut short, bytes written over
+// it) is listed by that identity until its decode refuses it. Registering the application's file
+// of its build again replaces it, whether the decode has told yet or not, says so in one line,
+// and the conversation that waited for the copy plays the file's bot.
 TEST_F(LibraryReadingTest, aCopyWhoseMiddleIsDamagedIsReplacedByTheFileOfItsBuild) {
     const std::string text = largeBotJson("kay", 3, 40);
     const fs::path bundle = fs::path(::testing::TempDir()) / "damaged-middle-bundle";
@@ -377,11 +376,9 @@ TEST_F(LibraryReadingTest, aCopyWhoseMiddleIsDamagedIsReplacedByTheFileOfItsBuil
     struct Damage {
         const char* name;
         std::string bytes;
-        // Whether the reload lists it by its identity, while its decode is queued.
-        bool listedUntilDecoded;
     };
-    const std::vector<Damage> damages = {{"cut in half", text.substr(0, text.size() / 2), false},
-                                         {"written over in the middle", overwritten, true}};
+    const std::vector<Damage> damages = {{"cut in half", text.substr(0, text.size() / 2)},
+                                         {"written over in the middle", overwritten}};
     for (const Damage& damage : damages) {
         for (const bool onQueue : {false, true}) {
             SCOPED_TRACE(std::string(damage.name) +
@@ -395,8 +392,7 @@ TEST_F(LibraryReadingTest, aCopyWhoseMiddleIsDamagedIsReplacedByTheFileOfItsBuil
             library()->reloadCache();
             const std::string id = addConversation("kay");
             int woken = 0;
-            const bool listed = onQueue && damage.listedUntilDecoded;
-            if (listed) {
+            if (onQueue) {
                 // Listed by its identity, which still reads; the conversation waits for it.
                 ASSERT_NE(library()->botForUuid("kay"), nullptr);
                 EXPECT_TRUE(library()->waitForBot(id, [&] { ++woken; }));
@@ -419,7 +415,7 @@ TEST_F(LibraryReadingTest, aCopyWhoseMiddleIsDamagedIsReplacedByTheFileOfItsBuil
                 "): it is replaced with kay.json, the application's file of its build 3."))
                 << warnings[0];
             clock.runUntilIdle();
-            EXPECT_EQ(woken, listed ? 1 : 0);
+            EXPECT_EQ(woken, onQueue ? 1 : 0);
             auto bot = library()->loadBot(id);
             ASSERT_NE(bot, nullptr);
             EXPECT_EQ(bot->nodes.size(), 40u);
@@ -507,8 +503,8 @@ TEST_F(LibraryReadingTest, aDamagedNewestBuildIsAnnouncedWithTheOlderBuildThatPl
 }
 
 // The identity is read from the top level alone, with the decoder's own rules for its members;
-// the read goes to the end of the root, so a fault after the six members is the read's fault
-// too, as it is the decoder's.
+// the read goes to the end of the root, so a member named again after the six is refused as the
+// decoder refuses it, while a fault after them is left to the decode.
 TEST(BotLibraryIdentity, isReadFromTheTopLevelWithTheDecodersRules) {
     struct Case {
         std::string name;
@@ -519,7 +515,10 @@ TEST(BotLibraryIdentity, isReadFromTheTopLevelWithTheDecodersRules) {
     const std::string identity =
         R"("id":"x-1","uuid":"x","name":"X","build":1,"majorVersion":2,"apiVersion":3)";
     const std::vector<Case> cases = {
-        {"identity first, then a fault", "{" + identity + R"(,"nodes":[42, tail that is not JSON)", "",
+        {"identity first, then a fault", "{" + identity + R"(,"nodes":[42, tail that is not JSON)", "x-1",
+         ""},
+        {"identity first but its last member, then a fault",
+         R"({"id":"x-1","uuid":"x","name":"X","build":1,"majorVersion":2,"nodes":[42, tail)", "",
          "invalid JSON"},
         {"identity first, then one of its members again", "{" + identity + R"(,"nodes":[],"uuid":"y"})", "",
          "the bot document names its \"uuid\" twice: "},
