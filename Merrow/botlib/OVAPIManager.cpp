@@ -402,6 +402,12 @@ pf::Result<OVAPIManager::Downloaded> OVAPIManager::checkDownload(const std::stri
                                                                  const std::string& url,
                                                                  const std::string& data) {
     auto decoded = OVWMBot::decode(data);
+    // A document that names its identity twice would be stored under one bot and read as another.
+    if (!decoded.ok() && decoded.error().domain == pf::kJsonErrorDomain &&
+        decoded.error().code == pf::kJsonRepeatedMemberCode) {
+        return ov::localizedError(downloadSource(botUuid, url) +
+                                  " is not stored: " + decoded.error().localizedDescription + ".");
+    }
     if (!decoded.ok()) {
         return ov::localizedError(kUnknownError);
     }

@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <type_traits>
 #include <utility>
 
 #include "Merrow/botmodel/BotConstants.hpp"
@@ -21,9 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The top-level members the library's lists read.
-constexpr std::array<std::string_view, 6> kIdentityKeys = {"id",    "uuid",         "name",
-                                                           "build", "majorVersion", "apiVersion"};
+// True for a top-level member the library's lists read (OVWMBot::identityMembers()).
+bool isIdentityMember(std::string_view name) {
+    const auto& members = OVWMBot::identityMembers();
+    return std::find(members.begin(), members.end(), name) != members.end();
+}
 
 // A bot of the identity members alone, read with the decoder's rules.
 pf::Result<OVBotLibraryIndex::BotPtr> identityOf(const pf::Value& identity) {
@@ -53,7 +55,8 @@ std::optional<OVBotLibraryIndex::FileKey> keyOf(const fs::path& file) {
 }
 
 // Collects the identity members of the root object from the parser's tokens, building
-// nothing for the values below it, and stops the parse once every identity member was seen.
+// nothing for the values below it. The parse goes to the end of the root, or to its first fault,
+// so that an identity member named twice before it is refused, as the decoder refuses it.
 class IdentityReader : public nlohmann::json_sax<nlohmann::json> {
 public:
     bool null() override { return put(pf::Value()); }
@@ -100,10 +103,14 @@ public:
         return false;
     }
 
+    // True once every identity member was read.
+    bool sawEveryMember() const { return m_seen.size() == OVWMBot::identityMembers().size(); }
+
     pf::Value identity = pf::Value::object();
-    bool complete = false;
+    // Set when the root names an identity member twice.
+    std::optional<pf::Error> repeated;
     bool m_rootIsObject = false;
-    // The parser's fault, when it met one before the identity was complete.
+    // The parser's fault, when it met one.
     std::string error;
     // The decoder's wording for a root of this kind, when it is not an object.
     std::string rootStandIn;
@@ -117,40 +124,40 @@ private:
         if (m_depth != 1) {
             return true;
         }
-        if (std::find(kIdentityKeys.begin(), kIdentityKeys.end(), m_key) != kIdentityKeys.end()) {
-            // A repeated member keeps its last value, as the decoder keeps it.
-            identity[m_key] = std::move(value);
-            m_seen.insert(m_key);
-            if (m_seen.size() == kIdentityKeys.size()) {
-                complete = true;
+        if (isIdentityMember(m_key)) {
+            if (!m_seen.insert(m_key).second) {
+                repeated = OVWMBot::repeatedIdentityMemberError(m_key);
                 return false;
             }
+            identity[m_key] = std::move(value);
         }
         return true;
     }
 
     std::size_t m_depth = 0;
     std::string m_key;
-    std::set<std::string> m_seen;
+    std::set<std::string, std::less<>> m_seen;
 };
 
 // Reads the identity members of a well-formed document at the speed of a byte scan: the
 // values below the root are stepped over by their brackets and quotes alone, and only the
-// identity members' own values are parsed. None when the text is not shaped as expected (a
-// fault, a root that is not an object): the token reader then says why, as the decoder would.
+// identity members' own values are parsed. Every member of the root is looked at, so that one
+// named twice is refused (repeatedIdentityMemberError()), as the decoder refuses it. None when
+// the text is not shaped as expected (a fault, a root that is not an object): the token reader
+// then says why, as the decoder would.
 class IdentityScanner {
 public:
     explicit IdentityScanner(std::string_view text) : m_text(text) {}
 
-    std::optional<pf::Value> scan() {
+    std::optional<pf::Result<pf::Value>> scan() {
         pf::Value identity = pf::Value::object();
-        std::set<std::string> seen;
+        std::set<std::string, std::less<>> seen;
         if (!skipSpace() || m_text[m_at] != '{') {
             return std::nullopt;
         }
         ++m_at;
         if (skipSpace() && m_text[m_at] == '}') {
-            return identity;
+            return pf::Result<pf::Value>(std::move(identity));
         }
         while (true) {
             const std::size_t keyStart = m_at;
@@ -170,24 +177,22 @@ public:
                 return std::nullopt;
             }
             const std::string name = key->get<std::string>();
-            if (std::find(kIdentityKeys.begin(), kIdentityKeys.end(), name) != kIdentityKeys.end()) {
+            if (isIdentityMember(name)) {
                 auto value = parsed(m_text.substr(valueStart, m_at - valueStart));
                 if (!value) {
                     return std::nullopt;
                 }
-                // A repeated member keeps its last value, as the decoder keeps it.
-                identity[name] = valueOf(*value);
-                seen.insert(name);
-                if (seen.size() == kIdentityKeys.size()) {
-                    return identity;
+                if (!seen.insert(name).second) {
+                    return pf::Result<pf::Value>(OVWMBot::repeatedIdentityMemberError(name));
                 }
+                identity[name] = valueOf(*value);
             }
             if (!skipSpace()) {
                 return std::nullopt;
             }
             if (m_text[m_at] == '}') {
                 ++m_at;
-                return identity;
+                return pf::Result<pf::Value>(std::move(identity));
             }
             if (m_text[m_at] != ',') {
                 return std::nullopt;
@@ -314,7 +319,10 @@ pf::Result<OVBotLibraryIndex::BotPtr> OVBotLibraryIndex::checkedIdentity(pf::Res
 
 pf::Result<OVBotLibraryIndex::BotPtr> OVBotLibraryIndex::readIdentity(std::string_view text) {
     if (auto identity = IdentityScanner(text).scan()) {
-        return identityOf(*identity);
+        if (!identity->ok()) {
+            return identity->error();
+        }
+        return identityOf(identity->value());
     }
     IdentityReader reader;
     bool parsed = false;
@@ -324,17 +332,62 @@ pf::Result<OVBotLibraryIndex::BotPtr> OVBotLibraryIndex::readIdentity(std::strin
     } catch (const std::exception&) {
         parsed = false;
     }
-    if (!reader.complete && !reader.rootStandIn.empty()) {
+    if (!reader.rootStandIn.empty()) {
         // The root must be an object: the decoder says why this one is not, in its own words,
         // from a stand-in of the same kind.
         auto decoded = OVWMBot::decode(reader.rootStandIn);
         return decoded.ok() ? pf::Result<BotPtr>(ov::localizedError("The bot file is not an object."))
                             : pf::Result<BotPtr>(decoded.error());
     }
-    if (!reader.complete && !parsed) {
+    if (reader.repeated) {
+        return *reader.repeated;
+    }
+    // A document damaged after all its identity members is listed by them until its decode
+    // refuses it, as the decode of its whole text tells why.
+    if (!parsed && !reader.sawEveryMember()) {
         return pf::Error{pf::kJsonErrorDomain, 1, reader.error.empty() ? "invalid JSON" : reader.error};
     }
     return identityOf(reader.identity);
+}
+
+std::optional<std::string> OVBotLibraryIndex::identityChange(const OVWMBot& listed, const OVWMBot& decoded) {
+    // Each member as the bot's document writes it; "none" when it has none.
+    const auto text = [](const auto& member) -> std::string {
+        if (!member) {
+            return "none";
+        }
+        if constexpr (std::is_same_v<std::decay_t<decltype(*member)>, std::string>) {
+            return pf::quotedExcerpt(*member);
+        } else {
+            return std::to_string(*member);
+        }
+    };
+    std::vector<std::string> holds;
+    std::vector<std::string> listedAs;
+    const auto compare = [&](std::string_view name, const auto& listedMember, const auto& decodedMember) {
+        if (listedMember != decodedMember) {
+            holds.push_back("\"" + std::string(name) + "\" " + text(decodedMember));
+            listedAs.push_back("\"" + std::string(name) + "\" " + text(listedMember));
+        }
+    };
+    compare("id", listed.id, decoded.id);
+    compare("uuid", listed.uuid, decoded.uuid);
+    compare("name", listed.name, decoded.name);
+    compare("build", listed.build, decoded.build);
+    compare("majorVersion", listed.majorVersion, decoded.majorVersion);
+    compare("apiVersion", listed.apiVersion, decoded.apiVersion);
+    if (holds.empty()) {
+        return std::nullopt;
+    }
+    const auto joined = [](const std::vector<std::string>& parts) {
+        std::string out;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            out += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+        }
+        return out;
+    };
+    return "its whole document decodes with " + joined(holds) + ", not with the " + joined(listedAs) +
+           " it was listed under";
 }
 
 std::string OVBotLibraryIndex::sizeLimitAdvice() {
@@ -549,6 +602,13 @@ void OVBotLibraryIndex::deliver(const Path& file, std::uint64_t serial, pf::Resu
         return;
     }
     Entry& entry = it->second.entry;
+    // The lists named the file by its identity until now: a bot that turns out to be another
+    // one is left out, as a download of another bot is.
+    if (decoded.ok() && entry.bot) {
+        if (auto change = identityChange(*entry.bot, *decoded.value())) {
+            decoded = ov::localizedError(*change);
+        }
+    }
     if (decoded.ok()) {
         entry.state = State::decoded;
         entry.bot = decoded.value();

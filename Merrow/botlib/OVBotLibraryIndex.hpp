@@ -4,11 +4,14 @@
 // A file is known by its path and by what the system says of it (device, inode, size, times
 // of the last write and the last status change): while these stay, its entry stays. A new or
 // changed file is read once on the calling thread, and only its identity is taken from it (the
-// top-level "id", "uuid", "name", "build", "majorVersion" and "apiVersion", read as a stream of
-// tokens that stops once all six are seen): the library's lists need nothing more. The whole
-// document is decoded on the decode queue, and the result comes back to the main loop, where
-// the entry turns from `pending` into `decoded` (the bot) or `refused` (the reason), and
-// whoever waits for it is called. Without a decode queue (the default on a main loop in virtual
+// top-level members of OVWMBot::identityMembers(), read as a stream of tokens to the end of the
+// root, so that a document that names one of them twice is refused, as the decoder refuses it; a
+// document damaged after all six is listed by them until its decode refuses it): the library's
+// lists need nothing more. The whole document is decoded on the decode queue,
+// and the result comes back to the main loop, where the entry turns from `pending` into
+// `decoded` (the bot) or `refused` (the reason), and whoever waits for it is called. A decoded
+// bot whose identity is not the one the file was listed under is refused too, with both named
+// (identityChange()). Without a decode queue (the default on a main loop in virtual
 // time, as in tests), a file is decoded at once when it is read.
 //
 // The index keeps its own list of the decodes to run, in the order of the reads, and each task
@@ -84,9 +87,15 @@ public:
     static pf::Result<std::string> readDocument(const std::filesystem::path& file);
     // What a refusal of a file over that limit adds: the limit and how to make a bot file smaller.
     static std::string sizeLimitAdvice();
-    // The identity fields of the bot document `text` (see above), or why they cannot be read:
-    // a fault before all of them were seen is reported as the decoder reports it.
+    // The identity fields of the bot document `text` (see above), or why they cannot be read: a
+    // fault of its root or of an identity member (one named twice before any fault included), and
+    // a fault of its JSON before all six identity members were read, are reported as the decoder
+    // reports them.
     static pf::Result<BotPtr> readIdentity(std::string_view text);
+    // Why the decoded bot `decoded` is not the one its file was listed under, `listed` (a
+    // different "id", "uuid", "name", "build", "majorVersion" or "apiVersion"), naming both;
+    // none when the two agree.
+    static std::optional<std::string> identityChange(const OVWMBot& listed, const OVWMBot& decoded);
 
     // The decode queue; none decodes each file as it is read.
     void setDecodeQueue(std::optional<pf::DispatchQueue> queue) { m_queue = std::move(queue); }

@@ -250,6 +250,10 @@ bool OVRuleEvaluator::evaluateContextObjectExists(OptionalValue contextObject, O
     return false;
 }
 
+pf::Regex OVRuleEvaluator::conditionPattern(std::string_view pattern) {
+    return pf::Regex(pattern, pf::Regex::Limits::forDocuments());
+}
+
 bool OVRuleEvaluator::evaluateContextObjectMatchesRegex(OptionalValue contextObject, Operator op,
                                                         OptionalValue value) {
     ov::logDebug("evaluateContextObjectMatchesRegex(contextObject:operator:value:)", __FILE__, __LINE__);
@@ -261,7 +265,7 @@ bool OVRuleEvaluator::evaluateContextObjectMatchesRegex(OptionalValue contextObj
     }
     // The pattern comes from the bot document and the text from the user: the search runs
     // under the regex step and memory limits. An invalid pattern finds no match.
-    const pf::Regex pattern(*value->stringPtr(), pf::Regex::Limits::forDocuments());
+    const pf::Regex pattern = conditionPattern(*value->stringPtr());
     const pf::Regex::Outcome outcome = pattern.findFirst(*contextObject->stringPtr()).outcome;
     if (outcome == pf::Regex::Outcome::CannotEvaluate) {
         // The search ran out of its limits: neither operator holds.

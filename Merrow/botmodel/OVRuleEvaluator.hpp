@@ -17,9 +17,11 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Merrow/botmodel/Operator.hpp"
 #include "platform/runtime/Value.hpp"
+#include "platform/values/Regex.hpp"
 
 class OVWMRule;
 class OVWMCondition;
@@ -31,6 +33,11 @@ public:
     // The rule's next node id when all its conditions hold; none otherwise (and none for a
     // rule that holds but names no next node). Every condition is judged, in order.
     static std::optional<std::string> processRule(const OVWMRule& rule, const pf::Object& botContext);
+
+    // The pattern `pattern` of a "matchesRegex" or "doesNotMatchRegex" condition as the
+    // evaluator searches with it: ICU's syntax, under the limits for patterns from documents. A
+    // pattern that is not valid (pf::Regex::isValid()) matches nothing.
+    static pf::Regex conditionPattern(std::string_view pattern);
 
 private:
     using OptionalValue = const pf::Value*;

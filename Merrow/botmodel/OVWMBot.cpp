@@ -15,6 +15,7 @@
 #include "Merrow/botmodel/JsonText.hpp"
 #include "Merrow/botmodel/MessageConstants.hpp"
 #include "Merrow/botmodel/NodeLoops.hpp"
+#include "Merrow/botmodel/OVRuleEvaluator.hpp"
 #include "Merrow/botmodel/Operator.hpp"
 #include "Merrow/botmodel/Placeholders.hpp"
 #include "platform/runtime/Excerpt.hpp"
@@ -197,10 +198,30 @@ pf::JsonLimits OVWMBot::documentLimits() {
     return limits;
 }
 
+const std::vector<std::string_view>& OVWMBot::identityMembers() {
+    static const std::vector<std::string_view> members = {"id",    "uuid",         "name",
+                                                          "build", "majorVersion", "apiVersion"};
+    return members;
+}
+
+pf::Error OVWMBot::repeatedIdentityMemberError(std::string_view member) {
+    return pf::Error{pf::kJsonErrorDomain, pf::kJsonRepeatedMemberCode,
+                     "the bot document names its " + pf::quotedExcerpt(member) +
+                         " twice: a bot's \"id\", \"uuid\", \"name\", \"build\", \"majorVersion\" and "
+                         "\"apiVersion\" are written once each, so that it is read as one build only"};
+}
+
 pf::Result<std::shared_ptr<const OVWMBot>> OVWMBot::decode(std::string_view jsonText,
                                                            const std::function<bool()>& stopRequested) {
     pf::JsonLimits limits = documentLimits();
     limits.stopRequested = stopRequested;
+    limits.repeatedTopLevelMember = [](std::string_view member) -> std::optional<std::string> {
+        const auto& identity = identityMembers();
+        if (std::find(identity.begin(), identity.end(), member) == identity.end()) {
+            return std::nullopt;
+        }
+        return repeatedIdentityMemberError(member).localizedDescription;
+    };
     auto parsed = pf::parseJson(jsonText, limits);
     if (!parsed) {
         return parsed.error();
@@ -747,7 +768,25 @@ std::vector<std::string> OVWMBot::unsupportedValues() const {
                                 knownOperators());
             }
             // The existence operators read no operand; every other one needs it.
-            if ((op && ov::isExistenceOperator(*op)) || condition.operand()) {
+            if (op && ov::isExistenceOperator(*op)) {
+                continue;
+            }
+            const std::optional<pf::Value> operand = condition.operand();
+            if (operand) {
+                // A pattern the evaluator cannot compile matches nothing. With a compared
+                // attribute, the pattern is the saved value, not this one.
+                const std::string* pattern = operand->stringPtr();
+                if ((op == Operator::matchesRegex || op == Operator::doesNotMatchRegex) && pattern &&
+                    !condition.comparedAttribute) {
+                    const pf::Regex compiled = OVRuleEvaluator::conditionPattern(*pattern);
+                    if (!compiled.isValid()) {
+                        found.push_back(
+                            named + " has the pattern " + pf::quotedExcerpt(*pattern) +
+                            ", which is not a valid regular expression: " + compiled.compileError() +
+                            ". It matches nothing, so the condition " +
+                            (op == Operator::matchesRegex ? "never holds" : "holds for every saved text"));
+                    }
+                }
                 continue;
             }
             if (!condition.value) {

@@ -55,9 +55,20 @@ public:
     // Limits under which a bot document from outside (a stored file, a download) is parsed.
     static pf::JsonLimits documentLimits();
 
+    // The top-level members that say which build a document is ("id", "uuid", "name", "build",
+    // "majorVersion", "apiVersion"), in that order: the bot library lists a file by them before
+    // its whole document is decoded. A document names each of them at most once, so that every
+    // reader takes the same build from it, also one that reads them alone.
+    static const std::vector<std::string_view>& identityMembers();
+    // The refusal of a document that names the identity member `member` a second time (domain
+    // "pf.json", code pf::kJsonRepeatedMemberCode), as decode() and the library's identity read
+    // give it.
+    static pf::Error repeatedIdentityMemberError(std::string_view member);
+
     // Parses `jsonText` under documentLimits() and decodes the bot. Fails (domain "pf.json" or
-    // "pf.decoding") for malformed or oversized JSON, a root that is not an object, a required
-    // key missing or null, or a value of the wrong kind anywhere.
+    // "pf.decoding") for malformed or oversized JSON, a root that is not an object, an identity
+    // member named twice (repeatedIdentityMemberError()), a required key missing or null, or a
+    // value of the wrong kind anywhere.
     // `stopRequested`, when given, is asked as the decode goes (before each value of the parse
     // and each element of the lists); once it answers true, the decode stops there and fails
     // with pf::kJsonStoppedCode of the "pf.json" domain. A worker whose result is no longer
@@ -121,8 +132,10 @@ public:
     // - a condition without "attribute" or "operator", an operator that names no Operator (the
     //   phrase lists the operators there are), and, unless the operator is an existence operator, a
     //   condition that gives no operand: no "value", a value that is not JSON, or JSON that is not
-    //   an object with a "value" member (read as the rule evaluator reads it); a condition is named
-    //   by its place in its rule;
+    //   an object with a "value" member (read as the rule evaluator reads it), and a
+    //   "matchesRegex" or "doesNotMatchRegex" condition whose own pattern is not a valid regular
+    //   expression (the pattern and why, as ICU tells it); a condition is named by its place in
+    //   its rule;
     // - a message without "type" or of a type whose bubble the chat does not show, and an
     //   "image" message without a text, with a text that is not a web address, or with a plain
     //   http address of a host that is not a loopback one (the image loader never loads it);

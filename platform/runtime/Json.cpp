@@ -31,8 +31,11 @@ std::string withTokenExcerpt(std::string message, const std::string& token) {
 // Builds a pf::Value directly from nlohmann's SAX events, enforcing the depth limit.
 class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
 public:
-    ValueBuilder(std::size_t maxDepth, const std::function<bool()>& stopRequested)
-        : m_maxDepth(maxDepth), m_stopRequested(stopRequested) {}
+    ValueBuilder(std::size_t maxDepth, const std::function<bool()>& stopRequested,
+                 const std::function<std::optional<std::string>(std::string_view)>& repeatedTopLevelMember)
+        : m_maxDepth(maxDepth),
+          m_stopRequested(stopRequested),
+          m_repeatedTopLevelMember(repeatedTopLevelMember) {}
 
     bool null() override { return take(Value()); }
     bool boolean(bool b) override { return take(Value(b)); }
@@ -60,6 +63,8 @@ public:
 
     // True once the parse stopped on request.
     bool stopped() const { return m_stopped; }
+    // True once the parse stopped at a top-level member it was told not to take twice.
+    bool refusedRepeat() const { return m_refusedRepeat; }
 
     Value root;
     std::string m_error;
@@ -85,9 +90,16 @@ private:
             a->push_back(std::move(v));
             return &a->back();
         }
-        Value& slot = (*top.asObject())[m_key];
-        slot = std::move(v);  // duplicate keys: the last one wins
-        return &slot;
+        auto [slot, added] = top.asObject()->try_emplace(m_key);
+        if (!added && m_stack.size() == 1 && m_repeatedTopLevelMember) {
+            if (auto refusal = m_repeatedTopLevelMember(m_key)) {
+                m_refusedRepeat = true;
+                m_error = std::move(*refusal);
+                return nullptr;
+            }
+        }
+        slot->second = std::move(v);  // duplicate keys: the last one wins
+        return &slot->second;
     }
     bool open(Value container) {
         if (!goesOn()) {
@@ -97,7 +109,11 @@ private:
             m_error = "JSON nesting deeper than " + std::to_string(m_maxDepth);
             return false;
         }
-        m_stack.push_back(put(std::move(container)));
+        Value* opened = put(std::move(container));
+        if (opened == nullptr) {
+            return false;
+        }
+        m_stack.push_back(opened);
         return true;
     }
     bool close() {
@@ -107,7 +123,9 @@ private:
 
     std::size_t m_maxDepth;
     const std::function<bool()>& m_stopRequested;
+    const std::function<std::optional<std::string>(std::string_view)>& m_repeatedTopLevelMember;
     bool m_stopped = false;
+    bool m_refusedRepeat = false;
     std::vector<Value*> m_stack;
     std::string m_key;
 };
@@ -289,7 +307,7 @@ Result<Value> parseJson(std::string_view text, const JsonLimits& limits) {
     if (text.size() > limits.maxBytes) {
         return jsonError(2, "JSON text larger than " + std::to_string(limits.maxBytes) + " bytes");
     }
-    ValueBuilder builder(limits.maxDepth, limits.stopRequested);
+    ValueBuilder builder(limits.maxDepth, limits.stopRequested, limits.repeatedTopLevelMember);
     bool ok = false;
     try {
         ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
@@ -298,7 +316,9 @@ Result<Value> parseJson(std::string_view text, const JsonLimits& limits) {
         return jsonError(1, std::string("invalid JSON: ") + e.what());
     }
     if (!ok) {
-        return jsonError(builder.stopped() ? kJsonStoppedCode : 1,
+        return jsonError(builder.stopped()         ? kJsonStoppedCode
+                         : builder.refusedRepeat() ? kJsonRepeatedMemberCode
+                                                   : 1,
                          builder.m_error.empty() ? "invalid JSON" : builder.m_error);
     }
     if (!limits.allowFragments && !builder.root.isObject() && !builder.root.isArray()) {

@@ -2,9 +2,9 @@
 //
 // Parsing is strict (RFC 8259, valid UTF-8, no comments) and bounded by size and nesting
 // depth, so that outside documents cannot exhaust memory or the stack. Duplicate keys keep
-// the last value. Writing is deterministic: members sorted by key, whole doubles below 2^53
-// without a fraction (`1500`), other doubles in shortest round-trip form; NaN, infinities,
-// invalid UTF-8 and host objects make the write fail.
+// the last value, unless the limits refuse a repeated top-level member. Writing is deterministic: members
+// sorted by key, whole doubles below 2^53 without a fraction (`1500`), other doubles in shortest round-trip
+// form; NaN, infinities, invalid UTF-8 and host objects make the write fail.
 #pragma once
 
 #include <cstddef>
@@ -30,11 +30,19 @@ struct JsonLimits {
     // the parse stops there and fails with kJsonStoppedCode. For a parse on a worker thread whose
     // result may stop being wanted while it runs (its owner is released, the process exits).
     std::function<bool()> stopRequested;
+    // Asked with the name of each member of the top-level object that the object already holds,
+    // as that member appears again. A text it answers fails the parse there, with
+    // kJsonRepeatedMemberCode and that text; none lets the last one win, as it does in the
+    // nested objects. For a document whose top-level members must be read one way by every
+    // reader, also one that stops at the first of them.
+    std::function<std::optional<std::string>(std::string_view member)> repeatedTopLevelMember;
 };
 
 inline constexpr const char* kJsonErrorDomain = "pf.json";
 // The error code of a parse that stopped because `stopRequested` said so.
 inline constexpr std::int64_t kJsonStoppedCode = 5;
+// The error code of a parse that JsonLimits::repeatedTopLevelMember failed.
+inline constexpr std::int64_t kJsonRepeatedMemberCode = 6;
 
 Result<Value> parseJson(std::string_view text, const JsonLimits& limits = {});
 

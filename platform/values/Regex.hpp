@@ -2,8 +2,9 @@
 //
 // A Regex is a compiled pattern taken from a process-wide cache, so building one for a
 // pattern already seen costs a look-up. An invalid pattern gives a Regex that matches
-// nothing (`NoMatch`). Every match runs under `Limits`: a step limit of ICU's match engine
-// (deterministic, independent of the machine's load) and a cap on the backtracking memory.
+// nothing (`NoMatch`) and tells why it is not valid (compileError()). Every match runs under
+// `Limits`: a step limit of ICU's match engine (deterministic, independent of the machine's
+// load) and a cap on the backtracking memory.
 // A match that exceeds either cannot be evaluated: the answer is `CannotEvaluate`, distinct
 // from `NoMatch`, and callers decide what it means (a bot rule whose pattern cannot be
 // evaluated does not hold either way).
@@ -49,7 +50,12 @@ public:
     explicit Regex(std::string_view pattern, Limits limits = Limits::forDocuments());
 
     const std::string& pattern() const { return m_pattern; }
-    bool isValid() const { return m_compiled != nullptr; }
+    bool isValid() const;
+    // Why the pattern is not valid, as ICU found it: what is wrong, ICU's name of the error and
+    // the character of the pattern (counted from 1, in UTF-16 units) where it was found, as in
+    // "incorrectly nested parentheses (U_REGEX_MISMATCHED_PAREN) at character 2". Empty for a
+    // valid pattern.
+    const std::string& compileError() const;
     Limits limits() const { return m_limits; }
 
     // Whether the whole text matches (the MATCHES predicate).

@@ -200,9 +200,10 @@ TEST_F(APIManagerTest, aNewBuildIsDownloadedWithoutTheTokenWrittenUnderItsUuidAn
 }
 
 // Asked for "weather", the server's file holds another bot whose id is the name of the
-// library's copy of that bot ("welcome_1"): the download is refused, naming both uuids, and no
-// library file changes. A download never goes over a library file of another uuid either, and
-// one that is refused by the checks a registration makes writes nothing.
+// library's copy of that bot ("welcome_1"), or starts with that bot's identity: the download is
+// refused, naming both uuids or the member it names twice, and no library file changes. A download never goes
+// over a library file of another uuid either, and one that is refused by the checks a registration makes
+// writes nothing.
 TEST_F(APIManagerTest, aDownloadIsStoredOnlyAsTheBotItWasAskedFor) {
     const std::string welcome =
         botJson({.id = "welcome_1", .uuid = "welcome", .build = 1, .name = "Welcome"});
@@ -230,6 +231,12 @@ TEST_F(APIManagerTest, aDownloadIsStoredOnlyAsTheBotItWasAskedFor) {
          "message "
          "\"gone\", which the bot does not have. The bot's author adds that element to the bot on the bot "
          "server, or names one the bot has; until then the bot server's build is not stored."},
+        {"weather's own build, starting with another bot's identity",
+         R"({"id": "welcome-999", "uuid": "welcome", "build": 999, )" +
+             botJson({.id = "weather-5", .uuid = "weather", .build = 5}).substr(1),
+         "The bot file downloaded for \"weather\" from @ is not stored: the bot document names its \"id\" "
+         "twice: a bot's \"id\", \"uuid\", \"name\", \"build\", \"majorVersion\" and \"apiVersion\" are "
+         "written once each, so that it is read as one build only."},
         {"the name of a file of another bot", botJson({.id = "w5", .uuid = "weather", .build = 5}),
          "The bot file downloaded for \"weather\" from @ is not stored: the bot library's file "
          "%/weather_5.json holds the bot \"other\" (build 5). If that file is the copy of the application's "

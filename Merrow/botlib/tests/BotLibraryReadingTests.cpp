@@ -503,7 +503,8 @@ TEST_F(LibraryReadingTest, aDamagedNewestBuildIsAnnouncedWithTheOlderBuildThatPl
 }
 
 // The identity is read from the top level alone, with the decoder's own rules for its members;
-// the read stops once all six are seen, so what follows them is not read.
+// the read goes to the end of the root, so a member named again after the six is refused as the
+// decoder refuses it, while a fault after them is left to the decode.
 TEST(BotLibraryIdentity, isReadFromTheTopLevelWithTheDecodersRules) {
     struct Case {
         std::string name;
@@ -514,8 +515,13 @@ TEST(BotLibraryIdentity, isReadFromTheTopLevelWithTheDecodersRules) {
     const std::string identity =
         R"("id":"x-1","uuid":"x","name":"X","build":1,"majorVersion":2,"apiVersion":3)";
     const std::vector<Case> cases = {
-        {"identity first, then anything", "{" + identity + R"(,"nodes":[42, tail that is not JSON)", "x-1",
+        {"identity first, then a fault", "{" + identity + R"(,"nodes":[42, tail that is not JSON)", "x-1",
          ""},
+        {"identity first but its last member, then a fault",
+         R"({"id":"x-1","uuid":"x","name":"X","build":1,"majorVersion":2,"nodes":[42, tail)", "",
+         "invalid JSON"},
+        {"identity first, then one of its members again", "{" + identity + R"(,"nodes":[],"uuid":"y"})", "",
+         "the bot document names its \"uuid\" twice: "},
         {"identity last", R"({"nodes":[{"id":"deep","build":"x"}],)" + identity + "}", "x-1", ""},
         {"nested members are not the bot's", R"({"nodes":[{"id":"n","uuid":"u"}],"apiVersion":3,"build":1})",
          "", "id"},
@@ -537,6 +543,107 @@ TEST(BotLibraryIdentity, isReadFromTheTopLevelWithTheDecodersRules) {
                 << c.name << ": " << read.error().localizedDescription;
         }
     }
+}
+
+// The library's identity read and the decoder take a document one way: the same identity, or
+// the same refusal, wherever its identity members stand and whichever of them it repeats.
+TEST(BotLibraryIdentity, isTheDecodersIdentityOrTheDecodersRefusal) {
+    const std::string lists =
+        R"("nodes":[{"id":"n","uuid":"deep","sequence":1}],"messages":[],"abTestingStrings":[],"rules":[],
+           "inputs":[],"localizedStrings":[],"stringTranslations":[])";
+    const std::string weather =
+        R"("id":"weather-5","uuid":"weather","name":"Weather","build":5,"majorVersion":1,"apiVersion":3)";
+    const std::string welcome =
+        R"("id":"welcome-999","uuid":"welcome","name":"Welcome","build":999,"majorVersion":1,"apiVersion":3)";
+    struct Case {
+        std::string name;
+        std::string text;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"identity first", "{" + weather + "," + lists + "}", false},
+        {"identity last", "{" + lists + "," + weather + "}", false},
+        {"another bot's identity first, its own last", "{" + welcome + "," + lists + "," + weather + "}",
+         true},
+        {"its own identity first, another bot's last", "{" + weather + "," + lists + "," + welcome + "}",
+         true},
+        {"the uuid again at the end", "{" + weather + "," + lists + R"(,"uuid":"welcome"})", true},
+        {"the build again, as null", "{" + weather + "," + lists + R"(,"build":null})", true},
+        {"the API version again, the same", "{" + weather + "," + lists + R"(,"apiVersion":3})", true},
+        {"the uuid again, written with an escape", "{" + weather + "," + lists + R"(,"u\u0075id":"x"})",
+         true},
+        {"the uuid again, then a fault", "{" + weather + "," + lists + R"(,"uuid":"x","nodes":[42, oops)",
+         true},
+        {"a member of no identity again", "{" + weather + "," + lists + R"(,"comment":"a","comment":"b"})",
+         false},
+    };
+    for (const Case& c : cases) {
+        auto read = OVBotLibraryIndex::checkedIdentity(OVBotLibraryIndex::readIdentity(c.text));
+        auto decoded = OVBotLibraryIndex::checkedIdentity(OVWMBot::decode(c.text));
+        ASSERT_EQ(read.ok(), decoded.ok()) << c.name;
+        EXPECT_EQ(read.ok(), !c.refused) << c.name;
+        if (!read.ok()) {
+            EXPECT_EQ(read.error().localizedDescription, decoded.error().localizedDescription) << c.name;
+            EXPECT_EQ(read.error().code, pf::kJsonRepeatedMemberCode) << c.name;
+            continue;
+        }
+        EXPECT_EQ(OVBotLibraryIndex::identityChange(*read.value(), *decoded.value()), std::nullopt) << c.name;
+        EXPECT_EQ(read.value()->uuid, "weather") << c.name;
+    }
+}
+
+// A decoded bot that is not the one its file was listed under is named with what differs, both
+// ways; one that is, with its lists, is not.
+TEST(BotLibraryIdentity, aChangeOfIdentityNamesWhatTheDocumentHoldsAndWhatWasListed) {
+    OVWMBot listed;
+    listed.id = "welcome-999";
+    listed.uuid = "welcome";
+    listed.name = "Welcome";
+    listed.build = 999;
+    listed.apiVersion = 3;
+    OVWMBot same = listed;
+    same.nodes.resize(3);
+    EXPECT_EQ(OVBotLibraryIndex::identityChange(listed, same), std::nullopt);
+
+    OVWMBot other = listed;
+    other.id = "weather-5";
+    other.uuid = "weather";
+    other.build = 5;
+    other.majorVersion = 1;
+    EXPECT_EQ(
+        OVBotLibraryIndex::identityChange(listed, other),
+        "its whole document decodes with \"id\" \"weather-5\", \"uuid\" \"weather\", \"build\" 5 and "
+        "\"majorVersion\" 1, not with the \"id\" \"welcome-999\", \"uuid\" \"welcome\", \"build\" 999 and "
+        "\"majorVersion\" none it was listed under");
+}
+
+// A bot file of the library that names its identity twice (a download stored before such files
+// were refused: asked for "weather", it starts with the identity of welcome's build 999) is
+// listed under neither bot and never decoded: it is left out at once, and its line names the
+// member it repeats.
+TEST_F(LibraryReadingTest, aFileThatNamesItsIdentityTwiceIsLeftOutAtOnceNamingTheMember) {
+    writeBot("welcome_1.json", {"welcome-1", "welcome", 1});
+    writeFile(botsDirectory() / "weather_5.json",
+              R"({"id": "welcome-999", "uuid": "welcome", "build": 999, )" +
+                  botJson({"weather-5", "weather", 5}).substr(1));
+    decodeLater();
+
+    library()->reloadCache();
+    EXPECT_EQ(library()->botForUuid("welcome")->build, 1);
+    EXPECT_EQ(library()->lastBotBuild("welcome"), 1);
+    EXPECT_EQ(library()->botForUuid("weather"), nullptr);
+    EXPECT_EQ(library()->availableBots().size(), 1u);
+    ASSERT_EQ(library()->damagedCopies().size(), 1u);
+    const std::string line = OVBotImportManager::damagedCopyMessage(library()->damagedCopies()[0]);
+    EXPECT_EQ(line.rfind("The bot library's copy " + (botsDirectory() / "weather_5.json").string() +
+                             " cannot be read and is left out (the bot document names its \"id\" twice: ",
+                         0),
+              0u)
+        << line;
+    // Only welcome's file is decoded.
+    runDecodes();
+    EXPECT_EQ(library()->decodeCount(), 1u);
+    EXPECT_EQ(library()->botForUuid("weather"), nullptr);
 }
 
 // With the library's own worker thread, the decode is delivered to the main loop by itself.

@@ -209,6 +209,49 @@ TEST(BotDecoding, textThatIsNotABotDocumentFails) {
     }
 }
 
+// A document read by its identity alone (the bot library's lists) and decoded whole must name
+// one build: one that names an identity member twice is refused, whichever the member, wherever
+// the two stand, and the refusal names it. Other members, and members of the elements, keep
+// their last value.
+TEST(BotDecoding, aDocumentThatNamesAnIdentityMemberTwiceIsRefusedNamingIt) {
+    const std::string identity =
+        R"("id": "weather-5", "uuid": "weather", "name": "Weather", "build": 5, "majorVersion": 1,
+           "apiVersion": 3)";
+    struct Case {
+        std::string member;
+        std::string first;  // the member's first value, written before the lists
+    };
+    const std::vector<Case> cases = {
+        {"id", R"("welcome-999")"}, {"uuid", R"("welcome")"}, {"name", R"("Welcome")"},
+        {"build", "999"},           {"majorVersion", "1"},    {"apiVersion", "null"},
+    };
+    for (const Case& c : cases) {
+        const std::string text =
+            "{\"" + c.member + "\": " + c.first + ", " + botmodel_test::document(identity).substr(1);
+        auto decoded = OVWMBot::decode(text);
+        ASSERT_FALSE(decoded.ok()) << c.member;
+        EXPECT_EQ(decoded.error().domain, pf::kJsonErrorDomain) << c.member;
+        EXPECT_EQ(decoded.error().code, pf::kJsonRepeatedMemberCode) << c.member;
+        EXPECT_EQ(decoded.error().localizedDescription,
+                  OVWMBot::repeatedIdentityMemberError(c.member).localizedDescription);
+        EXPECT_EQ(decoded.error().localizedDescription.rfind(
+                      "the bot document names its \"" + c.member + "\" twice: ", 0),
+                  0u)
+            << decoded.error().localizedDescription;
+    }
+
+    auto lastComment =
+        OVWMBot::decode(botmodel_test::document(identity + R"(, "comment": "a", "comment": "b")"));
+    ASSERT_TRUE(lastComment.ok()) << lastComment.error().localizedDescription;
+    EXPECT_EQ(lastComment.value()->comment, "b");
+    EXPECT_EQ(lastComment.value()->uuid, "weather");
+    auto nodeIdTwice = OVWMBot::decode(R"({"nodes": [{"id": "a", "id": "b", "sequence": 1}], "messages": [],
+            "abTestingStrings": [], "rules": [], "inputs": [], "localizedStrings": [],
+            "stringTranslations": [], "id": "x-1", "uuid": "x", "build": 1})");
+    ASSERT_TRUE(nodeIdTwice.ok()) << nodeIdTwice.error().localizedDescription;
+    EXPECT_EQ(nodeIdTwice.value()->nodes[0].id, "b");
+}
+
 struct ToleratedCase {
     const char* name;
     std::vector<std::string> path;

@@ -494,6 +494,28 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
          {"greeter.json: condition 1 of rule \"r1\" has the operator \"Equal\", which the rule evaluator "
           "does not know: the condition never holds." +
           knownOperators}},
+        {"a pattern that is not valid, to match",
+         [](pf::Value& d) { addRule(d, "matchesRegex", R"({"value": "(("})"); },
+         {"greeter.json: condition 1 of rule \"r1\" has the pattern \"((\", which is not a valid regular "
+          "expression: incorrectly nested parentheses (U_REGEX_MISMATCHED_PAREN) at character 3. It matches "
+          "nothing, so the condition never holds."}},
+        {"a pattern that is not valid, not to match",
+         [](pf::Value& d) { addRule(d, "doesNotMatchRegex", R"({"value": "[ab"})"); },
+         {"greeter.json: condition 1 of rule \"r1\" has the pattern \"[ab\", which is not a valid regular "
+          "expression: a bracket expression without its closing bracket (U_REGEX_MISSING_CLOSE_BRACKET) at "
+          "character 4. It matches nothing, so the condition holds for every saved text."}},
+        {"a valid pattern",
+         [](pf::Value& d) { addRule(d, "matchesRegex", R"({"value": "^(A|B)n+$"})"); },
+         {}},
+        {"a text like a broken pattern, compared equal",
+         [](pf::Value& d) { addRule(d, "equal", R"({"value": "(("})"); },
+         {}},
+        {"a broken pattern that a compared attribute stands in for",
+         [](pf::Value& d) {
+             addRule(d, "matchesRegex", R"({"value": "(("})");
+             ruleCondition(d)["comparedAttribute"] = "pattern";
+         },
+         {}},
         {"a condition value that is not JSON",
          conditionValue("{value: Ann}"),
          {"greeter.json: condition 1 of rule \"r1\" has the value \"{value: Ann}\", which is not JSON" +

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,46 @@ TEST(Json, parseRoundTripsAndKeepsIntegerStorage) {
 
 TEST(Json, duplicateKeysKeepTheLastValue) {
     EXPECT_EQ(*parsed(R"({"a":1,"a":2})").find("a"), Value(2));
+}
+
+// The hook is asked for each top-level member that appears again, and only for those: its text
+// fails the parse there with its own code, its none lets the last one win as elsewhere.
+TEST(Json, aRepeatedTopLevelMemberIsRefusedWhereTheLimitsSaySo) {
+    std::vector<std::string> asked;
+    const JsonLimits limits{
+        .repeatedTopLevelMember = [&asked](std::string_view member) -> std::optional<std::string> {
+            asked.emplace_back(member);
+            if (member == "id") {
+                return "\"id\" twice";
+            }
+            return std::nullopt;
+        }};
+    struct Case {
+        const char* name;
+        std::string document;
+        std::vector<std::string> asked;
+        bool refused;
+    } cases[] = {
+        {"each member once", R"({"id":1,"a":{"id":2,"id":3},"b":[{"id":4,"id":5}]})", {}, false},
+        {"a refused member twice", R"({"id":1,"a":2,"id":3})", {"id"}, true},
+        {"a refused member twice, the second an object", R"({"id":1,"id":{"x":1}})", {"id"}, true},
+        {"another member twice", R"({"a":1,"a":2,"id":3})", {"a"}, false},
+        {"a member whose name is escaped", R"({"id":1,"i\u0064":2})", {"id"}, true},
+        {"nested objects only", R"([{"id":1,"id":2}])", {}, false},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        auto result = parseJson(c.document, limits);
+        EXPECT_EQ(asked, c.asked) << c.name;
+        if (c.refused) {
+            ASSERT_FALSE(result.ok()) << c.name;
+            EXPECT_EQ(result.error().code, kJsonRepeatedMemberCode) << c.name;
+            EXPECT_EQ(result.error().localizedDescription, "\"id\" twice") << c.name;
+        } else {
+            ASSERT_TRUE(result.ok()) << c.name << ": " << result.error().localizedDescription;
+        }
+    }
+    EXPECT_EQ(*parseJson(R"({"a":1,"a":2})", limits)->find("a"), Value(2));
 }
 
 TEST(Json, rejectsMalformedTextFragmentsDepthAndSize) {

@@ -56,6 +56,29 @@ TEST(Regex, anInvalidPatternMatchesNothing) {
     EXPECT_TRUE(Regex("a(b)c").isValid());
 }
 
+// An invalid pattern says what ICU found wrong, under ICU's name for it, and where; the same
+// pattern taken again from the cache says the same.
+TEST(Regex, anInvalidPatternTellsWhatIsWrongAndWhere) {
+    struct Case {
+        const char* pattern;
+        std::string error;
+    } cases[] = {
+        {"((", "incorrectly nested parentheses (U_REGEX_MISMATCHED_PAREN) at character 3"},
+        {"[ab", "a bracket expression without its closing bracket (U_REGEX_MISSING_CLOSE_BRACKET)"},
+        {"a{2,1}", "a {min,max} interval whose max is less than its min (U_REGEX_MAX_LT_MIN)"},
+        {"(a)\\2", "a back-reference to a capture group that does not exist (U_REGEX_INVALID_BACK_REF)"},
+    };
+    for (const Case& c : cases) {
+        for (int time = 0; time < 2; ++time) {
+            const Regex regex(c.pattern);
+            EXPECT_FALSE(regex.isValid()) << c.pattern;
+            EXPECT_EQ(regex.compileError().rfind(c.error, 0), 0u)
+                << c.pattern << ": " << regex.compileError();
+        }
+    }
+    EXPECT_EQ(Regex("a(b)c").compileError(), "");
+}
+
 TEST(Regex, aCatastrophicPatternHitsTheStepLimitAndCannotBeEvaluated) {
     // Nested quantifiers against a text that almost matches backtrack exponentially.
     const std::string text = std::string(40, 'a') + "!";
