@@ -62,7 +62,6 @@
 // Main thread; fetcher callbacks from other threads are brought to the main loop.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
