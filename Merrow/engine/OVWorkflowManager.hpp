@@ -139,20 +139,24 @@ public:
     static constexpr double kLongestWriteRetryDelay = 30.0;
 
     // Store writes that fail. A step of the engine stops at its first write that fails, so the
-    // conversation stays as its last committed write left it, and the failure is logged. The
-    // conversation is then taken up again (unless the write would fail again: see
-    // setAsideAfterWriteFailure) at the next change of the store, or after a pause when nothing
-    // changes: its waiting work is dropped, a half-done step is undone (see
-    // undoHalfDoneStep) and it is processed again. The pause is the conversation's own: it
-    // grows with each round scheduled after a failed write of the conversation (whichever
-    // write it is, and however long after the round it comes, as a bot message's append after
-    // its pause does) and is back at its first length once the write that failed goes through.
+    // conversation stays as its last committed write left it, and the failure is logged. When
+    // the failure may pass (a full disk, an I/O error, a busy file), the conversation is then
+    // taken up again at the next change of the store, or after a pause when nothing changes:
+    // its waiting work is dropped, a half-done step is undone (see undoHalfDoneStep) and it is
+    // processed again; a write that would fail again is set aside instead (see
+    // setAsideAfterWriteFailure). The pause is the conversation's own: it grows with each
+    // round scheduled after a failed write of the conversation (whichever write it is, and
+    // however long after the round it comes, as a bot message's append after its pause does,
+    // while the round's own writes go through) and is back at its first length once the write
+    // that failed goes through.
     // While the engine is stopped nothing is taken up; the next start takes up everything.
     // `write` names the failed write as the log does.
     void retryAfterWriteFailure(const std::string& chatConversationId, std::string_view write = {},
                                 const std::optional<pf::Error>& error = std::nullopt);
     // Whether a write that failed with `error` would fail again however often it is made: the
-    // store file refuses it for what the file holds (pf::StoreErrorCode::Refused).
+    // store file refuses it for what the file holds (pf::StoreErrorCode::Refused), as a rule of
+    // the file does. A row number that another program's row took is no such refusal: the
+    // store gives the new record the next free one, and the write goes through.
     static bool failsAgain(const pf::Error& error);
     // A write of the conversation failed for a reason that will not pass (failsAgain()): the
     // conversation is set aside rather than taken up again, with one error line that names it,

@@ -227,6 +227,11 @@ private:
     TypeTable& table(const RecordType& type) const;
     std::size_t typeIndex(const RecordType& type) const;
     Result<void> writeChangesToFile();
+    // The new record numbered `taken` cannot be written under that row number, which a row of
+    // the file holds already: it and the transaction's later new records of the same type get
+    // the next numbers past the file's last row and every number given out, in their order.
+    // False when no number is left there.
+    Result<bool> moveNewRecordsPastFile(TypeTable& table, std::int64_t taken);
     // Hands the transaction's stored records to the write check, which may fail the write.
     void runWriteCheck(StoreWriteCheck& check);
     void rollbackMemory();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <limits>
 
 #include "platform/store/StoreInternals.hpp"
 
@@ -648,15 +649,19 @@ Result<void> Store::writeChangesToFile() {
     if (auto r = m_db.exec("BEGIN IMMEDIATE"); !r) {
         return commitError("cannot begin writing: " + r.error().localizedDescription);
     }
-    auto fail = [this](int rc, const char* what) -> Result<void> {
+    auto errorOf = [this](int rc, const char* what) {
         Error e = m_db.error(rc, what, StoreErrorCode::CommitFailed);
         // A constraint of the file fails the same change again; any other failure (a full
         // disk, an I/O error, a busy file) may pass.
         e.code = static_cast<std::int64_t>((rc & 0xff) == SQLITE_CONSTRAINT ? StoreErrorCode::Refused
                                                                             : StoreErrorCode::CommitFailed);
+        return e;
+    };
+    auto failWith = [this](Error e) -> Result<void> {
         (void)m_db.exec("ROLLBACK");
         return e;
     };
+    auto fail = [&](int rc, const char* what) -> Result<void> { return failWith(errorOf(rc, what)); };
     auto prepared = [this](std::optional<SqliteStatement>& slot, const std::string& sql) -> SqliteStatement* {
         if (!slot) {
             auto stmt = m_db.prepare(sql);
@@ -711,12 +716,29 @@ Result<void> Store::writeChangesToFile() {
             if (stmt == nullptr) {
                 return fail(SQLITE_ERROR, "cannot prepare a record write");
             }
-            stmt->bindInt64(1, data.seq);
-            int index = 2;
-            for (std::size_t f : t.columnFields) {
-                bindValue(*stmt, index++, type.field(f), data.values[f]);
+            auto run = [&] {
+                stmt->bindInt64(1, data.seq);
+                int index = 2;
+                for (std::size_t f : t.columnFields) {
+                    bindValue(*stmt, index++, type.field(f), data.values[f]);
+                }
+                return stmt->run();
+            };
+            int rc = run();
+            if (inserted && rc == SQLITE_CONSTRAINT_PRIMARYKEY) {
+                // The row number is taken: another program (one that ignores the store's lock)
+                // added a row under it. The new records move past the file's rows, once.
+                Error taken = errorOf(rc, "cannot write a record");
+                auto moved = moveNewRecordsPastFile(t, data.seq);
+                if (!moved) {
+                    return failWith(moved.error());
+                }
+                if (!*moved) {
+                    return failWith(std::move(taken));
+                }
+                rc = run();
             }
-            if (const int rc = stmt->run(); rc != SQLITE_DONE) {
+            if (rc != SQLITE_DONE) {
                 return fail(rc, "cannot write a record");
             }
         }
@@ -780,6 +802,42 @@ Result<void> Store::writeChangesToFile() {
         }
     }
     return Result<void>::success();
+}
+
+Result<bool> Store::moveNewRecordsPastFile(TypeTable& t, std::int64_t taken) {
+    auto last = m_db.prepare("SELECT max(\"_seq\") FROM " + storeQuotedName(t.type->name()));
+    if (!last) {
+        return last.error();
+    }
+    if (const int rc = last->step(); rc != SQLITE_ROW) {
+        return m_db.error(rc, "cannot read the last row number", StoreErrorCode::CommitFailed);
+    }
+    const std::int64_t lastInFile = last->columnIsNull(0) ? 0 : last->columnInt64(0);
+    // The transaction's new records of the type from `taken` on, in their order. Their numbers
+    // were given out one after another from the table's next number, so none of them is
+    // written yet, and every other record of the type has a lower number.
+    std::vector<std::shared_ptr<RecordData>> moving;
+    for (const TxEntry& entry : m_tx) {
+        const RecordData& data = *entry.record;
+        if (data.type == t.type && data.state == RecordData::State::Managed &&
+            entry.stateBefore != RecordData::State::Managed && data.seq >= taken) {
+            moving.push_back(entry.record);
+        }
+    }
+    std::sort(moving.begin(), moving.end(), [](const auto& a, const auto& b) { return a->seq < b->seq; });
+    const auto count = static_cast<std::int64_t>(moving.size());
+    if (lastInFile > std::numeric_limits<std::int64_t>::max() - count ||
+        t.nextSeq > std::numeric_limits<std::int64_t>::max() - count) {
+        return false;  // no number is left above the file's rows
+    }
+    std::int64_t next = std::max(lastInFile + 1, t.nextSeq);
+    for (const auto& data : moving) {
+        t.bySeq.erase(*data);
+        data->seq = next++;
+        t.bySeq.insert(data);
+    }
+    t.nextSeq = next;
+    return true;
 }
 
 void Store::rollbackMemory() {

@@ -208,8 +208,9 @@ protected:
         ADD_FAILURE() << "no action " << title;
     }
 
-    // Redeem tapped in the bar and the uuid's field tapped, at the window: the alert asking for
-    // the uuid with its field ready for typing; none when it did not show.
+    // Redeem tapped in the bar at the window, and the main loop's next turn: the alert asking
+    // for the uuid, still coming in, its field ready for typing without a tap; none when it
+    // did not show.
     std::shared_ptr<pf::UIAlertController> askForAUuidAtTheWindow() {
         window->layoutIfNeeded();
         const auto& barItems = navigation->navigationBar()->rightItemViews();
@@ -218,12 +219,8 @@ protected:
             return nullptr;
         }
         pf::test::tapAt(*window, centreOf(*barItems[0]));
-        auto ask = shownAlert();
-        if (ask) {
-            window->layoutIfNeeded();
-            pf::test::tapAt(*window, centreOf(*ask->textFields()[0]));
-        }
-        return ask;
+        clock.runUntilIdle();
+        return shownAlert();
     }
 
     // Runs the main loop until the download that a tap or a redeem started has come back.
@@ -490,8 +487,11 @@ TEST_F(BotsStoreTest, redeemAsksForAUuidAndDownloadsItAsTyped) {
     auto field = alert->textFields()[0];
     EXPECT_EQ(field->placeholder(), "Bot UUID");
     EXPECT_EQ(field->text(), "");
-    ASSERT_TRUE(field->becomeFirstResponder());
-    pf::test::type(*field, " r ");
+    // The field has the keyboard once the alert shows: the uuid is typed at once.
+    clock.runUntilIdle();
+    EXPECT_TRUE(field->isFirstResponder());
+    ASSERT_TRUE(pf::test::typeText(*window, " r "));
+    EXPECT_EQ(field->text(), " r ");
     pf::test::tapAlertAction(alert, "OK");
 
     EXPECT_TRUE(pf::ProgressOverlay::shared()->isVisible());

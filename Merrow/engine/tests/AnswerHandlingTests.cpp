@@ -247,10 +247,90 @@ std::size_t failedWriteLines(const pf::test::LogCapture& logs, const std::string
 }  // namespace
 
 // Another program put a bot message row into the store file under the row number the
-// engine's store gives its next message: the append of the conversation's next message is
-// refused by the file, and would be however often it is made, while the engine's other writes
-// go through. The conversation is set aside with one line and not tried again, whatever time
-// passes; once the row is given back, the next start takes it up and it goes on.
+// engine's store gives its next message: the store gives the message the next free number, the
+// conversation goes on to its question in the same run, and no write fails. At the next start
+// the conversation is as it was left; the other program's row is in no conversation.
+TEST_F(AnswerHandlingTest, aMessageRowNumberAnotherProgramTookLeavesItsConversationGoingOn) {
+    startProcess();
+    const std::string id = create("welcome", "taken");
+    ASSERT_TRUE(playUntil([&] { return conversation(id)->messages().count() == 1; }));
+    const std::string path = (sandbox->documents() / ov::kWorkflowManagerFileName).string();
+    pf::test::LogCapture logs;
+    ov::setLogsEnabled(true);
+    runSql(path,
+           "INSERT INTO \"OVChatMessage\" (\"_seq\", \"id\") "
+           "SELECT coalesce(max(\"_seq\"), 0) + 1, 'foreign' FROM \"OVChatMessage\"");
+
+    ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 10));
+    EXPECT_EQ(nodesOf(id), (std::vector<std::string>{"hello", "name"}));
+    auto engine = OVWorkflowManager::shared();
+    EXPECT_FALSE(engine->writeFailures(id));
+    EXPECT_FALSE(engine->isSetAside(id));
+    EXPECT_EQ(failedWriteLines(logs), 0u);
+
+    endProcess();
+    pf::test::LogCapture restartLogs;
+    startProcess();
+    ov::setLogsEnabled(true);
+    ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 10));
+    EXPECT_EQ(nodesOf(id), (std::vector<std::string>{"hello", "name"}));
+    EXPECT_EQ(failedWriteLines(restartLogs), 0u);
+}
+
+// A bot message whose append keeps failing with an error that may pass (a rule of the file
+// fails every new message row as a full disk would, not as a refusal), while the round that
+// takes the conversation up writes what it needs first: the conversation is not set aside, and
+// the pause before each round grows, from 1 s towards 30 s, so that a minute of virtual time
+// sees a handful of attempts; once the append goes through, the conversation goes on in the
+// same run and the pause is back at 1 s.
+TEST_F(AnswerHandlingTest, theRetryPauseGrowsWhileABotMessagesAppendKeepsFailing) {
+    startProcess();
+    const std::string id = create("welcome", "stuck");
+    ASSERT_TRUE(playUntil([&] { return conversation(id)->messages().count() == 1; }));
+    const std::string path = (sandbox->documents() / ov::kWorkflowManagerFileName).string();
+    // json() of a text that is none fails the insert with SQLite's plain error.
+    runSql(path,
+           "CREATE TRIGGER fail_messages BEFORE INSERT ON \"OVChatMessage\" "
+           "BEGIN SELECT json('not json'); END");
+
+    auto engine = OVWorkflowManager::shared();
+    auto failures = [&] {
+        auto f = engine->writeFailures(id);
+        return f ? f->count : 0;
+    };
+    auto& loop = pf::MainLoop::shared();
+    ASSERT_TRUE(playUntil([&] { return failures() == 1; }, 10));
+    const auto error = engine->writeFailures(id)->lastError.value_or(pf::Error{});
+    EXPECT_EQ(error.domain, pf::kStoreErrorDomain);
+    EXPECT_EQ(error.code, static_cast<std::int64_t>(pf::StoreErrorCode::CommitFailed))
+        << error.localizedDescription;
+    std::vector<double> times{loop.now()};
+    const std::int64_t end = loop.nowNanos() + pf::MainLoop::delayNanos(60);
+    while (loop.runNextUntil(end)) {
+        EXPECT_FALSE(engine->isSetAside(id));
+        if (failures() > times.size()) {
+            times.push_back(loop.now());
+        }
+    }
+    EXPECT_LE(times.size(), 7u) << "failed appends in 60 s";
+    EXPECT_GE(times.size(), 4u) << "the append is tried again";
+    for (std::size_t i = 2; i < times.size(); ++i) {
+        EXPECT_GT(times[i] - times[i - 1], times[i - 1] - times[i - 2]) << "attempt " << i;
+    }
+    EXPECT_EQ(nodesOf(id), (std::vector<std::string>{"hello"}));
+    EXPECT_EQ(engine->pendingRetryCount(), 1u);
+
+    runSql(path, "DROP TRIGGER fail_messages");
+    ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 40));
+    EXPECT_EQ(nodesOf(id), (std::vector<std::string>{"hello", "name"}));
+    EXPECT_FALSE(engine->writeFailures(id)) << "the pause is back at its first length";
+    EXPECT_EQ(engine->pendingRetryCount(), 0u);
+}
+
+// A rule that another program put into the store file refuses the conversation's next bot
+// message, and would however often it is written, while the engine's other writes go through.
+// The conversation is set aside with one line and not tried again, whatever time passes; once
+// the rule is gone, the next start takes it up and it goes on.
 TEST_F(AnswerHandlingTest, aBotMessageTheFileRefusesSetsItsConversationAsideUntilTheNextStart) {
     startProcess();
     const std::string id = create("welcome", "stuck");
@@ -258,8 +338,8 @@ TEST_F(AnswerHandlingTest, aBotMessageTheFileRefusesSetsItsConversationAsideUnti
     const std::string path = (sandbox->documents() / ov::kWorkflowManagerFileName).string();
     pf::test::LogCapture logs;
     runSql(path,
-           "INSERT INTO \"OVChatMessage\" (\"_seq\", \"id\") "
-           "SELECT coalesce(max(\"_seq\"), 0) + 1, 'foreign' FROM \"OVChatMessage\"");
+           "CREATE TRIGGER refuse_messages BEFORE INSERT ON \"OVChatConversation_messages\" WHEN "
+           "NEW.\"owner\" = 'stuck' BEGIN SELECT RAISE(ABORT, 'refused by a rule of the file'); END");
 
     auto engine = OVWorkflowManager::shared();
     auto failures = [&] {
@@ -277,12 +357,12 @@ TEST_F(AnswerHandlingTest, aBotMessageTheFileRefusesSetsItsConversationAsideUnti
     ASSERT_EQ(failedWriteLines(logs), 1u);
     const std::string line = logs.messages().back();
     for (const char* part :
-         {"bot message", "\"stuck\"", "UNIQUE constraint failed", "set aside", "start() after stop()"}) {
+         {"bot message", "\"stuck\"", "refused by a rule of the file", "set aside", "start() after stop()"}) {
         EXPECT_NE(line.find(part), std::string::npos) << part << " in: " << line;
     }
     EXPECT_EQ(nodesOf(id), (std::vector<std::string>{"hello"}));
 
-    runSql(path, "DELETE FROM \"OVChatMessage\" WHERE \"id\" = 'foreign'");
+    runSql(path, "DROP TRIGGER refuse_messages");
     manager()->stop();
     ASSERT_TRUE(manager()->start().ok());
     ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 40));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/runtime/Error.hpp"
+#include "platform/runtime/MainLoop.hpp"
 #include "platform/ui/controllers/OwnerLayoutView.hpp"
 #include "platform/ui/controls/UILabel.hpp"
 #include "platform/ui/controls/UIVisualEffectView.hpp"
@@ -127,6 +128,34 @@ void UIAlertController::loadView() {
         addActionLabel(action);
     }
     refreshLabels();
+}
+
+void UIAlertController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    if (m_textFields.empty()) {
+        return;
+    }
+    // The view goes into the window after this call: the field takes the keyboard once it is
+    // there. An alert that is gone by then is let go.
+    std::weak_ptr<UIAlertController> weakSelf =
+        std::static_pointer_cast<UIAlertController>(shared_from_this());
+    post([weakSelf] {
+        auto self = weakSelf.lock();
+        if (!self || self->m_textFields.empty() || self->isBeingDismissed() ||
+            !self->presentingViewController()) {
+            return;
+        }
+        auto root = self->viewIfLoaded();
+        if (!root || !root->window()) {
+            return;
+        }
+        for (const auto& field : self->m_textFields) {
+            if (field->isFirstResponder()) {
+                return;
+            }
+        }
+        self->m_textFields.front()->becomeFirstResponder();
+    });
 }
 
 void UIAlertController::layoutPanels() {

@@ -13,8 +13,8 @@
 // cancel action stands apart in a panel of its own below. In both, an action's label is its whole row and
 // takes a tap anywhere on it. The labels follow later changes of the title and message. An alert is presented
 // over its presenter (the presenter does not disappear) with a cross-dissolve; presenting records it on the
-// presenter. Tapping an action (the test driver) dismisses the alert, then runs the handler. Owns its actions
-// and fields. Main thread.
+// presenter; its first text field, if any, takes the keyboard as it comes in. Tapping an action (the test
+// driver) dismisses the alert, then runs the handler. Owns its actions and fields. Main thread.
 #pragma once
 
 #include <functional>
@@ -91,6 +91,10 @@ public:
     bool userCancel();
 
     void loadView() override;
+    // An alert with text fields gives its first field the keyboard when it shows: on the main
+    // loop's next turn after it begins to appear, once its view is in the window, unless one
+    // of its fields has taken the keyboard meanwhile or it is going away again.
+    void viewWillAppear(bool animated) override;
 
 private:
     friend class UIAlertRootView;

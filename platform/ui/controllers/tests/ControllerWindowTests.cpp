@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -1030,6 +1032,81 @@ TEST_F(ControllerWindowTest, escapeClosesAnAlertThroughItsCancelOrItsOnlyButton)
             navigation->dismiss(false);
             clock.runAll();
         }
+    }
+}
+
+// An alert with text fields gives its first field the keyboard as it comes in, on the main
+// loop's next turn: keys typed then, without a tap in the field, go into it, and the action
+// reads what was typed. A field of the alert tapped before that turn keeps the keyboard; an
+// alert dismissed before it takes nothing; an alert without fields leaves the keys untaken.
+// Once the alert is gone the keys reach nothing.
+TEST_F(ControllerWindowTest, anAlertsFirstTextFieldTakesTheKeysAsTheAlertComesIn) {
+    struct Case {
+        const char* what;
+        std::size_t fields;
+        // What happens at the window before the main loop's next turn.
+        std::function<void(UIAlertController&)> atOnce;
+        // The field that takes the keys, if any.
+        std::optional<std::size_t> typedInto;
+    };
+    const Case cases[] = {
+        {"one field", 1, nullptr, 0},
+        {"two fields", 2, nullptr, 0},
+        {"two fields, the second tapped at once", 2,
+         [&](UIAlertController& alert) {
+             window->layoutIfNeeded();
+             tapAt(*window, centreInWindow(*alert.textFields()[1]));
+         },
+         1},
+        {"one field, Escape pressed at once", 1,
+         [&](UIAlertController&) { pressKey(*window, UIKey::escape); }, std::nullopt},
+        {"no field", 0, nullptr, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto root = controller("root");
+        window->setRootViewController(root);
+        clock.runAll();
+        auto alert = std::make_shared<UIAlertController>("Download a new bot", "Please enter its UUID.",
+                                                         UIAlertControllerStyle::alert);
+        std::vector<std::string> answers;
+        alert->addAction(
+            std::make_shared<UIAlertAction>("OK", UIAlertActionStyle::default_, [&](UIAlertAction&) {
+                for (const auto& field : alert->textFields()) {
+                    answers.push_back(field->text());
+                }
+            }));
+        alert->addAction(std::make_shared<UIAlertAction>("Cancel", UIAlertActionStyle::cancel, nullptr));
+        for (std::size_t i = 0; i < c.fields; ++i) {
+            alert->addTextField();
+        }
+        root->present(alert, true);
+        if (c.atOnce) {
+            c.atOnce(*alert);
+        }
+        // The alert is still coming in.
+        clock.runUntilIdle();
+        EXPECT_EQ(typeText(*window, "bot-42"), c.typedInto.has_value());
+        EXPECT_EQ(pressKey(*window, UIKey::backspace), c.typedInto.has_value());
+        for (std::size_t i = 0; i < c.fields; ++i) {
+            EXPECT_EQ(alert->textFields()[i]->isFirstResponder(), c.typedInto == i) << "field " << i;
+            EXPECT_EQ(alert->textFields()[i]->text(), c.typedInto == i ? "bot-4" : "") << "field " << i;
+        }
+        clock.runAll();
+        if (root->presentedViewController() == nullptr) {
+            EXPECT_FALSE(c.typedInto.has_value()) << "only Escape closes the alert";
+            continue;
+        }
+        window->layoutIfNeeded();
+        tapAt(*window, centreInWindow(*alert->actionLabels()[0]));
+        clock.runAll();
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+        std::vector<std::string> expected(c.fields, "");
+        if (c.typedInto) {
+            expected[*c.typedInto] = "bot-4";
+        }
+        EXPECT_EQ(answers, expected);
+        EXPECT_FALSE(typeText(*window, "more")) << "the alert's fields are gone with it";
     }
 }
 
