@@ -83,6 +83,10 @@ public:
     static pf::Result<std::vector<pf::Object>> decodeLatestBotsAnswer(std::string_view body);
     static pf::Result<std::optional<std::string>> decodeBotAnswer(std::string_view body);
 
+    // The error of an update check that found nothing to download for a bot of which the library
+    // holds no build: what the configured bot server answered, and what it answers instead.
+    static pf::Error noBuildError(const std::string& botUuid);
+
 private:
     // A bot downloaded and written, and how its warnings name it. The warnings are worked out on
     // the main thread, where the settings they read live.
@@ -96,15 +100,17 @@ private:
     pf::Task<std::optional<Downloaded>> fetchBotUpdate(const std::string& botUuid,
                                                        std::optional<std::int64_t> majorVersion);
     using DownloadCompletion = std::function<void(std::optional<Downloaded>, std::optional<pf::Error>)>;
+    // `server` is the bot server that named `url`, for the errors that quote its answer.
     static void downloadBotFile(const std::shared_ptr<pf::HttpClient>& client,
-                                const std::shared_ptr<pf::QueueExecutor>& checks, const std::string& botUuid,
-                                const std::string& url, DownloadCompletion completion);
+                                const std::shared_ptr<pf::QueueExecutor>& checks, const std::string& server,
+                                const std::string& botUuid, const std::string& url,
+                                DownloadCompletion completion);
     // Runs `check` on `executor`, or on a thread of its own when there is none.
     static void runCheck(const std::shared_ptr<pf::QueueExecutor>& executor, std::function<void()> check);
     // The checks of a downloaded document for `botUuid` that need nothing but the document (off
     // the main thread): the bot and how its messages name it, or why it is refused.
     static pf::Result<Downloaded> checkDownload(const std::string& botUuid, const std::string& url,
-                                                const std::string& data);
+                                                int status, const std::string& data);
     // Writes a checked download into `library` (main thread), against the library as it is now.
     static pf::Result<void> storeDownload(OVBotImportManager& library, const std::string& botUuid,
                                           const Downloaded& downloaded, const std::string& data);
