@@ -468,7 +468,8 @@ TEST_F(BotsStoreTest, aFailedDownloadShowsTheErrorsTextAndLeavesTheStoreAsItWas)
         auto alert = shownAlert();
         ASSERT_TRUE(alert);
         EXPECT_FALSE(alert->title().has_value());
-        EXPECT_TRUE(alert->message().starts_with(cases[i].message)) << alert->message();
+        EXPECT_TRUE(alert->message().value_or("").starts_with(cases[i].message))
+            << alert->message().value_or("");
         ASSERT_EQ(alert->actions().size(), 1u);
         EXPECT_EQ(alert->actions()[0]->title(), "OK");
         EXPECT_FALSE(pf::ProgressOverlay::shared()->isVisible());
@@ -535,7 +536,8 @@ TEST_F(BotsStoreTest, redeemWithAnEmptyTextOrCancelDoesNothingButBlanksAloneAreA
     redeem(std::string("  "), "OK");
     auto alert = shownAlert();
     ASSERT_TRUE(alert) << "a text of blanks starts a download";
-    EXPECT_TRUE(alert->message().starts_with("This bot uuid \"  \" is not registered: ")) << alert->message();
+    EXPECT_TRUE(alert->message().value_or("").starts_with("This bot uuid \"  \" is not registered: "))
+        << alert->message().value_or("");
     EXPECT_EQ(dismissCalls, 0);
 }
 
@@ -563,8 +565,8 @@ TEST_F(BotsStoreTest, redeemWithALongPastedTextQuotesAnExcerptInItsAlert) {
         alert->message(),
         "This bot uuid \"0123456789abcdef-0\\n0123456789abcdef-1…\" is not registered: the host registers "
         "it with OVManager::shared()->registerBot() before a conversation of it is created or restarted.");
-    EXPECT_TRUE(
-        alert->message().starts_with("This bot uuid " + pf::quotedExcerpt(pasted) + " is not registered: "));
+    EXPECT_TRUE(alert->message().value_or("").starts_with("This bot uuid " + pf::quotedExcerpt(pasted) +
+                                                          " is not registered: "));
     EXPECT_TRUE(server.received().empty());
     window->layoutIfNeeded();
     // The message shows whole, without scrolling, in a panel within the window.
