@@ -367,8 +367,8 @@ pf::Result<std::optional<std::string>> OVAPIManager::decodeBotAnswer(std::string
 pf::Error OVAPIManager::noBuildError(const std::string& botUuid) {
     return answeredError(
         botRequest(BotConstants::UpgradeServer::url()), std::nullopt,
-        "nothing to download (an object without a text \"url\"), and the bot library holds no "
-        "build of the bot",
+        "nothing to download (an object without a text \"url\"), while the bot library holds no build of "
+        "the bot (the check said so with currentLatestBotBuild=0)",
         "No bot found for the bot uuid: " + botUuid + ".");
 }
 

@@ -92,9 +92,9 @@ TEST_F(BotServerTest, aCheckThatLeavesNoBuildOfTheBotFailsAndStoresNothing) {
         {"online, nothing to download", OVBotFetchingStrategy::online(), "{}",
          "No bot found for the bot uuid: ghost. The bot server " + server.baseUrl() +
              " answered its update check (/bot) with nothing to download (an object without a text \"url\"), "
-             "and the bot library holds no build of the bot: a bot server answers it with a status in "
-             "200…299 "
-             "and a JSON object, {\"url\": \"<address of the bot file>\"} when it holds a newer build or {} "
+             "while the bot library holds no build of the bot (the check said so with "
+             "currentLatestBotBuild=0): a bot server answers it with a status in 200…299 and a JSON object, "
+             "{\"url\": \"<address of the bot file>\"} when it holds a newer build or {} "
              "when it does not."},
         {"online, a build of API version 4", OVBotFetchingStrategy::online(),
          fileAnswer("/files/ghost-v4.json"),
