@@ -1,6 +1,7 @@
 #include "Merrow/botlib/OVAPIManager.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include "Merrow/botlib/OVBotLibraryIndex.hpp"
 #include "Merrow/botlib/OVBotValidatorServices.hpp"
 #include "Merrow/botlib/OVRegisteredBots.hpp"
+#include "Merrow/botmodel/BotConstants.hpp"
 #include "Merrow/botmodel/MerrowObjectID.hpp"
 #include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/botmodel/OVWMBot.hpp"
@@ -67,19 +69,83 @@ void postUnlessExiting(pf::MainLoop::Closure fn) {
     }
 }
 
-// One of the bot server's two requests, as its errors name it, and what a bot server answers it
-// with.
+// A request whose failure an error names: who was asked (the bot server, or the address of a
+// bot file), what was asked, and what a bot server answers there. Every failure of the update
+// check, the list and a bot file's download is told in one sentence:
+//   [the text the caller has always given] <who> answered <request> with <what came>: <advice>.
+//   [the text …] <who> did not answer <request> as asked: <why>. <Advice>.
 struct ServerRequest {
-    const char* name;
-    const char* expected;
+    std::string who;
+    std::string request;
+    std::string advice;
 };
 
-constexpr ServerRequest kBotRequest{
-    "its update check (/bot)",
-    "a JSON object, {\"url\": \"<address of the bot file>\"} when it holds a newer build or {} when it does "
-    "not"};
-constexpr ServerRequest kLatestBotsRequest{"its list of bots (/allLatestBots)",
-                                           "the JSON object {\"bots\": [...]} with an object for each bot"};
+constexpr const char* kBotRequestName = "its update check (/bot)";
+constexpr const char* kBotAnswerAdvice =
+    "a bot server answers it with a status in 200…299 and a JSON object, {\"url\": \"<address of the bot "
+    "file>\"} when it holds a newer build or {} when it does not";
+constexpr const char* kLatestBotsRequestName = "its list of bots (/allLatestBots)";
+constexpr const char* kLatestBotsAnswerAdvice =
+    "a bot server answers it with a status in 200…299 and the JSON object {\"bots\": [...]} with an object "
+    "for each bot";
+constexpr const char* kBotFileAdvice =
+    "the \"url\" of a bot server's update check names a bot document that it serves with a status in "
+    "200…299";
+
+// `server` is the bot server's configured address; empty: the request names no server.
+ServerRequest botRequest(const std::string& server = {}) {
+    return {"The bot server" + (server.empty() ? "" : " " + pf::addressExcerpt(server)), kBotRequestName,
+            kBotAnswerAdvice};
+}
+ServerRequest latestBotsRequest(const std::string& server = {}) {
+    return {"The bot server" + (server.empty() ? "" : " " + pf::addressExcerpt(server)),
+            kLatestBotsRequestName, kLatestBotsAnswerAdvice};
+}
+ServerRequest botFileRequest(const std::string& botUuid, const std::string& url) {
+    return {"The address " + pf::addressExcerpt(url),
+            "the download of the bot file for " + pf::quotedExcerpt(botUuid), kBotFileAdvice};
+}
+
+std::string withStart(std::string_view start, std::string sentence) {
+    return start.empty() ? sentence : std::string(start) + " " + sentence;
+}
+
+// "<who> answered <request> with [status <status> and ]<came>: <advice>."
+pf::Error answeredError(const ServerRequest& request, std::optional<int> status, const std::string& came,
+                        std::string_view start = {}) {
+    return ov::localizedError(
+        withStart(start, request.who + " answered " + request.request + " with " +
+                             (status ? "status " + std::to_string(*status) + " and " : std::string()) + came +
+                             ": " + request.advice + "."));
+}
+
+// What a body that the reader could not take shows of itself: none, blanks, bytes that are no
+// text, or an excerpt of its text.
+std::string bodyCame(std::string_view body);
+
+// "<who> did not answer <request> as asked: <why>. <Advice>." for a request that got no answer
+// to read: the transfer failed, or the answer was refused on the way (a redirect).
+pf::Error transferError(const ServerRequest& request, const pf::Error& failure, std::string_view start = {}) {
+    std::string why = failure.localizedDescription;
+    if (failure.domain == pf::kNetErrorDomain && failure.code == 18) {
+        // libcurl's CURLE_PARTIAL_FILE: the connection closed before the body's announced end.
+        why = "the answer was cut short (" + why + ")";
+    }
+    // Told after a colon: a first word that is not a name ("The request timed out…") reads in lower case.
+    if (why.size() > 1 && std::isupper(static_cast<unsigned char>(why[0])) &&
+        !std::isupper(static_cast<unsigned char>(why[1]))) {
+        why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+    }
+    why = pf::asSentence(std::move(why));
+    std::string advice = request.advice;
+    if (!advice.empty()) {
+        advice[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(advice[0])));
+    }
+    // The failure's domain and code stay: they tell a host that the network failed, and how.
+    return pf::Error{failure.domain, failure.code,
+                     withStart(start, request.who + " did not answer " + request.request +
+                                          " as asked: " + why + " " + advice + ".")};
+}
 
 // True for a body that shows nothing: none at all, or nothing but white space and line breaks.
 bool isBlank(std::string_view body) {
@@ -93,25 +159,37 @@ bool isBlank(std::string_view body) {
            pf::text::trimmingWhitespaceAndNewlines(body.substr(shown)).empty();
 }
 
-// The error of an answer whose body shows nothing, naming what came (from which server, with
-// which status, when they are known) and what a bot server answers instead.
-pf::Error blankAnswerError(const ServerRequest& request, std::string_view body,
-                           std::optional<int> status = {}, const std::string& server = {}) {
-    const std::string came = body.empty() ? "no body"
-                                          : "a body of white space only (" + std::to_string(body.size()) +
-                                                (body.size() == 1 ? " byte)" : " bytes)");
-    return ov::localizedError(
-        "The bot server" + (server.empty() ? "" : " " + pf::addressExcerpt(server)) + " answered " +
-        request.name + (status ? " with status " + std::to_string(*status) + " and " : " with ") + came +
-        ": a bot server answers it with a status in 200…299 and " + request.expected + ".");
+std::string byteCount(std::size_t bytes) {
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
-// The error of a bot server answer outside 200…299 with a body: an excerpt of that body.
-pf::Error statusError(const pf::HttpResponse& response) {
-    if (!pf::isValidUtf8(response.body)) {
-        return ov::localizedError(kInvalidJson);
+std::string bodyCame(std::string_view body) {
+    if (body.empty()) {
+        return "no body";
     }
-    return ov::localizedError(pf::excerpt(response.body));
+    if (isBlank(body)) {
+        return "a body of white space only (" + byteCount(body.size()) + ")";
+    }
+    if (!pf::isValidUtf8(body)) {
+        return "a body that is not UTF-8 text (" + byteCount(body.size()) + ")";
+    }
+    return "the body " + pf::quotedExcerpt(body);
+}
+
+// The error of a bot server answer that cannot be taken: what came, from which server, with which
+// status (when they are known), and what a bot server answers instead. An answer the Part of the
+// framework calls "Invalid JSON." starts with those words (`start`).
+pf::Error answerError(const ServerRequest& request, std::string_view body, std::optional<int> status = {},
+                      std::string_view start = {}) {
+    return answeredError(request, status, bodyCame(body), start);
+}
+
+// The error of a "/bot" answer that is not a JSON object. One that is no UTF-8 text reads
+// "Invalid JSON." first, as it always has.
+pf::Error notAnObjectError(const ServerRequest& request, std::string_view body,
+                           std::optional<int> status = {}) {
+    const bool blank = isBlank(body);
+    return answerError(request, body, status, !blank && !pf::isValidUtf8(body) ? kInvalidJson : "");
 }
 
 // How the messages about a downloaded bot file name it: its address without the query, fragment
@@ -120,37 +198,99 @@ std::string downloadSource(const std::string& botUuid, const std::string& url) {
     return "The bot file downloaded for " + pf::quotedExcerpt(botUuid) + " from " + pf::addressExcerpt(url);
 }
 
-// The error of a "/bot" answer that is not a JSON object: an excerpt of its text.
-pf::Error notAnObjectError(const std::string& body) {
-    if (isBlank(body)) {
-        return blankAnswerError(kBotRequest, body);
-    }
-    if (!pf::isValidUtf8(body)) {
-        return ov::localizedError(kInvalidJson);
-    }
-    return ov::localizedError(pf::excerpt(body));
-}
+pf::JsonLimits answerLimits();
 
-// The bot server's answer to `request` when the request reached `server` and it answered within
-// 200…299 with a body that shows something; otherwise none, with the failure, blankAnswerError()
-// or statusError() set on `source`.
+// The bot server's answer to `request` when it came within 200…299 with a body that shows
+// something; otherwise none, with the error that says what came set on `source`.
 template <class T>
 const pf::HttpResponse* successfulAnswer(const pf::HttpOutcome& outcome, const ServerRequest& request,
-                                         const std::string& server, pf::TaskCompletionSource<T>& source) {
+                                         pf::TaskCompletionSource<T>& source) {
     if (!outcome.ok()) {
-        source.setError(outcome.error());
+        source.setError(transferError(request, outcome.error()));
         return nullptr;
     }
     const pf::HttpResponse& response = outcome.value();
-    if (isBlank(response.body)) {
-        source.setError(blankAnswerError(request, response.body, response.status, server));
-        return nullptr;
-    }
-    if (!response.isSuccess()) {
-        source.setError(statusError(response));
+    if (isBlank(response.body) || !response.isSuccess()) {
+        std::string came = bodyCame(response.body);
+        // A refusal of the request's authorisation: which token it carried tells what to mend.
+        if (response.status == 401 || response.status == 403) {
+            came +=
+                BotConstants::UpgradeServer::token().empty()
+                    ? " (the request carried no token: none is set with "
+                      "OVBotServerSettings::shared()->setToken() or MERROW_BOT_SERVER_TOKEN)"
+                    : " (the request carried the token set with OVBotServerSettings::shared()->setToken() "
+                      "or MERROW_BOT_SERVER_TOKEN as \"Authorization: Bearer …\")";
+        }
+        source.setError(answeredError(request, response.status, came));
         return nullptr;
     }
     return &response;
+}
+
+// The error of a request to the bot server at `server` that is not sent: no address is
+// configured, or the client does not load that address.
+std::optional<pf::Error> unsentError(const pf::HttpClient& client, const std::string& server,
+                                     const std::string& path, const std::string& requestName) {
+    if (server.empty()) {
+        return ov::localizedError(
+            "No bot server is configured, so " + requestName +
+            " is not sent: set the bot server's address with OVBotServerSettings::shared()->setUrl(\"https://"
+            "host:port\") and its token with setToken(), or with the environment variables "
+            "MERROW_BOT_SERVER_URL and MERROW_BOT_SERVER_TOKEN.");
+    }
+    if (!client.allows(server + path)) {
+        return ov::localizedError(
+            "Only https addresses are loaded. The bot server's address " + pf::addressExcerpt(server) +
+            " is not one, so " + requestName +
+            " is not sent: give the bot server an https address with "
+            "OVBotServerSettings::shared()->setUrl(), "
+            "or, for a server on this machine, allow its plain-http origin in the HTTP client's policy "
+            "(pf::HttpPolicy::insecureLoopbackOrigins).");
+    }
+    return std::nullopt;
+}
+
+// The "bots" of a list answer sorted by name, or the error that says what came ("Invalid JSON."
+// first, as it always was).
+pf::Result<std::vector<pf::Object>> readLatestBots(std::string_view body, const ServerRequest& request,
+                                                   std::optional<int> status) {
+    if (isBlank(body)) {
+        return answerError(request, body, status);
+    }
+    auto parsed = pf::parseJson(body, answerLimits());
+    const pf::Value* bots = parsed.ok() && parsed->isObject() ? parsed->find("bots") : nullptr;
+    const pf::Array* list = bots != nullptr ? bots->asArray() : nullptr;
+    if (list == nullptr ||
+        !std::all_of(list->begin(), list->end(), [](const pf::Value& v) { return v.isObject(); })) {
+        return answerError(request, body, status, kInvalidJson);
+    }
+    std::vector<pf::Object> entries;
+    entries.reserve(list->size());
+    for (const pf::Value& entry : *list) {
+        entries.push_back(*entry.asObject());
+    }
+    // An entry without a string "name" sorts as the empty name.
+    auto nameOf = [](const pf::Object& entry) {
+        auto it = entry.find("name");
+        return it != entry.end() ? it->second.asString().value_or("") : std::string();
+    };
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](const pf::Object& a, const pf::Object& b) { return nameOf(a) < nameOf(b); });
+    return entries;
+}
+
+// The "url" of a "/bot" answer, none when it names nothing, or the error that says what came.
+pf::Result<std::optional<std::string>> readBotAnswer(std::string_view body, const ServerRequest& request,
+                                                     std::optional<int> status) {
+    auto parsed = pf::parseJson(body, answerLimits());
+    if (!parsed.ok() || !parsed->isObject()) {
+        return notAnObjectError(request, body, status);
+    }
+    const pf::Value* url = parsed->find("url");
+    if (url == nullptr || !url->isString()) {
+        return std::optional<std::string>();
+    }
+    return std::optional<std::string>(*url->asString());
 }
 
 pf::JsonLimits answerLimits() {
@@ -174,11 +314,6 @@ std::shared_ptr<pf::HttpClient> OVAPIManager::client() const {
 void OVAPIManager::send(const OVBotValidatorServices& service,
                         std::function<void(pf::HttpOutcome)> completion) {
     const std::string baseURL = service.baseURL();
-    if (baseURL.empty()) {
-        pf::Error error = ov::localizedError("No bot server is configured.");
-        pf::MainLoop::shared().post([completion = std::move(completion), error] { completion(error); });
-        return;
-    }
     // The provider is made per request: the address is a setting that the host may change.
     pf::TargetProvider(baseURL, client()).request(service.target(), std::move(completion));
 }
@@ -186,7 +321,7 @@ void OVAPIManager::send(const OVBotValidatorServices& service,
 void OVAPIManager::downloadOrUpdateBot(const std::string& botUuid, std::optional<std::int64_t> majorVersion,
                                        Completion completion) {
     if (!OVRegisteredBots::contains(botUuid)) {
-        completion(ov::localizedError("This bot uuid " + pf::quotedExcerpt(botUuid) + " is not registered."));
+        completion(ov::localizedError(OVRegisteredBots::notRegisteredMessage(botUuid)));
         return;
     }
     fetchBotUpdate(botUuid, majorVersion)
@@ -222,55 +357,35 @@ void OVAPIManager::getAllAvailableLastestBotsInfo(BotsInfoCompletion completion)
 }
 
 pf::Result<std::vector<pf::Object>> OVAPIManager::decodeLatestBotsAnswer(std::string_view body) {
-    if (isBlank(body)) {
-        return blankAnswerError(kLatestBotsRequest, body);
-    }
-    auto parsed = pf::parseJson(body, answerLimits());
-    if (!parsed.ok()) {
-        return ov::localizedError(kInvalidJson);
-    }
-    const pf::Value* bots = parsed->isObject() ? parsed->find("bots") : nullptr;
-    const pf::Array* list = bots != nullptr ? bots->asArray() : nullptr;
-    if (list == nullptr ||
-        !std::all_of(list->begin(), list->end(), [](const pf::Value& v) { return v.isObject(); })) {
-        return ov::localizedError(kInvalidJson);
-    }
-    std::vector<pf::Object> entries;
-    entries.reserve(list->size());
-    for (const pf::Value& entry : *list) {
-        entries.push_back(*entry.asObject());
-    }
-    // An entry without a string "name" sorts as the empty name.
-    auto nameOf = [](const pf::Object& entry) {
-        auto it = entry.find("name");
-        return it != entry.end() ? it->second.asString().value_or("") : std::string();
-    };
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&](const pf::Object& a, const pf::Object& b) { return nameOf(a) < nameOf(b); });
-    return entries;
+    return readLatestBots(body, latestBotsRequest(), std::nullopt);
 }
 
 pf::Result<std::optional<std::string>> OVAPIManager::decodeBotAnswer(std::string_view body) {
-    auto parsed = pf::parseJson(body, answerLimits());
-    if (!parsed.ok() || !parsed->isObject()) {
-        return notAnObjectError(std::string(body));
-    }
-    const pf::Value* url = parsed->find("url");
-    if (url == nullptr || !url->isString()) {
-        return std::optional<std::string>();
-    }
-    return std::optional<std::string>(*url->asString());
+    return readBotAnswer(body, botRequest(), std::nullopt);
+}
+
+pf::Error OVAPIManager::noBuildError(const std::string& botUuid) {
+    return answeredError(
+        botRequest(BotConstants::UpgradeServer::url()), std::nullopt,
+        "nothing to download (an object without a text \"url\"), while the bot library holds no build of "
+        "the bot (the check said so with currentLatestBotBuild=0)",
+        "No bot found for the bot uuid: " + botUuid + ".");
 }
 
 pf::Task<std::vector<pf::Object>> OVAPIManager::fetchAllAvailableLastestBotsInfo() {
     pf::TaskCompletionSource<std::vector<pf::Object>> source;
     const auto service = OVBotValidatorServices::getAllLatestAvailableBots();
-    send(service, [server = service.baseURL(), source](pf::HttpOutcome outcome) mutable {
-        const pf::HttpResponse* answer = successfulAnswer(outcome, kLatestBotsRequest, server, source);
+    const std::string server = service.baseURL();
+    if (auto unsent = unsentError(*client(), server, service.path(), kLatestBotsRequestName)) {
+        source.setError(std::move(*unsent));
+        return source.task();
+    }
+    send(service, [request = latestBotsRequest(server), source](pf::HttpOutcome outcome) mutable {
+        const pf::HttpResponse* answer = successfulAnswer(outcome, request, source);
         if (answer == nullptr) {
             return;
         }
-        auto entries = decodeLatestBotsAnswer(answer->body);
+        auto entries = readLatestBots(answer->body, request, answer->status);
         if (!entries.ok()) {
             source.setError(entries.error());
             return;
@@ -284,13 +399,19 @@ pf::Task<std::optional<OVAPIManager::Downloaded>> OVAPIManager::fetchBotUpdate(
     const std::string& botUuid, std::optional<std::int64_t> majorVersion) {
     pf::TaskCompletionSource<std::optional<Downloaded>> source;
     const auto service = OVBotValidatorServices::getBot(botUuid, majorVersion);
-    send(service, [client = client(), checks = m_checkExecutor, server = service.baseURL(), botUuid,
+    const std::string server = service.baseURL();
+    if (auto unsent = unsentError(*client(), server, service.path(), kBotRequestName)) {
+        source.setError(std::move(*unsent));
+        return source.task();
+    }
+    send(service, [client = client(), checks = m_checkExecutor, server, botUuid,
                    source](pf::HttpOutcome outcome) mutable {
-        const pf::HttpResponse* answer = successfulAnswer(outcome, kBotRequest, server, source);
+        const ServerRequest request = botRequest(server);
+        const pf::HttpResponse* answer = successfulAnswer(outcome, request, source);
         if (answer == nullptr) {
             return;
         }
-        auto url = decodeBotAnswer(answer->body);
+        auto url = readBotAnswer(answer->body, request, answer->status);
         if (!url.ok()) {
             source.setError(url.error());
             return;
@@ -300,7 +421,7 @@ pf::Task<std::optional<OVAPIManager::Downloaded>> OVAPIManager::fetchBotUpdate(
             return;
         }
         downloadBotFile(
-            client, checks, botUuid, *url.value(),
+            client, checks, server, botUuid, *url.value(),
             [source](std::optional<Downloaded> downloaded, std::optional<pf::Error> error) mutable {
                 if (error) {
                     source.setError(std::move(*error));
@@ -314,10 +435,24 @@ pf::Task<std::optional<OVAPIManager::Downloaded>> OVAPIManager::fetchBotUpdate(
 
 void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client,
                                    const std::shared_ptr<pf::QueueExecutor>& checks,
-                                   const std::string& botUuid, const std::string& url,
-                                   DownloadCompletion completion) {
+                                   const std::string& server, const std::string& botUuid,
+                                   const std::string& url, DownloadCompletion completion) {
+    // An address that cannot be fetched is the bot server's answer to mend.
     if (!pf::Url::parse(url)) {
-        completion(std::nullopt, ov::localizedError("Invalid url provided!"));
+        completion(std::nullopt,
+                   answeredError(botRequest(server), std::nullopt,
+                                 "the \"url\" \"" + pf::addressExcerpt(url) + "\", which is not an address",
+                                 "Invalid url provided!"));
+        return;
+    }
+    if (!client->allows(url)) {
+        completion(
+            std::nullopt,
+            answeredError(botRequest(server), std::nullopt,
+                          "the \"url\" " + pf::addressExcerpt(url) +
+                              ", which is not an https address (plain http is loaded only from a server "
+                              "on this machine whose origin the host allows)",
+                          "Only https addresses are loaded."));
         return;
     }
     // The library of this service context: once it is gone (the process ends), a check that
@@ -340,15 +475,20 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
                 return;
             }
             if (error) {
-                completion(std::nullopt, std::move(error));
+                completion(std::nullopt, transferError(botFileRequest(botUuid, url), *error));
                 return;
             }
-            if (!data || !response || !response->isSuccess()) {
-                completion(std::nullopt, ov::localizedError(kUnknownError));
+            const std::string body = data.value_or(std::string());
+            if (!response || !response->isSuccess() || isBlank(body)) {
+                completion(std::nullopt,
+                           answerError(botFileRequest(botUuid, url), body,
+                                       response ? std::optional<int>(response->status) : std::nullopt,
+                                       kUnknownError));
                 return;
             }
-            runCheck(checks, [library, botUuid, url, completion, data = std::move(*data)]() mutable {
-                auto checked = checkDownload(botUuid, url, data);
+            runCheck(checks, [library, botUuid, url, status = response->status, completion,
+                              data = std::move(*data)]() mutable {
+                auto checked = checkDownload(botUuid, url, status, data);
                 // Written on the main thread, against the library as it is then.
                 postUnlessExiting([library, botUuid, completion, checked = std::move(checked),
                                    data = std::move(data)] {
@@ -399,7 +539,7 @@ void OVAPIManager::runCheck(const std::shared_ptr<pf::QueueExecutor>& executor, 
 }
 
 pf::Result<OVAPIManager::Downloaded> OVAPIManager::checkDownload(const std::string& botUuid,
-                                                                 const std::string& url,
+                                                                 const std::string& url, int status,
                                                                  const std::string& data) {
     auto decoded = OVWMBot::decode(data);
     // A document that names its identity twice would be stored under one bot and read as another.
@@ -409,7 +549,11 @@ pf::Result<OVAPIManager::Downloaded> OVAPIManager::checkDownload(const std::stri
                                   " is not stored: " + decoded.error().localizedDescription + ".");
     }
     if (!decoded.ok()) {
-        return ov::localizedError(kUnknownError);
+        return answeredError(
+            botFileRequest(botUuid, url), status,
+            bodyCame(data) + ", which is not a bot document (" +
+                pf::excerpt(decoded.error().localizedDescription, pf::ExcerptKeeps::start, 120) + ")",
+            kUnknownError);
     }
     const OVWMBot& bot = *decoded.value();
     if (!bot.id) {

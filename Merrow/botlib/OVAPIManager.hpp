@@ -7,14 +7,20 @@
 // uuid asked for, with an id that is a plain file name, a build and no element it names missing;
 // its warnings are logged) and stores it through OVBotImportManager::addToLibrary() as
 // "<uuid>_<build>.json": checked at that moment against the library, it is refused when a bot of
-// another uuid holds its id or a file of another bot holds its name. An answer of the bot server
-// with no body, or a body of white space only (a 204 No Content among them), is an error, whatever
-// its status, that names the server, the request, the status and what came, and says what a bot
-// server answers instead. Any other answer outside 200…299 is an error whose text is an excerpt of
-// the body ("Invalid JSON." when the body is not UTF-8). Without a configured bot server every call
-// fails with "No bot server is configured.". Errors and warnings name a download by its address
-// without the user info, query and fragment (pf::addressExcerpt()), where a pre-signed address
-// carries its signature.
+// another uuid holds its id or a file of another bot holds its name.
+//
+// Every failure of the update check, the list and the bot file's download is one sentence that
+// names where the request went (the bot server's address, or the file's), the request, the status
+// where one came, what came (an excerpt of the body, no body, blanks, bytes that are no text) or why
+// no usable answer came (the transfer's failure, a refused redirect), and what a bot server answers
+// there. The texts these errors have always had stay first: "Invalid JSON." for a list (or a
+// "/bot" answer that is no UTF-8 text) of status 2xx whose body, not blank, cannot be read, "An unknown error
+// occurred!" for a bot file that is not served or is no bot document, "Invalid url provided!" and
+// "Only https addresses are loaded." for a "url" that cannot be fetched. A transfer's failure keeps
+// its domain and code. Without a configured bot server, or with one the HTTP client does not load,
+// no request is sent and the error says what to set. Errors and warnings name a download by its
+// address without the user info, query and fragment (pf::addressExcerpt()), where a pre-signed
+// address carries its signature.
 //
 // One instance per service context (`shared()`), used on the main thread; completions run
 // on the main loop, except the "not registered" error, which is reported before
@@ -72,16 +78,18 @@ public:
     // the server sent it.
     virtual void getAllAvailableLastestBotsInfo(BotsInfoCompletion completion);
 
-    // The bot server's answers (bodies of a 2xx status), read from outside data. A body that is
-    // empty or white space only fails with an error that says so and what a bot server answers.
+    // The bot server's answers (bodies of a 2xx status), read from outside data. Anything else
+    // fails with the error above (naming no server, which these readers do not know).
     // - the latest-bots list: the answer's "bots" array, every entry an object, sorted by
-    //   "name" (byte order; an entry without a string name sorts as ""); "Invalid JSON." for
-    //   anything else;
+    //   "name" (byte order; an entry without a string name sorts as "");
     // - the "/bot" answer: the address of a newer build (its "url" when that is a string), or
-    //   none when there is nothing to download; an answer that is not a JSON object fails with
-    //   an excerpt of its text ("Invalid JSON." when it is not UTF-8).
+    //   none when there is nothing to download.
     static pf::Result<std::vector<pf::Object>> decodeLatestBotsAnswer(std::string_view body);
     static pf::Result<std::optional<std::string>> decodeBotAnswer(std::string_view body);
+
+    // The error of an update check that found nothing to download for a bot of which the library
+    // holds no build: what the configured bot server answered, and what it answers instead.
+    static pf::Error noBuildError(const std::string& botUuid);
 
 private:
     // A bot downloaded and written, and how its warnings name it. The warnings are worked out on
@@ -96,15 +104,17 @@ private:
     pf::Task<std::optional<Downloaded>> fetchBotUpdate(const std::string& botUuid,
                                                        std::optional<std::int64_t> majorVersion);
     using DownloadCompletion = std::function<void(std::optional<Downloaded>, std::optional<pf::Error>)>;
+    // `server` is the bot server that named `url`, for the errors that quote its answer.
     static void downloadBotFile(const std::shared_ptr<pf::HttpClient>& client,
-                                const std::shared_ptr<pf::QueueExecutor>& checks, const std::string& botUuid,
-                                const std::string& url, DownloadCompletion completion);
+                                const std::shared_ptr<pf::QueueExecutor>& checks, const std::string& server,
+                                const std::string& botUuid, const std::string& url,
+                                DownloadCompletion completion);
     // Runs `check` on `executor`, or on a thread of its own when there is none.
     static void runCheck(const std::shared_ptr<pf::QueueExecutor>& executor, std::function<void()> check);
     // The checks of a downloaded document for `botUuid` that need nothing but the document (off
     // the main thread): the bot and how its messages name it, or why it is refused.
     static pf::Result<Downloaded> checkDownload(const std::string& botUuid, const std::string& url,
-                                                const std::string& data);
+                                                int status, const std::string& data);
     // Writes a checked download into `library` (main thread), against the library as it is now.
     static pf::Result<void> storeDownload(OVBotImportManager& library, const std::string& botUuid,
                                           const Downloaded& downloaded, const std::string& data);

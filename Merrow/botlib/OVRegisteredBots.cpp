@@ -1,5 +1,6 @@
 #include "Merrow/botlib/OVRegisteredBots.hpp"
 
+#include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 
 namespace {
@@ -17,4 +18,10 @@ void OVRegisteredBots::setQuery(Query query) {
 bool OVRegisteredBots::contains(const std::string& botUuid) {
     auto holder = pf::ServiceContext::current().get<RegisteredBotsQueryHolder>();
     return holder->query ? holder->query(botUuid) : false;
+}
+
+std::string OVRegisteredBots::notRegisteredMessage(const std::string& botUuid) {
+    return "This bot uuid " + pf::quotedExcerpt(botUuid) +
+           " is not registered: the host registers it with OVManager::shared()->registerBot() before a "
+           "conversation of it is created or restarted.";
 }

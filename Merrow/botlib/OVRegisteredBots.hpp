@@ -19,4 +19,7 @@ public:
     static void setQuery(Query query);
     // True when the installed query says that `botUuid` is registered.
     static bool contains(const std::string& botUuid);
+    // The error text of a request for a bot that is not registered: which uuid, and the call
+    // that registers it.
+    static std::string notRegisteredMessage(const std::string& botUuid);
 };

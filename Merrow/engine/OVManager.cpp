@@ -284,7 +284,7 @@ void OVManager::checkBotExistence(const std::string& botUuid, ErrorCompletion co
     }
     auto it = m_registeredBots.find(botUuid);
     if (it == m_registeredBots.end()) {
-        call(completion, ov::localizedError("This bot uuid " + quoted(botUuid) + " is not registered."));
+        call(completion, ov::localizedError(OVRegisteredBots::notRegisteredMessage(botUuid)));
         return;
     }
     const OVBotFetchingStrategy strategy = it->second;
@@ -295,7 +295,7 @@ void OVManager::checkBotExistence(const std::string& botUuid, ErrorCompletion co
                     // An update that found nothing to download leaves the library as it was,
                     // which may hold no build of the bot at all.
                     if (!error && !OVBotImportManager::shared()->botForUuid(botUuid)) {
-                        error = ov::localizedError("No bot found for the bot uuid: " + botUuid + ".");
+                        error = OVAPIManager::noBuildError(botUuid);
                     }
                     call(completion, std::move(error));
                 });

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the readers of the bot server's answers: the latest-bots list and
 // the "/bot" answer, whose address is then parsed as the download would parse it. A list must
 // hold only objects, sorted by name; a refusal must carry a message in valid UTF-8 that shows
-// something, no longer than the short excerpt of the answer it quotes or the sentence that says
-// what a bot server answers in place of a body that shows nothing.
+// something, no longer than the sentence that names what came (the short excerpt of the answer it
+// quotes, or that the body shows nothing) and what a bot server answers instead.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,9 +16,10 @@
 
 namespace {
 
-// An excerpt shows at most 40 characters of at most 6 bytes each (an escape such as \u001B); the
-// sentence about a body that shows nothing is shorter than this with any body a fuzzer gives.
-constexpr std::size_t kMaxErrorText = 320;
+// An excerpt shows at most 40 characters of at most 6 bytes each (an escape such as \u001B), in
+// a sentence of about 250 bytes of its own ("Invalid JSON. The bot server answered its list of
+// bots (/allLatestBots) with the body "…": a bot server answers it with …").
+constexpr std::size_t kMaxErrorText = 560;
 
 bool isSoundErrorText(const std::string& text) {
     return text.size() <= kMaxErrorText && pf::isValidUtf8(text) &&

@@ -20,6 +20,7 @@
 
 #include "platform/net/HttpClient.hpp"
 #include "platform/runtime/MainLoop.hpp"
+#include "platform/values/Url.hpp"
 
 namespace pf {
 
@@ -35,6 +36,9 @@ struct Transfer {
     curl_slist* headers = nullptr;
     HttpResponse response;
     bool tooLarge = false;
+    // The status of the answer whose head is coming in, and why its redirect is not followed.
+    int status = 0;
+    std::string refusedRedirect;
     // Held by the request's arrival (see HttpArrival): libcurl keeps it paused until resumed.
     bool held = false;
     // When the transfer times out, pushed on by the time it was held; none without a timeout.
@@ -116,11 +120,51 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
     return bytes;
 }
 
+// The address a redirect's Location leads to, resolved against the address that answered it;
+// none when it cannot be resolved.
+std::optional<std::string> redirectTarget(CURL* easy, std::string_view location) {
+    char* current = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
+    CURLU* url = curl_url();
+    std::optional<std::string> target;
+    char* resolved = nullptr;
+    if (url && current && curl_url_set(url, CURLUPART_URL, current, 0) == CURLUE_OK &&
+        curl_url_set(url, CURLUPART_URL, std::string(location).c_str(), CURLU_NON_SUPPORT_SCHEME) ==
+            CURLUE_OK &&
+        curl_url_get(url, CURLUPART_URL, &resolved, 0) == CURLUE_OK) {
+        target = resolved;
+    }
+    curl_free(resolved);
+    curl_url_cleanup(url);
+    return target;
+}
+
+// Why a redirect to `target` is not followed, or none when it is: a redirect leads to https, or
+// from a plain-http server on this machine that the request was allowed to reach back to that
+// same server (its scheme, host and port).
+std::optional<std::string> redirectRefusal(const Transfer& transfer, const std::optional<std::string>& target,
+                                           std::string_view location) {
+    const auto parts = target ? httpUrlParts(*target) : std::nullopt;
+    if (parts && (parts->scheme == "https" ||
+                  (transfer.request.allowInsecureLoopback && httpOrigin(*target) == transfer.origin))) {
+        return std::nullopt;
+    }
+    return "The answer (status " + std::to_string(transfer.status) + ") redirects to " +
+           addressExcerpt(target.value_or(std::string(location))) +
+           ", and that redirect is not followed: a redirect is followed to an https address only, or, from "
+           "a plain-http server on this machine that the client allows, to that same server.";
+}
+
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
         transfer->response.headers.clear();  // a new answer after a redirect or 100-continue
+        const auto space = line.find(' ');
+        transfer->status = 0;
+        if (space != std::string_view::npos) {
+            std::from_chars(line.data() + space + 1, line.data() + line.size(), transfer->status);
+        }
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
         auto trim = [](std::string_view s) {
             while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
@@ -131,8 +175,18 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
             }
             return s;
         };
-        transfer->response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
-                                                std::string(trim(line.substr(colon + 1))));
+        const std::string_view name = trim(line.substr(0, colon));
+        const std::string_view value = trim(line.substr(colon + 1));
+        // libcurl follows the Location of a 3xx answer: a target outside what the request may
+        // reach ends the transfer here, before it is asked for.
+        if (transfer->status >= 300 && transfer->status < 400 && transfer->status != 304 &&
+            name.size() == 8 && curl_strnequal(name.data(), "location", 8) != 0) {
+            if (auto refusal = redirectRefusal(*transfer, redirectTarget(transfer->easy, value), value)) {
+                transfer->refusedRedirect = std::move(*refusal);
+                return 0;  // makes curl fail the transfer with CURLE_WRITE_ERROR
+            }
+        }
+        transfer->response.headers.emplace_back(std::string(name), std::string(value));
     }
     return size * count;
 }
@@ -252,7 +306,8 @@ struct CurlTransport::Impl {
             // often set machine-wide) would otherwise see it, plain http and its token included.
             curl_easy_setopt(easy, CURLOPT_PROXY, "");
         }
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        // Which redirects are followed is decided as their heads come in (see onHeader()).
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, insecureOk ? "http,https" : "https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -321,7 +376,9 @@ struct CurlTransport::Impl {
         }
         long status = 0;
         std::unique_ptr<Transfer> t = takeRunning(it, status);
-        if (t->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        if (!t->refusedRedirect.empty()) {
+            deliver(*t, Error{kNetErrorDomain, CURLE_UNSUPPORTED_PROTOCOL, t->refusedRedirect});
+        } else if (t->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
             deliver(*t,
                     Error{kNetErrorDomain, kHttpErrorAnswerTooLarge, "The answer is larger than allowed."});
         } else if (code != CURLE_OK) {

@@ -28,8 +28,10 @@
 namespace pf {
 
 // Everything is loaded over https unless the policy makes an exception for plain http to this
-// machine. Redirects are followed over https only, and a request to a loopback address never
-// goes through a proxy.
+// machine. Redirects are followed to https addresses, and from a plain-http server that the
+// policy lets through to that same server (scheme, host and port) only; a refused one fails with
+// an error that says where it led and why. A request to a loopback address never goes through a
+// proxy.
 struct HttpPolicy {
     // Plain http is accepted for every loopback address (127.0.0.0/8, ::1, localhost) and port,
     // whoever names the address: a bot file's picture as much as the host's own server. Meant for

@@ -34,6 +34,9 @@ constexpr const char* kBotAnswerAdvice =
 constexpr const char* kListAnswerAdvice =
     ": a bot server answers it with a status in 200…299 and the JSON object {\"bots\": [...]} with an object "
     "for each bot.";
+constexpr const char* kFileAnswerAdvice =
+    ": the \"url\" of a bot server's update check names a bot document that it serves with a status in "
+    "200…299.";
 
 // The bot server played by a real HTTP server on 127.0.0.1. Each test registers its handlers
 // and then calls startServer().
@@ -121,7 +124,9 @@ TEST_F(APIManagerTest, anUnregisteredUuidFailsBeforeTheCallReturnsAndSendsNothin
 
     ASSERT_TRUE(called);
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->localizedDescription, "This bot uuid \"stranger\" is not registered.");
+    EXPECT_EQ(error->localizedDescription,
+              "This bot uuid \"stranger\" is not registered: the host registers it with "
+              "OVManager::shared()->registerBot() before a conversation of it is created or restarted.");
     EXPECT_EQ(error->domain, ov::kMerrowBundleIdentifier);
     EXPECT_EQ(error->code, 0);
     clock.runUntilIdle();
@@ -349,30 +354,37 @@ TEST_F(APIManagerTest, aDownloadedBotGetsTheRegistrationWarningsAndMendsItsDamag
                      "context, so no rule sees it and a placeholder meant for it stays as written."}));
 }
 
-// However long or odd the answer, its error quotes it as a short excerpt on one line, in valid
-// UTF-8.
+// However long or odd the answer, its error names the server and the status and quotes the body
+// as a short excerpt on one line, in valid UTF-8, and says what a bot server answers instead.
 TEST_F(APIManagerTest, aBotServerAnswerThatIsNotAnObjectOrNot2xxIsAnError) {
     const std::string longText(100000, 'a');
+    const std::string invalid = "Invalid JSON. ";
     struct Case {
         std::string name;
         int status;
         std::string body;
-        std::string message;
+        std::string came;  // after "with status <status> and "
+        std::string start = "";
     } cases[] = {
-        {"plain text", 200, "Service unavailable", "Service unavailable"},
-        {"array", 200, "[1,2]", "[1,2]"},
-        {"bare value", 200, "42", "42"},
-        {"not UTF-8", 200, "\xff\xfe", "Invalid JSON."},
-        {"error page", 500, "boom", "boom"},
-        {"error with a url", 503, R"({"url": "x"})", R"({"url": "x"})"},
-        {"long error", 500, std::string(3000, 'e'), std::string(39, 'e') + "…"},
-        {"long text", 200, std::string(3000, 't'), std::string(39, 't') + "…"},
-        {"long error page", 502, "<html>\n" + longText, "<html>\\n" + std::string(31, 'a') + "…"},
-        {"a long JSON text", 200, "\"" + longText + "\"", "\"" + std::string(38, 'a') + "…"},
-        {"long, ending in a bad byte", 200, longText + "\xFF", "Invalid JSON."},
-        {"an error ending in a bad byte", 500, longText + "\xFF", "Invalid JSON."},
-        {"a JSON text ending in a bad byte", 200, "[\"" + longText + "\xFF\"]", "Invalid JSON."},
-        {"control characters", 200, "line one\r\nline two\x1B[0m", "line one\\r\\nline two\\u001B[0m"},
+        {"plain text", 200, "Service unavailable", "the body \"Service unavailable\""},
+        {"array", 200, "[1,2]", "the body \"[1,2]\""},
+        {"bare value", 200, "42", "the body \"42\""},
+        {"not UTF-8", 200, "\xff\xfe", "a body that is not UTF-8 text (2 bytes)", invalid},
+        {"error page", 500, "boom", "the body \"boom\""},
+        {"error with a url", 503, R"({"url": "x"})", R"(the body "{"url": "x"}")"},
+        {"long error", 500, std::string(3000, 'e'), "the body \"" + std::string(39, 'e') + "…\""},
+        {"long text", 200, std::string(3000, 't'), "the body \"" + std::string(39, 't') + "…\""},
+        {"long error page", 502, "<html>\n" + longText,
+         "the body \"<html>\\n" + std::string(31, 'a') + "…\""},
+        {"a long JSON text", 200, "\"" + longText + "\"", "the body \"\"" + std::string(38, 'a') + "…\""},
+        {"long, ending in a bad byte", 200, longText + "\xFF", "a body that is not UTF-8 text (100001 bytes)",
+         invalid},
+        {"an error ending in a bad byte", 500, longText + "\xFF",
+         "a body that is not UTF-8 text (100001 bytes)"},
+        {"a JSON text ending in a bad byte", 200, "[\"" + longText + "\xFF\"]",
+         "a body that is not UTF-8 text (100005 bytes)", invalid},
+        {"control characters", 200, "line one\r\nline two\x1B[0m",
+         "the body \"line one\\r\\nline two\\u001B[0m\""},
     };
     std::map<std::string, Case> byUuid;
     for (const auto& c : cases) {
@@ -389,7 +401,11 @@ TEST_F(APIManagerTest, aBotServerAnswerThatIsNotAnObjectOrNot2xxIsAnError) {
     for (const auto& c : cases) {
         auto error = update(c.name);
         ASSERT_TRUE(error.has_value()) << c.name;
-        EXPECT_EQ(error->localizedDescription, c.message) << c.name;
+        EXPECT_EQ(error->localizedDescription, c.start + "The bot server " + server.baseUrl() +
+                                                   " answered its update check (/bot) with status " +
+                                                   std::to_string(c.status) + " and " + c.came +
+                                                   kBotAnswerAdvice)
+            << c.name;
         EXPECT_TRUE(pf::isValidUtf8(error->localizedDescription)) << c.name;
     }
     EXPECT_EQ(server.received().size(), std::size(cases));
@@ -461,19 +477,47 @@ TEST(BotServerAnswerReading, aBodyThatShowsNothingIsNamedWithWhatABotServerAnswe
     }
 }
 
+// Each refused download says why and where, after the words it has always started with; a "*"
+// of a message stands for any text (the reader's own words on what is not a bot document).
 TEST_F(APIManagerTest, downloadsThatAreRefusedOrAreNotBotsWriteNothing) {
+    const std::string notLoaded =
+        ", which is not an https address (plain http is loaded only from a server on this machine whose "
+        "origin the host allows)";
     struct Case {
         std::string name;
-        std::string url;  // "@" stands for the server's address
+        std::string url;  // "@" stands for the server's address, in the url and the message
         std::string message;
     } cases[] = {
-        {"invalid url", "not a url", "Invalid url provided!"},
-        {"empty url", "", "Invalid url provided!"},
-        {"plain http elsewhere", "http://example.invalid/b.json", "Only https addresses are loaded."},
-        {"other scheme", "file:///etc/passwd", "Only https addresses are loaded."},
-        {"not a bot", "@/files/page.html", "An unknown error occurred!"},
-        {"missing file", "@/files/none.json", "An unknown error occurred!"},
-        {"bot behind an error status", "@/files/error-bot.json", "An unknown error occurred!"},
+        {"invalid url", "not a url",
+         "Invalid url provided! The bot server @ answered its update check (/bot) with the \"url\" \"not a "
+         "url\", which is not an address" +
+             std::string(kBotAnswerAdvice)},
+        {"empty url", "",
+         "Invalid url provided! The bot server @ answered its update check (/bot) with the \"url\" \"\", "
+         "which is not an address" +
+             std::string(kBotAnswerAdvice)},
+        {"plain http elsewhere", "http://example.invalid/b.json",
+         "Only https addresses are loaded. The bot server @ answered its update check (/bot) with the "
+         "\"url\" http://example.invalid/b.json" +
+             notLoaded + kBotAnswerAdvice},
+        {"other scheme", "file:///etc/passwd",
+         "Only https addresses are loaded. The bot server @ answered its update check (/bot) with the "
+         "\"url\" file:///etc/passwd" +
+             notLoaded + kBotAnswerAdvice},
+        {"not a bot", "@/files/page.html",
+         "An unknown error occurred! The address @/files/page.html answered the download of the bot file for "
+         "\"not a bot\" with status 200 and the body \"<html>hello</html>\", which is not a bot document "
+         "(*)" +
+             std::string(kFileAnswerAdvice)},
+        {"missing file", "@/files/none.json",
+         "An unknown error occurred! The address @/files/none.json answered the download of the bot file for "
+         "\"missing file\" with status 404 and *" +
+             std::string(kFileAnswerAdvice)},
+        {"bot behind an error status", "@/files/error-bot.json",
+         "An unknown error occurred! The address @/files/error-bot.json answered the download of the bot "
+         "file "
+         "for \"bot behind an error status\" with status 404 and the body \"{\"nodes\": [], *" +
+             std::string(kFileAnswerAdvice)},
         {"unsafe id", "@/files/evil.json",
          std::string("The downloaded bot has no valid id: \"../evil\". ") + kIdRule},
         {"no id", "@/files/anonymous.json",
@@ -506,7 +550,13 @@ TEST_F(APIManagerTest, downloadsThatAreRefusedOrAreNotBotsWriteNothing) {
     for (const auto& c : cases) {
         auto error = update(c.name);
         ASSERT_TRUE(error.has_value()) << c.name;
-        EXPECT_EQ(error->localizedDescription, c.message) << c.name;
+        std::string message = c.message;
+        for (auto at = message.find('@'); at != std::string::npos; at = message.find('@', at)) {
+            message.replace(at, 1, server.baseUrl());
+        }
+        EXPECT_TRUE(matches(error->localizedDescription, message)) << c.name << "\n"
+                                                                   << error->localizedDescription << "\n"
+                                                                   << message;
     }
     EXPECT_TRUE(pf::FileManager::list(botsDirectory(), false).empty());
     EXPECT_FALSE(pf::FileManager::exists(pf::Sandbox::current()->library() / "evil.json"));
@@ -594,19 +644,22 @@ TEST_F(APIManagerTest, theListOfLatestBotsIsRequestedWithTheApiVersionAndSortedB
 }
 
 TEST_F(APIManagerTest, listAnswersThatCannotBeReadAreErrors) {
+    // What came, after "with status <status> and "; none: an empty list.
     struct Case {
         int status;
         std::string body;
-        std::optional<std::string> message;  // none: an empty list
+        std::optional<std::string> came;
+        std::string start = "Invalid JSON. ";
     } cases[] = {
         {200, R"({"bots": []})", std::nullopt},
-        {200, "{}", "Invalid JSON."},
-        {200, "[]", "Invalid JSON."},
-        {200, "null", "Invalid JSON."},
-        {200, "<html>", "Invalid JSON."},
-        {200, R"({"bots": {"name": "x"}})", "Invalid JSON."},
-        {200, R"({"bots": [{"name": "x"}, 3]})", "Invalid JSON."},
-        {500, R"({"bots": []})", R"({"bots": []})"},
+        {200, "{}", R"(the body "{}")"},
+        {200, "[]", R"(the body "[]")"},
+        {200, "null", R"(the body "null")"},
+        {200, "<html>", R"(the body "<html>")"},
+        {200, R"({"bots": {"name": "x"}})", R"(the body "{"bots": {"name": "x"}}")"},
+        {200, R"({"bots": [{"name": "x"}, 3]})", R"(the body "{"bots": [{"name": "x"}, 3]}")"},
+        {200, "\xff", "a body that is not UTF-8 text (1 byte)"},
+        {500, R"({"bots": []})", R"(the body "{"bots": []}")", ""},
     };
     std::size_t index = 0;
     server.server().Get("/allLatestBots", [&](const httplib::Request&, httplib::Response& res) {
@@ -618,14 +671,19 @@ TEST_F(APIManagerTest, listAnswersThatCannotBeReadAreErrors) {
     for (index = 0; index < std::size(cases); ++index) {
         const auto& c = cases[index];
         auto info = botsInfo();
-        if (!c.message) {
+        if (!c.came) {
             EXPECT_FALSE(info.error.has_value()) << c.body;
             ASSERT_TRUE(info.bots.has_value()) << c.body;
             EXPECT_TRUE(info.bots->empty());
         } else {
             EXPECT_FALSE(info.bots.has_value()) << c.body;
             ASSERT_TRUE(info.error.has_value()) << c.body;
-            EXPECT_EQ(info.error->localizedDescription, *c.message) << c.body;
+            EXPECT_EQ(info.error->localizedDescription, c.start + "The bot server " + server.baseUrl() +
+                                                            " answered its list of bots (/allLatestBots) "
+                                                            "with status " +
+                                                            std::to_string(c.status) + " and " + *c.came +
+                                                            kListAnswerAdvice)
+                << c.body;
         }
     }
 }
@@ -638,10 +696,17 @@ TEST_F(APIManagerTest, withoutAConfiguredBotServerBothCallsFailClearly) {
     auto error = update("u");
     auto info = botsInfo();
 
+    const std::string remedy =
+        " is not sent: set the bot server's address with "
+        "OVBotServerSettings::shared()->setUrl(\"https://host:port\") and its token with setToken(), or with "
+        "the "
+        "environment variables MERROW_BOT_SERVER_URL and MERROW_BOT_SERVER_TOKEN.";
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->localizedDescription, "No bot server is configured.");
+    EXPECT_EQ(error->localizedDescription,
+              "No bot server is configured, so its update check (/bot)" + remedy);
     ASSERT_TRUE(info.error.has_value());
-    EXPECT_EQ(info.error->localizedDescription, "No bot server is configured.");
+    EXPECT_EQ(info.error->localizedDescription,
+              "No bot server is configured, so its list of bots (/allLatestBots)" + remedy);
     EXPECT_TRUE(server.received().empty());
 }
 
@@ -652,7 +717,11 @@ TEST_F(APIManagerTest, plainHttpNeedsTheLoopbackExceptionAndTransportFailuresPas
 
     auto refused = update("u");
     ASSERT_TRUE(refused.has_value());
-    EXPECT_EQ(refused->localizedDescription, "Only https addresses are loaded.");
+    EXPECT_EQ(refused->localizedDescription,
+              "Only https addresses are loaded. The bot server's address " + server.baseUrl() +
+                  " is not one, so its update check (/bot) is not sent: give the bot server an https address "
+                  "with OVBotServerSettings::shared()->setUrl(), or, for a server on this machine, allow its "
+                  "plain-http origin in the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins).");
     EXPECT_TRUE(server.received().empty());
 
     pf::HttpClient::shared()->setPolicy({.allowInsecureLoopback = true});
@@ -661,39 +730,62 @@ TEST_F(APIManagerTest, plainHttpNeedsTheLoopbackExceptionAndTransportFailuresPas
     auto info = botsInfo();
     ASSERT_TRUE(unreachable.has_value());
     EXPECT_EQ(unreachable->domain, pf::kNetErrorDomain);
+    EXPECT_TRUE(unreachable->localizedDescription.starts_with(
+        "The bot server " + server.baseUrl() + " did not answer its update check (/bot) as asked: "))
+        << unreachable->localizedDescription;
     ASSERT_TRUE(info.error.has_value());
     EXPECT_EQ(info.error->domain, pf::kNetErrorDomain);
     EXPECT_EQ(unreachable->localizedDescription.find(kToken), std::string::npos);
 }
 
-TEST_F(APIManagerTest, redirectsAwayFromHttpsAreNotFollowed) {
-    registered.insert("moved-file");
-    server.server().Get("/bot", [this](const httplib::Request& req, httplib::Response& res) {
-        if (req.get_param_value("botUuid") == "u") {
-            res.set_redirect(server.baseUrl() + "/elsewhere/bot");
+// A plain-http bot server on this machine that moves its answers within itself is followed, for
+// the update check and the bot file alike; a redirect elsewhere over plain http is not, and its
+// error says where it led and why it is not followed.
+TEST_F(APIManagerTest, redirectsAreFollowedWithinAPlainHttpServerOnlyAndARefusalSaysWhy) {
+    pf::test::LoopbackServer elsewhere;
+    elsewhere.server().Get("/bot", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{}", "application/json");
+    });
+    elsewhere.start();
+    registered.insert("away");
+    server.server().Get("/bot", [&](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_param_value("botUuid") == "away") {
+            res.set_redirect(elsewhere.baseUrl() + "/bot");
         } else {
-            res.set_content(R"({"url": ")" + server.baseUrl() + R"(/files/moved.json"})", "application/json");
+            res.set_redirect("/moved/bot?botUuid=" + req.get_param_value("botUuid"));
         }
     });
-    serve("/elsewhere/bot", 200, "{}");
-    server.server().Get("/files/moved.json", [this](const httplib::Request&, httplib::Response& res) {
-        res.set_redirect(server.baseUrl() + "/files/b7.json");
+    server.server().Get("/moved/bot", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"url": ")" + server.baseUrl() + R"(/files/moved.json"})", "application/json");
+    });
+    server.server().Get("/files/moved.json", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("/files/b7.json", 301);
     });
     serve("/files/b7.json", 200, botJson({.id = "b7", .uuid = "u", .build = 7}));
     startServer();
 
-    auto movedServer = update("u");
-    auto movedFile = update("moved-file");
+    auto moved = update("u");
+    auto away = update("away");
 
-    for (const auto& error : {movedServer, movedFile}) {
-        ASSERT_TRUE(error.has_value());
-        EXPECT_EQ(error->domain, pf::kNetErrorDomain);
-        EXPECT_EQ(error->localizedDescription.find(kToken), std::string::npos);
-    }
-    EXPECT_TRUE(requestsTo("/elsewhere/bot").empty());
-    EXPECT_EQ(requestsTo("/files/moved.json").size(), 1u);
-    EXPECT_TRUE(requestsTo("/files/b7.json").empty());
-    EXPECT_TRUE(pf::FileManager::list(botsDirectory(), false).empty());
+    EXPECT_FALSE(moved.has_value()) << moved->localizedDescription;
+    EXPECT_EQ(library()->botForUuid("u")->build, 7);
+    auto followed = requestsTo("/moved/bot");
+    ASSERT_EQ(followed.size(), 1u);
+    // The same server is asked again with the token: it was sent there in the first place.
+    EXPECT_EQ(followed[0].headers.find("Authorization")->second, std::string("Bearer ") + kToken);
+    EXPECT_EQ(requestsTo("/files/b7.json").size(), 1u);
+    ASSERT_TRUE(away.has_value());
+    EXPECT_EQ(away->domain, pf::kNetErrorDomain);
+    EXPECT_EQ(
+        away->localizedDescription,
+        "The bot server " + server.baseUrl() +
+            " did not answer its update check (/bot) as asked: the answer (status 302) redirects to " +
+            elsewhere.baseUrl() +
+            "/bot, and that redirect is not followed: a redirect is followed to an https address only, "
+            "or, from a plain-http server on this machine that the client allows, to that same server. A "
+            "bot server answers it with a status in 200…299 and a JSON object, {\"url\": \"<address of "
+            "the bot file>\"} when it holds a newer build or {} when it does not.");
+    EXPECT_TRUE(elsewhere.received().empty());
 }
 
 // Holds the checks of downloaded documents until the test runs them; each one wakes the main

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Merrow/botlib/OVBotImportManager.hpp"
 #include "Merrow/storemodel/OVChatConversation.hpp"
@@ -45,6 +46,17 @@ inline std::string botJson(const BotSpec& spec) {
         text += R"(, "name": ")" + spec.name + R"(")";
     }
     return text + "}";
+}
+
+// True when `text` is `pattern`, where one "*" of the pattern stands for any text.
+inline bool matches(std::string_view text, std::string_view pattern) {
+    const auto star = pattern.find('*');
+    if (star == std::string_view::npos) {
+        return text == pattern;
+    }
+    const std::string_view head = pattern.substr(0, star);
+    const std::string_view tail = pattern.substr(star + 1);
+    return text.size() >= head.size() + tail.size() && text.starts_with(head) && text.ends_with(tail);
 }
 
 class BotLibTest : public pf::test::VirtualClockTest {

@@ -12,6 +12,7 @@
 #include "Merrow/botlib/OVAPIManager.hpp"
 #include "Merrow/botlib/OVRegisteredBots.hpp"
 #include "Merrow/botlib/tests/BotLibFixture.hpp"
+#include "Merrow/botlib/tests/ShortTimeoutTransport.hpp"
 #include "Merrow/botmodel/OVBotServerSettings.hpp"
 #include "platform/net/CurlTransport.hpp"
 #include "platform/net/HttpClient.hpp"
@@ -33,24 +34,6 @@ std::string presigned(const std::string& origin, const std::string& path) {
     return "http://key:s3cretpw@" + origin.substr(std::string("http://").size()) + path +
            "?X-Amz-Credential=AKIDSECRET&X-Amz-Signature=SIGSECRET#FRAGSECRET";
 }
-
-// Passes requests on to libcurl, with a short timeout for those to `slowPort`, so that a
-// download from a server that never answers times out within the test.
-class ShortTimeoutTransport : public pf::HttpTransport {
-public:
-    explicit ShortTimeoutTransport(int slowPort) : m_slowPort(":" + std::to_string(slowPort) + "/") {}
-    void send(const pf::HttpRequest& request, std::function<void(pf::HttpOutcome)> done) override {
-        pf::HttpRequest sent = request;
-        if (sent.url.find(m_slowPort) != std::string::npos) {
-            sent.timeout = 0.3;
-        }
-        m_curl->send(sent, std::move(done));
-    }
-
-private:
-    std::string m_slowPort;
-    std::shared_ptr<pf::CurlTransport> m_curl = std::make_shared<pf::CurlTransport>();
-};
 
 class DownloadAddressTest : public BotLibTest {
 protected:
@@ -109,7 +92,9 @@ TEST_F(DownloadAddressTest, noErrorOrLogLineQuotesTheQueryFragmentOrUserInfoOfAD
          origin + "/files/nobuild.json"},
         {"HTTP error", presigned(origin, "/files/forbidden.json"), "An unknown error occurred!", ""},
         {"bad JSON", presigned(origin, "/files/bad.json"), "An unknown error occurred!", ""},
-        {"timeout", presigned(quietOrigin, "/files/never.json"), "The request timed out after 0.3 s.", ""},
+        {"timeout", presigned(quietOrigin, "/files/never.json"),
+         "did not answer the download of the bot file for \"u\" as asked: the request timed out after 0.3 s.",
+         ""},
         {"unreachable", presigned(closedOrigin, "/files/gone.json"), "127.0.0.1", ""},
         {"not an address", presigned(origin, "/files/a b.json"), "Invalid url provided!", ""},
         {"stored with warnings", presigned(origin, "/files/warned.json"), "", origin + "/files/warned.json"},

@@ -433,14 +433,23 @@ TEST_F(BotsStoreTest, aFailedDownloadShowsTheErrorsTextAndLeavesTheStoreAsItWas)
     serve("/files/junk.json", 200, R"({"not": "a bot"})");
     startServer();
     registered = {"down", "badurl", "junk"};
+    // How each message starts: the bot library's tests hold the whole texts.
     struct Case {
         std::string uuid;
         std::string message;
     } cases[] = {
-        {"stranger", "This bot uuid \"stranger\" is not registered."},
-        {"down", "Bot server under maintenance"},
-        {"badurl", "Invalid url provided!"},
-        {"junk", "An unknown error occurred!"},
+        {"stranger", "This bot uuid \"stranger\" is not registered: the host registers it with "},
+        {"down", "The bot server " + server.baseUrl() +
+                     " answered its update check (/bot) with status 503 and the body \"Bot server under "
+                     "maintenance\": "},
+        {"badurl",
+         "Invalid url provided! The bot server " + server.baseUrl() +
+             " answered its update check (/bot) with the \"url\" \"::not a url::\", which is not an "
+             "address: "},
+        {"junk",
+         "An unknown error occurred! The address " + server.baseUrl() +
+             "/files/junk.json answered the download of the bot file for \"junk\" with status 200 and the "
+             "body \"{\"not\": \"a bot\"}\", which is not a bot document ("},
     };
     std::vector<pf::Object> botsInfo;
     for (const auto& c : cases) {
@@ -456,7 +465,8 @@ TEST_F(BotsStoreTest, aFailedDownloadShowsTheErrorsTextAndLeavesTheStoreAsItWas)
         auto alert = shownAlert();
         ASSERT_TRUE(alert);
         EXPECT_FALSE(alert->title().has_value());
-        EXPECT_EQ(alert->message(), cases[i].message);
+        EXPECT_TRUE(alert->message().value_or("").starts_with(cases[i].message))
+            << alert->message().value_or("");
         ASSERT_EQ(alert->actions().size(), 1u);
         EXPECT_EQ(alert->actions()[0]->title(), "OK");
         EXPECT_FALSE(pf::ProgressOverlay::shared()->isVisible());
@@ -526,7 +536,8 @@ TEST_F(BotsStoreTest, redeemWithAnEmptyTextOrCancelDoesNothingButBlanksAloneAreA
     redeem(std::string("  "), "OK");
     auto alert = shownAlert();
     ASSERT_TRUE(alert) << "a text of blanks starts a download";
-    EXPECT_EQ(alert->message(), "This bot uuid \"  \" is not registered.");
+    EXPECT_TRUE(alert->message().value_or("").starts_with("This bot uuid \"  \" is not registered: "))
+        << alert->message().value_or("");
     EXPECT_EQ(dismissCalls, 0);
 }
 
@@ -550,9 +561,12 @@ TEST_F(BotsStoreTest, redeemWithALongPastedTextQuotesAnExcerptInItsAlert) {
 
     auto alert = shownAlert();
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->message(),
-              "This bot uuid \"0123456789abcdef-0\\n0123456789abcdef-1…\" is not registered.");
-    EXPECT_EQ(alert->message(), "This bot uuid " + pf::quotedExcerpt(pasted) + " is not registered.");
+    EXPECT_EQ(
+        alert->message(),
+        "This bot uuid \"0123456789abcdef-0\\n0123456789abcdef-1…\" is not registered: the host registers "
+        "it with OVManager::shared()->registerBot() before a conversation of it is created or restarted.");
+    EXPECT_TRUE(alert->message().value_or("").starts_with("This bot uuid " + pf::quotedExcerpt(pasted) +
+                                                          " is not registered: "));
     EXPECT_TRUE(server.received().empty());
     window->layoutIfNeeded();
     // The message shows whole, without scrolling, in a panel within the window.

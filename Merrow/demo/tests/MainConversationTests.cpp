@@ -502,7 +502,9 @@ TEST_F(MainConversationTest, aBotThatCannotBeOpenedShowsWhy) {
     ASSERT_TRUE(tapRow(0, 0));
     clock.runAll();
     ASSERT_TRUE(shownAlert());
-    EXPECT_EQ(shownAlert()->message(), "This bot uuid \"U\" is not registered.");
+    EXPECT_EQ(shownAlert()->message(),
+              "This bot uuid \"U\" is not registered: the host registers it with "
+              "OVManager::shared()->registerBot() before a conversation of it is created or restarted.");
     EXPECT_TRUE(conversationsOf("U").empty());
     pf::test::tapAlertAction(shownAlert(), "OK");
     clock.runAll();
@@ -601,7 +603,13 @@ TEST_F(MainConversationTest, aFailedLatestBotsRequestShowsTheErrorAndNoStore) {
     EXPECT_FALSE(pf::ProgressOverlay::shared()->isVisible());
     auto alert = shownAlert();
     ASSERT_TRUE(alert) << "an alert, not the store";
-    EXPECT_EQ(alert->message(), "Invalid JSON.");
+    EXPECT_EQ(
+        alert->message(),
+        "Invalid JSON. The bot server " + server.baseUrl() +
+            " answered its list of bots (/allLatestBots) with status 200 and the body \"{\"nothing\": []}\": "
+            "a "
+            "bot server answers it with a status in 200…299 and the JSON object {\"bots\": [...]} with an "
+            "object for each bot.");
 }
 
 TEST_F(MainConversationTest, anUpdateNotificationRefreshesTheListAndOffersTheNewBuild) {

@@ -90,7 +90,12 @@ TEST_F(BotServerTest, aCheckThatLeavesNoBuildOfTheBotFailsAndStoresNothing) {
     };
     const std::vector<Case> cases = {
         {"online, nothing to download", OVBotFetchingStrategy::online(), "{}",
-         "No bot found for the bot uuid: ghost."},
+         "No bot found for the bot uuid: ghost. The bot server " + server.baseUrl() +
+             " answered its update check (/bot) with nothing to download (an object without a text \"url\"), "
+             "while the bot library holds no build of the bot (the check said so with "
+             "currentLatestBotBuild=0): a bot server answers it with a status in 200…299 and a JSON object, "
+             "{\"url\": \"<address of the bot file>\"} when it holds a newer build or {} "
+             "when it does not."},
         {"online, a build of API version 4", OVBotFetchingStrategy::online(),
          fileAnswer("/files/ghost-v4.json"),
          "The bot file downloaded for \"ghost\" from " + server.baseUrl() +
@@ -498,7 +503,9 @@ TEST_F(LibraryReadingTest, aRegistrationWhoseCopyWouldTakeTheNameOfAnotherBotsDo
     std::optional<pf::Error> checked;
     manager()->checkBotExistence("alpha", [&](std::optional<pf::Error> error) { checked = error; });
     ASSERT_TRUE(checked);
-    EXPECT_EQ(checked->localizedDescription, "This bot uuid \"alpha\" is not registered.");
+    EXPECT_EQ(checked->localizedDescription,
+              "This bot uuid \"alpha\" is not registered: the host registers it with "
+              "OVManager::shared()->registerBot() before a conversation of it is created or restarted.");
 }
 
 // Two bots of the bot server, gamma and delta, whose files give both the id "shared": a

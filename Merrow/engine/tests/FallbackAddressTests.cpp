@@ -99,8 +99,12 @@ TEST_F(FallbackAddressTest, theFallbackWarningQuotesNoSecretOfTheAddressAndEndsI
              "bot needs a newer version of this framework. Update the framework, or use a build of the bot "
              "made "
              "for API version 3 or lower."},
-        // The bot server's own words, which end without a full stop.
-        {"bot server error", 503, "down for maintenance", "down for maintenance."},
+        // The bot server's own words, which end without a full stop, quoted in a sentence.
+        {"bot server error", 503, "down for maintenance",
+         "The bot server " + shown +
+             " answered its update check (/bot) with status 503 and the body \"down for maintenance\": a bot "
+             "server answers it with a status in 200…299 and a JSON object, {\"url\": \"<address of the bot "
+             "file>\"} when it holds a newer build or {} when it does not."},
     };
 
     int conversations = 0;

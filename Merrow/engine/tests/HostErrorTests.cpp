@@ -147,7 +147,8 @@ TEST_F(HostErrorTest, aBotFileThatDoesNotDecodeIsRefusedWithTheDecodersMessage) 
         EXPECT_EQ(assertions.messages(), std::vector<std::string>{text}) << c.name;
         EXPECT_EQ(manager()->registeredBots().count("greeter"), 0u) << c.name;
         EXPECT_EQ(creationError("greeter")->localizedDescription,
-                  "This bot uuid \"greeter\" is not registered.")
+                  "This bot uuid \"greeter\" is not registered: the host registers it with "
+                  "OVManager::shared()->registerBot() before a conversation of it is created or restarted.")
             << c.name;
     }
 }

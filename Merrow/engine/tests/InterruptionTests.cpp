@@ -325,7 +325,9 @@ TEST_F(InterruptionTest, aHandOverToABotTheLibraryDoesNotHoldIsReportedOncePerSt
         "The conversation \"c1\" cannot be handed over to the next bot \"timeline\": the bot library holds "
         "no build of it. The hand-over is tried again only at the next start (OVManager::initialize() or "
         "start()): register the bot with OVManager::registerBot() before that start, or let its strategy "
-        "download it then. Its bot check said: This bot uuid \"timeline\" is not registered.");
+        "download it then. Its bot check said: This bot uuid \"timeline\" is not registered: the host "
+        "registers it "
+        "with OVManager::shared()->registerBot() before a conversation of it is created or restarted.");
     EXPECT_TRUE(conversation("c1")->botRunning());
     EXPECT_EQ(conversation("c1")->botUuid(), "relay");
 

@@ -63,7 +63,8 @@ TEST_F(EngineTest, botChecksReportTheirErrors) {
     // A registration whose file has gone since.
     manager()->registeredBots().insert_or_assign("ghost", OVBotFetchingStrategy::offline("ghost.json"));
     EXPECT_EQ(errorOf([&](auto c) { manager()->checkBotExistence("nobody", c); })->localizedDescription,
-              "This bot uuid \"nobody\" is not registered.");
+              "This bot uuid \"nobody\" is not registered: the host registers it with "
+              "OVManager::shared()->registerBot() before a conversation of it is created or restarted.");
     EXPECT_EQ(
         errorOf([&](auto c) { manager()->checkBotExistence("ghost", c); })->localizedDescription,
         "No bot found for the given file name: ghost.json. No file of that name is in the main bundle's "
@@ -114,7 +115,9 @@ TEST_F(EngineTest, controllerNeedsAScreenFactoryAndInstallsTheTheme) {
         failure = e;
     });
     EXPECT_EQ(screen, nullptr);
-    EXPECT_EQ(failure->localizedDescription, "This bot uuid \"nobody\" is not registered.");
+    EXPECT_EQ(failure->localizedDescription,
+              "This bot uuid \"nobody\" is not registered: the host registers it with "
+              "OVManager::shared()->registerBot() before a conversation of it is created or restarted.");
     EXPECT_EQ(OVAppearanceManager::shared()->appearance, theme);
 }
 
@@ -253,7 +256,8 @@ TEST_F(EngineTest, restartDeletesOnlyWhenItCanGoOnAndKeepsTheContext) {
     EXPECT_EQ(errorOf([&](auto c) {
                   manager()->restartChatConversation(id, "nobody", false, {}, false, c);
               })->localizedDescription,
-              "This bot uuid \"nobody\" is not registered.");
+              "This bot uuid \"nobody\" is not registered: the host registers it with "
+              "OVManager::shared()->registerBot() before a conversation of it is created or restarted.");
     EXPECT_GE(conversation(id)->messages().count(), before);
 
     EXPECT_FALSE(errorOf([&](auto c) {

@@ -336,7 +336,10 @@ TEST_F(ConsoleHostTest, anEmptyTemporaryFolderVariableCountsAsUnset) {
 TEST_F(ConsoleHostTest, anUnregisteredBotIsReported) {
     std::string transcript;
     EXPECT_EQ(play("", transcript, "nobody"), 1);
-    EXPECT_TRUE(contains(transcript, "This bot uuid \"nobody\" is not registered.")) << transcript;
+    EXPECT_TRUE(contains(transcript,
+                         "This bot uuid \"nobody\" is not registered: the host registers it with "
+                         "OVManager::shared()->registerBot()"))
+        << transcript;
 }
 
 // A second host on a data folder that another program uses says so at once and leaves the

@@ -274,7 +274,6 @@ TEST_F(LoopbackHttpTest, aRedirectToPlainHttpIsNeverFollowed) {
     });
     std::vector<std::string> targets(std::begin(kLoopbackLookAlikes), std::end(kLoopbackLookAlikes));
     targets.push_back(other.baseUrl() + "/anything");
-    targets.push_back(server.baseUrl() + "/bot");
     for (const auto& policy : plainHttpPolicies({server.baseUrl(), other.baseUrl()})) {
         client->setPolicy(policy);
         for (const auto& target : targets) {
@@ -282,13 +281,46 @@ TEST_F(LoopbackHttpTest, aRedirectToPlainHttpIsNeverFollowed) {
             client->send({.url = server.baseUrl() + "/hop", .query = {{"to", target}}}, mainExecutor(),
                          [&](HttpOutcome o) { outcome = o; });
             ASSERT_TRUE(clock.runUntil([&] { return outcome.has_value(); })) << target;
-            EXPECT_FALSE(outcome->ok() && outcome->value().isSuccess()) << target;
+            ASSERT_FALSE(outcome->ok()) << target;
+            // The error says that the answer was a redirect, where it led and why it stays unfollowed.
+            EXPECT_TRUE(
+                outcome->error().localizedDescription.starts_with("The answer (status 302) redirects to "))
+                << outcome->error().localizedDescription;
+            EXPECT_NE(outcome->error().localizedDescription.find("that redirect is not followed"),
+                      std::string::npos);
         }
     }
     EXPECT_TRUE(other.received().empty());
     for (const auto& request : server.received()) {
         EXPECT_EQ(request.path, "/hop");
     }
+}
+
+// A plain-http server on this machine that the client may reach may move its answers within
+// itself (its scheme, host and port), by an absolute or a relative address: such a redirect is
+// followed, with the request's headers, as one over https is.
+TEST_F(LoopbackHttpTest, aRedirectWithinAnAllowedPlainHttpServerIsFollowed) {
+    server.server().Get("/hop", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_redirect(req.get_param_value("to"));
+    });
+    for (const auto& policy : plainHttpPolicies({server.baseUrl()})) {
+        client->setPolicy(policy);
+        for (const std::string& target :
+             {server.baseUrl() + "/bot?botUuid=moved", std::string("/bot?botUuid=moved")}) {
+            std::optional<HttpOutcome> outcome;
+            client->send({.url = server.baseUrl() + "/hop",
+                          .headers = {{"Authorization", "Bearer t0k"}},
+                          .query = {{"to", target}}},
+                         mainExecutor(), [&](HttpOutcome o) { outcome = o; });
+            ASSERT_TRUE(clock.runUntil([&] { return outcome.has_value(); })) << target;
+            ASSERT_TRUE(outcome->ok()) << outcome->error().localizedDescription;
+            EXPECT_EQ(outcome->value().body, R"({"echo":"moved"})");
+        }
+    }
+    auto received = server.received();
+    ASSERT_EQ(received.size(), 8u);
+    EXPECT_EQ(received[1].path, "/bot");
+    EXPECT_EQ(received[1].headers.find("Authorization")->second, "Bearer t0k");
 }
 
 // Sets the proxy variables of the process's environment for the test's length.

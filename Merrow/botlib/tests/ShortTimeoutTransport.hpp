@@ -1,0 +1,33 @@
+// A transport for the bot library's tests: passes requests on to libcurl, with a short timeout
+// for those to one port, so that a request to a server that never answers times out within the
+// test.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/net/CurlTransport.hpp"
+#include "platform/net/HttpTransport.hpp"
+
+namespace botlib_test {
+
+class ShortTimeoutTransport : public pf::HttpTransport {
+public:
+    static constexpr double kTimeout = 0.3;
+
+    explicit ShortTimeoutTransport(int slowPort) : m_slowPort(":" + std::to_string(slowPort) + "/") {}
+    void send(const pf::HttpRequest& request, std::function<void(pf::HttpOutcome)> done) override {
+        pf::HttpRequest sent = request;
+        if (sent.url.find(m_slowPort) != std::string::npos) {
+            sent.timeout = kTimeout;
+        }
+        m_curl->send(sent, std::move(done));
+    }
+
+private:
+    std::string m_slowPort;
+    std::shared_ptr<pf::CurlTransport> m_curl = std::make_shared<pf::CurlTransport>();
+};
+
+}  // namespace botlib_test
