@@ -369,7 +369,7 @@ pf::Error OVAPIManager::noBuildError(const std::string& botUuid) {
         botRequest(BotConstants::UpgradeServer::url()), std::nullopt,
         "nothing to download (an object without a text \"url\"), while the bot library holds no build of "
         "the bot (the check said so with currentLatestBotBuild=0)",
-        "No bot found for the bot uuid: " + botUuid + ".");
+        "No bot found for the bot uuid: " + pf::printable(botUuid) + ".");
 }
 
 pf::Task<std::vector<pf::Object>> OVAPIManager::fetchAllAvailableLastestBotsInfo() {
