@@ -55,10 +55,7 @@ class BotServerFailureTest : public BotLibTest {
 protected:
     void SetUp() override {
         BotLibTest::SetUp();
-        pf::HttpClient::shared()->setPolicy({.allowInsecureLoopback = true});
-        pf::HttpClient::shared()->setTransport(std::make_shared<ShortTimeoutTransport>(quiet.port()));
-        server.server().set_keep_alive_max_count(1);
-        OVRegisteredBots::setQuery([](const std::string& uuid) { return uuid == "u"; });
+        useLoopbackBotServer(quiet.port(), server);
         server.server().Get("/bot", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex);
             if (asked == Asked::update) {

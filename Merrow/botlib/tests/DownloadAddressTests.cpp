@@ -39,10 +39,7 @@ class DownloadAddressTest : public BotLibTest {
 protected:
     void SetUp() override {
         BotLibTest::SetUp();
-        pf::HttpClient::shared()->setPolicy({.allowInsecureLoopback = true});
-        pf::HttpClient::shared()->setTransport(std::make_shared<ShortTimeoutTransport>(quiet.port()));
-        server.server().set_keep_alive_max_count(1);
-        OVRegisteredBots::setQuery([](const std::string& uuid) { return uuid == "u"; });
+        useLoopbackBotServer(quiet.port(), server);
     }
 
     std::optional<pf::Error> update() {
