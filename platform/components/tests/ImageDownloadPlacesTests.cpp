@@ -102,7 +102,7 @@ TEST_F(DownloadPlacesTest, aClosedScreensReleasedViewsGiveTheirDownloadsUp) {
 
 // Servers that send a picture's start and then more than the budget of bytes that are no
 // picture, as fast as they can, with no length announced: what the pipeline counts never passes
-// its budget, and every load ends, the pictures' own failure or one that names the budget.
+// its budget, and every load ends with its own failure: what came is no picture.
 TEST_F(DownloadPlacesTest, serversThatSendMoreThanTheBudgetAsFastAsTheyCanStayWithinIt) {
     // Pictures of up to 1024 × 1024 pixels download up to 5 MB each.
     ImagePipeline::Configuration configuration;
@@ -148,8 +148,7 @@ TEST_F(DownloadPlacesTest, serversThatSendMoreThanTheBudgetAsFastAsTheyCanStayWi
     for (const auto& result : results) {
         const bool noPicture = result.find("not a PNG, JPEG or GIF") != std::string::npos ||
                                result.find("unreadable PNG") != std::string::npos;
-        const bool noRoom = result.find("filled the 16 MB they may hold at once") != std::string::npos;
-        EXPECT_TRUE(noPicture || noRoom) << result;
+        EXPECT_TRUE(noPicture) << result;
     }
     EXPECT_EQ(pipeline->bytesHeld(), 0u);
     EXPECT_EQ(pipeline->loadsWaiting(), 0u);
