@@ -10,19 +10,19 @@
 //   now fit.
 //
 // The held are granted in one fixed order. Accounts that hold bytes already (downloads under
-// way, and those sent back to start again) come first, in the order they were held, so that a
-// download under way gets room for its next piece before a new one starts; a new download's
-// first ask is granted only beside the room those wait for. Then the new ones, the smallest
-// shares first (those of one size in the order they came), so that a small picture is not held
-// behind large ones.
+// way) come first, in the order they were held, so that a download under way gets room for its
+// next piece before a new one starts; a new download's first ask is granted only beside the room
+// those wait for. Then the new ones, the smallest shares first (those of one size in the order
+// they came), so that a small picture is not held behind large ones.
 //
 // When nothing that runs holds bytes and none of the held fits, no room comes by itself: stuck()
 // names the held account that holds the fewest bytes, which its owner sends back (sendBack: it
-// counts nothing and is held no more; its owner starts it again from nothing once roomFor() its
-// share). The one that holds the most is never named while another holds bytes, so it only grows
-// until it ends: the accounts always make progress. An account whose share alone is more than the
-// whole budget can never go on; needsMoreThanAll() says so.
-
+// counts nothing and is held no more; its owner starts it again from nothing once roomFor() says
+// there is room for the share it had asked for). The one that holds the most is never named while
+// another holds bytes, so it only grows until it ends: the accounts always make progress. An
+// account whose share alone is more than the whole budget can never go on; needsMoreThanAll()
+// says so.
+//
 // A share may be more than what its account holds yet: a download counts the length its answer
 // announced and the pixels its header gives before they are in. That room, granted and not yet
 // filled, may be taken back (takeBack): the account then counts what it holds.
