@@ -92,14 +92,15 @@ constexpr const char* kBotFileAdvice =
     "the \"url\" of a bot server's update check names a bot document that it serves with a status in "
     "200…299";
 
-// `server` is the bot server's configured address; empty: the request names no server.
+// One of the bot server's requests; `server` is its configured address (empty: none named).
+ServerRequest atBotServer(const std::string& server, const char* request, const char* advice) {
+    return {"The bot server" + (server.empty() ? "" : " " + pf::addressExcerpt(server)), request, advice};
+}
 ServerRequest botRequest(const std::string& server = {}) {
-    return {"The bot server" + (server.empty() ? "" : " " + pf::addressExcerpt(server)), kBotRequestName,
-            kBotAnswerAdvice};
+    return atBotServer(server, kBotRequestName, kBotAnswerAdvice);
 }
 ServerRequest latestBotsRequest(const std::string& server = {}) {
-    return {"The bot server" + (server.empty() ? "" : " " + pf::addressExcerpt(server)),
-            kLatestBotsRequestName, kLatestBotsAnswerAdvice};
+    return atBotServer(server, kLatestBotsRequestName, kLatestBotsAnswerAdvice);
 }
 ServerRequest botFileRequest(const std::string& botUuid, const std::string& url) {
     return {"The address " + pf::addressExcerpt(url),
@@ -118,10 +119,6 @@ pf::Error answeredError(const ServerRequest& request, std::optional<int> status,
                              (status ? "status " + std::to_string(*status) + " and " : std::string()) + came +
                              ": " + request.advice + "."));
 }
-
-// What a body that the reader could not take shows of itself: none, blanks, bytes that are no
-// text, or an excerpt of its text.
-std::string bodyCame(std::string_view body);
 
 // "<who> did not answer <request> as asked: <why>. <Advice>." for a request that got no answer
 // to read: the transfer failed, or the answer was refused on the way (a redirect).
@@ -163,6 +160,8 @@ std::string byteCount(std::size_t bytes) {
     return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
+// What a body that the reader could not take shows of itself: none, blanks, bytes that are no
+// text, or an excerpt of its text.
 std::string bodyCame(std::string_view body) {
     if (body.empty()) {
         return "no body";

@@ -21,12 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// True for a top-level member the library's lists read (OVWMBot::identityMembers()).
-bool isIdentityMember(std::string_view name) {
-    const auto& members = OVWMBot::identityMembers();
-    return std::find(members.begin(), members.end(), name) != members.end();
-}
-
 // A bot of the identity members alone, read with the decoder's rules.
 pf::Result<OVBotLibraryIndex::BotPtr> identityOf(const pf::Value& identity) {
     return pf::decoding([&]() -> OVBotLibraryIndex::BotPtr {
@@ -124,7 +118,7 @@ private:
         if (m_depth != 1) {
             return true;
         }
-        if (isIdentityMember(m_key)) {
+        if (OVWMBot::isIdentityMember(m_key)) {
             if (!m_seen.insert(m_key).second) {
                 repeated = OVWMBot::repeatedIdentityMemberError(m_key);
                 return false;
@@ -177,7 +171,7 @@ public:
                 return std::nullopt;
             }
             const std::string name = key->get<std::string>();
-            if (isIdentityMember(name)) {
+            if (OVWMBot::isIdentityMember(name)) {
                 auto value = parsed(m_text.substr(valueStart, m_at - valueStart));
                 if (!value) {
                     return std::nullopt;

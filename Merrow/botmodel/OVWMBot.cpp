@@ -204,6 +204,11 @@ const std::vector<std::string_view>& OVWMBot::identityMembers() {
     return members;
 }
 
+bool OVWMBot::isIdentityMember(std::string_view member) {
+    const auto& members = identityMembers();
+    return std::find(members.begin(), members.end(), member) != members.end();
+}
+
 pf::Error OVWMBot::repeatedIdentityMemberError(std::string_view member) {
     return pf::Error{pf::kJsonErrorDomain, pf::kJsonRepeatedMemberCode,
                      "the bot document names its " + pf::quotedExcerpt(member) +
@@ -216,8 +221,7 @@ pf::Result<std::shared_ptr<const OVWMBot>> OVWMBot::decode(std::string_view json
     pf::JsonLimits limits = documentLimits();
     limits.stopRequested = stopRequested;
     limits.repeatedTopLevelMember = [](std::string_view member) -> std::optional<std::string> {
-        const auto& identity = identityMembers();
-        if (std::find(identity.begin(), identity.end(), member) == identity.end()) {
+        if (!isIdentityMember(member)) {
             return std::nullopt;
         }
         return repeatedIdentityMemberError(member).localizedDescription;

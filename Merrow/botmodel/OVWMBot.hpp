@@ -60,6 +60,7 @@ public:
     // its whole document is decoded. A document names each of them at most once, so that every
     // reader takes the same build from it, also one that reads them alone.
     static const std::vector<std::string_view>& identityMembers();
+    static bool isIdentityMember(std::string_view member);
     // The refusal of a document that names the identity member `member` a second time (domain
     // "pf.json", code pf::kJsonRepeatedMemberCode), as decode() and the library's identity read
     // give it.

@@ -52,10 +52,8 @@ void ImageByteBudget::hold(const std::shared_ptr<Account>& account, std::size_t 
     // Held again (asked again while held), it keeps its place.
     const std::uint64_t order = account->wanted ? account->order : ++m_order;
     unhold(*account);
-    if (account->share > 0) {
-        account->underWay = true;
-    }
-    if (account->share > 0) {
+    account->underWay = account->share > 0;
+    if (account->underWay) {
         --m_runningHolders;  // it held bytes and ran
     }
     account->wanted = share;
@@ -81,6 +79,7 @@ void ImageByteBudget::unhold(Account& account) {
         m_heldNew.erase({*account.wanted, account.order});
     }
     account.need = 0;
+    account.underWay = false;
     account.wanted.reset();
     if (account.share > 0) {
         ++m_runningHolders;
@@ -93,7 +92,6 @@ void ImageByteBudget::grant(Account& account, std::vector<Resume>& resumes) {
     unhold(account);
     count(account, share);
     account.firm = std::min(firm, share);
-    account.underWay = false;
     if (account.resume) {
         resumes.push_back(account.resume);
     }
@@ -133,7 +131,6 @@ bool ImageByteBudget::ask(const std::shared_ptr<Account>& account, std::size_t s
         unhold(*account);
         count(*account, share);
         account->firm = std::min(firm.value_or(share), share);
-        account->underWay = false;
         return true;
     }
     hold(account, std::max(share, account->share), std::min(firm.value_or(share), share));
@@ -177,7 +174,6 @@ void ImageByteBudget::sendBack(const std::shared_ptr<Account>& account) {
         }
         unhold(*account);
         count(*account, 0);
-        account->underWay = false;
         resumes = grantHeld();
     }
     callAll(resumes);

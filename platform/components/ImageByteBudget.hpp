@@ -122,6 +122,7 @@ private:
     std::optional<std::size_t> wanted;
     std::size_t wantedFirm = 0;
     std::size_t need = 0;
+    // While held: whether it holds bytes (in m_heldUnderWay) or is new (in m_heldNew).
     bool underWay = false;
     std::uint64_t order = 0;
     bool closed = false;

@@ -52,10 +52,6 @@ std::optional<ImageDownloadScheduler::State> ImageDownloadScheduler::state(Id id
     return it == m_entries.end() ? std::nullopt : std::optional<State>(it->second.state);
 }
 
-ImageDownloadScheduler::Host& ImageDownloadScheduler::host(const std::string& origin) {
-    return m_hosts[origin];
-}
-
 bool ImageDownloadScheduler::hasPlace(const std::string& origin) const {
     if (m_downloads >= m_limits.mostDownloads) {
         return false;
@@ -85,14 +81,13 @@ void ImageDownloadScheduler::refresh(const std::string& origin) {
 
 void ImageDownloadScheduler::enterLine(Id id, Entry& entry) {
     entry.state = State::inLine;
-    host(entry.origin).line.emplace(entry.order, id);
+    m_hosts[entry.origin].line.emplace(entry.order, id);
     ++m_lineSize;
     refresh(entry.origin);
 }
 
-void ImageDownloadScheduler::leaveLine(Id id, Entry& entry) {
-    (void)id;
-    host(entry.origin).line.erase(entry.order);
+void ImageDownloadScheduler::leaveLine(Entry& entry) {
+    m_hosts[entry.origin].line.erase(entry.order);
     --m_lineSize;
     refresh(entry.origin);
 }
@@ -106,7 +101,7 @@ void ImageDownloadScheduler::beginDownload(Id id, Entry& entry, Steps& steps) {
     entry.seen.clear();
     entry.turnSince = now();
     ++m_downloads;
-    ++host(entry.origin).downloads;
+    ++m_hosts[entry.origin].downloads;
     refresh(entry.origin);
     m_downloading.insert(id);
     steps.push_back({Step::Kind::start, id, 0, {}});
@@ -119,7 +114,7 @@ void ImageDownloadScheduler::endDownload(Id id, Entry& entry) {
     runClock(entry, false);
     entry.sent = false;
     --m_downloads;
-    --host(entry.origin).downloads;
+    --m_hosts[entry.origin].downloads;
     refresh(entry.origin);
     m_downloading.erase(id);
 }
@@ -140,7 +135,7 @@ double ImageDownloadScheduler::clock(const Entry& entry) const {
 void ImageDownloadScheduler::drop(Id id, Entry& entry) {
     switch (entry.state) {
         case State::inLine:
-            leaveLine(id, entry);
+            leaveLine(entry);
             break;
         case State::downloading:
             endDownload(id, entry);
@@ -227,8 +222,7 @@ ImageDownloadScheduler::Steps ImageDownloadScheduler::granted(Id id) {
 }
 
 void ImageDownloadScheduler::setWanted(Id id, bool wanted) {
-    if (Entry* entry = find(id)) {
-        entry->wanted = wanted;
+    if (find(id)) {
         if (wanted) {
             m_unwanted.erase(id);
         } else {
@@ -323,10 +317,9 @@ void ImageDownloadScheduler::startFromLine(Steps& steps) {
     }
     while (m_downloads < m_limits.mostDownloads && !m_ready.empty()) {
         const std::string origin = m_ready.begin()->second;
-        Host& h = host(origin);
-        const Id id = h.line.begin()->second;
+        const Id id = m_hosts[origin].line.begin()->second;
         Entry& entry = m_entries.at(id);
-        leaveLine(id, entry);
+        leaveLine(entry);
         beginDownload(id, entry, steps);
     }
 }

@@ -144,7 +144,6 @@ private:
         std::uint64_t order = 0;
         State state = State::inLine;
         bool sent = false;
-        bool wanted = true;
         std::shared_ptr<ImageByteBudget::Account> account;
         std::int64_t bytes = 0;
         // Its stall clock: the seconds it ran, and since when it runs now; what it had taken at
@@ -164,13 +163,12 @@ private:
     };
 
     Entry* find(Id id);
-    Host& host(const std::string& origin);
     // Puts the host among those that can start a load (or takes it out), and forgets a host
     // with nothing left.
     void refresh(const std::string& origin);
     bool hasPlace(const std::string& origin) const;
     void enterLine(Id id, Entry& entry);
-    void leaveLine(Id id, Entry& entry);
+    void leaveLine(Entry& entry);
     void beginDownload(Id id, Entry& entry, Steps& steps);
     void endDownload(Id id, Entry& entry);
     void runClock(Entry& entry, bool running);
@@ -193,7 +191,7 @@ private:
     std::unordered_map<std::string, Host> m_hosts;
     // The hosts that have a place and a load in line, by the order of their first load.
     std::set<std::pair<std::uint64_t, std::string>> m_ready;
-    // The downloads under way, and the loads kept for nobody.
+    // The downloads under way, and the loads no view wants (kept for nobody).
     std::set<Id> m_downloading;
     std::set<Id> m_unwanted;
     // The loads waiting for room, in the order they came.

@@ -83,8 +83,6 @@ struct ImagePipeline::Load {
     std::uint64_t fetches = 0;
     // Once its bytes are in: whether the budget counts the pixels of the decoding it waits for.
     bool room = false;
-    // What its download took, as the transport tells it.
-    std::shared_ptr<ArrivedSoFar> arrived;
     // The arrival of its download now, which its account resumes when room is granted.
     std::shared_ptr<std::weak_ptr<HttpArrival>> arrival = std::make_shared<std::weak_ptr<HttpArrival>>();
     // While nobody waits for it: the end of the time it is kept for a view that asks again.
@@ -455,7 +453,6 @@ void ImagePipeline::sendBack(const std::shared_ptr<Load>& load) {
     load->fetching = false;
     load->bytes.reset();
     load->room = false;
-    load->arrived.reset();
     if (auto fetch = std::move(load->fetch)) {
         fetch->cancel();
     }
@@ -505,7 +502,6 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
     };
     auto picture = std::make_shared<ArrivingPicture>(m_decodeLimits, *load->urlRequest.bodyLimit);
     auto arrived = std::make_shared<ArrivedSoFar>();
-    load->arrived = arrived;
     HttpRequest request = load->urlRequest;
     // Pictures gain nothing from a content encoding, and a held transfer then keeps no more than
     // the piece it was offered.

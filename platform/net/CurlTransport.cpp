@@ -101,17 +101,20 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
         return 0;  // makes curl fail the transfer with CURLE_WRITE_ERROR
     }
     const std::size_t needed = body.size() + bytes;
-    const auto announced = announcedLength(transfer->request, transfer->response);
-    const std::size_t holding = needed <= body.capacity() ? body.capacity()
-                                                          : grownCapacity(needed, body.capacity(), announced,
-                                                                          transfer->request.maxBodyBytes);
-    if (const auto& arrival = transfer->request.arrival;
-        arrival && !arrival->mayTake(body.size(), std::string_view(data, bytes), announced, holding)) {
+    const bool grows = needed > body.capacity();
+    const auto& arrival = transfer->request.arrival;
+    // The headers are read for the length only when the buffer grows or an arrival asks.
+    const auto announced =
+        grows || arrival ? announcedLength(transfer->request, transfer->response) : std::nullopt;
+    const std::size_t holding =
+        grows ? grownCapacity(needed, body.capacity(), announced, transfer->request.maxBodyBytes)
+              : body.capacity();
+    if (arrival && !arrival->mayTake(body.size(), std::string_view(data, bytes), announced, holding)) {
         transfer->held = true;
         transfer->heldSince = std::chrono::steady_clock::now();
         return CURL_WRITEFUNC_PAUSE;  // the same bytes come again once the transfer is resumed
     }
-    if (holding != body.capacity()) {
+    if (grows) {
         growTo(body, holding);
     }
     // What the arrival was told is what the buffer holds.

@@ -230,6 +230,16 @@ std::size_t schemeLength(std::string_view text) {
     return 0;
 }
 
+// The first `kept` characters of `text`, then what follows the last "@" after them (all of it
+// when there is none): user info, which ends at its last "@", left out.
+std::string keptThenAfterLastAt(std::string_view text, std::size_t kept) {
+    std::string_view rest = text.substr(kept);
+    if (const auto at = rest.rfind('@'); at != std::string_view::npos) {
+        rest.remove_prefix(at + 1);
+    }
+    return std::string(text.substr(0, kept)) + std::string(rest);
+}
+
 // `text` without what could be user info: after its scheme and the slashes that follow it (one,
 // two or none: "https:/user:pw@host"), or after its first "//" when it has no scheme, everything
 // up to its last "@", wherever it stands. Other text is left as it is.
@@ -244,22 +254,13 @@ std::string withoutUserInfo(std::string_view text) {
     } else {
         return std::string(text);
     }
-    std::string_view rest = text.substr(kept);
-    if (const auto at = rest.rfind('@'); at != std::string_view::npos) {
-        rest.remove_prefix(at + 1);
-    }
-    return std::string(text.substr(0, kept)) + std::string(rest);
+    return keptThenAfterLastAt(text, kept);
 }
 
 // A path without what could be user info: after its leading slashes, everything up to its last
 // "@" ("/user:pw@host/a" reads "/host/a").
 std::string pathWithoutUserInfo(std::string_view path) {
-    const std::size_t slashes = std::min(path.find_first_not_of('/'), path.size());
-    std::string_view rest = path.substr(slashes);
-    if (const auto at = rest.rfind('@'); at != std::string_view::npos) {
-        rest.remove_prefix(at + 1);
-    }
-    return std::string(path.substr(0, slashes)) + std::string(rest);
+    return keptThenAfterLastAt(path, std::min(path.find_first_not_of('/'), path.size()));
 }
 
 }  // namespace

@@ -40,13 +40,29 @@ protected:
         registerSampleBots();
     }
 
+    // The engine's store file.
+    std::string storeFile() const { return (sandbox->documents() / ov::kWorkflowManagerFileName).string(); }
+
     // Ends the process and removes its store file, so that each case starts on an empty store.
     void endProcessOnNewStore() {
         endProcess();
-        const auto file = sandbox->documents() / ov::kWorkflowManagerFileName;
         for (const char* suffix : {"", "-wal", "-shm"}) {
-            std::filesystem::remove(file.string() + suffix);
+            std::filesystem::remove(storeFile() + suffix);
         }
+    }
+
+    // Starts the engine and plays a new "welcome" conversation `id` until its first bot message
+    // is stored; false when it does not get there.
+    bool startWithItsFirstMessage(const std::string& id) {
+        startProcess();
+        return create("welcome", id) == id &&
+               playUntil([&] { return conversation(id)->messages().count() == 1; });
+    }
+
+    // How many writes of the conversation failed since the last that went through.
+    static std::size_t writeFailureCount(const std::string& id) {
+        auto failures = OVWorkflowManager::shared()->writeFailures(id);
+        return failures ? failures->count : 0;
     }
 
     // The ways the engine goes on after an interruption: in the same run, after a restart in
@@ -251,10 +267,9 @@ std::size_t failedWriteLines(const pf::test::LogCapture& logs, const std::string
 // conversation goes on to its question in the same run, and no write fails. At the next start
 // the conversation is as it was left; the other program's row is in no conversation.
 TEST_F(AnswerHandlingTest, aMessageRowNumberAnotherProgramTookLeavesItsConversationGoingOn) {
-    startProcess();
-    const std::string id = create("welcome", "taken");
-    ASSERT_TRUE(playUntil([&] { return conversation(id)->messages().count() == 1; }));
-    const std::string path = (sandbox->documents() / ov::kWorkflowManagerFileName).string();
+    const std::string id = "taken";
+    ASSERT_TRUE(startWithItsFirstMessage(id));
+    const std::string path = storeFile();
     pf::test::LogCapture logs;
     ov::setLogsEnabled(true);
     runSql(path,
@@ -284,20 +299,16 @@ TEST_F(AnswerHandlingTest, aMessageRowNumberAnotherProgramTookLeavesItsConversat
 // sees a handful of attempts; once the append goes through, the conversation goes on in the
 // same run and the pause is back at 1 s.
 TEST_F(AnswerHandlingTest, theRetryPauseGrowsWhileABotMessagesAppendKeepsFailing) {
-    startProcess();
-    const std::string id = create("welcome", "stuck");
-    ASSERT_TRUE(playUntil([&] { return conversation(id)->messages().count() == 1; }));
-    const std::string path = (sandbox->documents() / ov::kWorkflowManagerFileName).string();
+    const std::string id = "stuck";
+    ASSERT_TRUE(startWithItsFirstMessage(id));
+    const std::string path = storeFile();
     // json() of a text that is none fails the insert with SQLite's plain error.
     runSql(path,
            "CREATE TRIGGER fail_messages BEFORE INSERT ON \"OVChatMessage\" "
            "BEGIN SELECT json('not json'); END");
 
     auto engine = OVWorkflowManager::shared();
-    auto failures = [&] {
-        auto f = engine->writeFailures(id);
-        return f ? f->count : 0;
-    };
+    const auto failures = [&] { return writeFailureCount(id); };
     auto& loop = pf::MainLoop::shared();
     ASSERT_TRUE(playUntil([&] { return failures() == 1; }, 10));
     const auto error = engine->writeFailures(id)->lastError.value_or(pf::Error{});
@@ -332,20 +343,16 @@ TEST_F(AnswerHandlingTest, theRetryPauseGrowsWhileABotMessagesAppendKeepsFailing
 // The conversation is set aside with one line and not tried again, whatever time passes; once
 // the rule is gone, the next start takes it up and it goes on.
 TEST_F(AnswerHandlingTest, aBotMessageTheFileRefusesSetsItsConversationAsideUntilTheNextStart) {
-    startProcess();
-    const std::string id = create("welcome", "stuck");
-    ASSERT_TRUE(playUntil([&] { return conversation(id)->messages().count() == 1; }));
-    const std::string path = (sandbox->documents() / ov::kWorkflowManagerFileName).string();
+    const std::string id = "stuck";
+    ASSERT_TRUE(startWithItsFirstMessage(id));
+    const std::string path = storeFile();
     pf::test::LogCapture logs;
     runSql(path,
            "CREATE TRIGGER refuse_messages BEFORE INSERT ON \"OVChatConversation_messages\" WHEN "
            "NEW.\"owner\" = 'stuck' BEGIN SELECT RAISE(ABORT, 'refused by a rule of the file'); END");
 
     auto engine = OVWorkflowManager::shared();
-    auto failures = [&] {
-        auto f = engine->writeFailures(id);
-        return f ? f->count : 0;
-    };
+    const auto failures = [&] { return writeFailureCount(id); };
     ASSERT_TRUE(playUntil([&] { return failures() == 1; }, 10));
     EXPECT_TRUE(engine->isSetAside(id));
     EXPECT_EQ(engine->pendingRetryCount(), 0u);
@@ -390,7 +397,7 @@ TEST_F(AnswerHandlingTest, conversationsWhoseLastMessageRowIsGoneGoOnAtTheNextSt
         expectWentOnToTheMoodQuestion(id);
     }
     endProcess();
-    const std::string path = (sandbox->documents() / ov::kWorkflowManagerFileName).string();
+    const std::string path = storeFile();
     runSql(path,
            "DELETE FROM \"OVChatMessage\" WHERE \"id\" IN (SELECT \"target\" FROM "
            "\"OVChatConversation_messages\" AS m WHERE \"owner\" IN (" +
@@ -439,7 +446,7 @@ TEST_F(AnswerHandlingTest, conversationsWhoseMessagesTheFileRefusesAreSetAsideWi
     for (const auto& id : ids) {
         answer(id, OVMessageContent::text("Ada"));
     }
-    const std::string path = (sandbox->documents() / ov::kWorkflowManagerFileName).string();
+    const std::string path = storeFile();
     runSql(path,
            "CREATE TRIGGER refuse_messages BEFORE INSERT ON \"OVChatConversation_messages\" WHEN "
            "NEW.\"owner\" IN (" +

@@ -1,6 +1,6 @@
 // What the image pipeline's tests against servers on 127.0.0.1 share: a server of one avatar
-// that answers at once, and a fixture of a pipeline over a real HTTP client with loads into views
-// of their own.
+// that answers at once, a server of pictures' starts followed by junk, and a fixture of a pipeline over a
+// real HTTP client with loads into views of their own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -37,6 +37,32 @@ private:
     LoopbackServer m_server;
 };
 
+// A server that answers each request with a picture's start and then `junk` bytes that are no
+// picture, chunked without a length, as fast as its client takes them.
+class JunkAfterStartServer {
+public:
+    JunkAfterStartServer(std::string start, std::size_t junk) : m_start(std::move(start)), m_junk(junk) {
+        m_server.server().Get("/p.png", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider(
+                "image/png", [this](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= m_start.size() + m_junk) {
+                        sink.done();
+                        return true;
+                    }
+                    const std::string piece = offset == 0 ? m_start : std::string(64u << 10, '\x5a');
+                    return sink.write(piece.data(), piece.size());
+                });
+        });
+        m_server.start();
+    }
+    std::string url() const { return m_server.baseUrl() + "/p.png"; }
+
+private:
+    const std::string m_start;
+    const std::size_t m_junk;
+    LoopbackServer m_server;
+};
+
 // The image views of the fixture's loads.
 class PlacesImageView : public UIImageView {};
 
@@ -52,6 +78,14 @@ protected:
     std::vector<std::int64_t> took;
     ImageLoadingOptions options;
 
+    // Pictures of up to 1024 × 1024 pixels, which download up to 5 MB each, under a budget of
+    // 16 MB.
+    static ImagePipeline::Configuration smallPicturesIn16MB() {
+        ImagePipeline::Configuration configuration;
+        configuration.decodeLimits.maxPixels = 1u << 20;
+        configuration.byteBudget = 16u << 20;
+        return configuration;
+    }
     void makePipeline(ImagePipeline::Configuration configuration = {}) {
         client->setPolicy(HttpPolicy{true});
         configuration.fetcher = std::make_shared<HttpImageFetcher>(client);

@@ -24,6 +24,7 @@ namespace {
 
 using test::AvatarServer;
 using test::DownloadPlacesTest;
+using test::JunkAfterStartServer;
 using test::PacedPictureServer;
 
 // Thirty pictures of about 300 KB from one server that sends 50 KB a second to each transfer, and
@@ -104,30 +105,16 @@ TEST_F(DownloadPlacesTest, aClosedScreensReleasedViewsGiveTheirDownloadsUp) {
 // picture, as fast as they can, with no length announced: what the pipeline counts never passes
 // its budget, and every load ends with its own failure: what came is no picture.
 TEST_F(DownloadPlacesTest, serversThatSendMoreThanTheBudgetAsFastAsTheyCanStayWithinIt) {
-    // Pictures of up to 1024 × 1024 pixels download up to 5 MB each.
-    ImagePipeline::Configuration configuration;
-    configuration.decodeLimits.maxPixels = 1u << 20;
-    configuration.byteBudget = 16u << 20;
+    const ImagePipeline::Configuration configuration = smallPicturesIn16MB();
     makePipeline(configuration);
     const std::string start = test::solidPng(1000, 1000).substr(0, 64);
+    // Each answer ends once (4 MB + 800 KB) are sent.
     constexpr std::size_t kJunk = (4u << 20) + (800u << 10);
     constexpr int kServers = 8;
-    std::vector<std::unique_ptr<test::LoopbackServer>> hostile;
+    std::vector<std::unique_ptr<JunkAfterStartServer>> hostile;
     for (int i = 0; i < kServers; ++i) {
-        hostile.push_back(std::make_unique<test::LoopbackServer>());
-        hostile.back()->server().Get("/p.png", [&start](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider(
-                "image/png", [&start](std::size_t offset, httplib::DataSink& sink) {
-                    if (offset >= kJunk) {
-                        sink.done();
-                        return true;
-                    }
-                    const std::string piece = offset == 0 ? start : std::string(64u << 10, '\x5a');
-                    return sink.write(piece.data(), piece.size());
-                });
-        });
-        hostile.back()->start();
-        loadIntoNewView(hostile.back()->baseUrl() + "/p.png");
+        hostile.push_back(std::make_unique<JunkAfterStartServer>(start, kJunk - start.size()));
+        loadIntoNewView(hostile.back()->url());
     }
     std::size_t mostHeld = 0;
     const auto ended = [&] {

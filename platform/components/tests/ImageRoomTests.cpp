@@ -31,64 +31,13 @@ namespace pf {
 namespace {
 
 using test::DownloadPlacesTest;
+using test::JunkAfterStartServer;
 using test::PacedPictureServer;
 
 // What the count may pass the budget by: a piece in flight.
 constexpr std::size_t kPieceInFlight = 64u << 10;
 
 constexpr std::size_t kMostToAHost = static_cast<std::size_t>(HttpClient::kMostTransfersToAHost);
-
-// The start of a PNG of width × height pixels: its signature and its header chunk.
-std::string pngStartOf(std::uint32_t width, std::uint32_t height) {
-    std::string chunk = "IHDR";
-    for (const std::uint32_t side : {width, height}) {
-        for (int shift = 24; shift >= 0; shift -= 8) {
-            chunk.push_back(static_cast<char>((side >> shift) & 0xff));
-        }
-    }
-    // 8 bits a sample, RGBA, deflate, adaptive filters, not interlaced.
-    chunk += std::string("\x08\x06\x00\x00\x00", 5);
-    std::uint32_t crc = 0xffffffffu;
-    for (const char c : chunk) {
-        crc ^= static_cast<std::uint8_t>(c);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-        }
-    }
-    crc ^= 0xffffffffu;
-    std::string png("\x89PNG\r\n\x1a\n\x00\x00\x00\x0d", 12);
-    png += chunk;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        png.push_back(static_cast<char>((crc >> shift) & 0xff));
-    }
-    return png;
-}
-
-// A server that answers each request with a picture's start and then `junk` bytes that are no
-// picture, chunked without a length, as fast as its client takes them.
-class JunkAfterStartServer {
-public:
-    JunkAfterStartServer(std::string start, std::size_t junk) : m_start(std::move(start)), m_junk(junk) {
-        m_server.server().Get("/p.png", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider(
-                "image/png", [this](std::size_t offset, httplib::DataSink& sink) {
-                    if (offset >= m_start.size() + m_junk) {
-                        sink.done();
-                        return true;
-                    }
-                    const std::string piece = offset == 0 ? m_start : std::string(64u << 10, '\x5a');
-                    return sink.write(piece.data(), piece.size());
-                });
-        });
-        m_server.start();
-    }
-    std::string url() const { return m_server.baseUrl() + "/p.png"; }
-
-private:
-    const std::string m_start;
-    const std::size_t m_junk;
-    test::LoopbackServer m_server;
-};
 
 // A server of one picture at many paths ("/h/<n>.png"), sent whole at once.
 class HonestPictureServer {
@@ -395,12 +344,9 @@ TEST_F(ImageRoomTest, morePhotosThanPlacesFromSeveralServersAtASteadyPaceNoneFai
 // fill the budget; an honest photo from another host asked for meanwhile waits for room and
 // loads, while the count stays within the budget.
 TEST_F(ImageRoomTest, anHonestPictureFromAnotherHostLoadsBesideServersThatFillTheBudget) {
-    // Pictures of up to 1024 × 1024 pixels download up to 5 MB each.
-    ImagePipeline::Configuration configuration;
-    configuration.decodeLimits.maxPixels = 1u << 20;
-    configuration.byteBudget = 16u << 20;
+    const ImagePipeline::Configuration configuration = smallPicturesIn16MB();
     makeTalliedPipeline(configuration);
-    const std::string start = pngStartOf(1000, 1000);
+    const std::string start = test::pngStart(1000, 1000);
     std::vector<std::unique_ptr<JunkAfterStartServer>> hostile;
     for (int i = 0; i < 8; ++i) {
         hostile.push_back(std::make_unique<JunkAfterStartServer>(start, (4u << 20) + (800u << 10)));
@@ -431,7 +377,7 @@ TEST_F(ImageRoomTest, anHonestPictureFromAnotherHostLoadsBesideServersThatFillTh
 // another host asked for meanwhile load within a few seconds.
 TEST_F(ImageRoomTest, chunkedAnswersWhoseLastChunkWaitsNeverPassTheBudgetAndHonestPicturesLoad) {
     constexpr double kTick = 0.25;
-    const std::string answer = pngStartOf(6000, 6666) + std::string(1024, '\x5a');
+    const std::string answer = test::pngStart(6000, 6666) + std::string(1024, '\x5a');
     std::vector<std::unique_ptr<PacedPictureServer>> servers;
     for (int s = 0; s < 4; ++s) {
         servers.push_back(std::make_unique<PacedPictureServer>(

@@ -229,6 +229,15 @@ std::string gzipped(std::string_view bytes, std::size_t zeros) {
     return out;
 }
 
+std::string pngStart(int width, int height, bool interlaced) {
+    std::string header =
+        bigEndian32(static_cast<std::uint32_t>(width)) + bigEndian32(static_cast<std::uint32_t>(height));
+    // 8 bits a sample, RGBA, deflate, adaptive filters.
+    header += std::string("\x08\x06\x00\x00", 4);
+    header += static_cast<char>(interlaced ? 1 : 0);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header);
+}
+
 std::string pngWithDataAfterLastRow(int width, int height, bool interlaced, std::size_t idatBytes,
                                     SolidColour colour) {
     // The rows of each pass, each a filter byte (none) and its pixels.
@@ -278,11 +287,7 @@ std::string pngWithDataAfterLastRow(int width, int height, bool interlaced, std:
     end.replace(end.size() - 4, 4, bigEndian32(static_cast<std::uint32_t>(checksum)));
     data += end;
 
-    std::string header = bigEndian32(w) + bigEndian32(h);
-    header += std::string("\x08\x06\x00\x00", 4);
-    header += static_cast<char>(interlaced ? 1 : 0);
-    std::string out("\x89PNG\r\n\x1a\n", 8);
-    out += pngChunk("IHDR", header);
+    std::string out = pngStart(width, height, interlaced);
     constexpr std::size_t kChunk = 1u << 20;
     for (std::size_t at = 0; at < data.size(); at += kChunk) {
         out += pngChunk("IDAT", std::string_view(data).substr(at, kChunk));

@@ -59,6 +59,10 @@ std::string gzipped(std::string_view bytes, std::size_t zeros = 0);
 // picture of much detail makes, but cheap to write. Made a row at a time.
 std::string uncompressedGreyPng(int width, int height);
 
+// The start of a width × height RGBA PNG, 8 bits a sample: its signature and its header chunk
+// alone, which give its size at once whatever follows, with no picture made.
+std::string pngStart(int width, int height, bool interlaced = false);
+
 // A width × height RGBA PNG of one colour whose image data goes on after its last row: a
 // stream of zeros that inflates to about a thousand times `idatBytes`, ending with a valid
 // checksum, in IDAT chunks of at most a megabyte.
