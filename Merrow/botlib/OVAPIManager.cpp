@@ -176,8 +176,8 @@ std::string bodyCame(std::string_view body) {
 }
 
 // The error of a bot server answer that cannot be taken: what came, from which server, with which
-// status (when they are known), and what a bot server answers instead. An answer the Part of the
-// framework calls "Invalid JSON." starts with those words (`start`).
+// status (when they are known), and what a bot server answers instead, after the words such an
+// answer's error has always started with, if any (`start`, such as "Invalid JSON.").
 pf::Error answerError(const ServerRequest& request, std::string_view body, std::optional<int> status = {},
                       std::string_view start = {}) {
     return answeredError(request, status, bodyCame(body), start);

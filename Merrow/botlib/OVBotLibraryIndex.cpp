@@ -373,14 +373,7 @@ std::optional<std::string> OVBotLibraryIndex::identityChange(const OVWMBot& list
     if (holds.empty()) {
         return std::nullopt;
     }
-    const auto joined = [](const std::vector<std::string>& parts) {
-        std::string out;
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            out += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
-        }
-        return out;
-    };
-    return "its whole document decodes with " + joined(holds) + ", not with the " + joined(listedAs) +
+    return "its whole document decodes with " + pf::listed(holds) + ", not with the " + pf::listed(listedAs) +
            " it was listed under";
 }
 

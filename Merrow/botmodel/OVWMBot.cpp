@@ -210,10 +210,14 @@ bool OVWMBot::isIdentityMember(std::string_view member) {
 }
 
 pf::Error OVWMBot::repeatedIdentityMemberError(std::string_view member) {
+    std::vector<std::string> members;
+    for (const std::string_view name : identityMembers()) {
+        members.push_back("\"" + std::string(name) + "\"");
+    }
     return pf::Error{pf::kJsonErrorDomain, pf::kJsonRepeatedMemberCode,
-                     "the bot document names its " + pf::quotedExcerpt(member) +
-                         " twice: a bot's \"id\", \"uuid\", \"name\", \"build\", \"majorVersion\" and "
-                         "\"apiVersion\" are written once each, so that it is read as one build only"};
+                     "the bot document names its " + pf::quotedExcerpt(member) + " twice: a bot's " +
+                         pf::listed(members) +
+                         " are written once each, so that it is read as one build only"};
 }
 
 pf::Result<std::shared_ptr<const OVWMBot>> OVWMBot::decode(std::string_view jsonText,
@@ -467,19 +471,10 @@ std::string nodeElement(const OVWMNode& node) {
     return node.id ? namedElement("node", node.id) : "node at sequence " + sequenceText(node.sequence);
 }
 
-// "a", "a and b", "a, b and c".
-std::string listed(const std::vector<std::string>& items) {
-    std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
-    }
-    return text;
-}
-
 // The operators the rule evaluator knows, as a bot file writes them: "equal, notEqual, … and
 // doesNotContainOneOf".
 std::string knownOperators() {
-    return listed(std::vector<std::string>(ov::kOperatorRawValues.begin(), ov::kOperatorRawValues.end()));
+    return pf::listed(std::vector<std::string>(ov::kOperatorRawValues.begin(), ov::kOperatorRawValues.end()));
 }
 
 // What a node without a message carries that never plays. The engine passes through a
@@ -563,7 +558,7 @@ std::string optionValues(const std::vector<OVWMInputOption>& options) {
     if (options.size() > named) {
         values.push_back(std::to_string(options.size() - named) + " more");
     }
-    return listed(values);
+    return pf::listed(values);
 }
 
 // True when `options` are the two of a yes/no question: one valued true and one valued false.
@@ -746,7 +741,7 @@ std::vector<std::string> OVWMBot::unsupportedValues() const {
             found.push_back(nodeElement(node) +
                             " has no \"messageId\": a conversation that reaches it ends there, or goes on "
                             "to the node's next bot, so " +
-                            listed(unplayed));
+                            pf::listed(unplayed));
         }
         if (const auto unrun = unrunHostTask(node, index->inputs.firstWithId(inputs, node.inputId))) {
             found.push_back(nodeElement(node) + " " + *unrun);

@@ -60,6 +60,10 @@ bool ImageDownloadScheduler::hasPlace(const std::string& origin) const {
     return it == m_hosts.end() || it->second.downloads < m_limits.mostToAHost;
 }
 
+bool ImageDownloadScheduler::everyPlaceTaken() const {
+    return m_downloads >= m_limits.mostDownloads && !m_ready.empty();
+}
+
 void ImageDownloadScheduler::refresh(const std::string& origin) {
     const auto it = m_hosts.find(origin);
     if (it == m_hosts.end()) {
@@ -209,16 +213,11 @@ ImageDownloadScheduler::Steps ImageDownloadScheduler::held(Id id) {
     return steps;
 }
 
-ImageDownloadScheduler::Steps ImageDownloadScheduler::granted(Id id) {
-    Steps steps;
+void ImageDownloadScheduler::granted(Id id) {
     Entry* entry = find(id);
-    if (!entry || m_budget->isHeld(entry->account)) {
-        return steps;
-    }
-    if (entry->state == State::downloading) {
+    if (entry && entry->state == State::downloading && !m_budget->isHeld(entry->account)) {
         runClock(*entry, entry->sent);
     }
-    return steps;
 }
 
 void ImageDownloadScheduler::setWanted(Id id, bool wanted) {
@@ -370,7 +369,7 @@ ImageDownloadScheduler::Steps ImageDownloadScheduler::watch() {
     std::unordered_map<std::string, std::size_t> servedOfHost;
     std::size_t servedAny = 0;
     std::size_t servedRoom = 0;
-    const bool full = m_downloads >= m_limits.mostDownloads && !m_ready.empty();
+    const bool full = everyPlaceTaken();
     const std::size_t inLine = m_lineSize;
     const std::size_t heldForRoom = m_budget->waiting();
     for (const auto& one : stalled) {
@@ -401,7 +400,7 @@ ImageDownloadScheduler::Steps ImageDownloadScheduler::watch() {
         }
         const auto h = m_hosts.find(entry.origin);
         const bool ownInLine = h != m_hosts.end() && !h->second.line.empty();
-        if (ownInLine || (m_downloads >= m_limits.mostDownloads && !m_ready.empty())) {
+        if (ownInLine || everyPlaceTaken()) {
             kept.push_back(id);
         }
     }

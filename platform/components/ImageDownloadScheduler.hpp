@@ -117,8 +117,9 @@ public:
     // The budget held its account (as the download asked for more, or the pipeline for the room
     // to decode): its stall clock stands still, and room is made where it can be.
     Steps held(Id id);
-    // The budget granted its account what it was held for.
-    Steps granted(Id id);
+    // The budget granted its account what it was held for: its stall clock runs again once its
+    // request is sent. A grant starts and sends back nothing.
+    void granted(Id id);
     // Whether a view wants it (false: kept for nobody).
     void setWanted(Id id, bool wanted);
     // Its transfer ended, with its bytes in or not: its place goes to the next in line.
@@ -167,6 +168,8 @@ private:
     // with nothing left.
     void refresh(const std::string& origin);
     bool hasPlace(const std::string& origin) const;
+    // Whether a load in line could start but for the pipeline's bound on downloads at once.
+    bool everyPlaceTaken() const;
     void enterLine(Id id, Entry& entry);
     void leaveLine(Entry& entry);
     void beginDownload(Id id, Entry& entry, Steps& steps);

@@ -361,8 +361,8 @@ TaskHandle ImagePipeline::loadImage(const ImageRequest& request, ProgressHandler
                 if (!alive.lock() || !load) {
                     return;
                 }
-                carryOut(m_scheduler.granted(load->id));
-                if (alive.lock() && load->bytes && !load->room) {
+                m_scheduler.granted(load->id);
+                if (load->bytes && !load->room) {
                     recount(load);
                 }
             });

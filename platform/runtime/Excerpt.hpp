@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pf {
 
@@ -45,5 +46,8 @@ std::string quotedPrintable(std::string_view text);
 // The text as a sentence that another may follow: with a full stop, unless it is empty or ends
 // with a full stop, an exclamation or a question mark already.
 std::string asSentence(std::string text);
+
+// The items as a sentence lists them: "a", "a and b", "a, b and c"; "" for none.
+std::string listed(const std::vector<std::string>& items);
 
 }  // namespace pf

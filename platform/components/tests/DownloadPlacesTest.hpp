@@ -86,9 +86,12 @@ protected:
         configuration.byteBudget = 16u << 20;
         return configuration;
     }
+    // The pipeline over the client, through the configuration's fetcher when it has one.
     void makePipeline(ImagePipeline::Configuration configuration = {}) {
         client->setPolicy(HttpPolicy{true});
-        configuration.fetcher = std::make_shared<HttpImageFetcher>(client);
+        if (!configuration.fetcher) {
+            configuration.fetcher = std::make_shared<HttpImageFetcher>(client);
+        }
         pipeline = std::make_shared<ImagePipeline>(configuration);
     }
     // Loads `url` into a view of its own; returns the view's index.

@@ -56,7 +56,7 @@ protected:
     // Tells the scheduler of the grants its budget made, as the pipeline's onRoom does.
     void tellGrants() {
         for (const auto id : std::exchange(grantedIds, {})) {
-            record(scheduler->granted(id));
+            scheduler->granted(id);
         }
     }
 };

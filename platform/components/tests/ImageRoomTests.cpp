@@ -159,10 +159,9 @@ class ImageRoomTest : public DownloadPlacesTest {
 protected:
     // The pipeline over the client, with the fetcher tallying what each download takes.
     void makeTalliedPipeline(ImagePipeline::Configuration configuration = {}) {
-        client->setPolicy(HttpPolicy{true});
         tallying = std::make_shared<TallyingImageFetcher>(std::make_shared<HttpImageFetcher>(client));
         configuration.fetcher = tallying;
-        pipeline = std::make_shared<ImagePipeline>(configuration);
+        makePipeline(std::move(configuration));
     }
     // The downloads that have not taken all their servers may have sent by now, either not read
     // yet or held by the pipeline: by the latest answer of `servers` to each address while its
@@ -256,7 +255,7 @@ protected:
     void TearDown() override { closeClient(); }
 
     std::shared_ptr<TallyingImageFetcher> tallying;
-    // The load of each address asked for through loadInto.
+    // The most bytes the pipeline held at any turn looked at.
     std::size_t mostHeld = 0;
 };
 
