@@ -81,8 +81,13 @@ public:
                                                   std::uint64_t holding) {
                     const bool take = pipelines->mayTake(taken, piece, length, holding);
                     if (take) {
-                        std::lock_guard lock(tally->mutex);
-                        tally->downloads[url].taken = taken + piece.size();
+                        {
+                            std::lock_guard lock(tally->mutex);
+                            tally->downloads[url].taken = taken + piece.size();
+                        }
+                        // The pipeline's own report of the piece may have reached the main loop
+                        // before this tally: a test waiting on the main loop looks again.
+                        MainLoop::shared().post([] {});
                     }
                     return take;
                 });
@@ -273,6 +278,7 @@ TEST_F(ImageRoomTest, largePhotosSentChunkedWithoutALengthAllLoad) {
     };
     const std::vector<Case> cases = {
         {"1000 × 1000 at 160 KB per 100 ms under 14 MB", 1000, 1000, 160u << 10, 0.1, 14u << 20},
+        {"6000 × 4000 at 1 MB per 50 ms under the default budget", 6000, 4000, 1u << 20, 0.05, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
