@@ -122,10 +122,9 @@ pf::Error answeredError(const ServerRequest& request, std::optional<int> status,
 
 // "<who> did not answer <request> as asked: <why>. <Advice>." for a request that got no answer
 // to read: the transfer failed, or the answer was refused on the way (a redirect).
-pf::Error transferError(const ServerRequest& request, const pf::Error& failure, std::string_view start = {}) {
+pf::Error transferError(const ServerRequest& request, const pf::Error& failure) {
     std::string why = failure.localizedDescription;
-    if (failure.domain == pf::kNetErrorDomain && failure.code == 18) {
-        // libcurl's CURLE_PARTIAL_FILE: the connection closed before the body's announced end.
+    if (failure.domain == pf::kNetErrorDomain && failure.code == pf::kHttpErrorAnswerCutShort) {
         why = "the answer was cut short (" + why + ")";
     }
     // Told after a colon: a first word that is not a name ("The request timed out…") reads in lower case.
@@ -139,9 +138,9 @@ pf::Error transferError(const ServerRequest& request, const pf::Error& failure, 
         advice[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(advice[0])));
     }
     // The failure's domain and code stay: they tell a host that the network failed, and how.
-    return pf::Error{failure.domain, failure.code,
-                     withStart(start, request.who + " did not answer " + request.request +
-                                          " as asked: " + why + " " + advice + ".")};
+    return pf::Error{
+        failure.domain, failure.code,
+        request.who + " did not answer " + request.request + " as asked: " + why + " " + advice + "."};
 }
 
 // True for a body that shows nothing: none at all, or nothing but white space and line breaks.
@@ -178,15 +177,14 @@ std::string bodyCame(std::string_view body) {
 // The error of a bot server answer that cannot be taken: what came, from which server, with which
 // status (when they are known), and what a bot server answers instead, after the words such an
 // answer's error has always started with, if any (`start`, such as "Invalid JSON.").
-pf::Error answerError(const ServerRequest& request, std::string_view body, std::optional<int> status = {},
+pf::Error answerError(const ServerRequest& request, std::string_view body, std::optional<int> status,
                       std::string_view start = {}) {
     return answeredError(request, status, bodyCame(body), start);
 }
 
 // The error of a "/bot" answer that is not a JSON object. One that is no UTF-8 text reads
 // "Invalid JSON." first, as it always has.
-pf::Error notAnObjectError(const ServerRequest& request, std::string_view body,
-                           std::optional<int> status = {}) {
+pf::Error notAnObjectError(const ServerRequest& request, std::string_view body, std::optional<int> status) {
     const bool blank = isBlank(body);
     return answerError(request, body, status, !blank && !pf::isValidUtf8(body) ? kInvalidJson : "");
 }
@@ -197,7 +195,12 @@ std::string downloadSource(const std::string& botUuid, const std::string& url) {
     return "The bot file downloaded for " + pf::quotedExcerpt(botUuid) + " from " + pf::addressExcerpt(url);
 }
 
-pf::JsonLimits answerLimits();
+// The limits the bot server's answers are parsed with: a bare value is a JSON text too.
+pf::JsonLimits answerLimits() {
+    pf::JsonLimits limits;
+    limits.allowFragments = true;
+    return limits;
+}
 
 // The bot server's answer to `request` when it came within 200…299 with a body that shows
 // something; otherwise none, with the error that says what came set on `source`.
@@ -292,12 +295,6 @@ pf::Result<std::optional<std::string>> readBotAnswer(std::string_view body, cons
     return std::optional<std::string>(*url->asString());
 }
 
-pf::JsonLimits answerLimits() {
-    pf::JsonLimits limits;
-    limits.allowFragments = true;
-    return limits;
-}
-
 }  // namespace
 
 std::shared_ptr<OVAPIManager> OVAPIManager::shared() {
@@ -310,17 +307,23 @@ std::shared_ptr<pf::HttpClient> OVAPIManager::client() const {
     return m_client ? m_client : pf::HttpClient::shared();
 }
 
-void OVAPIManager::send(const OVBotValidatorServices& service,
-                        std::function<void(pf::HttpOutcome)> completion) {
+std::optional<pf::Error> OVAPIManager::send(const OVBotValidatorServices& service,
+                                            const std::string& requestName,
+                                            std::function<void(pf::HttpOutcome)> completion) {
     const std::string baseURL = service.baseURL();
+    const std::shared_ptr<pf::HttpClient> http = client();
+    if (auto unsent = unsentError(*http, baseURL, service.path(), requestName)) {
+        return unsent;
+    }
     // The provider is made per request: the address is a setting that the host may change.
-    pf::TargetProvider(baseURL, client()).request(service.target(), std::move(completion));
+    pf::TargetProvider(baseURL, http).request(service.target(), std::move(completion));
+    return std::nullopt;
 }
 
 void OVAPIManager::downloadOrUpdateBot(const std::string& botUuid, std::optional<std::int64_t> majorVersion,
                                        Completion completion) {
     if (!OVRegisteredBots::contains(botUuid)) {
-        completion(ov::localizedError(OVRegisteredBots::notRegisteredMessage(botUuid)));
+        completion(OVRegisteredBots::notRegisteredError(botUuid));
         return;
     }
     fetchBotUpdate(botUuid, majorVersion)
@@ -375,11 +378,7 @@ pf::Task<std::vector<pf::Object>> OVAPIManager::fetchAllAvailableLastestBotsInfo
     pf::TaskCompletionSource<std::vector<pf::Object>> source;
     const auto service = OVBotValidatorServices::getAllLatestAvailableBots();
     const std::string server = service.baseURL();
-    if (auto unsent = unsentError(*client(), server, service.path(), kLatestBotsRequestName)) {
-        source.setError(std::move(*unsent));
-        return source.task();
-    }
-    send(service, [request = latestBotsRequest(server), source](pf::HttpOutcome outcome) mutable {
+    auto answered = [request = latestBotsRequest(server), source](pf::HttpOutcome outcome) mutable {
         const pf::HttpResponse* answer = successfulAnswer(outcome, request, source);
         if (answer == nullptr) {
             return;
@@ -390,7 +389,10 @@ pf::Task<std::vector<pf::Object>> OVAPIManager::fetchAllAvailableLastestBotsInfo
             return;
         }
         source.setResult(std::move(entries.value()));
-    });
+    };
+    if (auto unsent = send(service, kLatestBotsRequestName, std::move(answered))) {
+        source.setError(std::move(*unsent));
+    }
     return source.task();
 }
 
@@ -399,12 +401,8 @@ pf::Task<std::optional<OVAPIManager::Downloaded>> OVAPIManager::fetchBotUpdate(
     pf::TaskCompletionSource<std::optional<Downloaded>> source;
     const auto service = OVBotValidatorServices::getBot(botUuid, majorVersion);
     const std::string server = service.baseURL();
-    if (auto unsent = unsentError(*client(), server, service.path(), kBotRequestName)) {
-        source.setError(std::move(*unsent));
-        return source.task();
-    }
-    send(service, [client = client(), checks = m_checkExecutor, server, botUuid,
-                   source](pf::HttpOutcome outcome) mutable {
+    auto answered = [client = client(), checks = m_checkExecutor, server, botUuid,
+                     source](pf::HttpOutcome outcome) mutable {
         const ServerRequest request = botRequest(server);
         const pf::HttpResponse* answer = successfulAnswer(outcome, request, source);
         if (answer == nullptr) {
@@ -428,7 +426,10 @@ pf::Task<std::optional<OVAPIManager::Downloaded>> OVAPIManager::fetchBotUpdate(
                     source.setResult(std::move(downloaded));
                 }
             });
-    });
+    };
+    if (auto unsent = send(service, kBotRequestName, std::move(answered))) {
+        source.setError(std::move(*unsent));
+    }
     return source.task();
 }
 

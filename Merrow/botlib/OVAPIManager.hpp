@@ -118,8 +118,11 @@ private:
     // Writes a checked download into `library` (main thread), against the library as it is now.
     static pf::Result<void> storeDownload(OVBotImportManager& library, const std::string& botUuid,
                                           const Downloaded& downloaded, const std::string& data);
-    // Sends a bot server request; the outcome arrives on the main loop.
-    void send(const OVBotValidatorServices& service, std::function<void(pf::HttpOutcome)> completion);
+    // Sends a bot server request, named `requestName` in the error of one not sent; the outcome
+    // arrives on the main loop. A request is not sent when no bot server is configured or the
+    // client does not load its address: the error says so, and `completion` is never called.
+    std::optional<pf::Error> send(const OVBotValidatorServices& service, const std::string& requestName,
+                                  std::function<void(pf::HttpOutcome)> completion);
     std::shared_ptr<pf::HttpClient> client() const;
 
     std::shared_ptr<pf::HttpClient> m_client;

@@ -1,5 +1,6 @@
 #include "Merrow/botlib/OVRegisteredBots.hpp"
 
+#include "Merrow/botmodel/MerrowObjectID.hpp"
 #include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 
@@ -20,8 +21,9 @@ bool OVRegisteredBots::contains(const std::string& botUuid) {
     return holder->query ? holder->query(botUuid) : false;
 }
 
-std::string OVRegisteredBots::notRegisteredMessage(const std::string& botUuid) {
-    return "This bot uuid " + pf::quotedExcerpt(botUuid) +
-           " is not registered: the host registers it with OVManager::shared()->registerBot() before a "
-           "conversation of it is created or restarted.";
+pf::Error OVRegisteredBots::notRegisteredError(const std::string& botUuid) {
+    return ov::localizedError(
+        "This bot uuid " + pf::quotedExcerpt(botUuid) +
+        " is not registered: the host registers it with OVManager::shared()->registerBot() before a "
+        "conversation of it is created or restarted.");
 }

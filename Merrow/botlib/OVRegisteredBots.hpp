@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/runtime/Error.hpp"
+
 class OVRegisteredBots {
 public:
     using Query = std::function<bool(const std::string& botUuid)>;
@@ -19,7 +21,7 @@ public:
     static void setQuery(Query query);
     // True when the installed query says that `botUuid` is registered.
     static bool contains(const std::string& botUuid);
-    // The error text of a request for a bot that is not registered: which uuid, and the call
-    // that registers it.
-    static std::string notRegisteredMessage(const std::string& botUuid);
+    // The error of a request for a bot that is not registered: which uuid, and the call that
+    // registers it.
+    static pf::Error notRegisteredError(const std::string& botUuid);
 };

@@ -166,6 +166,11 @@ std::string missingBundledFileMessage(const std::string& fileName) {
            "that holds the file.";
 }
 
+// Why the bundled file `fileName` cannot be played: the reader's error, on one line.
+std::string invalidBotFileMessage(const std::string& fileName, const pf::Error& error) {
+    return pf::printable(fileName) + " is not a valid bot file: " + oneLine(error.localizedDescription);
+}
+
 void call(const OVManager::ErrorCompletion& completion, std::optional<pf::Error> error) {
     if (completion) {
         completion(std::move(error));
@@ -244,15 +249,14 @@ pf::Result<void> OVManager::registerBot(const std::string& uuid,
         }
         auto bot = OVBotImportManager::shared()->readBotFile(*path);
         if (!bot.ok()) {
-            return refuse(pf::printable(fileName) +
-                          " is not a valid bot file: " + oneLine(bot.error().localizedDescription));
+            return refuse(invalidBotFileMessage(fileName, bot.error()));
         }
-        if (auto refusal =
-                OVBotImportManager::refusalOf(*bot.value(), uuid, pf::printable(fileName), "registered")) {
+        const std::string shownName = pf::printable(fileName);
+        if (auto refusal = OVBotImportManager::refusalOf(*bot.value(), uuid, shownName, "registered")) {
             return refuse(*refusal);
         }
         const OVWMBot& bundled = *bot.value();
-        for (const std::string& warning : OVBotImportManager::warningsOf(bundled, pf::printable(fileName))) {
+        for (const std::string& warning : OVBotImportManager::warningsOf(bundled, shownName)) {
             ov::logUngated(pf::LogLevel::Warning, warning);
         }
         // An onlineWithDefault bot's file stands in for its downloads, which are newer as a rule.
@@ -284,7 +288,7 @@ void OVManager::checkBotExistence(const std::string& botUuid, ErrorCompletion co
     }
     auto it = m_registeredBots.find(botUuid);
     if (it == m_registeredBots.end()) {
-        call(completion, ov::localizedError(OVRegisteredBots::notRegisteredMessage(botUuid)));
+        call(completion, OVRegisteredBots::notRegisteredError(botUuid));
         return;
     }
     const OVBotFetchingStrategy strategy = it->second;
@@ -309,9 +313,7 @@ void OVManager::checkBotExistence(const std::string& botUuid, ErrorCompletion co
             if (!path) {
                 call(completion, ov::localizedError(missingBundledFileMessage(strategy.fileName())));
             } else if (auto bot = OVBotImportManager::shared()->readBotFile(*path); !bot.ok()) {
-                call(completion,
-                     ov::localizedError(pf::printable(strategy.fileName()) + " is not a valid bot file: " +
-                                        oneLine(bot.error().localizedDescription)));
+                call(completion, ov::localizedError(invalidBotFileMessage(strategy.fileName(), bot.error())));
             } else {
                 call(completion, std::nullopt);
             }
@@ -344,14 +346,15 @@ void OVManager::reportFallback(const std::string& botUuid, const std::string& fi
     if (!m_reportedFallbacks.insert(botUuid + "\n" + reason).second) {
         return;
     }
+    const std::string shownName = pf::printable(fileName);
     ov::logUngated(
         pf::LogLevel::Warning,
         "The bot " + quoted(botUuid) + " plays build " + std::to_string(played.build.value_or(0)) +
-            " of the bot library (the application's file " + pf::printable(fileName) +
+            " of the bot library (the application's file " + shownName +
             " or an earlier download): its update from the bot server is not used. " + reason +
             " Once the bot server offers a build that can be used, the bot's next check downloads it; "
             "until then the bot plays the library's newest build, which a new build of " +
-            pf::printable(fileName) + " (a higher \"build\") replaces at its registration.");
+            shownName + " (a higher \"build\") replaces at its registration.");
 }
 
 std::vector<OVManager::BotPtr> OVManager::availableLatestBots() const {

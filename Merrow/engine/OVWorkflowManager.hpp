@@ -111,8 +111,9 @@ public:
     // no longer the message's phase under way (it was abandoned or forgotten): its result must
     // then be dropped.
     bool endTypingPhase(const std::string& chatMessageId, std::uint64_t phase);
-    // Abandons the message's phase under way, so that the next dispatch of the message begins
-    // a new one (a retry asks the host again) and the abandoned phase's result is dropped.
+    // Forgets the message's phase, under way or awaited, so that the next dispatch of the message
+    // begins a new one and the abandoned phase's result is dropped: a retry whose message could not
+    // be set typing again takes back the phase it awaited.
     void abandonTypingPhase(const std::string& chatMessageId);
     // Abandons the message's phase under way, as above, for a retry of the message: until the
     // message's next dispatch begins its new phase, the retry is awaited (the host is asked

@@ -1,5 +1,7 @@
 #include "platform/components/FakeImageFetcher.hpp"
 
+#include <utility>
+
 namespace pf {
 
 namespace {
@@ -41,11 +43,15 @@ std::shared_ptr<ImageFetchOperation> FakeImageFetcher::fetch(const HttpRequest& 
     return std::make_shared<FakeOperation>(pending);
 }
 
-FakeImageFetcher::Pending& FakeImageFetcher::at(std::size_t index) {
+const FakeImageFetcher::Pending& FakeImageFetcher::at(std::size_t index) const {
     if (index >= m_fetches.size()) {
         fatal("FakeImageFetcher: no fetch " + std::to_string(index));
     }
     return *m_fetches[index];
+}
+
+FakeImageFetcher::Pending& FakeImageFetcher::at(std::size_t index) {
+    return const_cast<Pending&>(std::as_const(*this).at(index));
 }
 
 void FakeImageFetcher::send(std::size_t index) {
@@ -60,24 +66,15 @@ void FakeImageFetcher::send(std::size_t index) {
 }
 
 bool FakeImageFetcher::isSent(std::size_t index) const {
-    if (index >= m_fetches.size()) {
-        fatal("FakeImageFetcher: no fetch " + std::to_string(index));
-    }
-    return m_fetches[index]->sent;
+    return at(index).sent;
 }
 
 const HttpRequest& FakeImageFetcher::request(std::size_t index) const {
-    if (index >= m_fetches.size()) {
-        fatal("FakeImageFetcher: no fetch " + std::to_string(index));
-    }
-    return m_fetches[index]->request;
+    return at(index).request;
 }
 
 bool FakeImageFetcher::isCancelled(std::size_t index) const {
-    if (index >= m_fetches.size()) {
-        fatal("FakeImageFetcher: no fetch " + std::to_string(index));
-    }
-    return m_fetches[index]->cancelled;
+    return at(index).cancelled;
 }
 
 void FakeImageFetcher::succeed(std::size_t index, std::string bytes) {
@@ -116,10 +113,7 @@ bool FakeImageFetcher::arrive(std::size_t index, std::string_view piece,
 }
 
 int FakeImageFetcher::resumes(std::size_t index) const {
-    if (index >= m_fetches.size()) {
-        fatal("FakeImageFetcher: no fetch " + std::to_string(index));
-    }
-    return m_fetches[index]->resumes;
+    return at(index).resumes;
 }
 
 }  // namespace pf

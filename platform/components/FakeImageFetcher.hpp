@@ -61,6 +61,7 @@ public:
     int resumes(std::size_t index) const;
 
 private:
+    const Pending& at(std::size_t index) const;
     Pending& at(std::size_t index);
     std::vector<std::shared_ptr<Pending>> m_fetches;
     bool m_sendsAtOnce = true;

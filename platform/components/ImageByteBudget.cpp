@@ -137,62 +137,57 @@ bool ImageByteBudget::ask(const std::shared_ptr<Account>& account, std::size_t s
     return false;
 }
 
-void ImageByteBudget::lower(const std::shared_ptr<Account>& account, std::size_t share) {
+template <class Change>
+bool ImageByteBudget::countLess(const std::shared_ptr<Account>& account, Change change) {
     std::vector<Resume> resumes;
     {
         std::lock_guard lock(m_mutex);
-        if (account->closed || share >= account->share) {
-            return;
-        }
-        count(*account, share);
-        account->firm = share;
-        resumes = grantHeld();
-    }
-    callAll(resumes);
-}
-
-bool ImageByteBudget::takeBack(const std::shared_ptr<Account>& account) {
-    std::vector<Resume> resumes;
-    {
-        std::lock_guard lock(m_mutex);
-        if (account->closed || account->wanted || account->share <= account->firm) {
+        if (account->closed || !change(*account)) {
             return false;
         }
-        count(*account, account->firm);
         resumes = grantHeld();
     }
     callAll(resumes);
     return true;
 }
 
-void ImageByteBudget::sendBack(const std::shared_ptr<Account>& account) {
-    std::vector<Resume> resumes;
-    {
-        std::lock_guard lock(m_mutex);
-        if (account->closed) {
-            return;
+void ImageByteBudget::lower(const std::shared_ptr<Account>& account, std::size_t share) {
+    countLess(account, [&](Account& a) {
+        if (share >= a.share) {
+            return false;
         }
-        unhold(*account);
-        count(*account, 0);
-        resumes = grantHeld();
-    }
-    callAll(resumes);
+        count(a, share);
+        a.firm = share;
+        return true;
+    });
+}
+
+bool ImageByteBudget::takeBack(const std::shared_ptr<Account>& account) {
+    return countLess(account, [&](Account& a) {
+        if (a.wanted || a.share <= a.firm) {
+            return false;
+        }
+        count(a, a.firm);
+        return true;
+    });
+}
+
+void ImageByteBudget::sendBack(const std::shared_ptr<Account>& account) {
+    countLess(account, [&](Account& a) {
+        unhold(a);
+        count(a, 0);
+        return true;
+    });
 }
 
 void ImageByteBudget::close(const std::shared_ptr<Account>& account) {
-    std::vector<Resume> resumes;
-    {
-        std::lock_guard lock(m_mutex);
-        if (account->closed) {
-            return;
-        }
-        unhold(*account);
-        count(*account, 0);
-        account->closed = true;
-        account->resume = nullptr;
-        resumes = grantHeld();
-    }
-    callAll(resumes);
+    countLess(account, [&](Account& a) {
+        unhold(a);
+        count(a, 0);
+        a.closed = true;
+        a.resume = nullptr;
+        return true;
+    });
 }
 
 bool ImageByteBudget::reserves(const std::shared_ptr<Account>& account) const {

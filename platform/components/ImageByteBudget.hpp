@@ -28,7 +28,9 @@
 // filled, may be taken back (takeBack): the account then counts what it holds.
 //
 // Thread-safe; `resume` is called on the thread that made room, outside the lock. Every
-// operation costs in proportion to the accounts it grants, and the log of those held.
+// operation costs in proportion to the held accounts under way (those that hold bytes: at most
+// the downloads under way and the pictures waiting to decode) and to those it grants, and the
+// log of those held.
 #pragma once
 
 #include <cstddef>
@@ -95,6 +97,10 @@ private:
     void unhold(Account& account);
     void grant(Account& account, std::vector<Resume>& resumes);
     std::vector<Resume> grantHeld();
+    // Under the lock, `change` counts less of an open account (false: it changed nothing); then
+    // the held that now fit are granted, outside the lock told so. Whether it changed anything.
+    template <class Change>
+    bool countLess(const std::shared_ptr<Account>& account, Change change);
     static void callAll(const std::vector<Resume>& resumes);
 
     mutable std::mutex m_mutex;

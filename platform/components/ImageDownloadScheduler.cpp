@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "platform/runtime/MainLoop.hpp"
 
@@ -37,23 +38,27 @@ ImageDownloadScheduler::ImageDownloadScheduler(Limits limits)
                limits.byteBudget},
       m_budget(std::make_shared<ImageByteBudget>(limits.byteBudget)) {}
 
-ImageDownloadScheduler::Entry* ImageDownloadScheduler::find(Id id) {
+const ImageDownloadScheduler::Entry* ImageDownloadScheduler::find(Id id) const {
     const auto it = m_entries.find(id);
     return it == m_entries.end() ? nullptr : &it->second;
 }
 
+ImageDownloadScheduler::Entry* ImageDownloadScheduler::find(Id id) {
+    return const_cast<Entry*>(std::as_const(*this).find(id));
+}
+
 std::shared_ptr<ImageByteBudget::Account> ImageDownloadScheduler::account(Id id) const {
-    const auto it = m_entries.find(id);
-    return it == m_entries.end() ? nullptr : it->second.account;
+    const Entry* entry = find(id);
+    return entry ? entry->account : nullptr;
 }
 
 std::optional<ImageDownloadScheduler::State> ImageDownloadScheduler::state(Id id) const {
-    const auto it = m_entries.find(id);
-    return it == m_entries.end() ? std::nullopt : std::optional<State>(it->second.state);
+    const Entry* entry = find(id);
+    return entry ? std::optional<State>(entry->state) : std::nullopt;
 }
 
 bool ImageDownloadScheduler::hasPlace(const std::string& origin) const {
-    if (m_downloads >= m_limits.mostDownloads) {
+    if (m_downloading.size() >= m_limits.mostDownloads) {
         return false;
     }
     const auto it = m_hosts.find(origin);
@@ -61,7 +66,7 @@ bool ImageDownloadScheduler::hasPlace(const std::string& origin) const {
 }
 
 bool ImageDownloadScheduler::everyPlaceTaken() const {
-    return m_downloads >= m_limits.mostDownloads && !m_ready.empty();
+    return m_downloading.size() >= m_limits.mostDownloads && !m_ready.empty();
 }
 
 void ImageDownloadScheduler::refresh(const std::string& origin) {
@@ -104,7 +109,6 @@ void ImageDownloadScheduler::beginDownload(Id id, Entry& entry, Steps& steps) {
     entry.runningSince.reset();
     entry.seen.clear();
     entry.turnSince = now();
-    ++m_downloads;
     ++m_hosts[entry.origin].downloads;
     refresh(entry.origin);
     m_downloading.insert(id);
@@ -117,7 +121,6 @@ void ImageDownloadScheduler::endDownload(Id id, Entry& entry) {
     }
     runClock(entry, false);
     entry.sent = false;
-    --m_downloads;
     --m_hosts[entry.origin].downloads;
     refresh(entry.origin);
     m_downloading.erase(id);
@@ -130,6 +133,12 @@ void ImageDownloadScheduler::runClock(Entry& entry, bool running) {
         entry.ran += now() - *entry.runningSince;
         entry.runningSince.reset();
     }
+}
+
+bool ImageDownloadScheduler::syncClock(Entry& entry) {
+    const bool running = entry.state == State::downloading && entry.sent && !m_budget->isHeld(entry.account);
+    runClock(entry, running);
+    return running;
 }
 
 double ImageDownloadScheduler::clock(const Entry& entry) const {
@@ -166,6 +175,10 @@ void ImageDownloadScheduler::failOrForget(Id id, Step::Kind kind, std::int64_t c
     }
 }
 
+void ImageDownloadScheduler::failTooLarge(Id id, Steps& steps) {
+    failOrForget(id, Step::Kind::fail, 4, tooLargeMessage(m_budget->budget()), steps);
+}
+
 ImageDownloadScheduler::Steps ImageDownloadScheduler::add(Id id, const std::string& origin,
                                                           std::function<void()> onRoom) {
     Steps steps;
@@ -188,7 +201,7 @@ void ImageDownloadScheduler::sent(Id id) {
         return;
     }
     entry->sent = true;
-    runClock(*entry, !m_budget->isHeld(entry->account));
+    syncClock(*entry);
     entry->seen = {{clock(*entry), entry->bytes}};
 }
 
@@ -204,9 +217,9 @@ ImageDownloadScheduler::Steps ImageDownloadScheduler::held(Id id) {
     if (!entry || !m_budget->isHeld(entry->account)) {
         return steps;  // granted meanwhile
     }
-    runClock(*entry, false);
+    syncClock(*entry);
     if (m_budget->needsMoreThanAll(entry->account)) {
-        failOrForget(id, Step::Kind::fail, 4, tooLargeMessage(m_limits.byteBudget), steps);
+        failTooLarge(id, steps);
     }
     makeRoom(steps);
     startFromLine(steps);
@@ -214,9 +227,8 @@ ImageDownloadScheduler::Steps ImageDownloadScheduler::held(Id id) {
 }
 
 void ImageDownloadScheduler::granted(Id id) {
-    Entry* entry = find(id);
-    if (entry && entry->state == State::downloading && !m_budget->isHeld(entry->account)) {
-        runClock(*entry, entry->sent);
+    if (Entry* entry = find(id)) {
+        syncClock(*entry);
     }
 }
 
@@ -250,7 +262,7 @@ ImageDownloadScheduler::Steps ImageDownloadScheduler::remove(Id id) {
 }
 
 void ImageDownloadScheduler::givePlaceFor(const std::string& origin, Steps& steps) {
-    const bool pipelineFull = m_downloads >= m_limits.mostDownloads;
+    const bool pipelineFull = m_downloading.size() >= m_limits.mostDownloads;
     const auto it = m_hosts.find(origin);
     const bool hostFull = it != m_hosts.end() && it->second.downloads >= m_limits.mostToAHost;
     std::optional<Id> given;
@@ -291,7 +303,7 @@ void ImageDownloadScheduler::makeRoom(Steps& steps) {
         const Id id = m_byAccount.at(account.get());
         if (m_budget->needsMoreThanAll(account)) {
             // Held for more than the whole budget, before it was told so.
-            failOrForget(id, Step::Kind::fail, 4, tooLargeMessage(m_limits.byteBudget), steps);
+            failTooLarge(id, steps);
             continue;
         }
         Entry& entry = m_entries.at(id);
@@ -314,7 +326,7 @@ void ImageDownloadScheduler::startFromLine(Steps& steps) {
         m_roomLine.erase(m_roomLine.begin());
         enterLine(id, entry);
     }
-    while (m_downloads < m_limits.mostDownloads && !m_ready.empty()) {
+    while (m_downloading.size() < m_limits.mostDownloads && !m_ready.empty()) {
         const std::string origin = m_ready.begin()->second;
         const Id id = m_hosts[origin].line.begin()->second;
         Entry& entry = m_entries.at(id);
@@ -346,11 +358,9 @@ ImageDownloadScheduler::Steps ImageDownloadScheduler::watch() {
             entry.turnSince = at;
         }
         // Its stall clock, which runs only while its server is asked for bytes.
-        if (!entry.sent || m_budget->isHeld(entry.account)) {
-            runClock(entry, false);
+        if (!syncClock(entry)) {
             continue;
         }
-        runClock(entry, true);
         const double ran = clock(entry);
         auto& seen = entry.seen;
         seen.push_back({ran, entry.bytes});

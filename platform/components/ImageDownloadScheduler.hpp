@@ -130,7 +130,7 @@ public:
     Steps watch();
     bool wantsWatch() const;
 
-    std::size_t downloads() const { return m_downloads; }
+    std::size_t downloads() const { return m_downloading.size(); }
     // The loads in line, and those waiting for room to start again.
     std::size_t waitingForTurn() const { return m_lineSize + m_roomLine.size(); }
 
@@ -163,6 +163,7 @@ private:
         std::optional<std::uint64_t> readyAt;
     };
 
+    const Entry* find(Id id) const;
     Entry* find(Id id);
     // Puts the host among those that can start a load (or takes it out), and forgets a host
     // with nothing left.
@@ -175,10 +176,16 @@ private:
     void beginDownload(Id id, Entry& entry, Steps& steps);
     void endDownload(Id id, Entry& entry);
     void runClock(Entry& entry, bool running);
+    // Runs its stall clock while it downloads, its request is sent and the budget does not hold
+    // it, and stops it otherwise; whether it runs.
+    bool syncClock(Entry& entry);
     double clock(const Entry& entry) const;
-    // Takes the load out, closing its account, and says why when `kind` is given.
+    // Takes the load out of its line, its place or its wait for room, and closes its account.
     void drop(Id id, Entry& entry);
+    // Drops the load and adds the step `kind` with `code` and `why`.
     void failOrForget(Id id, Step::Kind kind, std::int64_t code, std::string why, Steps& steps);
+    // Fails the load as needing more than the whole budget.
+    void failTooLarge(Id id, Steps& steps);
     // A download kept for nobody gives its place to a load of `origin` in line, when one could
     // take it.
     void givePlaceFor(const std::string& origin, Steps& steps);
@@ -199,7 +206,6 @@ private:
     std::set<Id> m_unwanted;
     // The loads waiting for room, in the order they came.
     std::map<std::uint64_t, Id> m_roomLine;
-    std::size_t m_downloads = 0;
     std::size_t m_lineSize = 0;
     std::uint64_t m_order = 0;
 };

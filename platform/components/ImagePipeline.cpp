@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <map>
 #include <optional>
@@ -73,10 +72,8 @@ struct ImagePipeline::Load {
     // Read by the decoding jobs: a load nobody waits for any more is not decoded, and its
     // decoding under way stops at its next row.
     std::shared_ptr<std::atomic<bool>> abandoned = std::make_shared<std::atomic<bool>>(false);
-    // Its id with the scheduler, and the origin its download goes to (its key when the address
-    // has none).
+    // Its id with the scheduler.
     ImageDownloadScheduler::Id id = 0;
-    std::string origin;
     // While its download is in flight; its downloads started, so that the answer of one given
     // up is told from the next one's.
     bool fetching = false;
@@ -340,7 +337,6 @@ TaskHandle ImagePipeline::loadImage(const ImageRequest& request, ProgressHandler
         if (!load->urlRequest.bodyLimit) {
             load->urlRequest.bodyLimit = downloadLimit(m_decodeLimits);
         }
-        load->origin = httpOrigin(load->urlRequest.url).value_or(loadKey);
         m_byId[load->id] = load;
     }
     load->kept.cancel();
@@ -367,7 +363,9 @@ TaskHandle ImagePipeline::loadImage(const ImageRequest& request, ProgressHandler
                 }
             });
         };
-        carryOut(m_scheduler.add(load->id, load->origin, std::move(onRoom)));
+        // Its download goes to its address's origin (its key when the address has none).
+        const std::string origin = httpOrigin(load->urlRequest.url).value_or(loadKey);
+        carryOut(m_scheduler.add(load->id, origin, std::move(onRoom)));
     } else if (load->bytes && !load->decoding.contains(key)) {
         decode(load, request);
     }
@@ -444,9 +442,7 @@ void ImagePipeline::recount(const std::shared_ptr<Load>& load) {
             return;
         }
     }
-    if (!load->decodingNow) {
-        decodeNext(load);
-    }
+    decodeNext(load);
 }
 
 void ImagePipeline::sendBack(const std::shared_ptr<Load>& load) {
@@ -566,8 +562,7 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
             } else {
                 load->bytes = std::make_shared<const std::string>(std::move(bytes).value());
                 std::set<std::string> keys;
-                const auto waiters = load->waiters;
-                for (const auto& waiter : waiters) {
+                for (const auto& waiter : load->waiters) {
                     if (keys.insert(waiter.task->request().cacheKey()).second) {
                         load->decoding.insert_or_assign(waiter.task->request().cacheKey(),
                                                         waiter.task->request());

@@ -68,7 +68,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/components/ImageByteBudget.hpp"
 #include "platform/components/ImageCache.hpp"
 #include "platform/components/ImageDownloadScheduler.hpp"
 #include "platform/components/ImageFetcher.hpp"
@@ -141,7 +140,8 @@ public:
     // Cancels the view's active load, if any.
     void cancelRequest(const UIImageView& view);
 
-    // The picture bytes counted against the budget now, and the downloads held for room.
+    // The picture bytes counted against the budget now, and the loads held for room (downloads,
+    // and pictures in waiting for the room to decode).
     std::size_t bytesHeld() const;
     std::size_t loadsWaiting() const;
     // The downloads under way (held ones included), and the loads waiting for their turn (those

@@ -1,6 +1,7 @@
 #include "platform/net/HttpClient.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/net/CurlTransport.hpp"
 #include "platform/runtime/ServiceContext.hpp"
@@ -102,9 +103,7 @@ std::shared_ptr<HttpCancellation> HttpClient::send(HttpRequest request, Executor
     if (request.onSent && !transport->tellsWhenSent()) {
         // Taken out of the request, so that it is told once, even by a transport that hands the
         // request on to one that tells.
-        const auto onSent = std::move(request.onSent);
-        request.onSent = nullptr;
-        onSent();
+        std::exchange(request.onSent, nullptr)();
     }
     transport->send(request, std::move(deliver));
     return cancellation;

@@ -24,6 +24,8 @@ inline constexpr const char* kNetErrorDomain = "pf.net";
 // the transport. Other codes of the domain are the transport's own (libcurl's error numbers
 // for the curl transport).
 inline constexpr std::int64_t kHttpErrorAnswerTooLarge = 63;
+// The curl transport's code (libcurl's CURLE_PARTIAL_FILE) for a body cut short by a closed connection.
+inline constexpr std::int64_t kHttpErrorAnswerCutShort = 18;
 
 enum class HttpMethod { Get, Post };
 

@@ -61,10 +61,10 @@ public:
         return false;
     }
 
-    // True once the parse stopped on request.
-    bool stopped() const { return m_stopped; }
-    // True once the parse stopped at a top-level member it was told not to take twice.
-    bool refusedRepeat() const { return m_refusedRepeat; }
+    // The code of the error the parse ended with: kJsonStoppedCode once it stopped on request,
+    // kJsonRepeatedMemberCode once it stopped at a top-level member it was told not to take twice,
+    // otherwise 1 (invalid JSON, or nesting deeper than allowed).
+    std::int64_t errorCode() const { return m_errorCode; }
 
     Value root;
     std::string m_error;
@@ -73,7 +73,7 @@ private:
     // Whether the parse goes on; false once a stop was requested.
     bool goesOn() {
         if (m_stopRequested && m_stopRequested()) {
-            m_stopped = true;
+            m_errorCode = kJsonStoppedCode;
             m_error = "the JSON parse was stopped before its end";
             return false;
         }
@@ -93,7 +93,7 @@ private:
         auto [slot, added] = top.asObject()->try_emplace(m_key);
         if (!added && m_stack.size() == 1 && m_repeatedTopLevelMember) {
             if (auto refusal = m_repeatedTopLevelMember(m_key)) {
-                m_refusedRepeat = true;
+                m_errorCode = kJsonRepeatedMemberCode;
                 m_error = std::move(*refusal);
                 return nullptr;
             }
@@ -124,8 +124,7 @@ private:
     std::size_t m_maxDepth;
     const std::function<bool()>& m_stopRequested;
     const std::function<std::optional<std::string>(std::string_view)>& m_repeatedTopLevelMember;
-    bool m_stopped = false;
-    bool m_refusedRepeat = false;
+    std::int64_t m_errorCode = 1;
     std::vector<Value*> m_stack;
     std::string m_key;
 };
@@ -316,10 +315,7 @@ Result<Value> parseJson(std::string_view text, const JsonLimits& limits) {
         return jsonError(1, std::string("invalid JSON: ") + e.what());
     }
     if (!ok) {
-        return jsonError(builder.stopped()         ? kJsonStoppedCode
-                         : builder.refusedRepeat() ? kJsonRepeatedMemberCode
-                                                   : 1,
-                         builder.m_error.empty() ? "invalid JSON" : builder.m_error);
+        return jsonError(builder.errorCode(), builder.m_error.empty() ? "invalid JSON" : builder.m_error);
     }
     if (!limits.allowFragments && !builder.root.isObject() && !builder.root.isArray()) {
         return jsonError(3, "JSON text must be an object or an array");

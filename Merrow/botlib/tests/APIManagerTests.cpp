@@ -19,6 +19,7 @@
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
+#include "platform/values/Text.hpp"
 
 namespace botlib_test {
 namespace {
@@ -26,17 +27,10 @@ namespace {
 constexpr const char* kIdRule =
     "An id holds 1 to 128 of the characters A-Z, a-z, 0-9, '.', '_' and '-', and is neither \".\" nor "
     "\"..\".";
-constexpr const char* kToken = "Tk0123456789abcdefghijklmnopqrstuvwxyzAB";
-// How the error of an answer that shows nothing ends: what a bot server answers each request with.
-constexpr const char* kBotAnswerAdvice =
-    ": a bot server answers it with a status in 200…299 and a JSON object, {\"url\": \"<address of the bot "
-    "file>\"} when it holds a newer build or {} when it does not.";
-constexpr const char* kListAnswerAdvice =
-    ": a bot server answers it with a status in 200…299 and the JSON object {\"bots\": [...]} with an object "
-    "for each bot.";
-constexpr const char* kFileAnswerAdvice =
-    ": the \"url\" of a bot server's update check names a bot document that it serves with a status in "
-    "200…299.";
+// How the error of a bad answer ends: what a bot server answers the request with.
+std::string adviceEnding(const char* advice) {
+    return std::string(": ") + advice + ".";
+}
 
 // The bot server played by a real HTTP server on 127.0.0.1. Each test registers its handlers
 // and then calls startServer().
@@ -404,7 +398,7 @@ TEST_F(APIManagerTest, aBotServerAnswerThatIsNotAnObjectOrNot2xxIsAnError) {
         EXPECT_EQ(error->localizedDescription, c.start + "The bot server " + server.baseUrl() +
                                                    " answered its update check (/bot) with status " +
                                                    std::to_string(c.status) + " and " + c.came +
-                                                   kBotAnswerAdvice)
+                                                   adviceEnding(kBotAdvice))
             << c.name;
         EXPECT_TRUE(pf::isValidUtf8(error->localizedDescription)) << c.name;
     }
@@ -447,12 +441,12 @@ TEST_F(APIManagerTest, anAnswerWithoutABodyNamesWhatCameAndWhatABotServerAnswers
         auto updateError = update("u");
         ASSERT_TRUE(updateError.has_value()) << c.came;
         EXPECT_EQ(updateError->localizedDescription,
-                  answered + "its update check (/bot) with " + c.came + kBotAnswerAdvice);
+                  answered + "its update check (/bot) with " + c.came + adviceEnding(kBotAdvice));
         auto info = botsInfo();
         EXPECT_FALSE(info.bots.has_value()) << c.came;
         ASSERT_TRUE(info.error.has_value()) << c.came;
         EXPECT_EQ(info.error->localizedDescription,
-                  answered + "its list of bots (/allLatestBots) with " + c.came + kListAnswerAdvice);
+                  answered + "its list of bots (/allLatestBots) with " + c.came + adviceEnding(kListAdvice));
     }
     EXPECT_TRUE(pf::FileManager::list(botsDirectory(), false).empty());
 }
@@ -468,12 +462,12 @@ TEST(BotServerAnswerReading, aBodyThatShowsNothingIsNamedWithWhatABotServerAnswe
         auto url = OVAPIManager::decodeBotAnswer(body);
         ASSERT_FALSE(url.ok());
         EXPECT_EQ(url.error().localizedDescription,
-                  "The bot server answered its update check (/bot) with " + came + kBotAnswerAdvice);
+                  "The bot server answered its update check (/bot) with " + came + adviceEnding(kBotAdvice));
         auto bots = OVAPIManager::decodeLatestBotsAnswer(body);
         ASSERT_FALSE(bots.ok());
-        EXPECT_EQ(
-            bots.error().localizedDescription,
-            "The bot server answered its list of bots (/allLatestBots) with " + came + kListAnswerAdvice);
+        EXPECT_EQ(bots.error().localizedDescription,
+                  "The bot server answered its list of bots (/allLatestBots) with " + came +
+                      adviceEnding(kListAdvice));
     }
 }
 
@@ -487,37 +481,39 @@ TEST_F(APIManagerTest, downloadsThatAreRefusedOrAreNotBotsWriteNothing) {
         std::string name;
         std::string url;  // "@" stands for the server's address, in the url and the message
         std::string message;
-    } cases[] = {
-        {"invalid url", "not a url",
-         "Invalid url provided! The bot server @ answered its update check (/bot) with the \"url\" \"not a "
-         "url\", which is not an address" +
-             std::string(kBotAnswerAdvice)},
-        {"empty url", "",
-         "Invalid url provided! The bot server @ answered its update check (/bot) with the \"url\" \"\", "
-         "which is not an address" +
-             std::string(kBotAnswerAdvice)},
-        {"plain http elsewhere", "http://example.invalid/b.json",
-         "Only https addresses are loaded. The bot server @ answered its update check (/bot) with the "
-         "\"url\" http://example.invalid/b.json" +
-             notLoaded + kBotAnswerAdvice},
-        {"other scheme", "file:///etc/passwd",
-         "Only https addresses are loaded. The bot server @ answered its update check (/bot) with the "
-         "\"url\" file:///etc/passwd" +
-             notLoaded + kBotAnswerAdvice},
+    };
+    // A "url" that is no address, and one that is not loaded, named in the message as it came.
+    auto notAnAddress = [](const std::string& name, const std::string& url) {
+        return Case{
+            name, url,
+            "Invalid url provided! The bot server @ answered its update check (/bot) with the \"url\" \"" +
+                url + "\", which is not an address" + adviceEnding(kBotAdvice)};
+    };
+    auto notHttps = [&](const std::string& name, const std::string& url) {
+        return Case{name, url,
+                    "Only https addresses are loaded. The bot server @ answered its update check (/bot) with "
+                    "the \"url\" " +
+                        url + notLoaded + adviceEnding(kBotAdvice)};
+    };
+    Case cases[] = {
+        notAnAddress("invalid url", "not a url"),
+        notAnAddress("empty url", ""),
+        notHttps("plain http elsewhere", "http://example.invalid/b.json"),
+        notHttps("other scheme", "file:///etc/passwd"),
         {"not a bot", "@/files/page.html",
          "An unknown error occurred! The address @/files/page.html answered the download of the bot file for "
          "\"not a bot\" with status 200 and the body \"<html>hello</html>\", which is not a bot document "
          "(*)" +
-             std::string(kFileAnswerAdvice)},
+             adviceEnding(kFileAdvice)},
         {"missing file", "@/files/none.json",
          "An unknown error occurred! The address @/files/none.json answered the download of the bot file for "
          "\"missing file\" with status 404 and *" +
-             std::string(kFileAnswerAdvice)},
+             adviceEnding(kFileAdvice)},
         {"bot behind an error status", "@/files/error-bot.json",
          "An unknown error occurred! The address @/files/error-bot.json answered the download of the bot "
          "file "
          "for \"bot behind an error status\" with status 404 and the body \"{\"nodes\": [], *" +
-             std::string(kFileAnswerAdvice)},
+             adviceEnding(kFileAdvice)},
         {"unsafe id", "@/files/evil.json",
          std::string("The downloaded bot has no valid id: \"../evil\". ") + kIdRule},
         {"no id", "@/files/anonymous.json",
@@ -550,10 +546,7 @@ TEST_F(APIManagerTest, downloadsThatAreRefusedOrAreNotBotsWriteNothing) {
     for (const auto& c : cases) {
         auto error = update(c.name);
         ASSERT_TRUE(error.has_value()) << c.name;
-        std::string message = c.message;
-        for (auto at = message.find('@'); at != std::string::npos; at = message.find('@', at)) {
-            message.replace(at, 1, server.baseUrl());
-        }
+        const std::string message = pf::text::replacingOccurrences(c.message, "@", server.baseUrl());
         EXPECT_TRUE(matches(error->localizedDescription, message)) << c.name << "\n"
                                                                    << error->localizedDescription << "\n"
                                                                    << message;
@@ -682,7 +675,7 @@ TEST_F(APIManagerTest, listAnswersThatCannotBeReadAreErrors) {
                                                             " answered its list of bots (/allLatestBots) "
                                                             "with status " +
                                                             std::to_string(c.status) + " and " + *c.came +
-                                                            kListAnswerAdvice)
+                                                            adviceEnding(kListAdvice))
                 << c.body;
         }
     }

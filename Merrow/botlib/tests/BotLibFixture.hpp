@@ -20,6 +20,20 @@
 
 namespace botlib_test {
 
+// The token the tests set for the bot server.
+inline constexpr const char* kToken = "Tk0123456789abcdefghijklmnopqrstuvwxyzAB";
+
+// What a bot server answers each request with, as the errors of a bad answer end.
+inline constexpr const char* kBotAdvice =
+    "a bot server answers it with a status in 200…299 and a JSON object, {\"url\": \"<address of the bot "
+    "file>\"} when it holds a newer build or {} when it does not";
+inline constexpr const char* kListAdvice =
+    "a bot server answers it with a status in 200…299 and the JSON object {\"bots\": [...]} with an object "
+    "for each bot";
+inline constexpr const char* kFileAdvice =
+    "the \"url\" of a bot server's update check names a bot document that it serves with a status in "
+    "200…299";
+
 struct BotSpec {
     std::string id;
     std::string uuid;

@@ -19,21 +19,13 @@
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/testkit/net/LoopbackListener.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
+#include "platform/values/Text.hpp"
 
 namespace botlib_test {
 namespace {
 
 using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-constexpr const char* kBotAdvice =
-    "a bot server answers it with a status in 200…299 and a JSON object, {\"url\": \"<address of the bot "
-    "file>\"} when it holds a newer build or {} when it does not";
-constexpr const char* kListAdvice =
-    "a bot server answers it with a status in 200…299 and the JSON object {\"bots\": [...]} with an object "
-    "for each bot";
-constexpr const char* kFileAdvice =
-    "the \"url\" of a bot server's update check names a bot document that it serves with a status in "
-    "200…299";
 constexpr const char* kTokenNote =
     " (the request carried the token set with OVBotServerSettings::shared()->setToken() or "
     "MERROW_BOT_SERVER_TOKEN as \"Authorization: Bearer …\")";
@@ -74,7 +66,7 @@ protected:
         });
         elsewhere.start();
         server.start();
-        OVBotServerSettings::shared()->setToken("Tk0123456789abcdefghijklmnopqrstuvwxyzAB");
+        OVBotServerSettings::shared()->setToken(kToken);
     }
 
     // Sends `request` to the server at `origin` (for the file, to its own address there) and
@@ -178,10 +170,7 @@ TEST_F(BotServerFailureTest, everyWayOfAnsweringBadlyNamesWhereWhatCameAndWhatAB
                     start = way.transferFailed ? "" : "An unknown error occurred! ";
                     break;
             }
-            std::string came = way.came;
-            if (const auto at = came.find('@'); at != std::string::npos) {
-                came.replace(at, 1, elsewhere.baseUrl());
-            }
+            std::string came = pf::text::replacingOccurrences(way.came, "@", elsewhere.baseUrl());
             std::string expected;
             if (way.transferFailed) {
                 advice[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(advice[0])));

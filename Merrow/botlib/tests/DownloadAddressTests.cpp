@@ -3,22 +3,16 @@
 // error nor a log line quotes those parts.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "Merrow/botlib/OVAPIManager.hpp"
-#include "Merrow/botlib/OVRegisteredBots.hpp"
 #include "Merrow/botlib/tests/BotLibFixture.hpp"
 #include "Merrow/botlib/tests/ShortTimeoutTransport.hpp"
 #include "Merrow/botmodel/OVBotServerSettings.hpp"
-#include "platform/net/CurlTransport.hpp"
-#include "platform/net/HttpClient.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/Json.hpp"
-#include "platform/runtime/MainLoop.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/net/LoopbackListener.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
@@ -118,7 +112,7 @@ TEST_F(DownloadAddressTest, noErrorOrLogLineQuotesTheQueryFragmentOrUserInfoOfAD
         "nodes": [{"id": "n1", "sequence": 1, "inputId": "i1"}], "messages": [], "abTestingStrings": [],
         "rules": [], "inputs": [{"type": "text", "id": "i1"}], "localizedStrings": [], "stringTranslations": []})");
     OVBotServerSettings::shared()->setUrl(origin);
-    OVBotServerSettings::shared()->setToken("Tk0123456789abcdefghijklmnopqrstuvwxyzAB");
+    OVBotServerSettings::shared()->setToken(kToken);
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -89,7 +89,7 @@ TEST_F(OffLoopWorkTest, aDownloadsCheckOnASlowThreadEndsBeforeVirtualTimeMovesOn
     server.start();
     pf::HttpClient::shared()->setPolicy({.allowInsecureLoopback = true});
     OVBotServerSettings::shared()->setUrl(server.baseUrl());
-    OVBotServerSettings::shared()->setToken("Tk0123456789abcdefghijklmnopqrstuvwxyzAB");
+    OVBotServerSettings::shared()->setToken(kToken);
     OVRegisteredBots::setQuery([](const std::string& uuid) { return uuid == "u"; });
     auto checks = std::make_shared<SlowChecks>();
     OVAPIManager::shared()->setCheckExecutor(checks);

@@ -40,9 +40,6 @@ protected:
         registerSampleBots();
     }
 
-    // The engine's store file.
-    std::string storeFile() const { return (sandbox->documents() / ov::kWorkflowManagerFileName).string(); }
-
     // Ends the process and removes its store file, so that each case starts on an empty store.
     void endProcessOnNewStore() {
         endProcess();

@@ -729,7 +729,7 @@ TEST_F(LibraryReadingTest, aStartKeepsABotsIdWithItWhateverTheOtherFileIsNamed) 
     for (const std::string impostorName : {"weather_3.json", "0-weather.json", "~weather.json"}) {
         SCOPED_TRACE(impostorName);
         std::filesystem::remove_all(sandbox->library());
-        std::filesystem::remove(sandbox->documents() / ov::kWorkflowManagerFileName);
+        std::filesystem::remove(storeFile());
         endProcess();
         EXPECT_TRUE(manager()->initialize(delegate, false).ok());
         registerSampleBots();

@@ -20,11 +20,13 @@ class ProcessTest : public EngineTest {
 protected:
     ProcessTest() : sandbox(pf::Sandbox::current()) { useFileStore(); }
 
+    // The engine's store file.
+    std::string storeFile() const { return (sandbox->documents() / ov::kWorkflowManagerFileName).string(); }
+
     void useFileStore() {
         std::filesystem::create_directories(sandbox->documents());
-        pf::StoreProvider::shared()->setConfiguration(
-            pf::StoreConfiguration::file((sandbox->documents() / ov::kWorkflowManagerFileName).string(),
-                                         ov::workflowManagerVersion, ov::workflowManagerSchema()));
+        pf::StoreProvider::shared()->setConfiguration(pf::StoreConfiguration::file(
+            storeFile(), ov::workflowManagerVersion, ov::workflowManagerSchema()));
     }
 
     // The host's bundle: the sample bots, or the directory the test chose.

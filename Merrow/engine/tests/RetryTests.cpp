@@ -10,6 +10,7 @@
 
 #include "Merrow/engine/tests/LoggedWarnings.hpp"
 #include "Merrow/engine/tests/ProcessFixture.hpp"
+#include "platform/runtime/Json.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 
 using namespace engine_test;
@@ -49,6 +50,22 @@ protected:
         }));
         clock.runAll();
     }
+
+    // A conversation whose host task failed, and the id of its failed message.
+    struct FailedTask {
+        std::string conversationId;
+        std::string messageId;
+    };
+    // Starts the process with the host task failing, creates the welcome conversation `id` and
+    // plays it until the task's message is in error.
+    FailedTask playUntilTaskFailed(const std::string& id) {
+        delegate->taskAnswer =
+            OVWorkflowManagerAsyncTaskResponse::error(pf::Error{"host", 7, "profile service down"});
+        startProcess();
+        const std::string created = create("welcome", id);
+        playUntilFailed(created);
+        return {created, conversation(created)->messages().last()->id()};
+    }
 };
 
 }  // namespace
@@ -60,12 +77,9 @@ protected:
 // whole and escaped, and says why, the conversation is as it was, and the next start finds it
 // so too (no message typing amid the history).
 TEST_F(RetryTest, aRetryOfAMessageWhoseHostWorkDidNotFailIsRefusedAndChangesNothing) {
-    delegate->taskAnswer =
-        OVWorkflowManagerAsyncTaskResponse::error(pf::Error{"host", 7, "profile service down"});
-    startProcess();
-    const std::string id = create("welcome", std::string("kept"));
-    playUntilFailed(id);
-    const std::string failed = conversation(id)->messages().last()->id();
+    const FailedTask kept = playUntilTaskFailed("kept");
+    const std::string& id = kept.conversationId;
+    const std::string& failed = kept.messageId;
     ASSERT_EQ(conversation(id)->messages().last()->nodeId(), "profile");
     // Another conversation fails the same way and is cleared: its message is gone with it.
     const std::string cleared = create("welcome", std::string("cleared"));
@@ -188,12 +202,9 @@ TEST_F(RetryTest, aRetryThatGoesThroughClearsTheOldError) {
 // while the host works on the retried task asks it again, and the first answer, coming late, is
 // dropped.
 TEST_F(RetryTest, aRetryAskedAgainBeforeTheEngineTakesItUpIsTheSameRetry) {
-    delegate->taskAnswer =
-        OVWorkflowManagerAsyncTaskResponse::error(pf::Error{"host", 7, "profile service down"});
-    startProcess();
-    const std::string id = create("welcome", std::string("twice"));
-    playUntilFailed(id);
-    const std::string failed = conversation(id)->messages().last()->id();
+    const FailedTask twice = playUntilTaskFailed("twice");
+    const std::string& id = twice.conversationId;
+    const std::string& failed = twice.messageId;
     ASSERT_EQ(conversation(id)->messages().last()->nodeId(), "profile");
     const auto asked = delegate->taskRequests.size();
     delegate->holdAnswers = true;
@@ -235,28 +246,19 @@ TEST_F(RetryTest, aRetryAskedAgainBeforeTheEngineTakesItUpIsTheSameRetry) {
 // A host task fails for a message whose id came from an imported document: the line names the
 // whole id, and the retry call it gives, pasted, retries that message.
 TEST_F(RetryTest, theFailedTaskLineGivesTheWholeIdInACallThatRetriesTheMessage) {
-    delegate->taskAnswer =
-        OVWorkflowManagerAsyncTaskResponse::error(pf::Error{"host", 7, "profile service down"});
-    startProcess();
-    const std::string id = create("welcome", std::string("imported"));
-    playUntilFailed(id);
-    const std::string generated = conversation(id)->messages().last()->id();
+    const FailedTask imported = playUntilTaskFailed("imported");
+    const std::string& id = imported.conversationId;
+    const std::string& generated = imported.messageId;
 
     // The conversation comes back from a document in which the message has the imported id.
     const std::string importedId = RETRY_TEST_IMPORTED_ID;
-    std::string inJson;
-    for (const char c : importedId) {
-        if (c == '"' || c == '\\') {
-            inJson += '\\';
-        }
-        inJson += c;
-    }
+    const std::string inJson = pf::writeJson(pf::Value(importedId)).value();
     std::string document = manager()->exportChatConversation(id)->toString();
     const std::string written = "\"" + generated + "\"";
     std::size_t replaced = 0;
     for (auto at = document.find(written); at != std::string::npos; at = document.find(written, at)) {
-        document.replace(at, written.size(), "\"" + inJson + "\"");
-        at += inJson.size() + 2;
+        document.replace(at, written.size(), inJson);
+        at += inJson.size();
         ++replaced;
     }
     ASSERT_GE(replaced, 2u);

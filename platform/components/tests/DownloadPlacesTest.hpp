@@ -1,12 +1,13 @@
-// What the image pipeline's tests against servers on 127.0.0.1 share: a server of one avatar
-// that answers at once, a server of pictures' starts followed by junk, and a fixture of a pipeline over a
-// real HTTP client with loads into views of their own.
+// What the image pipeline's tests against servers on 127.0.0.1 share: a server of one picture
+// that answers at once, a server of pictures' starts followed by junk, and a fixture of a pipeline
+// over a real HTTP client with loads into views of their own.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <numeric>
@@ -21,19 +22,20 @@
 
 namespace pf::test {
 
-// A server that answers at once with one small picture.
-class AvatarServer {
+// A server of one picture (by default a small one) at many paths ("/h/<n>.png"), sent whole at
+// once.
+class WholePictureServer {
 public:
-    AvatarServer() {
-        m_server.server().Get("/avatar.png", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(m_avatar, "image/png");
+    explicit WholePictureServer(std::string picture = solidPng(72, 80)) : m_picture(std::move(picture)) {
+        m_server.server().Get(R"(/h/(\d+)\.png)", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(m_picture, "image/png");
         });
         m_server.start();
     }
-    std::string url() const { return m_server.baseUrl() + "/avatar.png"; }
+    std::string url(int n = 0) const { return m_server.baseUrl() + "/h/" + std::to_string(n) + ".png"; }
 
 private:
-    const std::string m_avatar = solidPng(72, 80);
+    const std::string m_picture;
     LoopbackServer m_server;
 };
 
@@ -77,6 +79,8 @@ protected:
     std::vector<std::string> results;
     std::vector<std::int64_t> took;
     ImageLoadingOptions options;
+    // The most bytes the pipeline held at any turn looked at (through watched()).
+    std::size_t mostHeld = 0;
 
     // Pictures of up to 1024 × 1024 pixels, which download up to 5 MB each, under a budget of
     // 16 MB.
@@ -114,6 +118,16 @@ protected:
     std::size_t loadsOk() const {
         return static_cast<std::size_t>(std::count(results.begin(), results.end(), "ok"));
     }
+    bool allEnded() const {
+        return std::none_of(results.begin(), results.end(), [](const std::string& r) { return r.empty(); });
+    }
+    // `done`, noting on the way the most bytes the pipeline held (in mostHeld).
+    std::function<bool()> watched(std::function<bool()> done) {
+        return [this, done = std::move(done)] {
+            mostHeld = std::max(mostHeld, pipeline->bytesHeld());
+            return done();
+        };
+    }
     std::vector<std::string> failures() const {
         std::vector<std::string> failed;
         std::copy_if(results.begin(), results.end(), std::back_inserter(failed),
@@ -123,7 +137,7 @@ protected:
 
     // The client closes the connections it keeps open: before the servers stop, which would
     // otherwise wait for them.
-    void closeClient() {
+    virtual void closeClient() {
         pipeline.reset();
         client.reset();
     }

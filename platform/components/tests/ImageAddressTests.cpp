@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/components/HttpImageFetcher.hpp"
@@ -58,6 +59,15 @@ TEST_F(ImageAddressTest, aPictureThatFailsIsNamedWithoutTheQueryFragmentOrUserIn
         std::string shown;   // what the lines show of the address
         std::string reason;  // a part of the error
     };
+    // An address with no host before the path: the server's host and port after `slashes`. A
+    // reader that takes the slashes as one finds the user info there.
+    const std::size_t scheme = std::string_view("http://").size();
+    const auto noHost = [&](std::string name, const std::string& slashes) {
+        const std::string shown = "http:" + slashes + server.baseUrl().substr(scheme) + "/missing.png";
+        return Case{std::move(name),
+                    "http:" + slashes + presigned(server.baseUrl(), "/missing.png").substr(scheme), shown,
+                    shown};
+    };
     const std::vector<Case> cases = {
         {"missing", presigned(server.baseUrl(), "/missing.png"), server.baseUrl() + "/missing.png", "404"},
         {"not a picture", presigned(server.baseUrl(), "/page.png"), server.baseUrl() + "/page.png",
@@ -65,13 +75,8 @@ TEST_F(ImageAddressTest, aPictureThatFailsIsNamedWithoutTheQueryFragmentOrUserIn
         {"timeout", presigned(quietOrigin, "/never.png"), quietOrigin + "/never.png", "timed out"},
         {"not a web address", presigned("ftp://files.example", "/a.png"), "ftp://files.example/a.png",
          "Only http and https images are loaded: ftp://files.example/a.png"},
-        // No host before the path: a reader that takes the slashes as one finds the user info there.
-        {"no host before the path", "http:///" + presigned(server.baseUrl(), "/missing.png").substr(7),
-         "http:///" + server.baseUrl().substr(7) + "/missing.png",
-         "http:///" + server.baseUrl().substr(7) + "/missing.png"},
-        {"no host, four slashes", "http:////" + presigned(server.baseUrl(), "/missing.png").substr(7),
-         "http:////" + server.baseUrl().substr(7) + "/missing.png",
-         "http:////" + server.baseUrl().substr(7) + "/missing.png"},
+        noHost("no host before the path", "///"),
+        noHost("no host, four slashes", "////"),
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,29 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/components/HttpImageFetcher.hpp"
 #include "platform/components/ImagePipeline.hpp"
 #include "platform/components/tests/DownloadPlacesTest.hpp"
 #include "platform/components/tests/PacedPictureServer.hpp"
 #include "platform/net/HttpClient.hpp"
-#include "platform/runtime/MainLoop.hpp"
-#include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/images/CraftedImages.hpp"
-#include "platform/testkit/net/LoopbackServer.hpp"
 
 namespace pf {
 namespace {
 
-using test::AvatarServer;
 using test::DownloadPlacesTest;
 using test::JunkAfterStartServer;
 using test::PacedPictureServer;
+using test::WholePictureServer;
 
 // Thirty pictures of about 300 KB from one server that sends 50 KB a second to each transfer, and
 // an avatar from a server that answers at once: the avatar shows at once, every picture loads,
@@ -34,7 +28,7 @@ TEST_F(DownloadPlacesTest, everyPictureFromASlowHostLoadsAndAnotherHostsAvatarSh
     const std::string picture = test::uncompressedGreyPng(550, 550);
     ASSERT_GT(picture.size(), 300'000u);
     PacedPictureServer slow(picture, 50'000);
-    AvatarServer fast;
+    WholePictureServer fast;
     makePipeline();
     constexpr int kPictures = 30;
     for (int i = 0; i < kPictures; ++i) {
@@ -51,7 +45,7 @@ TEST_F(DownloadPlacesTest, everyPictureFromASlowHostLoadsAndAnotherHostsAvatarSh
         // pipeline runs is under way at the server: only then does the second pass.
         ASSERT_TRUE(clock.runUntil([&] {
             return slow.settled() && tookInAll() >= slow.written() &&
-                   static_cast<std::size_t>(slow.underWay()) == pipeline->downloadsUnderWay();
+                   slow.underWay() == pipeline->downloadsUnderWay();
         })) << second;
         clock.advance(1);
     }
@@ -61,7 +55,7 @@ TEST_F(DownloadPlacesTest, everyPictureFromASlowHostLoadsAndAnotherHostsAvatarSh
         EXPECT_TRUE(view->image().has_value());
     }
     EXPECT_EQ(slow.requested().size(), static_cast<std::size_t>(kPictures));
-    EXPECT_LE(static_cast<std::size_t>(slow.mostAtOnce()), HttpClient::kMostTransfersToAHost);
+    EXPECT_LE(slow.mostAtOnce(), HttpClient::kMostTransfersToAHost);
     closeClient();
 }
 
@@ -70,13 +64,12 @@ TEST_F(DownloadPlacesTest, everyPictureFromASlowHostLoadsAndAnotherHostsAvatarSh
 // from a server that answers at once shows at once.
 TEST_F(DownloadPlacesTest, aClosedScreensReleasedViewsGiveTheirDownloadsUp) {
     PacedPictureServer slow(test::uncompressedGreyPng(550, 550), 20'000);
-    AvatarServer fast;
+    WholePictureServer fast;
     makePipeline();
     for (int i = 0; i < 30; ++i) {
         loadIntoNewView(slow.url(i));
     }
-    ASSERT_TRUE(clock.runUntil(
-        [&] { return static_cast<std::size_t>(slow.underWay()) == HttpClient::kMostTransfersToAHost; }));
+    ASSERT_TRUE(clock.runUntil([&] { return slow.underWay() == HttpClient::kMostTransfersToAHost; }));
     clock.advance(1);
     views.clear();
     clock.runUntilIdle();
@@ -116,11 +109,7 @@ TEST_F(DownloadPlacesTest, serversThatSendMoreThanTheBudgetAsFastAsTheyCanStayWi
         hostile.push_back(std::make_unique<JunkAfterStartServer>(start, kJunk - start.size()));
         loadIntoNewView(hostile.back()->url());
     }
-    std::size_t mostHeld = 0;
-    const auto ended = [&] {
-        mostHeld = std::max(mostHeld, pipeline->bytesHeld());
-        return std::none_of(results.begin(), results.end(), [](const std::string& r) { return r.empty(); });
-    };
+    const auto ended = watched([&] { return allEnded(); });
     // Looks at the downloads each second, once every one under way waits for room.
     for (int second = 0; second < 120 && !ended(); ++second) {
         clock.runUntil([&] {

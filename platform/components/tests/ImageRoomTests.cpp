@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -33,27 +32,21 @@ namespace {
 using test::DownloadPlacesTest;
 using test::JunkAfterStartServer;
 using test::PacedPictureServer;
+using test::WholePictureServer;
 
 // What the count may pass the budget by: a piece in flight.
 constexpr std::size_t kPieceInFlight = 64u << 10;
 
-constexpr std::size_t kMostToAHost = static_cast<std::size_t>(HttpClient::kMostTransfersToAHost);
+constexpr std::size_t kMostToAHost = HttpClient::kMostTransfersToAHost;
 
-// A server of one picture at many paths ("/h/<n>.png"), sent whole at once.
-class HonestPictureServer {
-public:
-    explicit HonestPictureServer(std::string picture) : m_picture(std::move(picture)) {
-        m_server.server().Get(R"(/h/(\d+)\.png)", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(m_picture, "image/png");
-        });
-        m_server.start();
+// The servers of `owned`, as the paced helpers take them.
+std::vector<PacedPictureServer*> pointersTo(const std::vector<std::unique_ptr<PacedPictureServer>>& owned) {
+    std::vector<PacedPictureServer*> servers;
+    for (const auto& server : owned) {
+        servers.push_back(server.get());
     }
-    std::string url(int n) const { return m_server.baseUrl() + "/h/" + std::to_string(n) + ".png"; }
-
-private:
-    const std::string m_picture;
-    test::LoopbackServer m_server;
-};
+    return servers;
+}
 
 // A fetcher over the real one that tallies, by address, the bytes its download's arrival took
 // (the pipeline tells its loads only of downloads with a length) and whether the download is
@@ -205,13 +198,6 @@ protected:
         return clock.runUntil(watched([&] { return lagging(servers) <= pipeline->loadsWaiting(); }));
     }
 
-    // `done`, noting on the way the most bytes the pipeline held (in mostHeld).
-    std::function<bool()> watched(std::function<bool()> done) {
-        return [this, done = std::move(done)] {
-            mostHeld = std::max(mostHeld, pipeline->bytesHeld());
-            return done();
-        };
-    }
     // Runs what falls due in the next `seconds` of virtual time a turn at a time, noting the most
     // bytes held after each turn.
     void advanceWatched(double seconds) {
@@ -222,9 +208,6 @@ protected:
         }
         loop.setVirtualNow(until);
         mostHeld = std::max(mostHeld, pipeline->bytesHeld());
-    }
-    bool allEnded() const {
-        return std::none_of(results.begin(), results.end(), [](const std::string& r) { return r.empty(); });
     }
     // The loads not loaded, by index, and the pipeline's counts: what a failure shows.
     std::string state() const {
@@ -253,15 +236,12 @@ protected:
 
     // The client, which the tallying fetcher holds too, closes the connections it keeps open
     // before the servers stop.
-    void closeClient() {
+    void closeClient() override {
         tallying.reset();
         DownloadPlacesTest::closeClient();
     }
-    void TearDown() override { closeClient(); }
 
     std::shared_ptr<TallyingImageFetcher> tallying;
-    // The most bytes the pipeline held at any turn looked at.
-    std::size_t mostHeld = 0;
 };
 
 // Six large photos from one server that sends them chunked, without a length, at a steady pace:
@@ -326,10 +306,7 @@ TEST_F(ImageRoomTest, morePhotosThanPlacesFromSeveralServersAtASteadyPaceNoneFai
     ImagePipeline::Configuration configuration;
     configuration.byteBudget = 32u << 20;
     makeTalliedPipeline(configuration);
-    std::vector<PacedPictureServer*> paced;
-    for (auto& server : servers) {
-        paced.push_back(server.get());
-    }
+    const std::vector<PacedPictureServer*> paced = pointersTo(servers);
     for (int n = 0; n < kPerServer; ++n) {
         for (auto* server : paced) {
             loadIntoNewView(server->url(n));
@@ -358,7 +335,7 @@ TEST_F(ImageRoomTest, anHonestPictureFromAnotherHostLoadsBesideServersThatFillTh
         loadIntoNewView(hostile.back()->url());
     }
     ASSERT_TRUE(clock.runUntil(watched([&] { return pipeline->loadsWaiting() > 0; })));
-    HonestPictureServer honest(test::uncompressedGreyPng(1000, 1000));
+    WholePictureServer honest(test::uncompressedGreyPng(1000, 1000));
     const std::size_t photo = loadIntoNewView(honest.url(0));
     for (int second = 0; second < 120 && !allEnded(); ++second) {
         clock.runUntil(watched([&] {
@@ -390,21 +367,17 @@ TEST_F(ImageRoomTest, chunkedAnswersWhoseLastChunkWaitsNeverPassTheBudgetAndHone
     }
     makeTalliedPipeline();
     const std::size_t budget = ImagePipeline::Configuration{}.byteBudget;
-    std::vector<PacedPictureServer*> paced;
-    for (auto& server : servers) {
-        paced.push_back(server.get());
-    }
+    const std::vector<PacedPictureServer*> paced = pointersTo(servers);
     for (int n = 0; n < 6; ++n) {
         for (auto* server : paced) {
             loadIntoNewView(server->url(n));
         }
     }
     ASSERT_TRUE(clock.runUntil(watched([&] {
-        return std::all_of(servers.begin(), servers.end(), [](const auto& server) {
-            return server->underWay() == static_cast<int>(kMostToAHost);
-        });
+        return std::all_of(servers.begin(), servers.end(),
+                           [](const auto& server) { return server->underWay() == kMostToAHost; });
     })));
-    HonestPictureServer honest(test::solidPng(300, 300));
+    WholePictureServer honest(test::solidPng(300, 300));
     std::vector<std::size_t> honestLoads;
     for (int n = 0; n < 3; ++n) {
         honestLoads.push_back(loadIntoNewView(honest.url(n)));
@@ -464,7 +437,7 @@ public:
         }
         m_changed.notify_all();
     }
-    int waiting() const {
+    std::size_t waiting() const {
         std::lock_guard lock(m_mutex);
         return m_waiting;
     }
@@ -474,7 +447,7 @@ private:
     const std::string m_photo = test::solidPng(200, 100);
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    int m_waiting = 0;
+    std::size_t m_waiting = 0;
     bool m_letGo = false;
     test::LoopbackServer m_server;
 };
@@ -485,7 +458,7 @@ private:
 // loads, and the load in line after it.
 TEST_F(ImageRoomTest, aRequestWaitingInTheClientBehindItsHostsBoundIsNotFailedAsStalled) {
     HeldAnswersServer busy;
-    test::AvatarServer other;
+    WholePictureServer other;
     ImagePipeline::Configuration configuration;
     configuration.mostDownloads = 1;
     makeTalliedPipeline(configuration);
@@ -496,7 +469,7 @@ TEST_F(ImageRoomTest, aRequestWaitingInTheClientBehindItsHostsBoundIsNotFailedAs
         client->send(request, mainExecutor(),
                      [&plain, i](HttpOutcome outcome) { plain[i] = std::move(outcome); });
     }
-    ASSERT_TRUE(clock.runUntil([&] { return busy.waiting() == static_cast<int>(kMostToAHost); }));
+    ASSERT_TRUE(clock.runUntil([&] { return busy.waiting() == kMostToAHost; }));
     const std::size_t photo = loadIntoNewView(busy.url("/photo.png"));
     const std::size_t next = loadIntoNewView(other.url());
     EXPECT_EQ(pipeline->downloadsUnderWay(), 1u);

@@ -142,11 +142,11 @@ public:
         }
         return paths;
     }
-    int underWay() const {
+    std::size_t underWay() const {
         std::lock_guard lock(m_mutex);
         return m_underWay;
     }
-    int mostAtOnce() const {
+    std::size_t mostAtOnce() const {
         std::lock_guard lock(m_mutex);
         return m_mostAtOnce;
     }
@@ -193,8 +193,8 @@ private:
     std::condition_variable m_changed;
     std::vector<Answer> m_answers;
     int m_ticks = 0;
-    int m_underWay = 0;
-    int m_mostAtOnce = 0;
+    std::size_t m_underWay = 0;
+    std::size_t m_mostAtOnce = 0;
     std::size_t m_written = 0;
     bool m_stopping = false;
     void (*m_previousPipeHandler)(int) = nullptr;

@@ -20,6 +20,10 @@ protected:
         server.server().Get("/bot", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content("{\"echo\":\"" + req.get_param_value("botUuid") + "\"}", "application/json");
         });
+        // Redirects to the address in its "to" parameter.
+        server.server().Get("/hop", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_redirect(req.get_param_value("to"));
+        });
         server.server().Get("/big", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(4096, 'x'), "text/plain");
         });
@@ -269,9 +273,6 @@ TEST_F(LoopbackHttpTest, aRedirectToPlainHttpIsNeverFollowed) {
         res.set_content("reached", "text/plain");
     });
     other.start();
-    server.server().Get("/hop", [](const httplib::Request& req, httplib::Response& res) {
-        res.set_redirect(req.get_param_value("to"));
-    });
     std::vector<std::string> targets(std::begin(kLoopbackLookAlikes), std::end(kLoopbackLookAlikes));
     targets.push_back(other.baseUrl() + "/anything");
     for (const auto& policy : plainHttpPolicies({server.baseUrl(), other.baseUrl()})) {
@@ -300,9 +301,6 @@ TEST_F(LoopbackHttpTest, aRedirectToPlainHttpIsNeverFollowed) {
 // itself (its scheme, host and port), by an absolute or a relative address: such a redirect is
 // followed, with the request's headers, as one over https is.
 TEST_F(LoopbackHttpTest, aRedirectWithinAnAllowedPlainHttpServerIsFollowed) {
-    server.server().Get("/hop", [](const httplib::Request& req, httplib::Response& res) {
-        res.set_redirect(req.get_param_value("to"));
-    });
     for (const auto& policy : plainHttpPolicies({server.baseUrl()})) {
         client->setPolicy(policy);
         for (const std::string& target :

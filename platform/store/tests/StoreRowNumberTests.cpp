@@ -23,13 +23,18 @@ std::vector<std::string> childIds(const std::shared_ptr<TParent>& parent) {
     return ids;
 }
 
-// The ids of every stored child, in insertion order.
-std::vector<std::string> storedChildIds(const std::shared_ptr<Store>& store) {
+// The ids of the children the results hold, in their order.
+std::vector<std::string> idsOf(const Results<TChild>& children) {
     std::vector<std::string> ids;
-    for (const auto& child : store->objects<TChild>().toVector()) {
+    for (const auto& child : children.toVector()) {
         ids.push_back(child->id());
     }
     return ids;
+}
+
+// The ids of every stored child, in insertion order.
+std::vector<std::string> storedChildIds(const std::shared_ptr<Store>& store) {
+    return idsOf(store->objects<TChild>());
 }
 
 // The store holds parent P with children A and B (row numbers 1 and 2); another program then
@@ -96,11 +101,7 @@ TEST_F(StoreRowNumbers, aNewRecordWhoseRowNumberAnotherProgramTookGetsTheNextFre
         ASSERT_TRUE(written.ok()) << written.error().localizedDescription;
         EXPECT_EQ(childIds(parent), (std::vector<std::string>{"A", "B", "N1", "N2", "N3"}));
         EXPECT_EQ(storedChildIds(store), (std::vector<std::string>{"A", "B", "N1", "N2", "N3"}));
-        std::vector<std::string> live;
-        for (const auto& child : children->toVector()) {
-            live.push_back(child->id());
-        }
-        EXPECT_EQ(live, (std::vector<std::string>{"A", "B", "N1", "N2", "N3"}));
+        EXPECT_EQ(idsOf(*children), (std::vector<std::string>{"A", "B", "N1", "N2", "N3"}));
 
         // The next number given out is past the moved ones.
         commit(store, [&] { parent->children().append(makeRecord<TChild>("N4")); });

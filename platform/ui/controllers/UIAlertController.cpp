@@ -136,17 +136,12 @@ void UIAlertController::viewWillAppear(bool animated) {
         return;
     }
     // The view goes into the window after this call: the field takes the keyboard once it is
-    // there. An alert that is gone by then is let go.
+    // there (a field outside any window refuses it). An alert that is gone by then is let go.
     std::weak_ptr<UIAlertController> weakSelf =
         std::static_pointer_cast<UIAlertController>(shared_from_this());
     post([weakSelf] {
         auto self = weakSelf.lock();
-        if (!self || self->m_textFields.empty() || self->isBeingDismissed() ||
-            !self->presentingViewController()) {
-            return;
-        }
-        auto root = self->viewIfLoaded();
-        if (!root || !root->window()) {
+        if (!self || self->isBeingDismissed() || !self->presentingViewController()) {
             return;
         }
         for (const auto& field : self->m_textFields) {
