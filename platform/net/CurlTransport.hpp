@@ -42,6 +42,8 @@ public:
     void send(const HttpRequest& request, std::function<void(HttpOutcome)> done) override;
     // True: a request is told it was sent when its transfer starts, after its host's turn.
     bool tellsWhenSent() const override { return true; }
+    // True: every piece of a body is offered to the request's arrival before it is taken.
+    bool reportsArrivals() const override { return true; }
 
 private:
     struct Impl;

@@ -22,6 +22,13 @@ public:
     // true. For any other transport (false, the default) the client calls onSent as it hands the
     // request over, and the request the transport gets carries none.
     virtual bool tellsWhenSent() const { return false; }
+
+    // Whether this transport asks each request's arrival (HttpRequest::arrival) before it takes
+    // each piece of the body, as HttpArrival says, and holds the transfer when told to. A
+    // transport that does returns true. For any other transport (false, the default) nobody sees
+    // a body before it is whole: a sender that follows the arrival of bytes (the image pipeline's
+    // stall watch and byte budget) judges nothing it cannot see.
+    virtual bool reportsArrivals() const { return false; }
 };
 
 }  // namespace pf
