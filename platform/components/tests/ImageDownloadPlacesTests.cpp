@@ -110,11 +110,13 @@ TEST_F(DownloadPlacesTest, serversThatSendMoreThanTheBudgetAsFastAsTheyCanStayWi
         loadIntoNewView(hostile.back()->url());
     }
     const auto ended = watched([&] { return allEnded(); });
-    // Looks at the downloads each second, once every one under way waits for room.
+    // Looks at the downloads each second, once every one under way waits for room (beside those
+    // sent back to wait for it, which are all that is queued: no load waits for a place).
     for (int second = 0; second < 120 && !ended(); ++second) {
         clock.runUntil([&] {
-            return ended() || (pipeline->downloadsUnderWay() > 0 &&
-                               pipeline->loadsWaiting() == pipeline->downloadsUnderWay());
+            return ended() ||
+                   (pipeline->downloadsUnderWay() > 0 &&
+                    pipeline->loadsWaiting() == pipeline->downloadsUnderWay() + pipeline->loadsQueued());
         });
         clock.advance(ImagePipeline::kWatchEvery);
     }

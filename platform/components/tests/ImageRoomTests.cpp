@@ -101,6 +101,7 @@ public:
                           });
         return std::make_shared<Operation>(std::move(operation), ended);
     }
+    bool reportsArrivals() const override { return m_real->reportsArrivals(); }
     std::uint64_t taken(const std::string& url) const {
         std::lock_guard lock(m_tally->mutex);
         const auto it = m_tally->downloads.find(url);
@@ -501,6 +502,8 @@ public:
         MainLoop::shared().post([] {});
         m_curl->send(request, std::move(done));
     }
+    // It hands on the arrivals libcurl reports.
+    bool reportsArrivals() const override { return m_curl->reportsArrivals(); }
     std::vector<std::string> urls() const {
         std::lock_guard lock(m_mutex);
         return m_urls;
@@ -512,12 +515,14 @@ private:
     std::shared_ptr<CurlTransport> m_curl = std::make_shared<CurlTransport>();
 };
 
-// Seven pictures from a server that never answers, through a host's own transport: one that
-// hands the requests on to libcurl, and one of the host's own that says nothing of when a request
-// is sent (it answers only after ten minutes). The six sent first give their places up once they
-// have taken nothing for the stall time, and the seventh is asked for then, not after the
-// request timeout.
-TEST_F(ImageRoomTest, withAHostsOwnTransportASilentServersDownloadsGiveTheirPlacesUpAfterTheStallTime) {
+// Seven pictures from a server that never answers, through a host's own transport. With one that
+// hands the requests on to libcurl, and so reports the arrivals libcurl sees, the six sent first
+// give their places up once they have taken nothing for the stall time, and the seventh is asked
+// for then, not after the request timeout. With one of the host's own that reports no arrivals
+// (it answers only after ten minutes), nothing tells a silent server from a slow one: none is
+// failed for what it took, and the seventh waits for a place.
+TEST_F(ImageRoomTest,
+       withAHostsOwnTransportASilentServersDownloadsGiveTheirPlacesUpOnlyWhenItReportsArrivals) {
     test::LoopbackListener silent;
     enum class Transport { handingOnToLibcurl, ofItsOwn };
     for (const Transport kind : {Transport::handingOnToLibcurl, Transport::ofItsOwn}) {
@@ -555,12 +560,17 @@ TEST_F(ImageRoomTest, withAHostsOwnTransportASilentServersDownloadsGiveTheirPlac
             clock.advance(ImagePipeline::kWatchEvery);
             clock.runUntil([&] { return asked() == 7; }, 0.2);
         }
-        EXPECT_EQ(asked(), 7u) << state();
-        EXPECT_LE(clock.now(), until);
         const auto slowServer = std::count_if(results.begin(), results.end(), [](const std::string& r) {
             return r.find("while other pictures waited for their turn") != std::string::npos;
         });
-        EXPECT_GE(slowServer, 1);
+        if (kind == Transport::handingOnToLibcurl) {
+            EXPECT_EQ(asked(), 7u) << state();
+            EXPECT_LE(clock.now(), until);
+            EXPECT_GE(slowServer, 1);
+        } else {
+            EXPECT_EQ(asked(), kMostToAHost) << state();
+            EXPECT_EQ(slowServer, 0);
+        }
         closeClient();
     }
 }
