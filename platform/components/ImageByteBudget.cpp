@@ -84,6 +84,7 @@ void ImageByteBudget::unhold(Account& account) {
     }
     account.need = 0;
     account.underWay = false;
+    account.sentBack = false;
     account.wanted.reset();
     if (account.share > 0) {
         ++m_runningHolders;
@@ -220,6 +221,7 @@ void ImageByteBudget::sendBack(const std::shared_ptr<Account>& account) {
         a.wanted = wanted;
         a.wantedFirm = wanted;
         a.order = order;
+        a.sentBack = true;
         if (!waitedInLine) {
             a.passed = 0;
         }
@@ -277,6 +279,28 @@ std::shared_ptr<ImageByteBudget::Account> ImageByteBudget::stuck() const {
         }
     }
     return fewest;
+}
+
+bool ImageByteBudget::wouldLetIn(const std::shared_ptr<Account>& account) const {
+    std::lock_guard lock(m_mutex);
+    const std::size_t need = account->wanted && account->underWay ? account->need : 0;
+    const std::size_t free = m_budget - m_held + account->share;
+    const std::size_t reserved = m_underWayNeed - need;
+    if (reserved >= free) {
+        return false;
+    }
+    const std::size_t room = free - reserved;
+    const Account* first = firstWaiting();
+    const bool firstGoesFirst = first && first->passed >= kMostPassing;
+    for (const auto& [order, waiting] : m_line) {
+        if (waiting == account || waiting->sentBack) {
+            continue;
+        }
+        if (*waiting->wanted <= room) {
+            return !firstGoesFirst || waiting.get() == first;
+        }
+    }
+    return false;
 }
 
 std::size_t ImageByteBudget::held() const {

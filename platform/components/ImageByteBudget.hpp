@@ -86,6 +86,10 @@ public:
     // The held account to send back for the others to go on, when nothing that runs holds bytes
     // and none of the held can be granted; none otherwise.
     std::shared_ptr<Account> stuck() const;
+    // Whether the room the account counts, and any it waits for as it holds bytes, would let a
+    // new account of the line (a download's first ask, not one sent back) be granted, were the
+    // account sent back.
+    bool wouldLetIn(const std::shared_ptr<Account>& account) const;
 
     std::size_t held() const;
     // The accounts held for room.
@@ -146,6 +150,8 @@ private:
     // it.
     std::uint64_t order = 0;
     std::size_t passed = 0;
+    // While held: whether it was sent back (it starts again once granted).
+    bool sentBack = false;
     bool closed = false;
     std::function<void()> resume;
 };

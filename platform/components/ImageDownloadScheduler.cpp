@@ -388,7 +388,7 @@ ImageDownloadScheduler::Steps ImageDownloadScheduler::watch() {
     }
     // Those that took the least first, each for one load that could take its place or its room;
     // then those held for room for a turn, the fewest bytes first, each for one load that could
-    // take its place.
+    // take its place, or while what it holds would let a download waiting for room go on.
     const auto fewestFirst = [](const Candidate& a, const Candidate& b) { return a.took < b.took; };
     std::stable_sort(stalled.begin(), stalled.end(), fewestFirst);
     std::stable_sort(heldLong.begin(), heldLong.end(), fewestFirst);
@@ -401,7 +401,8 @@ ImageDownloadScheduler::Steps ImageDownloadScheduler::watch() {
     }
     for (const auto& one : heldLong) {
         Entry* entry = find(one.id);
-        if (entry && entry->state == State::downloading && takers.takePlaceOf(*entry)) {
+        if (entry && entry->state == State::downloading &&
+            (takers.takePlaceOf(*entry) || m_budget->wouldLetIn(entry->account))) {
             sendBack(one.id, *entry, steps);
         }
     }

@@ -31,7 +31,8 @@
 // for nobody give theirs up first; then, when nothing that runs holds bytes and none of the held
 // can go on, the one holding the fewest bytes goes back to wait for room (ImageByteBudget::stuck);
 // and a download held for room for a turn of kTurn seconds gives its place, and its bytes, up to
-// a load in line that could take the place, the fewest bytes first. A picture fails for the
+// a load in line that could take the place, or when they would let a download waiting for room
+// go on (ImageByteBudget::wouldLetIn), the fewest bytes first. A picture fails for the
 // budget only when it alone needs more than the whole budget. What a picture's downloads take in
 // all stays bounded: one sent back starts again with room for all it had asked for, so a picture
 // whose length is announced is fetched at most twice, and one whose buffer grows as it arrives
