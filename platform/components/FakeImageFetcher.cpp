@@ -116,4 +116,18 @@ int FakeImageFetcher::resumes(std::size_t index) const {
     return at(index).resumes;
 }
 
+std::uint64_t FakeImageFetcher::taken(std::size_t index) const {
+    return at(index).taken;
+}
+
+std::uint64_t FakeImageFetcher::bytesHeld() const {
+    std::uint64_t held = 0;
+    for (const auto& fetch : m_fetches) {
+        if (!fetch->completed && !fetch->cancelled) {
+            held += fetch->taken;
+        }
+    }
+    return held;
+}
+
 }  // namespace pf

@@ -61,6 +61,10 @@ public:
                 std::optional<std::uint64_t> length = std::nullopt);
     // How often fetch `index` was resumed since it was made.
     int resumes(std::size_t index) const;
+    // The bytes fetch `index`'s arrival took, and what the fetches hold now: the bytes taken by
+    // those neither completed nor cancelled, as a transport holds its transfers' bodies.
+    std::uint64_t taken(std::size_t index) const;
+    std::uint64_t bytesHeld() const;
 
 private:
     const Pending& at(std::size_t index) const;

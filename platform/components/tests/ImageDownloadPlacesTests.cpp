@@ -95,8 +95,8 @@ TEST_F(DownloadPlacesTest, aClosedScreensReleasedViewsGiveTheirDownloadsUp) {
 }
 
 // Servers that send a picture's start and then more than the budget of bytes that are no
-// picture, as fast as they can, with no length announced: what the pipeline counts never passes
-// its budget, and every load ends with its own failure: what came is no picture.
+// picture, as fast as they can, with no length announced: what their transfers hold never passes
+// the budget, and every load ends with its own failure: what came is no picture.
 TEST_F(DownloadPlacesTest, serversThatSendMoreThanTheBudgetAsFastAsTheyCanStayWithinIt) {
     const ImagePipeline::Configuration configuration = smallPicturesIn16MB();
     makePipeline(configuration);
@@ -109,20 +109,14 @@ TEST_F(DownloadPlacesTest, serversThatSendMoreThanTheBudgetAsFastAsTheyCanStayWi
         hostile.push_back(std::make_unique<JunkAfterStartServer>(start, kJunk - start.size()));
         loadIntoNewView(hostile.back()->url());
     }
-    const auto ended = watched([&] { return allEnded(); });
-    // Looks at the downloads each second, once every one under way waits for room (beside those
-    // sent back to wait for it, which are all that is queued: no load waits for a place).
-    for (int second = 0; second < 120 && !ended(); ++second) {
-        clock.runUntil([&] {
-            return ended() ||
-                   (pipeline->downloadsUnderWay() > 0 &&
-                    pipeline->loadsWaiting() == pipeline->downloadsUnderWay() + pipeline->loadsQueued());
-        });
+    // Looks at the downloads each second, once every transfer under way is held for room.
+    for (int second = 0; second < 120 && !allEnded(); ++second) {
+        ASSERT_TRUE(runUntilEndedOrEveryTransferHeld()) << second;
         clock.advance(ImagePipeline::kWatchEvery);
     }
-    ASSERT_TRUE(ended());
     EXPECT_LE(mostHeld, configuration.byteBudget);
-    EXPECT_GT(mostHeld, configuration.byteBudget / 2);
+    ASSERT_TRUE(allEnded());
+    EXPECT_GT(mostCounted, configuration.byteBudget / 2);
     for (const auto& result : results) {
         const bool noPicture = result.find("not a PNG, JPEG or GIF") != std::string::npos ||
                                result.find("unreadable PNG") != std::string::npos;

@@ -413,12 +413,15 @@ private:
         checkCount(when);
     }
 
+    // What the fetches hold, by the fetcher's own tally, and what the pipeline counts, each
+    // within the budget.
     void checkCount(const char* when) {
-        const std::size_t held = m_pipeline->bytesHeld();
-        if (held > m_budget + kMostPiece && m_problems.size() < 20) {
+        const std::uint64_t held = m_fetcher->bytesHeld();
+        const std::size_t counted = m_pipeline->bytesHeld();
+        if ((held > m_budget + kMostPiece || counted > m_budget + kMostPiece) && m_problems.size() < 20) {
             std::ostringstream text;
-            text << "at " << m_clock.now() << " s " << when << ": " << held << " bytes held, the budget "
-                 << m_budget;
+            text << "at " << m_clock.now() << " s " << when << ": the fetches hold " << held
+                 << " bytes and the pipeline counts " << counted << ", the budget " << m_budget;
             m_problems.push_back(text.str());
         }
     }
@@ -468,10 +471,11 @@ class ImageMixTest : public test::VirtualClockTest {};
 // whose requests wait in the client a few ticks before they are sent; silent servers, servers
 // that send a byte now and then, servers that send far more than they announce or than the
 // budget holds; pictures whose pixels alone need more than the budget; views released mid-way;
-// two to four hosts. In every mix the bytes counted never pass the budget (by more than a piece
-// in flight), every honest picture that fits the budget alone loads, a picture fails only when
-// its own server failed it or it alone needs more than the budget, and at the end every place and
-// every share is handed back.
+// two to four hosts. In every mix the bytes the fetches hold, by the fetcher's own tally, never
+// pass the budget (by more than a piece in flight), nor do those the pipeline counts; every
+// honest picture that fits the budget alone loads, a picture fails only when its own server
+// failed it or it alone needs more than the budget, and at the end every place and every share
+// is handed back.
 TEST_F(ImageMixTest, everyMixOfServersKeepsTheBudgetAndLoadsEveryHonestPictureThatFits) {
     auto sink = std::make_shared<CaptureLogSink>();
     Logger::shared().setSinks({sink});

@@ -48,123 +48,11 @@ std::vector<PacedPictureServer*> pointersTo(const std::vector<std::unique_ptr<Pa
     return servers;
 }
 
-// A fetcher over the real one that tallies, by address, the bytes its download's arrival took
-// (the pipeline tells its loads only of downloads with a length) and whether the download is
-// live (neither ended nor cancelled), so that a test can see which transfers have taken what
-// their servers sent.
-class TallyingImageFetcher : public ImageFetcher {
-public:
-    explicit TallyingImageFetcher(std::shared_ptr<ImageFetcher> real) : m_real(std::move(real)) {}
-
-    std::shared_ptr<ImageFetchOperation> fetch(const HttpRequest& request, Progress progress,
-                                               Completion completion) override {
-        HttpRequest tallied = request;
-        const std::string url = request.url;
-        std::uint64_t number = 0;
-        {
-            std::lock_guard lock(m_tally->mutex);
-            number = ++m_tally->fetches;
-            m_tally->downloads[url] = {0, number};
-        }
-        if (request.arrival) {
-            auto pipelines = request.arrival;
-            auto ours = std::make_shared<HttpArrival>(
-                [pipelines, tally = m_tally, url](std::uint64_t taken, std::string_view piece,
-                                                  std::optional<std::uint64_t> length,
-                                                  std::uint64_t holding) {
-                    const bool take = pipelines->mayTake(taken, piece, length, holding);
-                    if (take) {
-                        {
-                            std::lock_guard lock(tally->mutex);
-                            tally->downloads[url].taken = taken + piece.size();
-                        }
-                        // The pipeline's own report of the piece may have reached the main loop
-                        // before this tally: a test waiting on the main loop looks again.
-                        MainLoop::shared().post([] {});
-                    }
-                    return take;
-                });
-            // The pipeline resumes its own arrival; the transport waits on ours.
-            pipelines->onResume([weak = std::weak_ptr<HttpArrival>(ours)] {
-                if (auto arrival = weak.lock()) {
-                    arrival->resume();
-                }
-            });
-            tallied.arrival = ours;
-        }
-        auto ended = [tally = m_tally, url, number] { tally->end(url, number); };
-        auto operation =
-            m_real->fetch(tallied, std::move(progress),
-                          [ended, completion = std::move(completion)](Result<std::string> bytes) {
-                              ended();
-                              completion(std::move(bytes));
-                          });
-        return std::make_shared<Operation>(std::move(operation), ended);
-    }
-    bool reportsArrivals() const override { return m_real->reportsArrivals(); }
-    std::uint64_t taken(const std::string& url) const {
-        std::lock_guard lock(m_tally->mutex);
-        const auto it = m_tally->downloads.find(url);
-        return it == m_tally->downloads.end() ? 0 : it->second.taken;
-    }
-    bool isLive(const std::string& url) const {
-        std::lock_guard lock(m_tally->mutex);
-        const auto it = m_tally->downloads.find(url);
-        return it != m_tally->downloads.end() && it->second.live != 0;
-    }
-    std::size_t live() const {
-        std::lock_guard lock(m_tally->mutex);
-        return static_cast<std::size_t>(
-            std::count_if(m_tally->downloads.begin(), m_tally->downloads.end(),
-                          [](const auto& entry) { return entry.second.live != 0; }));
-    }
-
-private:
-    struct Download {
-        std::uint64_t taken = 0;
-        // The number of the fetch under way, 0 when none is.
-        std::uint64_t live = 0;
-    };
-    struct Tally {
-        mutable std::mutex mutex;
-        std::uint64_t fetches = 0;
-        std::map<std::string, Download> downloads;
-        void end(const std::string& url, std::uint64_t number) {
-            std::lock_guard lock(mutex);
-            auto& download = downloads[url];
-            if (download.live == number) {
-                download.live = 0;
-            }
-        }
-    };
-    class Operation : public ImageFetchOperation {
-    public:
-        Operation(std::shared_ptr<ImageFetchOperation> real, std::function<void()> ended)
-            : m_real(std::move(real)), m_ended(std::move(ended)) {}
-        void cancel() override {
-            m_ended();
-            m_real->cancel();
-        }
-
-    private:
-        const std::shared_ptr<ImageFetchOperation> m_real;
-        const std::function<void()> m_ended;
-    };
-    const std::shared_ptr<ImageFetcher> m_real;
-    const std::shared_ptr<Tally> m_tally = std::make_shared<Tally>();
-};
-
 class ImageRoomTest : public DownloadPlacesTest {
 protected:
-    // The pipeline over the client, with the fetcher tallying what each download takes.
-    void makeTalliedPipeline(ImagePipeline::Configuration configuration = {}) {
-        tallying = std::make_shared<TallyingImageFetcher>(std::make_shared<HttpImageFetcher>(client));
-        configuration.fetcher = tallying;
-        makePipeline(std::move(configuration));
-    }
-    // The downloads that have not taken all their servers may have sent by now, either not read
-    // yet or held by the pipeline: by the latest answer of `servers` to each address while its
-    // download is live, and the live downloads whose requests no server has seen yet.
+    // The downloads the pipeline does not hold that have not taken all their servers may have
+    // sent by now: by the latest answer of `servers` to each address while its download is live,
+    // and the live downloads whose requests no server has seen yet.
     std::size_t lagging(const std::vector<PacedPictureServer*>& servers) const {
         std::size_t count = 0;
         std::size_t answered = 0;
@@ -180,6 +68,9 @@ protected:
                 if (!answer.underWay || !tallying->isLive(url)) {
                     continue;
                 }
+                if (tallying->isHeld(url)) {
+                    continue;
+                }
                 ++answered;
                 if (answer.written < server->allowed(a) || tallying->taken(url) < answer.written) {
                     ++count;
@@ -187,7 +78,7 @@ protected:
             }
         }
         // The downloads whose requests have not reached their servers yet.
-        const std::size_t live = tallying->live();
+        const std::size_t live = tallying->liveUnheld();
         return count + (live > answered ? live - answered : 0);
     }
     // Each of `servers` sends what it may in the next tick, and the main loop runs until every
@@ -196,19 +87,19 @@ protected:
         for (auto* server : servers) {
             server->tick();
         }
-        return clock.runUntil(watched([&] { return lagging(servers) <= pipeline->loadsWaiting(); }));
+        return clock.runUntil(watched([&] { return lagging(servers) == 0; }));
     }
 
     // Runs what falls due in the next `seconds` of virtual time a turn at a time, noting the most
-    // bytes held after each turn.
+    // bytes held and counted after each turn.
     void advanceWatched(double seconds) {
         auto& loop = MainLoop::shared();
         const std::int64_t until = loop.nowNanos() + MainLoop::delayNanos(seconds);
         while (loop.runNextUntil(until)) {
-            mostHeld = std::max(mostHeld, pipeline->bytesHeld());
+            noteHeld();
         }
         loop.setVirtualNow(until);
-        mostHeld = std::max(mostHeld, pipeline->bytesHeld());
+        noteHeld();
     }
     // The loads not loaded, by index, and the pipeline's counts: what a failure shows.
     std::string state() const {
@@ -232,17 +123,9 @@ protected:
         results.clear();
         took.clear();
         mostHeld = 0;
-        makeTalliedPipeline(std::move(configuration));
+        mostCounted = 0;
+        makePipeline(std::move(configuration));
     }
-
-    // The client, which the tallying fetcher holds too, closes the connections it keeps open
-    // before the servers stop.
-    void closeClient() override {
-        tallying.reset();
-        DownloadPlacesTest::closeClient();
-    }
-
-    std::shared_ptr<TallyingImageFetcher> tallying;
 };
 
 // Six large photos from one server that sends them chunked, without a length, at a steady pace:
@@ -283,7 +166,7 @@ TEST_F(ImageRoomTest, largePhotosSentChunkedWithoutALengthAllLoad) {
             EXPECT_TRUE(view->image().has_value());
         }
         EXPECT_LE(mostHeld, budget + kPieceInFlight);
-        EXPECT_GT(mostHeld, budget / 2);
+        EXPECT_GT(mostCounted, budget / 2);
         clock.runUntilIdle();
         EXPECT_EQ(pipeline->bytesHeld(), 0u);
         EXPECT_EQ(pipeline->loadsWaiting(), 0u);
@@ -306,7 +189,7 @@ TEST_F(ImageRoomTest, morePhotosThanPlacesFromSeveralServersAtASteadyPaceNoneFai
     }
     ImagePipeline::Configuration configuration;
     configuration.byteBudget = 32u << 20;
-    makeTalliedPipeline(configuration);
+    makePipeline(configuration);
     const std::vector<PacedPictureServer*> paced = pointersTo(servers);
     for (int n = 0; n < kPerServer; ++n) {
         for (auto* server : paced) {
@@ -324,34 +207,40 @@ TEST_F(ImageRoomTest, morePhotosThanPlacesFromSeveralServersAtASteadyPaceNoneFai
 }
 
 // Servers that send a picture's start and then bytes that are no picture, as fast as they can,
-// fill the budget; an honest photo from another host asked for meanwhile waits for room and
-// loads, while the count stays within the budget.
+// fill the budget: with the pixels the start announces and their bytes, or with their bytes
+// alone, whose buffers grow ahead of what arrived. An honest photo from another host asked for
+// meanwhile waits for room and loads, while what the transfers hold stays within the budget.
 TEST_F(ImageRoomTest, anHonestPictureFromAnotherHostLoadsBesideServersThatFillTheBudget) {
-    const ImagePipeline::Configuration configuration = smallPicturesIn16MB();
-    makeTalliedPipeline(configuration);
-    const std::string start = test::pngStart(1000, 1000);
-    std::vector<std::unique_ptr<JunkAfterStartServer>> hostile;
-    for (int i = 0; i < 8; ++i) {
-        hostile.push_back(std::make_unique<JunkAfterStartServer>(start, (4u << 20) + (800u << 10)));
-        loadIntoNewView(hostile.back()->url());
+    struct Case {
+        const char* name;
+        int side;
+    };
+    for (const Case& c :
+         {Case{"the start of a 1000 × 1000 picture", 1000}, Case{"the start of a 64 × 64 picture", 64}}) {
+        SCOPED_TRACE(c.name);
+        const ImagePipeline::Configuration configuration = smallPicturesIn16MB();
+        startAfresh(configuration);
+        const std::string start = test::pngStart(c.side, c.side);
+        std::vector<std::unique_ptr<JunkAfterStartServer>> hostile;
+        for (int i = 0; i < 8; ++i) {
+            hostile.push_back(std::make_unique<JunkAfterStartServer>(start, (4u << 20) + (800u << 10)));
+            loadIntoNewView(hostile.back()->url());
+        }
+        ASSERT_TRUE(clock.runUntil(watched([&] { return pipeline->loadsWaiting() > 0; })));
+        WholePictureServer honest(test::uncompressedGreyPng(1000, 1000));
+        const std::size_t photo = loadIntoNewView(honest.url(0));
+        for (int second = 0; second < 120 && !allEnded(); ++second) {
+            ASSERT_TRUE(runUntilEndedOrEveryTransferHeld()) << second << "\n" << state();
+            advanceWatched(ImagePipeline::kWatchEvery);
+        }
+        EXPECT_LE(mostHeld, configuration.byteBudget + kPieceInFlight);
+        ASSERT_TRUE(allEnded()) << state();
+        EXPECT_EQ(results[photo], "ok") << state();
+        ASSERT_TRUE(views[photo]->image().has_value());
+        EXPECT_EQ(views[photo]->image()->pixelWidth(), 1000);
+        EXPECT_EQ(pipeline->bytesHeld(), 0u);
+        closeClient();
     }
-    ASSERT_TRUE(clock.runUntil(watched([&] { return pipeline->loadsWaiting() > 0; })));
-    WholePictureServer honest(test::uncompressedGreyPng(1000, 1000));
-    const std::size_t photo = loadIntoNewView(honest.url(0));
-    for (int second = 0; second < 120 && !allEnded(); ++second) {
-        clock.runUntil(watched([&] {
-            return allEnded() || (pipeline->downloadsUnderWay() > 0 &&
-                                  pipeline->loadsWaiting() == pipeline->downloadsUnderWay());
-        }));
-        advanceWatched(ImagePipeline::kWatchEvery);
-    }
-    ASSERT_TRUE(allEnded()) << state();
-    EXPECT_EQ(results[photo], "ok") << state();
-    ASSERT_TRUE(views[photo]->image().has_value());
-    EXPECT_EQ(views[photo]->image()->pixelWidth(), 1000);
-    EXPECT_LE(mostHeld, configuration.byteBudget + kPieceInFlight);
-    EXPECT_EQ(pipeline->bytesHeld(), 0u);
-    closeClient();
 }
 
 // Twenty-four chunked answers from four servers, each the start of a picture of 6000 × 6666
@@ -366,7 +255,7 @@ TEST_F(ImageRoomTest, chunkedAnswersWhoseLastChunkWaitsNeverPassTheBudgetAndHone
         servers.push_back(std::make_unique<PacedPictureServer>(
             answer, answer.size(), PacedPictureServer::Sending::chunked, static_cast<int>(25 / kTick)));
     }
-    makeTalliedPipeline();
+    makePipeline();
     const std::size_t budget = ImagePipeline::Configuration{}.byteBudget;
     const std::vector<PacedPictureServer*> paced = pointersTo(servers);
     for (int n = 0; n < 6; ++n) {
@@ -462,7 +351,7 @@ TEST_F(ImageRoomTest, aRequestWaitingInTheClientBehindItsHostsBoundIsNotFailedAs
     WholePictureServer other;
     ImagePipeline::Configuration configuration;
     configuration.mostDownloads = 1;
-    makeTalliedPipeline(configuration);
+    makePipeline(configuration);
     std::vector<std::optional<HttpOutcome>> plain(kMostToAHost);
     for (std::size_t i = 0; i < kMostToAHost; ++i) {
         HttpRequest request;
