@@ -159,6 +159,9 @@ bool ImageByteBudget::ask(const std::shared_ptr<Account>& account, std::size_t s
     if (account->closed) {
         return true;
     }
+    if (account->sentBack) {
+        return false;  // a piece of the transfer it was sent back from: it waits for its own room
+    }
     if (share <= account->share && !account->wanted) {
         account->firm = std::max(account->firm, std::min(firm.value_or(share), account->share));
         return true;

@@ -60,7 +60,8 @@ public:
     std::shared_ptr<Account> open(std::function<void()> resume);
     // Asks for `share` in place of what the account counts now, of which `firm` (all of it when
     // none) is held already and the rest is room to fill. True when granted (or when the account
-    // already counts as much, or is closed); false when it is held.
+    // already counts as much, or is closed); false when it is held. An account sent back and not
+    // granted yet is held whatever it asks, and what it waits for stays as it was.
     bool ask(const std::shared_ptr<Account>& account, std::size_t share,
              std::optional<std::size_t> firm = std::nullopt);
     // Counts at most `share` from now on, all of it held; never more than the account counts.
