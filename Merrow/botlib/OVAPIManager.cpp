@@ -121,6 +121,10 @@ struct AnswerHead {
 AnswerHead headOf(const pf::HttpResponse& response) {
     return {response.status, response.redirectedTo};
 }
+// Nothing is known when no answer came.
+AnswerHead headOf(const std::optional<pf::HttpResponse>& response) {
+    return response ? headOf(*response) : AnswerHead();
+}
 
 // "<who> answered <request> with [a redirect to <address>, which answered with ][status <status>
 // and ]<came>: <advice>."
@@ -478,34 +482,34 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
     request.url = url;
     // A file the library would refuse to read is not received whole either.
     request.bodyLimit = OVWMBot::documentLimits().maxBytes;
-    pf::URLSession(client).dataTask(std::move(request), [checks, library, botUuid, url,
-                                                         completion = std::move(completion)](
-                                                            std::optional<std::string> data,
-                                                            std::optional<pf::HttpResponse> response,
-                                                            std::optional<pf::Error> error) {
-        if (error && error->domain == pf::kNetErrorDomain && error->code == pf::kHttpErrorAnswerTooLarge) {
-            completion(std::nullopt, ov::localizedError(downloadSource(botUuid, url) +
-                                                        " is not stored: it is larger than "
-                                                        "allowed (" +
-                                                        OVBotLibraryIndex::sizeLimitAdvice() + ")."));
-            return;
-        }
-        if (error) {
-            completion(std::nullopt, transferError(botFileRequest(botUuid, url), *error));
-            return;
-        }
-        const std::string body = data.value_or(std::string());
-        if (!response || !response->isSuccess() || isBlank(body)) {
-            completion(std::nullopt, answerError(botFileRequest(botUuid, url), body,
-                                                 response ? headOf(*response) : AnswerHead{}, kUnknownError));
-            return;
-        }
-        runCheck(checks, [library, botUuid, url, head = std::move(*response), completion,
-                          data = std::move(*data)]() mutable {
-            auto checked = checkDownload(botUuid, url, head, data);
-            // Written on the main thread, against the library as it is then.
-            postUnlessExiting(
-                [library, botUuid, completion, checked = std::move(checked), data = std::move(data)] {
+    pf::URLSession(client).dataTask(
+        std::move(request), [checks, library, botUuid, url, completion = std::move(completion)](
+                                std::optional<std::string> data, std::optional<pf::HttpResponse> response,
+                                std::optional<pf::Error> error) {
+            if (error && error->domain == pf::kNetErrorDomain &&
+                error->code == pf::kHttpErrorAnswerTooLarge) {
+                completion(std::nullopt, ov::localizedError(downloadSource(botUuid, url) +
+                                                            " is not stored: it is larger than "
+                                                            "allowed (" +
+                                                            OVBotLibraryIndex::sizeLimitAdvice() + ")."));
+                return;
+            }
+            if (error) {
+                completion(std::nullopt, transferError(botFileRequest(botUuid, url), *error));
+                return;
+            }
+            const std::string body = data.value_or(std::string());
+            if (!response || !response->isSuccess() || isBlank(body)) {
+                completion(std::nullopt,
+                           answerError(botFileRequest(botUuid, url), body, headOf(response), kUnknownError));
+                return;
+            }
+            runCheck(checks, [library, botUuid, url, head = std::move(*response), completion,
+                              data = std::move(*data)]() mutable {
+                auto checked = checkDownload(botUuid, url, head, data);
+                // Written on the main thread, against the library as it is then.
+                postUnlessExiting([library, botUuid, completion, checked = std::move(checked),
+                                   data = std::move(data)] {
                     auto owner = library.lock();
                     if (!owner) {
                         return;
@@ -520,8 +524,8 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
                     }
                     completion(checked.value(), std::nullopt);
                 });
+            });
         });
-    });
 }
 
 void OVAPIManager::setCheckExecutor(std::shared_ptr<pf::QueueExecutor> executor) {

@@ -53,9 +53,9 @@ public:
     //   the same bytes again and goes on.
     // For any other transport (false, the default) nobody sees a body before it is whole, and
     // a sender that follows the arrival of bytes judges nothing it cannot see: the image pipeline
-    // then fails no download for the bytes it did not report (no stall is judged), and its byte
-    // budget cannot bound what such a transport holds: the bytes in the transport's own buffers
-    // count against nothing until the body is handed over whole.
+    // judges no stall of its downloads, so that none fails for bytes the transport did not
+    // report, and its byte budget cannot bound what such a transport holds: the bytes in the
+    // transport's own buffers count against nothing until the body is handed over whole.
     virtual bool reportsArrivals() const { return false; }
 };
 
