@@ -504,9 +504,9 @@ TEST_F(MainConversationTest, aRowReusedWhileItsEarlierPictureIsComingShowsItsOwn
     // The Tour first; the Survey, further down, shows the same picture; the others have none.
     addLocalBot({"T", 1, "Tour", std::nullopt, avatar});
     for (std::int64_t build = 2; build <= 16; ++build) {
-        const std::string name = build == 5 ? "Survey" : "Bot " + std::to_string(build);
+        const std::string name = build == 7 ? "Survey" : "Bot " + std::to_string(build);
         addLocalBot({"B" + std::to_string(build), build, name, std::nullopt,
-                     build == 5 ? std::optional<std::string>(avatar) : std::nullopt});
+                     build == 7 ? std::optional<std::string>(avatar) : std::nullopt});
     }
     start();
     const auto placeholder = ov::MerrowImage("default_imagePlaceholder");
@@ -521,11 +521,14 @@ TEST_F(MainConversationTest, aRowReusedWhileItsEarlierPictureIsComingShowsItsOwn
     ASSERT_EQ(tourCell->nkTitleLabel->text(), "Tour");
     ASSERT_TRUE(clock.runUntil([&] { return tourPicture.asked() > 0; })) << "the picture was not asked for";
 
-    // The wheel over the list, a notch at a time, until the Tour's row is shown for another bot.
+    // The wheel over the list, a notch at a time, until the Tour's row shows another bot within
+    // the window.
     const pf::Rect list = table->convert(table->bounds(), nullptr);
     auto reusedFor = [&]() -> std::optional<pf::IndexPath> {
         const auto at = table->indexPath(*tourCell);
-        return at && at->row != 0 ? at : std::nullopt;
+        const auto& image = *tourCell->nkImageView;
+        const pf::Rect shown = image.convert(image.bounds(), nullptr);
+        return at && at->row != 0 && list.contains({shown.midX(), shown.midY()}) ? at : std::nullopt;
     };
     for (int notch = 0; notch < 20 && !reusedFor(); ++notch) {
         ASSERT_TRUE(pf::test::scrollWheel(*window, {list.midX(), list.midY()}, {0, 20}));
@@ -536,7 +539,7 @@ TEST_F(MainConversationTest, aRowReusedWhileItsEarlierPictureIsComingShowsItsOwn
     ASSERT_TRUE(reused) << "the Tour's row was not reused";
     EXPECT_NE(tourCell->nkTitleLabel->text(), "Tour");
     EXPECT_EQ(tourCell->nkImageView->image(), placeholder);
-    const auto surveyCell = cellAt(4);
+    const auto surveyCell = cellAt(6);
     ASSERT_TRUE(surveyCell);
     ASSERT_EQ(surveyCell->nkTitleLabel->text(), "Survey");
 
@@ -549,6 +552,14 @@ TEST_F(MainConversationTest, aRowReusedWhileItsEarlierPictureIsComingShowsItsOwn
     clock.runAll();
     EXPECT_EQ(table->indexPath(*tourCell), reused);
     EXPECT_EQ(tourCell->nkImageView->image(), placeholder);
+    // Nor does any other row that was set up anew while the picture came.
+    for (const auto& visible : table->visibleCells()) {
+        const auto row = std::dynamic_pointer_cast<NFBCell>(visible);
+        ASSERT_TRUE(row);
+        if (row != surveyCell) {
+            EXPECT_EQ(row->nkImageView->image(), placeholder) << row->nkTitleLabel->text().value_or("");
+        }
+    }
     EXPECT_TRUE(pf::test::near(imageCentre(*surveyCell, "launcher-reused-row"), drawnGreen, 8));
     EXPECT_FALSE(pf::test::near(imageCentre(*tourCell, "launcher-reused-row"), drawnGreen, 8));
 }

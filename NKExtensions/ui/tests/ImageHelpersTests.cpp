@@ -436,7 +436,11 @@ TEST_F(ImageViewHelpersTest, aPictureGivenOrNoAddressEndsTheLoadStartedIntoTheVi
             clock.runUntilIdle();
             decodings->runAll();
             clock.runAll();
-            EXPECT_EQ(row->image(), c.shown);
+            const auto& shown = row->image();
+            EXPECT_TRUE(shown == c.shown) << "shows "
+                                          << (!shown           ? "nothing"
+                                              : shown == given ? "the given picture"
+                                                               : "the earlier picture");
         }
     }
 }
