@@ -220,7 +220,8 @@ void OVAnimatedImageView::displayLoadedImage(std::optional<pf::UIImage> image) {
         animator()->animate(*image, 0);
         return;
     }
-    setImage(std::move(image));
+    // The load's own picture: shown without ending the load it belongs to.
+    pf::UIImageView::displayLoadedImage(std::move(image));
 }
 
 const std::shared_ptr<pf::GIFAnimator>& OVAnimatedImageView::animator() {

@@ -5,8 +5,11 @@
 //
 // The remote loads return at once and report nothing: the pipeline puts the image into the
 // view when it arrives, with its shared default options (what the view shows after a failure
-// is the pipeline's). A newer load into the same view supersedes an older one. Only http and
-// https addresses are fetched; others fail in the pipeline's fetcher without a request.
+// is the pipeline's). A newer load into the same view supersedes an older one, and so does a
+// picture given to the view (setNkImage, setUrlImage's default image, nkLoad without a URL): the
+// view's image is set, which ends the load bound to it, so that what it brings never lands in a
+// view that shows something else since (a reused cell's earlier row). Only http and https
+// addresses are fetched; others fail in the pipeline's fetcher without a request.
 #pragma once
 
 #include <optional>

@@ -202,16 +202,22 @@ private:
 
 // Kept by the view a load shows in: released with the view (a closed screen's views are released
 // without a cancel), it cancels the load on the main loop, so that nothing is downloaded or
-// decoded for a view that is gone.
-class ViewLease {
+// decoded for a view that is gone. Ended when the view is given a picture, it cancels the load at
+// once, so that an answer already on its way to the main loop is not shown either.
+class ViewLease : public UIImageView::LoadLease {
 public:
     explicit ViewLease(std::weak_ptr<ImageTask> task) : m_task(std::move(task)) {}
     ViewLease(const ViewLease&) = delete;
     ViewLease& operator=(const ViewLease&) = delete;
-    ~ViewLease() {
+    ~ViewLease() override {
         auto task = m_task.lock();
         if (task && !task->isCancelled() && !task->isCompleted()) {
             post([task] { task->cancel(); });
+        }
+    }
+    void end() override {
+        if (auto task = m_task.lock()) {
+            task->cancel();
         }
     }
 

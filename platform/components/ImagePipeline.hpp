@@ -6,7 +6,9 @@
 // loaded image or, on failure, the failure image. A memory-cache hit shows the image at once
 // and skips the placeholder. One load per view is active: a new load cancels the previous one,
 // and a result that still arrives for an older load (by the view's generation) is dropped. A
-// view released before its load ends (a closed screen's) cancels it, on the main loop.
+// picture given to the view (UIImageView::setImage) cancels its load at once, so that nothing of
+// it is shown afterwards. A view released before its load ends (a closed screen's) cancels it,
+// on the main loop.
 // Progress with a total of 0 or less is ignored; otherwise the completed count is clamped to
 // [0, total]. The completion gets the image or the error; a cancelled load calls nothing.
 //

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/DispatchQueue.hpp"
 #include "platform/runtime/FileManager.hpp"
+#include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/NotificationCenter.hpp"
 #include "platform/runtime/UserDefaults.hpp"
 #include "platform/store/StoreProvider.hpp"
@@ -85,6 +88,49 @@ std::string mainConversationBotDocument(const LibraryBot& bot) {
     }
     return document + "}";
 }
+
+// A picture still coming from a slow server: the server holds its answer until the test lets it
+// go, at the latest when this object goes, so that the server can stop.
+class HeldPicture {
+public:
+    explicit HeldPicture(std::string bytes) : m_bytes(std::move(bytes)) {}
+    ~HeldPicture() { letGo(); }
+    HeldPicture(const HeldPicture&) = delete;
+    HeldPicture& operator=(const HeldPicture&) = delete;
+
+    // The server's handler of the picture's address.
+    httplib::Server::Handler handler() const {
+        return [state = m_state, bytes = m_bytes](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock lock(state->mutex);
+            ++state->asked;
+            // The test waits on the main loop, which looks at what it waits for after each turn.
+            pf::post([] {});
+            state->changed.wait(lock, [&] { return state->letGo; });
+            res.set_content(bytes, "image/png");
+        };
+    }
+    int asked() const {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->asked;
+    }
+    void letGo() {
+        {
+            std::lock_guard lock(m_state->mutex);
+            m_state->letGo = true;
+        }
+        m_state->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool letGo = false;
+        int asked = 0;
+    };
+    const std::string m_bytes;
+    const std::shared_ptr<State> m_state = std::make_shared<State>();
+};
 
 // The launcher at the root of a navigation controller in the key window, over an in-memory
 // engine store and the bots directory of the test's sandbox.
@@ -259,6 +305,22 @@ protected:
         return {};
     }
 
+    // The colour at the middle of `cell`'s image in the window's picture at scale 2, which is also
+    // written to GoogleTest's temporary folder as <name>.png for a person to look at.
+    pf::test::Rgba imageCentre(const NFBCell& cell, const std::string& name) {
+        window->layoutIfNeeded();
+        auto picture = pf::ViewRenderer::image(*window, 2);
+        EXPECT_TRUE(picture);
+        if (!picture) {
+            return pf::test::Rgba{};
+        }
+        (void)pf::ViewRenderer::writePNG(*window, ::testing::TempDir() + name + ".png", 2);
+        const auto& view = *cell.nkImageView;
+        const pf::Rect frame = view.convert(view.bounds(), nullptr);
+        return pf::test::pixelAt(*picture, static_cast<int>(frame.midX() * 2),
+                                 static_cast<int>(frame.midY() * 2));
+    }
+
     void startServer() {
         server.start();
         OVBotServerSettings::shared()->setUrl(server.baseUrl());
@@ -400,21 +462,6 @@ TEST_F(MainConversationTest, aRowWaitingForItsBotsDecodeGetsItsCommentAndPicture
         return std::dynamic_pointer_cast<NFBCell>(
             launcher->tableView()->cellForRow(pf::IndexPath::forRow(0, 0)));
     };
-    // The picture of the window at scale 2, also written to GoogleTest's temporary folder as
-    // <name>.png for a person to look at, and the colour at the middle of the row's image.
-    auto imageCentre = [&](const std::string& name) {
-        window->layoutIfNeeded();
-        auto picture = pf::ViewRenderer::image(*window, 2);
-        EXPECT_TRUE(picture);
-        if (!picture) {
-            return pf::test::Rgba{};
-        }
-        (void)pf::ViewRenderer::writePNG(*window, ::testing::TempDir() + name + ".png", 2);
-        const auto& view = *cell()->nkImageView;
-        const pf::Rect frame = view.convert(view.bounds(), nullptr);
-        return pf::test::pixelAt(*picture, static_cast<int>(frame.midX() * 2),
-                                 static_cast<int>(frame.midY() * 2));
-    };
     const auto placeholder = ov::MerrowImage("default_imagePlaceholder");
     ASSERT_TRUE(placeholder);
 
@@ -425,7 +472,7 @@ TEST_F(MainConversationTest, aRowWaitingForItsBotsDecodeGetsItsCommentAndPicture
     std::string dump = pf::ViewTreeDump::dump(*launcher->tableView());
     EXPECT_NE(dump.find("\"Version 2\""), std::string::npos) << dump;
     EXPECT_EQ(dump.find("Forecasts"), std::string::npos) << dump;
-    EXPECT_FALSE(pf::test::near(imageCentre("launcher-decoding"), drawnGreen, 8));
+    EXPECT_FALSE(pf::test::near(imageCentre(*cell(), "launcher-decoding"), drawnGreen, 8));
     EXPECT_TRUE(server.received().empty()) << "a bot known by its identity has no picture to load";
 
     // The decode runs on its queue and is delivered on the main loop: nothing else is done.
@@ -440,7 +487,81 @@ TEST_F(MainConversationTest, aRowWaitingForItsBotsDecodeGetsItsCommentAndPicture
     dump = pf::ViewTreeDump::dump(*launcher->tableView());
     EXPECT_NE(dump.find("\"Forecasts for the week\\nVersion 2\""), std::string::npos) << dump;
     EXPECT_EQ(shown(), (std::vector<Rows>{{"Weather | Forecasts for the week\nVersion 2"}}));
-    EXPECT_TRUE(pf::test::near(imageCentre("launcher-decoded"), drawnGreen, 8));
+    EXPECT_TRUE(pf::test::near(imageCentre(*cell(), "launcher-decoded"), drawnGreen, 8));
+}
+
+// A row scrolled away with the wheel while its picture is still coming from a slow server is set
+// up for a bot without a picture: once that picture has come (another row that shows it gets it),
+// the reused row still shows its own placeholder, in the view and in the window's picture.
+TEST_F(MainConversationTest, aRowReusedWhileItsEarlierPictureIsComingShowsItsOwnPicture) {
+    pf::TextMetrics::install(std::make_shared<pf::PangoTextMetrics>());
+    const pf::test::SolidColour green{30, 160, 60, 255};
+    const pf::test::Rgba drawnGreen{green.r, green.g, green.b, green.a};
+    HeldPicture tourPicture(pf::test::solidPng(60, 60, green));
+    server.server().Get("/tour.png", tourPicture.handler());
+    startServer();
+    const std::string avatar = server.baseUrl() + "/tour.png";
+    // The Tour first; the Survey, further down, shows the same picture; the others have none.
+    addLocalBot({"T", 1, "Tour", std::nullopt, avatar});
+    for (std::int64_t build = 2; build <= 16; ++build) {
+        const std::string name = build == 7 ? "Survey" : "Bot " + std::to_string(build);
+        addLocalBot({"B" + std::to_string(build), build, name, std::nullopt,
+                     build == 7 ? std::optional<std::string>(avatar) : std::nullopt});
+    }
+    start();
+    const auto placeholder = ov::MerrowImage("default_imagePlaceholder");
+    ASSERT_TRUE(placeholder);
+    const auto& table = launcher->tableView();
+    auto cellAt = [&](long row) {
+        table->layoutIfNeeded();
+        return std::dynamic_pointer_cast<NFBCell>(table->cellForRow(pf::IndexPath::forRow(row, 0)));
+    };
+    const auto tourCell = cellAt(0);
+    ASSERT_TRUE(tourCell);
+    ASSERT_EQ(tourCell->nkTitleLabel->text(), "Tour");
+    ASSERT_TRUE(clock.runUntil([&] { return tourPicture.asked() > 0; })) << "the picture was not asked for";
+
+    // The wheel over the list, a notch at a time, until the Tour's row shows another bot within
+    // the window.
+    const pf::Rect list = table->convert(table->bounds(), nullptr);
+    auto reusedFor = [&]() -> std::optional<pf::IndexPath> {
+        const auto at = table->indexPath(*tourCell);
+        const auto& image = *tourCell->nkImageView;
+        const pf::Rect shown = image.convert(image.bounds(), nullptr);
+        return at && at->row != 0 && list.contains({shown.midX(), shown.midY()}) ? at : std::nullopt;
+    };
+    for (int notch = 0; notch < 20 && !reusedFor(); ++notch) {
+        ASSERT_TRUE(pf::test::scrollWheel(*window, {list.midX(), list.midY()}, {0, 20}));
+        clock.runUntilIdle();
+        table->layoutIfNeeded();
+    }
+    const auto reused = reusedFor();
+    ASSERT_TRUE(reused) << "the Tour's row was not reused";
+    EXPECT_NE(tourCell->nkTitleLabel->text(), "Tour");
+    EXPECT_EQ(tourCell->nkImageView->image(), placeholder);
+    const auto surveyCell = cellAt(6);
+    ASSERT_TRUE(surveyCell);
+    ASSERT_EQ(surveyCell->nkTitleLabel->text(), "Survey");
+
+    // The picture comes: the Survey's row shows it, and the reused row does not.
+    tourPicture.letGo();
+    ASSERT_TRUE(clock.runUntil([&] {
+        const auto& shown = surveyCell->nkImageView->image();
+        return shown && shown != placeholder;
+    })) << "the picture did not come";
+    clock.runAll();
+    EXPECT_EQ(table->indexPath(*tourCell), reused);
+    EXPECT_EQ(tourCell->nkImageView->image(), placeholder);
+    // Nor does any other row that was set up anew while the picture came.
+    for (const auto& visible : table->visibleCells()) {
+        const auto row = std::dynamic_pointer_cast<NFBCell>(visible);
+        ASSERT_TRUE(row);
+        if (row != surveyCell) {
+            EXPECT_EQ(row->nkImageView->image(), placeholder) << row->nkTitleLabel->text().value_or("");
+        }
+    }
+    EXPECT_TRUE(pf::test::near(imageCentre(*surveyCell, "launcher-reused-row"), drawnGreen, 8));
+    EXPECT_FALSE(pf::test::near(imageCentre(*tourCell, "launcher-reused-row"), drawnGreen, 8));
 }
 
 // A bot whose decode refuses its file leaves the launcher's list once the decode is delivered.

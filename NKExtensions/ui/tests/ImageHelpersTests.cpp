@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NKExtensions/ui/UIImageHelpers.hpp"
@@ -9,6 +10,7 @@
 #include "platform/components/FakeImageFetcher.hpp"
 #include "platform/components/ImagePipeline.hpp"
 #include "platform/runtime/PlatformInfo.hpp"
+#include "platform/runtime/QueueExecutor.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/ui/core/UIScreen.hpp"
@@ -369,6 +371,78 @@ TEST_F(ImageViewHelpersTest, aNewerLoadIntoTheSameViewWins) {
     clock.runUntilIdle();
     ASSERT_TRUE(view->image());
     EXPECT_EQ(view->image()->pixelWidth(), 2);
+}
+
+// Runs the pipeline's decodings when the test says so: each posts its picture to the main loop,
+// which shows it on a later turn.
+class HeldDecodings : public pf::QueueExecutor {
+public:
+    void enqueue(Closure fn) override { m_jobs.push_back(std::move(fn)); }
+    // The decodings run; none when none was asked for.
+    std::size_t runAll() {
+        auto jobs = std::exchange(m_jobs, {});
+        for (auto& job : jobs) {
+            job();
+        }
+        return jobs.size();
+    }
+
+private:
+    std::vector<Closure> m_jobs;
+};
+
+// Giving a view a picture, or asking it for no address, ends the load started into it: the earlier
+// picture never lands, whether its answer comes afterwards or was already decoded and on its way
+// to the main loop.
+TEST_F(ImageViewHelpersTest, aPictureGivenOrNoAddressEndsTheLoadStartedIntoTheView) {
+    auto decodings = std::make_shared<HeldDecodings>();
+    pf::ImagePipeline::Configuration configuration;
+    configuration.fetcher = fetcher;
+    configuration.decodeExecutor = decodings;
+    pf::ServiceContext::current().set(std::make_shared<pf::ImagePipeline>(configuration));
+    const UIImage given = solid(2, 2, kBlue);
+    const std::string earlier = pngBytes(solid(5, 5, kRed));
+    struct Case {
+        const char* what;
+        std::function<void(pf::UIImageView&)> set;
+        std::optional<UIImage> shown;
+    };
+    const std::vector<Case> cases = {
+        {"setNkImage", [&](pf::UIImageView& v) { nk::setNkImage(v, given); }, given},
+        {"setNkImage without an image", [](pf::UIImageView& v) { nk::setNkImage(v, std::nullopt); },
+         std::nullopt},
+        {"nkLoad without a URL", [](pf::UIImageView& v) { nk::nkLoad(v, std::nullopt); }, std::nullopt},
+        {"setUrlImage without a URL",
+         [&](pf::UIImageView& v) { nk::setUrlImage(v, std::nullopt, false, given); }, given},
+        {"setImage", [&](pf::UIImageView& v) { v.setImage(given); }, given},
+    };
+    int loads = 0;
+    for (const bool decodedFirst : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (decodedFirst ? ", the picture decoded" : ", before the answer"));
+            auto row = UIView::make<pf::UIImageView>();
+            nk::nkLoad(*row, url("https://img.example/earlier-" + std::to_string(++loads) + ".png"));
+            const std::size_t fetch = fetcher->count() - 1;
+            if (decodedFirst) {
+                fetcher->succeed(fetch, earlier);
+                clock.runUntilIdle();
+                ASSERT_EQ(decodings->runAll(), 1u);
+            }
+            c.set(*row);
+            if (!decodedFirst) {
+                fetcher->succeed(fetch, earlier);
+            }
+            clock.runUntilIdle();
+            decodings->runAll();
+            clock.runAll();
+            const auto& shown = row->image();
+            EXPECT_TRUE(shown == c.shown) << "shows "
+                                          << (!shown           ? "nothing"
+                                              : shown == given ? "the given picture"
+                                                               : "the earlier picture");
+        }
+    }
 }
 
 TEST_F(ImageViewHelpersTest, otherSchemesAreNotFetchedByTheRealPipeline) {

@@ -16,6 +16,13 @@ UIImageView::UIImageView(std::optional<UIImage> image, std::optional<UIImage> hi
 }
 
 void UIImageView::setImage(std::optional<UIImage> image) {
+    if (auto lease = std::move(m_loadLease)) {
+        lease->end();
+    }
+    show(std::move(image));
+}
+
+void UIImageView::show(std::optional<UIImage> image) {
     m_image = std::move(image);
     invalidateIntrinsicContentSize();
     setNeedsDisplay();
@@ -43,7 +50,7 @@ const std::optional<UIImage>& UIImageView::displayedImage() const {
 }
 
 void UIImageView::displayLoadedImage(std::optional<UIImage> image) {
-    setImage(std::move(image));
+    show(std::move(image));
 }
 
 Size UIImageView::intrinsicContentSize() const {
