@@ -33,6 +33,8 @@ public:
 
     std::shared_ptr<ImageFetchOperation> fetch(const HttpRequest& request, Progress progress,
                                                Completion completion) override;
+    // True: a test brings the bytes through the arrival (arrive()).
+    bool reportsArrivals() const override { return true; }
 
     // Whether each request is told it was sent as it is fetched (the default); when not, the test
     // sends it with send().

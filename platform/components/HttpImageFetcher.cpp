@@ -65,4 +65,10 @@ std::shared_ptr<ImageFetchOperation> HttpImageFetcher::fetch(const HttpRequest& 
     return operation;
 }
 
+bool HttpImageFetcher::reportsArrivals() const {
+    const auto client = m_client ? m_client : HttpClient::shared();
+    const auto transport = client->transport();
+    return transport && transport->reportsArrivals();
+}
+
 }  // namespace pf

@@ -19,6 +19,8 @@ public:
 
     std::shared_ptr<ImageFetchOperation> fetch(const HttpRequest& request, Progress progress,
                                                Completion completion) override;
+    // Whether the client's transport offers each piece of a body to the request's arrival.
+    bool reportsArrivals() const override;
 
 private:
     std::shared_ptr<HttpClient> m_client;

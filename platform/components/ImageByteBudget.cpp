@@ -50,7 +50,8 @@ void ImageByteBudget::count(Account& account, std::size_t share) {
 
 void ImageByteBudget::hold(const std::shared_ptr<Account>& account, std::size_t share, std::size_t firm) {
     // Held again (asked again while held), it keeps its place.
-    const std::uint64_t order = account->wanted ? account->order : ++m_order;
+    const bool again = account->wanted.has_value();
+    const std::uint64_t order = again ? account->order : ++m_order;
     unhold(*account);
     account->underWay = account->share > 0;
     if (account->underWay) {
@@ -59,12 +60,15 @@ void ImageByteBudget::hold(const std::shared_ptr<Account>& account, std::size_t 
     account->wanted = share;
     account->wantedFirm = firm;
     account->order = order;
+    if (!again) {
+        account->passed = 0;
+    }
     if (account->underWay) {
         account->need = share > account->share ? share - account->share : 0;
         m_underWayNeed += account->need;
         m_heldUnderWay.emplace(account->order, account);
     } else {
-        m_heldNew.emplace(std::make_pair(share, account->order), account);
+        m_line.emplace(account->order, account);
     }
 }
 
@@ -76,10 +80,11 @@ void ImageByteBudget::unhold(Account& account) {
         m_underWayNeed -= account.need;
         m_heldUnderWay.erase(account.order);
     } else {
-        m_heldNew.erase({*account.wanted, account.order});
+        m_line.erase(account.order);
     }
     account.need = 0;
     account.underWay = false;
+    account.sentBack = false;
     account.wanted.reset();
     if (account.share > 0) {
         ++m_runningHolders;
@@ -97,6 +102,30 @@ void ImageByteBudget::grant(Account& account, std::vector<Resume>& resumes) {
     }
 }
 
+ImageByteBudget::Account* ImageByteBudget::firstWaiting() const {
+    for (const auto& [order, waiting] : m_line) {
+        if (*waiting->wanted <= m_budget) {
+            return waiting.get();
+        }
+    }
+    return nullptr;
+}
+
+bool ImageByteBudget::lineLets(Account& account, std::size_t share) {
+    if (!fitsBesideUnderWay(account, share)) {
+        return false;
+    }
+    Account* first = firstWaiting();
+    if (!first || first == &account) {
+        return true;
+    }
+    if (first->passed >= kMostPassing) {
+        return false;
+    }
+    ++first->passed;
+    return true;
+}
+
 std::vector<ImageByteBudget::Resume> ImageByteBudget::grantHeld() {
     std::vector<Resume> resumes;
     for (auto it = m_heldUnderWay.begin(); it != m_heldUnderWay.end();) {
@@ -106,13 +135,20 @@ std::vector<ImageByteBudget::Resume> ImageByteBudget::grantHeld() {
             grant(account, resumes);
         }
     }
-    // The smallest first: once one does not fit, no larger one does.
-    while (!m_heldNew.empty()) {
-        Account& account = *m_heldNew.begin()->second;
-        if (!fitsBesideUnderWay(account, *account.wanted)) {
+    // The line in its order, each one behind the first that waits counted as passing it.
+    for (auto it = m_line.begin(); it != m_line.end() && m_held + m_underWayNeed < m_budget;) {
+        Account& account = *it->second;
+        ++it;
+        if (*account.wanted > m_budget) {
+            continue;  // never granted, and never waited behind
+        }
+        const Account* first = firstWaiting();
+        if (first != &account && first->passed >= kMostPassing) {
             break;
         }
-        grant(account, resumes);
+        if (lineLets(account, *account.wanted)) {
+            grant(account, resumes);
+        }
     }
     return resumes;
 }
@@ -127,7 +163,8 @@ bool ImageByteBudget::ask(const std::shared_ptr<Account>& account, std::size_t s
         account->firm = std::max(account->firm, std::min(firm.value_or(share), account->share));
         return true;
     }
-    if (fitsBesideUnderWay(*account, share) && share >= account->share) {
+    const bool holdsBytes = account->share > 0 || account->underWay;
+    if (share >= account->share && (holdsBytes ? fits(*account, share) : lineLets(*account, share))) {
         unhold(*account);
         count(*account, share);
         account->firm = std::min(firm.value_or(share), share);
@@ -174,8 +211,21 @@ bool ImageByteBudget::takeBack(const std::shared_ptr<Account>& account) {
 
 void ImageByteBudget::sendBack(const std::shared_ptr<Account>& account) {
     countLess(account, [&](Account& a) {
+        const std::size_t wanted = a.wanted.value_or(a.share);
+        const std::uint64_t order = a.wanted ? a.order : ++m_order;
+        const bool waitedInLine = a.wanted && !a.underWay;
         unhold(a);
         count(a, 0);
+        a.firm = 0;
+        // It waits where it began to wait, for all of what it had asked for, held from the start.
+        a.wanted = wanted;
+        a.wantedFirm = wanted;
+        a.order = order;
+        a.sentBack = true;
+        if (!waitedInLine) {
+            a.passed = 0;
+        }
+        m_line.emplace(order, account);
         return true;
     });
 }
@@ -215,11 +265,6 @@ std::size_t ImageByteBudget::wanted(const std::shared_ptr<Account>& account) con
     return account->wanted.value_or(account->share);
 }
 
-bool ImageByteBudget::roomFor(std::size_t share) const {
-    std::lock_guard lock(m_mutex);
-    return fitsBesideUnderWay(Account{}, share);
-}
-
 std::shared_ptr<ImageByteBudget::Account> ImageByteBudget::stuck() const {
     std::lock_guard lock(m_mutex);
     if (m_runningHolders > 0) {
@@ -236,6 +281,28 @@ std::shared_ptr<ImageByteBudget::Account> ImageByteBudget::stuck() const {
     return fewest;
 }
 
+bool ImageByteBudget::wouldLetIn(const std::shared_ptr<Account>& account) const {
+    std::lock_guard lock(m_mutex);
+    const std::size_t need = account->wanted && account->underWay ? account->need : 0;
+    const std::size_t free = m_budget - m_held + account->share;
+    const std::size_t reserved = m_underWayNeed - need;
+    if (reserved >= free) {
+        return false;
+    }
+    const std::size_t room = free - reserved;
+    const Account* first = firstWaiting();
+    const bool firstGoesFirst = first && first->passed >= kMostPassing;
+    for (const auto& [order, waiting] : m_line) {
+        if (waiting == account || waiting->sentBack) {
+            continue;
+        }
+        if (*waiting->wanted <= room) {
+            return !firstGoesFirst || waiting.get() == first;
+        }
+    }
+    return false;
+}
+
 std::size_t ImageByteBudget::held() const {
     std::lock_guard lock(m_mutex);
     return m_held;
@@ -243,7 +310,7 @@ std::size_t ImageByteBudget::held() const {
 
 std::size_t ImageByteBudget::waiting() const {
     std::lock_guard lock(m_mutex);
-    return m_heldUnderWay.size() + m_heldNew.size();
+    return m_heldUnderWay.size() + m_line.size();
 }
 
 }  // namespace pf

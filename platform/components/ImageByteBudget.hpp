@@ -1,36 +1,40 @@
-// The picture bytes an image pipeline holds, counted against a budget. Each download has an
-// account whose share is what it holds (or is sure to hold) now. The pipeline's scheduler changes
-// shares from the main loop, and a download asks for more from the HTTP transport's thread as its
-// bytes arrive. Every change of a share goes through this class, and no share is ever granted past
-// the budget: the count is a bound.
+// The picture bytes an image pipeline holds, counted against a budget, and the one line of those
+// waiting for room. Each download has an account whose share is what it holds (or is sure to
+// hold) now. The pipeline's scheduler changes shares from the main loop, and a download asks for
+// more from the HTTP transport's thread as its bytes arrive. Every change of a share goes through
+// this class, and no share is ever granted past the budget: the count is a bound.
 //
-// - ask() is the one way to count more. It is granted when the total stays within the budget;
-//   otherwise the account is held until room is made, and its owner is told through `resume`.
+// - ask() is the one way to count more. It is granted when the total stays within the budget and
+//   the line lets it (below); otherwise the account is held until room is made, and its owner is
+//   told through `resume`.
 // - lower(), takeBack(), sendBack() and close() count less, and each grants the held accounts that
 //   now fit.
 //
-// The held are granted in one fixed order. Accounts that hold bytes already (downloads under
-// way) come first, in the order they were held, so that a download under way gets room for its
-// next piece before a new one starts; a new download's first ask is granted only beside the room
-// those wait for. Then the new ones, the smallest shares first (those of one size in the order
-// they came), so that a small picture is not held behind large ones.
+// The line. Accounts held while they hold bytes (downloads under way waiting for room for their
+// next piece, bytes that are in waiting for their pixels' room) come first, in the order they were
+// held, so that what is under way ends before more starts; an account that holds nothing is
+// granted only beside the room those wait for. The others (a download's first ask, an account sent
+// back) wait in the order they began to wait. One behind may go first when it fits and the first
+// that waits does not, but the first that waits lets at most kMostPassing go ahead of it: then
+// room goes to it before anyone behind it. So no account is passed over without bound, and a
+// small picture still goes past a large one for a while.
 //
-// When nothing that runs holds bytes and none of the held fits, no room comes by itself: stuck()
-// names the held account that holds the fewest bytes, which its owner sends back (sendBack: it
-// counts nothing and is held no more; its owner starts it again from nothing once roomFor() says
-// there is room for the share it had asked for). The one that holds the most is never named while
-// another holds bytes, so it only grows until it ends: the accounts always make progress. An
-// account whose share alone is more than the whole budget can never go on; needsMoreThanAll()
-// says so.
+// When nothing that runs holds bytes and none of the held can be granted, no room comes by itself:
+// stuck() names the held account that holds the fewest bytes, which its owner sends back
+// (sendBack: it counts nothing, and waits in the line where it began to wait, for room for the
+// whole share it was held for). Room granted to an account sent back counts as held from the
+// start, so that it is never taken back and its owner starts it again sure of all it had asked
+// for. The one that holds the most is never named while another holds bytes, so it only grows
+// until it ends: the accounts always make progress. An account whose share alone is more than the
+// whole budget can never go on; needsMoreThanAll() says so, and it is never the one the others
+// wait behind.
 //
 // A share may be more than what its account holds yet: a download counts the length its answer
 // announced and the pixels its header gives before they are in. That room, granted and not yet
 // filled, may be taken back (takeBack): the account then counts what it holds.
 //
 // Thread-safe; `resume` is called on the thread that made room, outside the lock. Every
-// operation costs in proportion to the held accounts under way (those that hold bytes: at most
-// the downloads under way and the pictures waiting to decode) and to those it grants, and the
-// log of those held.
+// operation costs in proportion to the accounts held, and the log of those held.
 #pragma once
 
 #include <cstddef>
@@ -40,8 +44,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
-#include <utility>
 #include <vector>
 
 namespace pf {
@@ -49,6 +51,9 @@ namespace pf {
 class ImageByteBudget {
 public:
     class Account;
+
+    // How many accounts behind it the first account waiting for room lets go first.
+    static constexpr std::size_t kMostPassing = 24;
 
     explicit ImageByteBudget(std::size_t budget) : m_budget(budget) {}
 
@@ -63,7 +68,9 @@ public:
     // Takes back the room the account was granted and has not filled: it counts what it holds.
     // False when it had no such room (or is held, or closed).
     bool takeBack(const std::shared_ptr<Account>& account);
-    // The account counts nothing and is held no more: its owner starts it again from nothing.
+    // The account counts nothing and waits for room for the share it was held for (what it
+    // counted, when it was not held), where it began to wait; once that is granted, all of it
+    // counts as held and its owner starts it again from nothing.
     void sendBack(const std::shared_ptr<Account>& account);
     // The account counts nothing from now on, is held no more and asks for nothing.
     void close(const std::shared_ptr<Account>& account);
@@ -76,11 +83,13 @@ public:
     // What the account counts now, and what it is held for (what it counts when it is not held).
     std::size_t share(const std::shared_ptr<Account>& account) const;
     std::size_t wanted(const std::shared_ptr<Account>& account) const;
-    // Whether a new account's ask for `share` would be granted now.
-    bool roomFor(std::size_t share) const;
     // The held account to send back for the others to go on, when nothing that runs holds bytes
-    // and none of the held fits; none otherwise.
+    // and none of the held can be granted; none otherwise.
     std::shared_ptr<Account> stuck() const;
+    // Whether the room the account counts, and any it waits for as it holds bytes, would let a
+    // new account of the line (a download's first ask, not one sent back) be granted, were the
+    // account sent back.
+    bool wouldLetIn(const std::shared_ptr<Account>& account) const;
 
     std::size_t held() const;
     // The accounts held for room.
@@ -92,6 +101,13 @@ private:
     // Under the lock, all of them.
     bool fits(const Account& account, std::size_t share) const;
     bool fitsBesideUnderWay(const Account& account, std::size_t share) const;
+    // The first of the line that can ever be granted, which those behind it pass a bounded
+    // number of times; none when the line is empty.
+    Account* firstWaiting() const;
+    // Whether the line lets an account that holds nothing be granted `share` now: it fits beside
+    // what the held under way wait for, and the first waiting, if any, may still be passed (or is
+    // the account itself). A grant that passes the first waiting is counted on it.
+    bool lineLets(Account& account, std::size_t share);
     void count(Account& account, std::size_t share);
     void hold(const std::shared_ptr<Account>& account, std::size_t share, std::size_t firm);
     void unhold(Account& account);
@@ -111,10 +127,10 @@ private:
     // What the held accounts under way wait for, beyond what they count.
     std::size_t m_underWayNeed = 0;
     std::uint64_t m_order = 0;
-    // The held accounts under way, in the order they were held, and the new ones, by share and
-    // then order.
+    // The held accounts under way, in the order they were held, and the line of the others, in
+    // the order they began to wait.
     std::map<std::uint64_t, std::shared_ptr<Account>> m_heldUnderWay;
-    std::map<std::pair<std::size_t, std::uint64_t>, std::shared_ptr<Account>> m_heldNew;
+    std::map<std::uint64_t, std::shared_ptr<Account>> m_line;
 };
 
 class ImageByteBudget::Account {
@@ -128,9 +144,14 @@ private:
     std::optional<std::size_t> wanted;
     std::size_t wantedFirm = 0;
     std::size_t need = 0;
-    // While held: whether it holds bytes (in m_heldUnderWay) or is new (in m_heldNew).
+    // While held: whether it holds bytes (in m_heldUnderWay) or not (in m_line).
     bool underWay = false;
+    // Its place among the held, and, while it is the first of the line, how many went ahead of
+    // it.
     std::uint64_t order = 0;
+    std::size_t passed = 0;
+    // While held: whether it was sent back (it starts again once granted).
+    bool sentBack = false;
     bool closed = false;
     std::function<void()> resume;
 };

@@ -109,6 +109,7 @@ void ImageDownloadScheduler::beginDownload(Id id, Entry& entry, Steps& steps) {
     entry.runningSince.reset();
     entry.seen.clear();
     entry.turnSince = now();
+    entry.heldSince.reset();
     ++m_hosts[entry.origin].downloads;
     refresh(entry.origin);
     m_downloading.insert(id);
@@ -154,7 +155,7 @@ void ImageDownloadScheduler::drop(Id id, Entry& entry) {
             endDownload(id, entry);
             break;
         case State::waitingForRoom:
-            m_roomLine.erase(entry.order);
+            --m_waitingForRoom;
             break;
         case State::in:
             break;
@@ -218,6 +219,9 @@ ImageDownloadScheduler::Steps ImageDownloadScheduler::held(Id id) {
         return steps;  // granted meanwhile
     }
     syncClock(*entry);
+    if (entry->state == State::downloading && !entry->heldSince) {
+        entry->heldSince = now();
+    }
     if (m_budget->needsMoreThanAll(entry->account)) {
         failTooLarge(id, steps);
     }
@@ -226,10 +230,21 @@ ImageDownloadScheduler::Steps ImageDownloadScheduler::held(Id id) {
     return steps;
 }
 
-void ImageDownloadScheduler::granted(Id id) {
-    if (Entry* entry = find(id)) {
+ImageDownloadScheduler::Steps ImageDownloadScheduler::granted(Id id) {
+    Steps steps;
+    Entry* entry = find(id);
+    if (!entry || m_budget->isHeld(entry->account)) {
+        return steps;  // held again meanwhile, or gone
+    }
+    entry->heldSince.reset();
+    if (entry->state == State::waitingForRoom) {
+        --m_waitingForRoom;
+        enterLine(id, *entry);
+        startFromLine(steps);
+    } else {
         syncClock(*entry);
     }
+    return steps;
 }
 
 void ImageDownloadScheduler::setWanted(Id id, bool wanted) {
@@ -306,26 +321,21 @@ void ImageDownloadScheduler::makeRoom(Steps& steps) {
             failTooLarge(id, steps);
             continue;
         }
-        Entry& entry = m_entries.at(id);
-        endDownload(id, entry);
-        entry.state = State::waitingForRoom;
-        entry.room = m_budget->wanted(account);
-        m_roomLine.emplace(entry.order, id);
-        steps.push_back({Step::Kind::sendBack, id, 0, {}});
-        m_budget->sendBack(account);
+        sendBack(id, m_entries.at(id), steps);
     }
 }
 
+void ImageDownloadScheduler::sendBack(Id id, Entry& entry, Steps& steps) {
+    endDownload(id, entry);
+    entry.state = State::waitingForRoom;
+    entry.heldSince.reset();
+    ++m_waitingForRoom;
+    steps.push_back({Step::Kind::sendBack, id, 0, {}});
+    // The budget may grant it at once: its owner is told through its own onRoom, on a later turn.
+    m_budget->sendBack(entry.account);
+}
+
 void ImageDownloadScheduler::startFromLine(Steps& steps) {
-    while (!m_roomLine.empty()) {
-        const Id id = m_roomLine.begin()->second;
-        Entry& entry = m_entries.at(id);
-        if (!m_budget->roomFor(entry.room)) {
-            break;
-        }
-        m_roomLine.erase(m_roomLine.begin());
-        enterLine(id, entry);
-    }
     while (m_downloading.size() < m_limits.mostDownloads && !m_ready.empty()) {
         const std::string origin = m_ready.begin()->second;
         const Id id = m_hosts[origin].line.begin()->second;
@@ -336,18 +346,19 @@ void ImageDownloadScheduler::startFromLine(Steps& steps) {
 }
 
 bool ImageDownloadScheduler::wantsWatch() const {
-    return m_lineSize > 0 || !m_roomLine.empty() || m_budget->waiting() > 0;
+    return m_lineSize > 0 || m_budget->waiting() > 0;
 }
 
 ImageDownloadScheduler::Steps ImageDownloadScheduler::watch() {
     Steps steps;
     const double at = now();
     const bool roomWanted = m_budget->waiting() > 0;
-    struct Stalled {
+    struct Candidate {
         Id id;
         std::int64_t took;
     };
-    std::vector<Stalled> stalled;
+    std::vector<Candidate> stalled;
+    std::vector<Candidate> heldLong;
     for (const Id id : m_downloading) {
         Entry& entry = m_entries.at(id);
         // Its turn with room it has not filled.
@@ -356,6 +367,9 @@ ImageDownloadScheduler::Steps ImageDownloadScheduler::watch() {
         } else if (at - entry.turnSince >= kTurn) {
             m_budget->takeBack(entry.account);
             entry.turnSince = at;
+        }
+        if (entry.heldSince && at - *entry.heldSince >= kTurn && m_budget->isHeld(entry.account)) {
+            heldLong.push_back({id, entry.bytes});
         }
         // Its stall clock, which runs only while its server is asked for bytes.
         if (!syncClock(entry)) {
@@ -372,33 +386,24 @@ ImageDownloadScheduler::Steps ImageDownloadScheduler::watch() {
             stalled.push_back({id, took});
         }
     }
-    // Those that took the least first, each for one load that could take its place or its room.
-    std::stable_sort(stalled.begin(), stalled.end(),
-                     [](const Stalled& a, const Stalled& b) { return a.took < b.took; });
-    // What could take their places and their room, as it stands before any of them goes.
-    std::unordered_map<std::string, std::size_t> servedOfHost;
-    std::size_t servedAny = 0;
-    std::size_t servedRoom = 0;
-    const bool full = everyPlaceTaken();
-    const std::size_t inLine = m_lineSize;
-    const std::size_t heldForRoom = m_budget->waiting();
+    // Those that took the least first, each for one load that could take its place or its room;
+    // then those held for room for a turn, the fewest bytes first, each for one load that could
+    // take its place, or while what it holds would let a download waiting for room go on.
+    const auto fewestFirst = [](const Candidate& a, const Candidate& b) { return a.took < b.took; };
+    std::stable_sort(stalled.begin(), stalled.end(), fewestFirst);
+    std::stable_sort(heldLong.begin(), heldLong.end(), fewestFirst);
+    Takers takers(*this);
     for (const auto& one : stalled) {
-        Entry& entry = m_entries.at(one.id);
-        const auto h = m_hosts.find(entry.origin);
-        const std::size_t ofHost = h == m_hosts.end() ? 0 : h->second.line.size();
-        bool served = false;
-        if (servedOfHost[entry.origin] < ofHost) {
-            ++servedOfHost[entry.origin];
-            served = true;
-        } else if (full && servedAny < inLine) {
-            ++servedAny;
-            served = true;
-        } else if (servedRoom < heldForRoom && m_budget->share(entry.account) > 0) {
-            ++servedRoom;
-            served = true;
-        }
-        if (served) {
+        const Entry& entry = m_entries.at(one.id);
+        if (takers.takePlaceOf(entry) || takers.takeRoomOf(entry)) {
             failOrForget(one.id, Step::Kind::fail, 3, stalledMessage(), steps);
+        }
+    }
+    for (const auto& one : heldLong) {
+        Entry* entry = find(one.id);
+        if (entry && entry->state == State::downloading &&
+            (takers.takePlaceOf(*entry) || m_budget->wouldLetIn(entry->account))) {
+            sendBack(one.id, *entry, steps);
         }
     }
     // Downloads kept for nobody give their places to loads in line.
@@ -420,6 +425,34 @@ ImageDownloadScheduler::Steps ImageDownloadScheduler::watch() {
     makeRoom(steps);
     startFromLine(steps);
     return steps;
+}
+
+ImageDownloadScheduler::Takers::Takers(const ImageDownloadScheduler& scheduler)
+    : m_scheduler(scheduler),
+      m_full(scheduler.everyPlaceTaken()),
+      m_inLine(scheduler.m_lineSize),
+      m_heldForRoom(scheduler.m_budget->waiting()) {}
+
+bool ImageDownloadScheduler::Takers::takePlaceOf(const Entry& entry) {
+    const auto h = m_scheduler.m_hosts.find(entry.origin);
+    const std::size_t ofHost = h == m_scheduler.m_hosts.end() ? 0 : h->second.line.size();
+    if (m_ofHost[entry.origin] < ofHost) {
+        ++m_ofHost[entry.origin];
+        return true;
+    }
+    if (m_full && m_any < m_inLine) {
+        ++m_any;
+        return true;
+    }
+    return false;
+}
+
+bool ImageDownloadScheduler::Takers::takeRoomOf(const Entry& entry) {
+    if (m_room < m_heldForRoom && m_scheduler.m_budget->share(entry.account) > 0) {
+        ++m_room;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace pf

@@ -9,9 +9,9 @@
 // - in line: waiting for a place, with no transfer and no connection of its own;
 // - downloading: it holds a place; it may wait in the HTTP client for its host's turn (until
 //   its request is sent), or be held by the budget for room (its transfer paused);
-// - waiting for room: it was sent back for room, holds no bytes and no place, and goes back
-//   into line, in its old order, once the budget has room for the share it had asked for (those
-//   sent back in the order they came, each behind the one before);
+// - waiting for room: it was sent back, holds no bytes and no place, and waits in the budget's
+//   line for room for the whole share it had asked for; once that is granted (counted as held,
+//   so that it starts again sure of it) it goes back into line, in its old order;
 // - in: its bytes are in (it holds no place; the pipeline decodes it).
 // A load that no view wants any more is "kept for nobody" in whatever state it is, for a short
 // while (the pipeline's timer); it gives its place and its room up first.
@@ -26,14 +26,21 @@
 // download kept for nobody takes that place at once; one already in line, at the next watch.
 //
 // The room: every change of what a download counts goes through the budget (ImageByteBudget),
-// which grants downloads under way before new ones and never passes its bound. One step sends a
-// download back: when room is wanted, the downloads kept for nobody give theirs up first; then,
-// when nothing that runs holds bytes and none of the held fits, the one holding the fewest bytes
-// goes back to wait for room (ImageByteBudget::stuck). A picture fails for the budget only when
-// it alone needs more than the whole budget.
+// which keeps the one line of those waiting for room, never passes over one without bound and
+// never passes its bound. One step sends a download back: when room is wanted, the downloads kept
+// for nobody give theirs up first; then, when nothing that runs holds bytes and none of the held
+// can go on, the one holding the fewest bytes goes back to wait for room (ImageByteBudget::stuck);
+// and a download held for room for a turn of kTurn seconds gives its place, and its bytes, up to
+// a load in line that could take the place, or when they would let a download waiting for room
+// go on (ImageByteBudget::wouldLetIn), the fewest bytes first. A picture fails for the
+// budget only when it alone needs more than the whole budget. What a picture's downloads take in
+// all stays bounded: one sent back starts again with room for all it had asked for, so a picture
+// whose length is announced is fetched at most twice, and one whose buffer grows as it arrives
+// asks for twice as much each time.
 //
 // The stall watch: a download's stall clock runs only while its server is asked for bytes and
-// can send them, from the sending of its request, and never while the budget holds its transfer.
+// can send them, from the sending of its request, and never while the budget holds its transfer;
+// a download whose arrivals its transport does not report is never told sent, and never judged.
 // While other loads wait for a place or for room, a download that took less than kStalledBytes
 // in kStalled seconds of that clock fails (its server failed it), when a load could take its
 // place or its room; one load each. A download that keeps room it has not filled while others
@@ -91,7 +98,8 @@ public:
     };
     using Steps = std::vector<Step>;
 
-    // How long, while other downloads are held for room, a download keeps room it has not filled.
+    // How long, while other downloads are held for room, a download keeps room it has not filled;
+    // and how long, while a load in line could take its place, a download held for room keeps it.
     static constexpr double kTurn = 3;
     // A download that takes less than kStalledBytes in kStalled seconds of its stall clock gives
     // its place up to a load waiting for one.
@@ -118,8 +126,8 @@ public:
     // to decode): its stall clock stands still, and room is made where it can be.
     Steps held(Id id);
     // The budget granted its account what it was held for: its stall clock runs again once its
-    // request is sent. A grant starts and sends back nothing.
-    void granted(Id id);
+    // request is sent, and a load waiting for room goes back into line, where it may start.
+    Steps granted(Id id);
     // Whether a view wants it (false: kept for nobody).
     void setWanted(Id id, bool wanted);
     // Its transfer ended, with its bytes in or not: its place goes to the next in line.
@@ -132,7 +140,7 @@ public:
 
     std::size_t downloads() const { return m_downloading.size(); }
     // The loads in line, and those waiting for room to start again.
-    std::size_t waitingForTurn() const { return m_lineSize + m_roomLine.size(); }
+    std::size_t waitingForTurn() const { return m_lineSize + m_waitingForRoom; }
 
 private:
     struct Seen {
@@ -152,10 +160,30 @@ private:
         double ran = 0;
         std::optional<double> runningSince;
         std::deque<Seen> seen;
-        // Since when its unfilled room counts as held for its turn.
+        // Since when its unfilled room counts as held for its turn, and, while the budget holds
+        // its download, since when it is held.
         double turnSince = 0;
-        // While it waits for room: the share it had asked for.
-        std::size_t room = 0;
+        std::optional<double> heldSince;
+    };
+    // The loads in line that could take the places (and the room) of downloads that go, as the
+    // line stands before any of them goes: each taken once.
+    class Takers {
+    public:
+        explicit Takers(const ImageDownloadScheduler& scheduler);
+        // Whether a load in line could take the download's place: one of its host, or any while
+        // every place is taken.
+        bool takePlaceOf(const Entry& entry);
+        // Whether a load held for room could take the room it holds.
+        bool takeRoomOf(const Entry& entry);
+
+    private:
+        const ImageDownloadScheduler& m_scheduler;
+        const bool m_full;
+        const std::size_t m_inLine;
+        const std::size_t m_heldForRoom;
+        std::unordered_map<std::string, std::size_t> m_ofHost;
+        std::size_t m_any = 0;
+        std::size_t m_room = 0;
     };
     struct Host {
         std::map<std::uint64_t, Id> line;
@@ -190,8 +218,9 @@ private:
     // take it.
     void givePlaceFor(const std::string& origin, Steps& steps);
     void makeRoom(Steps& steps);
-    // Brings those waiting for room back into line while there is room for them, then starts
-    // loads from the line.
+    // Ends its download and drops what it holds: it waits for room for what it had asked for.
+    void sendBack(Id id, Entry& entry, Steps& steps);
+    // Starts loads from the line while there are places.
     void startFromLine(Steps& steps);
 
     const Limits m_limits;
@@ -204,9 +233,8 @@ private:
     // The downloads under way, and the loads no view wants (kept for nobody).
     std::set<Id> m_downloading;
     std::set<Id> m_unwanted;
-    // The loads waiting for room, in the order they came.
-    std::map<std::uint64_t, Id> m_roomLine;
     std::size_t m_lineSize = 0;
+    std::size_t m_waitingForRoom = 0;
     std::uint64_t m_order = 0;
 };
 

@@ -28,6 +28,11 @@ public:
     virtual ~ImageFetcher() = default;
     virtual std::shared_ptr<ImageFetchOperation> fetch(const HttpRequest& request, Progress progress,
                                                        Completion completion) = 0;
+    // Whether each piece of a body is offered to the request's arrival (HttpRequest::arrival) as
+    // it arrives, so that the pipeline sees what a download takes and can hold it. A fetcher that
+    // does not (false, the default) has its downloads counted only once their bytes are in, and
+    // never judged by what they took meanwhile.
+    virtual bool reportsArrivals() const { return false; }
 };
 
 inline constexpr const char* kImagePipelineErrorDomain = "pf.imagepipeline";

@@ -357,9 +357,12 @@ TaskHandle ImagePipeline::loadImage(const ImageRequest& request, ProgressHandler
                 if (!alive.lock() || !load) {
                     return;
                 }
-                m_scheduler.granted(load->id);
+                const auto steps = m_scheduler.granted(load->id);
                 if (load->bytes && !load->room) {
                     recount(load);
+                }
+                if (alive.lock()) {
+                    carryOut(steps);
                 }
             });
         };
@@ -503,14 +506,17 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
     // the piece it was offered.
     request.identityEncoding = true;
     // Its stall clock starts when its request goes to its server: until then it has no
-    // connection to take bytes from.
-    request.onSent = [this, current] {
-        post([this, current] {
-            if (auto load = current()) {
-                m_scheduler.sent(load->id);
-            }
-        });
-    };
+    // connection to take bytes from. A download whose bytes the fetcher does not report as they
+    // arrive is never judged by what it took.
+    if (m_fetcher->reportsArrivals()) {
+        request.onSent = [this, current] {
+            post([this, current] {
+                if (auto load = current()) {
+                    m_scheduler.sent(load->id);
+                }
+            });
+        };
+    }
     // Held for room: its stall clock stops, and room is made where it can be. The scheduler
     // asks the budget whether it is still held, whatever became of the download meanwhile.
     auto onHeld = [this, alive, weakLoad] {

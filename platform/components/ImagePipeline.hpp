@@ -28,9 +28,12 @@
 //
 // The downloads are scheduled by ImageDownloadScheduler (read its header first): at most
 // `mostDownloads` at once and HttpClient::kMostTransfersToAHost to one host, in the order they
-// came; a download whose server sends too little while others wait fails; the bytes held stay
-// within `byteBudget` (ImageByteBudget), a download that cannot go on for room goes back to wait
-// for it, and a picture fails for the budget only when it alone needs more than the budget.
+// came; a download whose server sends too little while others wait fails (when the fetcher
+// reports what arrives: ImageFetcher::reportsArrivals); the bytes held stay within `byteBudget`
+// (ImageByteBudget), a download that cannot go on for room, or keeps a place others wait for while
+// it is held, goes back to wait for it, and a picture fails for the budget only when it alone
+// needs more than the budget. Through a fetcher that does not report what arrives, a download is
+// counted only once its bytes are in: what its transport holds meanwhile counts against nothing.
 //
 // What a load counts: nothing until its answer comes; then the bytes its transfer holds (what
 // arrived, or the length its answer announced when larger, within its bound), and, once its first

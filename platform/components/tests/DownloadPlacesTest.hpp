@@ -122,7 +122,9 @@ public:
                           });
         return std::make_shared<Operation>(std::move(operation), ended);
     }
-    // The bytes the transfer of `url` took, while one is live (0 otherwise), and whether one is.
+    bool reportsArrivals() const override { return m_real->reportsArrivals(); }
+    // The bytes the transfer of `url` took while one is live (0 otherwise), whether one is, and
+    // whether it is held: its last piece was refused, and it was not resumed since.
     std::uint64_t taken(const std::string& url) const {
         std::lock_guard lock(m_tally->mutex);
         const auto* transfer = m_tally->latestLive(url);
@@ -132,12 +134,13 @@ public:
         std::lock_guard lock(m_tally->mutex);
         return m_tally->latestLive(url) != nullptr;
     }
-    // The transfers live now, and what they hold in all: for each, the larger of the bytes it
-    // took and the buffer the transport said it holds for them.
-    std::size_t live() const {
+    bool isHeld(const std::string& url) const {
         std::lock_guard lock(m_tally->mutex);
-        return m_tally->live.size();
+        const auto* transfer = m_tally->latestLive(url);
+        return transfer && transfer->held;
     }
+    // What the live transfers hold in all: for each, the larger of the bytes it took and the
+    // buffer the transport said it holds for them.
     std::uint64_t held() const {
         std::lock_guard lock(m_tally->mutex);
         std::uint64_t all = 0;
@@ -146,12 +149,11 @@ public:
         }
         return all;
     }
-    // Whether every live transfer is held: its last piece was refused, and it was not resumed
-    // since.
-    bool allHeld() const {
+    // The live transfers that are not held.
+    std::size_t unheld() const {
         std::lock_guard lock(m_tally->mutex);
-        return std::all_of(m_tally->live.begin(), m_tally->live.end(),
-                           [](const auto& entry) { return entry.second.held; });
+        return static_cast<std::size_t>(std::count_if(m_tally->live.begin(), m_tally->live.end(),
+                                                      [](const auto& entry) { return !entry.second.held; }));
     }
 
 private:
@@ -299,7 +301,7 @@ protected:
     // where servers that send as fast as they are read come to; false when neither comes within
     // the real time runUntil allows.
     bool runUntilEndedOrEveryTransferHeld() {
-        return clock.runUntil(watched([&] { return allEnded() || tallying->allHeld(); }));
+        return clock.runUntil(watched([&] { return allEnded() || tallying->unheld() == 0; }));
     }
     std::vector<std::string> failures() const {
         std::vector<std::string> failed;

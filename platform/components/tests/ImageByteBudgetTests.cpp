@@ -22,7 +22,7 @@ protected:
 };
 
 // What is asked for within the budget is granted; what would pass it is held until room is made,
-// and the held go on as soon as their shares fit, the smallest first.
+// and the held go on in the order they began to wait as soon as their shares fit.
 TEST_F(ImageByteBudgetTest, sharesThatWouldPassTheBudgetAreHeldUntilRoomIsMade) {
     auto a = open();
     auto b = open();
@@ -38,10 +38,10 @@ TEST_F(ImageByteBudgetTest, sharesThatWouldPassTheBudgetAreHeldUntilRoomIsMade) 
     // Asking again for no more than it counts is granted at once.
     EXPECT_TRUE(budget.ask(a, 60));
 
-    // 60 bytes made: d, the smaller, goes on, though it came after b, which then does not fit.
+    // 60 bytes made: b, held first, goes on, and d, though smaller, waits behind it.
     budget.lower(a, 0);
-    EXPECT_EQ(resumed, (std::vector<int>{0, 0, 0, 1}));
-    EXPECT_EQ(budget.held(), 60u);
+    EXPECT_EQ(resumed, (std::vector<int>{0, 1, 0, 0}));
+    EXPECT_EQ(budget.held(), 80u);
     EXPECT_EQ(budget.waiting(), 1u);
     budget.close(c);
     EXPECT_EQ(resumed, (std::vector<int>{0, 1, 0, 1}));
@@ -58,7 +58,7 @@ TEST_F(ImageByteBudgetTest, sharesThatWouldPassTheBudgetAreHeldUntilRoomIsMade) 
 
 // A download under way gets room for its next piece before a new one starts: a new share that
 // would fit goes only beside the room the held under way wait for, and room made goes to those
-// first, though a new share asked for is smaller.
+// first, though a new share asked for is smaller; then to the new ones in their order.
 TEST_F(ImageByteBudgetTest, downloadsUnderWayGetRoomBeforeNewOnes) {
     auto a = open();
     auto b = open();
@@ -72,9 +72,9 @@ TEST_F(ImageByteBudgetTest, downloadsUnderWayGetRoomBeforeNewOnes) {
     EXPECT_FALSE(budget.ask(d, 10));
     EXPECT_EQ(budget.held(), 80u);
     budget.lower(b, 10);
-    // 50 free: `a` first, then the new ones, the smallest first, in what is left.
-    EXPECT_EQ(resumed, (std::vector<int>{1, 0, 0, 1}));
-    EXPECT_EQ(budget.held(), 90u);
+    // 50 free: `a` first, then the new ones in their order, in what is left.
+    EXPECT_EQ(resumed, (std::vector<int>{1, 0, 1, 0}));
+    EXPECT_EQ(budget.held(), 100u);
     budget.lower(b, 0);
     EXPECT_EQ(resumed, (std::vector<int>{1, 0, 1, 1}));
     EXPECT_EQ(budget.held(), 100u);
@@ -84,7 +84,8 @@ TEST_F(ImageByteBudgetTest, downloadsUnderWayGetRoomBeforeNewOnes) {
 // The budget is a bound, and the held always make progress: a share larger than the whole budget
 // is never granted and is said to be; accounts that grow by turns, each waiting for room the
 // others hold, are never granted past it: once none runs, the one holding the fewest bytes is
-// named stuck, and once it is sent back the others go on.
+// named stuck, and once it is sent back the others go on. The one sent back waits where it began
+// to wait for all it had asked for, and gets it counted as held, so that it is never taken back.
 TEST_F(ImageByteBudgetTest, nothingIsGrantedPastTheBudgetAndTheStuckOneIsSentBack) {
     auto large = open();
     auto small = open();
@@ -110,18 +111,57 @@ TEST_F(ImageByteBudgetTest, nothingIsGrantedPastTheBudgetAndTheStuckOneIsSentBac
     EXPECT_EQ(budget.waiting(), 2u);
     EXPECT_EQ(budget.stuck(), first);
 
-    // Sent back, `first` counts nothing and is held no more; `second` goes on, and once it ends
-    // there is room for the 60 `first` had asked for.
+    // Sent back, `first` counts nothing and waits for the 60 it had asked for; `second` goes on,
+    // and once it ends `first` is granted its 60.
     budget.sendBack(first);
     EXPECT_EQ(resumed, (std::vector<int>{0, 0, 0, 1}));
     EXPECT_EQ(budget.held(), 70u);
-    EXPECT_FALSE(budget.isHeld(first));
+    EXPECT_TRUE(budget.isHeld(first));
+    EXPECT_EQ(budget.share(first), 0u);
+    EXPECT_EQ(budget.wanted(first), 60u);
     EXPECT_FALSE(budget.stuck());
-    EXPECT_FALSE(budget.roomFor(60));
     budget.close(second);
-    EXPECT_EQ(budget.held(), 0u);
+    EXPECT_EQ(resumed, (std::vector<int>{0, 0, 1, 1}));
+    EXPECT_EQ(budget.held(), 60u);
     EXPECT_EQ(budget.waiting(), 0u);
-    EXPECT_TRUE(budget.roomFor(60));
+    EXPECT_FALSE(budget.reserves(first));
+    EXPECT_FALSE(budget.takeBack(first));
+    // Its download starts again within what it was granted.
+    EXPECT_TRUE(budget.ask(first, 20, 20));
+    EXPECT_EQ(budget.held(), 60u);
+}
+
+// The first that waits for room lets at most kMostPassing of those behind it go first; then room
+// goes to it before any of them. A share larger than the whole budget, which can never be
+// granted, is never the one the others wait behind.
+TEST_F(ImageByteBudgetTest, theFirstThatWaitsIsPassedOverABoundedNumberOfTimes) {
+    auto filler = open();
+    auto tooLarge = open();
+    auto large = open();
+    ASSERT_TRUE(budget.ask(filler, 50));
+    EXPECT_FALSE(budget.ask(tooLarge, 500));
+    EXPECT_FALSE(budget.ask(large, 60));
+    // Small pictures come one after another, each ending before the next: they go past `large`.
+    for (std::size_t n = 0; n < ImageByteBudget::kMostPassing; ++n) {
+        auto small = open();
+        ASSERT_TRUE(budget.ask(small, 10)) << n;
+        budget.close(small);
+    }
+    EXPECT_TRUE(budget.isHeld(large));
+    // The next waits behind `large`, though it fits, and goes on once `large` has its room.
+    auto next = open();
+    EXPECT_FALSE(budget.ask(next, 10));
+    const std::size_t nextIndex = resumed.size() - 1;
+    budget.lower(filler, 45);
+    EXPECT_TRUE(budget.isHeld(large));
+    EXPECT_TRUE(budget.isHeld(next));
+    budget.lower(filler, 30);
+    EXPECT_FALSE(budget.isHeld(large));
+    EXPECT_EQ(resumed[2], 1);
+    EXPECT_EQ(resumed[nextIndex], 1);
+    EXPECT_EQ(budget.held(), 100u);
+    EXPECT_TRUE(budget.needsMoreThanAll(tooLarge));
+    EXPECT_EQ(budget.waiting(), 1u);
 }
 
 // Room granted and not yet filled (a length announced, pixels to come) is taken back: the

@@ -56,7 +56,7 @@ protected:
     // Tells the scheduler of the grants its budget made, as the pipeline's onRoom does.
     void tellGrants() {
         for (const auto id : std::exchange(grantedIds, {})) {
-            scheduler->granted(id);
+            record(scheduler->granted(id));
         }
     }
 };
@@ -104,8 +104,11 @@ TEST_F(DownloadSchedulerTest, theStallClockCountsOnlyTheTimeTheServerWasAskedFor
     ASSERT_TRUE(scheduler->budget()->ask(filler, 90));
     ASSERT_TRUE(ask(1, 5));
     watchFor(Scheduler::kStalled - 2);
+    // Held for less than a turn (longer, it would give its place up to the load in line): its
+    // clock stands still, though with that time it would have run for the stall time.
     EXPECT_FALSE(ask(1, 20));
-    watchFor(3 * Scheduler::kStalled);
+    static_assert(Scheduler::kStalled - 2 + Scheduler::kTurn - 1 >= Scheduler::kStalled);
+    watchFor(Scheduler::kTurn - 1);
     EXPECT_EQ(take(), std::vector<std::string>{});
     // Granted, its clock goes on from where it stood.
     scheduler->budget()->lower(filler, 0);
@@ -139,8 +142,8 @@ TEST_F(DownloadSchedulerTest, aStalledDownloadFailsOnlyForALoadThatCouldTakeItsP
 }
 
 // When every download holding bytes is held for room the others hold, the one holding the
-// fewest is sent back, holding nothing and no place, and starts again once there is room for it,
-// while the others go on; a picture that alone needs more than the budget fails.
+// fewest is sent back, holding nothing and no place, and starts again once it is granted all it
+// had asked for, while the others go on; a picture that alone needs more than the budget fails.
 TEST_F(DownloadSchedulerTest, theDownloadHoldingTheFewestBytesWaitsForRoomAndStartsAgain) {
     make(4, 6, 100);
     add(1, "a");
@@ -164,12 +167,43 @@ TEST_F(DownloadSchedulerTest, theDownloadHoldingTheFewestBytesWaitsForRoomAndSta
     EXPECT_FALSE(ask(3, 500));
     EXPECT_EQ(take(), (std::vector<std::string>{"fail 3 (4)"}));
 
-    // Room comes: it goes back into line and starts afresh.
+    // Room comes: it is granted its 60, goes back into line and starts afresh.
     record(scheduler->finished(2));
     EXPECT_EQ(take(), std::vector<std::string>{});
     record(scheduler->remove(2));
+    EXPECT_EQ(take(), std::vector<std::string>{});
+    EXPECT_EQ(scheduler->budget()->held(), 60u);
+    tellGrants();
     EXPECT_EQ(take(), (std::vector<std::string>{"start 1"}));
     EXPECT_TRUE(ask(1, 60));
+}
+
+// A download held for room keeps its place for a turn while a load in line could take it, then
+// gives the place and its bytes up, and waits for room where it began to wait; it starts again
+// once it is granted what it had asked for. Held while nobody waits for its place, it keeps it.
+TEST_F(DownloadSchedulerTest, aDownloadHeldForRoomGivesItsPlaceUpAfterATurnToALoadInLine) {
+    make(2, 6, 100);
+    add(1, "a");
+    add(2, "b");
+    take();
+    ASSERT_TRUE(ask(1, 80));
+    EXPECT_FALSE(ask(2, 50));
+    watchFor(2 * Scheduler::kTurn);
+    EXPECT_EQ(take(), std::vector<std::string>{});
+    EXPECT_EQ(scheduler->state(2), Scheduler::State::downloading);
+
+    add(3, "c");
+    EXPECT_EQ(take(), std::vector<std::string>{});
+    watchFor(Scheduler::kTurn);
+    EXPECT_EQ(take(), (std::vector<std::string>{"sendBack 2", "start 3"}));
+    EXPECT_EQ(scheduler->state(2), Scheduler::State::waitingForRoom);
+    // A small one behind it goes first while it does not fit.
+    EXPECT_TRUE(ask(3, 10));
+    record(scheduler->remove(1));
+    tellGrants();
+    EXPECT_EQ(take(), (std::vector<std::string>{"start 2"}));
+    EXPECT_EQ(scheduler->budget()->share(scheduler->account(2)), 50u);
+    EXPECT_FALSE(scheduler->budget()->reserves(scheduler->account(2)));
 }
 
 // A download kept for nobody gives its place at once to a load that comes for it, and its room

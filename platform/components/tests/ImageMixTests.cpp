@@ -188,6 +188,15 @@ struct MixPlan {
     std::vector<MostWait> mostWaits;
     double mostTime = kMostMixTime;
 
+    // A filling server's transfer ends only at its timeout, and such loads may have to run one
+    // after another: the mix may take twice that timeout longer for each.
+    void giveFillingServersTime() {
+        for (const auto& load : loads) {
+            if (hosts[load.host].server == MixServer::fillingThenTrickling) {
+                mostTime += 2 * kTransferTimeout;
+            }
+        }
+    }
     // Adds a load of `picture` from `host`, asked at `askTick`; returns its index.
     std::size_t add(std::size_t host, MixPicturePointer picture, std::size_t askTick) {
         MixLoad load;
@@ -283,6 +292,7 @@ MixPlan drawnMix(std::uint32_t seed, MixKinds kinds) {
         load.hugeStart = plan.hosts[host].server == MixServer::flooding && draw.chance(50);
     }
     plan.mostDownloads = newKinds ? draw.between(2, 24) : draw.between(2, 8);
+    plan.giveFillingServersTime();
     if (newKinds && draw.chance(30)) {
         MixHost stream;
         stream.server = draw.chance(50) ? MixServer::fast : MixServer::slow;
@@ -310,8 +320,6 @@ MixPlan fillingThenTricklingScene(std::uint32_t seed) {
     plan.seed = seed;
     plan.budget = kMixBudgets[draw.between(0, 2)];
     plan.mostDownloads = 24;
-    // The filling servers' transfers time out one after another.
-    plan.mostTime = 1800;
     const auto announced = pictureStartOfPixels(draw.between(plan.budget / 5, plan.budget / 3));
     constexpr std::size_t kFilling = 5;
     for (std::size_t h = 0; h < kFilling; ++h) {
@@ -336,6 +344,7 @@ MixPlan fillingThenTricklingScene(std::uint32_t seed) {
         const auto picture = mixPictures()[draw.chance(50) ? kAvatar : kMedium];
         plan.mostWaits.push_back({plan.add(kFilling, picture, 4 + draw.between(0, 4)), 10});
     }
+    plan.giveFillingServersTime();
     return plan;
 }
 

@@ -1310,7 +1310,8 @@ TEST_F(ImageBudgetTest, aPictureLargerThanTheWholeBudgetFailsSayingSo) {
 
 // While loads wait for their turn, a download that took less than kStalledBytes in kStalled
 // seconds of its stall clock fails, one whose server sends its bytes keeps its place, and one
-// held for room is not judged: its clock stands still while the pipeline holds it.
+// held for room is not judged: its clock stands still while the pipeline holds it. Held for a turn
+// while a load waits for its place, it gives the place up, and starts again once its room comes.
 TEST_F(ImageBudgetTest, aDownloadThatTakesTooLittleGivesItsPlaceToALoadInLine) {
     ImagePipeline::Configuration configuration{fetcher, megapixelLimits(), 64u << 20, nullptr, 1u << 20};
     configuration.mostDownloads = 3;
@@ -1328,30 +1329,40 @@ TEST_F(ImageBudgetTest, aDownloadThatTakesTooLittleGivesItsPlaceToALoadInLine) {
     }
     // 0 takes its bytes, 1 gets nothing from its server, 2 is held for room.
     const std::string piece(16u << 10, 'x');
+    const std::size_t announced = (1u << 20) - (8u << 10);
     ASSERT_TRUE(fetcher->arrive(0, piece));
-    ASSERT_FALSE(fetcher->arrive(2, piece, (1u << 20) - (8u << 10)));
+    ASSERT_FALSE(fetcher->arrive(2, piece, announced));
+    // After a turn held, 2 gives its place to 3; 1 fails once its stall clock has run for the
+    // stall time, and 4 takes its place; 2's clock never ran.
     for (int second = 0; second <= ImagePipeline::kStalled; ++second) {
         clock.advance(ImagePipeline::kWatchEvery);
         ASSERT_TRUE(fetcher->arrive(0, piece));
+        if (second + 1 == static_cast<int>(ImagePipeline::kTurn)) {
+            ASSERT_EQ(fetcher->count(), 4u);
+            EXPECT_EQ(fetcher->request(3).url, "https://img.example/3.png");
+            EXPECT_TRUE(fetcher->isCancelled(2));
+            EXPECT_EQ(results[1], "");
+        }
     }
-    ASSERT_EQ(fetcher->count(), 4u);
-    EXPECT_EQ(fetcher->request(3).url, "https://img.example/3.png");
+    ASSERT_EQ(fetcher->count(), 5u);
+    EXPECT_EQ(fetcher->request(4).url, "https://img.example/4.png");
     EXPECT_FALSE(fetcher->isCancelled(0));
-    EXPECT_FALSE(fetcher->isCancelled(2));
     EXPECT_EQ(results, (std::vector<std::string>{"", kImagePipelineErrorDomain, "", "", ""}));
+    // 2 waits for room, out of line.
     EXPECT_EQ(pipeline->loadsQueued(), 1u);
     EXPECT_EQ(pipeline->loadsWaiting(), 1u);
 
-    // A place made: the next in line starts; room made: the held one goes on.
+    // Room made: 2 is granted all it had asked for, starts again and takes its bytes at once.
     fetcher->succeed(3, test::solidPng(4, 4));
     clock.runUntilIdle();
-    ASSERT_EQ(fetcher->count(), 5u);
-    EXPECT_EQ(fetcher->request(4).url, "https://img.example/4.png");
     EXPECT_EQ(results[3], "ok");
     pipeline->cancelRequest(*views[0]);
     clock.advance(ImagePipeline::kKeptWithoutViews);
-    EXPECT_EQ(fetcher->resumes(2), 1);
-    EXPECT_TRUE(fetcher->arrive(2, piece, (1u << 20) - (8u << 10)));
+    ASSERT_EQ(fetcher->count(), 6u);
+    EXPECT_EQ(fetcher->request(5).url, "https://img.example/2.png");
+    EXPECT_EQ(pipeline->loadsWaiting(), 0u);
+    EXPECT_TRUE(fetcher->arrive(5, piece, announced));
+    EXPECT_TRUE(fetcher->arrive(5, std::string(announced - piece.size(), 'x'), announced));
 }
 
 }  // namespace

@@ -50,12 +50,11 @@ std::vector<PacedPictureServer*> pointersTo(const std::vector<std::unique_ptr<Pa
 
 class ImageRoomTest : public DownloadPlacesTest {
 protected:
-    // The downloads that have not taken all their servers may have sent by now, either not read
-    // yet or held by the pipeline: by the latest answer of `servers` to each address while its
-    // download is live, and the live downloads whose requests no server has seen yet.
-    std::size_t lagging(const std::vector<PacedPictureServer*>& servers) const {
-        std::size_t count = 0;
-        std::size_t answered = 0;
+    // Whether every live transfer has taken what `servers` may have sent it by now, or is held by
+    // the pipeline: by the latest answer of `servers` to each address while its transfer is live,
+    // with no transfer unheld whose request no server of them has answered yet.
+    bool caughtUp(const std::vector<PacedPictureServer*>& servers) const {
+        std::size_t answeredUnheld = 0;
         for (const auto* server : servers) {
             const auto answers = server->answers();
             std::map<std::string, std::size_t> latest;
@@ -65,26 +64,24 @@ protected:
             for (const auto& [path, a] : latest) {
                 const auto& answer = answers[a];
                 const std::string url = server->origin() + path;
-                if (!answer.underWay || !tallying->isLive(url)) {
+                if (!answer.underWay || !tallying->isLive(url) || tallying->isHeld(url)) {
                     continue;
                 }
-                ++answered;
                 if (answer.written < server->allowed(a) || tallying->taken(url) < answer.written) {
-                    ++count;
+                    return false;
                 }
+                ++answeredUnheld;
             }
         }
-        // The downloads whose requests have not reached their servers yet.
-        const std::size_t live = tallying->live();
-        return count + (live > answered ? live - answered : 0);
+        return tallying->unheld() <= answeredUnheld;
     }
     // Each of `servers` sends what it may in the next tick, and the main loop runs until every
-    // download the pipeline does not hold has taken it, noting the most bytes held meanwhile.
+    // transfer the pipeline does not hold has taken it, noting the most bytes held meanwhile.
     bool tickInStep(const std::vector<PacedPictureServer*>& servers) {
         for (auto* server : servers) {
             server->tick();
         }
-        return clock.runUntil(watched([&] { return lagging(servers) <= pipeline->loadsWaiting(); }));
+        return clock.runUntil(watched([&] { return caughtUp(servers); }));
     }
 
     // Runs what falls due in the next `seconds` of virtual time a turn at a time, noting the most
@@ -433,6 +430,8 @@ public:
         MainLoop::shared().post([] {});
         m_curl->send(request, std::move(done));
     }
+    // It hands on the arrivals libcurl reports.
+    bool reportsArrivals() const override { return m_curl->reportsArrivals(); }
     std::vector<std::string> urls() const {
         std::lock_guard lock(m_mutex);
         return m_urls;
@@ -444,12 +443,14 @@ private:
     std::shared_ptr<CurlTransport> m_curl = std::make_shared<CurlTransport>();
 };
 
-// Seven pictures from a server that never answers, through a host's own transport: one that
-// hands the requests on to libcurl, and one of the host's own that says nothing of when a request
-// is sent (it answers only after ten minutes). The six sent first give their places up once they
-// have taken nothing for the stall time, and the seventh is asked for then, not after the
-// request timeout.
-TEST_F(ImageRoomTest, withAHostsOwnTransportASilentServersDownloadsGiveTheirPlacesUpAfterTheStallTime) {
+// Seven pictures from a server that never answers, through a host's own transport. With one that
+// hands the requests on to libcurl, and so reports the arrivals libcurl sees, the six sent first
+// give their places up once they have taken nothing for the stall time, and the seventh is asked
+// for then, not after the request timeout. With one of the host's own that reports no arrivals
+// (it answers only after ten minutes), nothing tells a silent server from a slow one: none is
+// failed for what it took, and the seventh waits for a place.
+TEST_F(ImageRoomTest,
+       withAHostsOwnTransportASilentServersDownloadsGiveTheirPlacesUpOnlyWhenItReportsArrivals) {
     test::LoopbackListener silent;
     enum class Transport { handingOnToLibcurl, ofItsOwn };
     for (const Transport kind : {Transport::handingOnToLibcurl, Transport::ofItsOwn}) {
@@ -487,12 +488,17 @@ TEST_F(ImageRoomTest, withAHostsOwnTransportASilentServersDownloadsGiveTheirPlac
             clock.advance(ImagePipeline::kWatchEvery);
             clock.runUntil([&] { return asked() == 7; }, 0.2);
         }
-        EXPECT_EQ(asked(), 7u) << state();
-        EXPECT_LE(clock.now(), until);
         const auto slowServer = std::count_if(results.begin(), results.end(), [](const std::string& r) {
             return r.find("while other pictures waited for their turn") != std::string::npos;
         });
-        EXPECT_GE(slowServer, 1);
+        if (kind == Transport::handingOnToLibcurl) {
+            EXPECT_EQ(asked(), 7u) << state();
+            EXPECT_LE(clock.now(), until);
+            EXPECT_GE(slowServer, 1);
+        } else {
+            EXPECT_EQ(asked(), kMostToAHost) << state();
+            EXPECT_EQ(slowServer, 0);
+        }
         closeClient();
     }
 }
