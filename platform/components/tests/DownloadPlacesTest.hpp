@@ -73,9 +73,9 @@ private:
 // A fetcher over the real one that tallies, outside the pipeline, what each of its transfers
 // holds: the bytes its download's arrival took and the buffer the transport said it holds for
 // them (`holding`), from the transport's own figures, while the transfer is live (neither ended
-// nor cancelled), and whether the transport was last told to hold it. So a test sees which
-// transfers have taken what their servers sent, and what they really hold in all, whatever the
-// pipeline counts.
+// nor cancelled), and whether it is held (the pipeline refused its last piece and has not resumed
+// it since). So a test sees which transfers have taken what their servers sent, and what they
+// really hold in all, whatever the pipeline counts.
 class TallyingImageFetcher : public ImageFetcher {
 public:
     explicit TallyingImageFetcher(std::shared_ptr<ImageFetcher> real) : m_real(std::move(real)) {}

@@ -230,7 +230,24 @@ enum class MixKinds {
     withFillingAndStreams,
 };
 
-const std::size_t kMixBudgets[] = {600u << 10, 1u << 20, 3u << 19};
+// A plan of `seed` with its budget drawn.
+MixPlan planWithDrawnBudget(std::uint32_t seed, MixDraws& draw) {
+    const std::size_t budgets[] = {600u << 10, 1u << 20, 3u << 19};
+    MixPlan plan;
+    plan.seed = seed;
+    plan.budget = budgets[draw.between(0, 2)];
+    return plan;
+}
+
+// An honest host, fast or slow, with a length or not, and its piece, drawn.
+MixHost drawnHonestHost(MixServer server, MixDraws& draw) {
+    MixHost host;
+    host.server = server;
+    host.announcesLength = draw.chance(50);
+    host.piece =
+        server == MixServer::fast ? draw.between(16u << 10, kMostPiece) : draw.between(2u << 10, 3u << 10);
+    return host;
+}
 
 // A random mix drawn from the seed: two to four hosts (the first an honest one) and six to twenty
 // loads, some of them released; with `withFillingAndStreams`, filling servers among the hosts and
@@ -238,9 +255,7 @@ const std::size_t kMixBudgets[] = {600u << 10, 1u << 20, 3u << 19};
 // large picture from the first host.
 MixPlan drawnMix(std::uint32_t seed, MixKinds kinds) {
     MixDraws draw(seed);
-    MixPlan plan;
-    plan.seed = seed;
-    plan.budget = kMixBudgets[draw.between(0, 2)];
+    MixPlan plan = planWithDrawnBudget(seed, draw);
     const bool newKinds = kinds == MixKinds::withFillingAndStreams;
     const std::size_t hosts = draw.between(2, 4);
     for (std::size_t h = 0; h < hosts; ++h) {
@@ -294,12 +309,7 @@ MixPlan drawnMix(std::uint32_t seed, MixKinds kinds) {
     plan.mostDownloads = newKinds ? draw.between(2, 24) : draw.between(2, 8);
     plan.giveFillingServersTime();
     if (newKinds && draw.chance(30)) {
-        MixHost stream;
-        stream.server = draw.chance(50) ? MixServer::fast : MixServer::slow;
-        stream.announcesLength = draw.chance(50);
-        stream.piece = stream.server == MixServer::fast ? draw.between(16u << 10, kMostPiece)
-                                                        : draw.between(2u << 10, 3u << 10);
-        plan.hosts.push_back(stream);
+        plan.hosts.push_back(drawnHonestHost(draw.chance(50) ? MixServer::fast : MixServer::slow, draw));
         const std::size_t from = draw.between(0, 40);
         const std::size_t count = draw.between(20, 200);
         plan.add(0, greyPictureOfShare(plan.budget * 7 / 10), from + draw.between(1, 8));
@@ -316,9 +326,7 @@ MixPlan drawnMix(std::uint32_t seed, MixKinds kinds) {
 // 10 s of its ask.
 MixPlan fillingThenTricklingScene(std::uint32_t seed) {
     MixDraws draw(seed);
-    MixPlan plan;
-    plan.seed = seed;
-    plan.budget = kMixBudgets[draw.between(0, 2)];
+    MixPlan plan = planWithDrawnBudget(seed, draw);
     plan.mostDownloads = 24;
     const auto announced = pictureStartOfPixels(draw.between(plan.budget / 5, plan.budget / 3));
     constexpr std::size_t kFilling = 5;
@@ -329,11 +337,7 @@ MixPlan fillingThenTricklingScene(std::uint32_t seed) {
         host.fill = draw.between(plan.budget / 16, plan.budget / 6);
         plan.hosts.push_back(host);
     }
-    MixHost honest;
-    honest.server = MixServer::fast;
-    honest.announcesLength = draw.chance(50);
-    honest.piece = draw.between(16u << 10, kMostPiece);
-    plan.hosts.push_back(honest);
+    plan.hosts.push_back(drawnHonestHost(MixServer::fast, draw));
     for (std::size_t n = 0; n < 6; ++n) {
         for (std::size_t h = 0; h < kFilling; ++h) {
             plan.add(h, announced, 0);
@@ -353,20 +357,10 @@ MixPlan fillingThenTricklingScene(std::uint32_t seed) {
 // its ask.
 MixPlan largeBesideAStreamScene(std::uint32_t seed) {
     MixDraws draw(seed);
-    MixPlan plan;
-    plan.seed = seed;
-    plan.budget = kMixBudgets[draw.between(0, 2)];
+    MixPlan plan = planWithDrawnBudget(seed, draw);
     plan.mostDownloads = draw.between(8, 24);
-    MixHost stream;
-    stream.server = MixServer::slow;
-    stream.announcesLength = draw.chance(50);
-    stream.piece = draw.between(2u << 10, 3u << 10);
-    plan.hosts.push_back(stream);
-    MixHost large;
-    large.server = MixServer::fast;
-    large.announcesLength = draw.chance(50);
-    large.piece = draw.between(16u << 10, kMostPiece);
-    plan.hosts.push_back(large);
+    plan.hosts.push_back(drawnHonestHost(MixServer::slow, draw));
+    plan.hosts.push_back(drawnHonestHost(MixServer::fast, draw));
     const std::size_t largeAt = draw.between(4, 20);
     plan.mostWaits.push_back({plan.add(1, greyPictureOfShare(plan.budget * 7 / 10), largeAt), 30});
     constexpr std::size_t kStreamTicks = 800;

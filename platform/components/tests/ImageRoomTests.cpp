@@ -1,6 +1,7 @@
 // The image pipeline's room and places through the real HTTP client, against servers on
-// 127.0.0.1: an honest picture waits for room instead of failing, the count holds on every path,
-// and a silent download gives its place up with any transport.
+// 127.0.0.1: an honest picture waits for room instead of failing, and no longer than seconds
+// beside servers that fill the budget and trickle; what the transfers hold stays within the budget
+// on every path; and a silent download gives its place up with a transport that reports arrivals.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/components/HttpImageFetcher.hpp"
 #include "platform/components/ImagePipeline.hpp"
 #include "platform/components/tests/DownloadPlacesTest.hpp"
 #include "platform/components/tests/PacedPictureServer.hpp"

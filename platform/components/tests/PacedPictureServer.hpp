@@ -31,6 +31,7 @@ public:
         bool underWay = false;
     };
 
+    // `first` bytes when the request comes, then `then` more every `everyTicks` ticks.
     struct Pace {
         std::size_t first = 0;
         std::size_t then = 0;
