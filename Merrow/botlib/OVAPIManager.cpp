@@ -111,22 +111,41 @@ std::string withStart(std::string_view start, std::string sentence) {
     return start.empty() ? sentence : std::string(start) + " " + sentence;
 }
 
-// "<who> answered <request> with [status <status> and ]<came>: <advice>."
-pf::Error answeredError(const ServerRequest& request, std::optional<int> status, const std::string& came,
+// What the errors know of an answer that came: its status, and where the redirects followed had
+// led the request when the answer came from there (none when it came from the address asked).
+struct AnswerHead {
+    std::optional<int> status;
+    std::optional<std::string> redirectedTo;
+};
+
+AnswerHead headOf(const pf::HttpResponse& response) {
+    return {response.status, response.redirectedTo};
+}
+// Nothing is known when no answer came.
+AnswerHead headOf(const std::optional<pf::HttpResponse>& response) {
+    return response ? headOf(*response) : AnswerHead();
+}
+
+// "<who> answered <request> with [a redirect to <address>, which answered with ][status <status>
+// and ]<came>: <advice>."
+pf::Error answeredError(const ServerRequest& request, const AnswerHead& head, const std::string& came,
                         std::string_view start = {}) {
-    return ov::localizedError(
-        withStart(start, request.who + " answered " + request.request + " with " +
-                             (status ? "status " + std::to_string(*status) + " and " : std::string()) + came +
-                             ": " + request.advice + "."));
+    std::string with;
+    if (head.redirectedTo) {
+        with = "a redirect to " + pf::addressExcerpt(*head.redirectedTo) + ", which answered with ";
+    }
+    if (head.status) {
+        with += "status " + std::to_string(*head.status) + " and ";
+    }
+    return ov::localizedError(withStart(start, request.who + " answered " + request.request + " with " +
+                                                   with + came + ": " + request.advice + "."));
 }
 
 // "<who> did not answer <request> as asked: <why>. <Advice>." for a request that got no answer
-// to read: the transfer failed, or the answer was refused on the way (a redirect).
+// to read: the transfer failed (the HTTP layer's words say the status of an answer cut short,
+// and where a redirect had led), or the answer was refused on the way (a redirect).
 pf::Error transferError(const ServerRequest& request, const pf::Error& failure) {
     std::string why = failure.localizedDescription;
-    if (failure.domain == pf::kNetErrorDomain && failure.code == pf::kHttpErrorAnswerCutShort) {
-        why = "the answer was cut short (" + why + ")";
-    }
     // Told after a colon: a first word that is not a name ("The request timed out…") reads in lower case.
     if (why.size() > 1 && std::isupper(static_cast<unsigned char>(why[0])) &&
         !std::isupper(static_cast<unsigned char>(why[1]))) {
@@ -175,18 +194,19 @@ std::string bodyCame(std::string_view body) {
 }
 
 // The error of a bot server answer that cannot be taken: what came, from which server, with which
-// status (when they are known), and what a bot server answers instead, after the words such an
-// answer's error has always started with, if any (`start`, such as "Invalid JSON.").
-pf::Error answerError(const ServerRequest& request, std::string_view body, std::optional<int> status,
+// status and from where a redirect led (when they are known), and what a bot server answers
+// instead, after the words such an answer's error has always started with, if any (`start`, such
+// as "Invalid JSON.").
+pf::Error answerError(const ServerRequest& request, std::string_view body, const AnswerHead& head,
                       std::string_view start = {}) {
-    return answeredError(request, status, bodyCame(body), start);
+    return answeredError(request, head, bodyCame(body), start);
 }
 
 // The error of a "/bot" answer that is not a JSON object. One that is no UTF-8 text reads
 // "Invalid JSON." first, as it always has.
-pf::Error notAnObjectError(const ServerRequest& request, std::string_view body, std::optional<int> status) {
+pf::Error notAnObjectError(const ServerRequest& request, std::string_view body, const AnswerHead& head) {
     const bool blank = isBlank(body);
-    return answerError(request, body, status, !blank && !pf::isValidUtf8(body) ? kInvalidJson : "");
+    return answerError(request, body, head, !blank && !pf::isValidUtf8(body) ? kInvalidJson : "");
 }
 
 // How the messages about a downloaded bot file name it: its address without the query, fragment
@@ -223,7 +243,7 @@ const pf::HttpResponse* successfulAnswer(const pf::HttpOutcome& outcome, const S
                     : " (the request carried the token set with OVBotServerSettings::shared()->setToken() "
                       "or MERROW_BOT_SERVER_TOKEN as \"Authorization: Bearer …\")";
         }
-        source.setError(answeredError(request, response.status, came));
+        source.setError(answeredError(request, headOf(response), came));
         return nullptr;
     }
     return &response;
@@ -255,16 +275,16 @@ std::optional<pf::Error> unsentError(const pf::HttpClient& client, const std::st
 // The "bots" of a list answer sorted by name, or the error that says what came ("Invalid JSON."
 // first, as it always was).
 pf::Result<std::vector<pf::Object>> readLatestBots(std::string_view body, const ServerRequest& request,
-                                                   std::optional<int> status) {
+                                                   const AnswerHead& head) {
     if (isBlank(body)) {
-        return answerError(request, body, status);
+        return answerError(request, body, head);
     }
     auto parsed = pf::parseJson(body, answerLimits());
     const pf::Value* bots = parsed.ok() && parsed->isObject() ? parsed->find("bots") : nullptr;
     const pf::Array* list = bots != nullptr ? bots->asArray() : nullptr;
     if (list == nullptr ||
         !std::all_of(list->begin(), list->end(), [](const pf::Value& v) { return v.isObject(); })) {
-        return answerError(request, body, status, kInvalidJson);
+        return answerError(request, body, head, kInvalidJson);
     }
     std::vector<pf::Object> entries;
     entries.reserve(list->size());
@@ -283,10 +303,10 @@ pf::Result<std::vector<pf::Object>> readLatestBots(std::string_view body, const 
 
 // The "url" of a "/bot" answer, none when it names nothing, or the error that says what came.
 pf::Result<std::optional<std::string>> readBotAnswer(std::string_view body, const ServerRequest& request,
-                                                     std::optional<int> status) {
+                                                     const AnswerHead& head) {
     auto parsed = pf::parseJson(body, answerLimits());
     if (!parsed.ok() || !parsed->isObject()) {
-        return notAnObjectError(request, body, status);
+        return notAnObjectError(request, body, head);
     }
     const pf::Value* url = parsed->find("url");
     if (url == nullptr || !url->isString()) {
@@ -359,16 +379,16 @@ void OVAPIManager::getAllAvailableLastestBotsInfo(BotsInfoCompletion completion)
 }
 
 pf::Result<std::vector<pf::Object>> OVAPIManager::decodeLatestBotsAnswer(std::string_view body) {
-    return readLatestBots(body, latestBotsRequest(), std::nullopt);
+    return readLatestBots(body, latestBotsRequest(), {});
 }
 
 pf::Result<std::optional<std::string>> OVAPIManager::decodeBotAnswer(std::string_view body) {
-    return readBotAnswer(body, botRequest(), std::nullopt);
+    return readBotAnswer(body, botRequest(), {});
 }
 
 pf::Error OVAPIManager::noBuildError(const std::string& botUuid) {
     return answeredError(
-        botRequest(BotConstants::UpgradeServer::url()), std::nullopt,
+        botRequest(BotConstants::UpgradeServer::url()), {},
         "nothing to download (an object without a text \"url\"), while the bot library holds no build of "
         "the bot (the check said so with currentLatestBotBuild=0)",
         "No bot found for the bot uuid: " + pf::printable(botUuid) + ".");
@@ -383,7 +403,7 @@ pf::Task<std::vector<pf::Object>> OVAPIManager::fetchAllAvailableLastestBotsInfo
         if (answer == nullptr) {
             return;
         }
-        auto entries = readLatestBots(answer->body, request, answer->status);
+        auto entries = readLatestBots(answer->body, request, headOf(*answer));
         if (!entries.ok()) {
             source.setError(entries.error());
             return;
@@ -408,7 +428,7 @@ pf::Task<std::optional<OVAPIManager::Downloaded>> OVAPIManager::fetchBotUpdate(
         if (answer == nullptr) {
             return;
         }
-        auto url = readBotAnswer(answer->body, request, answer->status);
+        auto url = readBotAnswer(answer->body, request, headOf(*answer));
         if (!url.ok()) {
             source.setError(url.error());
             return;
@@ -440,7 +460,7 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
     // An address that cannot be fetched is the bot server's answer to mend.
     if (!pf::Url::parse(url)) {
         completion(std::nullopt,
-                   answeredError(botRequest(server), std::nullopt,
+                   answeredError(botRequest(server), {},
                                  "the \"url\" \"" + pf::addressExcerpt(url) + "\", which is not an address",
                                  "Invalid url provided!"));
         return;
@@ -448,7 +468,7 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
     if (!client->allows(url)) {
         completion(
             std::nullopt,
-            answeredError(botRequest(server), std::nullopt,
+            answeredError(botRequest(server), {},
                           "the \"url\" " + pf::addressExcerpt(url) +
                               ", which is not an https address (plain http is loaded only from a server "
                               "on this machine whose origin the host allows)",
@@ -481,14 +501,12 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
             const std::string body = data.value_or(std::string());
             if (!response || !response->isSuccess() || isBlank(body)) {
                 completion(std::nullopt,
-                           answerError(botFileRequest(botUuid, url), body,
-                                       response ? std::optional<int>(response->status) : std::nullopt,
-                                       kUnknownError));
+                           answerError(botFileRequest(botUuid, url), body, headOf(response), kUnknownError));
                 return;
             }
-            runCheck(checks, [library, botUuid, url, status = response->status, completion,
+            runCheck(checks, [library, botUuid, url, head = std::move(*response), completion,
                               data = std::move(*data)]() mutable {
-                auto checked = checkDownload(botUuid, url, status, data);
+                auto checked = checkDownload(botUuid, url, head, data);
                 // Written on the main thread, against the library as it is then.
                 postUnlessExiting([library, botUuid, completion, checked = std::move(checked),
                                    data = std::move(data)] {
@@ -539,7 +557,8 @@ void OVAPIManager::runCheck(const std::shared_ptr<pf::QueueExecutor>& executor, 
 }
 
 pf::Result<OVAPIManager::Downloaded> OVAPIManager::checkDownload(const std::string& botUuid,
-                                                                 const std::string& url, int status,
+                                                                 const std::string& url,
+                                                                 const pf::HttpResponse& head,
                                                                  const std::string& data) {
     auto decoded = OVWMBot::decode(data);
     // A document that names its identity twice would be stored under one bot and read as another.
@@ -550,7 +569,7 @@ pf::Result<OVAPIManager::Downloaded> OVAPIManager::checkDownload(const std::stri
     }
     if (!decoded.ok()) {
         return answeredError(
-            botFileRequest(botUuid, url), status,
+            botFileRequest(botUuid, url), headOf(head),
             bodyCame(data) + ", which is not a bot document (" +
                 pf::excerpt(decoded.error().localizedDescription, pf::ExcerptKeeps::start, 120) + ")",
             kUnknownError);

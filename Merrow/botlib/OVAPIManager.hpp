@@ -10,10 +10,12 @@
 // another uuid holds its id or a file of another bot holds its name.
 //
 // Every failure of the update check, the list and the bot file's download is one sentence that
-// names where the request went (the bot server's address, or the file's), the request, the status
-// where one came, what came (an excerpt of the body, no body, blanks, bytes that are no text) or why
-// no usable answer came (the transfer's failure, a refused redirect), and what a bot server answers
-// there. The texts these errors have always had stay first: "Invalid JSON." for a list (or a
+// names where the request went (the bot server's address, or the file's), the request, where a
+// redirect led it when the answer came from there, the status where one came, what came (an
+// excerpt of the body, no body, blanks, bytes that are no text) or why no usable answer came (the
+// transfer's failure, with the status of an answer cut short and where a redirect had led; a
+// refused redirect), and what a bot server answers there. The texts these errors have always had stay first:
+// "Invalid JSON." for a list (or a
 // "/bot" answer that is no UTF-8 text) of status 2xx whose body, not blank, cannot be read, "An unknown error
 // occurred!" for a bot file that is not served or is no bot document, "Invalid url provided!" and
 // "Only https addresses are loaded." for a "url" that cannot be fetched. A transfer's failure keeps
@@ -112,9 +114,10 @@ private:
     // Runs `check` on `executor`, or on a thread of its own when there is none.
     static void runCheck(const std::shared_ptr<pf::QueueExecutor>& executor, std::function<void()> check);
     // The checks of a downloaded document for `botUuid` that need nothing but the document (off
-    // the main thread): the bot and how its messages name it, or why it is refused.
+    // the main thread): the bot and how its messages name it, or why it is refused. `head` is the
+    // answer that brought it, its body taken out (`data`).
     static pf::Result<Downloaded> checkDownload(const std::string& botUuid, const std::string& url,
-                                                int status, const std::string& data);
+                                                const pf::HttpResponse& head, const std::string& data);
     // Writes a checked download into `library` (main thread), against the library as it is now.
     static pf::Result<void> storeDownload(OVBotImportManager& library, const std::string& botUuid,
                                           const Downloaded& downloaded, const std::string& data);

@@ -68,8 +68,23 @@ void ImageByteBudget::hold(const std::shared_ptr<Account>& account, std::size_t 
         m_underWayNeed += account->need;
         m_heldUnderWay.emplace(account->order, account);
     } else {
-        m_line.emplace(account->order, account);
+        enterLine(account);
     }
+}
+
+void ImageByteBudget::enterLine(const std::shared_ptr<Account>& account) {
+    m_line.emplace(account->order, account);
+    m_lineWanted.insert(*account->wanted);
+}
+
+void ImageByteBudget::leaveLine(const Account& account) {
+    m_line.erase(account.order);
+    m_lineWanted.erase(m_lineWanted.find(*account.wanted));
+}
+
+std::size_t ImageByteBudget::roomForLine() const {
+    const std::size_t taken = m_held + m_underWayNeed;
+    return taken < m_budget ? m_budget - taken : 0;
 }
 
 void ImageByteBudget::unhold(Account& account) {
@@ -80,7 +95,7 @@ void ImageByteBudget::unhold(Account& account) {
         m_underWayNeed -= account.need;
         m_heldUnderWay.erase(account.order);
     } else {
-        m_line.erase(account.order);
+        leaveLine(account);
     }
     account.need = 0;
     account.underWay = false;
@@ -135,8 +150,9 @@ std::vector<ImageByteBudget::Resume> ImageByteBudget::grantHeld() {
             grant(account, resumes);
         }
     }
-    // The line in its order, each one behind the first that waits counted as passing it.
-    for (auto it = m_line.begin(); it != m_line.end() && m_held + m_underWayNeed < m_budget;) {
+    // The line in its order, each one behind the first that waits counted as passing it, while
+    // the smallest share it waits for fits.
+    for (auto it = m_line.begin(); it != m_line.end() && *m_lineWanted.begin() <= roomForLine();) {
         Account& account = *it->second;
         ++it;
         if (*account.wanted > m_budget) {
@@ -158,6 +174,9 @@ bool ImageByteBudget::ask(const std::shared_ptr<Account>& account, std::size_t s
     std::lock_guard lock(m_mutex);
     if (account->closed) {
         return true;
+    }
+    if (account->sentBack) {
+        return false;  // a piece of the transfer it was sent back from: it waits for its own room
     }
     if (share <= account->share && !account->wanted) {
         account->firm = std::max(account->firm, std::min(firm.value_or(share), account->share));
@@ -225,7 +244,7 @@ void ImageByteBudget::sendBack(const std::shared_ptr<Account>& account) {
         if (!waitedInLine) {
             a.passed = 0;
         }
-        m_line.emplace(order, account);
+        enterLine(account);
         return true;
     });
 }

@@ -33,8 +33,9 @@
 // announced and the pixels its header gives before they are in. That room, granted and not yet
 // filled, may be taken back (takeBack): the account then counts what it holds.
 //
-// Thread-safe; `resume` is called on the thread that made room, outside the lock. Every
-// operation costs in proportion to the accounts held, and the log of those held.
+// Thread-safe; `resume` is called on the thread that made room, outside the lock. An operation
+// costs the log of the accounts held, and in proportion to those it grants and to those of the
+// line it passes on its way while one of them may fit.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +45,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace pf {
@@ -60,7 +62,8 @@ public:
     std::shared_ptr<Account> open(std::function<void()> resume);
     // Asks for `share` in place of what the account counts now, of which `firm` (all of it when
     // none) is held already and the rest is room to fill. True when granted (or when the account
-    // already counts as much, or is closed); false when it is held.
+    // already counts as much, or is closed); false when it is held. An account sent back and not
+    // granted yet is held whatever it asks, and what it waits for stays as it was.
     bool ask(const std::shared_ptr<Account>& account, std::size_t share,
              std::optional<std::size_t> firm = std::nullopt);
     // Counts at most `share` from now on, all of it held; never more than the account counts.
@@ -109,6 +112,10 @@ private:
     // the account itself). A grant that passes the first waiting is counted on it.
     bool lineLets(Account& account, std::size_t share);
     void count(Account& account, std::size_t share);
+    void enterLine(const std::shared_ptr<Account>& account);
+    void leaveLine(const Account& account);
+    // What the line may be granted beside what the held under way wait for.
+    std::size_t roomForLine() const;
     void hold(const std::shared_ptr<Account>& account, std::size_t share, std::size_t firm);
     void unhold(Account& account);
     void grant(Account& account, std::vector<Resume>& resumes);
@@ -131,6 +138,8 @@ private:
     // the order they began to wait.
     std::map<std::uint64_t, std::shared_ptr<Account>> m_heldUnderWay;
     std::map<std::uint64_t, std::shared_ptr<Account>> m_line;
+    // The shares the line waits for, so that a line none of which fits is not walked.
+    std::multiset<std::size_t> m_lineWanted;
 };
 
 class ImageByteBudget::Account {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -18,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/net/HttpClient.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/values/Url.hpp"
 
@@ -26,19 +26,28 @@ namespace pf {
 
 namespace {
 
+// One request, from its first hop to its answer. Each hop (the request's own address, then each
+// redirect followed) has an easy handle of its own; the request keeps its origin's slot, its
+// deadline and its onSent across them.
 struct Transfer {
     std::uint64_t id = 0;
-    // "scheme://host:port": the transfers at once are counted for each.
+    // "scheme://host:port" of the request's own address: the transfers at once are counted for
+    // each, and plain http goes nowhere else.
     std::string origin;
+    // The request as the hop under way sends it: a redirect may turn it into a GET without its
+    // body, and one to another origin takes its Authorization header away.
     HttpRequest request;
     std::function<void(HttpOutcome)> done;
+    // The hop under way: its address, and the redirects followed to it, the last one's status.
+    std::string hopUrl;
+    int redirects = 0;
+    int redirectStatus = 0;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     HttpResponse response;
     bool tooLarge = false;
-    // The status of the answer whose head is coming in, and why its redirect is not followed.
+    // The status of the hop's answer whose head is coming in (an interim 1xx until the last).
     int status = 0;
-    std::string refusedRedirect;
     // Held by the request's arrival (see HttpArrival): libcurl keeps it paused until resumed.
     bool held = false;
     // When the transfer times out, pushed on by the time it was held; none without a timeout.
@@ -47,13 +56,8 @@ struct Transfer {
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
-// The body's length as the answer announced it: its Content-Length, unless the body comes
-// encoded and is decoded (libcurl decodes it, so the body taken is longer).
-std::optional<std::uint64_t> announcedLength(const HttpRequest& request, const HttpResponse& response) {
-    const auto encoding = response.header("Content-Encoding");
-    if (!request.identityEncoding && encoding && !encoding->empty() && *encoding != "identity") {
-        return std::nullopt;
-    }
+// The answer's Content-Length, none when it gives none that reads.
+std::optional<std::uint64_t> contentLength(const HttpResponse& response) {
     const auto length = response.header("Content-Length");
     std::uint64_t value = 0;
     if (!length || length->empty() ||
@@ -62,6 +66,40 @@ std::optional<std::uint64_t> announcedLength(const HttpRequest& request, const H
         return std::nullopt;
     }
     return value;
+}
+
+// The body's length as the answer announced it: its Content-Length, unless the body comes
+// encoded and is decoded (libcurl decodes it, so the body taken is longer).
+std::optional<std::uint64_t> announcedLength(const HttpRequest& request, const HttpResponse& response) {
+    const auto encoding = response.header("Content-Encoding");
+    if (!request.identityEncoding && encoding && !encoding->empty() && *encoding != "identity") {
+        return std::nullopt;
+    }
+    return contentLength(response);
+}
+
+// The most redirects one request follows.
+constexpr int kMostRedirects = 5;
+
+// The Location of a redirect that is followed: an answer of status 301, 302, 303, 307 or 308 that
+// carries one. None for any other answer (300 and 304 included), which is the request's answer
+// as it came.
+std::optional<std::string> followedLocation(const Transfer& transfer) {
+    switch (transfer.status) {
+        case 301:
+        case 302:
+        case 303:
+        case 307:
+        case 308:
+            break;
+        default:
+            return std::nullopt;
+    }
+    auto location = transfer.response.header("Location");
+    if (!location || location->empty()) {
+        return std::nullopt;
+    }
+    return location;
 }
 
 // The capacity the body's buffer grows to so that `needed` bytes fit: the length the answer
@@ -95,8 +133,16 @@ void growTo(std::string& body, std::size_t capacity) {
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
+    if (followedLocation(*transfer)) {
+        return bytes;  // the body of a redirect: nobody sees it, and it counts nothing
+    }
     std::string& body = transfer->response.body;
-    if (body.size() + bytes > transfer->request.maxBodyBytes) {
+    // An answer that announces more than the cap fails before any of it is taken.
+    const auto announcesTooMuch = [&] {
+        const auto length = contentLength(transfer->response);
+        return length && *length > transfer->request.maxBodyBytes;
+    };
+    if (body.size() + bytes > transfer->request.maxBodyBytes || (body.empty() && announcesTooMuch())) {
         transfer->tooLarge = true;
         return 0;  // makes curl fail the transfer with CURLE_WRITE_ERROR
     }
@@ -123,46 +169,61 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
     return bytes;
 }
 
-// The address a redirect's Location leads to, resolved against the address that answered it;
-// none when it cannot be resolved.
-std::optional<std::string> redirectTarget(CURL* easy, std::string_view location) {
-    char* current = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
+// `location` resolved against `base`, as libcurl resolves a redirect's; none when it cannot be.
+std::optional<std::string> resolvedAddress(const std::string& base, const std::string& location) {
     CURLU* url = curl_url();
-    std::optional<std::string> target;
-    char* resolved = nullptr;
-    if (url && current && curl_url_set(url, CURLUPART_URL, current, 0) == CURLUE_OK &&
-        curl_url_set(url, CURLUPART_URL, std::string(location).c_str(), CURLU_NON_SUPPORT_SCHEME) ==
-            CURLUE_OK &&
-        curl_url_get(url, CURLUPART_URL, &resolved, 0) == CURLUE_OK) {
-        target = resolved;
+    std::optional<std::string> resolved;
+    char* text = nullptr;
+    if (url && curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(url, CURLUPART_URL, location.c_str(),
+                     CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK) {
+        resolved = text;
     }
-    curl_free(resolved);
+    curl_free(text);
     curl_url_cleanup(url);
-    return target;
+    return resolved;
 }
 
-// Why a redirect to `target` is not followed, or none when it is: a redirect leads to https, or
-// from a plain-http server on this machine that the request was allowed to reach back to that
-// same server (its scheme, host and port).
-std::optional<std::string> redirectRefusal(const Transfer& transfer, const std::optional<std::string>& target,
-                                           std::string_view location) {
-    const auto parts = target ? httpUrlParts(*target) : std::nullopt;
-    if (parts && (parts->scheme == "https" ||
-                  (transfer.request.allowInsecureLoopback && httpOrigin(*target) == transfer.origin))) {
-        return std::nullopt;
+// The one rule for where each hop of a request may go, its first included: an https address
+// anywhere; a plain-http one only at the request's own origin, and only when that is a server
+// on this machine that the client let the request through to (allowInsecureLoopback).
+bool mayGo(const Transfer& transfer, std::string_view url) {
+    const auto parts = httpUrlParts(url);
+    if (!parts) {
+        return false;
     }
-    return "The answer (status " + std::to_string(transfer.status) + ") redirects to " +
-           addressExcerpt(target.value_or(std::string(location))) +
-           ", and that redirect is not followed: a redirect is followed to an https address only, or, from "
-           "a plain-http server on this machine that the client allows, to that same server.";
+    return parts->scheme == "https" || (parts->scheme == "http" && transfer.request.allowInsecureLoopback &&
+                                        isLoopbackHost(parts->host) && httpOrigin(url) == transfer.origin);
+}
+
+// What a completion is told of a transfer that failed on its way, from `words` (libcurl's, or the
+// timeout's, in lower case): the status of an answer whose head had come, and where the
+// redirects followed had led.
+std::string failureText(const Transfer& transfer, const std::string& words, bool timedOut) {
+    const bool answered = transfer.status >= 200;
+    std::string what = words;
+    if (answered) {
+        what = "the answer (status " + std::to_string(transfer.status) + ") was cut short (" + words + ")";
+    } else if (transfer.redirects > 0 && !timedOut) {
+        what = "the request failed (" + words + ")";
+    }
+    if (transfer.redirects > 0) {
+        return "The answer (status " + std::to_string(transfer.redirectStatus) + ") redirects to " +
+               addressExcerpt(transfer.hopUrl) + ", where " + what + ".";
+    }
+    if ((answered || timedOut) && !what.empty()) {
+        what[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(what[0])));
+        what += ".";
+    }
+    return what;
 }
 
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
-        transfer->response.headers.clear();  // a new answer after a redirect or 100-continue
+        transfer->response.headers.clear();  // the answer after an interim one (100 Continue)
         const auto space = line.find(' ');
         transfer->status = 0;
         if (space != std::string_view::npos) {
@@ -178,18 +239,8 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
             }
             return s;
         };
-        const std::string_view name = trim(line.substr(0, colon));
-        const std::string_view value = trim(line.substr(colon + 1));
-        // libcurl follows the Location of a 3xx answer: a target outside what the request may
-        // reach ends the transfer here, before it is asked for.
-        if (transfer->status >= 300 && transfer->status < 400 && transfer->status != 304 &&
-            name.size() == 8 && curl_strnequal(name.data(), "location", 8) != 0) {
-            if (auto refusal = redirectRefusal(*transfer, redirectTarget(transfer->easy, value), value)) {
-                transfer->refusedRedirect = std::move(*refusal);
-                return 0;  // makes curl fail the transfer with CURLE_WRITE_ERROR
-            }
-        }
-        transfer->response.headers.emplace_back(std::string(name), std::string(value));
+        transfer->response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
+                                                std::string(trim(line.substr(colon + 1))));
     }
     return size * count;
 }
@@ -241,28 +292,29 @@ struct CurlTransport::Impl {
     bool ended = false;
     std::thread::id ender;
 
-    // Starts the transfer, or queues it while its origin has HttpClient::kMostTransfersToAHost
-    // under way.
+    // Starts the transfer, or queues it while its origin has kMostTransfersToAHost under way.
     void admit(std::unique_ptr<Transfer> t) {
-        const auto parts = httpUrlParts(t->request.url);
-        const bool insecureOk = parts && parts->scheme == "http" && t->request.allowInsecureLoopback &&
-                                isLoopbackHost(parts->host);
-        if (!parts || (parts->scheme != "https" && !insecureOk)) {
-            deliver(*t, Error{kNetErrorDomain, 1, "Only https addresses are loaded."});
+        t->origin = httpOrigin(t->request.url).value_or(std::string());
+        t->hopUrl = t->request.fullUrl();
+        if (!mayGo(*t, t->hopUrl)) {
+            deliver(*t, refusedAddressError());
             return;
         }
         if (wasCancelled(*t)) {
             deliver(*t, httpCancelledError());
             return;
         }
-        t->origin = *httpOrigin(t->request.url);
         std::size_t& active = activeByOrigin[t->origin];
-        if (active >= HttpClient::kMostTransfersToAHost) {
+        if (active >= kMostTransfersToAHost) {
             waitingByOrigin[t->origin].push_back(std::move(t));
             return;
         }
         ++active;
-        launch(std::move(t), *parts, insecureOk);
+        launch(std::move(t));
+    }
+
+    static Error refusedAddressError() {
+        return Error{kNetErrorDomain, 1, "Only https addresses are loaded."};
     }
 
     // A request cancelled before its transfer starts is never sent.
@@ -279,16 +331,15 @@ struct CurlTransport::Impl {
         --active->second;
         auto waiting = waitingByOrigin.find(origin);
         while (waiting != waitingByOrigin.end() && !waiting->second.empty() &&
-               active->second < HttpClient::kMostTransfersToAHost) {
+               active->second < kMostTransfersToAHost) {
             std::unique_ptr<Transfer> next = std::move(waiting->second.front());
             waiting->second.pop_front();
             if (wasCancelled(*next)) {
                 deliver(*next, httpCancelledError());
                 continue;
             }
-            const auto parts = httpUrlParts(next->request.url);
             ++active->second;
-            launch(std::move(next), *parts, parts->scheme == "http");
+            launch(std::move(next));
         }
         if (waiting != waitingByOrigin.end() && waiting->second.empty()) {
             waitingByOrigin.erase(waiting);
@@ -298,35 +349,56 @@ struct CurlTransport::Impl {
         }
     }
 
-    void launch(std::unique_ptr<Transfer> t, const UrlParts& parts, bool insecureOk) {
+    // Sends the request, which holds a slot of its origin: its first hop goes out, the request
+    // is told so, and its timeout starts (libcurl sends nothing before the worker drives it next).
+    void launch(std::unique_ptr<Transfer> t) {
+        Transfer& sent = *t;
+        if (auto refused = startHop(std::move(t))) {
+            releaseSlot(refused->origin);
+            deliver(*refused, refusedAddressError());
+            return;
+        }
+        if (sent.request.onSent) {
+            sent.request.onSent();
+        }
+        // The timeout is kept here rather than by libcurl, whose clock would run on while the
+        // transfer is held, and would start again at each hop.
+        if (sent.request.timeout > 0) {
+            sent.deadline = std::chrono::steady_clock::now() +
+                            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                std::chrono::duration<double>(std::min(sent.request.timeout, 1e9)));
+        }
+    }
+
+    // Starts the hop to t->hopUrl. Every hop of a request, its first included, starts here, and
+    // only where mayGo() lets it: libcurl follows no redirect itself, so that no byte goes to an
+    // address this has not judged. A hop that may not go there is handed back, nothing made.
+    std::unique_ptr<Transfer> startHop(std::unique_ptr<Transfer> t) {
+        if (!mayGo(*t, t->hopUrl)) {
+            return t;
+        }
+        const auto parts = httpUrlParts(t->hopUrl);
+        t->status = 0;
+        t->response = {};
+        t->tooLarge = false;
+        t->held = false;
+        t->errorBuffer[0] = '\0';
         CURL* easy = curl_easy_init();
         t->easy = easy;
-        const std::string url = t->request.fullUrl();
-        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, insecureOk ? "http,https" : "https");
-        if (isLoopbackHost(parts.host)) {
+        curl_easy_setopt(easy, CURLOPT_URL, t->hopUrl.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, parts->scheme.c_str());
+        if (isLoopbackHost(parts->host)) {
             // Traffic to this machine stays on it: a proxy named by the environment (http_proxy,
             // often set machine-wide) would otherwise see it, plain http and its token included.
             curl_easy_setopt(easy, CURLOPT_PROXY, "");
         }
-        // Which redirects are followed is decided as their heads come in (see onHeader()).
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, insecureOk ? "http,https" : "https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         // Ending a transfer whose name look-up is unanswered leaves the resolver thread to end on
         // its own instead of waiting for it (up to the resolver's own timeouts, often 10 s).
         curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->request.maxBodyBytes));
-        // The timeout is kept here rather than by libcurl, whose clock would run on while the
-        // transfer is held.
-        if (t->request.timeout > 0) {
-            t->deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(std::min(t->request.timeout, 1e9)));
-        }
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
@@ -348,26 +420,69 @@ struct CurlTransport::Impl {
             t->headers = curl_slist_append(t->headers, (name + ": " + value).c_str());
         }
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
-        if (t->request.onSent) {
-            t->request.onSent();
-        }
         curl_multi_add_handle(multi, easy);
         running.emplace(easy, std::move(t));
+        return nullptr;
     }
 
-    // Takes a transfer out of the multi handle, gives back its slot, and returns it with the
-    // status it got.
-    std::unique_ptr<Transfer> takeRunning(std::map<CURL*, std::unique_ptr<Transfer>>::iterator it,
-                                          long& status) {
+    // Goes on to where the answer of the hop that ended redirects (`location`), or, when the
+    // redirect may not be followed, ends the request with an error that says where it led and why.
+    // A 303, and a 301 or 302 to a POST, go on as a GET without the body; a 307 or 308 keep both.
+    // The Authorization header goes to the request's own origin only.
+    void follow(std::unique_ptr<Transfer> t, const std::string& location) {
+        const auto target = resolvedAddress(t->hopUrl, location);
+        const int status = t->status;
+        auto refuse = [&](CURLcode code, const std::string& why) {
+            releaseSlot(t->origin);
+            deliver(*t, Error{kNetErrorDomain, code,
+                              "The answer (status " + std::to_string(status) + ") redirects to " +
+                                  addressExcerpt(target.value_or(location)) +
+                                  ", and that redirect is not followed: " + why + "."});
+        };
+        if (t->redirects == kMostRedirects) {
+            refuse(CURLE_TOO_MANY_REDIRECTS,
+                   "a request follows at most " + std::to_string(kMostRedirects) + " redirects");
+            return;
+        }
+        HttpRequest& request = t->request;
+        if (status == 303 || ((status == 301 || status == 302) && request.method == HttpMethod::Post)) {
+            request.method = HttpMethod::Get;
+            request.body.clear();
+        }
+        if (target && httpOrigin(*target) != t->origin) {
+            std::erase_if(request.headers, [](const auto& header) {
+                return header.first.size() == 13 && curl_strnequal(header.first.c_str(), "authorization", 13);
+            });
+        }
+        t->hopUrl = target.value_or(std::string());
+        ++t->redirects;
+        t->redirectStatus = status;
+        if (auto refused = startHop(std::move(t))) {
+            t = std::move(refused);
+            refuse(CURLE_UNSUPPORTED_PROTOCOL,
+                   "a redirect is followed to an https address only, or, from a plain-http server on this "
+                   "machine that the client allows, to that same server");
+        }
+    }
+
+    // Ends the hop under way: its easy handle leaves the multi handle and is released. Returns
+    // the status of the hop's answer.
+    long endHop(Transfer& t) {
+        long status = 0;
+        curl_multi_remove_handle(multi, t.easy);
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_cleanup(t.easy);
+        curl_slist_free_all(t.headers);
+        t.headers = nullptr;
+        t.easy = nullptr;
+        return status;
+    }
+
+    // Takes a transfer out of the multi handle and gives back its slot.
+    std::unique_ptr<Transfer> takeRunning(std::map<CURL*, std::unique_ptr<Transfer>>::iterator it) {
         std::unique_ptr<Transfer> t = std::move(it->second);
-        CURL* easy = it->first;
         running.erase(it);
-        curl_multi_remove_handle(multi, easy);
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_cleanup(easy);
-        curl_slist_free_all(t->headers);
-        t->headers = nullptr;
-        t->easy = nullptr;
+        endHop(*t);
         releaseSlot(t->origin);
         return t;
     }
@@ -377,18 +492,28 @@ struct CurlTransport::Impl {
         if (it == running.end()) {
             return;
         }
-        long status = 0;
-        std::unique_ptr<Transfer> t = takeRunning(it, status);
-        if (!t->refusedRedirect.empty()) {
-            deliver(*t, Error{kNetErrorDomain, CURLE_UNSUPPORTED_PROTOCOL, t->refusedRedirect});
-        } else if (t->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        std::unique_ptr<Transfer> t = std::move(it->second);
+        running.erase(it);
+        const long status = endHop(*t);
+        if (code == CURLE_OK) {
+            if (auto location = followedLocation(*t)) {
+                follow(std::move(t), *location);
+                return;
+            }
+        }
+        releaseSlot(t->origin);
+        if (t->tooLarge) {
             deliver(*t,
                     Error{kNetErrorDomain, kHttpErrorAnswerTooLarge, "The answer is larger than allowed."});
         } else if (code != CURLE_OK) {
-            std::string message = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
-            deliver(*t, Error{kNetErrorDomain, static_cast<std::int64_t>(code), message});
+            const std::string words = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
+            deliver(*t,
+                    Error{kNetErrorDomain, static_cast<std::int64_t>(code), failureText(*t, words, false)});
         } else {
             t->response.status = static_cast<int>(status);
+            if (t->redirects > 0) {
+                t->response.redirectedTo = t->hopUrl;
+            }
             deliver(*t, std::move(t->response));
         }
     }
@@ -399,8 +524,7 @@ struct CurlTransport::Impl {
         auto it = std::find_if(running.begin(), running.end(),
                                [id](const auto& entry) { return entry.second->id == id; });
         if (it != running.end()) {
-            long status = 0;
-            std::unique_ptr<Transfer> t = takeRunning(it, status);
+            std::unique_ptr<Transfer> t = takeRunning(it);
             deliver(*t, httpCancelledError());
             return;
         }
@@ -456,10 +580,10 @@ struct CurlTransport::Impl {
             auto it = running.find(easy);
             char seconds[32];
             std::snprintf(seconds, sizeof seconds, "%g", it->second->request.timeout);
-            long status = 0;
-            std::unique_ptr<Transfer> t = takeRunning(it, status);
+            std::unique_ptr<Transfer> t = takeRunning(it);
             deliver(*t, Error{kNetErrorDomain, CURLE_OPERATION_TIMEDOUT,
-                              std::string("The request timed out after ") + seconds + " s."});
+                              failureText(*t, std::string("the request timed out after ") + seconds + " s",
+                                          true)});
         }
         return std::chrono::ceil<std::chrono::milliseconds>(wait);
     }

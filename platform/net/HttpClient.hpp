@@ -28,10 +28,11 @@
 namespace pf {
 
 // Everything is loaded over https unless the policy makes an exception for plain http to this
-// machine. Redirects are followed to https addresses, and from a plain-http server that the
-// policy lets through to that same server (scheme, host and port) only; a refused one fails with
-// an error that says where it led and why. A request to a loopback address never goes through a
-// proxy.
+// machine. Redirects (answers of status 301, 302, 303, 307 or 308 with a Location; any other
+// status is the answer) are followed to https addresses, and from a plain-http server that the
+// policy lets through to that same server (scheme, host and port) only; a refused one fails
+// with an error that says where it led and why. A request to a loopback address never goes
+// through a proxy.
 struct HttpPolicy {
     // Plain http is accepted for every loopback address (127.0.0.0/8, ::1, localhost) and port,
     // whoever names the address: a bot file's picture as much as the host's own server. Meant for
@@ -46,9 +47,8 @@ struct HttpPolicy {
 
 class HttpClient {
 public:
-    // The most transfers a transport runs at once to one origin (scheme, host and port), as
-    // browsers and the common image loaders do.
-    static constexpr std::size_t kMostTransfersToAHost = 6;
+    // The most transfers a transport runs at once to one origin (pf::kMostTransfersToAHost).
+    static constexpr std::size_t kMostTransfersToAHost = pf::kMostTransfersToAHost;
 
     static std::shared_ptr<HttpClient> shared();
 

@@ -1,13 +1,32 @@
 // What carries an HTTP request to a server and back. The production transport is libcurl
 // (CurlTransport); tests use a scripted fake or a real server on 127.0.0.1; a host may give the
 // client a transport of its own (HttpClient::setTransport).
+//
+// What a transport does with each request it is given (HttpRequest says the same field by field):
+// - `done` is called once, with the answer or an error of kNetErrorDomain (see send()).
+// - The request's cancellation (HttpRequest::cancellation) ends it: the transport sets a handler
+//   with HttpCancellation::onCancel, ends the transfer at once when it is called (a request not
+//   yet sent is never sent), and tells `done` httpCancelledError(). An empty handler
+//   (`onCancel(nullptr)`, `onResume(nullptr)`) clears the one set before, whether or not the
+//   request was cancelled or resumed meanwhile.
+// - An answer whose body is larger than HttpRequest::maxBodyBytes (which HttpClient sets from
+//   HttpRequest::bodyLimit or its policy) fails with kHttpErrorAnswerTooLarge.
+// - HttpRequest::identityEncoding asks for the body as the server keeps it and takes it undecoded.
+// - HttpRequest::onSent: see tellsWhenSent().
+// - HttpRequest::arrival: see reportsArrivals().
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 #include "platform/net/HttpTypes.hpp"
 
 namespace pf {
+
+// The most transfers a transport runs at once to one origin (scheme, host and port), as
+// browsers and the common image loaders do. CurlTransport keeps to it, and the image pipeline
+// plans its downloads by it.
+inline constexpr std::size_t kMostTransfersToAHost = 6;
 
 class HttpTransport {
 public:
@@ -24,10 +43,19 @@ public:
     virtual bool tellsWhenSent() const { return false; }
 
     // Whether this transport asks each request's arrival (HttpRequest::arrival) before it takes
-    // each piece of the body, as HttpArrival says, and holds the transfer when told to. A
-    // transport that does returns true. For any other transport (false, the default) nobody sees
-    // a body before it is whole: a sender that follows the arrival of bytes (the image pipeline's
-    // stall watch and byte budget) judges nothing it cannot see.
+    // each piece of the body, and holds the transfer when told to. A transport that does returns
+    // true, and for a request with an arrival:
+    // - calls HttpArrival::mayTake before it takes each piece, with the bytes taken before it,
+    //   the piece, the length the answer announced (none when the body is decoded) and the bytes
+    //   it will then hold for the body (its buffer, not only the bytes taken);
+    // - when told false, keeps the piece, reads nothing more of that answer, lets its timeout
+    //   stand still, and sets a handler with HttpArrival::onResume; once that is called, offers
+    //   the same bytes again and goes on.
+    // For any other transport (false, the default) nobody sees a body before it is whole, and
+    // a sender that follows the arrival of bytes judges nothing it cannot see: the image pipeline
+    // judges no stall of its downloads, so that none fails for bytes the transport did not
+    // report, and its byte budget cannot bound what such a transport holds: the bytes in the
+    // transport's own buffers count against nothing until the body is handed over whole.
     virtual bool reportsArrivals() const { return false; }
 };
 

@@ -47,7 +47,9 @@ void HttpCancellation::onCancel(std::function<void()> handler) {
             return;
         }
     }
-    handler();
+    if (handler) {
+        handler();
+    }
 }
 
 void HttpArrival::resume() {

@@ -49,7 +49,8 @@ public:
     bool isCancelled() const;
 
     // For transports: `handler` is called once, by cancel() on the cancelling thread, or here at
-    // once when the request is already cancelled. It replaces any handler set before.
+    // once when the request is already cancelled. It replaces any handler set before; an empty
+    // one clears it, and is never called.
     void onCancel(std::function<void()> handler);
 
 private:
@@ -84,7 +85,8 @@ public:
     void resume();
 
     // For transports: `handler` is called by each resume() after it is set, on the resuming
-    // thread, and here at once when a resume() came before. It replaces any handler set before.
+    // thread, and here at once when a resume() came before. It replaces any handler set before;
+    // an empty one clears it, and is never called.
     void onResume(std::function<void()> handler);
 
 private:
@@ -146,6 +148,10 @@ struct HttpResponse {
     int status = 0;
     HttpHeaders headers;
     std::string body;
+    // Where the redirects the transport followed led the request, when this answer came from
+    // there rather than from the request's own address: the address of the last one. None when
+    // the request's own address answered (and for a transport that follows no redirects).
+    std::optional<std::string> redirectedTo;
 
     bool isSuccess() const { return status >= 200 && status < 300; }
     std::optional<std::string> header(std::string_view name) const;

@@ -64,6 +64,7 @@ protected:
             std::lock_guard lock(mutex);
             bad(req, res);
         });
+        server.server().Get("/missing", answer(404, "Not Found"));
         elsewhere.start();
         server.start();
         OVBotServerSettings::shared()->setToken(kToken);
@@ -105,12 +106,20 @@ protected:
 
 TEST_F(BotServerFailureTest, everyWayOfAnsweringBadlyNamesWhereWhatCameAndWhatABotServerAnswers) {
     const std::string quietOrigin = "http://127.0.0.1:" + std::to_string(quiet.port());
+    std::string closedOrigin;
+    {
+        // A port that was just listened on and is closed now: nothing answers there, not even
+        // over https.
+        pf::test::LoopbackListener closed;
+        closedOrigin = "https://127.0.0.1:" + std::to_string(closed.port());
+    }
     const std::string cutShort = "{\"bots\": [], \"padding\": \"xxxxxxxxxxxxxxxxxxxxxxxxxxxx\"}";
     struct Way {
         std::string name;
         Handler handler;
         // After "with " (an answer), or after "as asked: " (a transfer that failed); "@" stands
-        // for the address of the other server.
+        // for the address of the other server, "%" for the bot server's, "#" for the closed https
+        // port's.
         std::string came;
         bool transferFailed = false;
         bool neverAnswers = false;
@@ -135,7 +144,7 @@ TEST_F(BotServerFailureTest, everyWayOfAnsweringBadlyNamesWhereWhatCameAndWhatAB
                                           return false;
                                       });
          },
-         "the answer was cut short (transfer closed with 25 bytes remaining to read).", true},
+         "the answer (status 200) was cut short (transfer closed with 25 bytes remaining to read).", true},
         {"no answer", nullptr, "the request timed out after 0.3 s.", true, true},
         {"a redirect elsewhere",
          [&](const httplib::Request&, httplib::Response& res) {
@@ -146,6 +155,12 @@ TEST_F(BotServerFailureTest, everyWayOfAnsweringBadlyNamesWhereWhatCameAndWhatAB
          "to an https address only, or, from a plain-http server on this machine that the client allows, to "
          "that same server.",
          true},
+        {"a redirect to an https server that cannot be reached",
+         [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(closedOrigin + "/x"); },
+         "the answer (status 302) redirects to #/x, where the request failed (*).", true},
+        {"a redirect within the server to an address that is not found",
+         [&](const httplib::Request&, httplib::Response& res) { res.set_redirect("/missing"); },
+         "a redirect to %/missing, which answered with status 404 and the body \"Not Found\""},
     };
     for (const Way& way : ways) {
         for (const Asked request : {Asked::update, Asked::list, Asked::file}) {
@@ -171,6 +186,8 @@ TEST_F(BotServerFailureTest, everyWayOfAnsweringBadlyNamesWhereWhatCameAndWhatAB
                     break;
             }
             std::string came = pf::text::replacingOccurrences(way.came, "@", elsewhere.baseUrl());
+            came = pf::text::replacingOccurrences(came, "%", server.baseUrl());
+            came = pf::text::replacingOccurrences(came, "#", closedOrigin);
             std::string expected;
             if (way.transferFailed) {
                 advice[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(advice[0])));

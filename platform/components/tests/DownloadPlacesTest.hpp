@@ -123,8 +123,7 @@ public:
         return std::make_shared<Operation>(std::move(operation), ended);
     }
     bool reportsArrivals() const override { return m_real->reportsArrivals(); }
-    // The bytes the transfer of `url` took while one is live (0 otherwise), whether one is, and
-    // whether it is held: its last piece was refused, and it was not resumed since.
+    // The bytes the transfer of `url` took, while one is live (0 otherwise), and whether one is.
     std::uint64_t taken(const std::string& url) const {
         std::lock_guard lock(m_tally->mutex);
         const auto* transfer = m_tally->latestLive(url);
@@ -134,10 +133,18 @@ public:
         std::lock_guard lock(m_tally->mutex);
         return m_tally->latestLive(url) != nullptr;
     }
+    // Whether the live transfer of `url` is held: its last piece was refused, and it was not
+    // resumed since.
     bool isHeld(const std::string& url) const {
         std::lock_guard lock(m_tally->mutex);
         const auto* transfer = m_tally->latestLive(url);
         return transfer && transfer->held;
+    }
+    // The live transfers that are not held.
+    std::size_t liveUnheld() const {
+        std::lock_guard lock(m_tally->mutex);
+        return static_cast<std::size_t>(std::count_if(m_tally->live.begin(), m_tally->live.end(),
+                                                      [](const auto& entry) { return !entry.second.held; }));
     }
     // What the live transfers hold in all: for each, the larger of the bytes it took and the
     // buffer the transport said it holds for them.
@@ -148,12 +155,6 @@ public:
             all += std::max(transfer.taken, transfer.holding);
         }
         return all;
-    }
-    // The live transfers that are not held.
-    std::size_t unheld() const {
-        std::lock_guard lock(m_tally->mutex);
-        return static_cast<std::size_t>(std::count_if(m_tally->live.begin(), m_tally->live.end(),
-                                                      [](const auto& entry) { return !entry.second.held; }));
     }
 
 private:
@@ -301,7 +302,7 @@ protected:
     // where servers that send as fast as they are read come to; false when neither comes within
     // the real time runUntil allows.
     bool runUntilEndedOrEveryTransferHeld() {
-        return clock.runUntil(watched([&] { return allEnded() || tallying->unheld() == 0; }));
+        return clock.runUntil(watched([&] { return allEnded() || tallying->liveUnheld() == 0; }));
     }
     std::vector<std::string> failures() const {
         std::vector<std::string> failed;

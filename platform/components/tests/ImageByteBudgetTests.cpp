@@ -119,6 +119,10 @@ TEST_F(ImageByteBudgetTest, nothingIsGrantedPastTheBudgetAndTheStuckOneIsSentBac
     EXPECT_TRUE(budget.isHeld(first));
     EXPECT_EQ(budget.share(first), 0u);
     EXPECT_EQ(budget.wanted(first), 60u);
+    // A late piece of the transfer it was sent back from is held, and changes nothing.
+    EXPECT_FALSE(budget.ask(first, 10));
+    EXPECT_EQ(budget.wanted(first), 60u);
+    EXPECT_EQ(budget.held(), 70u);
     EXPECT_FALSE(budget.stuck());
     budget.close(second);
     EXPECT_EQ(resumed, (std::vector<int>{0, 0, 1, 1}));

@@ -50,11 +50,12 @@ std::vector<PacedPictureServer*> pointersTo(const std::vector<std::unique_ptr<Pa
 
 class ImageRoomTest : public DownloadPlacesTest {
 protected:
-    // Whether every live transfer has taken what `servers` may have sent it by now, or is held by
-    // the pipeline: by the latest answer of `servers` to each address while its transfer is live,
-    // with no transfer unheld whose request no server of them has answered yet.
-    bool caughtUp(const std::vector<PacedPictureServer*>& servers) const {
-        std::size_t answeredUnheld = 0;
+    // The downloads the pipeline does not hold that have not taken all their servers may have
+    // sent by now: by the latest answer of `servers` to each address while its download is live,
+    // and the live downloads whose requests no server has seen yet.
+    std::size_t lagging(const std::vector<PacedPictureServer*>& servers) const {
+        std::size_t count = 0;
+        std::size_t answered = 0;
         for (const auto* server : servers) {
             const auto answers = server->answers();
             std::map<std::string, std::size_t> latest;
@@ -64,24 +65,29 @@ protected:
             for (const auto& [path, a] : latest) {
                 const auto& answer = answers[a];
                 const std::string url = server->origin() + path;
-                if (!answer.underWay || !tallying->isLive(url) || tallying->isHeld(url)) {
+                if (!answer.underWay || !tallying->isLive(url)) {
                     continue;
                 }
-                if (answer.written < server->allowed(a) || tallying->taken(url) < answer.written) {
-                    return false;
+                if (tallying->isHeld(url)) {
+                    continue;
                 }
-                ++answeredUnheld;
+                ++answered;
+                if (answer.written < server->allowed(a) || tallying->taken(url) < answer.written) {
+                    ++count;
+                }
             }
         }
-        return tallying->unheld() <= answeredUnheld;
+        // The downloads whose requests have not reached their servers yet.
+        const std::size_t live = tallying->liveUnheld();
+        return count + (live > answered ? live - answered : 0);
     }
     // Each of `servers` sends what it may in the next tick, and the main loop runs until every
-    // transfer the pipeline does not hold has taken it, noting the most bytes held meanwhile.
+    // download the pipeline does not hold has taken it, noting the most bytes held meanwhile.
     bool tickInStep(const std::vector<PacedPictureServer*>& servers) {
         for (auto* server : servers) {
             server->tick();
         }
-        return clock.runUntil(watched([&] { return caughtUp(servers); }));
+        return clock.runUntil(watched([&] { return lagging(servers) == 0; }));
     }
 
     // Runs what falls due in the next `seconds` of virtual time a turn at a time, noting the most

@@ -2,8 +2,6 @@
 // length at once when the answer gives one within the request's cap, otherwise a buffer that at
 // most doubles, never past the cap; and the body delivered is that buffer.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,61 +9,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/net/HttpClient.hpp"
-#include "platform/runtime/MainLoop.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
-#include "platform/testkit/net/LoopbackListener.hpp"
+#include "platform/testkit/net/OneAnswerServer.hpp"
 
 namespace pf {
 namespace {
-
-// Answers the first connection on 127.0.0.1 with `answer`, written as it is in pieces of
-// `pieceBytes` once the request's head is in, and then closes it.
-class OneAnswerServer {
-public:
-    OneAnswerServer(std::string answer, std::size_t pieceBytes)
-        : m_answer(std::move(answer)), m_thread([this, pieceBytes] { run(pieceBytes); }) {}
-    ~OneAnswerServer() {
-        shutdown(m_listener.fd(), SHUT_RDWR);
-        m_thread.join();
-    }
-    OneAnswerServer(const OneAnswerServer&) = delete;
-    OneAnswerServer& operator=(const OneAnswerServer&) = delete;
-
-    std::string url(const std::string& path) const { return m_listener.url(path); }
-
-private:
-    void run(std::size_t pieceBytes) {
-        const int fd = accept(m_listener.fd(), nullptr, nullptr);
-        if (fd < 0) {
-            return;
-        }
-        std::string head;
-        char buffer[4096];
-        while (head.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
-            if (got <= 0) {
-                break;
-            }
-            head.append(buffer, static_cast<std::size_t>(got));
-        }
-        for (std::size_t at = 0; at < m_answer.size(); at += pieceBytes) {
-            const std::size_t bytes = std::min(pieceBytes, m_answer.size() - at);
-            if (send(fd, m_answer.data() + at, bytes, MSG_NOSIGNAL) != static_cast<ssize_t>(bytes)) {
-                break;
-            }
-        }
-        close(fd);
-        MainLoop::shared().post([] {});
-    }
-
-    const std::string m_answer;
-    test::LoopbackListener m_listener;
-    std::thread m_thread;
-};
 
 // A body whose bytes tell where they are, so that a piece out of place shows.
 std::string bodyOf(std::size_t size) {
@@ -131,7 +82,7 @@ TEST_F(ArrivalHoldingTest, anArrivalIsToldTheBytesTheBodysBufferHolds) {
                 answer += "Transfer-Encoding: chunked\r\n\r\n" + chunked(body, 40000);
                 break;
         }
-        OneAnswerServer server(answer, 64u << 10);
+        test::OneAnswerServer server(answer, 64u << 10);
         auto client = std::make_shared<HttpClient>();
         client->setPolicy({.allowInsecureLoopback = true});
         auto mutex = std::make_shared<std::mutex>();

@@ -9,6 +9,7 @@
 #include "platform/runtime/Json.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
+#include "platform/testkit/net/OneAnswerServer.hpp"
 #include "platform/testkit/net/ScriptedTransport.hpp"
 
 namespace pf {
@@ -99,6 +100,23 @@ TEST_F(LoopbackHttpTest, anAnswerOverTheSizeCapFails) {
     client->send({.url = server.baseUrl() + "/big"}, mainExecutor(), [&](HttpOutcome o) { outcome = o; });
     ASSERT_TRUE(clock.runUntil([&] { return outcome.has_value(); }));
     EXPECT_FALSE(outcome->ok());
+}
+
+// An answer that breaks off after its head came is named with the status it came with.
+TEST_F(LoopbackHttpTest, anAnswerCutShortSaysTheStatusItCameWith) {
+    for (const int status : {200, 404}) {
+        SCOPED_TRACE(status);
+        test::OneAnswerServer raw("HTTP/1.1 " + std::to_string(status) +
+                                  " Any\r\nContent-Length: 400\r\n\r\n" + std::string(25, 'b'));
+        std::optional<HttpOutcome> outcome;
+        client->send({.url = raw.url("/a")}, mainExecutor(), [&](HttpOutcome o) { outcome = std::move(o); });
+        ASSERT_TRUE(clock.runUntil([&] { return outcome.has_value(); }));
+        ASSERT_FALSE(outcome->ok());
+        EXPECT_EQ(outcome->error().code, kHttpErrorAnswerCutShort);
+        EXPECT_EQ(outcome->error().localizedDescription,
+                  "The answer (status " + std::to_string(status) +
+                      ") was cut short (transfer closed with 375 bytes remaining to read).");
+    }
 }
 
 TEST_F(LoopbackHttpTest, postJsonChecksTheStatusAndCutsErrorBodies) {
@@ -387,6 +405,28 @@ TEST(HttpTypes, encodingAndUrlParts) {
         ASSERT_TRUE(got) << url;
         EXPECT_EQ(got->host, host) << url;
     }
+}
+
+// A transport may clear the handler it set with an empty one, whether or not the request was
+// cancelled, or resumed, before.
+TEST(HttpTypes, anEmptyHandlerIsAcceptedWhateverCameBefore) {
+    int calls = 0;
+    HttpCancellation cancelled;
+    cancelled.cancel();
+    EXPECT_NO_THROW(cancelled.onCancel(nullptr));
+    HttpCancellation live;
+    live.onCancel([&] { ++calls; });
+    live.onCancel(nullptr);
+    live.cancel();
+
+    HttpArrival resumedBefore(nullptr);
+    resumedBefore.resume();
+    EXPECT_NO_THROW(resumedBefore.onResume(nullptr));
+    HttpArrival held(nullptr);
+    held.onResume([&] { ++calls; });
+    held.onResume(nullptr);
+    held.resume();
+    EXPECT_EQ(calls, 0);
 }
 
 class ScriptedTransportTest : public test::VirtualClockTest {};

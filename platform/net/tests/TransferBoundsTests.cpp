@@ -369,6 +369,18 @@ TEST_F(TransferBoundsTest, anArrivalHoldsItsTransferUntilResumed) {
     }
 }
 
+// A request that times out once its answer's head came says the status the answer came with.
+TEST_F(TransferBoundsTest, aTimeoutAfterTheAnswersHeadSaysItsStatus) {
+    HttpRequest request = large(server, "/head-only");
+    request.timeout = 0.3;
+    std::optional<HttpOutcome> outcome;
+    client->send(request, mainExecutor(), [&](HttpOutcome o) { outcome = std::move(o); });
+    ASSERT_TRUE(clock.runUntil([&] { return outcome.has_value(); }));
+    ASSERT_FALSE(outcome->ok());
+    EXPECT_EQ(outcome->error().localizedDescription,
+              "The answer (status 200) was cut short (the request timed out after 0.3 s).");
+}
+
 // Hands each request's answer over from a body it made, and keeps where that body's bytes are.
 class BodyTransport : public HttpTransport {
 public:

@@ -1,7 +1,8 @@
-// A TCP socket listening on 127.0.0.1 at a port the system chooses, for tests' own servers that
-// speak HTTP by hand, or not at all: the system takes connections in (up to the backlog) whether
-// or not anyone accepts them, so a listener nobody reads from is a server that never answers.
-// Closed, with the connections not accepted, when destroyed.
+// A TCP socket listening on 127.0.0.1 (or another loopback address) at a port the system
+// chooses, for tests' own servers that speak HTTP by hand, or not at all: the system takes
+// connections in (up to the backlog) whether or not anyone accepts them, so a listener nobody
+// reads from is a server that never answers, and one that was never connected to has none
+// waiting. Closed, with the connections not accepted, when destroyed.
 #pragma once
 
 #include <string>
@@ -10,17 +11,20 @@ namespace pf::test {
 
 class LoopbackListener {
 public:
-    explicit LoopbackListener(int backlog = 64);
+    explicit LoopbackListener(int backlog = 64, std::string address = "127.0.0.1");
     ~LoopbackListener();
     LoopbackListener(const LoopbackListener&) = delete;
     LoopbackListener& operator=(const LoopbackListener&) = delete;
 
     int fd() const { return m_fd; }
     int port() const { return m_port; }
-    // "http://127.0.0.1:<port><path>"
+    // "http://<address>:<port><path>"
     std::string url(const std::string& path) const;
+    // True once a connection came that nobody has accepted yet.
+    bool hasConnectionWaiting() const;
 
 private:
+    std::string m_address;
     int m_fd = -1;
     int m_port = 0;
 };

@@ -1,0 +1,277 @@
+// Every hop of a request is judged before anything is sent to it: plain http never leaves the
+// server on this machine that the client allows, whatever the status, the form of the address
+// or the number of hops, and a refused hop says where it led. Answers of status 301, 302, 303,
+// 307 and 308 with a Location are followed, each keeping the method and body it keeps; any other
+// answer is the request's answer as it came.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/net/HttpClient.hpp"
+#include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/testkit/net/LoopbackListener.hpp"
+#include "platform/testkit/net/LoopbackServer.hpp"
+#include "platform/testkit/net/OneAnswerServer.hpp"
+
+namespace pf {
+namespace {
+
+constexpr const char* kNotFollowed =
+    ", and that redirect is not followed: a redirect is followed to an https address only, or, from a "
+    "plain-http server on this machine that the client allows, to that same server.";
+
+bool isFollowed(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The allowed plain-http server, and two listeners nothing may reach: another port of this
+// machine, and another of its addresses. A listener is never read from, so a request that
+// reached one would still be waiting for its answer: every request here has a short timeout.
+class RedirectTest : public test::VirtualClockTest {
+protected:
+    void SetUp() override {
+        // Answers with the status of its "status" parameter and its "to" as the Location.
+        auto hop = [](const httplib::Request& req, httplib::Response& res) {
+            res.status = std::stoi(req.get_param_value("status"));
+            res.set_header("Location", req.get_param_value("to"));
+            if (res.status != 304) {
+                res.set_content("the redirect's own body", "text/plain");
+            }
+        };
+        server.server().Get("/hop", hop);
+        server.server().Post("/hop", hop);
+        // Says how the request came: its method and its body.
+        auto reached = [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.method + " " + req.body, "text/plain");
+        };
+        server.server().Get("/x", reached);
+        server.server().Post("/x", reached);
+        // Redirects "n" more times within the server, then to "to".
+        server.server().Get("/chain", [](const httplib::Request& req, httplib::Response& res) {
+            const int left = std::stoi(req.get_param_value("n"));
+            const std::string to = req.get_param_value("to");
+            res.set_redirect(left == 0 ? to
+                                       : "/chain?n=" + std::to_string(left - 1) + "&to=" + percentEncode(to));
+        });
+        server.server().Get("/cut", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(400, "text/plain",
+                                     [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                         sink.write(std::string(25, 'c').data(), 25);
+                                         return false;
+                                     });
+        });
+        // Small writes go out at once, so that the many requests here wait for no delayed ack.
+        server.server().set_tcp_nodelay(true);
+        server.start();
+    }
+
+    // The two ways a host opens plain http to this server.
+    std::vector<HttpPolicy> policies() const {
+        return {{.allowInsecureLoopback = true}, {.insecureLoopbackOrigins = {server.baseUrl()}}};
+    }
+
+    HttpOutcome outcomeOf(HttpRequest request) {
+        request.timeout = 5;
+        std::optional<HttpOutcome> outcome;
+        client->send(std::move(request), mainExecutor(), [&](HttpOutcome o) { outcome = std::move(o); });
+        EXPECT_TRUE(clock.runUntil([&] { return outcome.has_value(); }));
+        return outcome.value_or(HttpOutcome(Error{"test", 0, "no outcome"}));
+    }
+
+    void expectNothingReachedElsewhere() const {
+        EXPECT_FALSE(otherPort.hasConnectionWaiting());
+        EXPECT_FALSE(otherAddress.hasConnectionWaiting());
+    }
+
+    test::LoopbackListener otherPort;
+    test::LoopbackListener otherAddress{64, "127.0.0.2"};
+    test::LoopbackServer server;
+    std::shared_ptr<HttpClient> client = std::make_shared<HttpClient>();
+};
+
+TEST_F(RedirectTest, plainHttpNeverLeavesTheAllowedServerWhateverTheStatusOrTheFormOfTheAddress) {
+    struct Target {
+        std::string location;
+        // The address it leads to when that is not the allowed server; none: the server's "/x".
+        std::optional<std::string> elsewhere;
+    };
+    const std::string otherPortAddress = otherPort.url("/x");
+    const Target targets[] = {
+        {otherPortAddress, otherPortAddress},
+        {otherAddress.url("/x"), otherAddress.url("/x")},
+        {"//127.0.0.1:" + std::to_string(otherPort.port()) + "/x", otherPortAddress},
+        {"/x", std::nullopt},
+        {server.baseUrl() + "/x", std::nullopt},
+    };
+    int reachedWithin = 0;
+    for (const HttpPolicy& policy : policies()) {
+        client->setPolicy(policy);
+        for (const HttpMethod method : {HttpMethod::Get, HttpMethod::Post}) {
+            for (const int status : {300, 301, 302, 303, 304, 305, 307, 308}) {
+                for (const Target& target : targets) {
+                    SCOPED_TRACE(std::string(methodName(method)) + " " + std::to_string(status) + " to " +
+                                 target.location);
+                    const HttpOutcome outcome =
+                        outcomeOf({.method = method,
+                                   .url = server.baseUrl() + "/hop",
+                                   .query = {{"status", std::to_string(status)}, {"to", target.location}},
+                                   .body = method == HttpMethod::Post ? "the event" : ""});
+                    if (!isFollowed(status)) {
+                        // The answer as it came, its Location unfollowed.
+                        ASSERT_TRUE(outcome.ok()) << outcome.error().localizedDescription;
+                        EXPECT_EQ(outcome.value().status, status);
+                        EXPECT_EQ(outcome.value().header("Location"), target.location);
+                        EXPECT_EQ(outcome.value().body, status == 304 ? "" : "the redirect's own body");
+                        EXPECT_FALSE(outcome.value().redirectedTo.has_value());
+                    } else if (target.elsewhere) {
+                        ASSERT_FALSE(outcome.ok());
+                        EXPECT_EQ(outcome.error().localizedDescription,
+                                  "The answer (status " + std::to_string(status) + ") redirects to " +
+                                      *target.elsewhere + kNotFollowed);
+                    } else {
+                        ++reachedWithin;
+                        ASSERT_TRUE(outcome.ok()) << outcome.error().localizedDescription;
+                        EXPECT_EQ(outcome.value().status, 200);
+                        // A 307 or 308 keeps the method and body; a 303, and a 301 or 302 of a
+                        // POST, go on as a GET without the body.
+                        const bool keeps = method == HttpMethod::Post && (status == 307 || status == 308);
+                        EXPECT_EQ(outcome.value().body, keeps ? "POST the event" : "GET ");
+                        EXPECT_EQ(outcome.value().redirectedTo, server.baseUrl() + "/x");
+                    }
+                }
+            }
+        }
+    }
+    expectNothingReachedElsewhere();
+    int received = 0;
+    for (const auto& request : server.received()) {
+        received += request.path == "/x";
+    }
+    EXPECT_EQ(received, reachedWithin);
+}
+
+// Each hop of a chain is judged as the first: a chain within the allowed server is followed, up
+// to 5 redirects, and one that then leaves the server is refused there. The request is told once
+// that it was sent, however many hops it takes.
+TEST_F(RedirectTest, aChainIsFollowedWithinTheAllowedServerAndRefusedWhereItLeavesIt) {
+    const std::string toOtherAddress = "//127.0.0.2:" + std::to_string(otherAddress.port()) + "/x";
+    struct Case {
+        int within;  // redirects within the server before the last one
+        std::string to;
+        std::string error;  // empty: the last hop answers
+    } cases[] = {
+        {4, "/x", ""},
+        {5, "/x",
+         "The answer (status 302) redirects to " + server.baseUrl() +
+             "/x, and that redirect is not followed: a request follows at most 5 redirects."},
+        {2, otherPort.url("/x"),
+         "The answer (status 302) redirects to " + otherPort.url("/x") + kNotFollowed},
+        {3, toOtherAddress, "The answer (status 302) redirects to " + otherAddress.url("/x") + kNotFollowed},
+    };
+    for (const HttpPolicy& policy : policies()) {
+        client->setPolicy(policy);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.within) + " then " + c.to);
+            int sent = 0;
+            HttpRequest request{.url = server.baseUrl() + "/chain",
+                                .query = {{"n", std::to_string(c.within)}, {"to", c.to}}};
+            request.onSent = [&sent] { ++sent; };
+            const HttpOutcome outcome = outcomeOf(std::move(request));
+            EXPECT_EQ(sent, 1);
+            if (c.error.empty()) {
+                ASSERT_TRUE(outcome.ok()) << outcome.error().localizedDescription;
+                EXPECT_EQ(outcome.value().body, "GET ");
+            } else {
+                ASSERT_FALSE(outcome.ok());
+                EXPECT_EQ(outcome.error().localizedDescription, c.error);
+            }
+        }
+    }
+    expectNothingReachedElsewhere();
+}
+
+// A server may send interim answers (100 Continue) before its answer, asked for or not: the
+// answer after them is judged as any other.
+TEST_F(RedirectTest, anInterimAnswerBeforeARedirectChangesNothing) {
+    client->setPolicy({.allowInsecureLoopback = true});
+    for (const int status : {304, 302}) {
+        for (const HttpMethod method : {HttpMethod::Get, HttpMethod::Post}) {
+            SCOPED_TRACE(std::string(methodName(method)) + " " + std::to_string(status));
+            test::OneAnswerServer raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 " + std::to_string(status) +
+                                      " Moved\r\nLocation: " + otherPort.url("/x") +
+                                      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            const HttpOutcome outcome = outcomeOf(
+                {.method = method, .url = raw.url("/event"), .body = method == HttpMethod::Post ? "e" : ""});
+            if (status == 304) {
+                ASSERT_TRUE(outcome.ok()) << outcome.error().localizedDescription;
+                EXPECT_EQ(outcome.value().status, 304);
+                EXPECT_EQ(outcome.value().header("Location"), otherPort.url("/x"));
+            } else {
+                ASSERT_FALSE(outcome.ok());
+                EXPECT_EQ(outcome.error().localizedDescription,
+                          "The answer (status 302) redirects to " + otherPort.url("/x") + kNotFollowed);
+            }
+        }
+    }
+    expectNothingReachedElsewhere();
+}
+
+// The body of a redirect followed is nobody's: the request's arrival is offered the answer's body
+// alone, and the request's bound counts that alone.
+TEST_F(RedirectTest, theBodyOfAFollowedRedirectIsNeitherOfferedNorCounted) {
+    client->setPolicy({.allowInsecureLoopback = true});
+    auto offered = std::make_shared<std::string>();
+    auto mutex = std::make_shared<std::mutex>();
+    HttpRequest request{.url = server.baseUrl() + "/hop", .query = {{"status", "302"}, {"to", "/x"}}};
+    request.bodyLimit = 8;  // less than the redirect's own body
+    request.arrival =
+        std::make_shared<HttpArrival>([offered, mutex](std::uint64_t taken, std::string_view piece,
+                                                       std::optional<std::uint64_t>, std::uint64_t) {
+            std::lock_guard lock(*mutex);
+            EXPECT_EQ(taken, offered->size());
+            offered->append(piece);
+            return true;
+        });
+    const HttpOutcome outcome = outcomeOf(std::move(request));
+    ASSERT_TRUE(outcome.ok()) << outcome.error().localizedDescription;
+    EXPECT_EQ(outcome.value().body, "GET ");
+    std::lock_guard lock(*mutex);
+    EXPECT_EQ(*offered, "GET ");
+}
+
+// A redirect to https is followed, to any host; when the request then fails, or the answer there
+// is cut short, the error says where the redirect led.
+TEST_F(RedirectTest, aFailureAfterARedirectSaysWhereItLed) {
+    std::string closed;
+    {
+        // A port that was just listened on and is closed now: nothing answers there.
+        test::LoopbackListener gone;
+        closed = "https://127.0.0.1:" + std::to_string(gone.port()) + "/x";
+    }
+    client->setPolicy({.allowInsecureLoopback = true});
+    const HttpOutcome failed =
+        outcomeOf({.url = server.baseUrl() + "/hop", .query = {{"status", "307"}, {"to", closed}}});
+    ASSERT_FALSE(failed.ok());
+    const std::string& words = failed.error().localizedDescription;
+    EXPECT_TRUE(
+        words.starts_with("The answer (status 307) redirects to " + closed + ", where the request failed ("))
+        << words;
+    EXPECT_TRUE(words.ends_with(").")) << words;
+
+    const HttpOutcome cut =
+        outcomeOf({.url = server.baseUrl() + "/hop", .query = {{"status", "301"}, {"to", "/cut"}}});
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.error().code, kHttpErrorAnswerCutShort);
+    EXPECT_EQ(
+        cut.error().localizedDescription,
+        "The answer (status 301) redirects to " + server.baseUrl() +
+            "/cut, where the answer (status 200) was cut short (transfer closed with 375 bytes remaining to "
+            "read).");
+}
+
+}  // namespace
+}  // namespace pf
