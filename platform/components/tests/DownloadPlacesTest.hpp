@@ -73,9 +73,9 @@ private:
 // A fetcher over the real one that tallies, outside the pipeline, what each of its transfers
 // holds: the bytes its download's arrival took and the buffer the transport said it holds for
 // them (`holding`), from the transport's own figures, while the transfer is live (neither ended
-// nor cancelled), and whether the transport was last told to hold it. So a test sees which
-// transfers have taken what their servers sent, and what they really hold in all, whatever the
-// pipeline counts.
+// nor cancelled), and whether it is held (the pipeline refused its last piece and has not resumed
+// it since). So a test sees which transfers have taken what their servers sent, and what they
+// really hold in all, whatever the pipeline counts.
 class TallyingImageFetcher : public ImageFetcher {
 public:
     explicit TallyingImageFetcher(std::shared_ptr<ImageFetcher> real) : m_real(std::move(real)) {}
@@ -140,18 +140,14 @@ public:
         const auto* transfer = m_tally->latestLive(url);
         return transfer && transfer->held;
     }
-    // The transfers live now, and what they hold in all: for each, the larger of the bytes it
-    // took and the buffer the transport said it holds for them.
-    std::size_t live() const {
-        std::lock_guard lock(m_tally->mutex);
-        return m_tally->live.size();
-    }
     // The live transfers that are not held.
     std::size_t liveUnheld() const {
         std::lock_guard lock(m_tally->mutex);
         return static_cast<std::size_t>(std::count_if(m_tally->live.begin(), m_tally->live.end(),
                                                       [](const auto& entry) { return !entry.second.held; }));
     }
+    // What the live transfers hold in all: for each, the larger of the bytes it took and the
+    // buffer the transport said it holds for them.
     std::uint64_t held() const {
         std::lock_guard lock(m_tally->mutex);
         std::uint64_t all = 0;
@@ -159,13 +155,6 @@ public:
             all += std::max(transfer.taken, transfer.holding);
         }
         return all;
-    }
-    // Whether every live transfer is held: its last piece was refused, and it was not resumed
-    // since.
-    bool allHeld() const {
-        std::lock_guard lock(m_tally->mutex);
-        return std::all_of(m_tally->live.begin(), m_tally->live.end(),
-                           [](const auto& entry) { return entry.second.held; });
     }
 
 private:
@@ -313,7 +302,7 @@ protected:
     // where servers that send as fast as they are read come to; false when neither comes within
     // the real time runUntil allows.
     bool runUntilEndedOrEveryTransferHeld() {
-        return clock.runUntil(watched([&] { return allEnded() || tallying->allHeld(); }));
+        return clock.runUntil(watched([&] { return allEnded() || tallying->liveUnheld() == 0; }));
     }
     std::vector<std::string> failures() const {
         std::vector<std::string> failed;

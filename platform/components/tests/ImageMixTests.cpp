@@ -1,8 +1,10 @@
 // The image pipeline's places and byte budget played against many seeded random mixes of
-// servers, on the virtual clock, with the fake fetcher as the network.
+// servers, and against seeded scenes of a few kinds of servers, on the virtual clock, with the
+// fake fetcher as the network.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,6 +34,9 @@ enum class MixServer {
     trickling,
     // Sends a picture's start and then far more than it announced, or than the budget holds.
     flooding,
+    // Sends the start of a large picture and junk as fast as they are read, up to its host's
+    // `fill`, then 20 KB every 4 s, more than the stall watch asks for; its transfer times out.
+    fillingThenTrickling,
 };
 
 const char* mixServerName(MixServer server) {
@@ -46,6 +51,8 @@ const char* mixServerName(MixServer server) {
             return "trickling";
         case MixServer::flooding:
             return "flooding";
+        case MixServer::fillingThenTrickling:
+            return "filling then trickling";
     }
     return "?";
 }
@@ -57,13 +64,37 @@ struct MixPicture {
     std::size_t pixelBytes = 0;
 };
 
-const std::vector<MixPicture>& mixPictures() {
-    static const std::vector<MixPicture> pictures = [] {
-        std::vector<MixPicture> made;
-        made.push_back({"avatar", test::solidPng(40, 40), 40 * 40 * 4});
-        made.push_back({"medium", test::uncompressedGreyPng(150, 150), 150 * 150 * 4});
-        made.push_back({"large", test::uncompressedGreyPng(300, 300), 300 * 300 * 4});
-        made.push_back({"wide", test::solidPng(400, 300), 400 * 300 * 4});
+using MixPicturePointer = std::shared_ptr<const MixPicture>;
+
+MixPicturePointer mixPicture(std::string name, std::string bytes, std::size_t pixelBytes) {
+    return std::make_shared<const MixPicture>(MixPicture{std::move(name), std::move(bytes), pixelBytes});
+}
+
+// A picture of one grey of about `share` bytes and pixels together (a fifth of it its bytes).
+MixPicturePointer greyPictureOfShare(std::size_t share) {
+    const int side = static_cast<int>(std::sqrt(static_cast<double>(share) / 5));
+    const auto pixels = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
+    return mixPicture(std::to_string(side) + " × " + std::to_string(side),
+                      test::uncompressedGreyPng(side, side), pixels * 4);
+}
+
+// The start of a picture whose pixels take about `pixelBytes`, as a filling server sends it.
+MixPicturePointer pictureStartOfPixels(std::size_t pixelBytes) {
+    const int side = static_cast<int>(std::sqrt(static_cast<double>(pixelBytes) / 4));
+    const auto pixels = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
+    return mixPicture("the start of " + std::to_string(side) + " × " + std::to_string(side),
+                      test::pngStart(side, side), pixels * 4);
+}
+
+enum MixPictureKind { kAvatar, kMedium, kLarge, kWide, kNoisy, kTooLarge };
+
+const std::vector<MixPicturePointer>& mixPictures() {
+    static const std::vector<MixPicturePointer> pictures = [] {
+        std::vector<MixPicturePointer> made;
+        made.push_back(mixPicture("avatar", test::solidPng(40, 40), 40 * 40 * 4));
+        made.push_back(mixPicture("medium", test::uncompressedGreyPng(150, 150), 150 * 150 * 4));
+        made.push_back(mixPicture("large", test::uncompressedGreyPng(300, 300), 300 * 300 * 4));
+        made.push_back(mixPicture("wide", test::solidPng(400, 300), 400 * 300 * 4));
         // Of much detail: its bytes are twice what its pixels take decoded.
         test::PngPicture noise{150, 150, test::PngColourType::rgba, 16};
         std::mt19937 grain(7);
@@ -71,9 +102,9 @@ const std::vector<MixPicture>& mixPictures() {
         for (auto& sample : noise.samples) {
             sample = static_cast<std::uint16_t>(grain());
         }
-        made.push_back({"noisy", test::encodePng(noise), 150 * 150 * 4});
+        made.push_back(mixPicture("noisy", test::encodePng(noise), 150 * 150 * 4));
         // Its pixels alone take more than any mix's budget.
-        made.push_back({"too large", test::solidPng(700, 700), 700 * 700 * 4});
+        made.push_back(mixPicture("too large", test::solidPng(700, 700), 700 * 700 * 4));
         return made;
     }();
     return pictures;
@@ -104,8 +135,11 @@ private:
 constexpr double kTick = 0.25;
 // A transfer that sends nothing more is ended by its timeout after this long unheld.
 constexpr double kTransferTimeout = 60;
-// The longest a mix may take, in virtual seconds.
+// The longest a random mix may take, in virtual seconds.
 constexpr double kMostMixTime = 600;
+// What a filling server sends now and then once it has filled: 20 KB every 16 ticks (4 s).
+constexpr std::size_t kTrickle = 20u << 10;
+constexpr std::size_t kTrickleTicks = 16;
 // The largest piece any server sends at once: what the count may pass the budget by while the
 // piece is in flight.
 constexpr std::size_t kMostPiece = 64u << 10;
@@ -118,11 +152,14 @@ struct MixHost {
     std::size_t sendDelay = 0;
     // Per tick, for honest servers.
     std::size_t piece = 0;
+    // For a filling server: the bytes it sends as fast as they are read before it trickles.
+    std::size_t fill = 0;
 };
 
 struct MixLoad {
     std::size_t host = 0;
-    std::size_t picture = 0;
+    // What its server sends (a filling server: the start it sends before its junk).
+    MixPicturePointer picture;
     std::string url;
     std::size_t askTick = 0;
     std::optional<std::size_t> releaseTick;
@@ -130,8 +167,46 @@ struct MixLoad {
     bool hugeStart = false;
     std::shared_ptr<UIImageView> view;
     bool released = false;
-    // What its completion said ("" while none came).
+    // What its completion said ("" while none came), and when it was asked and ended.
     std::string result;
+    double askedAt = 0;
+    double endedAt = 0;
+};
+
+// What a mix plays: its budget and places, its hosts and its loads, and for some loads the most
+// seconds they may take from their ask to their picture.
+struct MixPlan {
+    std::uint32_t seed = 0;
+    std::size_t budget = 0;
+    std::size_t mostDownloads = 0;
+    std::vector<MixHost> hosts;
+    std::vector<MixLoad> loads;
+    struct MostWait {
+        std::size_t load = 0;
+        double seconds = 0;
+    };
+    std::vector<MostWait> mostWaits;
+    double mostTime = kMostMixTime;
+
+    // A filling server's transfer ends only at its timeout, and such loads may have to run one
+    // after another: the mix may take twice that timeout longer for each.
+    void giveFillingServersTime() {
+        for (const auto& load : loads) {
+            if (hosts[load.host].server == MixServer::fillingThenTrickling) {
+                mostTime += 2 * kTransferTimeout;
+            }
+        }
+    }
+    // Adds a load of `picture` from `host`, asked at `askTick`; returns its index.
+    std::size_t add(std::size_t host, MixPicturePointer picture, std::size_t askTick) {
+        MixLoad load;
+        load.host = host;
+        load.picture = std::move(picture);
+        load.url = "https://h" + std::to_string(host) + ".example/" + std::to_string(loads.size()) + ".png";
+        load.askTick = askTick;
+        loads.push_back(std::move(load));
+        return loads.size() - 1;
+    }
 };
 
 // A fetch as its server sees it: what it sent, the piece held, and how long it ran unheld.
@@ -147,52 +222,167 @@ struct MixFetch {
 
 class MixImageView : public UIImageView {};
 
-// One mix: its hosts and loads drawn from the seed, played until every load has ended or was
-// released, while the invariants are checked; what failed is collected in `problems`.
-class ImageMix {
-public:
-    ImageMix(std::uint32_t seed, VirtualClock& clock) : m_seed(seed), m_clock(clock) {
-        MixDraws draw(seed);
-        const std::size_t budgets[] = {600u << 10, 1u << 20, 3u << 19};
-        m_budget = budgets[draw.between(0, 2)];
-        const std::size_t hosts = draw.between(2, 4);
-        for (std::size_t h = 0; h < hosts; ++h) {
-            MixHost host;
-            // The first host is an honest one: every mix has honest pictures beside the others.
-            const std::size_t kind = h == 0 ? draw.between(0, 54) : draw.between(0, 99);
+enum class MixKinds {
+    // Honest servers, silent ones, trickling ones and flooding ones.
+    classic,
+    // Those and servers that fill the budget and then trickle, and streams of small pictures
+    // beside a large one.
+    withFillingAndStreams,
+};
+
+// A plan of `seed` with its budget drawn.
+MixPlan planWithDrawnBudget(std::uint32_t seed, MixDraws& draw) {
+    const std::size_t budgets[] = {600u << 10, 1u << 20, 3u << 19};
+    MixPlan plan;
+    plan.seed = seed;
+    plan.budget = budgets[draw.between(0, 2)];
+    return plan;
+}
+
+// An honest host, fast or slow, with a length or not, and its piece, drawn.
+MixHost drawnHonestHost(MixServer server, MixDraws& draw) {
+    MixHost host;
+    host.server = server;
+    host.announcesLength = draw.chance(50);
+    host.piece =
+        server == MixServer::fast ? draw.between(16u << 10, kMostPiece) : draw.between(2u << 10, 3u << 10);
+    return host;
+}
+
+// A random mix drawn from the seed: two to four hosts (the first an honest one) and six to twenty
+// loads, some of them released; with `withFillingAndStreams`, filling servers among the hosts and
+// now and then a stream of small pictures from a host of its own, asked twice a second, beside a
+// large picture from the first host.
+MixPlan drawnMix(std::uint32_t seed, MixKinds kinds) {
+    MixDraws draw(seed);
+    MixPlan plan = planWithDrawnBudget(seed, draw);
+    const bool newKinds = kinds == MixKinds::withFillingAndStreams;
+    const std::size_t hosts = draw.between(2, 4);
+    for (std::size_t h = 0; h < hosts; ++h) {
+        MixHost host;
+        // The first host is an honest one: every mix has honest pictures beside the others.
+        const std::size_t kind = h == 0 ? draw.between(0, 54) : draw.between(0, 99);
+        if (!newKinds) {
             host.server = kind < 20   ? MixServer::fast
                           : kind < 55 ? MixServer::slow
                           : kind < 65 ? MixServer::silent
                           : kind < 80 ? MixServer::trickling
                                       : MixServer::flooding;
-            host.announcesLength = draw.chance(40);
-            host.sendDelay = draw.chance(30) ? draw.between(2, 12) : 0;
-            host.piece = host.server == MixServer::fast ? draw.between(16u << 10, kMostPiece)
-                                                        : draw.between(2u << 10, 4u << 10);
-            m_hosts.push_back(host);
+        } else {
+            host.server = kind < 20   ? MixServer::fast
+                          : kind < 55 ? MixServer::slow
+                          : kind < 62 ? MixServer::silent
+                          : kind < 72 ? MixServer::trickling
+                          : kind < 86 ? MixServer::flooding
+                                      : MixServer::fillingThenTrickling;
         }
-        const std::size_t loads = draw.between(6, 20);
-        for (std::size_t i = 0; i < loads; ++i) {
-            MixLoad load;
-            load.host = draw.between(0, hosts - 1);
-            // Now and then a picture larger than the budget; mostly the others.
-            const std::size_t picture = draw.between(0, 99);
-            load.picture = picture < 10   ? 0
-                           : picture < 30 ? 1
-                           : picture < 55 ? 2
-                           : picture < 70 ? 3
-                           : picture < 92 ? 4
-                                          : 5;
-            load.url = "https://h" + std::to_string(load.host) + ".example/" + std::to_string(i) + ".png";
-            load.askTick = draw.chance(50) ? 0 : draw.between(1, 160);
-            if (draw.chance(15)) {
-                load.releaseTick = load.askTick + draw.between(0, 240);
-            }
-            load.hugeStart = m_hosts[load.host].server == MixServer::flooding && draw.chance(50);
-            m_loads.push_back(std::move(load));
+        host.announcesLength = draw.chance(40);
+        host.sendDelay = draw.chance(30) ? draw.between(2, 12) : 0;
+        host.piece = host.server == MixServer::fast ? draw.between(16u << 10, kMostPiece)
+                                                    : draw.between(2u << 10, 4u << 10);
+        if (host.server == MixServer::fillingThenTrickling) {
+            host.fill = draw.between(plan.budget / 16, plan.budget / 6);
         }
-        m_mostDownloads = draw.between(2, 8);
+        plan.hosts.push_back(host);
     }
+    // What the filling servers announce: a picture whose pixels take a quarter of the budget.
+    const auto announced = newKinds ? pictureStartOfPixels(plan.budget / 4) : nullptr;
+    const std::size_t loads = draw.between(6, 20);
+    for (std::size_t i = 0; i < loads; ++i) {
+        const std::size_t host = draw.between(0, hosts - 1);
+        // Now and then a picture larger than the budget; mostly the others.
+        const std::size_t picture = draw.between(0, 99);
+        const std::size_t kind = picture < 10   ? kAvatar
+                                 : picture < 30 ? kMedium
+                                 : picture < 55 ? kLarge
+                                 : picture < 70 ? kWide
+                                 : picture < 92 ? kNoisy
+                                                : kTooLarge;
+        const std::size_t askTick = draw.chance(50) ? 0 : draw.between(1, 160);
+        const bool filling = plan.hosts[host].server == MixServer::fillingThenTrickling;
+        MixLoad& load = plan.loads[plan.add(host, filling ? announced : mixPictures()[kind], askTick)];
+        if (draw.chance(15)) {
+            load.releaseTick = load.askTick + draw.between(0, 240);
+        }
+        load.hugeStart = plan.hosts[host].server == MixServer::flooding && draw.chance(50);
+    }
+    plan.mostDownloads = newKinds ? draw.between(2, 24) : draw.between(2, 8);
+    plan.giveFillingServersTime();
+    if (newKinds && draw.chance(30)) {
+        plan.hosts.push_back(drawnHonestHost(draw.chance(50) ? MixServer::fast : MixServer::slow, draw));
+        const std::size_t from = draw.between(0, 40);
+        const std::size_t count = draw.between(20, 200);
+        plan.add(0, greyPictureOfShare(plan.budget * 7 / 10), from + draw.between(1, 8));
+        for (std::size_t n = 0; n < count; ++n) {
+            plan.add(plan.hosts.size() - 1, mixPictures()[draw.chance(50) ? kAvatar : kMedium], from + 2 * n);
+        }
+    }
+    return plan;
+}
+
+// Thirty pictures from five servers that announce pictures whose pixels take a quarter of the
+// budget each, fill it together as fast as they are read and then trickle, and one to three
+// honest pictures from another host asked a second or two later, each of which loads within
+// 10 s of its ask.
+MixPlan fillingThenTricklingScene(std::uint32_t seed) {
+    MixDraws draw(seed);
+    MixPlan plan = planWithDrawnBudget(seed, draw);
+    plan.mostDownloads = 24;
+    const auto announced = pictureStartOfPixels(draw.between(plan.budget / 5, plan.budget / 3));
+    constexpr std::size_t kFilling = 5;
+    for (std::size_t h = 0; h < kFilling; ++h) {
+        MixHost host;
+        host.server = MixServer::fillingThenTrickling;
+        host.announcesLength = draw.chance(50);
+        host.fill = draw.between(plan.budget / 16, plan.budget / 6);
+        plan.hosts.push_back(host);
+    }
+    plan.hosts.push_back(drawnHonestHost(MixServer::fast, draw));
+    for (std::size_t n = 0; n < 6; ++n) {
+        for (std::size_t h = 0; h < kFilling; ++h) {
+            plan.add(h, announced, 0);
+        }
+    }
+    const std::size_t asked = draw.between(1, 3);
+    for (std::size_t n = 0; n < asked; ++n) {
+        const auto picture = mixPictures()[draw.chance(50) ? kAvatar : kMedium];
+        plan.mostWaits.push_back({plan.add(kFilling, picture, 4 + draw.between(0, 4)), 10});
+    }
+    plan.giveFillingServersTime();
+    return plan;
+}
+
+// A picture that takes 70 % of the budget, asked a second to five after a stream of small
+// pictures from a slow server begins, one every half second for 200 s: it loads within 30 s of
+// its ask.
+MixPlan largeBesideAStreamScene(std::uint32_t seed) {
+    MixDraws draw(seed);
+    MixPlan plan = planWithDrawnBudget(seed, draw);
+    plan.mostDownloads = draw.between(8, 24);
+    plan.hosts.push_back(drawnHonestHost(MixServer::slow, draw));
+    plan.hosts.push_back(drawnHonestHost(MixServer::fast, draw));
+    const std::size_t largeAt = draw.between(4, 20);
+    plan.mostWaits.push_back({plan.add(1, greyPictureOfShare(plan.budget * 7 / 10), largeAt), 30});
+    constexpr std::size_t kStreamTicks = 800;
+    for (std::size_t tick = 0; tick < kStreamTicks; tick += 2) {
+        plan.add(0, mixPictures()[kMedium], tick);
+    }
+    return plan;
+}
+
+// One mix: its plan played until every load has ended or was released, while the invariants are
+// checked; what failed is collected in `problems`.
+class ImageMix {
+public:
+    ImageMix(MixPlan plan, VirtualClock& clock)
+        : m_seed(plan.seed),
+          m_clock(clock),
+          m_budget(plan.budget),
+          m_mostDownloads(plan.mostDownloads),
+          m_hosts(std::move(plan.hosts)),
+          m_loads(std::move(plan.loads)),
+          m_mostWaits(std::move(plan.mostWaits)),
+          m_mostTime(plan.mostTime) {}
 
     std::string description() const {
         std::ostringstream text;
@@ -202,18 +392,24 @@ public:
             const auto& host = m_hosts[h];
             text << " h" << h << " " << mixServerName(host.server)
                  << (host.announcesLength ? " with a length" : " without a length");
+            if (host.fill > 0) {
+                text << " filling " << (host.fill >> 10) << " KB";
+            }
             if (host.sendDelay > 0) {
                 text << " sent " << host.sendDelay << " ticks late";
             }
             text << ";";
         }
-        for (std::size_t i = 0; i < m_loads.size(); ++i) {
+        constexpr std::size_t kLoadsShown = 40;
+        for (std::size_t i = 0; i < std::min(m_loads.size(), kLoadsShown); ++i) {
             const auto& load = m_loads[i];
-            text << " " << i << ":h" << load.host << " " << mixPictures()[load.picture].name << "@"
-                 << load.askTick;
+            text << " " << i << ":h" << load.host << " " << load.picture->name << "@" << load.askTick;
             if (load.releaseTick) {
                 text << " released@" << *load.releaseTick;
             }
+        }
+        if (m_loads.size() > kLoadsShown) {
+            text << " and " << m_loads.size() - kLoadsShown << " loads more";
         }
         return text.str();
     }
@@ -229,7 +425,7 @@ public:
         configuration.mostDownloads = m_mostDownloads;
         m_pipeline = std::make_shared<ImagePipeline>(configuration);
 
-        const auto lastTick = static_cast<std::size_t>(kMostMixTime / kTick);
+        const auto lastTick = static_cast<std::size_t>(m_mostTime / kTick);
         std::size_t tick = 0;
         for (; tick <= lastTick && !settled(tick); ++tick) {
             askAndRelease(tick);
@@ -239,7 +435,7 @@ public:
         }
         if (!settled(tick)) {
             std::ostringstream text;
-            text << "did not settle in " << kMostMixTime << " s:";
+            text << "did not settle in " << m_mostTime << " s:";
             for (std::size_t i = 0; i < m_loads.size(); ++i) {
                 if (!m_loads[i].released && m_loads[i].result.empty()) {
                     text << " " << i;
@@ -270,8 +466,7 @@ private:
         return server == MixServer::fast || server == MixServer::slow;
     }
     bool fitsAlone(const MixLoad& load) const {
-        const auto& picture = mixPictures()[load.picture];
-        return picture.bytes.size() + picture.pixelBytes <= m_budget;
+        return load.picture->bytes.size() + load.picture->pixelBytes <= m_budget;
     }
 
     void askAndRelease(std::size_t tick) {
@@ -279,9 +474,11 @@ private:
             auto& load = m_loads[i];
             if (load.askTick == tick) {
                 load.view = UIView::make<MixImageView>();
+                load.askedAt = m_clock.now();
                 m_pipeline->load(load.url, ImageLoadingOptions{}, load.view, nullptr,
                                  [this, i](Result<ImageResponse> r) {
                                      m_loads[i].result = r ? "ok" : r.error().localizedDescription;
+                                     m_loads[i].endedAt = m_clock.now();
                                      checkCount("at a completion");
                                  });
             }
@@ -344,7 +541,7 @@ private:
         auto& fetch = m_fetches[f];
         const MixLoad& load = m_loads[fetch.load];
         const MixHost& host = m_hosts[load.host];
-        const std::string& bytes = mixPictures()[load.picture].bytes;
+        const std::string& bytes = load.picture->bytes;
         switch (host.server) {
             case MixServer::fast:
             case MixServer::slow:
@@ -379,6 +576,15 @@ private:
                 }
                 return;
             }
+            case MixServer::fillingThenTrickling:
+                if (fetch.offset < bytes.size()) {
+                    offer(f, bytes);
+                } else if (fetch.offset < host.fill) {
+                    offer(f, std::string(std::min(kMostPiece, host.fill - fetch.offset), '\x5a'));
+                } else if (tick % kTrickleTicks == 0) {
+                    offer(f, std::string(kTrickle, '\x5a'));
+                }
+                break;
         }
         if (static_cast<double>(fetch.activeTicks) * kTick >= kTransferTimeout) {
             fetch.ended = true;
@@ -392,10 +598,14 @@ private:
         auto& fetch = m_fetches[f];
         const MixLoad& load = m_loads[fetch.load];
         std::optional<std::uint64_t> length;
-        if (m_hosts[load.host].announcesLength) {
-            length = m_hosts[load.host].server == MixServer::flooding
-                         ? 10u << 10
-                         : mixPictures()[load.picture].bytes.size();
+        const MixHost& host = m_hosts[load.host];
+        if (host.announcesLength) {
+            // A filling server announces what it sends until its transfer times out.
+            length = host.server == MixServer::flooding ? 10u << 10
+                     : host.server == MixServer::fillingThenTrickling
+                         ? host.fill +
+                               static_cast<std::size_t>(kTransferTimeout / kTick) / kTrickleTicks * kTrickle
+                         : load.picture->bytes.size();
         }
         const int resumesBefore = m_fetcher->resumes(f);
         if (m_fetcher->arrive(f, piece, length)) {
@@ -439,9 +649,7 @@ private:
     void checkOutcomes() {
         for (std::size_t i = 0; i < m_loads.size(); ++i) {
             const auto& load = m_loads[i];
-            const std::string what = std::to_string(i) + " (h" + std::to_string(load.host) + ", " +
-                                     mixServerName(m_hosts[load.host].server) + ", " +
-                                     mixPictures()[load.picture].name + ")";
+            const std::string what = described(i);
             const bool mayFail = !honest(load) || !fitsAlone(load);
             if (load.result == "ok" && !fitsAlone(load)) {
                 m_problems.push_back("picture " + what + " loaded though it needs more than the budget");
@@ -451,21 +659,96 @@ private:
                 m_problems.push_back("picture " + what + " never ended");
             }
         }
+        checkWaits();
+        checkBytesFetched();
+    }
+
+    std::string described(std::size_t i) const {
+        const auto& load = m_loads[i];
+        return std::to_string(i) + " (h" + std::to_string(load.host) + ", " +
+               mixServerName(m_hosts[load.host].server) + ", " + load.picture->name + ")";
+    }
+
+    // The loads the plan bounds loaded within their time.
+    void checkWaits() {
+        for (const auto& most : m_mostWaits) {
+            const auto& load = m_loads[most.load];
+            if (load.result == "ok" && load.endedAt - load.askedAt <= most.seconds) {
+                continue;
+            }
+            std::ostringstream text;
+            text << "picture " << described(most.load) << ", asked at " << load.askedAt << " s, ";
+            if (load.result.empty()) {
+                text << "never ended";
+            } else {
+                text << "ended after " << load.endedAt - load.askedAt << " s (" << load.result << ")";
+            }
+            text << ", where it should load within " << most.seconds << " s";
+            m_problems.push_back(text.str());
+        }
+    }
+
+    // What each honest picture's fetches took in all: at most three times its bytes, and a piece
+    // more for each fetch.
+    void checkBytesFetched() {
+        std::vector<std::uint64_t> taken(m_loads.size());
+        std::vector<std::size_t> fetches(m_loads.size());
+        for (std::size_t f = 0; f < m_fetches.size(); ++f) {
+            taken[m_fetches[f].load] += m_fetcher->taken(f);
+            ++fetches[m_fetches[f].load];
+        }
+        for (std::size_t i = 0; i < m_loads.size(); ++i) {
+            const std::size_t size = m_loads[i].picture->bytes.size();
+            if (honest(m_loads[i]) && taken[i] > 3 * size + fetches[i] * kMostPiece) {
+                std::ostringstream text;
+                text << "picture " << described(i) << " of " << size << " bytes took " << taken[i]
+                     << " bytes in " << fetches[i] << " fetches";
+                m_problems.push_back(text.str());
+            }
+        }
     }
 
     const std::uint32_t m_seed;
     VirtualClock& m_clock;
-    std::size_t m_budget = 0;
-    std::size_t m_mostDownloads = 0;
+    const std::size_t m_budget;
+    const std::size_t m_mostDownloads;
     std::vector<MixHost> m_hosts;
     std::vector<MixLoad> m_loads;
+    const std::vector<MixPlan::MostWait> m_mostWaits;
+    const double m_mostTime;
     std::vector<MixFetch> m_fetches;
     std::shared_ptr<FakeImageFetcher> m_fetcher = std::make_shared<FakeImageFetcher>();
     std::shared_ptr<ImagePipeline> m_pipeline;
     std::vector<std::string> m_problems;
 };
 
-class ImageMixTest : public test::VirtualClockTest {};
+class ImageMixTest : public test::VirtualClockTest {
+protected:
+    // Plays the plans of seeds 1 to `count`, and fails with the first ten that went wrong.
+    void playAll(MixPlan (*plan)(std::uint32_t seed), std::uint32_t count) {
+        auto sink = std::make_shared<CaptureLogSink>();
+        Logger::shared().setSinks({sink});
+        int failedMixes = 0;
+        for (std::uint32_t seed = 1; seed <= count; ++seed) {
+            ImageMix mix(plan(seed), clock);
+            const auto problems = mix.play();
+            sink->clear();
+            if (problems.empty()) {
+                continue;
+            }
+            ++failedMixes;
+            if (failedMixes <= 10) {
+                std::ostringstream text;
+                text << mix.description() << "\n";
+                for (const auto& problem : problems) {
+                    text << "  " << problem << "\n";
+                }
+                ADD_FAILURE() << text.str();
+            }
+        }
+        EXPECT_EQ(failedMixes, 0) << "of " << count << " mixes";
+    }
+};
 
 // Many seeded mixes of servers: fast and slow honest pictures with and without a length, some of
 // whose requests wait in the client a few ticks before they are sent; silent servers, servers
@@ -474,31 +757,30 @@ class ImageMixTest : public test::VirtualClockTest {};
 // two to four hosts. In every mix the bytes the fetches hold, by the fetcher's own tally, never
 // pass the budget (by more than a piece in flight), nor do those the pipeline counts; every
 // honest picture that fits the budget alone loads, a picture fails only when its own server
-// failed it or it alone needs more than the budget, and at the end every place and every share
-// is handed back.
+// failed it or it alone needs more than the budget, every load ends, each honest picture's
+// fetches take in all at most three times its bytes and a piece more for each fetch, and at the
+// end every place and every share is handed back.
 TEST_F(ImageMixTest, everyMixOfServersKeepsTheBudgetAndLoadsEveryHonestPictureThatFits) {
-    auto sink = std::make_shared<CaptureLogSink>();
-    Logger::shared().setSinks({sink});
-    constexpr std::uint32_t kMixes = 200;
-    int failedMixes = 0;
-    for (std::uint32_t seed = 1; seed <= kMixes; ++seed) {
-        ImageMix mix(seed, clock);
-        const auto problems = mix.play();
-        sink->clear();
-        if (problems.empty()) {
-            continue;
-        }
-        ++failedMixes;
-        if (failedMixes <= 10) {
-            std::ostringstream text;
-            text << mix.description() << "\n";
-            for (const auto& problem : problems) {
-                text << "  " << problem << "\n";
-            }
-            ADD_FAILURE() << text.str();
-        }
-    }
-    EXPECT_EQ(failedMixes, 0) << "of " << kMixes << " mixes";
+    playAll([](std::uint32_t seed) { return drawnMix(seed, MixKinds::classic); }, 200);
+}
+
+// The same, with servers that announce large pictures, fill the budget as fast as they are read
+// and then trickle, and streams of small pictures, one every half second, beside a large one.
+TEST_F(ImageMixTest, everyMixWithServersThatFillTheBudgetAndTrickleAndStreamsOfPicturesServesEveryLoad) {
+    playAll([](std::uint32_t seed) { return drawnMix(seed, MixKinds::withFillingAndStreams); }, 200);
+}
+
+// Honest pictures from another host beside thirty downloads that fill the budget and trickle
+// (fillingThenTricklingScene), in seeded scenes: each loads within 10 s of its ask.
+TEST_F(ImageMixTest,
+       anHonestPictureFromAnotherHostLoadsWithinSecondsBesideServersThatFillTheBudgetAndTrickle) {
+    playAll(fillingThenTricklingScene, 12);
+}
+
+// A large picture asked as a stream of small ones begins (largeBesideAStreamScene), in seeded
+// scenes: it loads within 30 s of its ask, while the stream goes on.
+TEST_F(ImageMixTest, aLargePictureLoadsWithinHalfAMinuteWhileAStreamOfSmallPicturesGoesOn) {
+    playAll(largeBesideAStreamScene, 12);
 }
 
 }  // namespace

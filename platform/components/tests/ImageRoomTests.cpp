@@ -1,6 +1,7 @@
 // The image pipeline's room and places through the real HTTP client, against servers on
-// 127.0.0.1: an honest picture waits for room instead of failing, the count holds on every path,
-// and a silent download gives its place up with any transport.
+// 127.0.0.1: an honest picture waits for room instead of failing, and no longer than seconds
+// beside servers that fill the budget and trickle; what the transfers hold stays within the budget
+// on every path; and a silent download gives its place up with a transport that reports arrivals.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/components/HttpImageFetcher.hpp"
 #include "platform/components/ImagePipeline.hpp"
 #include "platform/components/tests/DownloadPlacesTest.hpp"
 #include "platform/components/tests/PacedPictureServer.hpp"
@@ -294,6 +294,51 @@ TEST_F(ImageRoomTest, chunkedAnswersWhoseLastChunkWaitsNeverPassTheBudgetAndHone
     clock.advance(ImagePipeline::kKeptWithoutViews);
     EXPECT_EQ(pipeline->bytesHeld(), 0u);
     EXPECT_EQ(pipeline->downloadsUnderWay(), 0u);
+    closeClient();
+}
+
+// Thirty pictures from five servers that announce 1000 × 1000 (4 MB of pixels each under a
+// budget of 16 MB), send 1.1 MB chunked as fast as it is read, together far past the budget, and
+// then 20 KB every 4 s, more than the stall watch asks for: they take every place and all the
+// room. A small honest picture from another host asked a second later loads within 10 s, while
+// what the transfers hold stays within the budget.
+TEST_F(ImageRoomTest,
+       anHonestPictureFromAnotherHostLoadsWithinSecondsBesideServersThatFillTheBudgetAndTrickle) {
+    constexpr double kTick = 0.25;
+    constexpr std::size_t kFill = (1u << 20) + (100u << 10);
+    constexpr std::size_t kTrickle = 20u << 10;
+    const ImagePipeline::Configuration configuration = smallPicturesIn16MB();
+    makePipeline(configuration);
+    // Junk after the start for as long as any test runs.
+    const std::string answer = test::pngStart(1000, 1000) + std::string(kFill + 100 * kTrickle, '\x5a');
+    std::vector<std::unique_ptr<PacedPictureServer>> servers;
+    for (int s = 0; s < 5; ++s) {
+        servers.push_back(std::make_unique<PacedPictureServer>(
+            answer, PacedPictureServer::Pace{kFill, kTrickle, static_cast<int>(4 / kTick)},
+            PacedPictureServer::Sending::chunked));
+    }
+    const std::vector<PacedPictureServer*> paced = pointersTo(servers);
+    for (int n = 0; n < 6; ++n) {
+        for (auto* server : paced) {
+            loadIntoNewView(server->url(n));
+        }
+    }
+    EXPECT_EQ(pipeline->downloadsUnderWay(), ImagePipeline::Configuration{}.mostDownloads);
+    for (int step = 0; step < static_cast<int>(1 / kTick); ++step) {
+        ASSERT_TRUE(tickInStep(paced)) << step << "\n" << state();
+        advanceWatched(kTick);
+    }
+    WholePictureServer honest(test::solidPng(64, 64));
+    const double askedAt = clock.now();
+    const std::size_t avatar = loadIntoNewView(honest.url(0));
+    for (int step = 0; step < static_cast<int>(15 / kTick) && results[avatar].empty(); ++step) {
+        ASSERT_TRUE(tickInStep(paced)) << step << "\n" << state();
+        advanceWatched(kTick);
+    }
+    EXPECT_EQ(results[avatar], "ok") << state();
+    EXPECT_LE(clock.now() - askedAt, 10) << state();
+    EXPECT_LE(mostHeld, configuration.byteBudget + kPieceInFlight);
+    EXPECT_GT(mostCounted, configuration.byteBudget / 2);
     closeClient();
 }
 

@@ -1,8 +1,10 @@
 // A server of one picture at many paths ("/p/<n>.png") for the image pipeline's tests, sent at a
 // pace the test keeps in step with the main loop's virtual time: each answer sends `perTick`
-// bytes when its request comes, and as many more at each tick(). The picture goes with its length,
-// or chunked without one; a chunked answer may hold its last chunk for some ticks after its
-// bytes. It records the requests, the answers under way (at once) and the bytes written.
+// bytes when its request comes, and as many more at each tick(), or, at a pace of two steps,
+// `first` bytes when its request comes and `then` more every `everyTicks` ticks. The picture goes
+// with its length, or chunked without one; a chunked answer may hold its last chunk for some
+// ticks after its bytes. It records the requests, the answers under way (at once) and the bytes
+// written.
 #pragma once
 
 #include <algorithm>
@@ -29,9 +31,19 @@ public:
         bool underWay = false;
     };
 
+    // `first` bytes when the request comes, then `then` more every `everyTicks` ticks.
+    struct Pace {
+        std::size_t first = 0;
+        std::size_t then = 0;
+        int everyTicks = 1;
+    };
+
     PacedPictureServer(std::string picture, std::size_t perTick, Sending sending = Sending::withLength,
                        int lastChunkAfterTicks = 0)
-        : m_picture(std::move(picture)), m_perTick(perTick), m_lastChunkAfterTicks(lastChunkAfterTicks) {
+        : PacedPictureServer(std::move(picture), Pace{perTick, perTick, 1}, sending, lastChunkAfterTicks) {}
+    PacedPictureServer(std::string picture, Pace pace, Sending sending = Sending::withLength,
+                       int lastChunkAfterTicks = 0)
+        : m_picture(std::move(picture)), m_pace(pace), m_lastChunkAfterTicks(lastChunkAfterTicks) {
         // A write to a connection the client closed fails instead of ending the process.
         m_previousPipeHandler = ::signal(SIGPIPE, SIG_IGN);
         // An answer waiting to send keeps its thread, also once its client has gone.
@@ -177,9 +189,9 @@ private:
 
     // Under the lock: the bytes answer `answer` may have written by now.
     std::size_t allowance(int answer) const {
-        const auto ticks =
-            static_cast<std::size_t>(m_ticks - m_answers[static_cast<std::size_t>(answer)].since);
-        return std::min(m_picture.size(), m_perTick * (ticks + 1));
+        const int ticks = m_ticks - m_answers[static_cast<std::size_t>(answer)].since;
+        return std::min(m_picture.size(),
+                        m_pace.first + m_pace.then * static_cast<std::size_t>(ticks / m_pace.everyTicks));
     }
     // The test waits on the main loop, which looks at what it waits for after each turn.
     static void wakeMainLoop() {
@@ -187,7 +199,7 @@ private:
     }
 
     const std::string m_picture;
-    const std::size_t m_perTick;
+    const Pace m_pace;
     const int m_lastChunkAfterTicks;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
