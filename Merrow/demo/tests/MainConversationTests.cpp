@@ -175,16 +175,24 @@ protected:
         return {frame.midX(), frame.midY()};
     }
 
-    // At the window: taps the "{}" bar button; the editor, or none when it did not open.
-    std::shared_ptr<NFBNoteViewController> openEditorAtTheWindow() {
+    // At the window: taps the bar's right item `index`, the items counted from the right (0: the
+    // store's "+", 1: the history, 2: the editor's "{}"); false when the bar does not show three.
+    bool tapRightItemAtTheWindow(std::size_t index) {
         window->layoutIfNeeded();
         const auto& items = navigation->navigationBar()->rightItemViews();
         if (items.size() != 3u) {
             ADD_FAILURE() << "the bar shows " << items.size() << " right items";
+            return false;
+        }
+        pf::test::tapAt(*window, centreInWindow(*items[index]));
+        return true;
+    }
+
+    // At the window: taps the "{}" bar button; the editor, or none when it did not open.
+    std::shared_ptr<NFBNoteViewController> openEditorAtTheWindow() {
+        if (!tapRightItemAtTheWindow(2)) {
             return nullptr;
         }
-        // The items stand from right to left: the editor's "{}" is the third.
-        pf::test::tapAt(*window, centreInWindow(*items[2]));
         clock.runAll();
         auto editor = std::dynamic_pointer_cast<NFBNoteViewController>(navigation->topViewController());
         if (!editor) {
@@ -196,14 +204,9 @@ protected:
     // At the window: taps the store's "+" and waits for the server's list; the store shown, or
     // none when it did not open.
     std::shared_ptr<OVBotsStoreViewController> openStoreAtTheWindow() {
-        window->layoutIfNeeded();
-        const auto& items = navigation->navigationBar()->rightItemViews();
-        if (items.size() != 3u) {
-            ADD_FAILURE() << "the bar shows " << items.size() << " right items";
+        if (!tapRightItemAtTheWindow(0)) {
             return nullptr;
         }
-        // The items stand from right to left: the store's "+" is the first.
-        pf::test::tapAt(*window, centreInWindow(*items[0]));
         if (!clock.runUntil([&] { return navigation->presentedViewController() != nullptr; })) {
             ADD_FAILURE() << "no store";
             return nullptr;
