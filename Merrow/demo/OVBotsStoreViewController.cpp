@@ -7,11 +7,13 @@
 #include "Merrow/botlib/OVAPIManager.hpp"
 #include "Merrow/botlib/OVBotImportManager.hpp"
 #include "Merrow/botmodel/MerrowBundle.hpp"
+#include "NKExtensions/ui/UIWindowHelpers.hpp"
 #include "NKExtensions/widgets/NKAlertShortcuts.hpp"
 #include "NKExtensions/widgets/NKEmptyView.hpp"
 #include "NKExtensions/widgets/NKNoBackButtonTitleNavigationController.hpp"
-#include "platform/components/ProgressOverlay.hpp"
 #include "platform/ui/controllers/UIBarButtonItem.hpp"
+#include "platform/ui/controllers/UINavigationBar.hpp"
+#include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
 #include "platform/values/Url.hpp"
 
@@ -172,22 +174,53 @@ void OVBotsStoreViewController::updateEmptyView(bool hasContent) {
 void OVBotsStoreViewController::downloadBot(const std::string& botUuid,
                                             std::weak_ptr<OVBotsStoreViewController> weakStore,
                                             std::shared_ptr<OVBotsStoreViewController> keepAlive) {
-    pf::ProgressOverlay::shared()->show();
+    DismissBlock started;
+    if (auto store = weakStore.lock()) {
+        store->downloadStarted();
+        started = store->dismissBlock;
+    }
     OVAPIManager::shared()->downloadOrUpdateBot(
         botUuid, std::nullopt,
-        [weakStore = std::move(weakStore), keepAlive = std::move(keepAlive)](std::optional<pf::Error> error) {
-            pf::ProgressOverlay::shared()->hide();
+        [weakStore = std::move(weakStore), keepAlive = std::move(keepAlive),
+         started = std::move(started)](std::optional<pf::Error> error) {
             auto store = weakStore.lock();
-            if (!store) {
-                return;
+            if (store) {
+                store->downloadEnded();
             }
             if (error) {
-                nk::showError(*store, *error);
+                // Said where the person is: over the store while it shows, else over whatever
+                // screen is shown once the store has been left.
+                std::shared_ptr<pf::UIViewController> shown = nk::topViewController();
+                if (!shown) {
+                    shown = store;
+                }
+                if (shown) {
+                    nk::showError(*shown, *error);
+                }
                 return;
             }
-            if (store->dismissBlock) {
-                auto block = store->dismissBlock;
+            // Also once the store has been left: its creator shows the bot it now holds.
+            if (auto block = store ? store->dismissBlock : started) {
                 block();
             }
         });
+}
+
+void OVBotsStoreViewController::downloadStarted() {
+    if (m_downloadsRunning++ > 0) {
+        return;
+    }
+    // Over the list, under the bar: the close button stays usable, and the spinner leaves the
+    // window with the store.
+    if (auto navigation = navigationController()) {
+        m_downloadOverlay.show(*navigation->view(), navigation->navigationBar());
+    } else {
+        m_downloadOverlay.show(*view());
+    }
+}
+
+void OVBotsStoreViewController::downloadEnded() {
+    if (m_downloadsRunning > 0 && --m_downloadsRunning == 0) {
+        m_downloadOverlay.hide();
+    }
 }

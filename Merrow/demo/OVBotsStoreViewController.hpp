@@ -8,16 +8,20 @@
 // The store never closes itself: a successful download and the close button only call
 // dismissBlock, and its creator refreshes its own list and dismisses the store. A failed
 // download shows the error's text in an alert and leaves the store as it was. While a
-// download runs, the modal progress overlay covers the window.
+// download runs, the store's own progress overlay covers its list, under its bar: the close
+// button (or Escape) still leaves the store, and the rest of the window never waits on the
+// download.
 //
 // Entries are the server's objects as received; the store reads "name", "description",
 // "version", "avatarUrl", "uuid" and "build". An entry without a whole-number "build" never
 // counts as held by the library; an entry without a text "uuid" is listed but downloads
 // nothing when tapped; a missing "description" or "version" leaves its subtitle line out.
 //
-// The rows' download blocks hold the store weakly: once the store is gone, a finished
-// download only takes the overlay down. A download started from the "Redeem" alert keeps the
-// store alive until it finishes. Main thread.
+// The rows' download blocks hold the store weakly. A download that ends after the store has
+// been left is still told: a success calls the dismissBlock the store had when the download
+// started (its creator shows the new bot), a failure shows its alert over whatever screen the
+// key window shows. A download started from the "Redeem" alert keeps the store alive until it
+// finishes. Main thread.
 #pragma once
 
 #include <functional>
@@ -27,6 +31,7 @@
 #include <vector>
 
 #include "DORavuZuzodad/form/NFBStandardTableViewController.hpp"
+#include "platform/components/ProgressOverlay.hpp"
 #include "platform/runtime/Value.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
 
@@ -52,7 +57,8 @@ public:
 
     // The bot server's newest bots, one entry per bot, in the order received.
     std::vector<pf::Object> botsInfo;
-    // Called when the store is done: a download succeeded or the close button was pressed.
+    // Called when the store is done: a download succeeded (also once the store has been left)
+    // or the close button was pressed.
     DismissBlock dismissBlock;
 
     // A store over `botsInfo` (plain table style) as the root of a new
@@ -76,12 +82,20 @@ public:
     std::vector<std::shared_ptr<NFBSection>> buildModel() override;
     void viewDidLoad() override;
 
+    // The spinner over the store's list, shown while at least one of its downloads runs.
+    const pf::ProgressOverlay& downloadOverlay() const { return m_downloadOverlay; }
+
 private:
-    // Downloads `botUuid` under the progress overlay. The outcome is shown only while
-    // `weakStore` lives; `keepAlive`, when set, holds the store until the download ends. The
-    // error's alert shows the bot server client's message, which quotes a uuid (a text a user
-    // typed or pasted, of any length) as an excerpt.
+    // Downloads `botUuid` under the store's progress overlay, while `weakStore` lives;
+    // `keepAlive`, when set, holds the store until the download ends. The outcome is told as
+    // the class comment says. The error's alert shows the bot server client's message, which
+    // quotes a uuid (a text a user typed or pasted, of any length) as an excerpt.
     static void downloadBot(const std::string& botUuid, std::weak_ptr<OVBotsStoreViewController> weakStore,
                             std::shared_ptr<OVBotsStoreViewController> keepAlive);
+    void downloadStarted();
+    void downloadEnded();
     std::shared_ptr<OVBotsStoreViewController> self();
+
+    pf::ProgressOverlay m_downloadOverlay;
+    int m_downloadsRunning = 0;
 };

@@ -263,7 +263,11 @@ void OVMainConversationController::downloadButtonPressed() {
                 return;
             }
             std::weak_ptr<OVMainConversationController> weakLauncher = launcher;
-            auto dismissBlock = [weakLauncher] {
+            // The store, set once it is made. It may call the block after it has been left (a
+            // download that ends later): only the store itself is closed, never another screen
+            // shown by then.
+            auto presentedStore = std::make_shared<std::weak_ptr<pf::UIViewController>>();
+            auto dismissBlock = [weakLauncher, presentedStore] {
                 auto strong = weakLauncher.lock();
                 if (!strong) {
                     return;
@@ -271,12 +275,15 @@ void OVMainConversationController::downloadButtonPressed() {
                 strong->setupBots();
                 strong->updateUI();
                 // The store is presented by the launcher's outermost container, which closes it.
-                auto presented = strong->presentedViewController();
-                auto presenter = presented ? presented->presentingViewController() : nullptr;
-                nk::dismissController(presenter ? *presenter : *strong);
+                auto store = presentedStore->lock();
+                auto presenter = store ? store->presentingViewController() : nullptr;
+                if (presenter && presenter->presentedViewController() == store) {
+                    nk::dismissController(*presenter);
+                }
             };
             auto store = OVBotsStoreViewController::controller(botsInfo.value_or(std::vector<pf::Object>{}),
                                                                std::move(dismissBlock));
+            *presentedStore = store;
             nk::presentController(*launcher, store);
         });
 }

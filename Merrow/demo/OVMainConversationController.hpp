@@ -9,7 +9,9 @@
 //
 // The host makes it with controller() and shows it inside a navigation controller of its own.
 // The list is read from the library at start, on the history button, by refreshBot(), when
-// the store's dismiss block runs, on each update notification and whenever the library says
+// the store's dismiss block runs (its close button, or a download of the store that succeeded,
+// also one that ends after the store was left: the block closes the store only while it is
+// still presented), on each update notification and whenever the library says
 // that a bot it listed by its identity alone is whole (kDidDecodeABotNotification): a row
 // shown with the placeholder and without its comment while the bot's file is being decoded
 // then gets them by itself.

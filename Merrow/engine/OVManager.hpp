@@ -171,8 +171,8 @@ public:
     // again), as the error line logged when it failed says: the message is typing again; an
     // answer to the first request that still comes is dropped. Only the bot message that ends
     // its conversation, while its bot plays and its host work failed or still waits for the
-    // host, is retried: for any other message one error line says why, and nothing changes.
-    // An id that is not stored does nothing.
+    // host, is retried: for any other message, and for an id that names no stored message, one
+    // error line (written whatever the log setting) says why, and nothing changes.
     void doRetryOnAChatMessageWithAsyncProcess(const std::string& chatMessageId);
 
     // ---- the engine's protocols, forwarded to the host's delegate ----

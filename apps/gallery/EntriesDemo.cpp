@@ -1,12 +1,15 @@
 // Entries of the demo launcher and the bot store.
 #include <filesystem>
 
+#include "Merrow/botmodel/OVBotServerSettings.hpp"
 #include "Merrow/demo/OVBotsStoreViewController.hpp"
 #include "Merrow/demo/OVMainConversationController.hpp"
 #include "Merrow/engine/OVManager.hpp"
 #include "apps/gallery/GalleryChat.hpp"
 #include "apps/gallery/GalleryEntries.hpp"
 #include "apps/gallery/GallerySupport.hpp"
+#include "platform/net/HttpClient.hpp"
+#include "platform/testkit/net/ScriptedTransport.hpp"
 #include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/controls/UIButton.hpp"
 #include "platform/ui/controls/UILabel.hpp"
@@ -72,6 +75,25 @@ void store(Stage& stage) {
     stage.settle(2);
 }
 
+// A row tapped while the bot server takes its time (its answer is a minute away): the store's
+// spinner covers its list, under its bar, whose close button stays usable.
+void storeDownloading(Stage& stage) {
+    store(stage);
+    OVBotServerSettings::shared()->setUrl("https://bots.example.com");
+    OVBotServerSettings::shared()->setToken("gallery");
+    OVManager::shared()->registeredBots().insert_or_assign("travel",
+                                                           OVBotFetchingStrategy::offline("travel.json"));
+    auto transport =
+        std::dynamic_pointer_cast<pf::test::ScriptedTransport>(pf::HttpClient::shared()->transport());
+    if (!transport) {
+        pf::fatal("the stage answers no request");
+    }
+    transport->answer(pf::HttpMethod::Get, "/bot", 200, "{}", 60);
+    tapFirst<pf::UILabel>(
+        stage, [](const pf::UILabel& label) { return label.text() == "Travel"; }, "row of the Travel bot");
+    stage.settle(1);
+}
+
 void storeEmpty(Stage& stage) {
     installSampleBots();
     requireOk(OVManager::shared()->initialize({}, false), "the entry point did not start");
@@ -89,6 +111,10 @@ void addDemoEntries(std::vector<Entry>& entries) {
                        {}});
     entries.push_back({"demo_test_menu", "The Test menu of the conversation screen", testMenu, {}});
     entries.push_back({"bot_store", "The bot store with three bots to download", store, {}});
+    entries.push_back({"bot_store_downloading",
+                       "The bot store downloading a bot: its spinner over the list, under the bar",
+                       storeDownloading,
+                       {}});
     entries.push_back(
         {"bot_store_empty", "The bot store with nothing new: its empty-state view", storeEmpty, {}});
 }

@@ -17,15 +17,19 @@ std::shared_ptr<ProgressOverlay> ProgressOverlay::shared() {
 }
 
 void ProgressOverlay::show() {
+    if (auto window = UIApplication::shared().keyWindow()) {
+        show(*window);
+    } else {
+        m_visible = true;
+    }
+}
+
+void ProgressOverlay::show(UIView& view, const std::shared_ptr<UIView>& under) {
     m_visible = true;
     if (m_overlay) {
         return;
     }
-    auto window = UIApplication::shared().keyWindow();
-    if (!window) {
-        return;
-    }
-    const Rect bounds = window->bounds();
+    const Rect bounds = view.bounds();
     m_overlay = UIView::make(bounds);
     m_overlay->setBackgroundColor(UIColor::clear());
     m_overlay->setAutoresizingMask(UIViewAutoresizing::flexibleWidth | UIViewAutoresizing::flexibleHeight);
@@ -40,7 +44,8 @@ void ProgressOverlay::show() {
     m_indicator->setFrame(Rect(20, 20, 40, 40));
     box->addSubview(m_indicator);
     m_overlay->addSubview(box);
-    window->addSubview(m_overlay);
+    // On top when `under` is none or not a subview of `view`.
+    view.insertSubview(m_overlay, under);
     m_indicator->startAnimating();
 }
 

@@ -1,9 +1,12 @@
-// The modal progress overlay: a plain activity indicator in a rounded box over the whole key
-// window, on a clear view that takes every touch so the screen under it cannot be used while
-// it shows. show() puts it up (a second show() keeps the one shown); hide() takes it down.
+// The modal progress overlay: a plain activity indicator in a rounded box on a clear view that
+// takes every touch, so that what it covers cannot be used while it shows. show() puts it up over
+// the whole key window; show(view, under) over one view alone, for a screen that waits on
+// something of its own: the rest of the window stays usable, and the overlay leaves the window
+// with that view. A second show() keeps the one shown; hide() takes it down.
 //
-// One per service context (`shared()`); it owns its views while they show. Without a key
-// window nothing is shown, and hide() still clears the state. Main thread.
+// The shared one (`shared()`, one per service context) covers the key window; a screen may own
+// another and show it over its own view. Each owns its views while they show. Without a key
+// window show() shows nothing, and hide() still clears the state. Main thread.
 #pragma once
 
 #include <memory>
@@ -18,10 +21,14 @@ public:
     static std::shared_ptr<ProgressOverlay> shared();
 
     void show();
+    // Covers the bounds of `view`, under its subview `under` when one is given (a bar that
+    // stays usable over the overlay), on top of its other subviews otherwise.
+    void show(UIView& view, const std::shared_ptr<UIView>& under = nullptr);
     void hide();
 
     bool isVisible() const { return m_visible; }
-    // The view covering the window while the overlay shows; none otherwise.
+    // The view covering the window, or the view shown over, while the overlay shows; none
+    // otherwise.
     const std::shared_ptr<UIView>& overlayView() const { return m_overlay; }
 
 private:

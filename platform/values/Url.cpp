@@ -240,21 +240,49 @@ std::string keptThenAfterLastAt(std::string_view text, std::size_t kept) {
     return std::string(text.substr(0, kept)) + std::string(rest);
 }
 
-// `text` without what could be user info: after its scheme and the slashes that follow it (one,
-// two or none: "https:/user:pw@host"), or after its first "//" when it has no scheme, everything
-// up to its last "@", wherever it stands. Other text is left as it is.
+bool isSlash(char c) {
+    return c == '/' || c == '\\';
+}
+
+bool isWebScheme(std::string_view scheme) {
+    return equalsIgnoringAsciiCase(scheme, "http") || equalsIgnoringAsciiCase(scheme, "https");
+}
+
+// The length of the scheme and its ":" that `text` starts with, when a reader takes it as a scheme:
+// a web scheme ("https:", with or without slashes after it) or one that a slash follows
+// ("file:/", "ftp://"). 0 otherwise: a reader takes "admin:s3cret@host/a" (or "mailto:a@b") as
+// user info before a host, as libcurl reads an address whose scheme no slash follows.
+std::size_t readSchemeLength(std::string_view text) {
+    const std::size_t length = schemeLength(text);
+    if (length == 0) {
+        return 0;
+    }
+    const bool web = isWebScheme(text.substr(0, length - 1));
+    return web || (length < text.size() && isSlash(text[length])) ? length : 0;
+}
+
+// `text` read as an address without a scheme: its first segment (up to its first slash) up to
+// its last "@" is user info, left out ("admin:s3cret@[::1]:8080/a@b" reads "[::1]:8080/a@b").
+std::string leadingUserInfoLeftOut(std::string_view text) {
+    const std::size_t segment = std::min(text.find_first_of("/\\"), text.size());
+    return keptThenAfterLastAt(text.substr(0, segment), 0) + std::string(text.substr(segment));
+}
+
+// `text` without what could be user info: after a scheme that a reader takes as one (see
+// readSchemeLength()) and the slashes that follow it (one, two or none: "https:/user:pw@host"),
+// everything up to its last "@", wherever it stands. Without such a scheme, what a reader takes
+// as the user info of an address without one (see leadingUserInfoLeftOut()), and then, after
+// the first "//" of what is left ("://user:pw@host"), everything up to its last "@".
 std::string withoutUserInfo(std::string_view text) {
-    std::size_t kept = schemeLength(text);
-    if (kept != 0) {
-        while (kept < text.size() && (text[kept] == '/' || text[kept] == '\\')) {
+    if (std::size_t kept = readSchemeLength(text); kept != 0) {
+        while (kept < text.size() && isSlash(text[kept])) {
             ++kept;
         }
-    } else if (const auto slashes = text.find("//"); slashes != std::string_view::npos) {
-        kept = slashes + 2;
-    } else {
-        return std::string(text);
+        return keptThenAfterLastAt(text, kept);
     }
-    return keptThenAfterLastAt(text, kept);
+    const std::string rest = leadingUserInfoLeftOut(text);
+    const auto slashes = rest.find("//");
+    return slashes == std::string::npos ? rest : keptThenAfterLastAt(rest, slashes + 2);
 }
 
 // A path without what could be user info: after its leading slashes, everything up to its last
@@ -415,8 +443,7 @@ std::string Url::path() const {
 }
 
 bool Url::isHttpOrHttps() const {
-    return m_scheme &&
-           (equalsIgnoringAsciiCase(*m_scheme, "http") || equalsIgnoringAsciiCase(*m_scheme, "https"));
+    return m_scheme && isWebScheme(*m_scheme);
 }
 
 std::string addressExcerpt(std::string_view address, std::size_t maxLength) {
@@ -434,10 +461,12 @@ std::string addressExcerpt(std::string_view address, std::size_t maxLength) {
             shown += url->host() ? url->encodedPath() : pathWithoutUserInfo(url->encodedPath());
         } else if (url->scheme() && (url->isHttpOrHttps() || url->encodedPath().starts_with('/'))) {
             // A web address that lost a slash ("https:/user:pw@host/a") keeps its user info in its
-            // path: it is left out as from text that is no address. ("mailto:a@b" names its mailbox.)
+            // path: it is left out as from text that is no address.
             shown = withoutUserInfo(shown + url->encodedPath());
         } else {
-            shown += url->encodedPath();
+            // A relative reference, or one whose scheme no slash follows, is what a reader takes
+            // for an address without a scheme: "admin:s3cret@host/a" is user info before a host.
+            shown = leadingUserInfoLeftOut(shown + url->encodedPath());
         }
     } else {
         // Any other text: what could be user info goes first, then what could be a query or a

@@ -71,14 +71,21 @@ inline constexpr std::size_t kAddressShownLength = 200;
 // fragment, the parts where a pre-signed download address or a careless host carries a secret
 // (a signature, a token, a password), as an excerpt (see Excerpt.hpp) of at most `maxLength`
 // characters: "https://user:pw@host:8443/a/b.json?X-Sig=1#f" reads "https://host:8443/a/b.json".
-// Any text is taken, also one that is not a URI reference: everything after its scheme and the
-// slashes that follow it (or, without a scheme, after its first "//") up to its last "@" is left
-// out, and everything from the first "?" or "#" after that; so is the user info of a web address
-// written with one slash ("https:/user:pw@host/a" reads "https:/host/a"), and that of an address
-// whose authority names no host, which a lenient reader finds in the path after the slashes
-// ("https:///user:pw@host/a" reads "https:///host/a"). Every message
-// that quotes an address from outside data or from the host (a download, a picture, a server)
-// quotes it through this function. Any thread.
+// The user info is left out whatever form the address takes, read as libcurl would read it:
+// - after "//" ("https://", "//", "://"): everything up to the last "@" of the authority, or of
+//   the text when it is not a URI reference;
+// - after a web scheme written with one slash or none ("https:/user:pw@host/a" reads
+//   "https:/host/a"), a scheme that one slash follows ("file:/u:pw@host/a" reads "file:/host/a"),
+//   or the slashes of an authority that names no host, which a lenient reader takes for the
+//   host's ("https:///user:pw@host/a" reads "https:///host/a"): everything up to the last "@";
+// - otherwise, without "//" and without a scheme that a reader takes as one, the first segment
+//   (up to the first slash) up to its last "@", which a reader takes for user info before a host:
+//   "admin:s3cret@host/a" reads "host/a", "admin:pw@[::1]:8080/a" reads "[::1]:8080/a" and
+//   "mailto:a@b" reads "b".
+// Any text is taken, also one that is not a URI reference; everything from the first "?" or "#"
+// after the user info is left out too. Every message that quotes an address from outside data
+// or from the host (a download, a picture, a server) quotes it through this function. Any
+// thread.
 std::string addressExcerpt(std::string_view address, std::size_t maxLength = kAddressShownLength);
 
 }  // namespace pf

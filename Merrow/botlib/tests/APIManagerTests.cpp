@@ -731,6 +731,35 @@ TEST_F(APIManagerTest, plainHttpNeedsTheLoopbackExceptionAndTransportFailuresPas
     EXPECT_EQ(unreachable->localizedDescription.find(kToken), std::string::npos);
 }
 
+// A bot server's address that is no https address is named in the error without its user info,
+// whatever its form: without a scheme (which libcurl reads as user "admin", password "s3cret"),
+// with an empty one, scheme-relative, before a bracketed IPv6 host.
+TEST_F(APIManagerTest, theBotServersAddressIsNamedWithoutItsUserInfoWhateverItsForm) {
+    const struct Case {
+        std::string address;
+        std::string shown;
+    } cases[] = {
+        {"admin:s3cret@bots.example.com/api", "bots.example.com/api"},
+        {"admin:s3cret@[::1]:8080/api", "[::1]:8080/api"},
+        {"://admin:s3cret@bots.example.com/api", "://bots.example.com/api"},
+        {"//admin:s3cret@[::1]:8080/api", "//[::1]:8080/api"},
+        {"ftp://admin:s3cret@bots.example.com/api?token=t", "ftp://bots.example.com/api"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        OVBotServerSettings::shared()->setUrl(c.address);
+        OVBotServerSettings::shared()->setToken(kToken);
+        const auto error = update("u");
+        ASSERT_TRUE(error.has_value());
+        const std::string& text = error->localizedDescription;
+        EXPECT_TRUE(text.starts_with("Only https addresses are loaded. The bot server's address " + c.shown +
+                                     " is not one, so its update check (/bot) is not sent: "))
+            << text;
+        EXPECT_EQ(text.find("admin"), std::string::npos) << text;
+        EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
+    }
+}
+
 // A plain-http bot server on this machine that moves its answers within itself is followed, for
 // the update check and the bot file alike; a redirect elsewhere over plain http is not, and its
 // error says where it led and why it is not followed.

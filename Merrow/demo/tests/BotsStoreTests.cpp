@@ -225,7 +225,7 @@ protected:
 
     // Runs the main loop until the download that a tap or a redeem started has come back.
     void finishDownload() {
-        EXPECT_TRUE(clock.runUntil([] { return !pf::ProgressOverlay::shared()->isVisible(); }));
+        EXPECT_TRUE(clock.runUntil([this] { return !store->downloadOverlay().isVisible(); }));
         clock.runAll();
     }
 
@@ -381,7 +381,7 @@ TEST_F(BotsStoreTest, entriesWithMissingOrMistypedFieldsStillGetARowWithWhatIsTh
     // A tap on the row without uuid downloads nothing.
     startServer();
     ASSERT_TRUE(tapRow(2));
-    EXPECT_FALSE(pf::ProgressOverlay::shared()->isVisible());
+    EXPECT_FALSE(store->downloadOverlay().isVisible());
     clock.runAll();
     EXPECT_FALSE(shownAlert());
     EXPECT_TRUE(server.received().empty());
@@ -397,13 +397,19 @@ TEST_F(BotsStoreTest, aTapDownloadsTheBotIntoTheBotsDirectoryUnderTheOverlayThen
 
     ASSERT_TRUE(tapRow(0));
 
-    auto overlay = pf::ProgressOverlay::shared();
-    ASSERT_TRUE(overlay->isVisible()) << "loading";
-    EXPECT_EQ(overlay->overlayView()->superview(), window);
+    // The store's spinner covers its list, under its bar; the window's own is not shown.
+    const pf::ProgressOverlay& overlay = store->downloadOverlay();
+    ASSERT_TRUE(overlay.isVisible()) << "loading";
+    EXPECT_EQ(overlay.overlayView()->superview(), navigation->view());
+    EXPECT_EQ(navigation->view()->subviews(),
+              (std::vector<std::shared_ptr<pf::UIView>>{store->view(), overlay.overlayView(),
+                                                        navigation->navigationBar(), navigation->toolbar()}));
+    EXPECT_FALSE(pf::ProgressOverlay::shared()->isVisible());
     EXPECT_EQ(dismissCalls, 0);
     finishDownload();
 
-    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_EQ(overlay.overlayView(), nullptr);
     EXPECT_EQ(dismissCalls, 1);
     EXPECT_FALSE(shownAlert());
     auto bot = OVBotImportManager::shared()->botForUuid("w");
@@ -469,7 +475,7 @@ TEST_F(BotsStoreTest, aFailedDownloadShowsTheErrorsTextAndLeavesTheStoreAsItWas)
             << alert->message().value_or("");
         ASSERT_EQ(alert->actions().size(), 1u);
         EXPECT_EQ(alert->actions()[0]->title(), "OK");
-        EXPECT_FALSE(pf::ProgressOverlay::shared()->isVisible());
+        EXPECT_FALSE(store->downloadOverlay().isVisible());
         EXPECT_EQ(dismissCalls, 0);
         EXPECT_EQ(root->presentedViewController(), navigation) << "the store stays open";
         EXPECT_EQ(shownTitles(), (Titles{"stranger", "down", "badurl", "junk"}));
@@ -504,7 +510,7 @@ TEST_F(BotsStoreTest, redeemAsksForAUuidAndDownloadsItAsTyped) {
     EXPECT_EQ(field->text(), " r ");
     pf::test::tapAlertAction(alert, "OK");
 
-    EXPECT_TRUE(pf::ProgressOverlay::shared()->isVisible());
+    EXPECT_TRUE(store->downloadOverlay().isVisible());
     finishDownload();
     EXPECT_EQ(dismissCalls, 1);
     auto requests = requestsTo("/bot");
@@ -529,7 +535,7 @@ TEST_F(BotsStoreTest, redeemWithAnEmptyTextOrCancelDoesNothingButBlanksAloneAreA
 
     redeem(std::nullopt, "OK");
     redeem(std::string("abc"), "Cancel");
-    EXPECT_FALSE(pf::ProgressOverlay::shared()->isVisible());
+    EXPECT_FALSE(store->downloadOverlay().isVisible());
     EXPECT_FALSE(shownAlert());
     EXPECT_TRUE(server.received().empty());
 
@@ -633,7 +639,9 @@ TEST_F(BotsStoreTest, aTypoInTheRedeemedUuidIsFixedWhereItStands) {
     EXPECT_EQ(dismissCalls, 4);
 }
 
-TEST_F(BotsStoreTest, aDownloadEndingAfterATappedStoreIsGoneOnlyTakesTheOverlayDown) {
+// The store is gone before its download ends: the download still completes, and its success
+// still reaches the store's creator through the dismiss block it gave.
+TEST_F(BotsStoreTest, aDownloadEndingAfterATappedStoreIsGoneStillCallsItsDismissBlock) {
     serveBotRoute();
     offer({"w", 4, "Weather"});
     startServer();
@@ -648,11 +656,12 @@ TEST_F(BotsStoreTest, aDownloadEndingAfterATappedStoreIsGoneOnlyTakesTheOverlayD
     store.reset();
     ASSERT_TRUE(weakStore.expired());
 
-    EXPECT_TRUE(clock.runUntil([] { return !pf::ProgressOverlay::shared()->isVisible(); }));
+    EXPECT_TRUE(clock.runUntil([this] { return dismissCalls == 1; }));
     clock.runAll();
-    EXPECT_EQ(dismissCalls, 0);
+    EXPECT_EQ(dismissCalls, 1);
     EXPECT_EQ(requestsTo("/files/w-4.json").size(), 1u);
     EXPECT_TRUE(OVBotImportManager::shared()->botForUuid("w")) << "the download itself completes";
+    EXPECT_FALSE(root->presentedViewController()) << "no alert";
 }
 
 TEST_F(BotsStoreTest, aRedeemedDownloadKeepsTheStoreUntilItEnds) {
@@ -675,7 +684,7 @@ TEST_F(BotsStoreTest, aRedeemedDownloadKeepsTheStoreUntilItEnds) {
     store.reset();
     EXPECT_FALSE(weakStore.expired()) << "the download holds the store";
 
-    EXPECT_TRUE(clock.runUntil([] { return !pf::ProgressOverlay::shared()->isVisible(); }));
+    EXPECT_TRUE(clock.runUntil([this] { return dismissCalls == 1; }));
     clock.runAll();
     EXPECT_EQ(dismissCalls, 1);
     EXPECT_TRUE(weakStore.expired()) << "and lets it go afterwards";

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@
 #include "platform/runtime/Bundle.hpp"
 #include "platform/runtime/DispatchQueue.hpp"
 #include "platform/runtime/FileManager.hpp"
+#include "platform/runtime/Json.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/NotificationCenter.hpp"
 #include "platform/runtime/UserDefaults.hpp"
@@ -215,22 +218,71 @@ protected:
         return {frame.midX(), frame.midY()};
     }
 
-    // At the window: taps the "{}" bar button; the editor, or none when it did not open.
-    std::shared_ptr<NFBNoteViewController> openEditorAtTheWindow() {
+    // At the window: taps the bar's right item `index`, the items counted from the right (0: the
+    // store's "+", 1: the history, 2: the editor's "{}"); false when the bar does not show three.
+    bool tapRightItemAtTheWindow(std::size_t index) {
         window->layoutIfNeeded();
         const auto& items = navigation->navigationBar()->rightItemViews();
         if (items.size() != 3u) {
             ADD_FAILURE() << "the bar shows " << items.size() << " right items";
+            return false;
+        }
+        pf::test::tapAt(*window, centreInWindow(*items[index]));
+        return true;
+    }
+
+    // At the window: taps the "{}" bar button; the editor, or none when it did not open.
+    std::shared_ptr<NFBNoteViewController> openEditorAtTheWindow() {
+        if (!tapRightItemAtTheWindow(2)) {
             return nullptr;
         }
-        // The items stand from right to left: the editor's "{}" is the third.
-        pf::test::tapAt(*window, centreInWindow(*items[2]));
         clock.runAll();
         auto editor = std::dynamic_pointer_cast<NFBNoteViewController>(navigation->topViewController());
         if (!editor) {
             ADD_FAILURE() << "no editor";
         }
         return editor;
+    }
+
+    // At the window: taps the store's "+" and waits for the server's list; the store shown, or
+    // none when it did not open.
+    std::shared_ptr<OVBotsStoreViewController> openStoreAtTheWindow() {
+        if (!tapRightItemAtTheWindow(0)) {
+            return nullptr;
+        }
+        if (!clock.runUntil([&] { return navigation->presentedViewController() != nullptr; })) {
+            ADD_FAILURE() << "no store";
+            return nullptr;
+        }
+        clock.runAll();
+        auto storeNavigation =
+            std::dynamic_pointer_cast<pf::UINavigationController>(navigation->presentedViewController());
+        auto store =
+            storeNavigation
+                ? std::dynamic_pointer_cast<OVBotsStoreViewController>(storeNavigation->topViewController())
+                : nullptr;
+        if (!store) {
+            ADD_FAILURE() << "no store";
+        }
+        return store;
+    }
+
+    // At the window: taps the store's row of that title; false when the store lists none.
+    bool tapStoreRowAtTheWindow(OVBotsStoreViewController& store, const std::string& title) {
+        const auto& rows = store.content.at(0)->content;
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            if (rows[row]->title != title) {
+                continue;
+            }
+            window->layoutIfNeeded();
+            auto cell = store.tableView()->cellForRow(pf::IndexPath::forRow(static_cast<long>(row), 0));
+            if (!cell) {
+                return false;
+            }
+            pf::test::tapAt(*window, centreInWindow(*cell));
+            return true;
+        }
+        return false;
     }
 
     // At the window: taps the bar's back button.
@@ -710,6 +762,172 @@ TEST_F(MainConversationTest, theStoreButtonPresentsTheStoreAndItsDismissRefreshe
     clock.runAll();
     EXPECT_EQ(shown(), (std::vector<Rows>{{"Local | Version 1"}}));
     EXPECT_EQ(navigation->presentedViewController(), nullptr);
+}
+
+// Holds the bot server's answers to "/bot", uuid by uuid, until the test lets them go: the server
+// has taken the request and does not answer, as a server that hangs. Each request held wakes the
+// main loop, so that clock.runUntil() sees it come; one held for 10 s of real time goes on
+// anyway, so that the server's stop never waits for ever.
+class HeldAnswers {
+public:
+    // On the server's thread: waits until `uuid` is let go.
+    void hold(const std::string& uuid) {
+        std::unique_lock lock(m_mutex);
+        m_held.insert(uuid);
+        pf::post([] {});
+        m_changed.wait_for(lock, std::chrono::seconds(10),
+                           [&] { return m_all || m_released.count(uuid) != 0; });
+        m_held.erase(uuid);
+    }
+    bool isHeld(const std::string& uuid) const {
+        std::lock_guard lock(m_mutex);
+        return m_held.count(uuid) != 0;
+    }
+    void release(const std::string& uuid) {
+        std::lock_guard lock(m_mutex);
+        m_released.insert(uuid);
+        m_changed.notify_all();
+    }
+    void releaseAll() {
+        std::lock_guard lock(m_mutex);
+        m_all = true;
+        m_changed.notify_all();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::set<std::string> m_held;
+    std::set<std::string> m_released;
+    bool m_all = false;
+};
+
+// The launcher and its store over a bot server that holds its answers to "/bot" until the test
+// lets them go: "W…" bots are then answered with their file, "F…" ones with status 503.
+class StoreDownloadTest : public MainConversationTest {
+protected:
+    StoreDownloadTest() {
+        server.server().Get("/allLatestBots", [this](const httplib::Request&, httplib::Response& res) {
+            pf::Array bots;
+            for (const std::string& uuid : uuids) {
+                bots.push_back(pf::Value(pf::Object{{"uuid", uuid}, {"build", 1}, {"name", uuid}}));
+            }
+            res.set_content(pf::writeJson(pf::Value(pf::Object{{"bots", std::move(bots)}})).value(),
+                            "application/json");
+        });
+        server.server().Get("/bot", [this, held = held](const httplib::Request& req, httplib::Response& res) {
+            const std::string uuid = req.get_param_value("botUuid");
+            held->hold(uuid);
+            if (uuid.starts_with('F')) {
+                res.status = 503;
+                res.set_content("Down for maintenance", "text/plain");
+                return;
+            }
+            res.set_content(R"({"url": ")" + server.baseUrl() + "/files/" + uuid + R"(.json"})",
+                            "application/json");
+        });
+        server.server().Get(R"(/files/(\w+)\.json)", [](const httplib::Request& req, httplib::Response& res) {
+            const std::string uuid = req.matches[1];
+            res.set_content(mainConversationBotDocument({uuid, 1, uuid, std::nullopt, std::nullopt}),
+                            "application/json");
+        });
+        registerBots({"W1", "W2", "W3", "F1", "F2", "F3"});
+        startServer();
+    }
+    ~StoreDownloadTest() override { held->releaseAll(); }
+
+    const std::vector<std::string> uuids{"W1", "W2", "W3", "F1", "F2", "F3"};
+    std::shared_ptr<HeldAnswers> held = std::make_shared<HeldAnswers>();
+};
+
+// A store download whose bot server has taken the request and not answered: leaving the store,
+// with Escape or its close button at the window, leaves the launcher usable at once, and once the
+// server answers, the outcome still shows where the person is (the launcher, the editor it
+// pushed, the store opened again): the new bot's row in the launcher's list, or the error over
+// the screen shown then, which stays.
+TEST_F(StoreDownloadTest, leavingTheStoreWhileADownloadWaitsLeavesTheLauncherUsableAndTheOutcomeStillShows) {
+    enum class Then { launcher, editor, store };
+    const struct Case {
+        const char* what;
+        std::string uuid;
+        bool byEscape;  // else the close button
+        Then then;      // where the person is when the answer comes
+    } cases[] = {
+        {"Escape, then a bot, on the launcher", "W1", true, Then::launcher},
+        {"the close button, then a bot, in the editor", "W2", false, Then::editor},
+        {"Escape, then a bot, in the store opened again", "W3", true, Then::store},
+        {"Escape, then a failure, in the editor", "F1", true, Then::editor},
+        {"the close button, then a failure, in the store opened again", "F2", false, Then::store},
+        {"the close button, then a failure, on the launcher", "F3", false, Then::launcher},
+    };
+    std::vector<Rows> rows{{}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start();
+        auto store = openStoreAtTheWindow();
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(tapStoreRowAtTheWindow(*store, c.uuid));
+        ASSERT_TRUE(clock.runUntil([&] { return held->isHeld(c.uuid); }));
+        clock.runAll();
+        EXPECT_TRUE(store->downloadOverlay().isVisible());
+
+        if (c.byEscape) {
+            EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
+        } else {
+            window->layoutIfNeeded();
+            const auto& left = store->navigationController()->navigationBar()->leftItemViews();
+            ASSERT_EQ(left.size(), 1u);
+            pf::test::tapAt(*window, centreInWindow(*left[0]));
+        }
+        std::weak_ptr<OVBotsStoreViewController> weakStore = store;
+        store.reset();
+        clock.runAll();
+        EXPECT_FALSE(navigation->presentedViewController()) << "the store is left";
+        EXPECT_TRUE(weakStore.expired());
+        EXPECT_FALSE(pf::ProgressOverlay::shared()->isVisible());
+        // The launcher takes the next click: its "{}" opens the editor, its "+" the store.
+        std::shared_ptr<pf::UIViewController> shownThen = launcher;
+        if (c.then == Then::store) {
+            auto again = openStoreAtTheWindow();
+            ASSERT_TRUE(again);
+            shownThen = again->navigationController();
+        } else {
+            ASSERT_TRUE(openEditorAtTheWindow());
+            if (c.then == Then::launcher) {
+                tapBackAtTheWindow();
+            } else {
+                shownThen = navigation->topViewController();
+            }
+        }
+        EXPECT_TRUE(held->isHeld(c.uuid)) << "the server has not answered yet";
+
+        held->release(c.uuid);
+        if (c.uuid.starts_with('W')) {
+            rows[0].push_back(c.uuid + " | Version 1");
+            EXPECT_TRUE(clock.runUntil([&] { return shown() == rows; }));
+            clock.runAll();
+            EXPECT_EQ(pf::topViewController(*window), c.then == Then::store ? shownThen : navigation)
+                << "no alert, and nothing closed";
+        } else {
+            auto alert = [&] {
+                return std::dynamic_pointer_cast<pf::UIAlertController>(pf::topViewController(*window));
+            };
+            ASSERT_TRUE(clock.runUntil([&] { return alert() != nullptr; }));
+            clock.runAll();
+            EXPECT_EQ(alert()->presentingViewController(), c.then == Then::store ? shownThen : navigation);
+            EXPECT_TRUE(alert()->message().value_or("").starts_with(
+                "The bot server " + server.baseUrl() + " answered its update check (/bot) with status 503"))
+                << alert()->message().value_or("");
+            ASSERT_TRUE(pf::test::tapAlertAction(alert(), "OK"));
+            clock.runAll();
+            EXPECT_EQ(shown(), rows);
+        }
+        if (c.then == Then::store) {
+            EXPECT_EQ(navigation->presentedViewController(), shownThen) << "the store opened again stays";
+        } else {
+            EXPECT_EQ(navigation->topViewController(), shownThen) << "the screen shown stays";
+        }
+    }
 }
 
 TEST_F(MainConversationTest, aFailedLatestBotsRequestShowsTheErrorAndNoStore) {

@@ -889,9 +889,10 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
          },
          {"greeter.json: message \"m1\" of type \"image\" has the text \"a cat\", which is not an address "
           "the image bubble can show: its bubble reads \"??\".",
-          "greeter.json: message \"m1\" of type \"image\" has the text \"mailto:cat@example.com\", which is "
-          "not a web address (http or https): its bubble shows the placeholder picture of an image that "
-          "fails to load."}},
+          // Read as libcurl reads it, "mailto:cat@" is user info before a host.
+          "greeter.json: message \"m1\" of type \"image\" has the text \"example.com\" (shown without its "
+          "user info, query and fragment), which is not a web address (http or https): its bubble shows the "
+          "placeholder picture of an image that fails to load."}},
         {"an image whose address with a password has a space",
          [](pf::Value& d) { imageWithText(d, "https://admin:SECRETPW@cdn.example.com/my cat.png?sig=S"); },
          {"greeter.json: message \"m1\" of type \"image\" has the text \"https://cdn.example.com/my "

@@ -21,7 +21,8 @@
 namespace pf {
 namespace {
 
-const std::vector<std::string> kSecrets = {"AKIDSECRET", "SIGSECRET", "s3cretpw", "FRAGSECRET", "X-Amz"};
+const std::vector<std::string> kSecrets = {
+    "AKIDSECRET", "SIGSECRET", "key:", "s3cretpw", "FRAGSECRET", "X-Amz"};
 
 class ImageAddressTest : public test::VirtualClockTest {
 protected:
@@ -68,6 +69,15 @@ TEST_F(ImageAddressTest, aPictureThatFailsIsNamedWithoutTheQueryFragmentOrUserIn
                     "http:" + slashes + presigned(server.baseUrl(), "/missing.png").substr(scheme), shown,
                     shown};
     };
+    // An address that is no web address, written with `before` and user info before `place`: the
+    // pipeline does not load it and names it without the user info, whatever its form.
+    const auto notWeb = [](std::string name, const std::string& before, const std::string& place) {
+        const std::string shown = before + place;
+        return Case{std::move(name),
+                    before + "key:s3cretpw@" + place +
+                        "?X-Amz-Credential=AKIDSECRET&X-Amz-Signature=SIGSECRET#FRAGSECRET",
+                    shown, "Only http and https images are loaded: " + shown};
+    };
     const std::vector<Case> cases = {
         {"missing", presigned(server.baseUrl(), "/missing.png"), server.baseUrl() + "/missing.png", "404"},
         {"not a picture", presigned(server.baseUrl(), "/page.png"), server.baseUrl() + "/page.png",
@@ -77,6 +87,10 @@ TEST_F(ImageAddressTest, aPictureThatFailsIsNamedWithoutTheQueryFragmentOrUserIn
          "Only http and https images are loaded: ftp://files.example/a.png"},
         noHost("no host before the path", "///"),
         noHost("no host, four slashes", "////"),
+        notWeb("no scheme", "", "cdn.example/a.png"),
+        notWeb("no scheme, an IPv6 host", "", "[::1]:8080/a.png"),
+        notWeb("an empty scheme", "://", "cdn.example/a.png"),
+        notWeb("scheme-relative", "//", "cdn.example/a.png"),
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -101,7 +101,6 @@ TEST(Url, addressExcerptLeavesOutUserInfoQueryAndFragment) {
         {"https://host?token=t", "https://host"},
         {"https://host#token=t", "https://host"},
         {"/relative/path?token=t", "/relative/path"},
-        {"mailto:someone@example.com?subject=s", "mailto:someone@example.com"},
         // Not URI references: a space, a raw "@" in the password, a "?" before the "@".
         {"https://user:pa ss@host/a b?sig=1", "https://host/a b"},
         {"https://user:p@ss@host/x?sig=1", "https://host/x"},
@@ -141,6 +140,48 @@ TEST(Url, addressExcerptLeavesOutUserInfoQueryAndFragment) {
     EXPECT_EQ(shown, addressExcerpt(path));
     EXPECT_TRUE(shown.ends_with("\xE2\x80\xA6")) << shown;
     EXPECT_EQ(addressExcerpt("https://host/abcdef?sig=1", 12), "https://hos\xE2\x80\xA6");
+}
+
+// The user info goes whatever form the address takes: after a scheme, an empty one or none,
+// scheme-relative, before a bracketed IPv6 host. Without "//" and without a scheme that a slash
+// follows, a reader (libcurl among them) takes what stands before the "@" of the first segment
+// for a user and a password: "admin:s3cret@host" is no address of the scheme "admin".
+TEST(Url, addressExcerptLeavesOutUserInfoWhateverTheFormOfTheAddress) {
+    const struct Case {
+        std::string address;
+        std::string shown;
+    } cases[] = {
+        // No scheme a reader takes as one.
+        {"admin:s3cret@cdn.example.com/cat.png", "cdn.example.com/cat.png"},
+        {"admin:s3cret@bots.example.com/api?token=t", "bots.example.com/api"},
+        {"admin:s3cret@[::1]:8080/api", "[::1]:8080/api"},
+        {"admin:s3cret@[::1]", "[::1]"},
+        {"admin@cdn.example.com/pics/cat@2x.png", "cdn.example.com/pics/cat@2x.png"},
+        {"admin:s3c@ret@host/a b", "host/a b"},
+        {"admin:s3cret@host/a//b@c", "host/a//b@c"},
+        {"admin:s3cret@host\\a", "host\\a"},
+        {"1admin:s3cret@host/a", "host/a"},
+        {"mailto:someone@example.com?subject=s", "example.com"},
+        // An empty scheme, a scheme-relative address, a scheme with its slashes.
+        {"://admin:s3cret@cdn.example.com/cat.png", "://cdn.example.com/cat.png"},
+        {"://admin:s3cret@[::1]:8080/api", "://[::1]:8080/api"},
+        {"//admin:s3cret@[::1]:8080/api", "//[::1]:8080/api"},
+        {"//admin:s3cret@bots.example.com/api", "//bots.example.com/api"},
+        {"https://admin:s3cret@[::1]:8080/api", "https://[::1]:8080/api"},
+        {"ftp://admin:s3cret@files.example/a.png", "ftp://files.example/a.png"},
+        {"ftp:/admin:s3cret@files.example/a.png", "ftp:/files.example/a.png"},
+        // No user info: nothing goes but the query.
+        {"images/cat@2x.png?v=2", "images/cat@2x.png"},
+        {"cdn.example.com/pics/cat@2x.png", "cdn.example.com/pics/cat@2x.png"},
+        {"urn:isbn:0451450523", "urn:isbn:0451450523"},
+        {"[::1]:8080/api", "[::1]:8080/api"},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = addressExcerpt(c.address);
+        EXPECT_EQ(shown, c.shown) << c.address;
+        EXPECT_EQ(shown.find("s3c"), std::string::npos) << c.address;
+        EXPECT_EQ(shown.find("admin"), std::string::npos) << c.address;
+    }
 }
 
 TEST(Url, relativeReferencesHaveNoSchemeOrHost) {
