@@ -1,7 +1,6 @@
 #include "Merrow/botlib/OVAPIManager.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
@@ -11,6 +10,7 @@
 #include "Merrow/botlib/OVBotLibraryIndex.hpp"
 #include "Merrow/botlib/OVBotValidatorServices.hpp"
 #include "Merrow/botlib/OVRegisteredBots.hpp"
+#include "Merrow/botlib/ServerRequestText.hpp"
 #include "Merrow/botmodel/BotConstants.hpp"
 #include "Merrow/botmodel/MerrowObjectID.hpp"
 #include "Merrow/botmodel/OVLog.hpp"
@@ -23,7 +23,6 @@
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/OffLoopWork.hpp"
 #include "platform/runtime/ServiceContext.hpp"
-#include "platform/values/Text.hpp"
 #include "platform/values/Url.hpp"
 
 namespace {
@@ -69,16 +68,9 @@ void postUnlessExiting(pf::MainLoop::Closure fn) {
     }
 }
 
-// A request whose failure an error names: who was asked (the bot server, or the address of a
-// bot file), what was asked, and what a bot server answers there. Every failure of the update
-// check, the list and a bot file's download is told in one sentence:
-//   [the text the caller has always given] <who> answered <request> with <what came>: <advice>.
-//   [the text …] <who> did not answer <request> as asked: <why>. <Advice>.
-struct ServerRequest {
-    std::string who;
-    std::string request;
-    std::string advice;
-};
+// Every failure of the update check, the list and a bot file's download is told in one sentence
+// (ServerRequestText.hpp), after the text the caller has always given, if any.
+using ov::ServerRequest;
 
 constexpr const char* kBotRequestName = "its update check (/bot)";
 constexpr const char* kBotAnswerAdvice =
@@ -107,105 +99,31 @@ ServerRequest botFileRequest(const std::string& botUuid, const std::string& url)
             "the download of the bot file for " + pf::quotedExcerpt(botUuid), kBotFileAdvice};
 }
 
-std::string withStart(std::string_view start, std::string sentence) {
-    return start.empty() ? sentence : std::string(start) + " " + sentence;
-}
-
-// What the errors know of an answer that came: its status, and where the redirects followed had
-// led the request when the answer came from there (none when it came from the address asked).
-struct AnswerHead {
-    std::optional<int> status;
-    std::optional<std::string> redirectedTo;
-};
-
-AnswerHead headOf(const pf::HttpResponse& response) {
-    return {response.status, response.redirectedTo};
-}
-// Nothing is known when no answer came.
-AnswerHead headOf(const std::optional<pf::HttpResponse>& response) {
-    return response ? headOf(*response) : AnswerHead();
-}
-
-// "<who> answered <request> with [a redirect to <address>, which answered with ][status <status>
-// and ]<came>: <advice>."
-pf::Error answeredError(const ServerRequest& request, const AnswerHead& head, const std::string& came,
+// "<who> answered <request> with …: <advice>." as an error of the framework.
+pf::Error answeredError(const ServerRequest& request, const ov::AnswerHead& head, const std::string& came,
                         std::string_view start = {}) {
-    std::string with;
-    if (head.redirectedTo) {
-        with = "a redirect to " + pf::addressExcerpt(*head.redirectedTo) + ", which answered with ";
-    }
-    if (head.status) {
-        with += "status " + std::to_string(*head.status) + " and ";
-    }
-    return ov::localizedError(withStart(start, request.who + " answered " + request.request + " with " +
-                                                   with + came + ": " + request.advice + "."));
+    return ov::localizedError(ov::answeredText(request, head, came, start));
 }
 
-// "<who> did not answer <request> as asked: <why>. <Advice>." for a request that got no answer
-// to read: the transfer failed (the HTTP layer's words say the status of an answer cut short,
-// and where a redirect had led), or the answer was refused on the way (a redirect).
+// "<who> did not answer <request> as asked: …". The failure's domain and code stay: they tell a
+// host that the network failed, and how.
 pf::Error transferError(const ServerRequest& request, const pf::Error& failure) {
-    std::string why = failure.localizedDescription;
-    // Told after a colon: a first word that is not a name ("The request timed out…") reads in lower case.
-    if (why.size() > 1 && std::isupper(static_cast<unsigned char>(why[0])) &&
-        !std::isupper(static_cast<unsigned char>(why[1]))) {
-        why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
-    }
-    why = pf::asSentence(std::move(why));
-    std::string advice = request.advice;
-    if (!advice.empty()) {
-        advice[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(advice[0])));
-    }
-    // The failure's domain and code stay: they tell a host that the network failed, and how.
-    return pf::Error{
-        failure.domain, failure.code,
-        request.who + " did not answer " + request.request + " as asked: " + why + " " + advice + "."};
-}
-
-// True for a body that shows nothing: none at all, or nothing but white space and line breaks.
-bool isBlank(std::string_view body) {
-    // Most bodies show a character other than ASCII white space first: they are not copied.
-    const std::size_t shown = body.find_first_not_of(" \t\n\r\f\v");
-    if (shown == std::string_view::npos) {
-        return true;
-    }
-    const auto first = static_cast<unsigned char>(body[shown]);
-    return first >= 0x80 && pf::isValidUtf8(body) &&
-           pf::text::trimmingWhitespaceAndNewlines(body.substr(shown)).empty();
-}
-
-std::string byteCount(std::size_t bytes) {
-    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-}
-
-// What a body that the reader could not take shows of itself: none, blanks, bytes that are no
-// text, or an excerpt of its text.
-std::string bodyCame(std::string_view body) {
-    if (body.empty()) {
-        return "no body";
-    }
-    if (isBlank(body)) {
-        return "a body of white space only (" + byteCount(body.size()) + ")";
-    }
-    if (!pf::isValidUtf8(body)) {
-        return "a body that is not UTF-8 text (" + byteCount(body.size()) + ")";
-    }
-    return "the body " + pf::quotedExcerpt(body);
+    return pf::Error{failure.domain, failure.code, ov::transferText(request, failure)};
 }
 
 // The error of a bot server answer that cannot be taken: what came, from which server, with which
 // status and from where a redirect led (when they are known), and what a bot server answers
 // instead, after the words such an answer's error has always started with, if any (`start`, such
 // as "Invalid JSON.").
-pf::Error answerError(const ServerRequest& request, std::string_view body, const AnswerHead& head,
+pf::Error answerError(const ServerRequest& request, std::string_view body, const ov::AnswerHead& head,
                       std::string_view start = {}) {
-    return answeredError(request, head, bodyCame(body), start);
+    return answeredError(request, head, ov::bodyCame(body), start);
 }
 
 // The error of a "/bot" answer that is not a JSON object. One that is no UTF-8 text reads
 // "Invalid JSON." first, as it always has.
-pf::Error notAnObjectError(const ServerRequest& request, std::string_view body, const AnswerHead& head) {
-    const bool blank = isBlank(body);
+pf::Error notAnObjectError(const ServerRequest& request, std::string_view body, const ov::AnswerHead& head) {
+    const bool blank = ov::isBlank(body);
     return answerError(request, body, head, !blank && !pf::isValidUtf8(body) ? kInvalidJson : "");
 }
 
@@ -232,8 +150,8 @@ const pf::HttpResponse* successfulAnswer(const pf::HttpOutcome& outcome, const S
         return nullptr;
     }
     const pf::HttpResponse& response = outcome.value();
-    if (isBlank(response.body) || !response.isSuccess()) {
-        std::string came = bodyCame(response.body);
+    if (ov::isBlank(response.body) || !response.isSuccess()) {
+        std::string came = ov::bodyCame(response.body);
         // A refusal of the request's authorisation: which token it carried tells what to mend.
         if (response.status == 401 || response.status == 403) {
             came +=
@@ -243,7 +161,7 @@ const pf::HttpResponse* successfulAnswer(const pf::HttpOutcome& outcome, const S
                     : " (the request carried the token set with OVBotServerSettings::shared()->setToken() "
                       "or MERROW_BOT_SERVER_TOKEN as \"Authorization: Bearer …\")";
         }
-        source.setError(answeredError(request, headOf(response), came));
+        source.setError(answeredError(request, ov::headOf(response), came));
         return nullptr;
     }
     return &response;
@@ -262,12 +180,7 @@ std::optional<pf::Error> unsentError(const pf::HttpClient& client, const std::st
     }
     if (!client.allows(server + path)) {
         return ov::localizedError(
-            "Only https addresses are loaded. The bot server's address " + pf::addressExcerpt(server) +
-            " is not one, so " + requestName +
-            " is not sent: give the bot server an https address with "
-            "OVBotServerSettings::shared()->setUrl(), "
-            "or, for a server on this machine, allow its plain-http origin in the HTTP client's policy "
-            "(pf::HttpPolicy::insecureLoopbackOrigins).");
+            ov::notLoadedText("bot server", server, requestName, "OVBotServerSettings::shared()->setUrl()"));
     }
     return std::nullopt;
 }
@@ -275,8 +188,8 @@ std::optional<pf::Error> unsentError(const pf::HttpClient& client, const std::st
 // The "bots" of a list answer sorted by name, or the error that says what came ("Invalid JSON."
 // first, as it always was).
 pf::Result<std::vector<pf::Object>> readLatestBots(std::string_view body, const ServerRequest& request,
-                                                   const AnswerHead& head) {
-    if (isBlank(body)) {
+                                                   const ov::AnswerHead& head) {
+    if (ov::isBlank(body)) {
         return answerError(request, body, head);
     }
     auto parsed = pf::parseJson(body, answerLimits());
@@ -303,7 +216,7 @@ pf::Result<std::vector<pf::Object>> readLatestBots(std::string_view body, const 
 
 // The "url" of a "/bot" answer, none when it names nothing, or the error that says what came.
 pf::Result<std::optional<std::string>> readBotAnswer(std::string_view body, const ServerRequest& request,
-                                                     const AnswerHead& head) {
+                                                     const ov::AnswerHead& head) {
     auto parsed = pf::parseJson(body, answerLimits());
     if (!parsed.ok() || !parsed->isObject()) {
         return notAnObjectError(request, body, head);
@@ -403,7 +316,7 @@ pf::Task<std::vector<pf::Object>> OVAPIManager::fetchAllAvailableLastestBotsInfo
         if (answer == nullptr) {
             return;
         }
-        auto entries = readLatestBots(answer->body, request, headOf(*answer));
+        auto entries = readLatestBots(answer->body, request, ov::headOf(*answer));
         if (!entries.ok()) {
             source.setError(entries.error());
             return;
@@ -428,7 +341,7 @@ pf::Task<std::optional<OVAPIManager::Downloaded>> OVAPIManager::fetchBotUpdate(
         if (answer == nullptr) {
             return;
         }
-        auto url = readBotAnswer(answer->body, request, headOf(*answer));
+        auto url = readBotAnswer(answer->body, request, ov::headOf(*answer));
         if (!url.ok()) {
             source.setError(url.error());
             return;
@@ -458,10 +371,21 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
                                    const std::string& server, const std::string& botUuid,
                                    const std::string& url, DownloadCompletion completion) {
     // An address that cannot be fetched is the bot server's answer to mend.
-    if (!pf::Url::parse(url)) {
+    const std::optional<pf::Url> address = pf::Url::parse(url);
+    if (!address) {
         completion(std::nullopt,
                    answeredError(botRequest(server), {},
                                  "the \"url\" \"" + pf::addressExcerpt(url) + "\", which is not an address",
+                                 "Invalid url provided!"));
+        return;
+    }
+    // A path (or an address without its scheme) is not read against the bot server's address.
+    if (!address->scheme()) {
+        completion(std::nullopt,
+                   answeredError(botRequest(server), {},
+                                 "the \"url\" \"" + pf::addressExcerpt(url) +
+                                     "\", which is not an absolute address (the bot file is fetched at "
+                                     "the address as given, so it names its scheme and host: https://host/…)",
                                  "Invalid url provided!"));
         return;
     }
@@ -482,34 +406,34 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
     request.url = url;
     // A file the library would refuse to read is not received whole either.
     request.bodyLimit = OVWMBot::documentLimits().maxBytes;
-    pf::URLSession(client).dataTask(
-        std::move(request), [checks, library, botUuid, url, completion = std::move(completion)](
-                                std::optional<std::string> data, std::optional<pf::HttpResponse> response,
-                                std::optional<pf::Error> error) {
-            if (error && error->domain == pf::kNetErrorDomain &&
-                error->code == pf::kHttpErrorAnswerTooLarge) {
-                completion(std::nullopt, ov::localizedError(downloadSource(botUuid, url) +
-                                                            " is not stored: it is larger than "
-                                                            "allowed (" +
-                                                            OVBotLibraryIndex::sizeLimitAdvice() + ")."));
-                return;
-            }
-            if (error) {
-                completion(std::nullopt, transferError(botFileRequest(botUuid, url), *error));
-                return;
-            }
-            const std::string body = data.value_or(std::string());
-            if (!response || !response->isSuccess() || isBlank(body)) {
-                completion(std::nullopt,
-                           answerError(botFileRequest(botUuid, url), body, headOf(response), kUnknownError));
-                return;
-            }
-            runCheck(checks, [library, botUuid, url, head = std::move(*response), completion,
-                              data = std::move(*data)]() mutable {
-                auto checked = checkDownload(botUuid, url, head, data);
-                // Written on the main thread, against the library as it is then.
-                postUnlessExiting([library, botUuid, completion, checked = std::move(checked),
-                                   data = std::move(data)] {
+    pf::URLSession(client).dataTask(std::move(request), [checks, library, botUuid, url,
+                                                         completion = std::move(completion)](
+                                                            std::optional<std::string> data,
+                                                            std::optional<pf::HttpResponse> response,
+                                                            std::optional<pf::Error> error) {
+        if (error && error->domain == pf::kNetErrorDomain && error->code == pf::kHttpErrorAnswerTooLarge) {
+            completion(std::nullopt, ov::localizedError(downloadSource(botUuid, url) +
+                                                        " is not stored: it is larger than "
+                                                        "allowed (" +
+                                                        OVBotLibraryIndex::sizeLimitAdvice() + ")."));
+            return;
+        }
+        if (error) {
+            completion(std::nullopt, transferError(botFileRequest(botUuid, url), *error));
+            return;
+        }
+        const std::string body = data.value_or(std::string());
+        if (!response || !response->isSuccess() || ov::isBlank(body)) {
+            completion(std::nullopt,
+                       answerError(botFileRequest(botUuid, url), body, ov::headOf(response), kUnknownError));
+            return;
+        }
+        runCheck(checks, [library, botUuid, url, head = std::move(*response), completion,
+                          data = std::move(*data)]() mutable {
+            auto checked = checkDownload(botUuid, url, head, data);
+            // Written on the main thread, against the library as it is then.
+            postUnlessExiting(
+                [library, botUuid, completion, checked = std::move(checked), data = std::move(data)] {
                     auto owner = library.lock();
                     if (!owner) {
                         return;
@@ -524,8 +448,8 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
                     }
                     completion(checked.value(), std::nullopt);
                 });
-            });
         });
+    });
 }
 
 void OVAPIManager::setCheckExecutor(std::shared_ptr<pf::QueueExecutor> executor) {
@@ -569,8 +493,8 @@ pf::Result<OVAPIManager::Downloaded> OVAPIManager::checkDownload(const std::stri
     }
     if (!decoded.ok()) {
         return answeredError(
-            botFileRequest(botUuid, url), headOf(head),
-            bodyCame(data) + ", which is not a bot document (" +
+            botFileRequest(botUuid, url), ov::headOf(head),
+            ov::bodyCame(data) + ", which is not a bot document (" +
                 pf::excerpt(decoded.error().localizedDescription, pf::ExcerptKeeps::start, 120) + ")",
             kUnknownError);
     }

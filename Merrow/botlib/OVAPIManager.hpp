@@ -17,12 +17,13 @@
 // refused redirect), and what a bot server answers there. The texts these errors have always had stay first:
 // "Invalid JSON." for a list (or a
 // "/bot" answer that is no UTF-8 text) of status 2xx whose body, not blank, cannot be read, "An unknown error
-// occurred!" for a bot file that is not served or is no bot document, "Invalid url provided!" and
-// "Only https addresses are loaded." for a "url" that cannot be fetched. A transfer's failure keeps
-// its domain and code. Without a configured bot server, or with one the HTTP client does not load,
-// no request is sent and the error says what to set. Errors and warnings name a download by its
-// address without the user info, query and fragment (pf::addressExcerpt()), where a pre-signed
-// address carries its signature.
+// occurred!" for a bot file that is not served or is no bot document, "Invalid url provided!" for a
+// "url" that is no address or no absolute one (a path is not read against the bot server's
+// address), and "Only https addresses are loaded." for one the HTTP client does not load. A transfer's
+// failure keeps its domain and code. Without a configured bot server, or with one the HTTP client does not
+// load, no request is sent and the error says what to set. Errors and warnings name a download by its address
+// without the user info, query and fragment (pf::addressExcerpt()), where a pre-signed address carries its
+// signature.
 //
 // One instance per service context (`shared()`), used on the main thread; completions run
 // on the main loop, except the "not registered" error, which is reported before

@@ -21,8 +21,12 @@ std::string OVBotValidatorServices::path() const {
 }
 
 pf::HttpHeaders OVBotValidatorServices::headers() const {
-    return {{"Content-type", "application/json"},
-            {"Authorization", "Bearer " + BotConstants::UpgradeServer::token()}};
+    pf::HttpHeaders headers{{"Content-type", "application/json"}};
+    // Without a token the request carries no credential at all, rather than an empty one.
+    if (const std::string token = BotConstants::UpgradeServer::token(); !token.empty()) {
+        headers.emplace_back("Authorization", "Bearer " + token);
+    }
+    return headers;
 }
 
 pf::QueryItems OVBotValidatorServices::parameters() const {

@@ -3,9 +3,9 @@
 //
 // Both are GETs under the configured bot server address (BotConstants::UpgradeServer::url(),
 // https) with the headers "Content-type: application/json" and "Authorization: Bearer
-// <token>"; the parameters travel as the query string. The token is read from the settings
-// when the headers are built and goes nowhere else. A plain value; main thread (the "/bot"
-// parameters read the bot library).
+// <token>" (none when no token is set); the parameters travel as the query string. The token is
+// read from the settings when the headers are built and goes nowhere else. A plain value; main thread (the
+// "/bot" parameters read the bot library).
 #pragma once
 
 #include <cstdint>

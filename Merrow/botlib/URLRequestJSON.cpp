@@ -15,9 +15,14 @@ bool sameName(const std::string& a, std::string_view b) {
            });
 }
 
-// Header names are case-insensitive: an earlier value under any spelling is replaced.
-void setHeader(pf::HttpRequest& request, std::string_view name, std::string value) {
+// Header names are case-insensitive: a value under any spelling is removed.
+void removeHeader(pf::HttpRequest& request, std::string_view name) {
     std::erase_if(request.headers, [&](const auto& header) { return sameName(header.first, name); });
+}
+
+// An earlier value under any spelling is replaced.
+void setHeader(pf::HttpRequest& request, std::string_view name, std::string value) {
+    removeHeader(request, name);
     request.headers.emplace_back(std::string(name), std::move(value));
 }
 
@@ -31,6 +36,11 @@ void setApplicationJSONContentType(pf::HttpRequest& request) {
 
 void setToken(pf::HttpRequest& request, const std::string& token) {
     setApplicationJSONContentType(request);
+    // An empty token is no credential: the request carries none, rather than an empty one.
+    if (token.empty()) {
+        removeHeader(request, "Authorization");
+        return;
+    }
     setHeader(request, "Authorization", "Bearer " + token);
 }
 

@@ -20,7 +20,8 @@ namespace ov {
 // Sets (or replaces) the header "Content-Type: application/json; charset=UTF-8".
 void setApplicationJSONContentType(pf::HttpRequest& request);
 
-// Sets the JSON content type, then "Authorization: Bearer <token>" (replacing an earlier one).
+// Sets the JSON content type, then "Authorization: Bearer <token>" (replacing an earlier one); an
+// empty token leaves the request without an "Authorization" header.
 void setToken(pf::HttpRequest& request, const std::string& token);
 
 // Sets the request body to the JSON text of `json`.

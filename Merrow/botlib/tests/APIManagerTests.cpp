@@ -153,6 +153,35 @@ TEST_F(APIManagerTest, theUpdateRequestCarriesTheLibrarysBuildTheApiVersionAndTh
     }
 }
 
+// Without a token the requests carry no "Authorization" header at all (not an empty "Bearer "),
+// and a refusal of their authorisation says that no token is set.
+TEST_F(APIManagerTest, withoutATokenTheRequestsCarryNoAuthorizationHeader) {
+    unsetenv(OVBotServerSettings::kTokenEnvironmentVariable);
+    serve("/bot", 401, "Who are you?", "text/plain");
+    serve("/allLatestBots", 200, R"({"bots": []})");
+    startServer();
+    OVBotServerSettings::shared()->setToken("");
+
+    const auto refused = update("u");
+    const auto info = botsInfo();
+
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->localizedDescription,
+              "The bot server " + server.baseUrl() +
+                  " answered its update check (/bot) with status 401 and the body \"Who are you?\" (the "
+                  "request carried no token: none is set with OVBotServerSettings::shared()->setToken() or "
+                  "MERROW_BOT_SERVER_TOKEN)" +
+                  adviceEnding(kBotAdvice));
+    EXPECT_FALSE(info.error.has_value());
+    const auto received = server.received();
+    ASSERT_EQ(received.size(), 2u);
+    for (const auto& r : received) {
+        SCOPED_TRACE(r.path);
+        EXPECT_EQ(r.headers.count("Authorization"), 0u);
+        EXPECT_EQ(r.headers.find("Content-type")->second, "application/json");
+    }
+}
+
 TEST_F(APIManagerTest, nothingToDownloadSucceedsAndStillReloadsTheLibrary) {
     const std::string bodies[] = {"{}", R"({"url": 5})", R"({"url": null, "other": "x"})"};
     std::size_t index = 0;
@@ -495,9 +524,24 @@ TEST_F(APIManagerTest, downloadsThatAreRefusedOrAreNotBotsWriteNothing) {
                     "the \"url\" " +
                         url + notLoaded + adviceEnding(kBotAdvice)};
     };
+    // A path, or an address without its scheme, is not read against the bot server's address.
+    auto notAbsolute = [](const std::string& name, const std::string& url, const std::string& shown) {
+        return Case{
+            name, url,
+            "Invalid url provided! The bot server @ answered its update check (/bot) with the \"url\" \"" +
+                shown +
+                "\", which is not an absolute address (the bot file is fetched at the address as given, so "
+                "it "
+                "names its scheme and host: https://host/…)" +
+                adviceEnding(kBotAdvice)};
+    };
     Case cases[] = {
         notAnAddress("invalid url", "not a url"),
         notAnAddress("empty url", ""),
+        notAbsolute("a path on the bot server", "/bots/kay_10.json", "/bots/kay_10.json"),
+        notAbsolute("a relative path", "bots/kay_10.json?v=10", "bots/kay_10.json"),
+        notAbsolute("scheme-relative", "//cdn.example.com/bots/kay_10.json",
+                    "//cdn.example.com/bots/kay_10.json"),
         notHttps("plain http elsewhere", "http://example.invalid/b.json"),
         notHttps("other scheme", "file:///etc/passwd"),
         {"not a bot", "@/files/page.html",
@@ -529,6 +573,8 @@ TEST_F(APIManagerTest, downloadsThatAreRefusedOrAreNotBotsWriteNothing) {
         res.set_content(pf::writeJson(answer).value(), "application/json");
     });
     serve("/files/page.html", 200, "<html>hello</html>", "text/html");
+    serve("/bots/kay_10.json", 200,
+          botJson({.id = "kay_10", .uuid = "a path on the bot server", .build = 10}));
     serve("/files/error-bot.json", 404, botJson({.id = "e1", .uuid = "u", .build = 1}));
     serve("/files/evil.json", 200, botJson({.id = "../evil", .uuid = "u", .build = 1}));
     serve("/files/anonymous.json", 200,
@@ -552,6 +598,7 @@ TEST_F(APIManagerTest, downloadsThatAreRefusedOrAreNotBotsWriteNothing) {
                                                                    << message;
     }
     EXPECT_TRUE(pf::FileManager::list(botsDirectory(), false).empty());
+    EXPECT_TRUE(requestsTo("/bots/kay_10.json").empty());
     EXPECT_FALSE(pf::FileManager::exists(pf::Sandbox::current()->library() / "evil.json"));
     EXPECT_TRUE(library()->cache().empty());
 }

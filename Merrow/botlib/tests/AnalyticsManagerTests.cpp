@@ -28,6 +28,12 @@ constexpr const char* kBullets = "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u20
 constexpr const char* kDuplicateLine =
     "New analytics event is the same as the previous one, so it will be ignored.";
 constexpr double kEpochMillis = pf::Clock::kDefaultVirtualEpoch * 1000;
+// The path under which the event-log server's old address lies.
+constexpr const char* kMovedBase = "/old";
+// How a line about the post names it, after the server's address, and how it ends.
+constexpr const char* kPostNamed = " answered the post of the event (/talvane-message-log/event-log) with ";
+constexpr const char* kEventLogAdvice =
+    ": an event-log server answers it with a status in 200…299 and a JSON body.";
 
 // The real HTTP transport, counting what it is handed, so that a test can tell at once that
 // nothing was sent.
@@ -81,6 +87,12 @@ protected:
                                                  : status.load() < 300 ? R"({"ok": true})"
                                                                        : "Internal error",
                                                  "application/json");
+                             });
+        // An event log that moved: its old address sends every post on to the new one.
+        server.server().Post(std::string(kMovedBase) + OVELManager::kEventLogPath,
+                             [](const httplib::Request&, httplib::Response& res) {
+                                 res.status = 307;
+                                 res.set_header("Location", OVELManager::kEventLogPath);
                              });
         server.start();
         OVBotServerSettings::shared()->setEventLogUrl(server.baseUrl());
@@ -372,16 +384,24 @@ TEST_F(AnalyticsTest, aFailedPostPrintsOneLineAndNothingElse) {
     ASSERT_TRUE(clock.runUntil([&] { return !out.lines().empty(); }));
     clock.runUntilIdle();
 
-    EXPECT_EQ(out.lines(), std::vector<std::string>{"The analytics event was not sent: Internal error"});
+    EXPECT_EQ(out.lines(), std::vector<std::string>{
+                               "The analytics event was not sent. The event-log server " + server.baseUrl() +
+                               kPostNamed + "status 500 and the body \"Internal error\"" + kEventLogAdvice});
     EXPECT_EQ(transport->count(), 1);
     EXPECT_TRUE(logs.entries().empty());
     EXPECT_EQ(member(stored(kPrevious), "toMessageId"), R"("m1")");
 
-    // Unreachable: one more line, still no retry.
+    // Unreachable: one more line, which names the server and the post, still no retry.
     server.stop();
     addMessage("c1", {.id = "m2"});
     OVAnalyticsManager::shared()->sendEvent("c1");
     ASSERT_TRUE(clock.runUntil([&] { return out.lines().size() == 2; }));
+    EXPECT_TRUE(
+        matches(out.lines()[1], "The analytics event was not sent. The event-log server " + server.baseUrl() +
+                                    " did not answer the post of the event "
+                                    "(/talvane-message-log/event-log) as asked: *. An event-log server "
+                                    "answers it with a status in 200…299 and a JSON body."))
+        << out.lines()[1];
     EXPECT_EQ(transport->count(), 2);
     EXPECT_TRUE(logs.entries().empty());
 }
@@ -432,20 +452,35 @@ TEST_F(AnalyticsTest, theHostSwitchesAnalyticsOffEvenWithAnAddress) {
     EXPECT_TRUE(out.lines().empty());
 }
 
-TEST_F(AnalyticsTest, anEventLogAddressThatIsNotHttpsIsRefused) {
-    OVBotServerSettings::shared()->setEventLogUrl("http://example.invalid:9201");
+TEST_F(AnalyticsTest, anEventLogAddressThatIsNotHttpsIsRefusedAndNamedWithoutItsUserInfo) {
+    OVBotServerSettings::shared()->setEventLogUrl("http://logger:s3cret@example.invalid:9201/?key=k3y");
     newConversation("c1");
     addMessage("c1", {.id = "m1"});
 
     OVAnalyticsManager::shared()->sendEvent("c1");
     ASSERT_TRUE(clock.runUntil([&] { return !out.lines().empty(); }));
 
-    EXPECT_EQ(out.lines(),
-              std::vector<std::string>{"The analytics event was not sent: Only https addresses are loaded."});
+    EXPECT_EQ(
+        out.lines(),
+        std::vector<std::string>{
+            "Only https addresses are loaded. The event-log server's address http://example.invalid:9201/ "
+            "is not one, so the analytics event is not sent: give the event-log server an https address "
+            "with OVBotServerSettings::shared()->setEventLogUrl(), or, for a server on this machine, allow "
+            "its plain-http origin in the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins)."});
     EXPECT_EQ(transport->count(), 0);
 }
 
-TEST_F(AnalyticsTest, onlyA2xxAnswerWithAJsonBodyCountsAsDelivered) {
+// Each line names the server, the post and the status, and what came. An answer within 200…299
+// says the server took the event: a body that is not JSON is told as such, not as a lost event.
+TEST_F(AnalyticsTest, onlyA2xxAnswerWithAJsonBodyCountsAsDeliveredAndEachOtherAnswerIsToldAsItCame) {
+    const std::string notSent =
+        "The analytics event was not sent. The event-log server " + server.baseUrl() + kPostNamed;
+    const std::string taken =
+        "The analytics event was taken, but its answer had no JSON to read. The event-log server " +
+        server.baseUrl() + kPostNamed;
+    const std::string badGateway =
+        "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n<center><h1>502 Bad "
+        "Gateway</h1></center>\r\n</body>\r\n</html>\r\n";
     struct Case {
         int status;
         std::string body;
@@ -454,11 +489,17 @@ TEST_F(AnalyticsTest, onlyA2xxAnswerWithAJsonBodyCountsAsDelivered) {
         {200, R"({"ok": true})", std::nullopt},
         {201, "42", std::nullopt},
         {200, R"("stored")", std::nullopt},
-        {200, "", "The analytics event was not sent: the answer is not JSON."},
-        {200, "<html>ok</html>", "The analytics event was not sent: the answer is not JSON."},
-        {404, "", "The analytics event was not sent: the server answered with status 404."},
-        {503, std::string(3000, 'x'), "The analytics event was not sent: " + std::string(39, 'x') + "…"},
-        {500, "a\xFF\nb", "The analytics event was not sent: a\\xFF\\nb"},
+        {204, "", taken + "status 204 and no body" + kEventLogAdvice},
+        {200, "", taken + "status 200 and no body" + kEventLogAdvice},
+        {200, "<html>ok</html>", taken + "status 200 and the body \"<html>ok</html>\"" + kEventLogAdvice},
+        {404, "", notSent + "status 404 and no body" + kEventLogAdvice},
+        {502, badGateway,
+         notSent + "status 502 and the body \"<html>\\r\\n<head><title>502 Bad Gateway<…\"" +
+             kEventLogAdvice},
+        {503, std::string(3000, 'x'),
+         notSent + "status 503 and the body \"" + std::string(39, 'x') + "…\"" + kEventLogAdvice},
+        {500, "a\xFF\nb",
+         notSent + "status 500 and a body that is not UTF-8 text (4 bytes)" + kEventLogAdvice},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -481,6 +522,29 @@ TEST_F(AnalyticsTest, onlyA2xxAnswerWithAJsonBodyCountsAsDelivered) {
         EXPECT_EQ(member(stored("previous-u1-7-2-" + id + "-A-I9"), "toMessageId"), "\"" + id + "m\"");
     }
     EXPECT_EQ(posts().size(), std::size(cases));
+}
+
+// A line about an answer that came after a redirect names where the redirect led.
+TEST_F(AnalyticsTest, anAnswerAfterARedirectNamesWhereTheRedirectLed) {
+    OVBotServerSettings::shared()->setEventLogUrl(server.baseUrl() + kMovedBase);
+    status = 204;
+    {
+        std::lock_guard lock(answerMutex);
+        answerBody = "";
+    }
+    newConversation("c1");
+    addMessage("c1", {.id = "m1"});
+
+    send("c1", 1);
+    ASSERT_TRUE(clock.runUntil([&] { return transport->completed() == 1; }));
+
+    EXPECT_EQ(
+        out.lines(),
+        std::vector<std::string>{
+            "The analytics event was taken, but its answer had no JSON to read. The event-log server " +
+            server.baseUrl() + kMovedBase + kPostNamed + "a redirect to " + server.baseUrl() +
+            OVELManager::kEventLogPath + ", which answered with status 204 and no body" + kEventLogAdvice});
+    EXPECT_EQ(member(posts()[0], "toMessageId"), R"("m1")");
 }
 
 TEST_F(AnalyticsTest, storedValuesThatAreNoEventsCountAsNoEventAndAreReplaced) {

@@ -29,6 +29,18 @@ TEST_F(URLRequestJSONTest, theContentTypeAndTheTokenReplaceEarlierHeadersOfAnySp
     EXPECT_TRUE(request.body.empty());
 }
 
+TEST_F(URLRequestJSONTest, anEmptyTokenLeavesNoAuthorizationHeaderNotAnEmptyBearer) {
+    pf::HttpRequest fresh;
+    ov::setToken(fresh, "");
+    EXPECT_EQ(fresh.headers, (pf::HttpHeaders{{"Content-Type", "application/json; charset=UTF-8"}}));
+
+    pf::HttpRequest earlier;
+    earlier.headers = {{"authorization", "Bearer old"}, {"Accept", "*/*"}};
+    ov::setToken(earlier, "");
+    EXPECT_EQ(earlier.headers,
+              (pf::HttpHeaders{{"Accept", "*/*"}, {"Content-Type", "application/json; charset=UTF-8"}}));
+}
+
 TEST_F(URLRequestJSONTest, theBodyIsTheCompactJsonOfTheValueWithDatesInMilliseconds) {
     pf::Environment::setInstallationIdProvider([] { return std::optional<std::string>("I9"); });
     OVELEvent event("u1", 7, 2, "c1", "A", "m1", std::nullopt);
