@@ -70,6 +70,10 @@ void postUnlessExiting(pf::MainLoop::Closure fn) {
 
 // Every failure of the update check, the list and a bot file's download is told in one sentence
 // (ServerRequestText.hpp), after the text the caller has always given, if any.
+using ov::AnswerHead;
+using ov::bodyCame;
+using ov::headOf;
+using ov::isBlank;
 using ov::ServerRequest;
 
 constexpr const char* kBotRequestName = "its update check (/bot)";
@@ -100,7 +104,7 @@ ServerRequest botFileRequest(const std::string& botUuid, const std::string& url)
 }
 
 // "<who> answered <request> with …: <advice>." as an error of the framework.
-pf::Error answeredError(const ServerRequest& request, const ov::AnswerHead& head, const std::string& came,
+pf::Error answeredError(const ServerRequest& request, const AnswerHead& head, const std::string& came,
                         std::string_view start = {}) {
     return ov::localizedError(ov::answeredText(request, head, came, start));
 }
@@ -115,15 +119,15 @@ pf::Error transferError(const ServerRequest& request, const pf::Error& failure) 
 // status and from where a redirect led (when they are known), and what a bot server answers
 // instead, after the words such an answer's error has always started with, if any (`start`, such
 // as "Invalid JSON.").
-pf::Error answerError(const ServerRequest& request, std::string_view body, const ov::AnswerHead& head,
+pf::Error answerError(const ServerRequest& request, std::string_view body, const AnswerHead& head,
                       std::string_view start = {}) {
-    return answeredError(request, head, ov::bodyCame(body), start);
+    return answeredError(request, head, bodyCame(body), start);
 }
 
 // The error of a "/bot" answer that is not a JSON object. One that is no UTF-8 text reads
 // "Invalid JSON." first, as it always has.
-pf::Error notAnObjectError(const ServerRequest& request, std::string_view body, const ov::AnswerHead& head) {
-    const bool blank = ov::isBlank(body);
+pf::Error notAnObjectError(const ServerRequest& request, std::string_view body, const AnswerHead& head) {
+    const bool blank = isBlank(body);
     return answerError(request, body, head, !blank && !pf::isValidUtf8(body) ? kInvalidJson : "");
 }
 
@@ -150,8 +154,8 @@ const pf::HttpResponse* successfulAnswer(const pf::HttpOutcome& outcome, const S
         return nullptr;
     }
     const pf::HttpResponse& response = outcome.value();
-    if (ov::isBlank(response.body) || !response.isSuccess()) {
-        std::string came = ov::bodyCame(response.body);
+    if (isBlank(response.body) || !response.isSuccess()) {
+        std::string came = bodyCame(response.body);
         // A refusal of the request's authorisation: which token it carried tells what to mend.
         if (response.status == 401 || response.status == 403) {
             came +=
@@ -161,7 +165,7 @@ const pf::HttpResponse* successfulAnswer(const pf::HttpOutcome& outcome, const S
                     : " (the request carried the token set with OVBotServerSettings::shared()->setToken() "
                       "or MERROW_BOT_SERVER_TOKEN as \"Authorization: Bearer …\")";
         }
-        source.setError(answeredError(request, ov::headOf(response), came));
+        source.setError(answeredError(request, headOf(response), came));
         return nullptr;
     }
     return &response;
@@ -185,11 +189,38 @@ std::optional<pf::Error> unsentError(const pf::HttpClient& client, const std::st
     return std::nullopt;
 }
 
+// The error of a "/bot" answer whose "url" cannot be fetched: it is no address, or no absolute one
+// (a path is not read against the bot server's address), or the client does not load it; none
+// when it can be fetched.
+std::optional<pf::Error> unfetchableUrlError(const pf::HttpClient& client, const std::string& server,
+                                             const std::string& url) {
+    const std::optional<pf::Url> address = pf::Url::parse(url);
+    const std::string shown = pf::addressExcerpt(url);
+    std::string came;
+    const char* start = "Invalid url provided!";
+    if (!address) {
+        came = "\"" + shown + "\", which is not an address";
+    } else if (!address->scheme()) {
+        came = "\"" + shown +
+               "\", which is not an absolute address (the bot file is fetched at the address as given, so it "
+               "names its scheme and host: https://host/…)";
+    } else if (!client.allows(url)) {
+        came =
+            shown +
+            ", which is not an https address (plain http is loaded only from a server on this machine whose "
+            "origin the host allows)";
+        start = "Only https addresses are loaded.";
+    } else {
+        return std::nullopt;
+    }
+    return answeredError(botRequest(server), {}, "the \"url\" " + came, start);
+}
+
 // The "bots" of a list answer sorted by name, or the error that says what came ("Invalid JSON."
 // first, as it always was).
 pf::Result<std::vector<pf::Object>> readLatestBots(std::string_view body, const ServerRequest& request,
-                                                   const ov::AnswerHead& head) {
-    if (ov::isBlank(body)) {
+                                                   const AnswerHead& head) {
+    if (isBlank(body)) {
         return answerError(request, body, head);
     }
     auto parsed = pf::parseJson(body, answerLimits());
@@ -216,7 +247,7 @@ pf::Result<std::vector<pf::Object>> readLatestBots(std::string_view body, const 
 
 // The "url" of a "/bot" answer, none when it names nothing, or the error that says what came.
 pf::Result<std::optional<std::string>> readBotAnswer(std::string_view body, const ServerRequest& request,
-                                                     const ov::AnswerHead& head) {
+                                                     const AnswerHead& head) {
     auto parsed = pf::parseJson(body, answerLimits());
     if (!parsed.ok() || !parsed->isObject()) {
         return notAnObjectError(request, body, head);
@@ -316,7 +347,7 @@ pf::Task<std::vector<pf::Object>> OVAPIManager::fetchAllAvailableLastestBotsInfo
         if (answer == nullptr) {
             return;
         }
-        auto entries = readLatestBots(answer->body, request, ov::headOf(*answer));
+        auto entries = readLatestBots(answer->body, request, headOf(*answer));
         if (!entries.ok()) {
             source.setError(entries.error());
             return;
@@ -341,7 +372,7 @@ pf::Task<std::optional<OVAPIManager::Downloaded>> OVAPIManager::fetchBotUpdate(
         if (answer == nullptr) {
             return;
         }
-        auto url = readBotAnswer(answer->body, request, ov::headOf(*answer));
+        auto url = readBotAnswer(answer->body, request, headOf(*answer));
         if (!url.ok()) {
             source.setError(url.error());
             return;
@@ -371,32 +402,8 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
                                    const std::string& server, const std::string& botUuid,
                                    const std::string& url, DownloadCompletion completion) {
     // An address that cannot be fetched is the bot server's answer to mend.
-    const std::optional<pf::Url> address = pf::Url::parse(url);
-    if (!address) {
-        completion(std::nullopt,
-                   answeredError(botRequest(server), {},
-                                 "the \"url\" \"" + pf::addressExcerpt(url) + "\", which is not an address",
-                                 "Invalid url provided!"));
-        return;
-    }
-    // A path (or an address without its scheme) is not read against the bot server's address.
-    if (!address->scheme()) {
-        completion(std::nullopt,
-                   answeredError(botRequest(server), {},
-                                 "the \"url\" \"" + pf::addressExcerpt(url) +
-                                     "\", which is not an absolute address (the bot file is fetched at "
-                                     "the address as given, so it names its scheme and host: https://host/…)",
-                                 "Invalid url provided!"));
-        return;
-    }
-    if (!client->allows(url)) {
-        completion(
-            std::nullopt,
-            answeredError(botRequest(server), {},
-                          "the \"url\" " + pf::addressExcerpt(url) +
-                              ", which is not an https address (plain http is loaded only from a server "
-                              "on this machine whose origin the host allows)",
-                          "Only https addresses are loaded."));
+    if (auto refused = unfetchableUrlError(*client, server, url)) {
+        completion(std::nullopt, std::move(*refused));
         return;
     }
     // The library of this service context: once it is gone (the process ends), a check that
@@ -406,34 +413,34 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
     request.url = url;
     // A file the library would refuse to read is not received whole either.
     request.bodyLimit = OVWMBot::documentLimits().maxBytes;
-    pf::URLSession(client).dataTask(std::move(request), [checks, library, botUuid, url,
-                                                         completion = std::move(completion)](
-                                                            std::optional<std::string> data,
-                                                            std::optional<pf::HttpResponse> response,
-                                                            std::optional<pf::Error> error) {
-        if (error && error->domain == pf::kNetErrorDomain && error->code == pf::kHttpErrorAnswerTooLarge) {
-            completion(std::nullopt, ov::localizedError(downloadSource(botUuid, url) +
-                                                        " is not stored: it is larger than "
-                                                        "allowed (" +
-                                                        OVBotLibraryIndex::sizeLimitAdvice() + ")."));
-            return;
-        }
-        if (error) {
-            completion(std::nullopt, transferError(botFileRequest(botUuid, url), *error));
-            return;
-        }
-        const std::string body = data.value_or(std::string());
-        if (!response || !response->isSuccess() || ov::isBlank(body)) {
-            completion(std::nullopt,
-                       answerError(botFileRequest(botUuid, url), body, ov::headOf(response), kUnknownError));
-            return;
-        }
-        runCheck(checks, [library, botUuid, url, head = std::move(*response), completion,
-                          data = std::move(*data)]() mutable {
-            auto checked = checkDownload(botUuid, url, head, data);
-            // Written on the main thread, against the library as it is then.
-            postUnlessExiting(
-                [library, botUuid, completion, checked = std::move(checked), data = std::move(data)] {
+    pf::URLSession(client).dataTask(
+        std::move(request), [checks, library, botUuid, url, completion = std::move(completion)](
+                                std::optional<std::string> data, std::optional<pf::HttpResponse> response,
+                                std::optional<pf::Error> error) {
+            if (error && error->domain == pf::kNetErrorDomain &&
+                error->code == pf::kHttpErrorAnswerTooLarge) {
+                completion(std::nullopt, ov::localizedError(downloadSource(botUuid, url) +
+                                                            " is not stored: it is larger than "
+                                                            "allowed (" +
+                                                            OVBotLibraryIndex::sizeLimitAdvice() + ")."));
+                return;
+            }
+            if (error) {
+                completion(std::nullopt, transferError(botFileRequest(botUuid, url), *error));
+                return;
+            }
+            const std::string body = data.value_or(std::string());
+            if (!response || !response->isSuccess() || isBlank(body)) {
+                completion(std::nullopt,
+                           answerError(botFileRequest(botUuid, url), body, headOf(response), kUnknownError));
+                return;
+            }
+            runCheck(checks, [library, botUuid, url, head = std::move(*response), completion,
+                              data = std::move(*data)]() mutable {
+                auto checked = checkDownload(botUuid, url, head, data);
+                // Written on the main thread, against the library as it is then.
+                postUnlessExiting([library, botUuid, completion, checked = std::move(checked),
+                                   data = std::move(data)] {
                     auto owner = library.lock();
                     if (!owner) {
                         return;
@@ -448,8 +455,8 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
                     }
                     completion(checked.value(), std::nullopt);
                 });
+            });
         });
-    });
 }
 
 void OVAPIManager::setCheckExecutor(std::shared_ptr<pf::QueueExecutor> executor) {
@@ -493,8 +500,8 @@ pf::Result<OVAPIManager::Downloaded> OVAPIManager::checkDownload(const std::stri
     }
     if (!decoded.ok()) {
         return answeredError(
-            botFileRequest(botUuid, url), ov::headOf(head),
-            ov::bodyCame(data) + ", which is not a bot document (" +
+            botFileRequest(botUuid, url), headOf(head),
+            bodyCame(data) + ", which is not a bot document (" +
                 pf::excerpt(decoded.error().localizedDescription, pf::ExcerptKeeps::start, 120) + ")",
             kUnknownError);
     }
