@@ -21,19 +21,6 @@ bool ImageByteBudget::fits(const Account& account, std::size_t share) const {
     return share <= m_budget && others <= m_budget - share;
 }
 
-bool ImageByteBudget::fitsBesideUnderWay(const Account& account, std::size_t share) const {
-    if (!fits(account, share)) {
-        return false;
-    }
-    // An account that holds bytes is under way itself; a new one leaves the room the held ones
-    // under way wait for.
-    if (account.share > 0 || account.underWay) {
-        return true;
-    }
-    const std::size_t free = m_budget - m_held;
-    return m_underWayNeed <= free && share <= free - m_underWayNeed;
-}
-
 void ImageByteBudget::count(Account& account, std::size_t share) {
     const bool ranWithBytes = account.share > 0 && !account.wanted;
     m_held = m_held - account.share + share;
@@ -82,8 +69,12 @@ void ImageByteBudget::leaveLine(const Account& account) {
     m_lineWanted.erase(m_lineWanted.find(*account.wanted));
 }
 
-std::size_t ImageByteBudget::roomForLine() const {
-    const std::size_t taken = m_held + m_underWayNeed;
+std::size_t ImageByteBudget::roomForLine(const Account* without) const {
+    std::size_t taken = m_held + m_underWayNeed;
+    if (without) {
+        // What it waits for beyond its share counts only while it is held under way.
+        taken -= without->share + without->need;
+    }
     return taken < m_budget ? m_budget - taken : 0;
 }
 
@@ -126,19 +117,21 @@ ImageByteBudget::Account* ImageByteBudget::firstWaiting() const {
     return nullptr;
 }
 
-bool ImageByteBudget::lineLets(Account& account, std::size_t share) {
-    if (!fitsBesideUnderWay(account, share)) {
-        return false;
+ImageByteBudget::LineAnswer ImageByteBudget::lineAnswers(const Account* first, const Account& account,
+                                                         std::size_t share, std::size_t room) const {
+    if (share > m_budget) {
+        return LineAnswer::waits;  // never granted, and never waited behind
     }
-    Account* first = firstWaiting();
-    if (!first || first == &account) {
-        return true;
+    if (first && first != &account && first->passed >= kMostPassing) {
+        return LineAnswer::waitsBehindFirst;
     }
-    if (first->passed >= kMostPassing) {
-        return false;
+    return share <= room ? LineAnswer::grants : LineAnswer::waits;
+}
+
+void ImageByteBudget::pass(Account* first, const Account& account) {
+    if (first && first != &account) {
+        ++first->passed;
     }
-    ++first->passed;
-    return true;
 }
 
 std::vector<ImageByteBudget::Resume> ImageByteBudget::grantHeld() {
@@ -150,19 +143,17 @@ std::vector<ImageByteBudget::Resume> ImageByteBudget::grantHeld() {
             grant(account, resumes);
         }
     }
-    // The line in its order, each one behind the first that waits counted as passing it, while
-    // the smallest share it waits for fits.
+    // The line in its order, while the smallest share it waits for fits.
     for (auto it = m_line.begin(); it != m_line.end() && *m_lineWanted.begin() <= roomForLine();) {
         Account& account = *it->second;
         ++it;
-        if (*account.wanted > m_budget) {
-            continue;  // never granted, and never waited behind
-        }
-        const Account* first = firstWaiting();
-        if (first != &account && first->passed >= kMostPassing) {
+        Account* first = firstWaiting();
+        const LineAnswer answer = lineAnswers(first, account, *account.wanted, roomForLine());
+        if (answer == LineAnswer::waitsBehindFirst) {
             break;
         }
-        if (lineLets(account, *account.wanted)) {
+        if (answer == LineAnswer::grants) {
+            pass(first, account);
             grant(account, resumes);
         }
     }
@@ -183,7 +174,13 @@ bool ImageByteBudget::ask(const std::shared_ptr<Account>& account, std::size_t s
         return true;
     }
     const bool holdsBytes = account->share > 0 || account->underWay;
-    if (share >= account->share && (holdsBytes ? fits(*account, share) : lineLets(*account, share))) {
+    Account* first = holdsBytes ? nullptr : firstWaiting();
+    if (share >= account->share &&
+        (holdsBytes ? fits(*account, share)
+                    : lineAnswers(first, *account, share, roomForLine()) == LineAnswer::grants)) {
+        if (!holdsBytes) {
+            pass(first, *account);
+        }
         unhold(*account);
         count(*account, share);
         account->firm = std::min(firm.value_or(share), share);
@@ -302,21 +299,19 @@ std::shared_ptr<ImageByteBudget::Account> ImageByteBudget::stuck() const {
 
 bool ImageByteBudget::wouldLetIn(const std::shared_ptr<Account>& account) const {
     std::lock_guard lock(m_mutex);
-    const std::size_t need = account->wanted && account->underWay ? account->need : 0;
-    const std::size_t free = m_budget - m_held + account->share;
-    const std::size_t reserved = m_underWayNeed - need;
-    if (reserved >= free) {
-        return false;
-    }
-    const std::size_t room = free - reserved;
+    const std::size_t room = roomForLine(account.get());
     const Account* first = firstWaiting();
-    const bool firstGoesFirst = first && first->passed >= kMostPassing;
     for (const auto& [order, waiting] : m_line) {
         if (waiting == account || waiting->sentBack) {
             continue;
         }
-        if (*waiting->wanted <= room) {
-            return !firstGoesFirst || waiting.get() == first;
+        switch (lineAnswers(first, *waiting, *waiting->wanted, room)) {
+            case LineAnswer::grants:
+                return true;
+            case LineAnswer::waitsBehindFirst:
+                return false;
+            case LineAnswer::waits:
+                break;
         }
     }
     return false;

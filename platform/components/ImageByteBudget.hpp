@@ -103,19 +103,28 @@ private:
     using Resume = std::function<void()>;
     // Under the lock, all of them.
     bool fits(const Account& account, std::size_t share) const;
-    bool fitsBesideUnderWay(const Account& account, std::size_t share) const;
     // The first of the line that can ever be granted, which those behind it pass a bounded
     // number of times; none when the line is empty.
     Account* firstWaiting() const;
-    // Whether the line lets an account that holds nothing be granted `share` now: it fits beside
-    // what the held under way wait for, and the first waiting, if any, may still be passed (or is
-    // the account itself). A grant that passes the first waiting is counted on it.
-    bool lineLets(Account& account, std::size_t share);
+    // How the line answers an account of it (one that holds nothing) that wants `share` with
+    // `room` for the line, `first` being the first waiting: the one rule of the line.
+    enum class LineAnswer {
+        grants,
+        // It does not fit (or never can): it waits, and one behind it may still go.
+        waits,
+        // It is behind the first waiting, which may be passed no more: none behind goes.
+        waitsBehindFirst,
+    };
+    LineAnswer lineAnswers(const Account* first, const Account& account, std::size_t share,
+                           std::size_t room) const;
+    // Counts a grant to `account` as passing `first`, unless it is the first.
+    static void pass(Account* first, const Account& account);
     void count(Account& account, std::size_t share);
     void enterLine(const std::shared_ptr<Account>& account);
     void leaveLine(const Account& account);
-    // What the line may be granted beside what the held under way wait for.
-    std::size_t roomForLine() const;
+    // What the line may be granted beside what the held under way wait for, were `without`, if
+    // any, sent back (counting nothing and waiting for nothing under way).
+    std::size_t roomForLine(const Account* without = nullptr) const;
     void hold(const std::shared_ptr<Account>& account, std::size_t share, std::size_t firm);
     void unhold(Account& account);
     void grant(Account& account, std::vector<Resume>& resumes);

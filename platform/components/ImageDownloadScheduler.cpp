@@ -353,60 +353,89 @@ ImageDownloadScheduler::Steps ImageDownloadScheduler::watch() {
     Steps steps;
     const double at = now();
     const bool roomWanted = m_budget->waiting() > 0;
-    struct Candidate {
-        Id id;
-        std::int64_t took;
-    };
     std::vector<Candidate> stalled;
     std::vector<Candidate> heldLong;
     for (const Id id : m_downloading) {
         Entry& entry = m_entries.at(id);
-        // Its turn with room it has not filled.
-        if (!roomWanted || !m_budget->reserves(entry.account)) {
-            entry.turnSince = at;
-        } else if (at - entry.turnSince >= kTurn) {
-            m_budget->takeBack(entry.account);
-            entry.turnSince = at;
-        }
-        if (entry.heldSince && at - *entry.heldSince >= kTurn && m_budget->isHeld(entry.account)) {
+        takeBackRoomNotFilled(entry, at, roomWanted);
+        if (heldForATurn(entry, at)) {
             heldLong.push_back({id, entry.bytes});
         }
-        // Its stall clock, which runs only while its server is asked for bytes.
-        if (!syncClock(entry)) {
-            continue;
-        }
-        const double ran = clock(entry);
-        auto& seen = entry.seen;
-        seen.push_back({ran, entry.bytes});
-        while (seen.size() >= 2 && seen[1].at <= ran - kStalled) {
-            seen.pop_front();
-        }
-        const std::int64_t took = entry.bytes - seen.front().bytes;
-        if (seen.front().at <= ran - kStalled && took < static_cast<std::int64_t>(kStalledBytes)) {
-            stalled.push_back({id, took});
+        if (const auto took = stalledTook(entry)) {
+            stalled.push_back({id, *took});
         }
     }
-    // Those that took the least first, each for one load that could take its place or its room;
-    // then those held for room for a turn, the fewest bytes first, each for one load that could
-    // take its place, or while what it holds would let a download waiting for room go on.
-    const auto fewestFirst = [](const Candidate& a, const Candidate& b) { return a.took < b.took; };
-    std::stable_sort(stalled.begin(), stalled.end(), fewestFirst);
-    std::stable_sort(heldLong.begin(), heldLong.end(), fewestFirst);
+    // Each load in line, and each held for room, is taken once, by the stalled first.
     Takers takers(*this);
+    failStalled(stalled, takers, steps);
+    endTurnsHeldForRoom(heldLong, takers, steps);
+    givePlacesKeptForNobody(steps);
+    makeRoom(steps);
+    startFromLine(steps);
+    return steps;
+}
+
+void ImageDownloadScheduler::takeBackRoomNotFilled(Entry& entry, double at, bool roomWanted) {
+    if (!roomWanted || !m_budget->reserves(entry.account)) {
+        entry.turnSince = at;
+    } else if (at - entry.turnSince >= kTurn) {
+        m_budget->takeBack(entry.account);
+        entry.turnSince = at;
+    }
+}
+
+bool ImageDownloadScheduler::heldForATurn(const Entry& entry, double at) const {
+    return entry.heldSince && at - *entry.heldSince >= kTurn && m_budget->isHeld(entry.account);
+}
+
+std::optional<std::int64_t> ImageDownloadScheduler::stalledTook(Entry& entry) {
+    // Its stall clock runs only while its server is asked for bytes.
+    if (!syncClock(entry)) {
+        return std::nullopt;
+    }
+    const double ran = clock(entry);
+    auto& seen = entry.seen;
+    seen.push_back({ran, entry.bytes});
+    while (seen.size() >= 2 && seen[1].at <= ran - kStalled) {
+        seen.pop_front();
+    }
+    const std::int64_t took = entry.bytes - seen.front().bytes;
+    if (seen.front().at <= ran - kStalled && took < static_cast<std::int64_t>(kStalledBytes)) {
+        return took;
+    }
+    return std::nullopt;
+}
+
+void ImageDownloadScheduler::sortFewestFirst(std::vector<Candidate>& candidates) {
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.took < b.took; });
+}
+
+void ImageDownloadScheduler::failStalled(std::vector<Candidate> stalled, Takers& takers, Steps& steps) {
+    // Those that took the least first, each for one load that could take its place or its room.
+    sortFewestFirst(stalled);
     for (const auto& one : stalled) {
         const Entry& entry = m_entries.at(one.id);
         if (takers.takePlaceOf(entry) || takers.takeRoomOf(entry)) {
             failOrForget(one.id, Step::Kind::fail, 3, stalledMessage(), steps);
         }
     }
-    for (const auto& one : heldLong) {
+}
+
+void ImageDownloadScheduler::endTurnsHeldForRoom(std::vector<Candidate> held, Takers& takers, Steps& steps) {
+    // The fewest bytes first, each for one load that could take its place, or while what it
+    // holds would let a download waiting for room go on.
+    sortFewestFirst(held);
+    for (const auto& one : held) {
         Entry* entry = find(one.id);
         if (entry && entry->state == State::downloading &&
             (takers.takePlaceOf(*entry) || m_budget->wouldLetIn(entry->account))) {
             sendBack(one.id, *entry, steps);
         }
     }
-    // Downloads kept for nobody give their places to loads in line.
+}
+
+void ImageDownloadScheduler::givePlacesKeptForNobody(Steps& steps) {
     std::vector<Id> kept;
     for (const Id id : m_unwanted) {
         const Entry& entry = m_entries.at(id);
@@ -422,9 +451,6 @@ ImageDownloadScheduler::Steps ImageDownloadScheduler::watch() {
     for (const Id id : kept) {
         failOrForget(id, Step::Kind::forget, 0, {}, steps);
     }
-    makeRoom(steps);
-    startFromLine(steps);
-    return steps;
 }
 
 ImageDownloadScheduler::Takers::Takers(const ImageDownloadScheduler& scheduler)

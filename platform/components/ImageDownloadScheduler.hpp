@@ -134,7 +134,9 @@ public:
     Steps finished(Id id);
     // It is gone (done, failed, forgotten): its place, its line and its account go.
     Steps remove(Id id);
-    // The look every kWatchEvery seconds while wantsWatch().
+    // The look every kWatchEvery seconds while wantsWatch(), in steps of their own: room not
+    // filled is taken back, the stall watch fails the stalled, the turn sends back those held for
+    // room for kTurn, the places kept for nobody are given up; then room is made and loads start.
     Steps watch();
     bool wantsWatch() const;
 
@@ -185,6 +187,11 @@ private:
         std::size_t m_any = 0;
         std::size_t m_room = 0;
     };
+    // A download the watch found stalled or held for a turn, with what it took.
+    struct Candidate {
+        Id id;
+        std::int64_t took;
+    };
     struct Host {
         std::map<std::uint64_t, Id> line;
         std::size_t downloads = 0;
@@ -222,6 +229,26 @@ private:
     void sendBack(Id id, Entry& entry, Steps& steps);
     // Starts loads from the line while there are places.
     void startFromLine(Steps& steps);
+
+    // The steps of the watch, in the order it takes them.
+    // Room not filled: a download that keeps room it has not filled while others are held for
+    // room has it taken back after a turn of kTurn seconds.
+    void takeBackRoomNotFilled(Entry& entry, double at, bool roomWanted);
+    // The turn: whether the budget has held the download for room for a turn of kTurn seconds.
+    bool heldForATurn(const Entry& entry, double at) const;
+    // The stall watch: runs its stall clock, and what it took in the last kStalled seconds of
+    // it when that is less than kStalledBytes.
+    std::optional<std::int64_t> stalledTook(Entry& entry);
+    static void sortFewestFirst(std::vector<Candidate>& candidates);
+    // The stalled fail, those that took the least first, each for one load that could take its
+    // place or its room.
+    void failStalled(std::vector<Candidate> stalled, Takers& takers, Steps& steps);
+    // Those held for a turn give their places and their bytes up, the fewest bytes first, each for
+    // one load that could take its place, or while they would let a download waiting for room go
+    // on (ImageByteBudget::wouldLetIn).
+    void endTurnsHeldForRoom(std::vector<Candidate> held, Takers& takers, Steps& steps);
+    // Places kept for nobody: downloads no view wants give their places to loads in line.
+    void givePlacesKeptForNobody(Steps& steps);
 
     const Limits m_limits;
     std::shared_ptr<ImageByteBudget> m_budget;

@@ -206,6 +206,34 @@ TEST_F(DownloadSchedulerTest, aDownloadHeldForRoomGivesItsPlaceUpAfterATurnToALo
     EXPECT_FALSE(scheduler->budget()->reserves(scheduler->account(2)));
 }
 
+// A download held for room for a turn gives its place and its bytes up also while no load waits
+// for its place, when what it holds and waits for would let a new download waiting for room go
+// on; while they would not, it keeps them.
+TEST_F(DownloadSchedulerTest, aDownloadHeldForATurnGivesItsRoomUpWhenItWouldLetANewDownloadGoOn) {
+    make(3, 6, 100);
+    add(1, "a");
+    add(2, "b");
+    add(3, "c");
+    take();
+    ASSERT_TRUE(ask(1, 40));
+    ASSERT_TRUE(ask(2, 40));
+    // 1 waits for 30 more under way; 3, new, waits beside that for more than 1 holds and waits for.
+    EXPECT_FALSE(ask(1, 70));
+    EXPECT_FALSE(ask(3, 70));
+    watchFor(2 * Scheduler::kTurn);
+    EXPECT_EQ(take(), std::vector<std::string>{});
+    EXPECT_EQ(scheduler->state(1), Scheduler::State::downloading);
+
+    // Asking for 20, 3 would go on in the 60 that 1 holds and waits for beyond what 2 holds.
+    EXPECT_FALSE(ask(3, 20));
+    watchFor(Scheduler::kWatchEvery);
+    EXPECT_EQ(take(), std::vector<std::string>{"sendBack 1"});
+    EXPECT_EQ(scheduler->state(1), Scheduler::State::waitingForRoom);
+    tellGrants();
+    EXPECT_EQ(scheduler->budget()->share(scheduler->account(3)), 20u);
+    EXPECT_FALSE(scheduler->budget()->isHeld(scheduler->account(3)));
+}
+
 // A download kept for nobody gives its place at once to a load that comes for it, and its room
 // at once to a download a view wants that is held for room.
 TEST_F(DownloadSchedulerTest, aDownloadKeptForNobodyGivesItsPlaceAndItsRoomFirst) {

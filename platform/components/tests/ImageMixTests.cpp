@@ -15,6 +15,7 @@
 
 #include "platform/components/FakeImageFetcher.hpp"
 #include "platform/components/ImagePipeline.hpp"
+#include "platform/net/HttpClient.hpp"
 #include "platform/runtime/CaptureLogSink.hpp"
 #include "platform/runtime/Logger.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
@@ -37,6 +38,9 @@ enum class MixServer {
     // Sends the start of a large picture and junk as fast as they are read, up to its host's
     // `fill`, then 20 KB every 4 s, more than the stall watch asks for; its transfer times out.
     fillingThenTrickling,
+    // Sends the start of a small picture and then 20 KB every 4 s, never held for room, which
+    // the stall watch lets run; its transfer times out.
+    keepingPace,
 };
 
 const char* mixServerName(MixServer server) {
@@ -53,6 +57,8 @@ const char* mixServerName(MixServer server) {
             return "flooding";
         case MixServer::fillingThenTrickling:
             return "filling then trickling";
+        case MixServer::keepingPace:
+            return "keeping pace";
     }
     return "?";
 }
@@ -143,6 +149,9 @@ constexpr std::size_t kTrickleTicks = 16;
 // The largest piece any server sends at once: what the count may pass the budget by while the
 // piece is in flight.
 constexpr std::size_t kMostPiece = 64u << 10;
+// The longest an avatar from another server waits beside large photos from one honest server:
+// a turn of a download held for room, and the look that ends it.
+constexpr double kMostAvatarWait = ImagePipeline::kTurn + ImagePipeline::kWatchEvery;
 
 struct MixHost {
     MixServer server = MixServer::fast;
@@ -184,6 +193,8 @@ struct MixPlan {
     struct MostWait {
         std::size_t load = 0;
         double seconds = 0;
+        // For a wait the plan knows it meets: the least it takes.
+        double leastSeconds = 0;
     };
     std::vector<MostWait> mostWaits;
     double mostTime = kMostMixTime;
@@ -367,6 +378,67 @@ MixPlan largeBesideAStreamScene(std::uint32_t seed) {
     for (std::size_t tick = 0; tick < kStreamTicks; tick += 2) {
         plan.add(0, mixPictures()[kMedium], tick);
     }
+    return plan;
+}
+
+// Twelve photos from one honest server, each of which takes 30 % of the budget (so that the six
+// it sends at once need more room than the budget holds), and an avatar from another host asked
+// every two seconds while they load: each avatar loads within 4 s of its ask, or within the time
+// that server takes to send one photo when that is longer.
+MixPlan avatarsBesideLargePhotosFromOneHonestServerScene(std::uint32_t seed) {
+    MixDraws draw(seed);
+    MixPlan plan = planWithDrawnBudget(seed, draw);
+    plan.mostDownloads = 24;
+    plan.hosts.push_back(drawnHonestHost(draw.chance(50) ? MixServer::fast : MixServer::slow, draw));
+    plan.hosts.push_back(drawnHonestHost(MixServer::fast, draw));
+    const auto photo = greyPictureOfShare(plan.budget * 3 / 10);
+    for (int n = 0; n < 12; ++n) {
+        plan.add(0, photo, 0);
+    }
+    // The avatar's first piece waits beside what the photos under way wait for, until one of them
+    // is in or gives its room up at the end of its turn: at most 4 s, or as long as their server
+    // takes to send one photo when that is longer.
+    const double sendingOne =
+        std::ceil(static_cast<double>(photo->bytes.size()) / plan.hosts[0].piece) * kTick;
+    const double most = std::max(kMostAvatarWait, sendingOne);
+    const std::size_t first = draw.between(1, 8);
+    for (std::size_t tick = first; tick < first + 200; tick += 8) {
+        plan.mostWaits.push_back({plan.add(1, mixPictures()[kAvatar], tick), most});
+    }
+    return plan;
+}
+
+// Six to sixty pictures from servers that send a small picture's start and then 20 KB every 4 s
+// (keepingPace), six from each, which take the places until their transfers time out, and an
+// avatar from another host asked a second later: it waits one round of that timeout for every 24
+// pictures ahead of it, and then loads within a second.
+MixPlan avatarBehindPicturesThatKeepPaceScene(std::uint32_t seed) {
+    MixDraws draw(seed);
+    MixPlan plan;
+    plan.seed = seed;
+    // Room for every picture that keeps pace: they wait only for places.
+    plan.budget = 16u << 20;
+    plan.mostDownloads = 24;
+    const std::size_t ahead = draw.between(6, 60);
+    const std::size_t hosts =
+        (ahead + HttpClient::kMostTransfersToAHost - 1) / HttpClient::kMostTransfersToAHost;
+    for (std::size_t h = 0; h < hosts; ++h) {
+        MixHost host;
+        host.server = MixServer::keepingPace;
+        host.announcesLength = false;
+        plan.hosts.push_back(host);
+    }
+    plan.hosts.push_back(drawnHonestHost(MixServer::fast, draw));
+    const auto start = pictureStartOfPixels(16u << 10);
+    for (std::size_t n = 0; n < ahead; ++n) {
+        plan.add(n % hosts, start, 0);
+    }
+    // Asked a second after them, it waits the rounds less that second, within a second.
+    const double rounds = static_cast<double>(ahead / plan.mostDownloads);
+    const double waits = rounds * kTransferTimeout - 1;
+    plan.mostWaits.push_back(
+        {plan.add(hosts, mixPictures()[kAvatar], 4), std::max(waits, 0.0) + 1, waits - 1});
+    plan.mostTime = (rounds + 2) * (kTransferTimeout + 1);
     return plan;
 }
 
@@ -576,6 +648,13 @@ private:
                 }
                 return;
             }
+            case MixServer::keepingPace:
+                if (fetch.offset < bytes.size()) {
+                    offer(f, bytes);
+                } else if (tick % kTrickleTicks == 0) {
+                    offer(f, std::string(kTrickle, '\x5a'));
+                }
+                break;
             case MixServer::fillingThenTrickling:
                 if (fetch.offset < bytes.size()) {
                     offer(f, bytes);
@@ -673,7 +752,8 @@ private:
     void checkWaits() {
         for (const auto& most : m_mostWaits) {
             const auto& load = m_loads[most.load];
-            if (load.result == "ok" && load.endedAt - load.askedAt <= most.seconds) {
+            const double waited = load.endedAt - load.askedAt;
+            if (load.result == "ok" && waited <= most.seconds && waited >= most.leastSeconds) {
                 continue;
             }
             std::ostringstream text;
@@ -684,12 +764,15 @@ private:
                 text << "ended after " << load.endedAt - load.askedAt << " s (" << load.result << ")";
             }
             text << ", where it should load within " << most.seconds << " s";
+            if (most.leastSeconds > 0) {
+                text << " and no sooner than " << most.leastSeconds << " s";
+            }
             m_problems.push_back(text.str());
         }
     }
 
-    // What each honest picture's fetches took in all: at most three times its bytes, and a piece
-    // more for each fetch.
+    // What each honest picture's fetches took in all: at most twice its bytes when its length is
+    // announced, three times when it is not, and a piece more for each fetch.
     void checkBytesFetched() {
         std::vector<std::uint64_t> taken(m_loads.size());
         std::vector<std::size_t> fetches(m_loads.size());
@@ -699,7 +782,8 @@ private:
         }
         for (std::size_t i = 0; i < m_loads.size(); ++i) {
             const std::size_t size = m_loads[i].picture->bytes.size();
-            if (honest(m_loads[i]) && taken[i] > 3 * size + fetches[i] * kMostPiece) {
+            const std::size_t times = m_hosts[m_loads[i].host].announcesLength ? 2 : 3;
+            if (honest(m_loads[i]) && taken[i] > times * size + fetches[i] * kMostPiece) {
                 std::ostringstream text;
                 text << "picture " << described(i) << " of " << size << " bytes took " << taken[i]
                      << " bytes in " << fetches[i] << " fetches";
@@ -758,8 +842,9 @@ protected:
 // pass the budget (by more than a piece in flight), nor do those the pipeline counts; every
 // honest picture that fits the budget alone loads, a picture fails only when its own server
 // failed it or it alone needs more than the budget, every load ends, each honest picture's
-// fetches take in all at most three times its bytes and a piece more for each fetch, and at the
-// end every place and every share is handed back.
+// fetches take in all at most twice its bytes when its length is announced (three times when it
+// is not) and a piece more for each fetch, and at the end every place and every share is handed
+// back.
 TEST_F(ImageMixTest, everyMixOfServersKeepsTheBudgetAndLoadsEveryHonestPictureThatFits) {
     playAll([](std::uint32_t seed) { return drawnMix(seed, MixKinds::classic); }, 200);
 }
@@ -771,10 +856,24 @@ TEST_F(ImageMixTest, everyMixWithServersThatFillTheBudgetAndTrickleAndStreamsOfP
 }
 
 // Honest pictures from another host beside thirty downloads that fill the budget and trickle
-// (fillingThenTricklingScene), in seeded scenes: each loads within 10 s of its ask.
-TEST_F(ImageMixTest,
-       anHonestPictureFromAnotherHostLoadsWithinSecondsBesideServersThatFillTheBudgetAndTrickle) {
+// (fillingThenTricklingScene), in seeded scenes: beside servers that announce large pictures, fill
+// the budget and trickle, a picture from another server waits at most 10 s.
+TEST_F(ImageMixTest, besideServersThatAnnounceLargePicturesFillTheBudgetAndTrickleAPictureWaitsAtMost10s) {
     playAll(fillingThenTricklingScene, 12);
+}
+
+// Avatars from another host asked while twelve large photos from one honest server load
+// (avatarsBesideLargePhotosFromOneHonestServerScene), in seeded scenes: beside large photos from
+// one honest server, an avatar from another server waits at most 4 s, or as long as that server
+// takes to send one photo when that is longer.
+TEST_F(ImageMixTest, besideLargePhotosFromOneHonestServerAnAvatarFromAnotherServerWaitsAtMost4s) {
+    playAll(avatarsBesideLargePhotosFromOneHonestServerScene, 100);
+}
+
+// An avatar asked behind pictures whose servers keep pace (avatarBehindPicturesThatKeepPaceScene),
+// in seeded scenes: it waits one round of their 60 s timeout for every 24 of them ahead of it.
+TEST_F(ImageMixTest, anAvatarBehindPicturesThatKeepPaceWaitsOneRoundOfTheirTimeoutForEvery24AheadOfIt) {
+    playAll(avatarBehindPicturesThatKeepPaceScene, 12);
 }
 
 // A large picture asked as a stream of small ones begins (largeBesideAStreamScene), in seeded

@@ -174,6 +174,59 @@ TEST_F(ImageRoomTest, largePhotosSentChunkedWithoutALengthAllLoad) {
     }
 }
 
+// Twenty-four photos of 1000 × 1000 from one honest server that sends each chunked, 64 KB a quarter
+// second to each transfer, under a budget of 16 MB that the six it sends at once need more than,
+// and an avatar from another server asked every second while they load: beside large photos
+// from one honest server, an avatar from another server waits at most 4 s (that server sends one
+// photo in 4 s). Each wait is noted at the quarter second that it ends in.
+TEST_F(ImageRoomTest, besideLargePhotosFromOneHonestServerAnAvatarFromAnotherServerWaitsAtMost4s) {
+    constexpr double kTick = 0.25;
+    const ImagePipeline::Configuration configuration = smallPicturesIn16MB();
+    makePipeline(configuration);
+    PacedPictureServer photos(test::uncompressedGreyPng(1000, 1000), 64u << 10,
+                              PacedPictureServer::Sending::chunked);
+    constexpr std::size_t kPhotos = 24;
+    for (std::size_t n = 0; n < kPhotos; ++n) {
+        loadIntoNewView(photos.url(static_cast<int>(n)));
+    }
+    WholePictureServer avatars(test::solidPng(64, 64));
+    struct Avatar {
+        std::size_t load;
+        double askedAt;
+        std::optional<double> waited;
+    };
+    std::vector<Avatar> asked;
+    const auto noteWaits = [&] {
+        for (auto& avatar : asked) {
+            if (!avatar.waited && !results[avatar.load].empty()) {
+                avatar.waited = clock.now() - avatar.askedAt;
+            }
+        }
+    };
+    for (int step = 0; step < static_cast<int>(120 / kTick) && !allEnded(); ++step) {
+        const bool photosLoading = std::any_of(results.begin(), results.begin() + kPhotos,
+                                               [](const std::string& r) { return r.empty(); });
+        if (step % static_cast<int>(1 / kTick) == 1 && photosLoading) {
+            asked.push_back({loadIntoNewView(avatars.url(step)), clock.now(), std::nullopt});
+        }
+        ASSERT_TRUE(tickInStep({&photos})) << step << "\n" << state();
+        noteWaits();
+        advanceWatched(kTick);
+        noteWaits();
+    }
+    ASSERT_TRUE(allEnded()) << state();
+    EXPECT_EQ(loadsOk(), results.size()) << state();
+    ASSERT_GE(asked.size(), 10u);
+    for (const auto& avatar : asked) {
+        ASSERT_TRUE(avatar.waited.has_value());
+        EXPECT_LE(*avatar.waited, ImagePipeline::kTurn + ImagePipeline::kWatchEvery + kTick)
+            << "asked at " << avatar.askedAt << " s";
+    }
+    EXPECT_LE(mostHeld, configuration.byteBudget + kPieceInFlight);
+    EXPECT_GT(mostCounted, configuration.byteBudget / 2);
+    closeClient();
+}
+
 // Forty large photos from four servers that send each with its length at a steady pace, more
 // than the downloads at once and than the budget holds: the downloads held for room or waiting
 // for their turn are not judged for the time they wait, and no photo fails as from a slow
@@ -246,8 +299,8 @@ TEST_F(ImageRoomTest, anHonestPictureFromAnotherHostLoadsBesideServersThatFillTh
 // Twenty-four chunked answers from four servers, each the start of a picture of 6000 × 6666
 // pixels (160 MB decoded) and 1 KB, whose last chunk comes 25 s later: the count never passes the
 // default budget at any turn, also when those transfers end, and three honest pictures from
-// another host asked for meanwhile load within a few seconds.
-TEST_F(ImageRoomTest, chunkedAnswersWhoseLastChunkWaitsNeverPassTheBudgetAndHonestPicturesLoad) {
+// another host asked for meanwhile load within 10 s (the stall time, the turn and two looks).
+TEST_F(ImageRoomTest, chunkedAnswersWhoseLastChunkWaitsNeverPassTheBudgetAndHonestPicturesLoadWithin10s) {
     constexpr double kTick = 0.25;
     const std::string answer = test::pngStart(6000, 6666) + std::string(1024, '\x5a');
     std::vector<std::unique_ptr<PacedPictureServer>> servers;
@@ -300,10 +353,10 @@ TEST_F(ImageRoomTest, chunkedAnswersWhoseLastChunkWaitsNeverPassTheBudgetAndHone
 // Thirty pictures from five servers that announce 1000 × 1000 (4 MB of pixels each under a
 // budget of 16 MB), send 1.1 MB chunked as fast as it is read, together far past the budget, and
 // then 20 KB every 4 s, more than the stall watch asks for: they take every place and all the
-// room. A small honest picture from another host asked a second later loads within 10 s, while
-// what the transfers hold stays within the budget.
-TEST_F(ImageRoomTest,
-       anHonestPictureFromAnotherHostLoadsWithinSecondsBesideServersThatFillTheBudgetAndTrickle) {
+// room. Beside servers that announce large pictures, fill the budget and trickle, an avatar from
+// another server asked a second later waits at most 10 s, while what the transfers hold stays
+// within the budget.
+TEST_F(ImageRoomTest, besideServersThatAnnounceLargePicturesFillTheBudgetAndTrickleAnAvatarWaitsAtMost10s) {
     constexpr double kTick = 0.25;
     constexpr std::size_t kFill = (1u << 20) + (100u << 10);
     constexpr std::size_t kTrickle = 20u << 10;
