@@ -162,11 +162,14 @@ constexpr std::size_t kMostHeaderBytes = 1u << 20;
 // room of its buffer), or the length announced when larger (within the download's bound), and
 // once its header gives its size, the pixels its decoding will hold, so that a download whose
 // bytes are in can always be decoded. The header is read piece by piece as it comes, each piece
-// once, at a cost in proportion to its length. The reading is the transport thread's alone.
+// once, at a cost in proportion to its length. The buffer the transfer grows ahead of its bytes
+// is kept to what the budget holds beside those pixels (mostHolding), so that a picture whose
+// bytes and pixels fit the budget is never judged too large for its buffer. The reading is the
+// transport thread's alone.
 class ArrivingPicture {
 public:
-    ArrivingPicture(ImageDecodeLimits limits, std::size_t bound)
-        : m_limits(std::move(limits)), m_bound(bound) {}
+    ArrivingPicture(ImageDecodeLimits limits, std::size_t bound, std::size_t budget)
+        : m_limits(std::move(limits)), m_bound(bound), m_budget(budget) {}
 
     std::size_t share(std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length,
                       std::uint64_t holding) {
@@ -176,6 +179,11 @@ public:
         const std::uint64_t bytes = std::max<std::uint64_t>(
             {taken + piece.size(), holding, std::min<std::uint64_t>(length.value_or(0), m_bound)});
         return static_cast<std::size_t>(std::min<std::uint64_t>(bytes, m_bound)) + m_pixelBytes.value_or(0);
+    }
+
+    std::uint64_t mostHolding() const {
+        const std::size_t pixels = m_pixelBytes.value_or(0);
+        return pixels < m_budget ? m_budget - pixels : 0;
     }
 
 private:
@@ -196,6 +204,7 @@ private:
 
     const ImageDecodeLimits m_limits;
     const std::size_t m_bound;
+    const std::size_t m_budget;
     ImageHeaderSizeReader m_reader;
     std::optional<std::size_t> m_pixelBytes;
 };
@@ -505,7 +514,8 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
     auto onProgress = [report](std::int64_t completed, std::int64_t total) {
         post([report, completed, total] { report(completed, total); });
     };
-    auto picture = std::make_shared<ArrivingPicture>(m_decodeLimits, *load->urlRequest.bodyLimit);
+    auto picture = std::make_shared<ArrivingPicture>(m_decodeLimits, *load->urlRequest.bodyLimit,
+                                                     m_scheduler.budget()->budget());
     auto arrived = std::make_shared<ArrivedSoFar>();
     HttpRequest request = load->urlRequest;
     // Pictures gain nothing from a content encoding, and a held transfer then keeps no more than
@@ -557,7 +567,8 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
                 });
             }
             return take;
-        });
+        },
+        [picture] { return picture->mostHolding(); });
     *load->arrival = request.arrival;
     auto onDone = [this, current](Result<std::string> bytes) {
         post([this, current, bytes = std::move(bytes)]() mutable {
@@ -572,7 +583,16 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
             if (!bytes) {
                 fail(load, bytes.error());
             } else {
-                load->bytes = std::make_shared<const std::string>(std::move(bytes).value());
+                std::string body = std::move(bytes).value();
+                // The body counts as the buffer it is held in. One whose transport grew the buffer
+                // past what the budget holds beside its pixels, while its bytes fit, gives the room
+                // beyond its bytes back: a picture fails for room only for its own bytes and pixels.
+                if (body.capacity() > body.size() &&
+                    body.capacity() + decodedBytesFor(readImageHeaderSize(body), m_decodeLimits) >
+                        m_scheduler.budget()->budget()) {
+                    body.shrink_to_fit();
+                }
+                load->bytes = std::make_shared<const std::string>(std::move(body));
                 std::set<std::string> keys;
                 for (const auto& waiter : load->waiters) {
                     if (keys.insert(waiter.task->request().cacheKey()).second) {

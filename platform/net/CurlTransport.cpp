@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -102,15 +103,21 @@ std::optional<std::string> followedLocation(const Transfer& transfer) {
     return location;
 }
 
-// The capacity the body's buffer grows to so that `needed` bytes fit: the length the answer
-// announced when it is within the request's cap and they fit in it (one buffer for the whole
-// body), otherwise at least twice what it had, never past the cap.
+// The capacity the body's buffer grows to so that `needed` bytes fit: twice what it had, so that
+// a body is copied a bounded number of times, but never past the length the answer announced
+// (when that is within the request's cap) nor past `most` (the arrival's bound) while the bytes
+// fit in them, and never past the cap. So the buffer holds what arrived, at most about twice it,
+// and a length announced and not yet sent is never held as memory.
 std::size_t grownCapacity(std::size_t needed, std::size_t capacity, std::optional<std::uint64_t> announced,
-                          std::size_t cap) {
-    if (announced && *announced <= cap && needed <= *announced) {
-        return static_cast<std::size_t>(*announced);
+                          std::uint64_t most, std::size_t cap) {
+    std::size_t limit = cap;
+    if (announced && *announced <= limit && needed <= *announced) {
+        limit = static_cast<std::size_t>(*announced);
     }
-    return std::max(needed, capacity > cap / 2 ? cap : 2 * capacity);
+    if (needed <= most && most < limit) {
+        limit = static_cast<std::size_t>(most);
+    }
+    return std::max(needed, capacity > limit / 2 ? limit : 2 * capacity);
 }
 
 // Moves `body` into a buffer of exactly `capacity` bytes. A new string is made for it: libstdc++'s
@@ -153,7 +160,9 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
     const auto announced =
         grows || arrival ? announcedLength(transfer->request, transfer->response) : std::nullopt;
     const std::size_t holding =
-        grows ? grownCapacity(needed, body.capacity(), announced, transfer->request.maxBodyBytes)
+        grows ? grownCapacity(needed, body.capacity(), announced,
+                              arrival ? arrival->mostHolding() : std::numeric_limits<std::uint64_t>::max(),
+                              transfer->request.maxBodyBytes)
               : body.capacity();
     if (arrival && !arrival->mayTake(body.size(), std::string_view(data, bytes), announced, holding)) {
         transfer->held = true;

@@ -14,6 +14,12 @@
 // - HttpRequest::identityEncoding asks for the body as the server keeps it and takes it undecoded.
 // - HttpRequest::onSent: see tellsWhenSent().
 // - HttpRequest::arrival: see reportsArrivals().
+// - The body handed over (HttpResponse::body) holds the memory of its string, spare capacity
+//   included, and a sender that counts memory counts it so. The image pipeline counts a
+//   picture's body at its buffer, except that a buffer grown past what its byte budget holds
+//   beside the picture's pixels, while the bytes fit, is moved into one of the body's length
+//   first: a picture fails for room only when its own bytes and pixels need more than the
+//   budget, however the transport grew its buffer.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +54,9 @@ public:
     // - calls HttpArrival::mayTake before it takes each piece, with the bytes taken before it,
     //   the piece, the length the answer announced (none when the body is decoded) and the bytes
     //   it will then hold for the body (its buffer, not only the bytes taken);
+    // - grows that buffer as the bytes come, never past the length announced nor past
+    //   HttpArrival::mostHolding() while the bytes fit in them (see HttpArrival), so that room
+    //   announced and not yet arrived is not held, nor counted as held;
     // - when told false, keeps the piece, reads nothing more of that answer, lets its timeout
     //   stand still, and sets a handler with HttpArrival::onResume; once that is called, offers
     //   the same bytes again and goes on.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -71,16 +72,30 @@ private:
 // lets it go on, and the same bytes are offered again (maybe in other pieces). A resume() that
 // comes before the transport set its handler is passed on when it does; one while nothing is
 // held does nothing.
+//
+// The transport grows its buffer as the bytes come, ahead of them (so that a body is copied a
+// bounded number of times) but never past the length announced, nor past `mostHolding` (asked on
+// the transport's thread before each growth; no bound when none is given), while the bytes taken
+// with the piece fit in them: a length announced is room the sender may count, never memory held
+// before its bytes come, and a sender that counts memory against a bound of its own keeps the
+// buffer within it. Bytes that need more grow it as if there were no such bound.
 class HttpArrival {
 public:
     using MayTake = std::function<bool(std::uint64_t taken, std::string_view piece,
                                        std::optional<std::uint64_t> length, std::uint64_t holding)>;
+    using MostHolding = std::function<std::uint64_t()>;
 
-    explicit HttpArrival(MayTake mayTake) : m_mayTake(std::move(mayTake)) {}
+    explicit HttpArrival(MayTake mayTake, MostHolding mostHolding = {})
+        : m_mayTake(std::move(mayTake)), m_mostHolding(std::move(mostHolding)) {}
 
     bool mayTake(std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length,
                  std::uint64_t holding) const {
         return !m_mayTake || m_mayTake(taken, piece, length, holding);
+    }
+    // The most the sender would have the buffer hold for the body ahead of its bytes; the
+    // largest number when it gave no bound.
+    std::uint64_t mostHolding() const {
+        return m_mostHolding ? m_mostHolding() : std::numeric_limits<std::uint64_t>::max();
     }
     void resume();
 
@@ -91,6 +106,7 @@ public:
 
 private:
     const MayTake m_mayTake;
+    const MostHolding m_mostHolding;
     mutable std::mutex m_mutex;
     bool m_resumed = false;
     std::function<void()> m_handler;

@@ -103,7 +103,8 @@ public:
                     // before this tally: a test waiting on the main loop looks again.
                     MainLoop::shared().post([] {});
                     return take;
-                });
+                },
+                [pipelines] { return pipelines->mostHolding(); });
             // The pipeline resumes its own arrival; the transport waits on ours.
             pipelines->onResume([weak = std::weak_ptr<HttpArrival>(ours), tally = m_tally, number] {
                 tally->resumed(number);

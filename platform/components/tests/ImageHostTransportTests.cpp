@@ -128,5 +128,23 @@ TEST_F(ImageHostTransportTest, slowHonestPicturesThroughATransportThatReportsNoA
     EXPECT_EQ(loadsOk(), static_cast<std::size_t>(kPictures));
 }
 
+// A picture whose bytes and pixels (5.5 MB) fit a budget a host lowered to 6,000,000 bytes loads
+// through such a transport, whose buffer doubles as the bytes come and is handed over larger than
+// the picture: sent with its length, and chunked without one.
+TEST_F(ImageHostTransportTest, aPictureThatFitsASmallBudgetLoadsThoughTheTransportsBufferGrewPastIt) {
+    const std::string photo = test::uncompressedGreyPng(1100, 1000);
+    PacedPictureServer withLength(photo, photo.size());
+    PacedPictureServer chunked(photo, photo.size(), PacedPictureServer::Sending::chunked);
+    client->setTransport(std::make_shared<ThreadPerRequestTransport>());
+    ImagePipeline::Configuration configuration;
+    configuration.byteBudget = 6000000;
+    makePipeline(configuration);
+    loadIntoNewView(withLength.url(0));
+    loadIntoNewView(chunked.url(0));
+    ASSERT_TRUE(clock.runUntil([&] { return allEnded(); })) << ::testing::PrintToString(results);
+    EXPECT_EQ(results, (std::vector<std::string>{"ok", "ok"}));
+    EXPECT_EQ(pipeline->bytesHeld(), 0u);
+}
+
 }  // namespace
 }  // namespace pf

@@ -395,6 +395,81 @@ TEST_F(ImageRoomTest, besideServersThatAnnounceLargePicturesFillTheBudgetAndTric
     closeClient();
 }
 
+// Four answers that announce lengths filling the default budget (three of 161,000,000 bytes and
+// one of 53,866,816), send a few bytes that are no picture and then 20,000 bytes every 2 s: their
+// buffers hold what came, not what was announced, and the room of what has not come is taken
+// back after its turn, so that an avatar from another server asked meanwhile loads within
+// seconds. The same answers without a length hold no room at all. What the transfers hold stays
+// within twice what their servers sent.
+TEST_F(ImageRoomTest, anAvatarLoadsWithinSecondsBesideServersThatAnnounceTheWholeBudgetAndTrickle) {
+    constexpr double kTick = 0.5;
+    constexpr std::size_t kFirst = 100;
+    const PacedPictureServer::Pace pace{kFirst, 20000, static_cast<int>(2 / kTick)};
+    for (const auto sending :
+         {PacedPictureServer::Sending::withLength, PacedPictureServer::Sending::chunked}) {
+        SCOPED_TRACE(sending == PacedPictureServer::Sending::withLength ? "with lengths" : "chunked");
+        startAfresh({});
+        const std::string noPicture(kFirst, '\x5a');
+        PacedPictureServer large(noPicture, pace, sending, 0, 161000000);
+        PacedPictureServer rest(noPicture, pace, sending, 0, 53866816);
+        const std::vector<PacedPictureServer*> paced = {&large, &rest};
+        for (int n = 0; n < 3; ++n) {
+            loadIntoNewView(large.url(n));
+        }
+        loadIntoNewView(rest.url(0));
+        ASSERT_TRUE(clock.runUntil(watched([&] {
+            return large.answers().size() == 3 && rest.answers().size() == 1 && lagging(paced) == 0;
+        })));
+        if (sending == PacedPictureServer::Sending::withLength) {
+            EXPECT_EQ(pipeline->bytesHeld(), 3 * 161000000u + 53866816u);
+        }
+        WholePictureServer other(test::solidPng(64, 64));
+        const double askedAt = clock.now();
+        const std::size_t avatar = loadIntoNewView(other.url(0));
+        // Once granted room, the avatar loads without virtual time moving on.
+        const auto avatarEndedOrHeld = [&] {
+            return !results[avatar].empty() || tallying->isHeld(other.url(0));
+        };
+        for (int step = 0; step < static_cast<int>(30 / kTick); ++step) {
+            ASSERT_TRUE(clock.runUntil(watched(avatarEndedOrHeld))) << step << "\n" << state();
+            if (!results[avatar].empty()) {
+                break;
+            }
+            ASSERT_TRUE(tickInStep(paced)) << step << "\n" << state();
+            advanceWatched(kTick);
+        }
+        EXPECT_EQ(results[avatar], "ok") << state();
+        EXPECT_LE(clock.now() - askedAt, ImagePipeline::kTurn + 2 * ImagePipeline::kWatchEvery) << state();
+        EXPECT_LE(mostHeld, 2 * (large.written() + rest.written()) + kPieceInFlight);
+        EXPECT_LE(mostCounted, ImagePipeline::Configuration{}.byteBudget);
+        closeClient();
+    }
+}
+
+// A picture whose bytes and pixels (5.5 MB) fit a budget a host lowered to 6,000,000 bytes loads,
+// sent with its length or chunked without one, however its transfer's buffer grows as its bytes
+// come; and what the transfer holds stays within the budget.
+TEST_F(ImageRoomTest, aPictureWhoseBytesAndPixelsFitASmallBudgetLoadsWithItsLengthOrChunked) {
+    const std::string photo = test::uncompressedGreyPng(1100, 1000);
+    for (const auto sending :
+         {PacedPictureServer::Sending::withLength, PacedPictureServer::Sending::chunked}) {
+        SCOPED_TRACE(sending == PacedPictureServer::Sending::withLength ? "with its length" : "chunked");
+        ImagePipeline::Configuration configuration;
+        configuration.byteBudget = 6000000;
+        startAfresh(configuration);
+        PacedPictureServer server(photo, 64u << 10, sending);
+        const std::size_t picture = loadIntoNewView(server.url(0));
+        for (int step = 0; step < 100 && !allEnded(); ++step) {
+            ASSERT_TRUE(tickInStep({&server})) << step << "\n" << state();
+            advanceWatched(0.1);
+        }
+        ASSERT_TRUE(clock.runUntil(watched([&] { return allEnded(); }))) << state();
+        EXPECT_EQ(results[picture], "ok") << state();
+        EXPECT_LE(mostHeld, configuration.byteBudget);
+        closeClient();
+    }
+}
+
 // A server whose answers wait until the test lets them go.
 class HeldAnswersServer {
 public:

@@ -3,8 +3,9 @@
 // bytes when its request comes, and as many more at each tick(), or, at a pace of two steps,
 // `first` bytes when its request comes and `then` more every `everyTicks` ticks. The picture goes
 // with its length, or chunked without one; a chunked answer may hold its last chunk for some
-// ticks after its bytes. It records the requests, the answers under way (at once) and the bytes
-// written.
+// ticks after its bytes. An answer may go on past the picture with junk, up to a length given
+// (which it announces when it goes with its length). It records the requests, the answers under
+// way (at once) and the bytes written.
 #pragma once
 
 #include <algorithm>
@@ -41,9 +42,13 @@ public:
     PacedPictureServer(std::string picture, std::size_t perTick, Sending sending = Sending::withLength,
                        int lastChunkAfterTicks = 0)
         : PacedPictureServer(std::move(picture), Pace{perTick, perTick, 1}, sending, lastChunkAfterTicks) {}
+    // Each answer is `length` bytes long when that is longer than the picture.
     PacedPictureServer(std::string picture, Pace pace, Sending sending = Sending::withLength,
-                       int lastChunkAfterTicks = 0)
-        : m_picture(std::move(picture)), m_pace(pace), m_lastChunkAfterTicks(lastChunkAfterTicks) {
+                       int lastChunkAfterTicks = 0, std::size_t length = 0)
+        : m_picture(std::move(picture)),
+          m_length(std::max(length, m_picture.size())),
+          m_pace(pace),
+          m_lastChunkAfterTicks(lastChunkAfterTicks) {
         // A write to a connection the client closed fails instead of ending the process.
         m_previousPipeHandler = ::signal(SIGPIPE, SIG_IGN);
         // An answer waiting to send keeps its thread, also once its client has gone.
@@ -72,7 +77,7 @@ public:
                 };
                 if (sending == Sending::withLength) {
                     res.set_content_provider(
-                        m_picture.size(), "image/png",
+                        m_length, "image/png",
                         [this, answer](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                             return send(answer, offset, length, sink);
                         },
@@ -81,8 +86,8 @@ public:
                     res.set_chunked_content_provider(
                         "image/png",
                         [this, answer](std::size_t offset, httplib::DataSink& sink) {
-                            if (offset < m_picture.size()) {
-                                return send(answer, offset, m_picture.size() - offset, sink);
+                            if (offset < m_length) {
+                                return send(answer, offset, m_length - offset, sink);
                             }
                             // Its last chunk, once its ticks have passed.
                             std::unique_lock lock(m_mutex);
@@ -166,7 +171,8 @@ public:
     std::string origin() const { return m_server.baseUrl(); }
 
 private:
-    // Writes what answer `answer` may send of the picture from `offset`, once it may send any.
+    // Writes what answer `answer` may send of the picture (and the junk after it) from `offset`,
+    // once it may send any.
     bool send(int answer, std::size_t offset, std::size_t length, httplib::DataSink& sink) {
         std::size_t n = 0;
         {
@@ -177,7 +183,10 @@ private:
             }
             n = std::min(length, allowance(answer) - offset);
         }
-        const bool written = sink.write(m_picture.data() + offset, n);
+        static const std::string junk(64u << 10, '\x5a');
+        const bool inPicture = offset < m_picture.size();
+        n = std::min(n, inPicture ? m_picture.size() - offset : junk.size());
+        const bool written = sink.write(inPicture ? m_picture.data() + offset : junk.data(), n);
         if (written) {
             std::lock_guard lock(m_mutex);
             m_answers[static_cast<std::size_t>(answer)].written += n;
@@ -190,7 +199,7 @@ private:
     // Under the lock: the bytes answer `answer` may have written by now.
     std::size_t allowance(int answer) const {
         const int ticks = m_ticks - m_answers[static_cast<std::size_t>(answer)].since;
-        return std::min(m_picture.size(),
+        return std::min(m_length,
                         m_pace.first + m_pace.then * static_cast<std::size_t>(ticks / m_pace.everyTicks));
     }
     // The test waits on the main loop, which looks at what it waits for after each turn.
@@ -199,6 +208,7 @@ private:
     }
 
     const std::string m_picture;
+    const std::size_t m_length;
     const Pace m_pace;
     const int m_lastChunkAfterTicks;
     mutable std::mutex m_mutex;

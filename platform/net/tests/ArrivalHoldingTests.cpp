@@ -1,6 +1,7 @@
-// What a transfer tells its arrival it holds is what its body's buffer holds: the whole announced
-// length at once when the answer gives one within the request's cap, otherwise a buffer that at
-// most doubles, never past the cap; and the body delivered is that buffer.
+// What a transfer tells its arrival it holds is what its body's buffer holds: a buffer that grows
+// as the bytes come, at most to twice them, never past the length announced within the request's
+// cap, nor past the arrival's own bound while the bytes fit in it, nor past the cap; and the body
+// delivered is that buffer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,16 +57,23 @@ TEST_F(ArrivalHoldingTest, anArrivalIsToldTheBytesTheBodysBufferHolds) {
         Framing framing;
         std::size_t bodyBytes;
         std::size_t cap;
+        // The arrival's bound on the buffer, when it gives one.
+        std::optional<std::uint64_t> most = std::nullopt;
     };
     const Case cases[] = {
         {"announced", Framing::announced, (1u << 20) + 12345, 4u << 20},
         {"announced, as long as the cap", Framing::announced, (1u << 20) + 12345, (1u << 20) + 12345},
+        {"announced, with a bound below the length", Framing::announced, (1u << 20) + 12345, 4u << 20,
+         300000},
         {"until the connection closes", Framing::untilClosed, (1u << 20) + 12345, 4u << 20},
         {"until the connection closes, as long as the cap", Framing::untilClosed, (1u << 20) + 12345,
          (1u << 20) + 12345},
         {"chunked", Framing::chunked, (1u << 20) + 12345, 4u << 20},
         {"chunked, as long as the cap", Framing::chunked, (1u << 20) + 12345, (1u << 20) + 12345},
         {"chunked, a small body", Framing::chunked, 100, 4u << 20},
+        {"chunked, with a bound the body fits", Framing::chunked, (1u << 20) + 12345, 4u << 20,
+         (1u << 20) + 20000},
+        {"chunked, with a bound the body passes", Framing::chunked, (1u << 20) + 12345, 4u << 20, 300000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,7 +102,8 @@ TEST_F(ArrivalHoldingTest, anArrivalIsToldTheBytesTheBodysBufferHolds) {
                 std::lock_guard lock(*mutex);
                 offers->push_back({taken, piece.size(), length, holding});
                 return true;
-            });
+            },
+            c.most ? HttpArrival::MostHolding([most = *c.most] { return most; }) : nullptr);
         std::optional<HttpOutcome> outcome;
         client->send(request, mainExecutor(), [&](HttpOutcome o) { outcome = std::move(o); });
         ASSERT_TRUE(clock.runUntil([&] { return outcome.has_value(); }));
@@ -110,14 +119,20 @@ TEST_F(ArrivalHoldingTest, anArrivalIsToldTheBytesTheBodysBufferHolds) {
             EXPECT_EQ(offer.length, announced);
             EXPECT_GE(offer.holding, held);
             EXPECT_LE(offer.holding, c.cap);
+            EXPECT_LE(offer.holding, std::max<std::uint64_t>(2 * held, std::string().capacity()));
             if (announced) {
-                EXPECT_EQ(offer.holding, *announced);
-            } else {
-                EXPECT_LE(offer.holding, std::max<std::uint64_t>(2 * held, std::string().capacity()));
+                EXPECT_LE(offer.holding, *announced);
+            }
+            if (c.most && held <= *c.most) {
+                EXPECT_LE(offer.holding, *c.most);
             }
         }
-        // The body delivered is the buffer the arrival was told of, not a copy of it.
+        // The body delivered is the buffer the arrival was told of, not a copy of it: with its
+        // length announced, a buffer of that length.
         EXPECT_EQ(outcome->value().body.capacity(), offers->back().holding);
+        if (announced) {
+            EXPECT_EQ(outcome->value().body.capacity(), *announced);
+        }
         client.reset();
     }
 }
