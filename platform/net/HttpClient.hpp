@@ -57,7 +57,8 @@ struct HttpPolicy {
 
 class HttpClient {
 public:
-    // The most transfers a transport runs at once to one origin (pf::kMostTransfersToAHost).
+    // The most transfers a transport runs at once of one queue to one origin
+    // (pf::kMostTransfersToAHost).
     static constexpr std::size_t kMostTransfersToAHost = pf::kMostTransfersToAHost;
 
     static std::shared_ptr<HttpClient> shared();

@@ -51,6 +51,8 @@ TEST_F(PictureQueueTest, theBotServersRequestsAreSentWhileItsPicturesAreHeldOpen
     HeldPictures held;
     test::LoopbackServer server;
     server.server().new_task_queue = [] { return new httplib::ThreadPool(16); };
+    // One request per connection: no idle keep-alive connection holds up the server's stop.
+    server.server().set_keep_alive_max_count(1);
     server.server().Get(R"(/avatars/(\d+)\.png)", [&](const httplib::Request&, httplib::Response& res) {
         {
             std::unique_lock lock(held.mutex);
