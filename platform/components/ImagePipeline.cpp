@@ -521,6 +521,8 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
     // Pictures gain nothing from a content encoding, and a held transfer then keeps no more than
     // the piece it was offered.
     request.identityEncoding = true;
+    // Pictures wait for their own turns at a server, never holding up its other requests.
+    request.hostQueue = kPictureHostQueue;
     // Its stall clock starts when its request goes to its server: until then it has no
     // connection to take bytes from. A download whose bytes the fetcher does not report as they
     // arrive is never judged by what it took.

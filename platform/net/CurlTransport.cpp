@@ -6,11 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <limits>
@@ -21,33 +19,27 @@
 #include <vector>
 
 #include "platform/runtime/MainLoop.hpp"
-#include "platform/values/Url.hpp"
+#include "platform/values/HttpUrlParts.hpp"
 
 namespace pf {
 
 namespace {
 
-// One request, from its first hop to its answer. Each hop (the request's own address, then each
-// redirect followed) has an easy handle of its own; the request keeps its origin's slot, its
-// deadline and its onSent across them.
+// One request, from its queue to its answer.
 struct Transfer {
     std::uint64_t id = 0;
-    // "scheme://host:port" of the request's own address: the transfers at once are counted for
-    // each, and plain http goes nowhere else.
-    std::string origin;
-    // The request as the hop under way sends it: a redirect may turn it into a GET without its
-    // body, and one to another origin takes its Authorization header away.
+    // The request's address, its query included.
+    std::string url;
+    // The queue of turns it waits in: its origin ("scheme://host:port") and its hostQueue. The
+    // transfers at once are counted for each.
+    std::string queue;
     HttpRequest request;
     std::function<void(HttpOutcome)> done;
-    // The hop under way: its address, and the redirects followed to it, the last one's status.
-    std::string hopUrl;
-    int redirects = 0;
-    int redirectStatus = 0;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     HttpResponse response;
     bool tooLarge = false;
-    // The status of the hop's answer whose head is coming in (an interim 1xx until the last).
+    // The status of the answer whose head is coming in (an interim 1xx until the last).
     int status = 0;
     // Held by the request's arrival (see HttpArrival): libcurl keeps it paused until resumed.
     bool held = false;
@@ -77,30 +69,6 @@ std::optional<std::uint64_t> announcedLength(const HttpRequest& request, const H
         return std::nullopt;
     }
     return contentLength(response);
-}
-
-// The most redirects one request follows.
-constexpr int kMostRedirects = 5;
-
-// The Location of a redirect that is followed: an answer of status 301, 302, 303, 307 or 308 that
-// carries one. None for any other answer (300 and 304 included), which is the request's answer
-// as it came.
-std::optional<std::string> followedLocation(const Transfer& transfer) {
-    switch (transfer.status) {
-        case 301:
-        case 302:
-        case 303:
-        case 307:
-        case 308:
-            break;
-        default:
-            return std::nullopt;
-    }
-    auto location = transfer.response.header("Location");
-    if (!location || location->empty()) {
-        return std::nullopt;
-    }
-    return location;
 }
 
 // The capacity the body's buffer grows to so that `needed` bytes fit: twice what it had, so that
@@ -140,8 +108,8 @@ void growTo(std::string& body, std::size_t capacity) {
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
-    if (followedLocation(*transfer)) {
-        return bytes;  // the body of a redirect: nobody sees it, and it counts nothing
+    if (followedRedirect(transfer->status, transfer->response.headers)) {
+        return bytes;  // the body of a redirect the client follows: nobody sees it, and it counts nothing
     }
     std::string& body = transfer->response.body;
     // An answer that announces more than the cap fails before any of it is taken.
@@ -178,54 +146,18 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
     return bytes;
 }
 
-// `location` resolved against `base`, as libcurl resolves a redirect's; none when it cannot be.
-std::optional<std::string> resolvedAddress(const std::string& base, const std::string& location) {
-    CURLU* url = curl_url();
-    std::optional<std::string> resolved;
-    char* text = nullptr;
-    if (url && curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-        curl_url_set(url, CURLUPART_URL, location.c_str(),
-                     CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE) == CURLUE_OK &&
-        curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK) {
-        resolved = text;
-    }
-    curl_free(text);
-    curl_url_cleanup(url);
-    return resolved;
-}
-
-// The one rule for where each hop of a request may go, its first included: an https address
-// anywhere; a plain-http one only at the request's own origin, and only when that is a server
-// on this machine that the client let the request through to (allowInsecureLoopback).
-bool mayGo(const Transfer& transfer, std::string_view url) {
+// Where a request may go: an https address anywhere; a plain-http one only at a loopback host,
+// when the client let the request through to it (allowInsecureLoopback).
+bool mayGo(const HttpRequest& request, std::string_view url) {
     const auto parts = httpUrlParts(url);
-    if (!parts) {
-        return false;
-    }
-    return parts->scheme == "https" || (parts->scheme == "http" && transfer.request.allowInsecureLoopback &&
-                                        isLoopbackHost(parts->host) && httpOrigin(url) == transfer.origin);
+    return parts && (parts->scheme == "https" || (parts->scheme == "http" && request.allowInsecureLoopback &&
+                                                  isLoopbackHost(parts->host)));
 }
 
-// What a completion is told of a transfer that failed on its way, from `words` (libcurl's, or the
-// timeout's, in lower case): the status of an answer whose head had come, and where the
-// redirects followed had led.
-std::string failureText(const Transfer& transfer, const std::string& words, bool timedOut) {
-    const bool answered = transfer.status >= 200;
-    std::string what = words;
-    if (answered) {
-        what = "the answer (status " + std::to_string(transfer.status) + ") was cut short (" + words + ")";
-    } else if (transfer.redirects > 0 && !timedOut) {
-        what = "the request failed (" + words + ")";
-    }
-    if (transfer.redirects > 0) {
-        return "The answer (status " + std::to_string(transfer.redirectStatus) + ") redirects to " +
-               addressExcerpt(transfer.hopUrl) + ", where " + what + ".";
-    }
-    if ((answered || timedOut) && !what.empty()) {
-        what[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(what[0])));
-        what += ".";
-    }
-    return what;
+// What a completion is told of a transfer that failed on its way: libcurl's words, or the
+// status of an answer whose head had come and what cut it short.
+std::string failureText(const Transfer& transfer, const std::string& words) {
+    return transfer.status >= 200 ? answerCutShortMessage(transfer.status, words) : words;
 }
 
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -239,17 +171,8 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
             std::from_chars(line.data() + space + 1, line.data() + line.size(), transfer->status);
         }
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-        auto trim = [](std::string_view s) {
-            while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-                s.remove_prefix(1);
-            }
-            while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ')) {
-                s.remove_suffix(1);
-            }
-            return s;
-        };
-        transfer->response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
-                                                std::string(trim(line.substr(colon + 1))));
+        transfer->response.headers.emplace_back(std::string(trimmedHeaderValue(line.substr(0, colon))),
+                                                std::string(trimmedHeaderValue(line.substr(colon + 1))));
     }
     return size * count;
 }
@@ -278,10 +201,11 @@ struct CurlTransport::Impl {
     std::mutex mutex;
     std::condition_variable endedChanged;
     std::deque<std::unique_ptr<Transfer>> incoming;
-    // The worker's alone: transfers under way, and for each origin, how many run and which wait.
+    // The worker's alone: transfers under way, and for each queue (Transfer::queue), how many run
+    // and which wait.
     std::map<CURL*, std::unique_ptr<Transfer>> running;
-    std::map<std::string, std::size_t> activeByOrigin;
-    std::map<std::string, std::deque<std::unique_ptr<Transfer>>> waitingByOrigin;
+    std::map<std::string, std::size_t> activeByQueue;
+    std::map<std::string, std::deque<std::unique_ptr<Transfer>>> waitingByQueue;
     // Under `mutex`: the requests cancelled, and those resumed, since the worker last looked,
     // and the last id given.
     std::vector<std::uint64_t> cancelled;
@@ -301,11 +225,11 @@ struct CurlTransport::Impl {
     bool ended = false;
     std::thread::id ender;
 
-    // Starts the transfer, or queues it while its origin has kMostTransfersToAHost under way.
+    // Starts the transfer, or queues it while its queue has kMostTransfersToAHost under way.
     void admit(std::unique_ptr<Transfer> t) {
-        t->origin = httpOrigin(t->request.url).value_or(std::string());
-        t->hopUrl = t->request.fullUrl();
-        if (!mayGo(*t, t->hopUrl)) {
+        t->url = t->request.fullUrl();
+        t->queue = httpOrigin(t->url).value_or(std::string()) + " " + t->request.hostQueue;
+        if (!mayGo(t->request, t->url)) {
             deliver(*t, refusedAddressError());
             return;
         }
@@ -313,9 +237,9 @@ struct CurlTransport::Impl {
             deliver(*t, httpCancelledError());
             return;
         }
-        std::size_t& active = activeByOrigin[t->origin];
+        std::size_t& active = activeByQueue[t->queue];
         if (active >= kMostTransfersToAHost) {
-            waitingByOrigin[t->origin].push_back(std::move(t));
+            waitingByQueue[t->queue].push_back(std::move(t));
             return;
         }
         ++active;
@@ -331,15 +255,15 @@ struct CurlTransport::Impl {
         return t.request.cancellation && t.request.cancellation->isCancelled();
     }
 
-    // Gives back a slot of `origin`, and starts the transfers waiting for it.
-    void releaseSlot(const std::string& origin) {
-        auto active = activeByOrigin.find(origin);
-        if (active == activeByOrigin.end()) {
+    // Gives back a slot of `queue`, and starts the transfers waiting for it.
+    void releaseSlot(const std::string& queue) {
+        auto active = activeByQueue.find(queue);
+        if (active == activeByQueue.end()) {
             return;
         }
         --active->second;
-        auto waiting = waitingByOrigin.find(origin);
-        while (waiting != waitingByOrigin.end() && !waiting->second.empty() &&
+        auto waiting = waitingByQueue.find(queue);
+        while (waiting != waitingByQueue.end() && !waiting->second.empty() &&
                active->second < kMostTransfersToAHost) {
             std::unique_ptr<Transfer> next = std::move(waiting->second.front());
             waiting->second.pop_front();
@@ -350,28 +274,24 @@ struct CurlTransport::Impl {
             ++active->second;
             launch(std::move(next));
         }
-        if (waiting != waitingByOrigin.end() && waiting->second.empty()) {
-            waitingByOrigin.erase(waiting);
+        if (waiting != waitingByQueue.end() && waiting->second.empty()) {
+            waitingByQueue.erase(waiting);
         }
         if (active->second == 0) {
-            activeByOrigin.erase(active);
+            activeByQueue.erase(active);
         }
     }
 
-    // Sends the request, which holds a slot of its origin: its first hop goes out, the request
-    // is told so, and its timeout starts (libcurl sends nothing before the worker drives it next).
+    // Sends the request, which holds a slot of its queue: its transfer starts, the request is
+    // told so, and its timeout starts (libcurl sends nothing before the worker drives it next).
     void launch(std::unique_ptr<Transfer> t) {
         Transfer& sent = *t;
-        if (auto refused = startHop(std::move(t))) {
-            releaseSlot(refused->origin);
-            deliver(*refused, refusedAddressError());
-            return;
-        }
+        start(std::move(t));
         if (sent.request.onSent) {
             sent.request.onSent();
         }
         // The timeout is kept here rather than by libcurl, whose clock would run on while the
-        // transfer is held, and would start again at each hop.
+        // transfer is held.
         if (sent.request.timeout > 0) {
             sent.deadline = std::chrono::steady_clock::now() +
                             std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -379,28 +299,22 @@ struct CurlTransport::Impl {
         }
     }
 
-    // Starts the hop to t->hopUrl. Every hop of a request, its first included, starts here, and
-    // only where mayGo() lets it: libcurl follows no redirect itself, so that no byte goes to an
-    // address this has not judged. A hop that may not go there is handed back, nothing made.
-    std::unique_ptr<Transfer> startHop(std::unique_ptr<Transfer> t) {
-        if (!mayGo(*t, t->hopUrl)) {
-            return t;
-        }
-        const auto parts = httpUrlParts(t->hopUrl);
-        t->status = 0;
-        t->response = {};
-        t->tooLarge = false;
-        t->held = false;
-        t->errorBuffer[0] = '\0';
+    // Starts the transfer. libcurl follows no redirect: an answer of 3xx is the request's answer,
+    // for the client to follow or not.
+    void start(std::unique_ptr<Transfer> t) {
+        const auto parts = httpUrlParts(t->url);
         CURL* easy = curl_easy_init();
         t->easy = easy;
-        curl_easy_setopt(easy, CURLOPT_URL, t->hopUrl.c_str());
+        curl_easy_setopt(easy, CURLOPT_URL, t->url.c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, parts->scheme.c_str());
-        if (isLoopbackHost(parts->host)) {
+        if (readsAsLoopback(parts->host)) {
             // Traffic to this machine stays on it: a proxy named by the environment (http_proxy,
             // often set machine-wide) would otherwise see it, plain http and its token included.
             curl_easy_setopt(easy, CURLOPT_PROXY, "");
         }
+        // The head of a proxy's answer to CONNECT is no answer of the server: the status read is
+        // the server's own.
+        curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -431,52 +345,11 @@ struct CurlTransport::Impl {
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
         curl_multi_add_handle(multi, easy);
         running.emplace(easy, std::move(t));
-        return nullptr;
     }
 
-    // Goes on to where the answer of the hop that ended redirects (`location`), or, when the
-    // redirect may not be followed, ends the request with an error that says where it led and why.
-    // A 303, and a 301 or 302 to a POST, go on as a GET without the body; a 307 or 308 keep both.
-    // The Authorization header goes to the request's own origin only.
-    void follow(std::unique_ptr<Transfer> t, const std::string& location) {
-        const auto target = resolvedAddress(t->hopUrl, location);
-        const int status = t->status;
-        auto refuse = [&](CURLcode code, const std::string& why) {
-            releaseSlot(t->origin);
-            deliver(*t, Error{kNetErrorDomain, code,
-                              "The answer (status " + std::to_string(status) + ") redirects to " +
-                                  addressExcerpt(target.value_or(location)) +
-                                  ", and that redirect is not followed: " + why + "."});
-        };
-        if (t->redirects == kMostRedirects) {
-            refuse(CURLE_TOO_MANY_REDIRECTS,
-                   "a request follows at most " + std::to_string(kMostRedirects) + " redirects");
-            return;
-        }
-        HttpRequest& request = t->request;
-        if (status == 303 || ((status == 301 || status == 302) && request.method == HttpMethod::Post)) {
-            request.method = HttpMethod::Get;
-            request.body.clear();
-        }
-        if (target && httpOrigin(*target) != t->origin) {
-            std::erase_if(request.headers, [](const auto& header) {
-                return header.first.size() == 13 && curl_strnequal(header.first.c_str(), "authorization", 13);
-            });
-        }
-        t->hopUrl = target.value_or(std::string());
-        ++t->redirects;
-        t->redirectStatus = status;
-        if (auto refused = startHop(std::move(t))) {
-            t = std::move(refused);
-            refuse(CURLE_UNSUPPORTED_PROTOCOL,
-                   "a redirect is followed to an https address only, or, from a plain-http server on this "
-                   "machine that the client allows, to that same server");
-        }
-    }
-
-    // Ends the hop under way: its easy handle leaves the multi handle and is released. Returns
-    // the status of the hop's answer.
-    long endHop(Transfer& t) {
+    // Ends the transfer: its easy handle leaves the multi handle and is released. Returns the
+    // status of its answer.
+    long endTransfer(Transfer& t) {
         long status = 0;
         curl_multi_remove_handle(multi, t.easy);
         curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
@@ -491,8 +364,8 @@ struct CurlTransport::Impl {
     std::unique_ptr<Transfer> takeRunning(std::map<CURL*, std::unique_ptr<Transfer>>::iterator it) {
         std::unique_ptr<Transfer> t = std::move(it->second);
         running.erase(it);
-        endHop(*t);
-        releaseSlot(t->origin);
+        endTransfer(*t);
+        releaseSlot(t->queue);
         return t;
     }
 
@@ -503,26 +376,16 @@ struct CurlTransport::Impl {
         }
         std::unique_ptr<Transfer> t = std::move(it->second);
         running.erase(it);
-        const long status = endHop(*t);
-        if (code == CURLE_OK) {
-            if (auto location = followedLocation(*t)) {
-                follow(std::move(t), *location);
-                return;
-            }
-        }
-        releaseSlot(t->origin);
+        const long status = endTransfer(*t);
+        releaseSlot(t->queue);
         if (t->tooLarge) {
             deliver(*t,
                     Error{kNetErrorDomain, kHttpErrorAnswerTooLarge, "The answer is larger than allowed."});
         } else if (code != CURLE_OK) {
             const std::string words = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
-            deliver(*t,
-                    Error{kNetErrorDomain, static_cast<std::int64_t>(code), failureText(*t, words, false)});
+            deliver(*t, Error{kNetErrorDomain, static_cast<std::int64_t>(code), failureText(*t, words)});
         } else {
             t->response.status = static_cast<int>(status);
-            if (t->redirects > 0) {
-                t->response.redirectedTo = t->hopUrl;
-            }
             deliver(*t, std::move(t->response));
         }
     }
@@ -537,7 +400,7 @@ struct CurlTransport::Impl {
             deliver(*t, httpCancelledError());
             return;
         }
-        for (auto waiting = waitingByOrigin.begin(); waiting != waitingByOrigin.end(); ++waiting) {
+        for (auto waiting = waitingByQueue.begin(); waiting != waitingByQueue.end(); ++waiting) {
             auto& queue = waiting->second;
             auto found =
                 std::find_if(queue.begin(), queue.end(), [id](const auto& t) { return t->id == id; });
@@ -545,7 +408,7 @@ struct CurlTransport::Impl {
                 std::unique_ptr<Transfer> t = std::move(*found);
                 queue.erase(found);
                 if (queue.empty()) {
-                    waitingByOrigin.erase(waiting);
+                    waitingByQueue.erase(waiting);
                 }
                 deliver(*t, httpCancelledError());
                 return;
@@ -586,13 +449,15 @@ struct CurlTransport::Impl {
             }
         }
         for (CURL* easy : due) {
-            auto it = running.find(easy);
-            char seconds[32];
-            std::snprintf(seconds, sizeof seconds, "%g", it->second->request.timeout);
-            std::unique_ptr<Transfer> t = takeRunning(it);
-            deliver(*t, Error{kNetErrorDomain, CURLE_OPERATION_TIMEDOUT,
-                              failureText(*t, std::string("the request timed out after ") + seconds + " s",
-                                          true)});
+            std::unique_ptr<Transfer> t = takeRunning(running.find(easy));
+            std::string text = timedOutMessage(t->request.timeout);
+            if (t->status >= 200) {
+                // "the request timed out after … s", within the sentence of an answer cut short.
+                text[0] = 't';
+                text.pop_back();
+                text = answerCutShortMessage(t->status, text);
+            }
+            deliver(*t, Error{kNetErrorDomain, CURLE_OPERATION_TIMEDOUT, text});
         }
         return std::chrono::ceil<std::chrono::milliseconds>(wait);
     }
@@ -726,13 +591,13 @@ struct CurlTransport::Impl {
             waiting.push_back(std::move(t));
         }
         running.clear();
-        for (auto& [origin, queue] : waitingByOrigin) {
+        for (auto& [key, queue] : waitingByQueue) {
             for (auto& t : queue) {
                 waiting.push_back(std::move(t));
             }
         }
-        waitingByOrigin.clear();
-        activeByOrigin.clear();
+        waitingByQueue.clear();
+        activeByQueue.clear();
         {
             std::lock_guard lock(mutex);
             curl_multi_cleanup(multi);

@@ -3,31 +3,27 @@
 // request allows it for a loopback host. TLS peers are verified. Compressed answers are asked for
 // and decoded, unless the request asks for the body as the server keeps it
 // (HttpRequest::identityEncoding). An answer larger than the request's cap fails the transfer,
-// and one that breaks off after its head came says the status it came with. A request to a
-// loopback host never goes through a proxy.
+// and one that breaks off after its head came says the status it came with. A request to an
+// address of this machine, in whatever form libcurl reads one (pf::readsAsLoopback), never goes
+// through a proxy.
 //
-// This transport follows redirects itself, libcurl none, so that every hop of a request is
-// judged by one rule before anything of it is sent: an https address anywhere; plain http only
-// to the request's own origin, when that is a loopback one the request was allowed. Only an
-// answer of status 301, 302, 303, 307 or 308 with a Location is followed (relative addresses
-// resolved against the hop's), at most 5 in a row; any other answer, 300 and 304 included, is
-// the request's answer as it came. A 303, and a 301 or 302 to a POST, go on as a GET without the
-// body; a 307 or 308 keep the method and body. The Authorization header is sent to the request's
-// own origin only. The body of a redirect followed is dropped unseen (no arrival is offered it,
-// no cap counts it). A redirect refused fails the request with an error that says where it led
-// and why; a failure after a redirect says where it led; an answer that came from elsewhere says
-// where (HttpResponse::redirectedTo). A request keeps its origin's slot, its timeout and its one
-// onSent across its hops. When the process exits (exit() or a return from main(), also
-// from a completion), the worker is stopped before the main loop is taken down, and the
-// completions of the requests still in flight are dropped uncalled. A transport may be destroyed
-// on any thread, its own worker's included (a client released last by its own completion): the
-// requests it had not finished are told they were cancelled, on the destroying thread, or on
-// the worker when that is a transport's worker.
+// This transport follows no redirect (libcurl follows none either): an answer of 3xx is the
+// request's answer, which HttpClient follows or not, each hop a request of its own here. The
+// body of an answer the client follows (pf::followedRedirect) is dropped unseen: no arrival is
+// offered it and no cap counts it; the client reads its status and headers alone. Behind a
+// tunnelling proxy the status read is the server's, never the proxy's answer to CONNECT.
 //
-// At most kMostTransfersToAHost transfers to one origin (scheme, host and port) run
-// at once; the others wait their turn, in the order they were sent. Since a request may so wait
-// here, this transport tells each request itself when it is sent (tellsWhenSent): its onSent is
-// called on the worker when its transfer starts, and its timeout starts then. A request with an
+// When the process exits (exit() or a return from main(), also from a completion), the worker is
+// stopped before the main loop is taken down, and the completions of the requests still in flight are dropped
+// uncalled. A transport may be destroyed on any thread, its own worker's included (a client released last by
+// its own completion): the requests it had not finished are told they were cancelled, on the destroying
+// thread, or on the worker when that is a transport's worker.
+//
+// At most kMostTransfersToAHost transfers of one queue (HttpRequest::hostQueue) to one origin
+// (scheme, host and port) run at once; the others of that queue wait their turn, in the order they
+// were sent, and the requests of another queue to the same origin do not wait for them. Since a
+// request may so wait here, this transport tells each request itself when it is sent (tellsWhenSent): its
+// onSent is called on the worker when its transfer starts, and its timeout starts then. A request with an
 // arrival (HttpArrival) is asked before each piece of its body is taken, with the bytes its body's
 // buffer will then hold: the buffer grows by this transport's own rule (to the length the answer
 // announced, when it is within the request's cap, otherwise at least twice, never past the cap),

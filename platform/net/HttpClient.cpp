@@ -1,10 +1,14 @@
 #include "platform/net/HttpClient.hpp"
 
+#include <curl/curl.h>
+
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "platform/net/CurlTransport.hpp"
 #include "platform/runtime/ServiceContext.hpp"
+#include "platform/values/Url.hpp"
 
 namespace pf {
 
@@ -67,6 +71,128 @@ bool allowedBy(const HttpPolicy& policy, std::string_view url) {
     return parts && (parts->scheme == "https" || allowsPlainHttp(policy, url));
 }
 
+// `location` resolved against `base`, as a browser resolves a redirect's; none when it cannot be
+// read as an address.
+std::optional<std::string> resolvedAddress(const std::string& base, const std::string& location) {
+    CURLU* url = curl_url();
+    std::optional<std::string> resolved;
+    char* text = nullptr;
+    if (url && curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(url, CURLUPART_URL, location.c_str(),
+                     CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK) {
+        resolved = text;
+    }
+    curl_free(text);
+    curl_url_cleanup(url);
+    return resolved;
+}
+
+// What follows "where" in the error of a hop after a redirect, from the hop's own error: the
+// transport's sentence of an answer cut short or of a timeout, or "the request failed (…)".
+std::string whereItFailed(const std::string& message) {
+    if (message.starts_with("The answer (status ") || message.starts_with("The request timed out after ")) {
+        std::string clause = message;
+        clause[0] = 't';
+        if (clause.ends_with('.')) {
+            clause.pop_back();
+        }
+        return clause;
+    }
+    return "the request failed (" + message + ")";
+}
+
+// One request on its way: each hop (its own address, then each redirect followed) is a request of
+// its own through the transport, sent once the hop before has answered. The hops follow each
+// other, so its state is touched by one thread at a time.
+struct Journey : std::enable_shared_from_this<Journey> {
+    // Held weakly: a transport replaced or released ends its requests, and the next hop is then
+    // never sent.
+    std::weak_ptr<HttpTransport> transport;
+    std::shared_ptr<HttpCancellation> cancellation;
+    // The origin of the request's own address, and whether plain http may be spoken to it.
+    std::string origin;
+    bool plainHttpAllowed = false;
+    std::function<void(HttpOutcome)> deliver;
+    // The redirects followed, and the status of the last one.
+    int redirects = 0;
+    int redirectStatus = 0;
+
+    void send(HttpTransport& carrier, HttpRequest hop) {
+        HttpRequest sent = hop;
+        carrier.send(hop, [self = shared_from_this(), sent = std::move(sent)](HttpOutcome outcome) mutable {
+            self->answered(std::move(sent), std::move(outcome));
+        });
+    }
+
+    // The one rule for where a redirect may lead: an https address anywhere; a plain-http one
+    // only at the request's own origin, when the policy let the request through to it.
+    bool mayGo(const std::string& url) const {
+        const auto parts = httpUrlParts(url);
+        return parts &&
+               (parts->scheme == "https" || (parts->scheme == "http" && plainHttpAllowed &&
+                                             isLoopbackHost(parts->host) && httpOrigin(url) == origin));
+    }
+
+    void refuse(CURLcode code, int status, const std::string& text) {
+        deliver(
+            Error{kNetErrorDomain, code, "The answer (status " + std::to_string(status) + ") " + text + "."});
+    }
+
+    void answered(HttpRequest sent, HttpOutcome outcome) {
+        if (!outcome) {
+            Error error = outcome.error();
+            if (redirects > 0 && error.localizedDescription != kHttpCancelledMessage &&
+                error.code != kHttpErrorAnswerTooLarge) {
+                error.localizedDescription = "The answer (status " + std::to_string(redirectStatus) +
+                                             ") redirects to " + addressExcerpt(sent.fullUrl()) + ", where " +
+                                             whereItFailed(error.localizedDescription) + ".";
+            }
+            deliver(std::move(error));
+            return;
+        }
+        const auto location = followedRedirect(outcome->status, outcome->headers);
+        if (!location) {
+            if (redirects > 0) {
+                outcome->redirectedTo = sent.fullUrl();
+            }
+            deliver(std::move(outcome));
+            return;
+        }
+        const int status = outcome->status;
+        const auto target = resolvedAddress(sent.fullUrl(), *location);
+        if (!target) {
+            refuse(CURLE_URL_MALFORMAT, status,
+                   "redirects to " + addressExcerpt(*location) +
+                       ", and that redirect is not followed: its address cannot be read");
+            return;
+        }
+        if (redirects == kMostRedirects) {
+            refuse(CURLE_TOO_MANY_REDIRECTS, status,
+                   "of " + addressExcerpt(sent.fullUrl()) + " redirects to " + addressExcerpt(*target) +
+                       ", and that redirect is not followed: a request follows at most " +
+                       std::to_string(kMostRedirects) + " redirects");
+            return;
+        }
+        if (!mayGo(*target)) {
+            refuse(CURLE_UNSUPPORTED_PROTOCOL, status,
+                   "redirects to " + addressExcerpt(*target) +
+                       ", and that redirect is not followed: a redirect is followed to an https address "
+                       "only, or, from a plain-http server on this machine that the client allows, to "
+                       "that same server");
+            return;
+        }
+        const auto carrier = transport.lock();
+        if (!carrier || cancellation->isCancelled()) {
+            deliver(httpCancelledError());
+            return;
+        }
+        ++redirects;
+        redirectStatus = status;
+        send(*carrier, redirectedRequest(sent, status, *target, origin));
+    }
+};
+
 }  // namespace
 
 bool HttpClient::allows(std::string_view url) const {
@@ -105,7 +231,13 @@ std::shared_ptr<HttpCancellation> HttpClient::send(HttpRequest request, Executor
         // request on to one that tells.
         std::exchange(request.onSent, nullptr)();
     }
-    transport->send(request, std::move(deliver));
+    auto journey = std::make_shared<Journey>();
+    journey->transport = transport;
+    journey->cancellation = cancellation;
+    journey->origin = httpOrigin(request.url).value_or(std::string());
+    journey->plainHttpAllowed = request.allowInsecureLoopback;
+    journey->deliver = std::move(deliver);
+    journey->send(*transport, std::move(request));
     return cancellation;
 }
 

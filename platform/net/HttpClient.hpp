@@ -3,17 +3,25 @@
 // executor. Usable from any thread; `shared()` lives in the ServiceContext.
 //
 // What a request may cost is bounded here and in the transport: an answer larger than the
-// request's cap fails; at most kMostTransfersToAHost transfers to one host run at once and later
-// ones wait their turn; a request's arrival (HttpArrival) may hold its transfer while it has no
-// room for more of the body; a cancelled request ends its transfer at once; the body
-// reaches the completion without being copied (take the HttpOutcome by value and move the body
-// out). Releasing a client, or the process's exit, returns without waiting for a name look-up or
-// a transfer in flight, and for a completion only unless its request says otherwise
+// request's cap fails; at most kMostTransfersToAHost transfers of one queue
+// (HttpRequest::hostQueue) to one host run at once and later ones of that queue wait their turn; a request's
+// arrival (HttpArrival) may hold its transfer while it has no room for more of the body; a cancelled request
+// ends its transfer at once; the body reaches the completion without being copied (take the HttpOutcome by
+// value and move the body out). Releasing a client, or the process's exit, returns without waiting for a name
+// look-up or a transfer in flight, and for a completion only unless its request says otherwise
 // (HttpRequest::exitDoesNotWaitForCompletion).
 //
 // Every request the policy lets through is told when it is sent (HttpRequest::onSent), whatever
 // the transport: by the transport when it tells (HttpTransport::tellsWhenSent), otherwise by the
 // client, once, just before it hands the request over.
+//
+// The client follows redirects itself, whatever the transport (which follows none): when a
+// hop's answer is a redirect it follows (pf::followedRedirect), it judges where it leads by the
+// rule below and, when it may go there, sends the next hop (pf::redirectedRequest) through the
+// same transport as a request of its own, which the transport counts against the bound of the
+// server it goes to. The completion runs with the last hop's answer (HttpResponse::redirectedTo
+// says where it came from) or failure; the request is told once that it was sent, and its
+// cancellation ends whichever hop is under way. The body of a redirect followed reaches nobody.
 #pragma once
 
 #include <cstddef>
@@ -29,10 +37,12 @@ namespace pf {
 
 // Everything is loaded over https unless the policy makes an exception for plain http to this
 // machine. Redirects (answers of status 301, 302, 303, 307 or 308 with a Location; any other
-// status is the answer) are followed to https addresses, and from a plain-http server that the
-// policy lets through to that same server (scheme, host and port) only; a refused one fails
-// with an error that says where it led and why. A request to a loopback address never goes
-// through a proxy.
+// status is the answer) are followed, at most kMostRedirects in a row, to https addresses, and
+// from a plain-http server that the policy lets through to that same server (scheme, host and
+// port) only; a refused one fails with an error that says where it led and why (a Location that
+// cannot be read as an address says so), too many name the hop that answered, and a failure after
+// a redirect says where it led. A request to a loopback address, in any form libcurl reads one,
+// never goes through a proxy (CurlTransport).
 struct HttpPolicy {
     // Plain http is accepted for every loopback address (127.0.0.0/8, ::1, localhost) and port,
     // whoever names the address: a bot file's picture as much as the host's own server. Meant for
@@ -47,7 +57,8 @@ struct HttpPolicy {
 
 class HttpClient {
 public:
-    // The most transfers a transport runs at once to one origin (pf::kMostTransfersToAHost).
+    // The most transfers a transport runs at once of one queue to one origin
+    // (pf::kMostTransfersToAHost).
     static constexpr std::size_t kMostTransfersToAHost = pf::kMostTransfersToAHost;
 
     static std::shared_ptr<HttpClient> shared();

@@ -20,6 +20,16 @@
 //   beside the picture's pixels, while the bytes fit, is moved into one of the body's length
 //   first: a picture fails for room only when its own bytes and pixels need more than the
 //   budget, however the transport grew its buffer.
+// - Redirects: a transport follows none. An answer of 3xx is handed to `done` as it came, its
+//   status and headers (the Location among them) included; HttpClient follows it, by its one
+//   rule of where a hop may go and what it carries, each hop a request of its own through the
+//   transport (see HttpClient). A transport that followed redirects itself (libcurl's
+//   CURLOPT_FOLLOWLOCATION, a library's own following) would take a request where the client's
+//   policy refuses to go, and carry its Authorization header there. A transport that reports
+//   arrivals offers no piece of a redirect the client follows (pf::followedRedirect) to the
+//   arrival, and may drop that body.
+// - HttpRequest::hostQueue: a transport that bounds the transfers at once to one server bounds
+//   each queue apart (see kMostTransfersToAHost); one that bounds nothing may ignore it.
 #pragma once
 
 #include <cstddef>
@@ -29,9 +39,11 @@
 
 namespace pf {
 
-// The most transfers a transport runs at once to one origin (scheme, host and port), as
-// browsers and the common image loaders do. CurlTransport keeps to it, and the image pipeline
-// plans its downloads by it.
+// The most transfers a transport runs at once of one queue (HttpRequest::hostQueue) to one origin
+// (scheme, host and port), as browsers and the common image loaders do to one server.
+// CurlTransport keeps to it for each queue apart, so that the picture downloads
+// (kPictureHostQueue) take at most this many of a server's connections and the other requests to
+// it never wait for them; the image pipeline plans its downloads by it.
 inline constexpr std::size_t kMostTransfersToAHost = 6;
 
 class HttpTransport {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace pf {
 
@@ -108,6 +109,63 @@ std::optional<std::string> HttpRequest::header(std::string_view name) const {
 
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
     return findHeader(headers, name);
+}
+
+std::string_view trimmedHeaderValue(std::string_view value) {
+    const auto first = value.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return value.substr(first, value.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::optional<std::string> followedRedirect(int status, const HttpHeaders& headers) {
+    switch (status) {
+        case 301:
+        case 302:
+        case 303:
+        case 307:
+        case 308:
+            break;
+        default:
+            return std::nullopt;
+    }
+    const auto location = findHeader(headers, "Location");
+    if (!location || trimmedHeaderValue(*location).empty()) {
+        return std::nullopt;
+    }
+    return std::string(trimmedHeaderValue(*location));
+}
+
+HttpRequest redirectedRequest(const HttpRequest& sent, int status, const std::string& target,
+                              const std::string& requestOrigin) {
+    HttpRequest next = sent;
+    next.url = target;
+    next.query.clear();
+    next.onSent = nullptr;
+    const bool dropsBody =
+        sent.method == HttpMethod::Post && (status == 303 || status == 301 || status == 302);
+    if (dropsBody) {
+        next.method = HttpMethod::Get;
+        next.body.clear();
+    }
+    const bool leavesOrigin = httpOrigin(target) != requestOrigin;
+    std::erase_if(next.headers, [&](const auto& header) {
+        return (leavesOrigin && equalsIgnoringCase(header.first, "Authorization")) ||
+               (dropsBody && (equalsIgnoringCase(header.first, "Content-Type") ||
+                              equalsIgnoringCase(header.first, "Content-Length")));
+    });
+    return next;
+}
+
+std::string answerCutShortMessage(int status, std::string_view why) {
+    return "The answer (status " + std::to_string(status) + ") was cut short (" + std::string(why) + ").";
+}
+
+std::string timedOutMessage(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return std::string("The request timed out after ") + text + " s.";
 }
 
 const char* methodName(HttpMethod method) {

@@ -28,6 +28,13 @@ inline constexpr std::int64_t kHttpErrorAnswerTooLarge = 63;
 // The curl transport's code (libcurl's CURLE_PARTIAL_FILE) for a body cut short by a closed connection.
 inline constexpr std::int64_t kHttpErrorAnswerCutShort = 18;
 
+// The queue of its server's turns that the image pipeline's picture downloads wait in
+// (HttpRequest::hostQueue).
+inline constexpr const char* kPictureHostQueue = "pictures";
+
+// The most redirects the client follows for one request.
+inline constexpr int kMostRedirects = 5;
+
 enum class HttpMethod { Get, Post };
 
 enum class CachePolicy { useProtocolCachePolicy, returnCacheDataElseLoad, reloadIgnoringLocalCacheData };
@@ -119,6 +126,8 @@ struct HttpRequest {
     HttpHeaders headers;
     QueryItems query;
     std::string body;
+    // Seconds; each hop of the request (its own address, then each redirect the client follows)
+    // has this long, from when it is sent.
     double timeout = 60;
     CachePolicy cachePolicy = CachePolicy::useProtocolCachePolicy;
     // Set by HttpClient when its policy lets this request's plain-http loopback address through;
@@ -154,6 +163,12 @@ struct HttpRequest {
     // completion to return. For completions that do long work on the transport's thread, such as
     // checking a downloaded file.
     bool exitDoesNotWaitForCompletion = false;
+    // The queue of its server's turns this request waits in. A transport that bounds the
+    // transfers at once to one server (kMostTransfersToAHost) bounds each queue of a server
+    // apart, so that the requests of one queue never wait for another's to end: the picture
+    // downloads (kPictureHostQueue) keep their own bound, and the requests of the default queue
+    // (empty: the bot server's, the analytics events') never wait behind them.
+    std::string hostQueue;
 
     // `url` plus the form-encoded query string.
     std::string fullUrl() const;
@@ -164,9 +179,9 @@ struct HttpResponse {
     int status = 0;
     HttpHeaders headers;
     std::string body;
-    // Where the redirects the transport followed led the request, when this answer came from
+    // Where the redirects that HttpClient followed led the request, when this answer came from
     // there rather than from the request's own address: the address of the last one. None when
-    // the request's own address answered (and for a transport that follows no redirects).
+    // the request's own address answered. A transport leaves it unset: it follows no redirect.
     std::optional<std::string> redirectedTo;
 
     bool isSuccess() const { return status >= 200 && status < 300; }
@@ -174,6 +189,31 @@ struct HttpResponse {
 };
 
 using HttpOutcome = Result<HttpResponse>;
+
+// A header's value without the spaces, tabs and line breaks around it.
+std::string_view trimmedHeaderValue(std::string_view value);
+
+// The Location of an answer that HttpClient follows as a redirect: one of status 301, 302, 303,
+// 307 or 308 with a Location that is not empty. None for any other answer (300 and 304
+// included), which is the request's answer as it came.
+std::optional<std::string> followedRedirect(int status, const HttpHeaders& headers);
+
+// The request that goes on to `target` (an absolute address) after the request `sent` was
+// answered with a redirect of `status`; `requestOrigin` is the origin of the request's own
+// address (httpOrigin). A 303, and a 301 or 302 to a POST, go on as a GET without the body and
+// without the headers that described it (Content-Type, Content-Length); a 307 or 308, and a 301
+// or 302 to a GET, keep the method, the body and the headers. The Authorization header goes to
+// the request's own origin only: a hop to another one goes without it (and so does every hop
+// after it). Everything else of the request stays; it is not told again that it was sent.
+HttpRequest redirectedRequest(const HttpRequest& sent, int status, const std::string& target,
+                              const std::string& requestOrigin);
+
+// What a transport says of a request whose answer's head came (`status`, not an interim 1xx)
+// and whose body was then cut short (a closed connection, a timeout: `why`), and of one that got
+// no answer within its timeout. HttpClient reads these sentences when it says where a redirect
+// it followed led the request.
+std::string answerCutShortMessage(int status, std::string_view why);
+std::string timedOutMessage(double seconds);
 
 const char* methodName(HttpMethod method);
 

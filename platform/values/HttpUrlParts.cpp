@@ -4,6 +4,8 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace pf {
@@ -75,6 +77,80 @@ bool isLoopbackHost(std::string_view host) {
     }
     in6_addr v6{};
     return inet_pton(AF_INET6, text.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+namespace {
+
+// The IPv4 address of a numeric host in one to four parts, as inet_aton and libcurl read it:
+// each part decimal, octal after a leading 0, or hexadecimal after 0x; the last part fills the
+// bits the others leave. None for any other host.
+std::optional<std::uint32_t> numericIpv4(std::string_view host) {
+    std::uint64_t parts[4] = {};
+    std::size_t count = 0;
+    std::size_t at = 0;
+    while (true) {
+        if (count == 4 || at >= host.size() || !std::isdigit(static_cast<unsigned char>(host[at]))) {
+            return std::nullopt;
+        }
+        int base = 10;
+        if (host[at] == '0' && at + 1 < host.size() && (host[at + 1] == 'x' || host[at + 1] == 'X')) {
+            base = 16;
+            at += 2;
+        } else if (host[at] == '0') {
+            base = 8;
+        }
+        std::uint64_t value = 0;
+        const char* first = host.data() + at;
+        const char* end = host.data() + host.size();
+        const char* stop = first;
+        if (first != end && *first != '.') {
+            auto [ptr, ec] = std::from_chars(first, end, value, base);
+            if (ec != std::errc()) {
+                return std::nullopt;
+            }
+            stop = ptr;
+        } else if (base == 16) {
+            return std::nullopt;  // "0x" with no digits
+        }
+        parts[count++] = value;
+        at = static_cast<std::size_t>(stop - host.data());
+        if (at == host.size()) {
+            break;
+        }
+        if (host[at] != '.') {
+            return std::nullopt;
+        }
+        ++at;
+    }
+    std::uint64_t address = 0;
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        if (parts[i] > 255) {
+            return std::nullopt;
+        }
+        address |= parts[i] << (24 - 8 * i);
+    }
+    const std::uint64_t lastBits = 32 - 8 * (count - 1);
+    if (parts[count - 1] >> lastBits) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(address | parts[count - 1]);
+}
+
+}  // namespace
+
+bool readsAsLoopback(std::string_view host) {
+    if (isLoopbackHost(host)) {
+        return true;
+    }
+    if (const auto v4 = numericIpv4(host)) {
+        return (*v4 >> 24) == 127;
+    }
+    const std::string text(host);
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, text.c_str(), &v6) != 1) {
+        return false;
+    }
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
 }  // namespace pf

@@ -22,5 +22,13 @@ std::optional<UrlParts> httpUrlParts(std::string_view url);
 // IPv4 address literal in 127.0.0.0/8 ("127.0.0.1"). A name that only looks like one
 // ("127.0.0.1.example.com", "127.attacker.invalid") is not.
 bool isLoopbackHost(std::string_view host);
+// True for a lower-cased host that libcurl and the system read as an address of this machine, in
+// any of the forms they take: what isLoopbackHost takes, an IPv4 address in 127.0.0.0/8 written
+// in one to four parts, each decimal, octal (a leading 0) or hexadecimal (0x) ("127.1",
+// "0x7f000001", "2130706433", "0177.0.0.1"), and an IPv4-mapped IPv6 one ("::ffff:127.0.0.1").
+// Wider than isLoopbackHost, which the client's policy keeps to the forms every reader takes
+// alike: for deciding what may not leave the machine (no proxy sees it), never what may be
+// loaded.
+bool readsAsLoopback(std::string_view host);
 
 }  // namespace pf

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -381,6 +382,69 @@ TEST_F(LoopbackHttpTest, loopbackRequestsNeverGoThroughAProxy) {
     }
     EXPECT_TRUE(proxy.received().empty());
     EXPECT_EQ(server.received().size(), 2u);
+}
+
+// Behind a tunnelling proxy the status of an https answer is the server's own: a proxy that opens
+// the tunnel (its status 200) and then carries no TLS fails the request in libcurl's words, never
+// as an answer of status 200 cut short.
+TEST_F(LoopbackHttpTest, behindATunnellingProxyAFailureNamesNoStatusOfTheProxys) {
+    test::OneAnswerServer proxy("HTTP/1.1 200 Connection established\r\n\r\nno TLS spoken here\r\n");
+    ProxyEnvironment environment(proxy.url(""));
+    std::optional<HttpOutcome> outcome;
+    client->send({.url = "https://bots.example.com:9002/bot", .timeout = 5}, mainExecutor(),
+                 [&](HttpOutcome o) { outcome = std::move(o); });
+    ASSERT_TRUE(clock.runUntil([&] { return outcome.has_value(); }));
+    EXPECT_TRUE(proxy.reached());
+    ASSERT_FALSE(outcome->ok());
+    EXPECT_EQ(outcome->error().localizedDescription.find("status"), std::string::npos)
+        << outcome->error().localizedDescription;
+}
+
+// An https address that names this machine in any form libcurl reads goes straight to it, never
+// through the proxy the environment names.
+TEST_F(LoopbackHttpTest, everyFormOfALoopbackAddressGoesThroughNoProxy) {
+    test::OneAnswerServer proxy("HTTP/1.1 403 Forbidden\r\n\r\n");
+    ProxyEnvironment environment(proxy.url(""));
+    for (const std::string host : {"127.1", "0x7f000001", "2130706433", "0177.0.0.1", "[::ffff:127.0.0.1]"}) {
+        SCOPED_TRACE(host);
+        // Reached, it waits for a head that TLS never sends, until the request is cancelled.
+        test::OneAnswerServer target("");
+        const std::string port = target.url("").substr(target.url("").rfind(':'));
+        std::optional<HttpOutcome> outcome;
+        auto cancellation = client->send({.url = "https://" + host + port + "/bot", .timeout = 5},
+                                         mainExecutor(), [&](HttpOutcome o) { outcome = std::move(o); });
+        ASSERT_TRUE(
+            clock.runUntil([&] { return target.reached() || proxy.reached() || outcome.has_value(); }));
+        EXPECT_TRUE(target.reached());
+        cancellation->cancel();
+        ASSERT_TRUE(clock.runUntil([&] { return outcome.has_value(); }));
+    }
+    EXPECT_FALSE(proxy.reached());
+}
+
+// Header values come without the spaces and tabs around them, as HTTP allows them to be sent:
+// a length that ends in a tab is the length announced.
+TEST_F(LoopbackHttpTest, headerValuesAreTakenWithoutTheSpacesAndTabsAroundThem) {
+    test::OneAnswerServer raw("HTTP/1.1 200 OK\r\nContent-Length: 5\t\r\nX-Note: \t a b \t\r\n\r\nhello");
+    auto lengths = std::make_shared<std::vector<std::optional<std::uint64_t>>>();
+    auto mutex = std::make_shared<std::mutex>();
+    HttpRequest request{.url = raw.url("/a")};
+    request.arrival =
+        std::make_shared<HttpArrival>([lengths, mutex](std::uint64_t, std::string_view,
+                                                       std::optional<std::uint64_t> length, std::uint64_t) {
+            std::lock_guard lock(*mutex);
+            lengths->push_back(length);
+            return true;
+        });
+    std::optional<HttpOutcome> outcome;
+    client->send(request, mainExecutor(), [&](HttpOutcome o) { outcome = std::move(o); });
+    ASSERT_TRUE(clock.runUntil([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->ok()) << outcome->error().localizedDescription;
+    EXPECT_EQ(outcome->value().body, "hello");
+    EXPECT_EQ(outcome->value().header("X-Note"), "a b");
+    EXPECT_EQ(outcome->value().header("Content-Length"), "5");
+    std::lock_guard lock(*mutex);
+    EXPECT_EQ(*lengths, (std::vector<std::optional<std::uint64_t>>{5}));
 }
 
 TEST(HttpTypes, encodingAndUrlParts) {

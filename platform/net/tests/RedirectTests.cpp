@@ -1,8 +1,10 @@
-// Every hop of a request is judged before anything is sent to it: plain http never leaves the
-// server on this machine that the client allows, whatever the status, the form of the address
-// or the number of hops, and a refused hop says where it led. Answers of status 301, 302, 303,
-// 307 and 308 with a Location are followed, each keeping the method and body it keeps; any other
-// answer is the request's answer as it came.
+// Every hop of a request is judged by the client before anything is sent to it, whatever the
+// transport: plain http never leaves the server on this machine that the client allows, whatever
+// the status, the form of the address or the number of hops, and a refused hop says where it led.
+// Answers of status 301, 302, 303, 307 and 308 with a Location are followed, each keeping the
+// method, body and headers it keeps; any other answer is the request's answer as it came. The
+// tables run over the curl transport and over a transport written as a host writes one, which
+// follows no redirect itself.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,9 +15,12 @@
 
 #include "platform/net/HttpClient.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/testkit/net/EasyTransport.hpp"
 #include "platform/testkit/net/LoopbackListener.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
 #include "platform/testkit/net/OneAnswerServer.hpp"
+#include "platform/testkit/net/ScriptedTransport.hpp"
+#include "platform/values/Url.hpp"
 
 namespace pf {
 namespace {
@@ -28,11 +33,22 @@ bool isFollowed(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// What carries the hops: the client's own curl transport, or a host's (test::EasyTransport).
+enum class Carrier { curl, hostTransport };
+
+std::string carrierName(const ::testing::TestParamInfo<Carrier>& info) {
+    return info.param == Carrier::curl ? "curl" : "hostTransport";
+}
+
 // The allowed plain-http server, and two listeners nothing may reach: another port of this
 // machine, and another of its addresses. A listener is never read from, so a request that
 // reached one would still be waiting for its answer: every request here has a short timeout.
-class RedirectTest : public test::VirtualClockTest {
+class RedirectFixture : public test::VirtualClockTest {
 protected:
+    explicit RedirectFixture(Carrier carrier)
+        : client(std::make_shared<HttpClient>(
+              carrier == Carrier::hostTransport ? std::make_shared<test::EasyTransport>() : nullptr)) {}
+
     void SetUp() override {
         // Answers with the status of its "status" parameter and its "to" as the Location.
         auto hop = [](const httplib::Request& req, httplib::Response& res) {
@@ -90,10 +106,24 @@ protected:
     test::LoopbackListener otherPort;
     test::LoopbackListener otherAddress{64, "127.0.0.2"};
     test::LoopbackServer server;
-    std::shared_ptr<HttpClient> client = std::make_shared<HttpClient>();
+    std::shared_ptr<HttpClient> client;
 };
 
-TEST_F(RedirectTest, plainHttpNeverLeavesTheAllowedServerWhateverTheStatusOrTheFormOfTheAddress) {
+class RedirectTest : public RedirectFixture, public ::testing::WithParamInterface<Carrier> {
+protected:
+    RedirectTest() : RedirectFixture(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(Carriers, RedirectTest, ::testing::Values(Carrier::curl, Carrier::hostTransport),
+                         carrierName);
+
+// Over the curl transport alone: what it does with a redirect's body, and the words of its failures.
+class CurlRedirectTest : public RedirectFixture {
+protected:
+    CurlRedirectTest() : RedirectFixture(Carrier::curl) {}
+};
+
+TEST_P(RedirectTest, plainHttpNeverLeavesTheAllowedServerWhateverTheStatusOrTheFormOfTheAddress) {
     struct Target {
         std::string location;
         // The address it leads to when that is not the allowed server; none: the server's "/x".
@@ -155,9 +185,9 @@ TEST_F(RedirectTest, plainHttpNeverLeavesTheAllowedServerWhateverTheStatusOrTheF
 }
 
 // Each hop of a chain is judged as the first: a chain within the allowed server is followed, up
-// to 5 redirects, and one that then leaves the server is refused there. The request is told once
-// that it was sent, however many hops it takes.
-TEST_F(RedirectTest, aChainIsFollowedWithinTheAllowedServerAndRefusedWhereItLeavesIt) {
+// to 5 redirects (a sixth is refused, naming the hop that gave it), and one that then leaves the
+// server is refused there. The request is told once that it was sent, however many hops it takes.
+TEST_P(RedirectTest, aChainIsFollowedWithinTheAllowedServerAndRefusedWhereItLeavesIt) {
     const std::string toOtherAddress = "//127.0.0.2:" + std::to_string(otherAddress.port()) + "/x";
     struct Case {
         int within;  // redirects within the server before the last one
@@ -166,7 +196,7 @@ TEST_F(RedirectTest, aChainIsFollowedWithinTheAllowedServerAndRefusedWhereItLeav
     } cases[] = {
         {4, "/x", ""},
         {5, "/x",
-         "The answer (status 302) redirects to " + server.baseUrl() +
+         "The answer (status 302) of " + server.baseUrl() + "/chain redirects to " + server.baseUrl() +
              "/x, and that redirect is not followed: a request follows at most 5 redirects."},
         {2, otherPort.url("/x"),
          "The answer (status 302) redirects to " + otherPort.url("/x") + kNotFollowed},
@@ -196,7 +226,7 @@ TEST_F(RedirectTest, aChainIsFollowedWithinTheAllowedServerAndRefusedWhereItLeav
 
 // A server may send interim answers (100 Continue) before its answer, asked for or not: the
 // answer after them is judged as any other.
-TEST_F(RedirectTest, anInterimAnswerBeforeARedirectChangesNothing) {
+TEST_P(RedirectTest, anInterimAnswerBeforeARedirectChangesNothing) {
     client->setPolicy({.allowInsecureLoopback = true});
     for (const int status : {304, 302}) {
         for (const HttpMethod method : {HttpMethod::Get, HttpMethod::Post}) {
@@ -220,9 +250,36 @@ TEST_F(RedirectTest, anInterimAnswerBeforeARedirectChangesNothing) {
     expectNothingReachedElsewhere();
 }
 
+// A Location may end in spaces or tabs, which are no part of it: the redirect within the server
+// is followed. One that cannot be read as an address is refused, and the error says so.
+TEST_P(RedirectTest, aLocationIsReadWithoutTheBlanksAroundItAndOneThatCannotBeReadIsSaidSo) {
+    for (const HttpPolicy& policy : policies()) {
+        client->setPolicy(policy);
+        for (const std::string& location :
+             {std::string("/x\t"), std::string("/x \t "), server.baseUrl() + "/x\t"}) {
+            SCOPED_TRACE(location);
+            const HttpOutcome outcome =
+                outcomeOf({.url = server.baseUrl() + "/hop", .query = {{"status", "302"}, {"to", location}}});
+            ASSERT_TRUE(outcome.ok()) << outcome.error().localizedDescription;
+            EXPECT_EQ(outcome.value().body, "GET ");
+            EXPECT_EQ(outcome.value().redirectedTo, server.baseUrl() + "/x");
+        }
+        for (const std::string location : {"https://bots.example.com:99999/x", "http://[::1/x"}) {
+            SCOPED_TRACE(location);
+            const HttpOutcome outcome =
+                outcomeOf({.url = server.baseUrl() + "/hop", .query = {{"status", "307"}, {"to", location}}});
+            ASSERT_FALSE(outcome.ok());
+            EXPECT_EQ(outcome.error().localizedDescription,
+                      "The answer (status 307) redirects to " + addressExcerpt(location) +
+                          ", and that redirect is not followed: its address cannot be read.");
+        }
+    }
+    expectNothingReachedElsewhere();
+}
+
 // The body of a redirect followed is nobody's: the request's arrival is offered the answer's body
 // alone, and the request's bound counts that alone.
-TEST_F(RedirectTest, theBodyOfAFollowedRedirectIsNeitherOfferedNorCounted) {
+TEST_F(CurlRedirectTest, theBodyOfAFollowedRedirectIsNeitherOfferedNorCounted) {
     client->setPolicy({.allowInsecureLoopback = true});
     auto offered = std::make_shared<std::string>();
     auto mutex = std::make_shared<std::mutex>();
@@ -245,7 +302,7 @@ TEST_F(RedirectTest, theBodyOfAFollowedRedirectIsNeitherOfferedNorCounted) {
 
 // A redirect to https is followed, to any host; when the request then fails, or the answer there
 // is cut short, the error says where the redirect led.
-TEST_F(RedirectTest, aFailureAfterARedirectSaysWhereItLed) {
+TEST_F(CurlRedirectTest, aFailureAfterARedirectSaysWhereItLed) {
     std::string closed;
     {
         // A port that was just listened on and is closed now: nothing answers there.
@@ -271,6 +328,149 @@ TEST_F(RedirectTest, aFailureAfterARedirectSaysWhereItLed) {
         "The answer (status 301) redirects to " + server.baseUrl() +
             "/cut, where the answer (status 200) was cut short (transfer closed with 375 bytes remaining to "
             "read).");
+}
+
+// What the hop after a redirect sends, from the request sent, the status and where it leads: the
+// method and body by the status and the method, the headers that described a body dropped with
+// it, and the Authorization header to the request's own origin only (whatever the case of its
+// name).
+TEST(RedirectedRequest, methodBodyAndHeadersFollowTheStatusTheMethodAndTheOrigin) {
+    const std::string own = "https://bots.example.com:9002";
+    const std::string ownTarget = own + "/moved?k=v";
+    const std::string otherTarget = "https://files.example.net/b.json";
+    const HttpHeaders headers = {{"authorization", "Bearer t0k"},
+                                 {"Content-Type", "application/json"},
+                                 {"content-length", "9"},
+                                 {"X-Kept", "1"}};
+    struct Row {
+        HttpMethod method;
+        int status;
+        bool toOwnOrigin;
+        HttpMethod sends;
+        bool keepsBody;
+        std::vector<std::string> keptHeaders;
+    } rows[] = {
+        {HttpMethod::Get,
+         301,
+         true,
+         HttpMethod::Get,
+         true,
+         {"authorization", "Content-Type", "content-length", "X-Kept"}},
+        {HttpMethod::Get, 302, false, HttpMethod::Get, true, {"Content-Type", "content-length", "X-Kept"}},
+        {HttpMethod::Get,
+         303,
+         true,
+         HttpMethod::Get,
+         true,
+         {"authorization", "Content-Type", "content-length", "X-Kept"}},
+        {HttpMethod::Get, 307, false, HttpMethod::Get, true, {"Content-Type", "content-length", "X-Kept"}},
+        {HttpMethod::Post, 301, true, HttpMethod::Get, false, {"authorization", "X-Kept"}},
+        {HttpMethod::Post, 302, false, HttpMethod::Get, false, {"X-Kept"}},
+        {HttpMethod::Post, 303, true, HttpMethod::Get, false, {"authorization", "X-Kept"}},
+        {HttpMethod::Post, 303, false, HttpMethod::Get, false, {"X-Kept"}},
+        {HttpMethod::Post,
+         307,
+         true,
+         HttpMethod::Post,
+         true,
+         {"authorization", "Content-Type", "content-length", "X-Kept"}},
+        {HttpMethod::Post, 308, false, HttpMethod::Post, true, {"Content-Type", "content-length", "X-Kept"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(methodName(row.method)) + " " + std::to_string(row.status) +
+                     (row.toOwnOrigin ? " to its own origin" : " elsewhere"));
+        HttpRequest sent{.method = row.method,
+                         .url = own + "/bot",
+                         .headers = headers,
+                         .query = {{"botUuid", "b"}},
+                         .body = row.method == HttpMethod::Post ? "the event" : ""};
+        sent.cancellation = std::make_shared<HttpCancellation>();
+        sent.onSent = [] {};
+        sent.hostQueue = kPictureHostQueue;
+        const std::string target = row.toOwnOrigin ? ownTarget : otherTarget;
+        const HttpRequest next = redirectedRequest(sent, row.status, target, own);
+        EXPECT_EQ(next.method, row.sends);
+        EXPECT_EQ(next.body, row.keepsBody ? sent.body : "");
+        std::vector<std::string> kept;
+        for (const auto& [name, value] : next.headers) {
+            kept.push_back(name);
+        }
+        EXPECT_EQ(kept, row.keptHeaders);
+        EXPECT_EQ(next.fullUrl(), target);
+        EXPECT_FALSE(next.onSent);
+        EXPECT_EQ(next.cancellation, sent.cancellation);
+        EXPECT_EQ(next.hostQueue, kPictureHostQueue);
+    }
+}
+
+// Whatever the transport, the client sends each hop to it as a request of its own, to the hop's
+// address (so that it counts against that server's bound), with what the hop carries: the
+// Authorization header goes to the request's own origin only, and not back to it once dropped.
+class RedirectHopsTest : public test::VirtualClockTest {};
+
+TEST_F(RedirectHopsTest, eachHopIsARequestOfItsOwnAndTheTokenStaysWithTheRequestsOwnOrigin) {
+    auto transport = std::make_shared<test::ScriptedTransport>();
+    const auto redirect = [](int status, std::string to) {
+        return HttpResponse{status, {{"Location", std::move(to)}}, "moved"};
+    };
+    transport->on({.path = "/bot", .answer = redirect(302, "/moved/bot")});
+    transport->on({.path = "/moved/bot", .answer = redirect(307, "https://files.example.net/b.json")});
+    transport->on({.path = "/b.json", .answer = redirect(301, "https://bots.example.com:9002/back")});
+    transport->answer(HttpMethod::Get, "/back", 200, "{}");
+    HttpClient client(transport);
+    std::optional<HttpOutcome> outcome;
+    client.send({.url = "https://bots.example.com:9002/bot",
+                 .headers = {{"Authorization", "Bearer t0k"}},
+                 .query = {{"botUuid", "b"}}},
+                mainExecutor(), [&](HttpOutcome o) { outcome = std::move(o); });
+    ASSERT_TRUE(clock.runUntil([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->ok()) << outcome->error().localizedDescription;
+    EXPECT_EQ(outcome->value().body, "{}");
+    EXPECT_EQ(outcome->value().redirectedTo, "https://bots.example.com:9002/back");
+    const auto requests = transport->requests();
+    std::vector<std::pair<std::string, bool>> hops;
+    for (const auto& request : requests) {
+        hops.emplace_back(request.fullUrl(), request.header("Authorization").has_value());
+    }
+    EXPECT_EQ(hops, (std::vector<std::pair<std::string, bool>>{
+                        {"https://bots.example.com:9002/bot?botUuid=b", true},
+                        {"https://bots.example.com:9002/moved/bot", true},
+                        {"https://files.example.net/b.json", false},
+                        {"https://bots.example.com:9002/back", false},
+                    }));
+}
+
+// A request cancelled while a hop is under way, or whose transport is released, ends there: no
+// later hop is sent.
+TEST_F(RedirectHopsTest, aCancelledRequestOrAReleasedTransportSendsNoFurtherHop) {
+    for (const bool releaseTransport : {false, true}) {
+        SCOPED_TRACE(releaseTransport ? "transport released" : "cancelled");
+        auto transport = std::make_shared<test::ScriptedTransport>();
+        transport->on({.path = "/a", .answer = HttpResponse{302, {{"Location", "/b"}}, ""}, .delay = 1});
+        transport->answer(HttpMethod::Get, "/b", 200, "b");
+        auto client = std::make_shared<HttpClient>(transport);
+        std::optional<HttpOutcome> outcome;
+        auto cancellation = client->send({.url = "https://h.example/a"}, mainExecutor(),
+                                         [&](HttpOutcome o) { outcome = std::move(o); });
+        if (releaseTransport) {
+            client->setTransport(std::make_shared<test::ScriptedTransport>());
+        } else {
+            cancellation->cancel();
+        }
+        std::weak_ptr<test::ScriptedTransport> weak = transport;
+        const std::size_t sent = transport->requests().size();
+        if (releaseTransport) {
+            transport.reset();
+        }
+        clock.advance(2);
+        ASSERT_TRUE(outcome.has_value());
+        ASSERT_FALSE(outcome->ok());
+        EXPECT_EQ(outcome->error().localizedDescription, kHttpCancelledMessage);
+        EXPECT_EQ(sent, 1u);
+        if (auto alive = weak.lock()) {
+            EXPECT_EQ(alive->requests().size(), 1u);
+        }
+    }
 }
 
 }  // namespace

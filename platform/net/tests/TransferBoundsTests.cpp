@@ -294,6 +294,39 @@ TEST_F(TransferBoundsTest, atMostSixTransfersToOneHostAndTheOthersWaitTheirTurn)
     }
 }
 
+// Each queue of a host has its own bound: pictures held open take their queue's turns alone, and
+// a request of the default queue to the same host is sent at once, while a further picture waits
+// its turn.
+TEST_F(TransferBoundsTest, eachQueueOfAHostHasItsOwnBound) {
+    std::vector<std::shared_ptr<HttpCancellation>> cancellations;
+    std::atomic<int> picturesSent = 0;
+    std::atomic<int> outcomes = 0;
+    const auto send = [&](const std::string& path, const std::string& queue, std::atomic<int>* sent) {
+        HttpRequest request = large(quiet, path);
+        request.hostQueue = queue;
+        if (sent) {
+            request.onSent = [sent] { ++*sent; };
+        }
+        cancellations.push_back(
+            client->send(std::move(request), mainExecutor(), [&](HttpOutcome) { ++outcomes; }));
+    };
+    for (int i = 0; i <= kBound; ++i) {
+        send("/picture/" + std::to_string(i), kPictureHostQueue, &picturesSent);
+    }
+    ASSERT_TRUE(clock.runUntil([&] { return quiet.counts().accepted == kBound; }));
+    std::atomic<int> checkSent = 0;
+    send("/bot", "", &checkSent);
+    ASSERT_TRUE(clock.runUntil([&] { return quiet.counts().accepted == kBound + 1; }));
+    EXPECT_EQ(checkSent, 1);
+    EXPECT_EQ(picturesSent, kBound);
+    // The waiting one first: a transfer cancelled before it would hand it its turn.
+    for (auto cancellation = cancellations.rbegin(); cancellation != cancellations.rend(); ++cancellation) {
+        (*cancellation)->cancel();
+    }
+    ASSERT_TRUE(clock.runUntil([&] { return outcomes == kBound + 2; }));
+    EXPECT_EQ(quiet.counts().accepted, kBound + 1);
+}
+
 // What an arrival saw, from the transport's thread: the lengths announced, the bytes taken, and
 // whether the bytes it was offered always followed those it took.
 struct ArrivalLog {

@@ -22,6 +22,8 @@ void OneAnswerServer::run(std::size_t pieceBytes) {
     if (fd < 0) {
         return;
     }
+    m_reached = true;
+    MainLoop::shared().post([] {});
     std::string head;
     char buffer[4096];
     while (head.find("\r\n\r\n") == std::string::npos) {

@@ -4,6 +4,7 @@
 // of any shape. Each thing it does wakes the main loop.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <thread>
@@ -20,12 +21,15 @@ public:
     OneAnswerServer& operator=(const OneAnswerServer&) = delete;
 
     std::string url(const std::string& path) const { return m_listener.url(path); }
+    // True once a connection came.
+    bool reached() const { return m_reached; }
 
 private:
     void run(std::size_t pieceBytes);
 
     const std::string m_answer;
     LoopbackListener m_listener;
+    std::atomic<bool> m_reached{false};
     std::thread m_thread;
 };
 
