@@ -206,6 +206,15 @@ void ImageDownloadScheduler::sent(Id id) {
     entry->seen = {{clock(*entry), entry->bytes}};
 }
 
+void ImageDownloadScheduler::redirected(Id id) {
+    Entry* entry = find(id);
+    if (!entry || entry->state != State::downloading || !entry->sent) {
+        return;
+    }
+    entry->sent = false;
+    syncClock(*entry);
+}
+
 void ImageDownloadScheduler::took(Id id, std::int64_t bytes) {
     if (Entry* entry = find(id)) {
         entry->bytes = std::max(entry->bytes, bytes);

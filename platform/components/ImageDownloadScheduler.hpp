@@ -120,6 +120,9 @@ public:
     Steps add(Id id, const std::string& origin, std::function<void()> onRoom);
     // Its request went to its server: its stall clock starts.
     void sent(Id id);
+    // Its request was redirected: its stall clock stands still until the next hop is sent (which
+    // may wait for its own server's turn), and then judges what that hop takes.
+    void redirected(Id id);
     // The bytes its download has taken so far.
     void took(Id id, std::int64_t bytes);
     // The budget held its account (as the download asked for more, or the pipeline for the room

@@ -525,15 +525,20 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
     request.hostQueue = kPictureHostQueue;
     // Its stall clock starts when its request goes to its server: until then it has no
     // connection to take bytes from. A download whose bytes the fetcher does not report as they
-    // arrive is never judged by what it took.
+    // arrive is never judged by what it took. A redirect stops the clock again until the next
+    // hop is sent, which may wait for its own server's turn.
     if (m_fetcher->reportsArrivals()) {
-        request.onSent = [this, current] {
-            post([this, current] {
-                if (auto load = current()) {
-                    m_scheduler.sent(load->id);
-                }
-            });
+        auto tell = [this, current](void (ImageDownloadScheduler::*step)(ImageDownloadScheduler::Id)) {
+            return [this, current, step] {
+                post([this, current, step] {
+                    if (auto load = current()) {
+                        (m_scheduler.*step)(load->id);
+                    }
+                });
+            };
         };
+        request.onSent = tell(&ImageDownloadScheduler::sent);
+        request.onRedirected = tell(&ImageDownloadScheduler::redirected);
     }
     // Held for room: its stall clock stops, and room is made where it can be. The scheduler
     // asks the budget whether it is still held, whatever became of the download meanwhile.

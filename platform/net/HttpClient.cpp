@@ -118,7 +118,18 @@ struct Journey : std::enable_shared_from_this<Journey> {
     int redirects = 0;
     int redirectStatus = 0;
 
+    // Told each time a hop is sent, and each time a redirect is followed.
+    std::function<void()> onSent;
+    std::function<void()> onRedirected;
+
+    // Hands a hop to the transport. Unless the transport tells when it sends a request, the hop
+    // is told here, as it is handed over; taken out of the hop, so that it is told once even by
+    // a transport that hands the request on to one that tells.
     void send(HttpTransport& carrier, HttpRequest hop) {
+        hop.onSent = onSent;
+        if (hop.onSent && !carrier.tellsWhenSent()) {
+            std::exchange(hop.onSent, nullptr)();
+        }
         HttpRequest sent = hop;
         carrier.send(hop, [self = shared_from_this(), sent = std::move(sent)](HttpOutcome outcome) mutable {
             self->answered(std::move(sent), std::move(outcome));
@@ -189,6 +200,9 @@ struct Journey : std::enable_shared_from_this<Journey> {
         }
         ++redirects;
         redirectStatus = status;
+        if (onRedirected) {
+            onRedirected();
+        }
         send(*carrier, redirectedRequest(sent, status, *target, origin));
     }
 };
@@ -226,12 +240,9 @@ std::shared_ptr<HttpCancellation> HttpClient::send(HttpRequest request, Executor
         }
         transport = m_transport;
     }
-    if (request.onSent && !transport->tellsWhenSent()) {
-        // Taken out of the request, so that it is told once, even by a transport that hands the
-        // request on to one that tells.
-        std::exchange(request.onSent, nullptr)();
-    }
     auto journey = std::make_shared<Journey>();
+    journey->onSent = std::move(request.onSent);
+    journey->onRedirected = std::move(request.onRedirected);
     journey->transport = transport;
     journey->cancellation = cancellation;
     journey->origin = httpOrigin(request.url).value_or(std::string());

@@ -13,15 +13,18 @@
 //
 // Every request the policy lets through is told when it is sent (HttpRequest::onSent), whatever
 // the transport: by the transport when it tells (HttpTransport::tellsWhenSent), otherwise by the
-// client, once, just before it hands the request over.
+// client, just before it hands the request over; and so again for each hop of a redirect it
+// follows, after it told the request the redirect was followed (HttpRequest::onRedirected), so
+// that a sender that follows a request's time on the wire stops its clock while the next hop
+// waits for its server's turn.
 //
 // The client follows redirects itself, whatever the transport (which follows none): when a
 // hop's answer is a redirect it follows (pf::followedRedirect), it judges where it leads by the
 // rule below and, when it may go there, sends the next hop (pf::redirectedRequest) through the
 // same transport as a request of its own, which the transport counts against the bound of the
 // server it goes to. The completion runs with the last hop's answer (HttpResponse::redirectedTo
-// says where it came from) or failure; the request is told once that it was sent, and its
-// cancellation ends whichever hop is under way. The body of a redirect followed reaches nobody.
+// says where it came from) or failure; its cancellation ends whichever hop is under way. The body of a
+// redirect followed reaches nobody.
 #pragma once
 
 #include <cstddef>

@@ -143,13 +143,17 @@ struct HttpRequest {
     std::shared_ptr<HttpCancellation> cancellation;
     // Follows and holds the answer's body as it arrives; none: it is taken as it comes.
     std::shared_ptr<HttpArrival> arrival;
-    // Called once when the request is sent, whatever the transport. A transport that may hold a
-    // request before sending it (HttpTransport::tellsWhenSent) calls it on its own thread when
-    // the transfer really starts, after any wait for its host's turn: a request cancelled before
-    // its turn is never sent, and this is not called. For any other transport, HttpClient::send
-    // calls it on the sending thread as it hands the request over. Never called for a request
-    // the client's policy refuses.
+    // Called when the request is sent, whatever the transport, and again for each hop of a
+    // redirect the client follows (after onRedirected). A transport that may hold a request before
+    // sending it (HttpTransport::tellsWhenSent) calls it on its own thread when the transfer
+    // really starts, after any wait for its host's turn: a request cancelled before its turn is
+    // never sent, and this is not called. For any other transport, the client calls it as it
+    // hands the request (or the hop) over. Never called for a request the client's policy refuses.
     std::function<void()> onSent;
+    // Called when the client follows a redirect, on the thread the answer came on, before it hands
+    // the next hop to the transport: the request waits to be sent again (the hop goes to its own
+    // server, and may wait there for that server's turn), and onSent is called once it is.
+    std::function<void()> onRedirected;
     // Asks for the body as the server keeps it ("Accept-Encoding: identity") and takes whatever
     // comes undecoded, so that a held transfer keeps no more than the piece it was offered: a
     // decoded body would be held by the transport, out of its arrival's sight, as large as it
@@ -204,7 +208,8 @@ std::optional<std::string> followedRedirect(int status, const HttpHeaders& heade
 // without the headers that described it (Content-Type, Content-Length); a 307 or 308, and a 301
 // or 302 to a GET, keep the method, the body and the headers. The Authorization header goes to
 // the request's own origin only: a hop to another one goes without it (and so does every hop
-// after it). Everything else of the request stays; it is not told again that it was sent.
+// after it). Everything else of the request stays, but for its onSent, which the client gives
+// each hop.
 HttpRequest redirectedRequest(const HttpRequest& sent, int status, const std::string& target,
                               const std::string& requestOrigin);
 

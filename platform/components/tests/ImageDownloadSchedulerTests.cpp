@@ -119,6 +119,26 @@ TEST_F(DownloadSchedulerTest, theStallClockCountsOnlyTheTimeTheServerWasAskedFor
     EXPECT_EQ(take(), (std::vector<std::string>{"fail 1 (3)", "start 2"}));
 }
 
+// A redirected download's next hop may wait for its own server's turn: from the redirect until
+// that hop is sent its stall clock stands still, and the hop is then judged by what it takes of
+// its own server, over the whole stall time.
+TEST_F(DownloadSchedulerTest, aRedirectStopsTheStallClockUntilTheNextHopIsSent) {
+    make(1, 6, 100);
+    add(1, "a");
+    add(2, "a");
+    EXPECT_EQ(take(), (std::vector<std::string>{"start 1"}));
+    scheduler->sent(1);
+    watchFor(Scheduler::kStalled - 2);
+    scheduler->redirected(1);
+    watchFor(3 * Scheduler::kStalled);
+    EXPECT_EQ(take(), std::vector<std::string>{});
+    scheduler->sent(1);
+    watchFor(Scheduler::kStalled - 1);
+    EXPECT_EQ(take(), std::vector<std::string>{});
+    watchFor(2);
+    EXPECT_EQ(take(), (std::vector<std::string>{"fail 1 (3)", "start 2"}));
+}
+
 // A download that takes its bytes keeps its place, and one that stalls gives it only to a load
 // that could take it: one of its own host, or any while every place is taken.
 TEST_F(DownloadSchedulerTest, aStalledDownloadFailsOnlyForALoadThatCouldTakeItsPlace) {

@@ -7,6 +7,7 @@
 // follows no redirect itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -186,7 +187,8 @@ TEST_P(RedirectTest, plainHttpNeverLeavesTheAllowedServerWhateverTheStatusOrTheF
 
 // Each hop of a chain is judged as the first: a chain within the allowed server is followed, up
 // to 5 redirects (a sixth is refused, naming the hop that gave it), and one that then leaves the
-// server is refused there. The request is told once that it was sent, however many hops it takes.
+// server is refused there. The request is told each hop it sends, each after it was told the
+// redirect before it was followed, and nothing of a hop that is refused.
 TEST_P(RedirectTest, aChainIsFollowedWithinTheAllowedServerAndRefusedWhereItLeavesIt) {
     const std::string toOtherAddress = "//127.0.0.2:" + std::to_string(otherAddress.port()) + "/x";
     struct Case {
@@ -206,12 +208,24 @@ TEST_P(RedirectTest, aChainIsFollowedWithinTheAllowedServerAndRefusedWhereItLeav
         client->setPolicy(policy);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(c.within) + " then " + c.to);
-            int sent = 0;
+            std::mutex toldMutex;
+            std::string told;
             HttpRequest request{.url = server.baseUrl() + "/chain",
                                 .query = {{"n", std::to_string(c.within)}, {"to", c.to}}};
-            request.onSent = [&sent] { ++sent; };
+            request.onSent = [&] {
+                std::lock_guard lock(toldMutex);
+                told += "s";
+            };
+            request.onRedirected = [&] {
+                std::lock_guard lock(toldMutex);
+                told += "r";
+            };
             const HttpOutcome outcome = outcomeOf(std::move(request));
-            EXPECT_EQ(sent, 1);
+            std::string expected = "s";
+            for (int hop = 0; hop < std::min(c.within + (c.error.empty() ? 1 : 0), 5); ++hop) {
+                expected += "rs";
+            }
+            EXPECT_EQ(told, expected);
             if (c.error.empty()) {
                 ASSERT_TRUE(outcome.ok()) << outcome.error().localizedDescription;
                 EXPECT_EQ(outcome.value().body, "GET ");
