@@ -1,5 +1,9 @@
 #include "Merrow/demo/OVBotsStoreViewController.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
+
 #include "DORavuZuzodad/form/NFBCell.hpp"
 #include "DORavuZuzodad/form/NFBSection.hpp"
 #include "DORavuZuzodad/rows/NFBStandardRow.hpp"
@@ -11,6 +15,8 @@
 #include "NKExtensions/widgets/NKAlertShortcuts.hpp"
 #include "NKExtensions/widgets/NKEmptyView.hpp"
 #include "NKExtensions/widgets/NKNoBackButtonTitleNavigationController.hpp"
+#include "platform/runtime/Excerpt.hpp"
+#include "platform/runtime/ServiceContext.hpp"
 #include "platform/ui/controllers/UIBarButtonItem.hpp"
 #include "platform/ui/controllers/UINavigationBar.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
@@ -46,6 +52,17 @@ bool isHeldLocally(const pf::Object& entry) {
         }
     }
     return false;
+}
+
+// The store's downloads in this service context, numbered in the order they start, and for each
+// uuid the number of the latest one that succeeded.
+struct StoreDownloadCount {
+    std::uint64_t started = 0;
+    std::map<std::string, std::uint64_t> succeeded;
+};
+
+std::shared_ptr<StoreDownloadCount> storeDownloadCount() {
+    return pf::ServiceContext::current().get<StoreDownloadCount>();
 }
 
 }  // namespace
@@ -106,7 +123,7 @@ void OVBotsStoreViewController::redeemBotUuid() {
                                if (text.empty()) {
                                    return;
                                }
-                               downloadBot(text, store, store);
+                               downloadBot(text, text, store, store);
                            });
 }
 
@@ -136,11 +153,12 @@ std::shared_ptr<NFBRow> OVBotsStoreViewController::rowForBotInfo(const pf::Objec
 
     std::weak_ptr<OVBotsStoreViewController> weakStore = self();
     const auto uuid = textOf(botInfo, "uuid");
+    const auto name = textOf(botInfo, "name");
     auto row = std::make_shared<NFBStandardRow>(
-        textOf(botInfo, "name"), std::nullopt, subtitle,
-        [weakStore, uuid](const std::shared_ptr<NFBRowContext>&, std::function<void()>) {
+        name, std::nullopt, subtitle,
+        [weakStore, uuid, name](const std::shared_ptr<NFBRowContext>&, std::function<void()>) {
             if (uuid) {
-                downloadBot(*uuid, weakStore, nullptr);
+                downloadBot(*uuid, name && !name->empty() ? *name : *uuid, weakStore, nullptr);
             }
         });
     // The form puts a disclosure indicator on every selectable row; the store's rows show none.
@@ -171,7 +189,7 @@ void OVBotsStoreViewController::updateEmptyView(bool hasContent) {
     table->setBackgroundView(empty);
 }
 
-void OVBotsStoreViewController::downloadBot(const std::string& botUuid,
+void OVBotsStoreViewController::downloadBot(const std::string& botUuid, const std::string& botName,
                                             std::weak_ptr<OVBotsStoreViewController> weakStore,
                                             std::shared_ptr<OVBotsStoreViewController> keepAlive) {
     DismissBlock started;
@@ -179,26 +197,41 @@ void OVBotsStoreViewController::downloadBot(const std::string& botUuid,
         store->downloadStarted();
         started = store->dismissBlock;
     }
+    const std::uint64_t number = ++storeDownloadCount()->started;
     OVAPIManager::shared()->downloadOrUpdateBot(
         botUuid, std::nullopt,
-        [weakStore = std::move(weakStore), keepAlive = std::move(keepAlive),
+        [botUuid, botName, number, weakStore = std::move(weakStore), keepAlive = std::move(keepAlive),
          started = std::move(started)](std::optional<pf::Error> error) {
             auto store = weakStore.lock();
             if (store) {
                 store->downloadEnded();
             }
+            auto& succeeded = storeDownloadCount()->succeeded[botUuid];
             if (error) {
-                // Said where the person is: over the store while it shows, else over whatever
-                // screen is shown once the store has been left.
+                if (succeeded > number) {
+                    // A later try of the same bot has brought it: this one's failure is over.
+                    return;
+                }
+                // Said where the person is: over the store while it shows, else, naming the
+                // bot, over whatever screen is shown once the store has been left.
+                const bool storeShown = store && store->isViewLoaded() && store->view()->window();
                 std::shared_ptr<pf::UIViewController> shown = nk::topViewController();
                 if (!shown) {
                     shown = store;
                 }
-                if (shown) {
+                if (!shown) {
+                    return;
+                }
+                if (storeShown) {
                     nk::showError(*shown, *error);
+                } else {
+                    nk::showAlert(*shown,
+                                  kLateFailureTitleStart + pf::quotedExcerpt(botName) + kLateFailureTitleEnd,
+                                  error->localizedDescription);
                 }
                 return;
             }
+            succeeded = std::max(succeeded, number);
             // Also once the store has been left: its creator shows the bot it now holds.
             if (auto block = store ? store->dismissBlock : started) {
                 block();

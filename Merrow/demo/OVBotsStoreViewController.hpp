@@ -20,8 +20,10 @@
 // The rows' download blocks hold the store weakly. A download that ends after the store has
 // been left is still told: a success calls the dismissBlock the store had when the download
 // started (its creator shows the new bot), a failure shows its alert over whatever screen the
-// key window shows. A download started from the "Redeem" alert keeps the store alive until it
-// finishes. Main thread.
+// key window shows, titled with the bot it is about (the entry's name, else the uuid), since the
+// person may be elsewhere by then. A failure is not shown at all once a download of the same
+// uuid started after it has succeeded: the person tried again and has the bot. A download
+// started from the "Redeem" alert keeps the store alive until it finishes. Main thread.
 #pragma once
 
 #include <functional>
@@ -49,6 +51,10 @@ public:
     static constexpr const char* kRedeemAlertMessage =
         "You're about to download a new bot.\nPlease enter its UUID.";
     static constexpr const char* kRedeemPlaceholder = "Bot UUID";
+    // The title of a failed download's alert told after the store was left, around the bot's
+    // name in quotes.
+    static constexpr const char* kLateFailureTitleStart = "The bot ";
+    static constexpr const char* kLateFailureTitleEnd = " was not downloaded";
     // The side of every row's image, in points.
     static constexpr pf::CGFloat kImageSide = 30;
 
@@ -88,9 +94,11 @@ public:
 private:
     // Downloads `botUuid` under the store's progress overlay, while `weakStore` lives;
     // `keepAlive`, when set, holds the store until the download ends. The outcome is told as
-    // the class comment says. The error's alert shows the bot server client's message, which
-    // quotes a uuid (a text a user typed or pasted, of any length) as an excerpt.
-    static void downloadBot(const std::string& botUuid, std::weak_ptr<OVBotsStoreViewController> weakStore,
+    // the class comment says; `botName` names the bot in an error told after the store was
+    // left. The error's alert shows the bot server client's message, which quotes a uuid (a
+    // text a user typed or pasted, of any length) as an excerpt.
+    static void downloadBot(const std::string& botUuid, const std::string& botName,
+                            std::weak_ptr<OVBotsStoreViewController> weakStore,
                             std::shared_ptr<OVBotsStoreViewController> keepAlive);
     void downloadStarted();
     void downloadEnded();

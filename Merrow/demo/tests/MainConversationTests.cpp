@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +37,7 @@
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/images/CraftedImages.hpp"
+#include "platform/testkit/net/HeldAnswers.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
 #include "platform/testkit/ui/ControllerDrivers.hpp"
 #include "platform/testkit/ui/ListDrivers.hpp"
@@ -47,6 +46,7 @@
 #include "platform/ui/controllers/UIAlertController.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
+#include "platform/ui/core/UITextField.hpp"
 #include "platform/ui/core/UIWindow.hpp"
 #include "platform/ui/core/ViewTreeDump.hpp"
 #include "platform/ui/lists/UISwipeActionsConfiguration.hpp"
@@ -764,46 +764,10 @@ TEST_F(MainConversationTest, theStoreButtonPresentsTheStoreAndItsDismissRefreshe
     EXPECT_EQ(navigation->presentedViewController(), nullptr);
 }
 
-// Holds the bot server's answers to "/bot", uuid by uuid, until the test lets them go: the server
-// has taken the request and does not answer, as a server that hangs. Each request held wakes the
-// main loop, so that clock.runUntil() sees it come; one held for 10 s of real time goes on
-// anyway, so that the server's stop never waits for ever.
-class HeldAnswers {
-public:
-    // On the server's thread: waits until `uuid` is let go.
-    void hold(const std::string& uuid) {
-        std::unique_lock lock(m_mutex);
-        m_held.insert(uuid);
-        pf::post([] {});
-        m_changed.wait_for(lock, std::chrono::seconds(10),
-                           [&] { return m_all || m_released.count(uuid) != 0; });
-        m_held.erase(uuid);
-    }
-    bool isHeld(const std::string& uuid) const {
-        std::lock_guard lock(m_mutex);
-        return m_held.count(uuid) != 0;
-    }
-    void release(const std::string& uuid) {
-        std::lock_guard lock(m_mutex);
-        m_released.insert(uuid);
-        m_changed.notify_all();
-    }
-    void releaseAll() {
-        std::lock_guard lock(m_mutex);
-        m_all = true;
-        m_changed.notify_all();
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::set<std::string> m_held;
-    std::set<std::string> m_released;
-    bool m_all = false;
-};
-
 // The launcher and its store over a bot server that holds its answers to "/bot" until the test
-// lets them go: "W…" bots are then answered with their file, "F…" ones with status 503.
+// lets them go (the first request of a uuid under that uuid, the second under "<uuid>#2"...):
+// "W…" bots are then answered with their file, "F…" ones with status 503, and "S…" ones with
+// status 503 the first time and their file after that.
 class StoreDownloadTest : public MainConversationTest {
 protected:
     StoreDownloadTest() {
@@ -817,8 +781,8 @@ protected:
         });
         server.server().Get("/bot", [this, held = held](const httplib::Request& req, httplib::Response& res) {
             const std::string uuid = req.get_param_value("botUuid");
-            held->hold(uuid);
-            if (uuid.starts_with('F')) {
+            const int number = held->hold(uuid);
+            if (uuid.starts_with('F') || (uuid.starts_with('S') && number == 1)) {
                 res.status = 503;
                 res.set_content("Down for maintenance", "text/plain");
                 return;
@@ -831,13 +795,57 @@ protected:
             res.set_content(mainConversationBotDocument({uuid, 1, uuid, std::nullopt, std::nullopt}),
                             "application/json");
         });
-        registerBots({"W1", "W2", "W3", "F1", "F2", "F3"});
+        registerBots({"W1", "W2", "W3", "F1", "F2", "F3", "S1", "S2"});
         startServer();
     }
     ~StoreDownloadTest() override { held->releaseAll(); }
 
-    const std::vector<std::string> uuids{"W1", "W2", "W3", "F1", "F2", "F3"};
-    std::shared_ptr<HeldAnswers> held = std::make_shared<HeldAnswers>();
+    // At the window: taps the store's "Redeem" and lets the alert come in, its field taking the
+    // keys; the alert, or none when it did not show.
+    std::shared_ptr<pf::UIAlertController> openRedeemAtTheWindow(OVBotsStoreViewController& store) {
+        window->layoutIfNeeded();
+        const auto& right = store.navigationController()->navigationBar()->rightItemViews();
+        if (right.size() != 1u) {
+            ADD_FAILURE() << "the store's bar shows " << right.size() << " right items";
+            return nullptr;
+        }
+        pf::test::tapAt(*window, centreInWindow(*right[0]));
+        clock.runAll();
+        auto alert = std::dynamic_pointer_cast<pf::UIAlertController>(pf::topViewController(*window));
+        if (!alert || alert->textFields().size() != 1u || !alert->textFields()[0]->isFirstResponder()) {
+            ADD_FAILURE() << "no Redeem alert with its field taking the keys";
+            return nullptr;
+        }
+        return alert;
+    }
+
+    // At the window: taps the store's row of `uuid`, waits until the server holds its request
+    // `key`, then leaves the store with Escape; false when the download did not start.
+    bool startADownloadAndLeaveTheStore(const std::string& uuid, const std::string& key) {
+        auto store = openStoreAtTheWindow();
+        if (!store || !tapStoreRowAtTheWindow(*store, uuid) ||
+            !clock.runUntil([&] { return held->isHeld(key); })) {
+            ADD_FAILURE() << "the download of " << uuid << " did not start";
+            return false;
+        }
+        clock.runAll();
+        EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
+        clock.runAll();
+        EXPECT_FALSE(navigation->presentedViewController()) << "the store is left";
+        return true;
+    }
+
+    // The alert on top of the window, if any.
+    std::shared_ptr<pf::UIAlertController> topAlert() {
+        return std::dynamic_pointer_cast<pf::UIAlertController>(pf::topViewController(*window));
+    }
+
+    static std::string lateFailureTitle(const std::string& name) {
+        return "The bot \"" + name + "\" was not downloaded";
+    }
+
+    const std::vector<std::string> uuids{"W1", "W2", "W3", "F1", "F2", "F3", "S1", "S2"};
+    std::shared_ptr<pf::test::HeldAnswers> held = std::make_shared<pf::test::HeldAnswers>();
 };
 
 // A store download whose bot server has taken the request and not answered: leaving the store,
@@ -915,6 +923,7 @@ TEST_F(StoreDownloadTest, leavingTheStoreWhileADownloadWaitsLeavesTheLauncherUsa
             ASSERT_TRUE(clock.runUntil([&] { return alert() != nullptr; }));
             clock.runAll();
             EXPECT_EQ(alert()->presentingViewController(), c.then == Then::store ? shownThen : navigation);
+            EXPECT_EQ(alert()->title(), lateFailureTitle(c.uuid)) << "it names the bot it is about";
             EXPECT_TRUE(alert()->message().value_or("").starts_with(
                 "The bot server " + server.baseUrl() + " answered its update check (/bot) with status 503"))
                 << alert()->message().value_or("");
@@ -928,6 +937,117 @@ TEST_F(StoreDownloadTest, leavingTheStoreWhileADownloadWaitsLeavesTheLauncherUsa
             EXPECT_EQ(navigation->topViewController(), shownThen) << "the screen shown stays";
         }
     }
+}
+
+// A person gave up a stalled download of a bot and got the bot on a second try. When the first
+// try fails after the second brought the bot, its failure is not shown; when it fails while the
+// second still waits, its alert names the bot, and the second try still brings it.
+TEST_F(StoreDownloadTest, aFailedTryThatALaterTryOfTheSameBotOvertookIsNotShown) {
+    const struct Case {
+        const char* what;
+        std::string uuid;
+        bool secondFirst;  // the second try's answer comes before the first try's
+    } cases[] = {
+        {"the second try brings the bot first", "S1", true},
+        {"the first try fails while the second waits", "S2", false},
+    };
+    std::vector<Rows> rows{{}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start();
+        // The first try, from Redeem: it keeps its store until it ends, which tells the test
+        // when its outcome has been dealt with.
+        auto first = openStoreAtTheWindow();
+        ASSERT_TRUE(first);
+        auto redeem = openRedeemAtTheWindow(*first);
+        ASSERT_TRUE(redeem);
+        ASSERT_TRUE(pf::test::typeText(*window, c.uuid));
+        ASSERT_TRUE(pf::test::tapAlertAction(redeem, "OK"));
+        redeem.reset();
+        ASSERT_TRUE(clock.runUntil([&] { return held->isHeld(c.uuid); }));
+        clock.runAll();
+        EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
+        std::weak_ptr<OVBotsStoreViewController> firstStore = first;
+        first.reset();
+        clock.runAll();
+        EXPECT_FALSE(navigation->presentedViewController()) << "the first store is left";
+
+        // The second try, tapped in the store opened again.
+        auto second = openStoreAtTheWindow();
+        ASSERT_TRUE(second);
+        ASSERT_TRUE(tapStoreRowAtTheWindow(*second, c.uuid));
+        second.reset();
+        ASSERT_TRUE(clock.runUntil([&] { return held->isHeld(c.uuid + "#2"); }));
+        rows[0].push_back(c.uuid + " | Version 1");
+        auto secondBringsTheBot = [&] {
+            held->release(c.uuid + "#2");
+            EXPECT_TRUE(clock.runUntil([&] { return shown() == rows; }));
+            clock.runAll();
+        };
+
+        if (c.secondFirst) {
+            secondBringsTheBot();
+            EXPECT_FALSE(navigation->presentedViewController()) << "the store closed with the bot";
+            held->release(c.uuid);
+            ASSERT_TRUE(clock.runUntil([&] { return firstStore.expired(); }));
+            clock.runAll();
+            EXPECT_FALSE(topAlert()) << topAlert()->message().value_or("");
+        } else {
+            held->release(c.uuid);
+            ASSERT_TRUE(clock.runUntil([&] { return topAlert() != nullptr; }));
+            clock.runAll();
+            EXPECT_EQ(topAlert()->title(), lateFailureTitle(c.uuid));
+            EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
+            clock.runAll();
+            EXPECT_FALSE(topAlert());
+            secondBringsTheBot();
+            EXPECT_FALSE(navigation->presentedViewController()) << "the store closed with the bot";
+        }
+        EXPECT_EQ(pf::topViewController(*window), navigation);
+    }
+}
+
+// While a late download error covers the Redeem alert of the store opened again, the keys typed,
+// Return and Backspace never reach the Redeem field under it; Escape closes the error, and the
+// typing goes on in the field, whose whole text OK then downloads.
+TEST_F(StoreDownloadTest, keysTypedWhileALateErrorCoversTheRedeemAlertNeverReachItsField) {
+    start();
+    ASSERT_TRUE(startADownloadAndLeaveTheStore("F1", "F1"));
+    auto store = openStoreAtTheWindow();
+    ASSERT_TRUE(store);
+    auto redeem = openRedeemAtTheWindow(*store);
+    ASSERT_TRUE(redeem);
+    const auto field = redeem->textFields()[0];
+    ASSERT_TRUE(pf::test::typeText(*window, "wea"));
+
+    held->release("F1");
+    ASSERT_TRUE(clock.runUntil([&] { return topAlert() != redeem; }));
+    clock.runAll();
+    auto late = topAlert();
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->presentingViewController(), redeem);
+    EXPECT_EQ(late->title(), lateFailureTitle("F1"));
+
+    EXPECT_FALSE(pf::test::typeText(*window, "ther"));
+    EXPECT_FALSE(pf::test::pressKey(*window, pf::UIKey::backspace));
+    EXPECT_FALSE(pf::test::pressKey(*window, pf::UIKey::returnKey));
+    EXPECT_EQ(field->text(), "wea");
+    EXPECT_EQ(topAlert(), late);
+
+    EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
+    clock.runAll();
+    EXPECT_EQ(topAlert(), redeem);
+    EXPECT_TRUE(field->isFirstResponder());
+    ASSERT_TRUE(pf::test::typeText(*window, "ther"));
+    EXPECT_EQ(field->text(), "weather");
+
+    // "weather" is no bot the host registered: the store says so, over itself.
+    ASSERT_TRUE(pf::test::tapAlertAction(redeem, "OK"));
+    ASSERT_TRUE(clock.runUntil([&] { return topAlert() != nullptr && topAlert() != redeem; }));
+    clock.runAll();
+    EXPECT_FALSE(topAlert()->title());
+    EXPECT_TRUE(topAlert()->message().value_or("").starts_with("This bot uuid \"weather\" is not registered"))
+        << topAlert()->message().value_or("");
 }
 
 TEST_F(MainConversationTest, aFailedLatestBotsRequestShowsTheErrorAndNoStore) {

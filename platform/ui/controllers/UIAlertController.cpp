@@ -153,6 +153,18 @@ void UIAlertController::viewWillAppear(bool animated) {
     });
 }
 
+std::shared_ptr<UIResponder> UIAlertController::keyResponder() {
+    for (const auto& field : m_textFields) {
+        if (field->isFirstResponder()) {
+            return field;
+        }
+    }
+    if (!m_textFields.empty() && m_textFields.front()->becomeFirstResponder()) {
+        return m_textFields.front();
+    }
+    return nullptr;
+}
+
 void UIAlertController::layoutPanels() {
     if (m_style == UIAlertControllerStyle::actionSheet) {
         layoutSheet();

@@ -13,8 +13,12 @@
 // cancel action stands apart in a panel of its own below. In both, an action's label is its whole row and
 // takes a tap anywhere on it. The labels follow later changes of the title and message. An alert is presented
 // over its presenter (the presenter does not disappear) with a cross-dissolve; presenting records it on the
-// presenter; its first text field, if any, takes the keyboard as it comes in. Tapping an action (the test
-// driver) dismisses the alert, then runs the handler. Owns its actions and fields. Main thread.
+// presenter; its first text field, if any, takes the keyboard as it comes in. While it is on top of its
+// window it keeps the keys as it keeps the touches: they go to its field that has the keyboard, else to its
+// first field, and an alert without fields lets them go nowhere (Escape still closes it), so nothing beneath
+// it takes a key; as it goes, the keyboard goes back to the responder that had it when the alert came.
+// Tapping an action (the test driver) dismisses the alert, then runs the handler. Owns its actions and
+// fields. Main thread.
 #pragma once
 
 #include <functional>
@@ -98,6 +102,10 @@ public:
 
 private:
     friend class UIAlertRootView;
+    friend class UIViewController;
+    // Where the window's keys go while the alert is on top: its field that has the keyboard,
+    // else its first field, which takes the keyboard now; none without fields.
+    std::shared_ptr<UIResponder> keyResponder();
     void refreshLabels();
     // Places the panels, the sheet's rows and the hairlines (each layout pass of the view).
     void layoutPanels();

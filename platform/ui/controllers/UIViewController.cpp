@@ -57,6 +57,29 @@ void addPopoverArrow(UIView& outline, const UIPopoverPresentationController::Arr
     outline.layer()->addSublayer(layer);
 }
 
+// As an alert goes, gives the keyboard back where it was before the alert came (`before`),
+// when the alert's fields still hold it or nothing does; a responder that can no longer take
+// it leaves the keyboard with nothing. Focus that moved beneath the alert meanwhile stays.
+void giveFocusBack(const UIViewController& alert, const std::shared_ptr<UIResponder>& before) {
+    auto view = alert.viewIfLoaded();
+    auto window = view ? view->window() : nullptr;
+    if (!window) {
+        return;
+    }
+    auto current = window->firstResponder();
+    auto currentView = std::dynamic_pointer_cast<UIView>(current);
+    if (current && !(currentView && currentView->isDescendant(view.get()))) {
+        return;
+    }
+    if (before && before != current && before->responderWindow() == window &&
+        before->becomeFirstResponder()) {
+        return;
+    }
+    if (current) {
+        current->resignFirstResponder();
+    }
+}
+
 }  // namespace
 
 // What a presented controller knows about its presentation.
@@ -71,6 +94,9 @@ struct UIViewController::Presentation {
     std::shared_ptr<UIView> outline;
     std::shared_ptr<UIViewControllerAnimatedTransitioning> animator;
     std::shared_ptr<UIViewControllerContextTransitioning> context;
+    // For an alert: the window's first responder when it was presented, which gets the
+    // keyboard back when the alert goes.
+    std::weak_ptr<UIResponder> focusBefore;
 };
 
 UIViewController::UIViewController() {
@@ -137,6 +163,16 @@ void UIViewController::installWindowSupport() {
             }
             top->m_popover->userTapOutside();
             return true;
+        });
+        UIWindow::setKeyHolder([](UIWindow& window) -> std::optional<std::shared_ptr<UIResponder>> {
+            // An alert on top keeps the keys as it keeps the touches: they go to its fields, or
+            // nowhere, never to a responder beneath it, whichever screen that is.
+            auto alert = std::dynamic_pointer_cast<UIAlertController>(topPresented(window));
+            if (!alert || alert->m_beingDismissed || !alert->isViewLoaded() ||
+                alert->m_view->window().get() != &window) {
+                return std::nullopt;
+            }
+            return alert->keyResponder();
         });
         UIWindow::setEscapeHandler([](UIWindow& window) {
             // The controller presented last is on top of everything else; what it shows
@@ -548,6 +584,9 @@ void UIViewController::present(const std::shared_ptr<UIViewController>& controll
     presentation->presenterCovered = coversPresenter(*controller);
 
     auto window = presenter->isViewLoaded() ? presenter->m_view->window() : nullptr;
+    if (window && std::dynamic_pointer_cast<UIAlertController>(controller)) {
+        presentation->focusBefore = window->firstResponder();
+    }
     auto view = controller->view();
     view->setFrame(controller->presentedFrame(window.get()));
 
@@ -699,6 +738,9 @@ void UIViewController::dismiss(bool animated, std::function<void()> completion) 
     dismissed->m_beingDismissed = true;
     if (presenter && presenter->m_presented == dismissed) {
         presenter->m_presented.reset();
+    }
+    if (std::dynamic_pointer_cast<UIAlertController>(dismissed)) {
+        giveFocusBack(*dismissed, presentation->focusBefore.lock());
     }
 
     dismissed->beginAppearanceTransition(false, animated);

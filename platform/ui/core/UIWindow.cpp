@@ -24,6 +24,10 @@ UIWindow::EscapeHandler& escapeHandler() {
     static UIWindow::EscapeHandler handler;
     return handler;
 }
+UIWindow::KeyHolder& keyHolder() {
+    static UIWindow::KeyHolder holder;
+    return holder;
+}
 
 // The innermost scroll view from `view` up whose content can move along the finger's main
 // axis of `translation`.
@@ -70,6 +74,10 @@ void UIWindow::setTouchInterceptor(TouchInterceptor interceptor) {
 
 void UIWindow::setEscapeHandler(EscapeHandler handler) {
     escapeHandler() = std::move(handler);
+}
+
+void UIWindow::setKeyHolder(KeyHolder holder) {
+    keyHolder() = std::move(holder);
 }
 
 void UIWindow::setSafeAreaInsets(const EdgeInsets& insets) {
@@ -320,14 +328,24 @@ bool UIWindow::sendScrollWheel(Point point, Point delta) {
     return false;
 }
 
+std::shared_ptr<UIResponder> UIWindow::keyResponder() {
+    if (keyHolder()) {
+        if (auto held = keyHolder()(*this)) {
+            return *held;
+        }
+    }
+    return firstResponder();
+}
+
 bool UIWindow::sendText(const std::string& text) {
-    auto responder = firstResponder();
+    auto keep = weak_from_this().lock();
+    auto responder = keyResponder();
     return responder && keys::commit(*responder, text);
 }
 
 bool UIWindow::sendKey(UIKey key) {
     auto keep = weak_from_this().lock();
-    auto responder = firstResponder();
+    auto responder = key == UIKey::escape ? nullptr : keyResponder();
     switch (key) {
         case UIKey::returnKey:
             return responder && keys::pressReturn(*responder);

@@ -74,6 +74,15 @@ public:
     }
 };
 
+// Counts the Returns a field takes.
+struct ReturnCounter : UITextFieldDelegate {
+    int returns = 0;
+    std::optional<bool> textFieldShouldReturn(UITextField&) override {
+        ++returns;
+        return true;
+    }
+};
+
 // An alert's texts, its buttons (each of the default style) and whether it has a text field.
 struct AlertCase {
     const char* what;
@@ -1161,6 +1170,89 @@ TEST_F(ControllerWindowTest, escapeClosesWhatTheShownScreensHaveOnTopBeforeGoing
     clock.runAll();
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
     EXPECT_FALSE(pressKey(*window, UIKey::escape));
+}
+
+// While an alert is on top, keys typed at the window never reach what is beneath it, which
+// keeps its keyboard: text, the arrows, Backspace and Return go to the alert's field (from the
+// moment the alert comes in), or nowhere when it has none; an alert over an alert with a field
+// keeps the keys from that field too. Escape closes the top alert, and at once the keys go back
+// where they were.
+TEST_F(ControllerWindowTest, anAlertKeepsTheKeysFromWhatIsBeneathItAndGivesThemBackAsItGoes) {
+    struct Case {
+        const char* what;
+        bool alertBelow;     // an alert with a field under the alert on top
+        std::size_t fields;  // of the alert on top
+    };
+    const Case cases[] = {
+        {"an acknowledgement over the screen", false, 0},
+        {"an alert with a field over the screen", false, 1},
+        {"an acknowledgement over an alert with a field", true, 0},
+        {"an alert with a field over an alert with a field", true, 1},
+    };
+    auto alertWith = [](const std::string& title, std::size_t fields) {
+        auto alert = std::make_shared<UIAlertController>(title, std::nullopt, UIAlertControllerStyle::alert);
+        alert->addAction(std::make_shared<UIAlertAction>("OK", UIAlertActionStyle::default_));
+        alert->addAction(std::make_shared<UIAlertAction>("Cancel", UIAlertActionStyle::cancel));
+        for (std::size_t i = 0; i < fields; ++i) {
+            alert->addTextField();
+        }
+        return alert;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto screen = controller("screen");
+        auto field = std::make_shared<UITextField>(Rect{20, 100, 280, 30});
+        auto returns = std::make_shared<ReturnCounter>();
+        field->setDelegate(returns);
+        screen->view()->addSubview(field);
+        window->setRootViewController(screen);
+        clock.runAll();
+        tapAt(*window, centreInWindow(*field));
+        ASSERT_TRUE(typeText(*window, "wea"));
+
+        // The field that has the keys when the alert on top comes.
+        std::shared_ptr<UITextField> before = field;
+        std::shared_ptr<UIAlertController> below;
+        if (c.alertBelow) {
+            below = alertWith("Download a new bot", 1);
+            screen->present(below, true);
+            clock.runAll();
+            before = below->textFields().front();
+            ASSERT_TRUE(typeText(*window, "wea"));
+        }
+        auto top = alertWith("The download failed", c.fields);
+        (below ? std::static_pointer_cast<UIViewController>(below) : screen)->present(top, true);
+
+        // As it comes in, then once it shows.
+        EXPECT_EQ(typeText(*window, "th"), c.fields > 0);
+        clock.runAll();
+        EXPECT_EQ(typeText(*window, "er"), c.fields > 0);
+        EXPECT_EQ(pressKey(*window, UIKey::left), c.fields > 0);
+        EXPECT_EQ(pressKey(*window, UIKey::backspace), c.fields > 0);
+        EXPECT_EQ(pressKey(*window, UIKey::returnKey), c.fields > 0);
+        EXPECT_EQ(field->text(), "wea");
+        EXPECT_EQ(before->text(), "wea");
+        EXPECT_EQ(returns->returns, 0);
+        if (c.fields > 0) {
+            EXPECT_EQ(top->textFields().front()->text(), "thr");
+        }
+
+        EXPECT_TRUE(pressKey(*window, UIKey::escape));
+        EXPECT_TRUE(before->isFirstResponder()) << "the keys are back while the alert fades";
+        EXPECT_TRUE(typeText(*window, "ther"));
+        clock.runAll();
+        EXPECT_EQ(before->text(), "weather");
+        if (below) {
+            EXPECT_TRUE(pressKey(*window, UIKey::escape));
+            clock.runAll();
+            EXPECT_EQ(screen->presentedViewController(), nullptr);
+            EXPECT_TRUE(typeText(*window, "ther"));
+        }
+        EXPECT_TRUE(field->isFirstResponder());
+        EXPECT_EQ(field->text(), "weather");
+        EXPECT_TRUE(pressKey(*window, UIKey::returnKey));
+        EXPECT_EQ(returns->returns, 1);
+    }
 }
 
 }  // namespace pf::test

@@ -1,0 +1,197 @@
+// A store download that the person left behind fails while they answer a bot in a conversation
+// opened from the launcher: its alert, which names the bot it is about, keeps the keys from the
+// answer bar beneath it, and once it is closed the typing goes on in the bar, where Return
+// answers. Driven at the window, over a bot server on 127.0.0.1 that holds its answer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Merrow/botlib/OVBotImportManager.hpp"
+#include "Merrow/demo/OVBotsStoreViewController.hpp"
+#include "Merrow/demo/OVMainConversationController.hpp"
+#include "Merrow/sdk/tests/BotFileScreenFixture.hpp"
+#include "platform/net/HttpClient.hpp"
+#include "platform/testkit/net/HeldAnswers.hpp"
+#include "platform/testkit/net/LoopbackServer.hpp"
+#include "platform/testkit/ui/WindowDriver.hpp"
+#include "platform/ui/controllers/UIAlertController.hpp"
+#include "platform/ui/controllers/UINavigationBar.hpp"
+#include "platform/ui/core/UITextField.hpp"
+
+using namespace sdk_test;
+
+namespace {
+
+// One question answered in a text field ("givenName": Return answers), then the end.
+constexpr const char* kNameBot = R"({
+  "id": "name-1", "uuid": "name", "name": "Name", "build": 1, "majorVersion": 1, "apiVersion": 3,
+  "isAbActivated": false, "defaultLanguageCode": "en",
+  "nodes": [
+    {"id": "ask", "sequence": 1, "messageId": "m-ask", "inputId": "i-ask", "defaultNextNodeId": "end"},
+    {"id": "end", "sequence": 2, "messageId": "m-end", "endType": "default", "showEndButton": true}],
+  "messages": [{"id": "m-ask", "textId": "ab-ask", "type": "text"},
+               {"id": "m-end", "textId": "ab-end", "type": "text"}],
+  "abTestingStrings": [{"id": "ab-ask", "localizedStringIds": ["ls-ask"]},
+                       {"id": "ab-end", "localizedStringIds": ["ls-end"]}],
+  "rules": [],
+  "inputs": [{"type": "givenName", "contextKey": "name", "id": "i-ask"}],
+  "localizedStrings": [{"id": "ls-ask", "stringTranslationIds": ["t-ask"]},
+                       {"id": "ls-end", "stringTranslationIds": ["t-end"]}],
+  "stringTranslations": [{"id": "t-ask", "languageCode": "en", "text": "Your name?"},
+                         {"id": "t-end", "languageCode": "en", "text": "Noted."}]
+})";
+
+pf::Point centreInWindow(const pf::UIView& view) {
+    return view.convert(view.bounds(), nullptr).mid();
+}
+
+// The launcher at the root of the key window; its store lists the bot "F1" ("Forecast"), whose
+// download the bot server holds until the test lets it go and then refuses with status 503.
+class LateStoreErrorTest : public BotFileScreenTest {
+protected:
+    LateStoreErrorTest() {
+        registerBotFile("name", kNameBot);
+        // The launcher lists the bot "Name" alone: the sample bot that the engine fixture registers
+        // has its picture on a web server, which a test never reaches.
+        auto library = OVBotImportManager::shared();
+        for (const auto& file : std::filesystem::directory_iterator(library->botsDirectory())) {
+            if (!file.path().filename().string().starts_with("name")) {
+                std::filesystem::remove(file.path());
+            }
+        }
+        library->reloadCache();
+        OVManager::shared()->registeredBots().insert_or_assign("F1",
+                                                               OVBotFetchingStrategy::offline("F1.json"));
+        pf::HttpClient::shared()->setPolicy({.allowInsecureLoopback = true});
+        server.server().set_keep_alive_max_count(1);
+        server.server().Get("/allLatestBots", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"bots": [{"uuid": "F1", "build": 1, "name": "Forecast"}]})",
+                            "application/json");
+        });
+        server.server().Get("/bot", [held = held](const httplib::Request& req, httplib::Response& res) {
+            held->hold(req.get_param_value("botUuid"));
+            res.status = 503;
+            res.set_content("Down for maintenance", "text/plain");
+        });
+        server.start();
+        OVBotServerSettings::shared()->setUrl(server.baseUrl());
+        OVBotServerSettings::shared()->setToken("Tk0123456789abcdefghijklmnopqrstuvwxyzAB");
+        launcher = OVMainConversationController::controller();
+        navigation = std::make_shared<pf::UINavigationController>(
+            std::static_pointer_cast<pf::UIViewController>(launcher));
+        window->setRootViewController(navigation);
+        settle();
+    }
+    ~LateStoreErrorTest() override { held->releaseAll(); }
+
+    std::shared_ptr<pf::UIAlertController> topAlert() {
+        return std::dynamic_pointer_cast<pf::UIAlertController>(pf::topViewController(*window));
+    }
+
+    // At the window: the launcher's "+", the store's row "Forecast", then Escape once the server
+    // holds the download.
+    void startTheDownloadAndLeaveTheStore() {
+        window->layoutIfNeeded();
+        const auto& items = navigation->navigationBar()->rightItemViews();
+        ASSERT_EQ(items.size(), 3u);
+        pf::test::tapAt(*window, centreInWindow(*items[0]));
+        ASSERT_TRUE(clock.runUntil([&] { return navigation->presentedViewController() != nullptr; }));
+        settle();
+        auto storeNavigation =
+            std::dynamic_pointer_cast<pf::UINavigationController>(navigation->presentedViewController());
+        ASSERT_TRUE(storeNavigation);
+        auto store =
+            std::dynamic_pointer_cast<OVBotsStoreViewController>(storeNavigation->topViewController());
+        ASSERT_TRUE(store);
+        auto cell = store->tableView()->cellForRow(pf::IndexPath::forRow(0, 0));
+        ASSERT_TRUE(cell);
+        pf::test::tapAt(*window, centreInWindow(*cell));
+        ASSERT_TRUE(clock.runUntil([&] { return held->isHeld("F1"); }));
+        EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
+        settle();
+        ASSERT_FALSE(navigation->presentedViewController()) << "the store is left";
+    }
+
+    // At the window: the launcher's row of the bot "Name"; the conversation screen it pushes.
+    std::shared_ptr<OVChatMessageViewController> openTheNameBot() {
+        const auto& rows = launcher->content.at(0)->content;
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            if (rows[row]->title != "Name") {
+                continue;
+            }
+            window->layoutIfNeeded();
+            auto cell = launcher->tableView()->cellForRow(pf::IndexPath::forRow(static_cast<long>(row), 0));
+            if (!cell) {
+                break;
+            }
+            pf::test::tapAt(*window, centreInWindow(*cell));
+            playUntil([&] { return navigation->topViewController() != launcher; });
+            return std::dynamic_pointer_cast<OVChatMessageViewController>(navigation->topViewController());
+        }
+        ADD_FAILURE() << "the launcher shows no row \"Name\"";
+        return nullptr;
+    }
+
+    // The texts the person answered, in order.
+    static std::vector<std::string> answers(const OVChatMessageViewController& screen) {
+        std::vector<std::string> texts;
+        for (const auto& message : screen.conversation->allMessages()) {
+            if (message->isFromServer()) {
+                continue;
+            }
+            const auto content = message->messageContent();
+            const auto* text = content.as<OVMessageContent::Text>();
+            texts.push_back(text ? text->text : "(not a text)");
+        }
+        return texts;
+    }
+
+    pf::test::LoopbackServer server;
+    std::shared_ptr<pf::test::HeldAnswers> held = std::make_shared<pf::test::HeldAnswers>();
+    std::shared_ptr<OVMainConversationController> launcher;
+};
+
+TEST_F(LateStoreErrorTest, keysTypedWhileALateErrorCoversAConversationNeverReachItsAnswerBar) {
+    startTheDownloadAndLeaveTheStore();
+    auto screen = openTheNameBot();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(playUntil([&] { return screen->currentKeyboardInput != nullptr; }));
+    settle();
+    auto bar = std::dynamic_pointer_cast<pf::UITextField>(window->firstResponder());
+    ASSERT_TRUE(bar) << "the answer bar's field has the keys";
+    ASSERT_TRUE(pf::test::typeText(*window, "Ad"));
+    EXPECT_EQ(bar->text(), "Ad");
+
+    held->release("F1");
+    ASSERT_TRUE(clock.runUntil([&] { return topAlert() != nullptr; }));
+    settle();
+    auto late = topAlert();
+    EXPECT_EQ(late->presentingViewController(), navigation);
+    EXPECT_EQ(late->title(), std::optional<std::string>("The bot \"Forecast\" was not downloaded"));
+    EXPECT_TRUE(late->message().value_or("").starts_with("The bot server " + server.baseUrl()))
+        << late->message().value_or("");
+
+    EXPECT_FALSE(pf::test::typeText(*window, "a"));
+    EXPECT_FALSE(pf::test::pressKey(*window, pf::UIKey::returnKey));
+    EXPECT_FALSE(pf::test::pressKey(*window, pf::UIKey::backspace));
+    settle(2);
+    EXPECT_EQ(bar->text(), "Ad");
+    EXPECT_TRUE(answers(*screen).empty()) << "nothing was answered under the alert";
+    EXPECT_EQ(topAlert(), late);
+
+    EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
+    settle();
+    EXPECT_FALSE(topAlert());
+    EXPECT_TRUE(bar->isFirstResponder());
+    ASSERT_TRUE(pf::test::typeText(*window, "a"));
+    EXPECT_EQ(bar->text(), "Ada");
+    EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::returnKey));
+    ASSERT_TRUE(playUntil([&] { return !answers(*screen).empty(); }));
+    EXPECT_EQ(answers(*screen), (std::vector<std::string>{"Ada"}));
+}
+
+}  // namespace
