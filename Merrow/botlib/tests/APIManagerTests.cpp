@@ -18,6 +18,7 @@
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
+#include "platform/testkit/net/EasyTransport.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
 #include "platform/values/Text.hpp"
 
@@ -809,8 +810,17 @@ TEST_F(APIManagerTest, theBotServersAddressIsNamedWithoutItsUserInfoWhateverItsF
 
 // A plain-http bot server on this machine that moves its answers within itself is followed, for
 // the update check and the bot file alike; a redirect elsewhere over plain http is not, and its
-// error says where it led and why it is not followed.
-TEST_F(APIManagerTest, redirectsAreFollowedWithinAPlainHttpServerOnlyAndARefusalSaysWhy) {
+// error says where it led and why it is not followed. The same holds through a transport a host
+// writes from HttpTransport.hpp alone, which follows no redirect itself: the client follows them.
+class BotServerRedirectTest : public APIManagerTest, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Transports, BotServerRedirectTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "aHostsOwn" : "libcurl"; });
+
+TEST_P(BotServerRedirectTest, redirectsAreFollowedWithinAPlainHttpServerOnlyAndARefusalSaysWhy) {
+    if (GetParam()) {
+        pf::HttpClient::shared()->setTransport(std::make_shared<pf::test::EasyTransport>());
+    }
     pf::test::LoopbackServer elsewhere;
     elsewhere.server().Get("/bot", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("{}", "application/json");

@@ -536,7 +536,8 @@ TEST_F(AnalyticsTest, anAnswerAfterARedirectNamesWhereTheRedirectLed) {
     addMessage("c1", {.id = "m1"});
 
     send("c1", 1);
-    ASSERT_TRUE(clock.runUntil([&] { return transport->completed() == 1; }));
+    // The redirect and the answer it led to: the client sends each hop through the transport.
+    ASSERT_TRUE(clock.runUntil([&] { return transport->completed() == 2; }));
 
     EXPECT_EQ(
         out.lines(),
