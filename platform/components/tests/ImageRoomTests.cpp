@@ -515,8 +515,9 @@ private:
     test::LoopbackServer m_server;
 };
 
-// A picture whose request waits in the HTTP client behind other requests to its host (which take
-// every transfer the client runs to it) is not judged for that time: while a load waits for its
+// A picture whose request waits in the HTTP client behind other picture requests to its host
+// (which take every transfer the client runs to it in the pictures' queue) is not judged for that
+// time: while a load waits for its
 // place, it keeps its place for many stall times, and once the other requests end it is sent and
 // loads, and the load in line after it.
 TEST_F(ImageRoomTest, aRequestWaitingInTheClientBehindItsHostsBoundIsNotFailedAsStalled) {
@@ -529,6 +530,7 @@ TEST_F(ImageRoomTest, aRequestWaitingInTheClientBehindItsHostsBoundIsNotFailedAs
     for (std::size_t i = 0; i < kMostToAHost; ++i) {
         HttpRequest request;
         request.url = busy.url("/held");
+        request.hostQueue = kPictureHostQueue;
         client->send(request, mainExecutor(),
                      [&plain, i](HttpOutcome outcome) { plain[i] = std::move(outcome); });
     }
