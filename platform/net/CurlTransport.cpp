@@ -450,14 +450,10 @@ struct CurlTransport::Impl {
         }
         for (CURL* easy : due) {
             std::unique_ptr<Transfer> t = takeRunning(running.find(easy));
-            std::string text = timedOutMessage(t->request.timeout);
-            if (t->status >= 200) {
-                // "the request timed out after … s", within the sentence of an answer cut short.
-                text[0] = 't';
-                text.pop_back();
-                text = answerCutShortMessage(t->status, text);
-            }
-            deliver(*t, Error{kNetErrorDomain, CURLE_OPERATION_TIMEDOUT, text});
+            const std::string timedOut = timedOutMessage(t->request.timeout);
+            deliver(*t, Error{kNetErrorDomain, CURLE_OPERATION_TIMEDOUT,
+                              t->status >= 200 ? answerCutShortMessage(t->status, asClause(timedOut))
+                                               : timedOut});
         }
         return std::chrono::ceil<std::chrono::milliseconds>(wait);
     }

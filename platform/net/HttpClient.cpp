@@ -92,12 +92,7 @@ std::optional<std::string> resolvedAddress(const std::string& base, const std::s
 // transport's sentence of an answer cut short or of a timeout, or "the request failed (…)".
 std::string whereItFailed(const std::string& message) {
     if (message.starts_with("The answer (status ") || message.starts_with("The request timed out after ")) {
-        std::string clause = message;
-        clause[0] = 't';
-        if (clause.ends_with('.')) {
-            clause.pop_back();
-        }
-        return clause;
+        return asClause(message);
     }
     return "the request failed (" + message + ")";
 }
@@ -137,12 +132,11 @@ struct Journey : std::enable_shared_from_this<Journey> {
     }
 
     // The one rule for where a redirect may lead: an https address anywhere; a plain-http one
-    // only at the request's own origin, when the policy let the request through to it.
+    // only at the request's own origin, when the policy let the request through to it (so that
+    // origin is plain http to a server on this machine).
     bool mayGo(const std::string& url) const {
         const auto parts = httpUrlParts(url);
-        return parts &&
-               (parts->scheme == "https" || (parts->scheme == "http" && plainHttpAllowed &&
-                                             isLoopbackHost(parts->host) && httpOrigin(url) == origin));
+        return parts && (parts->scheme == "https" || (plainHttpAllowed && httpOrigin(url) == origin));
     }
 
     void refuse(CURLcode code, int status, const std::string& text) {

@@ -168,6 +168,16 @@ std::string timedOutMessage(double seconds) {
     return std::string("The request timed out after ") + text + " s.";
 }
 
+std::string asClause(std::string sentence) {
+    if (!sentence.empty()) {
+        sentence[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(sentence[0])));
+    }
+    if (sentence.ends_with('.')) {
+        sentence.pop_back();
+    }
+    return sentence;
+}
+
 const char* methodName(HttpMethod method) {
     return method == HttpMethod::Post ? "POST" : "GET";
 }

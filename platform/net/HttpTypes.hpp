@@ -219,6 +219,9 @@ HttpRequest redirectedRequest(const HttpRequest& sent, int status, const std::st
 // it followed led the request.
 std::string answerCutShortMessage(int status, std::string_view why);
 std::string timedOutMessage(double seconds);
+// One of these sentences as a clause within another: its first letter small and its full stop
+// gone ("the request timed out after 60 s").
+std::string asClause(std::string sentence);
 
 const char* methodName(HttpMethod method);
 
