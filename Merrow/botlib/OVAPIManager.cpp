@@ -1,6 +1,7 @@
 #include "Merrow/botlib/OVAPIManager.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
@@ -132,9 +133,46 @@ pf::Error notAnObjectError(const ServerRequest& request, std::string_view body, 
 }
 
 // How the messages about a downloaded bot file name it: its address without the query, fragment
-// and user info, where a pre-signed address carries its signature.
-std::string downloadSource(const std::string& botUuid, const std::string& url) {
-    return "The bot file downloaded for " + pf::quotedExcerpt(botUuid) + " from " + pf::addressExcerpt(url);
+// and user info, where a pre-signed address carries its signature, and where the redirects its
+// address answered with led, when the file came from there.
+std::string downloadSource(const std::string& botUuid, const std::string& url,
+                           const std::optional<std::string>& redirectedTo) {
+    return "The bot file downloaded for " + pf::quotedExcerpt(botUuid) + " from " + pf::addressExcerpt(url) +
+           (redirectedTo ? " through a redirect to " + pf::addressExcerpt(*redirectedTo) : std::string());
+}
+
+// The bot server's request as the HTTP client is handed it, for telling what its hops carried.
+pf::HttpRequest sentRequest(const OVBotValidatorServices& service) {
+    pf::HttpRequest request;
+    request.url = service.baseURL() + service.path();
+    request.headers = service.headers();
+    return request;
+}
+
+// Which credentials the hop that answered a bot server request carried, told after the answer of a
+// server that refused them (status 401 or 403), so that the right one is mended: the token as
+// "Authorization: Bearer …", the user name and password of the address the hop went to (the HTTP
+// client sends them as "Authorization: Basic …" when the request has no Authorization header), or
+// none, as the client tells (pf::HttpResponse::credentials). The token goes to the bot server's own origin
+// only: a redirect elsewhere leaves it behind.
+std::string credentialsNote(const pf::HttpRequest& sent, const pf::HttpResponse& response) {
+    if (response.credentials == pf::HttpCredentials::requestHeader) {
+        return " (the request carried the token set with OVBotServerSettings::shared()->setToken() or "
+               "MERROW_BOT_SERVER_TOKEN as \"Authorization: Bearer …\")";
+    }
+    const bool tokenLeftBehind = sent.header("Authorization").has_value();
+    const std::string leftBehind =
+        tokenLeftBehind ? "; the token goes to the bot server's own origin only" : std::string();
+    if (response.credentials == pf::HttpCredentials::addressUserInfo) {
+        return " (the request carried the user name and password written in the address it went to as "
+               "\"Authorization: Basic …\"" +
+               leftBehind + ")";
+    }
+    if (tokenLeftBehind) {
+        return " (the request carried no credentials" + leftBehind + ")";
+    }
+    return " (the request carried no token: none is set with OVBotServerSettings::shared()->setToken() or "
+           "MERROW_BOT_SERVER_TOKEN)";
 }
 
 // The limits the bot server's answers are parsed with: a bare value is a JSON text too.
@@ -144,11 +182,12 @@ pf::JsonLimits answerLimits() {
     return limits;
 }
 
-// The bot server's answer to `request` when it came within 200…299 with a body that shows
-// something; otherwise none, with the error that says what came set on `source`.
+// The bot server's answer to `request` (handed to the client as `sent`) when it came within
+// 200…299 with a body that shows something; otherwise none, with the error that says what came set
+// on `source`.
 template <class T>
 const pf::HttpResponse* successfulAnswer(const pf::HttpOutcome& outcome, const ServerRequest& request,
-                                         pf::TaskCompletionSource<T>& source) {
+                                         const pf::HttpRequest& sent, pf::TaskCompletionSource<T>& source) {
     if (!outcome.ok()) {
         source.setError(transferError(request, outcome.error()));
         return nullptr;
@@ -156,14 +195,9 @@ const pf::HttpResponse* successfulAnswer(const pf::HttpOutcome& outcome, const S
     const pf::HttpResponse& response = outcome.value();
     if (isBlank(response.body) || !response.isSuccess()) {
         std::string came = bodyCame(response.body);
-        // A refusal of the request's authorisation: which token it carried tells what to mend.
+        // A refusal of the request's authorisation: which credentials it carried tells what to mend.
         if (response.status == 401 || response.status == 403) {
-            came +=
-                BotConstants::UpgradeServer::token().empty()
-                    ? " (the request carried no token: none is set with "
-                      "OVBotServerSettings::shared()->setToken() or MERROW_BOT_SERVER_TOKEN)"
-                    : " (the request carried the token set with OVBotServerSettings::shared()->setToken() "
-                      "or MERROW_BOT_SERVER_TOKEN as \"Authorization: Bearer …\")";
+            came += credentialsNote(sent, response);
         }
         source.setError(answeredError(request, headOf(response), came));
         return nullptr;
@@ -183,17 +217,19 @@ std::optional<pf::Error> unsentError(const pf::HttpClient& client, const std::st
             "MERROW_BOT_SERVER_URL and MERROW_BOT_SERVER_TOKEN.");
     }
     if (!client.allows(server + path)) {
-        return ov::localizedError(
-            ov::notLoadedText("bot server", server, requestName, "OVBotServerSettings::shared()->setUrl()"));
+        return ov::localizedError(ov::notLoadedText(
+            "bot server", server, requestName, "OVBotServerSettings::shared()->setUrl()", client.policy()));
     }
     return std::nullopt;
 }
 
 // The error of a "/bot" answer whose "url" cannot be fetched: it is no address, or no absolute one
 // (a path is not read against the bot server's address), or the client does not load it; none
-// when it can be fetched.
+// when it can be fetched. `redirectedTo` is where redirects had led the update check when that
+// answer came from there.
 std::optional<pf::Error> unfetchableUrlError(const pf::HttpClient& client, const std::string& server,
-                                             const std::string& url) {
+                                             const std::string& url,
+                                             const std::optional<std::string>& redirectedTo) {
     const std::optional<pf::Url> address = pf::Url::parse(url);
     const std::string shown = pf::addressExcerpt(url);
     std::string came;
@@ -213,7 +249,7 @@ std::optional<pf::Error> unfetchableUrlError(const pf::HttpClient& client, const
     } else {
         return std::nullopt;
     }
-    return answeredError(botRequest(server), {}, "the \"url\" " + came, start);
+    return answeredError(botRequest(server), {std::nullopt, redirectedTo}, "the \"url\" " + came, start);
 }
 
 // The "bots" of a list answer sorted by name, or the error that says what came ("Invalid JSON."
@@ -330,9 +366,11 @@ pf::Result<std::optional<std::string>> OVAPIManager::decodeBotAnswer(std::string
     return readBotAnswer(body, botRequest(), {});
 }
 
-pf::Error OVAPIManager::noBuildError(const std::string& botUuid) {
+pf::Error OVAPIManager::noBuildError(const std::string& botUuid) const {
+    const auto answered = m_nothingToDownload->find(botUuid);
     return answeredError(
-        botRequest(BotConstants::UpgradeServer::url()), {},
+        botRequest(BotConstants::UpgradeServer::url()),
+        {std::nullopt, answered != m_nothingToDownload->end() ? answered->second : std::nullopt},
         "nothing to download (an object without a text \"url\"), while the bot library holds no build of "
         "the bot (the check said so with currentLatestBotBuild=0)",
         "No bot found for the bot uuid: " + pf::printable(botUuid) + ".");
@@ -342,8 +380,9 @@ pf::Task<std::vector<pf::Object>> OVAPIManager::fetchAllAvailableLastestBotsInfo
     pf::TaskCompletionSource<std::vector<pf::Object>> source;
     const auto service = OVBotValidatorServices::getAllLatestAvailableBots();
     const std::string server = service.baseURL();
-    auto answered = [request = latestBotsRequest(server), source](pf::HttpOutcome outcome) mutable {
-        const pf::HttpResponse* answer = successfulAnswer(outcome, request, source);
+    auto answered = [request = latestBotsRequest(server), sent = sentRequest(service),
+                     source](pf::HttpOutcome outcome) mutable {
+        const pf::HttpResponse* answer = successfulAnswer(outcome, request, sent, source);
         if (answer == nullptr) {
             return;
         }
@@ -365,10 +404,10 @@ pf::Task<std::optional<OVAPIManager::Downloaded>> OVAPIManager::fetchBotUpdate(
     pf::TaskCompletionSource<std::optional<Downloaded>> source;
     const auto service = OVBotValidatorServices::getBot(botUuid, majorVersion);
     const std::string server = service.baseURL();
-    auto answered = [client = client(), checks = m_checkExecutor, server, botUuid,
-                     source](pf::HttpOutcome outcome) mutable {
+    auto answered = [client = client(), checks = m_checkExecutor, nothingToDownload = m_nothingToDownload,
+                     sent = sentRequest(service), server, botUuid, source](pf::HttpOutcome outcome) mutable {
         const ServerRequest request = botRequest(server);
-        const pf::HttpResponse* answer = successfulAnswer(outcome, request, source);
+        const pf::HttpResponse* answer = successfulAnswer(outcome, request, sent, source);
         if (answer == nullptr) {
             return;
         }
@@ -378,11 +417,12 @@ pf::Task<std::optional<OVAPIManager::Downloaded>> OVAPIManager::fetchBotUpdate(
             return;
         }
         if (!url.value()) {
+            (*nothingToDownload)[botUuid] = answer->redirectedTo;
             source.setResult(std::nullopt);
             return;
         }
         downloadBotFile(
-            client, checks, server, botUuid, *url.value(),
+            client, checks, server, answer->redirectedTo, botUuid, *url.value(),
             [source](std::optional<Downloaded> downloaded, std::optional<pf::Error> error) mutable {
                 if (error) {
                     source.setError(std::move(*error));
@@ -399,10 +439,11 @@ pf::Task<std::optional<OVAPIManager::Downloaded>> OVAPIManager::fetchBotUpdate(
 
 void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client,
                                    const std::shared_ptr<pf::QueueExecutor>& checks,
-                                   const std::string& server, const std::string& botUuid,
-                                   const std::string& url, DownloadCompletion completion) {
+                                   const std::string& server, const std::optional<std::string>& namedAt,
+                                   const std::string& botUuid, const std::string& url,
+                                   DownloadCompletion completion) {
     // An address that cannot be fetched is the bot server's answer to mend.
-    if (auto refused = unfetchableUrlError(*client, server, url)) {
+    if (auto refused = unfetchableUrlError(*client, server, url, namedAt)) {
         completion(std::nullopt, std::move(*refused));
         return;
     }
@@ -413,15 +454,20 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
     request.url = url;
     // A file the library would refuse to read is not received whole either.
     request.bodyLimit = OVWMBot::documentLimits().maxBytes;
+    // A failure names no answer, so no address it came from: whether a redirect was followed is
+    // told here, and the client's error then says where it led.
+    auto redirected = std::make_shared<std::atomic<bool>>(false);
+    request.onRedirected = [redirected] { redirected->store(true); };
     pf::URLSession(client).dataTask(
-        std::move(request), [checks, library, botUuid, url, completion = std::move(completion)](
+        std::move(request), [checks, library, botUuid, url, redirected, completion = std::move(completion)](
                                 std::optional<std::string> data, std::optional<pf::HttpResponse> response,
                                 std::optional<pf::Error> error) {
             if (error && error->domain == pf::kNetErrorDomain &&
                 error->code == pf::kHttpErrorAnswerTooLarge) {
-                completion(std::nullopt, ov::localizedError(downloadSource(botUuid, url) +
-                                                            " is not stored: it is larger than "
-                                                            "allowed (" +
+                const std::string why = redirected->load() ? pf::asClause(error->localizedDescription)
+                                                           : "it is larger than allowed";
+                completion(std::nullopt, ov::localizedError(downloadSource(botUuid, url, std::nullopt) +
+                                                            " is not stored: " + why + " (" +
                                                             OVBotLibraryIndex::sizeLimitAdvice() + ")."));
                 return;
             }
@@ -491,12 +537,12 @@ pf::Result<OVAPIManager::Downloaded> OVAPIManager::checkDownload(const std::stri
                                                                  const std::string& url,
                                                                  const pf::HttpResponse& head,
                                                                  const std::string& data) {
+    const std::string source = downloadSource(botUuid, url, head.redirectedTo);
     auto decoded = OVWMBot::decode(data);
     // A document that names its identity twice would be stored under one bot and read as another.
     if (!decoded.ok() && decoded.error().domain == pf::kJsonErrorDomain &&
         decoded.error().code == pf::kJsonRepeatedMemberCode) {
-        return ov::localizedError(downloadSource(botUuid, url) +
-                                  " is not stored: " + decoded.error().localizedDescription + ".");
+        return ov::localizedError(source + " is not stored: " + decoded.error().localizedDescription + ".");
     }
     if (!decoded.ok()) {
         return answeredError(
@@ -514,7 +560,6 @@ pf::Result<OVAPIManager::Downloaded> OVAPIManager::checkDownload(const std::stri
         return ov::localizedError("The downloaded bot has no valid id: " + pf::quotedExcerpt(*bot.id) + ". " +
                                   kIdRule);
     }
-    const std::string source = downloadSource(botUuid, url);
     if (auto refusal = OVBotImportManager::refusalOf(bot, botUuid, source, "requested")) {
         return ov::localizedError(*refusal);
     }

@@ -11,10 +11,12 @@
 //
 // Every failure of the update check, the list and the bot file's download is one sentence that
 // names where the request went (the bot server's address, or the file's), the request, where a
-// redirect led it when the answer came from there, the status where one came, what came (an
+// redirect led it when the answer came from there (also when the error judges the answer by its
+// content), the status where one came, what came (an
 // excerpt of the body, no body, blanks, bytes that are no text) or why no usable answer came (the
 // transfer's failure, with the status of an answer cut short and where a redirect had led; a
-// refused redirect), and what a bot server answers there. The texts these errors have always had stay first:
+// refused redirect), and what a bot server answers there; a refusal of the credentials (401, 403) says
+// which the request carried there. The texts these errors have always had stay first:
 // "Invalid JSON." for a list (or a
 // "/bot" answer that is no UTF-8 text) of status 2xx whose body, not blank, cannot be read, "An unknown error
 // occurred!" for a bot file that is not served or is no bot document, "Invalid url provided!" for a
@@ -91,8 +93,10 @@ public:
     static pf::Result<std::optional<std::string>> decodeBotAnswer(std::string_view body);
 
     // The error of an update check that found nothing to download for a bot of which the library
-    // holds no build: what the configured bot server answered, and what it answers instead.
-    static pf::Error noBuildError(const std::string& botUuid);
+    // holds no build: what the configured bot server answered (where redirects led the latest check
+    // of that bot through this manager, when its answer came from there), and what it answers
+    // instead.
+    pf::Error noBuildError(const std::string& botUuid) const;
 
 private:
     // A bot downloaded and written, and how its warnings name it. The warnings are worked out on
@@ -107,16 +111,18 @@ private:
     pf::Task<std::optional<Downloaded>> fetchBotUpdate(const std::string& botUuid,
                                                        std::optional<std::int64_t> majorVersion);
     using DownloadCompletion = std::function<void(std::optional<Downloaded>, std::optional<pf::Error>)>;
-    // `server` is the bot server that named `url`, for the errors that quote its answer.
+    // `server` is the bot server that named `url`, for the errors that quote its answer, and
+    // `namedAt` where redirects had led its update check when that answer came from there.
     static void downloadBotFile(const std::shared_ptr<pf::HttpClient>& client,
                                 const std::shared_ptr<pf::QueueExecutor>& checks, const std::string& server,
-                                const std::string& botUuid, const std::string& url,
-                                DownloadCompletion completion);
+                                const std::optional<std::string>& namedAt, const std::string& botUuid,
+                                const std::string& url, DownloadCompletion completion);
     // Runs `check` on `executor`, or on a thread of its own when there is none.
     static void runCheck(const std::shared_ptr<pf::QueueExecutor>& executor, std::function<void()> check);
     // The checks of a downloaded document for `botUuid` that need nothing but the document (off
-    // the main thread): the bot and how its messages name it, or why it is refused. `head` is the
-    // answer that brought it, its body taken out (`data`).
+    // the main thread): the bot and how its messages name it (with where redirects led its
+    // download), or why it is refused. `head` is the answer that brought it, its body taken out
+    // (`data`).
     static pf::Result<Downloaded> checkDownload(const std::string& botUuid, const std::string& url,
                                                 const pf::HttpResponse& head, const std::string& data);
     // Writes a checked download into `library` (main thread), against the library as it is now.
@@ -129,6 +135,11 @@ private:
                                   std::function<void(pf::HttpOutcome)> completion);
     std::shared_ptr<pf::HttpClient> client() const;
 
+    // Where redirects led each bot's latest update check that found nothing to download (none:
+    // the bot server's own address answered), for noBuildError(). Main thread.
+    using NothingToDownload = std::map<std::string, std::optional<std::string>>;
+
     std::shared_ptr<pf::HttpClient> m_client;
     std::shared_ptr<pf::QueueExecutor> m_checkExecutor;
+    std::shared_ptr<NothingToDownload> m_nothingToDownload = std::make_shared<NothingToDownload>();
 };

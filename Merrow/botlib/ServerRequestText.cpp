@@ -1,6 +1,10 @@
 #include "Merrow/botlib/ServerRequestText.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <cctype>
+#include <cstring>
 
 #include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/Json.hpp"
@@ -11,6 +15,72 @@ namespace {
 
 std::string byteCount(std::size_t bytes) {
     return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+int portOrDefault(const pf::UrlParts& parts) {
+    return parts.port > 0 ? parts.port : (parts.scheme == "https" ? 443 : 80);
+}
+
+// The usual form ("127.0.0.1") of a host that is this machine written in a form that a transport
+// connects to but the HTTP client's policy does not take ("127.1", "0x7f000001", "2130706433",
+// "::ffff:127.0.0.1"); none for any other host, the usual forms included.
+std::optional<std::string> usualLoopbackForm(const std::string& host) {
+    if (pf::isLoopbackHost(host) || !pf::readsAsLoopback(host)) {
+        return std::nullopt;
+    }
+    in_addr v4{};
+    // inet_aton reads an IPv4 address in one to four parts as libcurl does.
+    if (inet_aton(host.c_str(), &v4) == 0) {
+        in6_addr v6{};
+        if (inet_pton(AF_INET6, host.c_str(), &v6) != 1 || !IN6_IS_ADDR_V4MAPPED(&v6)) {
+            return std::nullopt;
+        }
+        std::memcpy(&v4.s_addr, &v6.s6_addr[12], sizeof v4.s_addr);
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    if (inet_ntop(AF_INET, &v4, text, sizeof text) == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(text);
+}
+
+// "http://<host>[:<port>]" as `parts` name it, the port as written.
+std::string originWritten(const std::string& host, const pf::UrlParts& parts) {
+    return "http://" + host + (parts.port > 0 ? ":" + std::to_string(parts.port) : std::string());
+}
+
+// The form to write, for a plain-http address to this machine that the policy refuses because it,
+// or the origin the policy names for it, writes this machine's address in a form the client does
+// not take; none for any other refusal.
+std::optional<std::string> loopbackFormRemedy(const std::string& address, std::string_view setter,
+                                              const pf::HttpPolicy& policy) {
+    const auto parts = pf::httpUrlParts(address);
+    if (!parts || parts->scheme != "http") {
+        return std::nullopt;
+    }
+    if (const auto usual = usualLoopbackForm(parts->host)) {
+        return "its host " + parts->host +
+               " is this machine written in a form that the HTTP client does not take for it: write the "
+               "address " +
+               originWritten(*usual, *parts) + " with " + std::string(setter) +
+               ", and name that origin so in the HTTP client's policy "
+               "(pf::HttpPolicy::insecureLoopbackOrigins).";
+    }
+    if (!pf::isLoopbackHost(parts->host)) {
+        return std::nullopt;
+    }
+    for (const std::string& origin : policy.insecureLoopbackOrigins) {
+        const auto named = pf::httpUrlParts(origin);
+        if (named && named->scheme == "http" && portOrDefault(*named) == portOrDefault(*parts) &&
+            usualLoopbackForm(named->host) == parts->host) {
+            return "the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins) names its origin " +
+                   pf::addressExcerpt(origin) +
+                   ", which writes this machine's address in a form that the client does not take for it: "
+                   "name it " +
+                   originWritten(parts->host, *parts) + " there, as the address writes it.";
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -79,11 +149,15 @@ std::string transferText(const ServerRequest& request, const pf::Error& failure)
 }
 
 std::string notLoadedText(std::string_view server, const std::string& address, std::string_view what,
-                          std::string_view setter) {
+                          std::string_view setter, const pf::HttpPolicy& policy) {
     const std::string name(server);
-    return "Only https addresses are loaded. The " + name + "'s address " + pf::addressExcerpt(address) +
-           " is not one, so " + std::string(what) + " is not sent: give the " + name +
-           " an https address with " + std::string(setter) +
+    const std::string refused = "Only https addresses are loaded. The " + name + "'s address " +
+                                pf::addressExcerpt(address) + " is not one, so " + std::string(what) +
+                                " is not sent: ";
+    if (auto remedy = loopbackFormRemedy(address, setter, policy)) {
+        return refused + *remedy;
+    }
+    return refused + "give the " + name + " an https address with " + std::string(setter) +
            ", or, for a server on this machine, allow its plain-http origin in the HTTP client's policy "
            "(pf::HttpPolicy::insecureLoopbackOrigins).";
 }

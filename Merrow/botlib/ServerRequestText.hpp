@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/net/HttpClient.hpp"
 #include "platform/net/HttpTypes.hpp"
 #include "platform/runtime/Error.hpp"
 
@@ -53,11 +54,15 @@ std::string answeredText(const ServerRequest& request, const AnswerHead& head, c
 // read: `failure` is the HTTP layer's (the transfer failed, or a redirect was refused on the way).
 std::string transferText(const ServerRequest& request, const pf::Error& failure);
 
-// Why a request to a server whose configured address the HTTP client does not load is not sent:
-// "Only https addresses are loaded. The <server>'s address <address> is not one, so <what> is not
-// sent: give the <server> an https address with <setter>, or, for a server on this machine, allow
-// its plain-http origin in the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins)."
+// Why a request to a server whose configured address the HTTP client does not load (under
+// `policy`) is not sent: "Only https addresses are loaded. The <server>'s address <address> is not
+// one, so <what> is not sent: " and the remedy. For a plain-http address whose host is this machine
+// written in a form the client does not take for it ("127.1", "0x7f000001", "[::ffff:127.0.0.1]"),
+// or one whose origin the policy names in such a form, the remedy is the form to write
+// ("http://127.0.0.1:9002"); otherwise it is "give the <server> an https address with <setter>, or,
+// for a server on this machine, allow its plain-http origin in the HTTP client's policy
+// (pf::HttpPolicy::insecureLoopbackOrigins)."
 std::string notLoadedText(std::string_view server, const std::string& address, std::string_view what,
-                          std::string_view setter);
+                          std::string_view setter, const pf::HttpPolicy& policy);
 
 }  // namespace ov

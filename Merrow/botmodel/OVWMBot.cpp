@@ -18,6 +18,7 @@
 #include "Merrow/botmodel/OVRuleEvaluator.hpp"
 #include "Merrow/botmodel/Operator.hpp"
 #include "Merrow/botmodel/Placeholders.hpp"
+#include "platform/net/HttpClient.hpp"
 #include "platform/runtime/Excerpt.hpp"
 #include "platform/values/HttpUrlParts.hpp"
 #include "platform/values/Url.hpp"
@@ -580,13 +581,14 @@ bool mayHoldPlaceholder(std::string_view text) {
     return open != std::string_view::npos && text.find('>', open + 1) != std::string_view::npos;
 }
 
-// True when `text` is a plain http address of a host other than a loopback one, read as the HTTP
-// client reads it. The image loader loads https, and plain http only from a loopback host when
-// the host application's HTTP policy allows it: such an address is never loaded, whatever the
-// policy.
-bool isPlainHttpAwayFromLoopback(std::string_view text) {
+// True when `text`, read as the HTTP client reads it, is a plain http address that the client's
+// rule (pf::mayGo) refuses under the widest policy, which opens plain http to every loopback
+// host: the image loader never loads it, whatever the host application's policy.
+bool isPlainHttpNeverLoaded(std::string_view text) {
     const auto parts = pf::httpUrlParts(text);
-    return parts && parts->scheme == "http" && !pf::isLoopbackHost(parts->host);
+    pf::HttpPolicy widest;
+    widest.allowInsecureLoopback = true;
+    return parts && parts->scheme == "http" && !pf::mayGo(*parts, std::nullopt, widest);
 }
 
 // The most bytes the raw value of an answer to `input` can hold, as a placeholder gives it: the
@@ -977,6 +979,7 @@ std::vector<std::string> OVWMBot::unshownImageTexts(const OVWMMessage& message, 
     std::vector<const std::string*> notAddresses;
     std::vector<const std::string*> notWebAddresses;
     std::vector<const std::string*> plainHttp;
+    std::vector<const std::string*> readOtherwise;
     for (const OVWMLocalizedString* variant :
          index.localizedStrings.allWithIds(localizedStrings, set->localizedStringIds)) {
         for (const OVWMStringTranslation* translation :
@@ -992,7 +995,9 @@ std::vector<std::string> OVWMBot::unshownImageTexts(const OVWMMessage& message, 
                 notAddresses.push_back(&text);
             } else if (!url->isHttpOrHttps()) {
                 notWebAddresses.push_back(&text);
-            } else if (isPlainHttpAwayFromLoopback(text)) {
+            } else if (pf::readHttpUrl(text).refusal == pf::UrlRefusal::readsOtherwise) {
+                readOtherwise.push_back(&text);
+            } else if (isPlainHttpNeverLoaded(text)) {
                 plainHttp.push_back(&text);
             }
         }
@@ -1032,6 +1037,13 @@ std::vector<std::string> OVWMBot::unshownImageTexts(const OVWMMessage& message, 
                                "shows the placeholder picture of an image that fails to load, as the image "
                                "loader loads plain http only from a loopback address, and only when the "
                                "host allows it"));
+    }
+    if (!readOtherwise.empty()) {
+        found.push_back(
+            phrase(readOtherwise, "an address that every reader takes to the same host",
+                   "addresses that every reader takes to the same host",
+                   "shows the placeholder picture of an image that fails to load, as the HTTP client "
+                   "loads no address that readers would take to different places"));
     }
     return found;
 }

@@ -299,7 +299,7 @@ void OVManager::checkBotExistence(const std::string& botUuid, ErrorCompletion co
                     // An update that found nothing to download leaves the library as it was,
                     // which may hold no build of the bot at all.
                     if (!error && !OVBotImportManager::shared()->botForUuid(botUuid)) {
-                        error = OVAPIManager::noBuildError(botUuid);
+                        error = OVAPIManager::shared()->noBuildError(botUuid);
                     }
                     call(completion, std::move(error));
                 });

@@ -1,6 +1,7 @@
 #include "platform/net/CurlTransport.hpp"
 
 #include <curl/curl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <limits>
@@ -18,12 +20,162 @@
 #include <thread>
 #include <vector>
 
+#include "platform/net/HttpClient.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/values/HttpUrlParts.hpp"
 
 namespace pf {
 
 namespace {
+
+// A body up to this size is kept in the answer's own string as it grows; a larger one in pieces
+// of memory mapped for it alone (PiecedBody).
+constexpr std::size_t kPiecedFrom = 1u << 20;
+
+std::size_t pageSize() {
+    static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return page;
+}
+
+std::size_t wholePages(std::size_t bytes) {
+    return (bytes + pageSize() - 1) / pageSize() * pageSize();
+}
+
+// A large body, kept in pieces of anonymous memory mapped for it alone, so that all it holds is
+// given back to the system when a piece goes (memory that malloc frees may stay with the
+// process), and nothing is copied as it grows. The pieces double from kFirstPiece to kPieceBytes,
+// then stay at that size, but a piece never reaches past the limit its body grows within
+// (growthLimit) while the bytes fit in it: a small body holds little more than its bytes, and a
+// large one is held in huge pages where the system offers them (MADV_HUGEPAGE), a page fault for
+// each 2 MiB rather than each 4 KiB, which is most of what taking a large body costs on a virtual
+// machine. A page is held once a byte is written to it, a huge piece's whole at once. The body
+// is handed over in a string of its length, each step given back once it is copied (handOver).
+// The worker's alone.
+class PiecedBody {
+public:
+    static constexpr std::size_t kFirstPiece = 128u << 10;
+    static constexpr std::size_t kPieceBytes = 2u << 20;
+    // The bytes of a smaller piece given back at once as the body is handed over; a piece of
+    // kPieceBytes is given back whole, since a huge page that is split is not given back at once.
+    // A multiple of every page size.
+    static constexpr std::size_t kHandOverStep = 16u << 10;
+    // A hand-over string at least this long is mapped by malloc for itself (glibc maps every
+    // block of 32 MiB and more), so that advising its pages huge touches no other memory.
+    static constexpr std::size_t kHugeHandOverFrom = 32u << 20;
+
+    PiecedBody() = default;
+    ~PiecedBody() {
+        for (const Piece& piece : m_pieces) {
+            munmap(piece.data, piece.size);
+        }
+    }
+    PiecedBody(const PiecedBody&) = delete;
+    PiecedBody& operator=(const PiecedBody&) = delete;
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+
+    // The most the body holds at once while `needed` bytes come in, within `limit`, and until it
+    // is handed over: the pages of its pieces then (those it fills, a huge piece whole), with what
+    // lives beside them for a moment: the string of `moving` bytes its first ones move from, or
+    // the step being copied as it is handed over and the last page of the copy. While the bytes
+    // fit in the limit, it is counted within the limit.
+    std::size_t holding(std::size_t needed, std::size_t limit, std::size_t moving) const {
+        std::size_t mapped = m_mapped;
+        std::size_t last = m_pieces.empty() ? 0 : m_pieces.back().size;
+        std::size_t largest = m_largest;
+        while (mapped < needed) {
+            last = nextPiece(mapped, last, needed, limit);
+            mapped += last;
+            largest = std::max(largest, last);
+        }
+        const std::size_t before = mapped - last;
+        const std::size_t pages = before + (last == kPieceBytes ? last : wholePages(needed - before));
+        const std::size_t step = largest == kPieceBytes ? kPieceBytes : kHandOverStep;
+        const std::size_t copy = needed >= kHugeHandOverFrom ? kPieceBytes : pageSize();
+        const std::size_t held = pages + std::max(moving, step + copy);
+        return needed <= limit ? std::min(held, std::max(limit, pages)) : held;
+    }
+
+    // Appends the bytes, mapping the pieces `holding` counted with the same `needed` and `limit`;
+    // false when no memory could be mapped for them.
+    bool append(std::string_view bytes, std::size_t needed, std::size_t limit) {
+        while (!bytes.empty()) {
+            if (m_pieces.empty() || m_pieces.back().used == m_pieces.back().size) {
+                const std::size_t size =
+                    nextPiece(m_mapped, m_pieces.empty() ? 0 : m_pieces.back().size, needed, limit);
+                void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                if (data == MAP_FAILED) {
+                    return false;
+                }
+                if (size == kPieceBytes) {
+                    madvise(data, size, MADV_HUGEPAGE);  // only advice: refused, the pages stay small
+                }
+                m_pieces.push_back({static_cast<char*>(data), size, 0});
+                m_mapped += size;
+                m_largest = std::max(m_largest, size);
+            }
+            Piece& piece = m_pieces.back();
+            const std::size_t part = std::min(bytes.size(), piece.size - piece.used);
+            std::copy_n(bytes.data(), part, piece.data + piece.used);
+            piece.used += part;
+            m_size += part;
+            bytes.remove_prefix(part);
+        }
+        return true;
+    }
+
+    // The bytes in a string of their length, each step given back once it is copied; the body is
+    // then empty. A long string's pages are advised huge, as the pieces' are.
+    std::string handOver() {
+        std::string bytes;
+        bytes.reserve(m_size);
+        if (m_size >= kHugeHandOverFrom) {
+            const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());
+            const std::uintptr_t first = (start + kPieceBytes - 1) / kPieceBytes * kPieceBytes;
+            const std::uintptr_t end = (start + m_size) / kPieceBytes * kPieceBytes;
+            if (end > first) {
+                madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+            }
+        }
+        for (const Piece& piece : m_pieces) {
+            const std::size_t step = piece.size == kPieceBytes ? kPieceBytes : kHandOverStep;
+            for (std::size_t at = 0; at < piece.size; at += step) {
+                const std::size_t stepBytes = std::min(step, piece.size - at);
+                bytes.append(piece.data + std::min(at, piece.used),
+                             piece.data + std::min(at + stepBytes, piece.used));
+                munmap(piece.data + at, stepBytes);
+            }
+        }
+        m_pieces.clear();
+        m_size = m_mapped = m_largest = 0;
+        return bytes;
+    }
+
+private:
+    struct Piece {
+        char* data;
+        std::size_t size;
+        std::size_t used;
+    };
+
+    // The size of the piece mapped after `mapped` bytes of pieces, the last of `last` (none: 0),
+    // for bytes that need `needed` in all: twice the last, from kFirstPiece to kPieceBytes, but
+    // within `limit` while they fit in it, in whole pages.
+    static std::size_t nextPiece(std::size_t mapped, std::size_t last, std::size_t needed,
+                                 std::size_t limit) {
+        std::size_t size = last == 0 ? kFirstPiece : std::min(2 * last, kPieceBytes);
+        if (needed <= limit) {
+            size = std::min(size, wholePages(limit) - mapped);
+        }
+        return size;
+    }
+
+    std::vector<Piece> m_pieces;
+    std::size_t m_size = 0;
+    std::size_t m_mapped = 0;
+    std::size_t m_largest = 0;
+};
 
 // One request, from its queue to its answer.
 struct Transfer {
@@ -37,8 +189,15 @@ struct Transfer {
     std::function<void(HttpOutcome)> done;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
+    // The answer. Its body holds the bytes while they are few; once they pass kPiecedFrom they
+    // move to `pieces`, which the body is made from when the answer is handed over.
     HttpResponse response;
+    PiecedBody pieces;
     bool tooLarge = false;
+    // No memory could be mapped for the body.
+    bool noMemory = false;
+    // The answer is a redirect the client follows: its head is in, and its body is never read.
+    bool redirectHead = false;
     // The status of the answer whose head is coming in (an interim 1xx until the last).
     int status = 0;
     // Held by the request's arrival (see HttpArrival): libcurl keeps it paused until resumed.
@@ -71,13 +230,11 @@ std::optional<std::uint64_t> announcedLength(const HttpRequest& request, const H
     return contentLength(response);
 }
 
-// The capacity the body's buffer grows to so that `needed` bytes fit: twice what it had, so that
-// a body is copied a bounded number of times, but never past the length the answer announced
-// (when that is within the request's cap) nor past `most` (the arrival's bound) while the bytes
-// fit in them, and never past the cap. So the buffer holds what arrived, at most about twice it,
-// and a length announced and not yet sent is never held as memory.
-std::size_t grownCapacity(std::size_t needed, std::size_t capacity, std::optional<std::uint64_t> announced,
-                          std::uint64_t most, std::size_t cap) {
+// The most a body may hold ahead of `needed` bytes: the request's cap, or the length the answer
+// announced when that is within the cap, and `most` (the arrival's bound), each while the bytes
+// fit in it. A length announced and not yet sent is never held as memory.
+std::size_t growthLimit(std::size_t needed, std::optional<std::uint64_t> announced, std::uint64_t most,
+                        std::size_t cap) {
     std::size_t limit = cap;
     if (announced && *announced <= limit && needed <= *announced) {
         limit = static_cast<std::size_t>(*announced);
@@ -85,6 +242,15 @@ std::size_t grownCapacity(std::size_t needed, std::size_t capacity, std::optiona
     if (needed <= most && most < limit) {
         limit = static_cast<std::size_t>(most);
     }
+    return limit;
+}
+
+// The capacity the answer's string grows to so that `needed` bytes fit, while the body is kept
+// there (at most kPiecedFrom): twice what it had, so that a body is copied a bounded number of
+// times, but never past `limit` (growthLimit) nor kPiecedFrom. So the string holds what arrived,
+// at most about twice it.
+std::size_t grownCapacity(std::size_t needed, std::size_t capacity, std::size_t limit) {
+    limit = std::min(limit, kPiecedFrom);
     return std::max(needed, capacity > limit / 2 ? limit : 2 * capacity);
 }
 
@@ -105,59 +271,89 @@ void growTo(std::string& body, std::size_t capacity) {
     body.swap(grown);
 }
 
+// Takes a piece of the body. The arrival, if any, is told before what the body will then hold:
+// the string's capacity while the bytes fit in kPiecedFrom (grownCapacity), the pieces' pages
+// after (PiecedBody::holding), which the string's bytes move to, its memory freed, once they pass
+// it. So what it is told covers every buffer that lives at once: the string and the first piece
+// while the bytes move, and the copy the body is handed over in.
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
-    if (followedRedirect(transfer->status, transfer->response.headers)) {
-        return bytes;  // the body of a redirect the client follows: nobody sees it, and it counts nothing
-    }
     std::string& body = transfer->response.body;
+    PiecedBody& pieces = transfer->pieces;
+    const std::size_t taken = pieces.empty() ? body.size() : pieces.size();
     // An answer that announces more than the cap fails before any of it is taken.
     const auto announcesTooMuch = [&] {
         const auto length = contentLength(transfer->response);
         return length && *length > transfer->request.maxBodyBytes;
     };
-    if (body.size() + bytes > transfer->request.maxBodyBytes || (body.empty() && announcesTooMuch())) {
+    if (taken + bytes > transfer->request.maxBodyBytes || (taken == 0 && announcesTooMuch())) {
         transfer->tooLarge = true;
         return 0;  // makes curl fail the transfer with CURLE_WRITE_ERROR
     }
-    const std::size_t needed = body.size() + bytes;
-    const bool grows = needed > body.capacity();
+    const std::size_t needed = taken + bytes;
+    const bool pieced = needed > kPiecedFrom;
+    const bool grows = !pieced && needed > body.capacity();
     const auto& arrival = transfer->request.arrival;
-    // The headers are read for the length only when the buffer grows or an arrival asks.
+    // The headers are read for the length only when the body grows or an arrival asks.
     const auto announced =
-        grows || arrival ? announcedLength(transfer->request, transfer->response) : std::nullopt;
-    const std::size_t holding =
-        grows ? grownCapacity(needed, body.capacity(), announced,
-                              arrival ? arrival->mostHolding() : std::numeric_limits<std::uint64_t>::max(),
-                              transfer->request.maxBodyBytes)
-              : body.capacity();
-    if (arrival && !arrival->mayTake(body.size(), std::string_view(data, bytes), announced, holding)) {
+        grows || pieced || arrival ? announcedLength(transfer->request, transfer->response) : std::nullopt;
+    const std::size_t limit = growthLimit(
+        needed, announced, arrival ? arrival->mostHolding() : std::numeric_limits<std::uint64_t>::max(),
+        transfer->request.maxBodyBytes);
+    const std::size_t holding = pieced  ? pieces.holding(needed, limit, pieces.empty() ? body.capacity() : 0)
+                                : grows ? grownCapacity(needed, body.capacity(), limit)
+                                        : body.capacity();
+    if (arrival && !arrival->mayTake(taken, std::string_view(data, bytes), announced, holding)) {
         transfer->held = true;
         transfer->heldSince = std::chrono::steady_clock::now();
         return CURL_WRITEFUNC_PAUSE;  // the same bytes come again once the transfer is resumed
     }
+    if (pieced) {
+        if (pieces.empty() && !pieces.append(body, needed, limit)) {
+            transfer->noMemory = true;
+            return 0;  // makes curl fail the transfer with CURLE_WRITE_ERROR
+        }
+        std::string().swap(body);
+        if (!pieces.append(std::string_view(data, bytes), needed, limit)) {
+            transfer->noMemory = true;
+            return 0;
+        }
+        return bytes;
+    }
     if (grows) {
         growTo(body, holding);
     }
-    // What the arrival was told is what the buffer holds.
+    // What the arrival was told is what the string holds.
     assert(body.capacity() == holding);
     body.append(data, bytes);
     return bytes;
 }
 
-// Where a request may go: an https address anywhere; a plain-http one only at a loopback host,
-// when the client let the request through to it (allowInsecureLoopback).
-bool mayGo(const HttpRequest& request, std::string_view url) {
-    const auto parts = httpUrlParts(url);
-    return parts && (parts->scheme == "https" || (parts->scheme == "http" && request.allowInsecureLoopback &&
-                                                  isLoopbackHost(parts->host)));
+// Whether the request may go where its address leads, by the client's rule (pf::mayGo) as for a
+// request's own address: an https address anywhere; a plain-http one only to a loopback host, when
+// the client let the request through to it (allowInsecureLoopback).
+bool mayGo(const HttpRequest& request, const std::optional<UrlParts>& parts) {
+    HttpPolicy allowed;
+    allowed.allowInsecureLoopback = request.allowInsecureLoopback;
+    return parts && pf::mayGo(*parts, std::nullopt, allowed);
 }
 
-// What a completion is told of a transfer that failed on its way: libcurl's words, or the
-// status of an answer whose head had come and what cut it short.
-std::string failureText(const Transfer& transfer, const std::string& words) {
-    return transfer.status >= 200 ? answerCutShortMessage(transfer.status, words) : words;
+// What a completion is told of a transfer that failed on its way (libcurl's `code`, `words`): the
+// kind of failure by its code (HttpTypes.hpp), libcurl's own code otherwise, and libcurl's words,
+// or the status of an answer whose head had come and what cut it short. A timeout is one whatever
+// came before it, and any other failure once the head came cuts the answer short.
+Error failureError(const Transfer& transfer, CURLcode code, const std::string& words) {
+    const bool headCame = transfer.status >= 200;
+    std::int64_t kind = code;
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+        kind = kHttpErrorTimedOut;
+    } else if (code == CURLE_COULDNT_CONNECT) {
+        kind = kHttpErrorCouldNotConnect;
+    } else if (headCame) {
+        kind = kHttpErrorAnswerCutShort;
+    }
+    return Error{kNetErrorDomain, kind, headCame ? answerCutShortMessage(transfer.status, words) : words};
 }
 
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -173,6 +369,13 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
         transfer->response.headers.emplace_back(std::string(trimmedHeaderValue(line.substr(0, colon))),
                                                 std::string(trimmedHeaderValue(line.substr(colon + 1))));
+    } else if (trimmedHeaderValue(line).empty() &&
+               followedRedirect(transfer->status, transfer->response.headers)) {
+        // The head of a redirect the client follows is in, and it is the answer: the transfer
+        // ends here, so that its body, whatever its length or encoding, is neither read nor
+        // decoded.
+        transfer->redirectHead = true;
+        return 0;  // makes curl end the transfer with CURLE_WRITE_ERROR
     }
     return size * count;
 }
@@ -229,7 +432,7 @@ struct CurlTransport::Impl {
     void admit(std::unique_ptr<Transfer> t) {
         t->url = t->request.fullUrl();
         t->queue = httpOrigin(t->url).value_or(std::string()) + " " + t->request.hostQueue;
-        if (!mayGo(t->request, t->url)) {
+        if (!mayGo(t->request, httpUrlParts(t->url))) {
             deliver(*t, refusedAddressError());
             return;
         }
@@ -307,9 +510,10 @@ struct CurlTransport::Impl {
         t->easy = easy;
         curl_easy_setopt(easy, CURLOPT_URL, t->url.c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, parts->scheme.c_str());
-        if (readsAsLoopback(parts->host)) {
-            // Traffic to this machine stays on it: a proxy named by the environment (http_proxy,
-            // often set machine-wide) would otherwise see it, plain http and its token included.
+        if (t->request.noProxy) {
+            // Traffic to this machine stays on it, as the client decided: a proxy named by the
+            // environment (http_proxy, often set machine-wide) would otherwise see it, plain http
+            // and its token included.
             curl_easy_setopt(easy, CURLOPT_PROXY, "");
         }
         // The head of a proxy's answer to CONNECT is no answer of the server: the status read is
@@ -378,14 +582,22 @@ struct CurlTransport::Impl {
         running.erase(it);
         const long status = endTransfer(*t);
         releaseSlot(t->queue);
-        if (t->tooLarge) {
+        if (t->redirectHead) {
+            t->response.status = t->status;
+            deliver(*t, std::move(t->response));
+        } else if (t->tooLarge) {
             deliver(*t,
                     Error{kNetErrorDomain, kHttpErrorAnswerTooLarge, "The answer is larger than allowed."});
+        } else if (t->noMemory) {
+            deliver(*t, Error{kNetErrorDomain, CURLE_OUT_OF_MEMORY, "There was no memory for the answer."});
         } else if (code != CURLE_OK) {
             const std::string words = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
-            deliver(*t, Error{kNetErrorDomain, static_cast<std::int64_t>(code), failureText(*t, words)});
+            deliver(*t, failureError(*t, code, words));
         } else {
             t->response.status = static_cast<int>(status);
+            if (!t->pieces.empty()) {
+                t->response.body = t->pieces.handOver();
+            }
             deliver(*t, std::move(t->response));
         }
     }
@@ -451,7 +663,7 @@ struct CurlTransport::Impl {
         for (CURL* easy : due) {
             std::unique_ptr<Transfer> t = takeRunning(running.find(easy));
             const std::string timedOut = timedOutMessage(t->request.timeout);
-            deliver(*t, Error{kNetErrorDomain, CURLE_OPERATION_TIMEDOUT,
+            deliver(*t, Error{kNetErrorDomain, kHttpErrorTimedOut,
                               t->status >= 200 ? answerCutShortMessage(t->status, asClause(timedOut))
                                                : timedOut});
         }

@@ -3,14 +3,15 @@
 // request allows it for a loopback host. TLS peers are verified. Compressed answers are asked for
 // and decoded, unless the request asks for the body as the server keeps it
 // (HttpRequest::identityEncoding). An answer larger than the request's cap fails the transfer,
-// and one that breaks off after its head came says the status it came with. A request to an
-// address of this machine, in whatever form libcurl reads one (pf::readsAsLoopback), never goes
-// through a proxy.
+// and one that breaks off after its head came says the status it came with. A request that says
+// it goes to this machine (HttpRequest::noProxy, which the client decides) never goes through a
+// proxy.
 //
 // This transport follows no redirect (libcurl follows none either): an answer of 3xx is the
 // request's answer, which HttpClient follows or not, each hop a request of its own here. The
-// body of an answer the client follows (pf::followedRedirect) is dropped unseen: no arrival is
-// offered it and no cap counts it; the client reads its status and headers alone. Behind a
+// body of an answer the client follows (pf::followedRedirect) is never read: the transfer ends
+// once its head is in, and that head is the answer (with an empty body), whatever the body's
+// length or encoding; the client reads its status and headers alone. Behind a
 // tunnelling proxy the status read is the server's, never the proxy's answer to CONNECT.
 //
 // When the process exits (exit() or a return from main(), also from a completion), the worker is
@@ -24,15 +25,18 @@
 // were sent, and the requests of another queue to the same origin do not wait for them. Since a
 // request may so wait here, this transport tells each request itself when it is sent (tellsWhenSent): its
 // onSent is called on the worker when its transfer starts, and its timeout starts then. A request with an
-// arrival (HttpArrival) is asked before each piece of its body is taken, with the bytes its body's
-// buffer will then hold: the buffer grows by this transport's own rule (to the length the answer
-// announced, when it is within the request's cap, otherwise at least twice, never past the cap),
-// so that what it reports is what it holds. A transfer the arrival holds is paused (it keeps its
-// slot, and its timeout stands still) until resumed. A request's cancellation ends its transfer
-// at once (the connection is closed) or takes it out of the queue. Name look-ups run on libcurl's
-// resolver threads, which a transfer's end never waits for: a look-up that gets no answer holds
-// neither a release nor the exit. Nor does a completion whose request has
-// exitDoesNotWaitForCompletion: the worker running it is left to end on its own once it returns.
+// arrival (HttpArrival) is asked before each piece of its body is taken, with the bytes its body
+// will then hold. A body of up to 1 MiB grows in a string by this transport's own rule (to the
+// length the answer announced, when it is within the request's cap, otherwise at least twice,
+// never past the cap); a larger one is kept in pieces of memory mapped for it alone, which grow
+// with its bytes and are given back to the system as they go, and is handed over in a string of
+// its length, each piece given back as it is copied. What it reports is what it holds: the
+// string, or the pieces' pages with the step of the hand-over. A transfer the arrival holds is paused (it
+// keeps its slot, and its timeout stands still) until resumed. A request's cancellation ends its transfer at
+// once (the connection is closed) or takes it out of the queue. Name look-ups run on libcurl's resolver
+// threads, which a transfer's end never waits for: a look-up that gets no answer holds neither a release nor
+// the exit. Nor does a completion whose request has exitDoesNotWaitForCompletion: the worker running it is
+// left to end on its own once it returns.
 #pragma once
 
 #include <memory>

@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -30,6 +32,9 @@ void HttpClient::setTransport(std::shared_ptr<HttpTransport> transport) {
 
 std::shared_ptr<HttpTransport> HttpClient::transport() const {
     std::lock_guard lock(m_mutex);
+    if (!m_transport) {
+        m_transport = std::make_shared<CurlTransport>();
+    }
     return m_transport;
 }
 
@@ -45,56 +50,47 @@ HttpPolicy HttpClient::policy() const {
 
 namespace {
 
-int portOrDefault(const UrlParts& parts) {
-    return parts.port > 0 ? parts.port : (parts.scheme == "https" ? 443 : 80);
+// The error of a request whose own address the client does not load.
+Error refusedAddressError(const std::string& url, const HttpUrlReading& reading) {
+    if (reading.refusal == UrlRefusal::readsOtherwise) {
+        return Error{kNetErrorDomain, CURLE_URL_MALFORMAT,
+                     "The address " + addressExcerpt(url) + " is not loaded: it holds " + reading.why + "."};
+    }
+    return Error{kNetErrorDomain, 1, "Only https addresses are loaded."};
 }
 
-// True when `url` is plain http that the policy lets through.
-bool allowsPlainHttp(const HttpPolicy& policy, std::string_view url) {
-    const auto parts = httpUrlParts(url);
-    if (!parts || parts->scheme != "http" || !isLoopbackHost(parts->host)) {
-        return false;
+// The parts of the address a hop of `request` goes to: its url's, with its query items.
+UrlParts withQuery(UrlParts parts, const QueryItems& query) {
+    if (!query.empty()) {
+        parts.pathAndQuery +=
+            (parts.pathAndQuery.find('?') == std::string::npos ? "?" : "&") + formEncode(query);
     }
-    if (policy.allowInsecureLoopback) {
-        return true;
-    }
-    return std::any_of(policy.insecureLoopbackOrigins.begin(), policy.insecureLoopbackOrigins.end(),
-                       [&](const std::string& origin) {
-                           const auto named = httpUrlParts(origin);
-                           return named && named->scheme == "http" && named->host == parts->host &&
-                                  portOrDefault(*named) == portOrDefault(*parts);
-                       });
+    return parts;
 }
 
-bool allowedBy(const HttpPolicy& policy, std::string_view url) {
-    const auto parts = httpUrlParts(url);
-    return parts && (parts->scheme == "https" || allowsPlainHttp(policy, url));
+// What follows "where" in the error of a hop after a redirect, by the kind of the hop's failure
+// (its code): a timeout is said as the whole request's, whose `timeout` the hop had what was left
+// of; an answer too large as such (its code stays, by which callers tell it); an answer cut short
+// in the transport's own sentence; anything else as "the request failed (…)".
+std::string whereItFailed(const Error& error, double timeout) {
+    if (error.domain == kNetErrorDomain && error.code == kHttpErrorTimedOut && timeout > 0) {
+        return asClause(timedOutMessage(timeout));
+    }
+    if (error.domain == kNetErrorDomain && error.code == kHttpErrorAnswerTooLarge) {
+        return "the answer is larger than allowed";
+    }
+    if (error.domain == kNetErrorDomain &&
+        (error.code == kHttpErrorAnswerCutShort || error.code == kHttpErrorTimedOut)) {
+        return asClause(error.localizedDescription);
+    }
+    return "the request failed (" + error.localizedDescription + ")";
 }
 
-// `location` resolved against `base`, as a browser resolves a redirect's; none when it cannot be
-// read as an address.
-std::optional<std::string> resolvedAddress(const std::string& base, const std::string& location) {
-    CURLU* url = curl_url();
-    std::optional<std::string> resolved;
-    char* text = nullptr;
-    if (url && curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-        curl_url_set(url, CURLUPART_URL, location.c_str(),
-                     CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE) == CURLUE_OK &&
-        curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK) {
-        resolved = text;
-    }
-    curl_free(text);
-    curl_url_cleanup(url);
-    return resolved;
-}
-
-// What follows "where" in the error of a hop after a redirect, from the hop's own error: the
-// transport's sentence of an answer cut short or of a timeout, or "the request failed (…)".
-std::string whereItFailed(const std::string& message) {
-    if (message.starts_with("The answer (status ") || message.starts_with("The request timed out after ")) {
-        return asClause(message);
-    }
-    return "the request failed (" + message + ")";
+// The error of a request that a redirect (of `status`) led to `address`, where it failed.
+Error failedAfterRedirect(int status, const std::string& address, const Error& failure, double timeout) {
+    return Error{failure.domain, failure.code,
+                 "The answer (status " + std::to_string(status) + ") redirects to " +
+                     addressExcerpt(address) + ", where " + whereItFailed(failure, timeout) + "."};
 }
 
 // One request on its way: each hop (its own address, then each redirect followed) is a request of
@@ -105,38 +101,79 @@ struct Journey : std::enable_shared_from_this<Journey> {
     // never sent.
     std::weak_ptr<HttpTransport> transport;
     std::shared_ptr<HttpCancellation> cancellation;
-    // The origin of the request's own address, and whether plain http may be spoken to it.
-    std::string origin;
-    bool plainHttpAllowed = false;
+    // The policy the request was let through by, and the parts of its own address: each hop is
+    // judged by them (pf::mayGo).
+    HttpPolicy policy;
+    UrlParts own;
     std::function<void(HttpOutcome)> deliver;
     // The redirects followed, and the status of the last one.
     int redirects = 0;
     int redirectStatus = 0;
+    std::vector<HttpRedirect> followed;
+    // The Authorization header the client made of an address's user info, which a later hop to
+    // the same origin carries on.
+    std::optional<std::string> addressAuthorization;
 
     // Told each time a hop is sent, and each time a redirect is followed.
     std::function<void()> onSent;
     std::function<void()> onRedirected;
 
-    // Hands a hop to the transport. Unless the transport tells when it sends a request, the hop
-    // is told here, as it is handed over; taken out of the hop, so that it is told once even by
-    // a transport that hands the request on to one that tells.
-    void send(HttpTransport& carrier, HttpRequest hop) {
-        hop.onSent = onSent;
-        if (hop.onSent && !carrier.tellsWhenSent()) {
+    // The request's timeout (none when 0 or less), and what is left of it: each hop followed by
+    // another spent its time from its sending to its answer.
+    double timeout = 0;
+    double left = 0;
+    // When the hop under way was handed to the transport, and when it was sent, which a transport
+    // that tells (HttpTransport::tellsWhenSent) says on a thread of its own.
+    std::mutex sentMutex;
+    std::chrono::steady_clock::time_point handedAt;
+    std::optional<std::chrono::steady_clock::time_point> sentAt;
+
+    // Hands a hop that pf::mayGo let through to `parts` to the transport, with what the client
+    // decided of it: the address as judged, the user info of that address as its Authorization
+    // header (unless it has one of its own), plain http allowed when it goes so, no proxy when it
+    // goes to this machine, and what is left of the request's timeout as its own. Unless the
+    // transport tells when it sends a request, the hop is told here, as it is handed over; taken
+    // out of the hop, so that it is told once even by a transport that hands the request on to
+    // one that tells.
+    void send(HttpTransport& carrier, HttpRequest hop, const UrlParts& parts) {
+        const auto own = hop.header("Authorization");
+        hop = withAddressCredentials(std::move(hop), parts);
+        if (!own && hop.header("Authorization")) {
+            addressAuthorization = hop.header("Authorization");
+        }
+        const auto carried = hop.header("Authorization");
+        const HttpCredentials credentials = !carried ? HttpCredentials::none
+                                            : carried == addressAuthorization
+                                                ? HttpCredentials::addressUserInfo
+                                                : HttpCredentials::requestHeader;
+        hop.allowInsecureLoopback = parts.scheme == "http";
+        hop.noProxy = reachesThisMachine(parts.host);
+        hop.timeout = left;
+        {
+            std::lock_guard lock(sentMutex);
+            handedAt = std::chrono::steady_clock::now();
+            sentAt.reset();
+        }
+        hop.onSent = [weak = weak_from_this(), told = onSent] {
+            if (const auto self = weak.lock()) {
+                std::lock_guard lock(self->sentMutex);
+                self->sentAt = std::chrono::steady_clock::now();
+            }
+            if (told) {
+                told();
+            }
+        };
+        if (!carrier.tellsWhenSent()) {
             std::exchange(hop.onSent, nullptr)();
         }
         HttpRequest sent = hop;
-        carrier.send(hop, [self = shared_from_this(), sent = std::move(sent)](HttpOutcome outcome) mutable {
-            self->answered(std::move(sent), std::move(outcome));
+        carrier.send(hop, [self = shared_from_this(), sent = std::move(sent),
+                           at = withQuery(parts, hop.query), credentials](HttpOutcome outcome) mutable {
+            if (outcome) {
+                outcome->credentials = credentials;
+            }
+            self->answered(std::move(sent), at, std::move(outcome));
         });
-    }
-
-    // The one rule for where a redirect may lead: an https address anywhere; a plain-http one
-    // only at the request's own origin, when the policy let the request through to it (so that
-    // origin is plain http to a server on this machine).
-    bool mayGo(const std::string& url) const {
-        const auto parts = httpUrlParts(url);
-        return parts && (parts->scheme == "https" || (plainHttpAllowed && httpOrigin(url) == origin));
     }
 
     void refuse(CURLcode code, int status, const std::string& text) {
@@ -144,44 +181,68 @@ struct Journey : std::enable_shared_from_this<Journey> {
             Error{kNetErrorDomain, code, "The answer (status " + std::to_string(status) + ") " + text + "."});
     }
 
-    void answered(HttpRequest sent, HttpOutcome outcome) {
+    // Takes the time of the hop that just answered off what is left of the request's timeout, from
+    // when the hop was sent (or handed over, by a transport that told nothing); false when nothing
+    // is left.
+    bool hasTimeLeft() {
+        if (!(timeout > 0)) {
+            return true;
+        }
+        std::chrono::steady_clock::time_point since;
+        {
+            std::lock_guard lock(sentMutex);
+            since = sentAt.value_or(handedAt);
+        }
+        left -= std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+        return left > 0;
+    }
+
+    // The answer of the hop `sent` to `at` (its address's parts, its query items included).
+    void answered(HttpRequest sent, const UrlParts& at, HttpOutcome outcome) {
         if (!outcome) {
-            Error error = outcome.error();
-            if (redirects > 0 && error.localizedDescription != kHttpCancelledMessage &&
-                error.code != kHttpErrorAnswerTooLarge) {
-                error.localizedDescription = "The answer (status " + std::to_string(redirectStatus) +
-                                             ") redirects to " + addressExcerpt(sent.fullUrl()) + ", where " +
-                                             whereItFailed(error.localizedDescription) + ".";
-            }
-            deliver(std::move(error));
+            const Error& error = outcome.error();
+            const bool cancelled = error.domain == kNetErrorDomain && error.code == kHttpErrorCancelled;
+            deliver(redirects > 0 && !cancelled
+                        ? failedAfterRedirect(redirectStatus, sent.fullUrl(), error, timeout)
+                        : error);
             return;
         }
         const auto location = followedRedirect(outcome->status, outcome->headers);
         if (!location) {
             if (redirects > 0) {
                 outcome->redirectedTo = sent.fullUrl();
+                outcome->redirects = followed;
             }
             deliver(std::move(outcome));
             return;
         }
         const int status = outcome->status;
-        const auto target = resolvedAddress(sent.fullUrl(), *location);
-        if (!target) {
+        const HttpUrlReading reading = resolveHttpUrl(at, *location);
+        if (reading.refusal == UrlRefusal::readsOtherwise) {
+            refuse(CURLE_URL_MALFORMAT, status,
+                   "redirects to " + addressExcerpt(*location) +
+                       ", and that redirect is not followed: its address holds " + reading.why);
+            return;
+        }
+        if (reading.refusal == UrlRefusal::unreadable) {
             refuse(CURLE_URL_MALFORMAT, status,
                    "redirects to " + addressExcerpt(*location) +
                        ", and that redirect is not followed: its address cannot be read");
             return;
         }
+        // An address of another scheme is judged as any other: refused.
+        const std::optional<UrlParts>& target = reading.parts;
+        const std::string shown = addressExcerpt(target ? target->address() : *location);
         if (redirects == kMostRedirects) {
             refuse(CURLE_TOO_MANY_REDIRECTS, status,
-                   "of " + addressExcerpt(sent.fullUrl()) + " redirects to " + addressExcerpt(*target) +
+                   "of " + addressExcerpt(sent.fullUrl()) + " redirects to " + shown +
                        ", and that redirect is not followed: a request follows at most " +
                        std::to_string(kMostRedirects) + " redirects");
             return;
         }
-        if (!mayGo(*target)) {
+        if (!target || !mayGo(*target, own, policy)) {
             refuse(CURLE_UNSUPPORTED_PROTOCOL, status,
-                   "redirects to " + addressExcerpt(*target) +
+                   "redirects to " + shown +
                        ", and that redirect is not followed: a redirect is followed to an https address "
                        "only, or, from a plain-http server on this machine that the client allows, to "
                        "that same server");
@@ -192,19 +253,26 @@ struct Journey : std::enable_shared_from_this<Journey> {
             deliver(httpCancelledError());
             return;
         }
+        if (!hasTimeLeft()) {
+            deliver(failedAfterRedirect(status, target->address(),
+                                        Error{kNetErrorDomain, kHttpErrorTimedOut, {}}, timeout));
+            return;
+        }
         ++redirects;
         redirectStatus = status;
+        followed.push_back({status, target->address()});
         if (onRedirected) {
             onRedirected();
         }
-        send(*carrier, redirectedRequest(sent, status, *target, origin));
+        send(*carrier, redirectedRequest(sent, status, *target, own), *target);
     }
 };
 
 }  // namespace
 
 bool HttpClient::allows(std::string_view url) const {
-    return allowedBy(policy(), url);
+    const auto parts = httpUrlParts(url);
+    return parts && mayGo(*parts, std::nullopt, policy());
 }
 
 std::shared_ptr<HttpCancellation> HttpClient::send(HttpRequest request, Executor executor,
@@ -220,29 +288,24 @@ std::shared_ptr<HttpCancellation> HttpClient::send(HttpRequest request, Executor
         });
     };
     const HttpPolicy current = policy();
-    if (!allowedBy(current, request.url)) {
-        deliver(Error{kNetErrorDomain, 1, "Only https addresses are loaded."});
+    // The address is read here, once: every decision after this one reads its parts.
+    const HttpUrlReading reading = readHttpUrl(request.url);
+    if (!reading.parts || !mayGo(*reading.parts, std::nullopt, current)) {
+        deliver(refusedAddressError(request.url, reading));
         return cancellation;
     }
-    request.allowInsecureLoopback = allowsPlainHttp(current, request.url);
     request.maxBodyBytes = request.bodyLimit.value_or(current.maxBodyBytes);
-    std::shared_ptr<HttpTransport> transport;
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_transport) {
-            m_transport = std::make_shared<CurlTransport>();
-        }
-        transport = m_transport;
-    }
+    const std::shared_ptr<HttpTransport> transport = this->transport();
     auto journey = std::make_shared<Journey>();
     journey->onSent = std::move(request.onSent);
     journey->onRedirected = std::move(request.onRedirected);
     journey->transport = transport;
     journey->cancellation = cancellation;
-    journey->origin = httpOrigin(request.url).value_or(std::string());
-    journey->plainHttpAllowed = request.allowInsecureLoopback;
+    journey->policy = current;
+    journey->own = *reading.parts;
+    journey->timeout = journey->left = request.timeout;
     journey->deliver = std::move(deliver);
-    journey->send(*transport, std::move(request));
+    journey->send(*transport, std::move(request), *reading.parts);
     return cancellation;
 }
 

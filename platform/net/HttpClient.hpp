@@ -18,13 +18,34 @@
 // that a sender that follows a request's time on the wire stops its clock while the next hop
 // waits for its server's turn.
 //
+// The client reads a request's address once, by one strict reader (pf::readHttpUrl), and every
+// decision after that reads its parts: the policy, the origin, where a redirect may lead
+// (pf::mayGo, one rule for every hop) and the proxy. An address that libcurl, RFC 3986 and the URL
+// Standard would take to different places (a backslash, a control character or a space, a percent
+// sign or a letter outside ASCII in the host, a host that ends in a number but is no IPv4 address
+// they all read alike) is refused, before anything is sent, with an error that names it without
+// its user info and says why ("The address … is not loaded: it holds a backslash, …"). The
+// transport is handed each hop at the address the client judged, written back from its parts
+// (pf::UrlParts::address), with what the client decided of it: the address's user info as an
+// "Authorization: Basic" header unless the request has an Authorization header of its own, and
+// HttpRequest::noProxy when the hop goes to this machine (pf::reachesThisMachine).
+//
 // The client follows redirects itself, whatever the transport (which follows none): when a
-// hop's answer is a redirect it follows (pf::followedRedirect), it judges where it leads by the
-// rule below and, when it may go there, sends the next hop (pf::redirectedRequest) through the
+// hop's answer is a redirect it follows (pf::followedRedirect), it reads its Location against the
+// hop's address (pf::resolveHttpUrl), judges where it leads by the rule below and, when it may go
+// there, sends the next hop (pf::redirectedRequest) through the
 // same transport as a request of its own, which the transport counts against the bound of the
 // server it goes to. The completion runs with the last hop's answer (HttpResponse::redirectedTo
 // says where it came from) or failure; its cancellation ends whichever hop is under way. The body of a
 // redirect followed reaches nobody.
+//
+// A request's timeout (HttpRequest::timeout) bounds the whole request, its redirects included:
+// each hop is handed what is left of it as its own timeout, and a hop answered with a redirect
+// spent its time from its sending to its answer; the time a hop waits for its server's turn
+// before it is sent, and the time its arrival holds its transfer, do not count. When nothing is
+// left for the next hop, the request fails as timed out without sending it, and a later hop's
+// timeout is said as the whole request's ("…, where the request timed out after 60 s."). The
+// kind of a hop's failure is read from its code (HttpTypes.hpp), never from its words.
 #pragma once
 
 #include <cstddef>
@@ -42,10 +63,11 @@ namespace pf {
 // machine. Redirects (answers of status 301, 302, 303, 307 or 308 with a Location; any other
 // status is the answer) are followed, at most kMostRedirects in a row, to https addresses, and
 // from a plain-http server that the policy lets through to that same server (scheme, host and
-// port) only; a refused one fails with an error that says where it led and why (a Location that
-// cannot be read as an address says so), too many name the hop that answered, and a failure after
-// a redirect says where it led. A request to a loopback address, in any form libcurl reads one,
-// never goes through a proxy (CurlTransport).
+// port) only (pf::mayGo); a refused one fails with an error that says where it led and why (a
+// Location that cannot be read as an address says so, one that readers would read otherwise says
+// what it holds), too many name the hop that answered, and a failure after a redirect says where
+// it led. A request to this machine, in any form a connection reaches it, never goes through a
+// proxy (HttpRequest::noProxy, which every transport honours).
 struct HttpPolicy {
     // Plain http is accepted for every loopback address (127.0.0.0/8, ::1, localhost) and port,
     // whoever names the address: a bot file's picture as much as the host's own server. Meant for
@@ -72,25 +94,31 @@ public:
     // The transport replaced is released after the client's lock is let go: releasing it cancels
     // its unanswered requests inline, and their completions may call this client.
     void setTransport(std::shared_ptr<HttpTransport> transport);
+    // The transport the client sends through: the one set, else the libcurl transport, made
+    // here when no request has made it yet, so that what it offers can be asked before the first
+    // request.
     std::shared_ptr<HttpTransport> transport() const;
     void setPolicy(HttpPolicy policy);
     HttpPolicy policy() const;
 
-    // True when the policy lets the client load `url`.
+    // True when the client loads `url`: its reader reads it and the policy lets it through.
     bool allows(std::string_view url) const;
 
     // Sends the request; the completion runs once, through `executor`, and is given the outcome
     // to keep (its body is moved, never copied). Returns the request's cancellation (the one the
     // request carries, or a new one): cancel() ends the transfer at once and the completion is
-    // told kHttpCancelledMessage. Unless the transport tells when it sends a request, the
-    // request's onSent is called here, on the calling thread, before the transport gets it; a
-    // request the policy refuses is never told it was sent.
+    // told kHttpCancelledMessage. The request's timeout bounds it from its sending to its answer,
+    // every redirect followed included (the time waiting for a server's turn aside): one whose
+    // answer has not come by then fails with kHttpErrorTimedOut. Unless the transport tells when it
+    // sends a request, the request's onSent is called here, on the calling thread, before the
+    // transport gets it; a request the policy refuses is never told it was sent.
     std::shared_ptr<HttpCancellation> send(HttpRequest request, Executor executor,
                                            std::function<void(HttpOutcome)> completion);
 
 private:
     mutable std::mutex m_mutex;
-    std::shared_ptr<HttpTransport> m_transport;
+    // Made on first use when none is set (by transport() too).
+    mutable std::shared_ptr<HttpTransport> m_transport;
     HttpPolicy m_policy;
 };
 

@@ -3,7 +3,25 @@
 // client a transport of its own (HttpClient::setTransport).
 //
 // What a transport does with each request it is given (HttpRequest says the same field by field):
-// - `done` is called once, with the answer or an error of kNetErrorDomain (see send()).
+// - `done` is called once, with the answer or an error of kNetErrorDomain (see send()), whose
+//   code says the kind of failure where it is one of those HttpTypes.hpp names, whatever the
+//   words: kHttpErrorTimedOut, kHttpErrorAnswerCutShort (once the answer's head came),
+//   kHttpErrorCouldNotConnect, kHttpErrorAnswerTooLarge and kHttpErrorCancelled. The client
+//   and the callers decide by these codes (HttpClient says a hop's timeout after a redirect as
+//   the whole request's); any other code is the transport's own, and is told as it came.
+// - HttpRequest::timeout bounds the request the transport is given from when it is sent (after
+//   any wait for its server's turn) until its answer is whole, standing still while its arrival
+//   holds the transfer; a request not answered within it fails with kHttpErrorTimedOut. It is the
+//   hop's own: HttpClient hands each hop of a request what is left of the request's timeout.
+// - The request goes to its address (HttpRequest::fullUrl()) as it is: the address the client
+//   judged, written back from the parts it read (pf::UrlParts::address) so that libcurl, RFC 3986
+//   and the URL Standard take it to the same scheme, host and port, without user info (the client
+//   sends that as the request's Authorization header) and without a fragment.
+// - HttpRequest::noProxy: the request goes to this machine, and the transport sends it straight
+//   to its server, through no proxy, whatever the environment (http_proxy, HTTPS_PROXY,
+//   ALL_PROXY) or the system name: with libcurl, CURLOPT_PROXY "" (or CURLOPT_NOPROXY "*"). A
+//   proxy would otherwise see the bot server's token, and answer in its place. The client decides
+//   it for each hop, a redirect's included.
 // - The request's cancellation (HttpRequest::cancellation) ends it: the transport sets a handler
 //   with HttpCancellation::onCancel, ends the transfer at once when it is called (a request not
 //   yet sent is never sent), and tells `done` httpCancelledError(). An empty handler
@@ -15,7 +33,8 @@
 // - HttpRequest::onSent: see tellsWhenSent().
 // - HttpRequest::arrival: see reportsArrivals().
 // - The body handed over (HttpResponse::body) holds the memory of its string, spare capacity
-//   included, and a sender that counts memory counts it so. The image pipeline counts a
+//   included, and a sender that counts memory counts it so. CurlTransport hands a large body over
+//   in a string of its length. The image pipeline counts a
 //   picture's body at its buffer, except that a buffer grown past what its byte budget holds
 //   beside the picture's pixels, while the bytes fit, is moved into one of the body's length
 //   first: a picture fails for room only when its own bytes and pixels need more than the
@@ -27,7 +46,10 @@
 //   CURLOPT_FOLLOWLOCATION, a library's own following) would take a request where the client's
 //   policy refuses to go, and carry its Authorization header there. A transport that reports
 //   arrivals offers no piece of a redirect the client follows (pf::followedRedirect) to the
-//   arrival, and may drop that body.
+//   arrival. That body is nobody's: a transport need not read it, and one that does reads it
+//   undecoded and bounded, since its length and encoding are the server's to choose
+//   (CurlTransport ends the transfer once the head is in). (So a transfer held by its arrival is
+//   never a redirect's, and the client counts a redirect's hop from its sending to its answer.)
 // - HttpRequest::hostQueue: a transport that bounds the transfers at once to one server bounds
 //   each queue apart (see kMostTransfersToAHost); one that bounds nothing may ignore it.
 #pragma once
@@ -65,8 +87,8 @@ public:
     // true, and for a request with an arrival:
     // - calls HttpArrival::mayTake before it takes each piece, with the bytes taken before it,
     //   the piece, the length the answer announced (none when the body is decoded) and the bytes
-    //   it will then hold for the body (its buffer, not only the bytes taken);
-    // - grows that buffer as the bytes come, never past the length announced nor past
+    //   it will then hold for the body (every buffer it keeps for it, not only the bytes taken);
+    // - grows any buffer ahead of the bytes never past the length announced nor past
     //   HttpArrival::mostHolding() while the bytes fit in them (see HttpArrival), so that room
     //   announced and not yet arrived is not held, nor counted as held;
     // - when told false, keeps the piece, reads nothing more of that answer, lets its timeout

@@ -4,6 +4,9 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/net/HttpClient.hpp"
+#include "platform/values/Base64.hpp"
+
 namespace pf {
 
 std::optional<std::string> httpOrigin(std::string_view url) {
@@ -11,12 +14,29 @@ std::optional<std::string> httpOrigin(std::string_view url) {
     if (!parts) {
         return std::nullopt;
     }
-    const int port = parts->port > 0 ? parts->port : (parts->scheme == "https" ? 443 : 80);
-    return parts->scheme + "://" + parts->host + ":" + std::to_string(port);
+    return parts->origin();
+}
+
+bool mayGo(const UrlParts& to, const std::optional<UrlParts>& from, const HttpPolicy& policy) {
+    if (to.scheme == "https") {
+        return true;
+    }
+    if (from) {
+        return from->origin() == to.origin() && mayGo(*from, std::nullopt, policy);
+    }
+    if (to.scheme != "http" || !isLoopbackHost(to.host)) {
+        return false;
+    }
+    return policy.allowInsecureLoopback ||
+           std::any_of(policy.insecureLoopbackOrigins.begin(), policy.insecureLoopbackOrigins.end(),
+                       [&](const std::string& origin) {
+                           const auto named = httpUrlParts(origin);
+                           return named && named->scheme == "http" && named->origin() == to.origin();
+                       });
 }
 
 Error httpCancelledError() {
-    return Error{kNetErrorDomain, 42, kHttpCancelledMessage};  // libcurl's "aborted by callback"
+    return Error{kNetErrorDomain, kHttpErrorCancelled, kHttpCancelledMessage};
 }
 
 void HttpCancellation::cancel() {
@@ -137,10 +157,40 @@ std::optional<std::string> followedRedirect(int status, const HttpHeaders& heade
     return std::string(trimmedHeaderValue(*location));
 }
 
-HttpRequest redirectedRequest(const HttpRequest& sent, int status, const std::string& target,
-                              const std::string& requestOrigin) {
+namespace {
+// "user:password" of an address's user info, each percent-decoded, as the Basic scheme sends it.
+std::string credentials(std::string_view userInfo) {
+    std::string decoded;
+    for (std::size_t i = 0; i < userInfo.size(); ++i) {
+        const auto hex = [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10;
+        };
+        if (userInfo[i] == '%' && i + 2 < userInfo.size() &&
+            std::isxdigit(static_cast<unsigned char>(userInfo[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(userInfo[i + 2]))) {
+            decoded.push_back(static_cast<char>(hex(userInfo[i + 1]) * 16 + hex(userInfo[i + 2])));
+            i += 2;
+        } else {
+            decoded.push_back(userInfo[i]);
+        }
+    }
+    return decoded.find(':') == std::string::npos ? decoded + ":" : decoded;
+}
+}  // namespace
+
+HttpRequest withAddressCredentials(HttpRequest hop, const UrlParts& parts) {
+    hop.url = parts.address();
+    if (parts.userInfo && !hop.header("Authorization")) {
+        hop.headers.emplace_back("Authorization",
+                                 "Basic " + Base64::encode(Data::fromString(credentials(*parts.userInfo))));
+    }
+    return hop;
+}
+
+HttpRequest redirectedRequest(const HttpRequest& sent, int status, const UrlParts& target,
+                              const UrlParts& requestOwn) {
     HttpRequest next = sent;
-    next.url = target;
+    next.url = target.address();
     next.query.clear();
     next.onSent = nullptr;
     const bool dropsBody =
@@ -149,7 +199,7 @@ HttpRequest redirectedRequest(const HttpRequest& sent, int status, const std::st
         next.method = HttpMethod::Get;
         next.body.clear();
     }
-    const bool leavesOrigin = httpOrigin(target) != requestOrigin;
+    const bool leavesOrigin = target.origin() != requestOwn.origin();
     std::erase_if(next.headers, [&](const auto& header) {
         return (leavesOrigin && equalsIgnoringCase(header.first, "Authorization")) ||
                (dropsBody && (equalsIgnoringCase(header.first, "Content-Type") ||

@@ -19,14 +19,28 @@ namespace pf {
 
 inline constexpr const char* kNetErrorDomain = "pf.net";
 
-// The code of the kNetErrorDomain error that a transport gives for an answer whose body is
-// larger than the request's limit (HttpRequest::maxBodyBytes), whether the answer announced
-// that length or sent more than it: callers tell an answer too large by this name, whatever
-// the transport. Other codes of the domain are the transport's own (libcurl's error numbers
-// for the curl transport).
-inline constexpr std::int64_t kHttpErrorAnswerTooLarge = 63;
-// The curl transport's code (libcurl's CURLE_PARTIAL_FILE) for a body cut short by a closed connection.
+// The kinds of failure that every transport tells by the code of its kNetErrorDomain error, so
+// that the client and the callers tell them by this value, whatever the words the transport
+// writes. The values are libcurl's numbers for the same failures, so that the curl transport's
+// codes stay libcurl's own. Any other code of the domain is a transport's own (libcurl's error
+// numbers for the curl transport), or the client's for an address or a redirect it refuses.
+//
+// No answer came within the request's timeout (HttpRequest::timeout), or the answer's head came
+// and its body did not end within it (libcurl's CURLE_OPERATION_TIMEDOUT).
+inline constexpr std::int64_t kHttpErrorTimedOut = 28;
+// The answer's head came (a status other than an interim 1xx), and its body was then cut short
+// otherwise than by the timeout: a closed or broken connection, a body that cannot be read as it
+// came (libcurl's CURLE_PARTIAL_FILE).
 inline constexpr std::int64_t kHttpErrorAnswerCutShort = 18;
+// No connection to the server could be made: it was refused, or the server cannot be reached
+// (libcurl's CURLE_COULDNT_CONNECT).
+inline constexpr std::int64_t kHttpErrorCouldNotConnect = 7;
+// The answer's body is larger than the request's limit (HttpRequest::maxBodyBytes), whether the
+// answer announced that length or sent more than it (libcurl's CURLE_FILESIZE_EXCEEDED).
+inline constexpr std::int64_t kHttpErrorAnswerTooLarge = 63;
+// The request was cancelled, or its transport released before the answer came: the error that
+// httpCancelledError() makes (libcurl's CURLE_ABORTED_BY_CALLBACK).
+inline constexpr std::int64_t kHttpErrorCancelled = 42;
 
 // The queue of its server's turns that the image pipeline's picture downloads wait in
 // (HttpRequest::hostQueue).
@@ -72,20 +86,24 @@ private:
 // asks `mayTake`, on the transport's own thread, with the bytes taken so far, the piece, the
 // body's length as the answer announced it (none when it did not, or when the body comes encoded
 // and is decoded, so that the length announced is not the body's), and the bytes the transport
-// will hold for the body once it takes the piece: its buffer's size then, at least the bytes
-// taken with the piece, so that a caller counting memory counts what is really held. When it
+// will hold for the body once it takes the piece: at least the bytes taken with the piece, and
+// every buffer it keeps for them (the old and the new while a buffer grows, the copy the body is
+// handed over in), so that a caller counting memory counts what is really held. When it
 // answers false the transfer is held: the transport keeps the piece, reads nothing more from the
 // connection, grows nothing, and the request's timeout stands still; resume(), from any thread,
 // lets it go on, and the same bytes are offered again (maybe in other pieces). A resume() that
 // comes before the transport set its handler is passed on when it does; one while nothing is
 // held does nothing.
 //
-// The transport grows its buffer as the bytes come, ahead of them (so that a body is copied a
-// bounded number of times) but never past the length announced, nor past `mostHolding` (asked on
-// the transport's thread before each growth; no bound when none is given), while the bytes taken
-// with the piece fit in them: a length announced is room the sender may count, never memory held
+// A transport that grows a buffer ahead of the bytes (so that a body is copied a bounded number
+// of times) grows it never past the length announced, nor past `mostHolding` (asked on the
+// transport's thread before each growth; no bound when none is given), while the bytes taken with
+// the piece fit in them: a length announced is room the sender may count, never memory held
 // before its bytes come, and a sender that counts memory against a bound of its own keeps the
-// buffer within it. Bytes that need more grow it as if there were no such bound.
+// buffer within it. Bytes that need more grow it as if there were no such bound. (CurlTransport
+// grows a body of up to 1 MiB so, in a string that is copied as it grows, whose old buffer, at
+// most half the new one, lives beside it uncounted for the moment of the copy; a larger body
+// holds its pages and the step it is handed over in, nothing ahead of its bytes.)
 class HttpArrival {
 public:
     using MayTake = std::function<bool(std::uint64_t taken, std::string_view piece,
@@ -121,18 +139,33 @@ private:
 
 struct HttpRequest {
     HttpMethod method = HttpMethod::Get;
-    // Absolute URL without the query; `query` is appended percent-encoded.
+    // Absolute URL without the query; `query` is appended percent-encoded. HttpClient reads it
+    // once (pf::readHttpUrl) and hands the transport each hop with the address it judged,
+    // written back from its parts (UrlParts::address): the same scheme, host and port for every
+    // reader, without user info (which goes as an Authorization header, see HttpClient) and
+    // without a fragment.
     std::string url;
     HttpHeaders headers;
     QueryItems query;
     std::string body;
-    // Seconds; each hop of the request (its own address, then each redirect the client follows)
-    // has this long, from when it is sent.
+    // Seconds the request has, from when it is sent to its answer, the redirects the client follows
+    // included: the time each hop (its own address, then each redirect) spends from its sending to
+    // its answer counts against it, while the time a hop waits for its server's turn before it is
+    // sent (see onSent), and the time its arrival holds its transfer (see HttpArrival), do not.
+    // HttpClient hands each hop the time left as the hop's own timeout, which bounds it in the
+    // transport, and fails the request as timed out (kHttpErrorTimedOut) when nothing is left
+    // rather than send another hop. 0 or less: no bound.
     double timeout = 60;
     CachePolicy cachePolicy = CachePolicy::useProtocolCachePolicy;
-    // Set by HttpClient when its policy lets this request's plain-http loopback address through;
-    // the transport still refuses plain http to any other host.
+    // Set by HttpClient for each hop when its rule (pf::mayGo) lets the hop's plain-http loopback
+    // address through; the transport still refuses plain http to any other host.
     bool allowInsecureLoopback = false;
+    // Set by HttpClient for each hop whose host reaches this machine (pf::reachesThisMachine:
+    // "127.0.0.1", "127.1", "localhost", "app.localhost", "[::1]", "[::1%25lo]"…): the transport
+    // sends it straight to its server, through no proxy, whatever the environment (http_proxy,
+    // HTTPS_PROXY, ALL_PROXY) or the system name, so that no proxy sees what stays on the machine
+    // (the bot server's token, its plain http).
+    bool noProxy = false;
     // Set by HttpClient: a larger answer fails the transfer.
     std::size_t maxBodyBytes = 16u << 20;
     // The caller's own bound on the answer, used in place of the policy's (the image pipeline
@@ -179,6 +212,19 @@ struct HttpRequest {
     std::optional<std::string> header(std::string_view name) const;
 };
 
+// A redirect that HttpClient followed: the status of the answer that redirected, and the address
+// the request went on to.
+struct HttpRedirect {
+    int status = 0;
+    std::string to;
+};
+
+// The credentials the hop that answered carried in its Authorization header: none, the request's
+// own header (a token the sender set), or the user name and password written in the address the
+// hop went to, which the client sends as "Authorization: Basic …" when the request has no header
+// of its own (withAddressCredentials).
+enum class HttpCredentials { none, requestHeader, addressUserInfo };
+
 struct HttpResponse {
     int status = 0;
     HttpHeaders headers;
@@ -187,6 +233,15 @@ struct HttpResponse {
     // there rather than from the request's own address: the address of the last one. None when
     // the request's own address answered. A transport leaves it unset: it follows no redirect.
     std::optional<std::string> redirectedTo;
+    // The redirects that HttpClient followed before this answer came, in order (the last one led
+    // to redirectedTo), so that a sender can tell what each hop carried (pf::redirectedRequest):
+    // a POST that a 301, 302 or 303 sent on as a GET without its body, an Authorization header
+    // left behind at the request's own origin. Empty when the request's own address answered; a
+    // transport leaves it empty.
+    std::vector<HttpRedirect> redirects;
+    // Set by HttpClient: what the hop that answered carried as its credentials. A transport leaves
+    // it as it is.
+    HttpCredentials credentials = HttpCredentials::none;
 
     bool isSuccess() const { return status >= 200 && status < 300; }
     std::optional<std::string> header(std::string_view name) const;
@@ -202,21 +257,44 @@ std::string_view trimmedHeaderValue(std::string_view value);
 // included), which is the request's answer as it came.
 std::optional<std::string> followedRedirect(int status, const HttpHeaders& headers);
 
-// The request that goes on to `target` (an absolute address) after the request `sent` was
-// answered with a redirect of `status`; `requestOrigin` is the origin of the request's own
-// address (httpOrigin). A 303, and a 301 or 302 to a POST, go on as a GET without the body and
-// without the headers that described it (Content-Type, Content-Length); a 307 or 308, and a 301
+// What the client's policy allows (HttpClient.hpp).
+struct HttpPolicy;
+
+// The one rule for where a request may go, for each of its hops, judged on the parts of the hop's
+// address (`to`, as pf::readHttpUrl read it):
+// - the request's own address (`from` none): an https address anywhere; a plain-http one only to
+//   a loopback host (pf::isLoopbackHost) that the policy opens: every one
+//   (HttpPolicy::allowInsecureLoopback), or one of the origins it names
+//   (HttpPolicy::insecureLoopbackOrigins: the same scheme, host and port);
+// - a hop after a redirect (`from`: the parts of the request's own address): an https address
+//   anywhere; a plain-http one only at the request's own origin, when the policy lets the
+//   request's own address through over plain http.
+// HttpClient judges every hop by it before anything is sent there, the curl transport each
+// request it is given, and the bot checks the addresses of bot files.
+bool mayGo(const UrlParts& to, const std::optional<UrlParts>& from, const HttpPolicy& policy);
+
+// `hop` as the client hands it to the transport at the address `parts` (read from hop.url): its
+// url written back from the parts, without user info, and that user info, when there is one and
+// the hop has no Authorization header of its own, sent as "Authorization: Basic …". The header
+// then travels as any other: redirectedRequest keeps it at the request's own origin only.
+HttpRequest withAddressCredentials(HttpRequest hop, const UrlParts& parts);
+
+// The request that goes on to `target` after the request `sent` was answered with a redirect of
+// `status`; `requestOwn` is the request's own address. Its url is the target's address
+// (UrlParts::address) and it has no query items. A 303, and a 301 or 302 to a POST, go on as a GET without
+// the body and without the headers that described it (Content-Type, Content-Length); a 307 or 308, and a 301
 // or 302 to a GET, keep the method, the body and the headers. The Authorization header goes to
 // the request's own origin only: a hop to another one goes without it (and so does every hop
 // after it). Everything else of the request stays, but for its onSent, which the client gives
 // each hop.
-HttpRequest redirectedRequest(const HttpRequest& sent, int status, const std::string& target,
-                              const std::string& requestOrigin);
+HttpRequest redirectedRequest(const HttpRequest& sent, int status, const UrlParts& target,
+                              const UrlParts& requestOwn);
 
-// What a transport says of a request whose answer's head came (`status`, not an interim 1xx)
-// and whose body was then cut short (a closed connection, a timeout: `why`), and of one that got
-// no answer within its timeout. HttpClient reads these sentences when it says where a redirect
-// it followed led the request.
+// What the curl transport says of a request whose answer's head came (`status`, not an interim
+// 1xx) and whose body was then cut short (a closed connection, a timeout: `why`), and of one that
+// got no answer within its timeout. HttpClient sets the sentence of an answer cut short
+// (kHttpErrorAnswerCutShort), whoever wrote it, within its own when a redirect led there, and
+// says a timeout there as the whole request's.
 std::string answerCutShortMessage(int status, std::string_view why);
 std::string timedOutMessage(double seconds);
 // One of these sentences as a clause within another: its first letter small and its full stop
@@ -225,8 +303,8 @@ std::string asClause(std::string sentence);
 
 const char* methodName(HttpMethod method);
 
-// "scheme://host:port" of an http(s) address, the port written out: the transfers to one
-// origin are counted together. None for any other address.
+// "scheme://host:port" of an http(s) address (UrlParts::origin), the port written out: the
+// transfers to one origin are counted together. None for an address pf::readHttpUrl refuses.
 std::optional<std::string> httpOrigin(std::string_view url);
 
 // Percent-encodes everything but RFC 3986's unreserved characters.

@@ -10,80 +10,11 @@
 
 namespace pf {
 
-std::optional<UrlParts> httpUrlParts(std::string_view url) {
-    const auto colon = url.find("://");
-    if (colon == std::string_view::npos) {
-        return std::nullopt;
-    }
-    UrlParts parts;
-    for (char c : url.substr(0, colon)) {
-        parts.scheme.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    }
-    if (parts.scheme != "http" && parts.scheme != "https") {
-        return std::nullopt;
-    }
-    std::string_view rest = url.substr(colon + 3);
-    rest = rest.substr(0, rest.find_first_of("/?#"));
-    if (auto at = rest.rfind('@'); at != std::string_view::npos) {
-        rest = rest.substr(at + 1);
-    }
-    std::string_view host = rest;
-    std::string_view port;
-    if (!rest.empty() && rest.front() == '[') {
-        const auto close = rest.find(']');
-        if (close == std::string_view::npos) {
-            return std::nullopt;
-        }
-        host = rest.substr(1, close - 1);
-        if (close + 1 < rest.size()) {
-            if (rest[close + 1] != ':') {
-                return std::nullopt;
-            }
-            port = rest.substr(close + 2);
-        }
-    } else if (auto c = rest.find(':'); c != std::string_view::npos) {
-        host = rest.substr(0, c);
-        port = rest.substr(c + 1);
-    }
-    if (host.empty()) {
-        return std::nullopt;
-    }
-    for (char c : host) {
-        parts.host.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    }
-    if (!port.empty()) {
-        int value = 0;
-        auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-        if (ec != std::errc() || end != port.data() + port.size() || value <= 0 || value > 65535) {
-            return std::nullopt;
-        }
-        parts.port = value;
-    }
-    return parts;
-}
-
-bool isLoopbackHost(std::string_view host) {
-    if (host == "localhost") {
-        return true;
-    }
-    // Only an address literal counts: a name is looked up, and whoever holds the name decides
-    // where it leads, however much it looks like a loopback address ("127.0.0.1.example.com").
-    // inet_pton takes exactly the literals the transport connects to without a look-up: four
-    // decimal parts without leading zeros, or an IPv6 address without a zone.
-    const std::string text(host);
-    in_addr v4{};
-    if (inet_pton(AF_INET, text.c_str(), &v4) == 1) {
-        return reinterpret_cast<const unsigned char*>(&v4.s_addr)[0] == 127;
-    }
-    in6_addr v6{};
-    return inet_pton(AF_INET6, text.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
-}
-
 namespace {
 
-// The IPv4 address of a numeric host in one to four parts, as inet_aton and libcurl read it:
-// each part decimal, octal after a leading 0, or hexadecimal after 0x; the last part fills the
-// bits the others leave. None for any other host.
+// The IPv4 address of a numeric host in one to four parts, as inet_aton, libcurl and the URL
+// Standard read it: each part decimal, octal after a leading 0, or hexadecimal after 0x; the last
+// part fills the bits the others leave. None for any other host.
 std::optional<std::uint32_t> numericIpv4(std::string_view host) {
     std::uint64_t parts[4] = {};
     std::size_t count = 0;
@@ -136,7 +67,297 @@ std::optional<std::uint32_t> numericIpv4(std::string_view host) {
     return static_cast<std::uint32_t>(address | parts[count - 1]);
 }
 
+char lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+bool isAsciiAlnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool isHexDigit(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+HttpUrlReading refused(UrlRefusal refusal, std::string why = {}) {
+    return HttpUrlReading{std::nullopt, refusal, std::move(why)};
+}
+
+// True when the URL Standard takes `host` for an IPv4 address: its last label (before one final
+// dot) is a decimal number or a hexadecimal one after "0x". Such a host is read as a number, or
+// refused, by the URL Standard, while libcurl and RFC 3986 may look it up as a name.
+bool endsInANumber(std::string_view host) {
+    if (host.ends_with('.')) {
+        host.remove_suffix(1);
+    }
+    const std::string_view last =
+        host.substr(host.rfind('.') == std::string_view::npos ? 0 : host.rfind('.') + 1);
+    if (last.empty()) {
+        return false;
+    }
+    if (last.find_first_not_of("0123456789") == std::string_view::npos) {
+        return true;
+    }
+    if (last.size() >= 2 && last[0] == '0' && (last[1] == 'x' || last[1] == 'X')) {
+        for (char c : last.substr(2)) {
+            if (!isHexDigit(c)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+// Reads the host of an authority written without brackets into `parts`; a refusal when readers
+// would take it otherwise.
+std::optional<HttpUrlReading> readName(std::string_view host, UrlParts& parts) {
+    if (host.empty()) {
+        return refused(UrlRefusal::unreadable);
+    }
+    for (char c : host) {
+        if (c == '%') {
+            return refused(UrlRefusal::readsOtherwise,
+                           "a percent sign in its host, which some readers decode and others keep");
+        }
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return refused(UrlRefusal::readsOtherwise,
+                           "a letter outside ASCII in its host, which readers turn into a name each by rules "
+                           "of their own");
+        }
+        if (!isAsciiAlnum(c) && c != '.' && c != '-' && c != '_') {
+            return refused(
+                UrlRefusal::readsOtherwise,
+                "\"" + std::string(1, c) +
+                    "\" in its host, which readers take each in its own way (a host is written with "
+                    "letters, digits, \".\", \"-\" and \"_\")");
+        }
+        parts.host.push_back(lower(c));
+    }
+    if (endsInANumber(parts.host) && (parts.host.ends_with('.') || !numericIpv4(parts.host))) {
+        return refused(UrlRefusal::readsOtherwise,
+                       "a host that ends in a number but is no IPv4 address that every reader takes alike: "
+                       "some read it as an address, others look it up as a name");
+    }
+    return std::nullopt;
+}
+
+// Reads an IPv6 host written in brackets (without them) into `parts`: an IPv6 address, maybe
+// with a zone after "%25" of letters, digits, '.', '-', '_' and '~'.
+bool readIpv6(std::string_view inside, UrlParts& parts) {
+    std::string_view address = inside;
+    std::string_view zone;
+    if (const auto percent = inside.find('%'); percent != std::string_view::npos) {
+        address = inside.substr(0, percent);
+        if (!inside.substr(percent).starts_with("%25")) {
+            return false;
+        }
+        zone = inside.substr(percent + 3);
+        if (zone.empty()) {
+            return false;
+        }
+        for (char c : zone) {
+            if (!isAsciiAlnum(c) && c != '.' && c != '-' && c != '_' && c != '~') {
+                return false;
+            }
+        }
+    }
+    const std::string text(address);
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, text.c_str(), &v6) != 1) {
+        return false;
+    }
+    for (char c : address) {
+        parts.host.push_back(lower(c));
+    }
+    if (!zone.empty()) {
+        parts.host += "%25";
+        parts.host += zone;
+    }
+    return true;
+}
+
+// The path and query as written back: every byte outside ASCII, and each character that readers
+// escape each their own way, as "%XX".
+std::string writtenPathAndQuery(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' || c == '}' ||
+            c == '|' || c == '^') {
+            out.push_back('%');
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 15]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// The scheme of an address ("https" of "HTTPS://…"), lower-cased; none when it has none.
+std::optional<std::string> schemeOf(std::string_view text) {
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(text[0]))) {
+        return std::nullopt;
+    }
+    std::string scheme;
+    for (char c : text.substr(0, colon)) {
+        if (!isAsciiAlnum(c) && c != '+' && c != '-' && c != '.') {
+            return std::nullopt;
+        }
+        scheme.push_back(lower(c));
+    }
+    return scheme;
+}
+
+// Refuses a text that readers would cut, join or end otherwise: a space or a control character
+// (which the URL Standard drops, or strips at the ends, and others keep or refuse), or a backslash
+// (which the URL Standard takes for a slash, ending the host, and others for a character of the
+// user info or the path).
+std::optional<HttpUrlReading> refusedCharacters(std::string_view text) {
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7F) {
+            return refused(UrlRefusal::readsOtherwise,
+                           "a space or a control character (a tab, a line break), which some readers drop "
+                           "and others keep");
+        }
+        if (c == '\\') {
+            return refused(UrlRefusal::readsOtherwise,
+                           "a backslash, which some readers take for a slash that ends the host and others "
+                           "for a character of the user info or the path");
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+int UrlParts::portOrDefault() const {
+    return port > 0 ? port : (scheme == "https" ? 443 : 80);
+}
+
+std::string UrlParts::origin() const {
+    const bool bracketed = host.find(':') != std::string::npos;
+    return scheme + "://" + (bracketed ? "[" + host + "]" : host) + ":" + std::to_string(portOrDefault());
+}
+
+std::string UrlParts::address() const {
+    const bool bracketed = host.find(':') != std::string::npos;
+    std::string text = scheme + "://" + (bracketed ? "[" + host + "]" : host);
+    if (port > 0) {
+        text += ":" + std::to_string(port);
+    }
+    return text + pathAndQuery;
+}
+
+HttpUrlReading readHttpUrl(std::string_view url) {
+    const auto scheme = schemeOf(url);
+    if (!scheme || (*scheme != "http" && *scheme != "https")) {
+        return refused(UrlRefusal::notHttp);
+    }
+    if (auto refusal = refusedCharacters(url)) {
+        return *refusal;
+    }
+    std::string_view rest = url.substr(scheme->size() + 1);
+    if (!rest.starts_with("//")) {
+        return refused(UrlRefusal::unreadable);
+    }
+    rest.remove_prefix(2);
+    rest = rest.substr(0, rest.find('#'));
+    const auto authorityEnd = std::min(rest.find_first_of("/?"), rest.size());
+    std::string_view authority = rest.substr(0, authorityEnd);
+    UrlParts parts;
+    parts.scheme = *scheme;
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
+        parts.userInfo = std::string(authority.substr(0, at));
+        authority.remove_prefix(at + 1);
+    }
+    std::string_view port;
+    if (authority.starts_with('[')) {
+        const auto close = authority.find(']');
+        if (close == std::string_view::npos || !readIpv6(authority.substr(1, close - 1), parts)) {
+            return refused(UrlRefusal::unreadable);
+        }
+        if (close + 1 < authority.size()) {
+            if (authority[close + 1] != ':') {
+                return refused(UrlRefusal::unreadable);
+            }
+            port = authority.substr(close + 2);
+        }
+    } else {
+        const auto colon = authority.find(':');
+        if (auto refusal = readName(authority.substr(0, colon), parts)) {
+            return *refusal;
+        }
+        if (colon != std::string_view::npos) {
+            port = authority.substr(colon + 1);
+        }
+    }
+    if (!port.empty()) {
+        int value = 0;
+        auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+        if (!std::isdigit(static_cast<unsigned char>(port[0])) || ec != std::errc() ||
+            end != port.data() + port.size() || value <= 0 || value > 65535) {
+            return refused(UrlRefusal::unreadable);
+        }
+        parts.port = value;
+    }
+    parts.pathAndQuery = writtenPathAndQuery(rest.substr(authorityEnd));
+    return HttpUrlReading{std::move(parts), UrlRefusal::notHttp, {}};
+}
+
+HttpUrlReading resolveHttpUrl(const UrlParts& base, std::string_view reference) {
+    if (schemeOf(reference)) {
+        return readHttpUrl(reference);
+    }
+    // Each form of relative reference is made absolute by its own part of the base; what the
+    // reference holds is then read as any address, its characters included.
+    const std::string authority = UrlParts{base.scheme, base.host, base.port, std::nullopt, ""}.address();
+    const std::string_view pathAndQuery = base.pathAndQuery;
+    const std::string_view path = pathAndQuery.substr(0, pathAndQuery.find('?'));
+    std::string absolute;
+    if (reference.starts_with("//")) {
+        absolute = base.scheme + ":" + std::string(reference);
+    } else if (reference.starts_with('/')) {
+        absolute = authority + std::string(reference);
+    } else if (reference.starts_with('?')) {
+        absolute = authority + std::string(path) + std::string(reference);
+    } else if (reference.starts_with('#') || reference.empty()) {
+        absolute = authority + std::string(pathAndQuery);
+    } else {
+        const auto slash = path.rfind('/');
+        absolute =
+            authority +
+            (slash == std::string_view::npos ? std::string("/") : std::string(path.substr(0, slash + 1))) +
+            std::string(reference);
+    }
+    return readHttpUrl(absolute);
+}
+
+std::optional<UrlParts> httpUrlParts(std::string_view url) {
+    return readHttpUrl(url).parts;
+}
+
+bool isLoopbackHost(std::string_view host) {
+    if (host == "localhost") {
+        return true;
+    }
+    // Only an address literal counts: a name is looked up, and whoever holds the name decides
+    // where it leads, however much it looks like a loopback address ("127.0.0.1.example.com").
+    // inet_pton takes exactly the literals the transport connects to without a look-up: four
+    // decimal parts without leading zeros, or an IPv6 address without a zone.
+    const std::string text(host);
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.c_str(), &v4) == 1) {
+        return reinterpret_cast<const unsigned char*>(&v4.s_addr)[0] == 127;
+    }
+    in6_addr v6{};
+    return inet_pton(AF_INET6, text.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
 
 bool readsAsLoopback(std::string_view host) {
     if (isLoopbackHost(host)) {
@@ -151,6 +372,28 @@ bool readsAsLoopback(std::string_view host) {
         return false;
     }
     return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+}
+
+bool reachesThisMachine(std::string_view host) {
+    if (readsAsLoopback(host)) {
+        return true;
+    }
+    std::string_view name = host;
+    if (name.ends_with('.')) {
+        name.remove_suffix(1);
+    }
+    if (name == "localhost" || name.ends_with(".localhost")) {
+        return true;
+    }
+    if (const auto v4 = numericIpv4(host)) {
+        return *v4 == 0;
+    }
+    // An IPv6 address, its zone left out: the zone names the interface, and the loopback address
+    // is this machine's on every one.
+    const std::string address(host.substr(0, host.find('%')));
+    in6_addr v6{};
+    return inet_pton(AF_INET6, address.c_str(), &v6) == 1 &&
+           (IN6_IS_ADDR_UNSPECIFIED(&v6) || readsAsLoopback(address));
 }
 
 }  // namespace pf

@@ -1,7 +1,12 @@
-// The parts of an absolute http(s) address that decide whether it may be loaded: its scheme and
-// host, lower-cased, and its port. The HTTP client lets an address through by them (https, or
-// plain http to a loopback host when its policy allows it), and checks of outside documents read
-// addresses through the same functions, so that they judge an address as the client does.
+// The parts of an absolute http(s) address that decide where it may be loaded, read by one strict
+// reader: its scheme, host and port, its user info and its path and query. The HTTP client reads
+// a request's address once into these parts, judges the parts, and hands its transport the
+// address written back from them (UrlParts::address), which libcurl, RFC 3986 and the URL
+// Standard (browsers and the many HTTP libraries that follow it) read alike. An address those
+// readers would read otherwise (a backslash, which the URL Standard takes for a slash and libcurl
+// for a character of the user info; a tab, which the URL Standard drops; a percent sign in the
+// host, which some decode) is refused, with a clause that says why. Checks of outside documents
+// read addresses through the same functions, so that they judge an address as the client does.
 // Pure functions; any thread.
 #pragma once
 
@@ -11,13 +16,66 @@
 
 namespace pf {
 
-// Scheme and host of an absolute http(s) URL, lower-cased; none when it is not one.
+// An absolute http(s) address as the strict reader (readHttpUrl) read it.
 struct UrlParts {
+    // "http" or "https", lower-cased.
     std::string scheme;
+    // Lower-cased; an IPv6 address without its brackets ("::1"), with its zone as written
+    // ("fe80::1%25eth0").
     std::string host;
+    // -1 when the address names none.
     int port = -1;
+    // The user info before the host ("user:password"), as written, none when there is none.
+    std::optional<std::string> userInfo;
+    // The path and the query, from the first '/' or '?' after the host ("" when neither), with
+    // every byte outside ASCII and every character that readers escape each their own way
+    // written as "%XX". The fragment, which never leaves the machine, is no part of it.
+    std::string pathAndQuery;
+
+    // The port, or the scheme's own (443, 80) when the address names none.
+    int portOrDefault() const;
+    // "scheme://host:port", the port written out: the transfers to one origin are counted
+    // together, and a request's Authorization header stays with its own.
+    std::string origin() const;
+    // The address written back from the parts, without the user info (and without a fragment):
+    // "scheme://host[:port]pathAndQuery", an IPv6 host in brackets.
+    std::string address() const;
 };
+
+// Why the strict reader did not read an address.
+enum class UrlRefusal {
+    // Not an absolute http(s) address ("ftp://…", "cat.png").
+    notHttp,
+    // An http(s) address that no reader takes: no host, a port past 65535, an unclosed "[".
+    unreadable,
+    // An http(s) address that readers would read as different schemes, hosts or ports.
+    readsOtherwise,
+};
+
+// What the strict reader made of an address: its parts, or why it has none.
+struct HttpUrlReading {
+    std::optional<UrlParts> parts;
+    UrlRefusal refusal = UrlRefusal::notHttp;
+    // For readsOtherwise: what the address holds that readers take otherwise, and how ("a
+    // backslash, which some readers take for a slash …"), to follow "it holds ".
+    std::string why;
+};
+
+// Reads an absolute http(s) address: "http://" or "https://" (any case), then the authority up to
+// the first '/', '?' or '#' (user info up to its last '@', a host, a port of 1 to 65535), then the
+// path and query up to a '#'. Refused as reading otherwise: a space, a control character or a
+// backslash anywhere; a host with a character other than ASCII letters, digits, '.', '-' and '_'
+// (a percent sign, a letter outside ASCII); a host that ends in a number and is no IPv4 address
+// every reader takes alike ("127.0.0.1.", "1.2.3.4.5", "08.0.0.1"). An IPv6 host in brackets may
+// have a zone ("[fe80::1%25eth0]").
+HttpUrlReading readHttpUrl(std::string_view url);
+// `reference` (a redirect's Location: absolute, scheme-relative "//host/…", a path "/…" or
+// "a/b", a query "?…" or a fragment "#…") read against `base`, and the address it makes read by
+// readHttpUrl. Dot segments are left to the readers, which all remove them alike.
+HttpUrlReading resolveHttpUrl(const UrlParts& base, std::string_view reference);
+// The parts of an address the strict reader reads; none for any other.
 std::optional<UrlParts> httpUrlParts(std::string_view url);
+
 // True for a lower-cased host of this machine: "localhost", the IPv6 loopback address ("::1") or an
 // IPv4 address literal in 127.0.0.0/8 ("127.0.0.1"). A name that only looks like one
 // ("127.0.0.1.example.com", "127.attacker.invalid") is not.
@@ -30,5 +88,12 @@ bool isLoopbackHost(std::string_view host);
 // alike: for deciding what may not leave the machine (no proxy sees it), never what may be
 // loaded.
 bool readsAsLoopback(std::string_view host);
+// True for a lower-cased host (as UrlParts holds it) that a connection reaches this machine at:
+// what readsAsLoopback takes, the names under "localhost" ("localhost", "app.localhost", with
+// or without a final dot), which libcurl and the system resolver take to this machine without
+// asking anyone, an IPv6 loopback address with a zone ("::1%25lo"), and the addresses of no
+// machine ("0.0.0.0", "::"), which the system connects to itself. The HTTP client sends a
+// request to such a host through no proxy (HttpRequest::noProxy).
+bool reachesThisMachine(std::string_view host);
 
 }  // namespace pf

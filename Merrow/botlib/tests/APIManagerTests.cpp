@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/net/EasyTransport.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
+#include "platform/testkit/net/ScriptedTransport.hpp"
 #include "platform/values/Text.hpp"
 
 namespace botlib_test {
@@ -865,6 +867,271 @@ TEST_P(BotServerRedirectTest, redirectsAreFollowedWithinAPlainHttpServerOnlyAndA
             "bot server answers it with a status in 200…299 and a JSON object, {\"url\": \"<address of "
             "the bot file>\"} when it holds a newer build or {} when it does not.");
     EXPECT_TRUE(elsewhere.received().empty());
+}
+
+// Each line that judges an answer by its content names where a redirect led, when the answer came
+// from there: the update check's nothing to download and its relative "url" (the bot server's
+// redirect), and a bot file of another uuid, over 16 MiB, or of a newer API version (the file
+// address's redirect), through either transport.
+TEST_P(BotServerRedirectTest, eachLineThatJudgesAnAnswerByItsContentNamesWhereARedirectLed) {
+    if (GetParam()) {
+        pf::HttpClient::shared()->setTransport(std::make_shared<pf::test::EasyTransport>());
+    }
+    registered = {"empty", "relative", "other", "big", "newer"};
+    server.server().Get("/bot", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_redirect("/moved/bot?botUuid=" + req.get_param_value("botUuid"));
+    });
+    server.server().Get("/moved/bot", [this](const httplib::Request& req, httplib::Response& res) {
+        const std::string uuid = req.get_param_value("botUuid");
+        const std::string body =
+            uuid == "empty"      ? "{}"
+            : uuid == "relative" ? R"({"url": "/files/relative.json"})"
+                                 : R"({"url": ")" + server.baseUrl() + "/files/moved/" + uuid + R"(.json"})";
+        res.set_content(body, "application/json");
+    });
+    server.server().Get(R"(/files/moved/(\w+)\.json)",
+                        [](const httplib::Request& req, httplib::Response& res) {
+                            res.set_redirect("/files/" + req.matches[1].str() + ".json", 301);
+                        });
+    serve("/files/other.json", 200, botJson({.id = "o1", .uuid = "someone", .build = 1}));
+    serve("/files/big.json", 200, std::string((16u << 20) + 1, ' '));
+    serve("/files/newer.json", 200, botJson({.id = "n4", .uuid = "newer", .build = 4, .apiVersion = 4}));
+    startServer();
+    const std::string base = server.baseUrl();
+    const std::string checkMoved = "The bot server " + base +
+                                   " answered its update check (/bot) with a redirect to " + base +
+                                   "/moved/bot";
+    const auto fileMoved = [&](const std::string& uuid) {
+        return "The bot file downloaded for \"" + uuid + "\" from " + base + "/files/moved/" + uuid + ".json";
+    };
+    const struct Case {
+        std::string uuid;
+        std::string error;
+    } cases[] = {
+        {"empty",
+         "No bot found for the bot uuid: empty. " + checkMoved +
+             ", which answered with nothing to download (an object without a text \"url\"), while the "
+             "bot library holds no build of the bot (the check said so with currentLatestBotBuild=0)" +
+             adviceEnding(kBotAdvice)},
+        {"relative",
+         "Invalid url provided! " + checkMoved +
+             ", which answered with the \"url\" \"/files/relative.json\", which is not an absolute "
+             "address (the bot file is fetched at the address as given, so it names its scheme and "
+             "host: https://host/…)" +
+             adviceEnding(kBotAdvice)},
+        {"other", fileMoved("other") + " through a redirect to " + base +
+                      "/files/other.json holds the bot uuid \"someone\", not the requested uuid \"other\"."},
+        {"big",
+         fileMoved("big") + " is not stored: the answer (status 301) redirects to " + base +
+             "/files/big.json, where the answer is larger than allowed (a bot file holds at most 16 MiB: "
+             "make it smaller, for example by letting the messages that show the same text name one text "
+             "with their \"textId\")."},
+        {"newer",
+         fileMoved("newer") + " through a redirect to " + base +
+             "/files/newer.json is not stored: The bot's API version 4 is above the current API version "
+             "3: the bot needs a newer version of this framework. Update the framework, or use a build of "
+             "the bot made for API version 3 or lower."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uuid);
+        auto error = update(c.uuid);
+        // Nothing to download is no failure of the check: the engine tells it when the library then
+        // holds no build of the bot.
+        if (!error && c.uuid == "empty") {
+            error = OVAPIManager::shared()->noBuildError(c.uuid);
+        }
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->localizedDescription, c.error);
+    }
+    EXPECT_TRUE(pf::FileManager::list(botsDirectory(), false).empty());
+}
+
+// A refusal of the request's credentials (401, 403) says which went to the server that refused
+// them, as the server received them: the token as "Bearer …" (it wins over an address's user
+// info), the user name and password of the address as "Basic …", or none.
+TEST_F(APIManagerTest, aRefusalOfTheCredentialsSaysWhichTheRequestCarriedThere) {
+    const std::string bearerNote =
+        " (the request carried the token set with OVBotServerSettings::shared()->setToken() or "
+        "MERROW_BOT_SERVER_TOKEN as \"Authorization: Bearer …\")";
+    const std::string basicNote =
+        " (the request carried the user name and password written in the address it went to as "
+        "\"Authorization: Basic …\")";
+    const std::string noTokenNote =
+        " (the request carried no token: none is set with OVBotServerSettings::shared()->setToken() or "
+        "MERROW_BOT_SERVER_TOKEN)";
+    std::atomic<bool> moved{false};
+    server.server().Get("/bot", [&](const httplib::Request&, httplib::Response& res) {
+        if (moved) {
+            res.set_redirect("/moved/bot");
+            return;
+        }
+        res.status = 401;
+        res.set_content("Unauthorized", "text/plain");
+    });
+    server.server().Get("/moved/bot", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 401;
+        res.set_content("Unauthorized", "text/plain");
+    });
+    server.server().Get("/allLatestBots", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 403;
+        res.set_content("Forbidden", "text/plain");
+    });
+    startServer();
+    const std::string withUser = "http://bot:pw@127.0.0.1:" + std::to_string(server.port());
+    const struct Case {
+        std::string name;
+        std::string address;
+        std::string token;
+        bool list = false;
+        bool moved = false;
+        std::string note;
+        std::optional<std::string> received;  // the Authorization header the server got
+    } cases[] = {
+        {"the token", server.baseUrl(), kToken, false, false, bearerNote, std::string("Bearer ") + kToken},
+        {"the address's user info", withUser, "", false, false, basicNote, "Basic Ym90OnB3"},
+        {"the token over the user info", withUser, kToken, false, false, bearerNote,
+         std::string("Bearer ") + kToken},
+        {"nothing", server.baseUrl(), "", false, false, noTokenNote, std::nullopt},
+        {"the list with the user info", withUser, "", true, false, basicNote, "Basic Ym90OnB3"},
+        {"the user info after a redirect within the server", withUser, "", false, true, basicNote,
+         "Basic Ym90OnB3"},
+    };
+    std::size_t seen = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OVBotServerSettings::shared()->setUrl(c.address);
+        OVBotServerSettings::shared()->setToken(c.token);
+        moved = c.moved;
+        const std::optional<pf::Error> error = c.list ? botsInfo().error : update("u");
+        ASSERT_TRUE(error.has_value());
+        const std::string who = "The bot server " + server.baseUrl() + " answered ";
+        const std::string came =
+            c.list    ? "its list of bots (/allLatestBots) with status 403 and the body \"Forbidden\""
+            : c.moved ? "its update check (/bot) with a redirect to " + server.baseUrl() +
+                            "/moved/bot, which answered with status 401 and the body \"Unauthorized\""
+                      : "its update check (/bot) with status 401 and the body \"Unauthorized\"";
+        EXPECT_EQ(error->localizedDescription,
+                  who + came + c.note + adviceEnding(c.list ? kListAdvice : kBotAdvice));
+        const auto received = server.received();
+        ASSERT_GT(received.size(), seen);
+        const auto& last = received.back();
+        seen = received.size();
+        const auto header = last.headers.find("Authorization");
+        EXPECT_EQ(header == last.headers.end() ? std::nullopt : std::optional<std::string>(header->second),
+                  c.received);
+    }
+}
+
+// The token goes to the bot server's own origin only: an answer that a redirect elsewhere led to
+// (even back to the bot server) came to a request without it, and its refusal says so.
+TEST_F(APIManagerTest, aRefusalAfterARedirectElsewhereSaysTheTokenStayedBehind) {
+    auto transport = std::make_shared<pf::test::ScriptedTransport>();
+    pf::HttpClient::shared()->setTransport(transport);
+    const auto redirect = [](int status, std::string to) {
+        return pf::HttpResponse{status, {{"Location", std::move(to)}}, "moved"};
+    };
+    transport->on({.path = "/bot", .answer = redirect(302, "https://files.example.net/b.json")});
+    transport->on({.path = "/b.json", .answer = redirect(301, "https://bots.example.com:9002/back")});
+    transport->answer(pf::HttpMethod::Get, "/back", 401, "Unauthorized");
+    transport->on(
+        {.path = "/allLatestBots", .answer = redirect(307, "https://robot:pw@files.example.net/list")});
+    transport->answer(pf::HttpMethod::Get, "/list", 403, "Forbidden");
+    OVBotServerSettings::shared()->setUrl("https://bots.example.com:9002");
+    OVBotServerSettings::shared()->setToken(kToken);
+
+    const auto back = update("u");
+    const auto list = botsInfo().error;
+
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(
+        back->localizedDescription,
+        "The bot server https://bots.example.com:9002 answered its update check (/bot) with a redirect to "
+        "https://bots.example.com:9002/back, which answered with status 401 and the body \"Unauthorized\" "
+        "(the request carried no credentials; the token goes to the bot server's own origin only)" +
+            adviceEnding(kBotAdvice));
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ(
+        list->localizedDescription,
+        "The bot server https://bots.example.com:9002 answered its list of bots (/allLatestBots) with a "
+        "redirect to https://files.example.net/list, which answered with status 403 and the body "
+        "\"Forbidden\" (the request carried the user name and password written in the address it went "
+        "to as \"Authorization: Basic …\"; the token goes to the bot server's own origin only)" +
+            adviceEnding(kListAdvice));
+    // The last hop of each went without the token, as the lines say: the list's with the user name
+    // and password of the address it was redirected to instead.
+    for (const auto& request : transport->requests()) {
+        const bool atOrigin =
+            request.url.starts_with("https://bots.example.com:9002/") && !request.url.ends_with("/back");
+        EXPECT_EQ(request.header("Authorization") == "Bearer " + std::string(kToken), atOrigin)
+            << request.url;
+        if (request.url == "https://files.example.net/list") {
+            EXPECT_EQ(request.header("Authorization"), "Basic cm9ib3Q6cHc=");
+        } else if (!atOrigin) {
+            EXPECT_FALSE(request.header("Authorization").has_value()) << request.url;
+        }
+    }
+}
+
+// A plain-http address of this machine written in a form that the HTTP client does not take for
+// it, in the bot server's address or in the policy's origin, is refused with the form to write,
+// rather than the remedy its writer already followed.
+TEST_F(APIManagerTest, aLoopbackAddressInAnotherFormIsRefusedWithTheFormToWrite) {
+    serve("/bot", 200, "{}");
+    startServer();
+    const std::string port = std::to_string(server.port());
+    const std::string usual = "http://127.0.0.1:" + port;
+    const std::string refused = "Only https addresses are loaded. The bot server's address ";
+    const std::string notSent = " is not one, so its update check (/bot) is not sent: ";
+    const auto writeUsual = [&](const std::string& host) {
+        return "its host " + host +
+               " is this machine written in a form that the HTTP client does not take for it: write the "
+               "address " +
+               usual +
+               " with OVBotServerSettings::shared()->setUrl(), and name that origin so in the HTTP client's "
+               "policy (pf::HttpPolicy::insecureLoopbackOrigins).";
+    };
+    const struct Case {
+        std::string address;
+        std::string origin;  // the policy's
+        std::string remedy;
+    } cases[] = {
+        {"http://127.1:" + port, "http://127.1:" + port, writeUsual("127.1")},
+        {"http://0x7f000001:" + port, "http://0x7f000001:" + port, writeUsual("0x7f000001")},
+        {"http://2130706433:" + port, usual, writeUsual("2130706433")},
+        {"http://0177.0.0.1:" + port, "http://0177.0.0.1:" + port, writeUsual("0177.0.0.1")},
+        {"http://[::ffff:127.0.0.1]:" + port, "http://[::ffff:127.0.0.1]:" + port,
+         writeUsual("::ffff:127.0.0.1")},
+        {usual, "http://127.1:" + port,
+         "the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins) names its origin http://127.1:" +
+             port +
+             ", which writes this machine's address in a form that the client does not take for it: name "
+             "it " +
+             usual + " there, as the address writes it."},
+        // A usual form the policy does not name, and a server elsewhere: the usual remedy.
+        {usual, "http://127.0.0.1:1",
+         "give the bot server an https address with OVBotServerSettings::shared()->setUrl(), or, for a "
+         "server "
+         "on this machine, allow its plain-http origin in the HTTP client's policy "
+         "(pf::HttpPolicy::insecureLoopbackOrigins)."},
+        {"http://bots.example.com:" + port, "http://127.1:" + port,
+         "give the bot server an https address with OVBotServerSettings::shared()->setUrl(), or, for a "
+         "server "
+         "on this machine, allow its plain-http origin in the HTTP client's policy "
+         "(pf::HttpPolicy::insecureLoopbackOrigins)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address + " " + c.origin);
+        pf::HttpClient::shared()->setPolicy({.insecureLoopbackOrigins = {c.origin}});
+        OVBotServerSettings::shared()->setUrl(c.address);
+        const auto error = update("u");
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->localizedDescription, refused + c.address + notSent + c.remedy);
+    }
+    EXPECT_TRUE(server.received().empty());
+    // Written as the lines say, the check goes through.
+    pf::HttpClient::shared()->setPolicy({.insecureLoopbackOrigins = {usual}});
+    OVBotServerSettings::shared()->setUrl(usual);
+    EXPECT_FALSE(update("u").has_value());
 }
 
 // Holds the checks of downloaded documents until the test runs them; each one wakes the main

@@ -19,6 +19,7 @@
 #include "platform/runtime/UserDefaults.hpp"
 #include "platform/runtime/UserDefaultsBackend.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
+#include "platform/testkit/net/EasyTransport.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
 
 namespace botlib_test {
@@ -35,13 +36,17 @@ constexpr const char* kPostNamed = " answered the post of the event (/talvane-me
 constexpr const char* kEventLogAdvice =
     ": an event-log server answers it with a status in 200…299 and a JSON body.";
 
-// The real HTTP transport, counting what it is handed, so that a test can tell at once that
-// nothing was sent.
+// A real HTTP transport (libcurl's, unless another is given), counting what it is handed, so that
+// a test can tell at once that nothing was sent.
 class CountingTransport : public pf::HttpTransport {
 public:
+    explicit CountingTransport(
+        std::shared_ptr<pf::HttpTransport> inner = std::make_shared<pf::CurlTransport>())
+        : m_inner(std::move(inner)) {}
+
     void send(const pf::HttpRequest& request, std::function<void(pf::HttpOutcome)> done) override {
         ++m_count;
-        m_inner.send(request, [this, done = std::move(done)](pf::HttpOutcome outcome) {
+        m_inner->send(request, [this, done = std::move(done)](pf::HttpOutcome outcome) {
             done(std::move(outcome));
             // Counted on the main loop, after the work that `done` posted there has run.
             pf::MainLoop::shared().post([this] { ++m_completed; });
@@ -54,7 +59,7 @@ public:
 private:
     std::atomic<int> m_count{0};
     std::atomic<int> m_completed{0};
-    pf::CurlTransport m_inner;
+    std::shared_ptr<pf::HttpTransport> m_inner;
 };
 
 struct MessageSpec {
@@ -94,6 +99,18 @@ protected:
                                  res.status = 307;
                                  res.set_header("Location", OVELManager::kEventLogPath);
                              });
+        // One that moved with a redirect of the status its old address names ("/moved/301").
+        server.server().Post(std::string(R"(/moved/(\d+))") + OVELManager::kEventLogPath,
+                             [](const httplib::Request& req, httplib::Response& res) {
+                                 res.set_redirect(OVELManager::kEventLogPath,
+                                                  std::stoi(req.matches[1].str()));
+                             });
+        // What the new address answers a GET with.
+        server.server().Get(
+            OVELManager::kEventLogPath, [this](const httplib::Request&, httplib::Response& res) {
+                res.status = getStatus.load();
+                res.set_content(getStatus.load() == 200 ? "{}" : "Method Not Allowed", "text/plain");
+            });
         server.start();
         OVBotServerSettings::shared()->setEventLogUrl(server.baseUrl());
         pf::Environment::setInstallationIdProvider([] { return std::optional<std::string>("I9"); });
@@ -175,6 +192,7 @@ protected:
     std::shared_ptr<CountingTransport> transport = std::make_shared<CountingTransport>();
     pf::test::LoopbackServer server;
     std::atomic<int> status{200};
+    std::atomic<int> getStatus{405};
     // When set, the body of every answer of the event-log server.
     std::mutex answerMutex;
     std::optional<std::string> answerBody;
@@ -470,6 +488,39 @@ TEST_F(AnalyticsTest, anEventLogAddressThatIsNotHttpsIsRefusedAndNamedWithoutIts
     EXPECT_EQ(transport->count(), 0);
 }
 
+// An event log on this machine whose address writes it in a form that the HTTP client does not
+// take for it ("127.1"), though the policy names that origin, is refused with the form to write.
+TEST_F(AnalyticsTest, anEventLogAddressOfThisMachineInAnotherFormSaysTheFormToWrite) {
+    const std::string port = std::to_string(server.port());
+    pf::HttpClient::shared()->setPolicy({.insecureLoopbackOrigins = {"http://127.1:" + port}});
+    OVBotServerSettings::shared()->setEventLogUrl("http://127.1:" + port);
+    newConversation("c1");
+    addMessage("c1", {.id = "m1"});
+
+    OVAnalyticsManager::shared()->sendEvent("c1");
+    ASSERT_TRUE(clock.runUntil([&] { return !out.lines().empty(); }));
+
+    EXPECT_EQ(
+        out.lines(),
+        std::vector<std::string>{
+            "Only https addresses are loaded. The event-log server's address http://127.1:" + port +
+            " is not one, so the analytics event is not sent: its host 127.1 is this machine written in a "
+            "form that the HTTP client does not take for it: write the address http://127.0.0.1:" +
+            port +
+            " with OVBotServerSettings::shared()->setEventLogUrl(), and name that origin so in the HTTP "
+            "client's policy (pf::HttpPolicy::insecureLoopbackOrigins)."});
+    EXPECT_EQ(transport->count(), 0);
+
+    // Written so, the event is delivered.
+    pf::HttpClient::shared()->setPolicy({.insecureLoopbackOrigins = {server.baseUrl()}});
+    OVBotServerSettings::shared()->setEventLogUrl(server.baseUrl());
+    out.clear();
+    addMessage("c1", {.id = "m2"});
+    send("c1", 1);
+    ASSERT_TRUE(clock.runUntil([&] { return transport->completed() == 1; }));
+    EXPECT_TRUE(out.lines().empty());
+}
+
 // Each line names the server, the post and the status, and what came. An answer within 200…299
 // says the server took the event: a body that is not JSON is told as such, not as a lost event.
 TEST_F(AnalyticsTest, onlyA2xxAnswerWithAJsonBodyCountsAsDeliveredAndEachOtherAnswerIsToldAsItCame) {
@@ -546,6 +597,73 @@ TEST_F(AnalyticsTest, anAnswerAfterARedirectNamesWhereTheRedirectLed) {
             server.baseUrl() + kMovedBase + kPostNamed + "a redirect to " + server.baseUrl() +
             OVELManager::kEventLogPath + ", which answered with status 204 and no body" + kEventLogAdvice});
     EXPECT_EQ(member(posts()[0], "toMessageId"), R"("m1")");
+}
+
+// An event log that moved with a 301, 302 or 303 loses the event: the client sends the post on as
+// a GET without its body, as a redirect of those statuses asks. Whatever that GET is answered with,
+// a 200 with JSON included, the line says the event was not delivered and what a moved event log
+// answers instead; a 307 or 308 keeps the post, and the event is delivered. So through either
+// transport.
+TEST_F(AnalyticsTest, aRedirectThatTurnsThePostIntoAGetIsToldAsAnEventNotDelivered) {
+    const struct Case {
+        int redirect;
+        int getStatus;
+        std::string came;  // none: the event is delivered, and nothing is printed
+    } cases[] = {
+        {301, 200, "status 200 and the body \"{}\""},
+        {302, 200, "status 200 and the body \"{}\""},
+        {303, 200, "status 200 and the body \"{}\""},
+        {301, 405, "status 405 and the body \"Method Not Allowed\""},
+        {302, 405, "status 405 and the body \"Method Not Allowed\""},
+        {303, 405, "status 405 and the body \"Method Not Allowed\""},
+        {307, 405, ""},
+        {308, 405, ""},
+    };
+    const std::string newAddress = server.baseUrl() + OVELManager::kEventLogPath;
+    int n = 0;
+    for (const bool hostsOwn : {false, true}) {
+        transport = hostsOwn
+                        ? std::make_shared<CountingTransport>(std::make_shared<pf::test::EasyTransport>())
+                        : std::make_shared<CountingTransport>();
+        pf::HttpClient::shared()->setTransport(transport);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.redirect) + " then " + std::to_string(c.getStatus) +
+                         (hostsOwn ? ", a host's transport" : ", libcurl"));
+            const std::string base = server.baseUrl() + "/moved/" + std::to_string(c.redirect);
+            OVBotServerSettings::shared()->setEventLogUrl(base);
+            getStatus = c.getStatus;
+            out.clear();
+            const std::size_t delivered = posts().size();
+            const int handled = transport->completed();
+            const std::string id = "c" + std::to_string(++n);
+            newConversation(id);
+            addMessage(id, {.id = id + "m"});
+
+            OVAnalyticsManager::shared()->sendEvent(id);
+            // The redirect and the hop it led to.
+            ASSERT_TRUE(clock.runUntil([&] { return transport->completed() == handled + 2; }));
+
+            if (c.came.empty()) {
+                EXPECT_TRUE(out.lines().empty()) << out.lines()[0];
+                ASSERT_EQ(posts().size(), delivered + 1);
+                EXPECT_EQ(member(posts().back(), "toMessageId"), "\"" + id + "m\"");
+                continue;
+            }
+            EXPECT_EQ(
+                out.lines(),
+                std::vector<std::string>{
+                    "The analytics event was not delivered. The event-log server " + base + kPostNamed +
+                    "a redirect to " + newAddress + ", which answered with " + c.came +
+                    ": the redirect of status " + std::to_string(c.redirect) +
+                    " sent the post on as a GET without its body, so the event never reached the "
+                    "event-log server; an event-log server that moved answers the post with a redirect of "
+                    "status 307 or 308, which keeps the post and its body."});
+            EXPECT_EQ(posts().size(), delivered);
+            const auto received = server.received();
+            EXPECT_EQ(received.back().method, "GET");
+            EXPECT_EQ(received.back().body, "");
+        }
+    }
 }
 
 TEST_F(AnalyticsTest, storedValuesThatAreNoEventsCountAsNoEventAndAreReplaced) {

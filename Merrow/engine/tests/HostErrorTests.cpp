@@ -865,6 +865,13 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
           "(shown without its user info, query and fragment), which is not an https address: its bubble "
           "shows the placeholder picture of an image that fails to load, as the image loader loads plain "
           "http only from a loopback address, and only when the host allows it."}},
+        {"an image whose address readers would take to different hosts",
+         [](pf::Value& d) { imageWithText(d, "https://cdn%2eevil.example/cat.png"); },
+         {"greeter.json: message \"m1\" of type \"image\" has the text "
+          "\"https://cdn%2eevil.example/cat.png\", which is not an address that every reader "
+          "takes "
+          "to the same host: its bubble shows the placeholder picture of an image that fails to load, as the "
+          "HTTP client loads no address that readers would take to different places."}},
         {"an image whose pre-signed address is plain http away from the machine",
          [](pf::Value& d) { imageWithText(d, "http://cdn.example.com/cat.png?X-Amz-Signature=SIGSECRET#f"); },
          {"greeter.json: message \"m1\" of type \"image\" has the text \"http://cdn.example.com/cat.png\" "

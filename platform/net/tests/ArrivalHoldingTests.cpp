@@ -1,7 +1,8 @@
-// What a transfer tells its arrival it holds is what its body's buffer holds: a buffer that grows
-// as the bytes come, at most to twice them, never past the length announced within the request's
-// cap, nor past the arrival's own bound while the bytes fit in it, nor past the cap; and the body
-// delivered is that buffer.
+// What a transfer tells its arrival it holds is what its body holds, never less, and never past
+// the length announced within the request's cap, nor past the arrival's own bound while the bytes
+// fit in it, nor past the cap: a small body's buffer, which grows as the bytes come, at most to
+// twice them, and is the body delivered; a larger body's pages, with nothing grown ahead of its
+// bytes but what its hand-over copies at once, delivered in a string of its length.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/net/HttpClient.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
@@ -48,6 +51,10 @@ struct Offer {
     std::uint64_t holding = 0;
 };
 
+// The bodies the transport keeps in a string of their own as they grow; larger ones are kept in
+// pieces.
+constexpr std::size_t kSmallBody = 1u << 20;
+
 class ArrivalHoldingTest : public test::VirtualClockTest {};
 
 TEST_F(ArrivalHoldingTest, anArrivalIsToldTheBytesTheBodysBufferHolds) {
@@ -74,7 +81,13 @@ TEST_F(ArrivalHoldingTest, anArrivalIsToldTheBytesTheBodysBufferHolds) {
         {"chunked, with a bound the body fits", Framing::chunked, (1u << 20) + 12345, 4u << 20,
          (1u << 20) + 20000},
         {"chunked, with a bound the body passes", Framing::chunked, (1u << 20) + 12345, 4u << 20, 300000},
+        {"announced, a small body", Framing::announced, 50000, 4u << 20},
+        {"announced, a small body, with a bound below the length", Framing::announced, 50000, 4u << 20,
+         30000},
+        {"chunked, a body of many pieces", Framing::chunked, (5u << 20) + 777, 8u << 20},
+        {"announced, a body of many pieces", Framing::announced, (5u << 20) + 777, 8u << 20},
     };
+    const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string body = bodyOf(c.bodyBytes);
@@ -118,18 +131,34 @@ TEST_F(ArrivalHoldingTest, anArrivalIsToldTheBytesTheBodysBufferHolds) {
             const std::uint64_t held = offer.taken + offer.piece;
             EXPECT_EQ(offer.length, announced);
             EXPECT_GE(offer.holding, held);
-            EXPECT_LE(offer.holding, c.cap);
-            EXPECT_LE(offer.holding, std::max<std::uint64_t>(2 * held, std::string().capacity()));
+            // A larger body's pages are whole pages, however many of their bytes it uses.
+            const auto pages = [&](std::uint64_t bytes) { return (bytes + page - 1) / page * page; };
+            EXPECT_LE(offer.holding, pages(c.cap));
             if (announced) {
-                EXPECT_LE(offer.holding, *announced);
+                EXPECT_LE(offer.holding, pages(*announced));
             }
             if (c.most && held <= *c.most) {
-                EXPECT_LE(offer.holding, *c.most);
+                EXPECT_LE(offer.holding, pages(*c.most));
+            }
+            if (held <= kSmallBody) {
+                EXPECT_LE(offer.holding, std::max<std::uint64_t>(2 * held, std::string().capacity()));
+            } else if (held <= (2u << 20) - (128u << 10)) {
+                // In its first pieces (1,920 KiB): its pages, and the string its first
+                // bytes move from or the step its hand-over copies and the page it copies into.
+                EXPECT_LE(offer.holding, held + page + kSmallBody + page);
+            } else {
+                // Then whole pieces of 2 MiB (huge pages), the one its hand-over copies and the
+                // page it copies into.
+                EXPECT_LE(offer.holding, held + (2u << 20) + (2u << 20) + page);
             }
         }
-        // The body delivered is the buffer the arrival was told of, not a copy of it: with its
-        // length announced, a buffer of that length.
-        EXPECT_EQ(outcome->value().body.capacity(), offers->back().holding);
+        if (body.size() <= kSmallBody) {
+            // The body delivered is the buffer the arrival was told of, not a copy of it: with
+            // its length announced, a buffer of that length.
+            EXPECT_EQ(outcome->value().body.capacity(), offers->back().holding);
+        } else {
+            EXPECT_EQ(outcome->value().body.capacity(), body.size());
+        }
         if (announced) {
             EXPECT_EQ(outcome->value().body.capacity(), *announced);
         }

@@ -188,15 +188,21 @@ const char* const kLoopbackLookAlikes[] = {
     "http://user:pw@127.0.0.1.example.com/x",
     "http://localhost.example.com/x",
     "http://evil.localhost/x",
-    "http://a.127.0.0.1/x",
-    "http://127.0.0.1./x",
-    "http://127.0.0.1%2eexample.com/x",
     "http://0127.0.0.1/x",
     "http://127.1/x",
     "http://0x7f.0.0.1/x",
     "http://2130706433/x",
     "http://[::ffff:127.0.0.1]/x",
     "http://[::1%25lo]/x",
+};
+
+// Addresses that readers would take to different hosts (a name that ends in a number, which the
+// URL Standard reads as an address; a percent sign in the host, which some decode): refused over
+// https as much as over plain http, with a line that says why.
+const char* const kReadOtherwise[] = {
+    "http://a.127.0.0.1/x",
+    "http://127.0.0.1./x",
+    "http://127.0.0.1%2eexample.com/x",
 };
 
 class HttpPolicyTest : public test::VirtualClockTest {};
@@ -214,6 +220,10 @@ TEST_F(HttpPolicyTest, onlyRealLoopbackAddressesAreLoadedOverPlainHttp) {
         EXPECT_FALSE(client.allows(url)) << url;
         // Over https the same address is loaded as any other.
         EXPECT_TRUE(client.allows("https://" + std::string(url).substr(7))) << url;
+    }
+    for (const char* url : kReadOtherwise) {
+        EXPECT_FALSE(client.allows(url)) << url;
+        EXPECT_FALSE(client.allows("https://" + std::string(url).substr(7))) << url;
     }
     for (const char* url :
          {"http://127.0.0.1:8080/x", "http://127.1.2.3/x", "http://127.255.255.254/x", "http://localhost/x",
@@ -237,6 +247,18 @@ TEST_F(HttpPolicyTest, aRefusedAddressNeverReachesTheTransport) {
     for (const auto& outcome : outcomes) {
         ASSERT_FALSE(outcome.ok());
         EXPECT_EQ(outcome.error().localizedDescription, "Only https addresses are loaded.");
+    }
+    for (const char* url : kReadOtherwise) {
+        for (const std::string scheme : {"http", "https"}) {
+            const std::string address = scheme + std::string(url).substr(4);
+            std::optional<HttpOutcome> outcome;
+            client.send({.url = address}, mainExecutor(), [&](HttpOutcome o) { outcome = std::move(o); });
+            clock.runUntilIdle();
+            ASSERT_TRUE(outcome && !outcome->ok()) << address;
+            EXPECT_TRUE(outcome->error().localizedDescription.starts_with("The address " + address +
+                                                                          " is not loaded: it holds "))
+                << outcome->error().localizedDescription;
+        }
     }
     EXPECT_TRUE(transport->requests().empty());
 }

@@ -6,15 +6,22 @@
 // tables run over the curl transport and over a transport written as a host writes one, which
 // follows no redirect itself.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/net/HttpClient.hpp"
+#include "platform/net/tests/Carriers.hpp"
+#include "platform/runtime/MainLoop.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
 #include "platform/testkit/net/EasyTransport.hpp"
 #include "platform/testkit/net/LoopbackListener.hpp"
@@ -34,21 +41,15 @@ bool isFollowed(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// What carries the hops: the client's own curl transport, or a host's (test::EasyTransport).
-enum class Carrier { curl, hostTransport };
-
-std::string carrierName(const ::testing::TestParamInfo<Carrier>& info) {
-    return info.param == Carrier::curl ? "curl" : "hostTransport";
-}
+using test::Carrier;
+using test::carrierName;
 
 // The allowed plain-http server, and two listeners nothing may reach: another port of this
 // machine, and another of its addresses. A listener is never read from, so a request that
 // reached one would still be waiting for its answer: every request here has a short timeout.
 class RedirectFixture : public test::VirtualClockTest {
 protected:
-    explicit RedirectFixture(Carrier carrier)
-        : client(std::make_shared<HttpClient>(
-              carrier == Carrier::hostTransport ? std::make_shared<test::EasyTransport>() : nullptr)) {}
+    explicit RedirectFixture(Carrier carrier) : client(test::clientCarriedBy(carrier)) {}
 
     void SetUp() override {
         // Answers with the status of its "status" parameter and its "to" as the Location.
@@ -314,6 +315,146 @@ TEST_F(CurlRedirectTest, theBodyOfAFollowedRedirectIsNeitherOfferedNorCounted) {
     EXPECT_EQ(*offered, "GET ");
 }
 
+// A server on 127.0.0.1 that speaks HTTP by hand: "/moved" answers with `head` (its status line
+// and headers) and then a body of `body`, written once, or without end when `endless` (as
+// chunks when the head says so), until the client closes the connection; "/x" says how the
+// request came, its method and its body. Counts the bytes of the redirect's body it wrote.
+class RawRedirectServer {
+public:
+    RawRedirectServer(std::string head, std::string body, bool endless)
+        : m_head(std::move(head)), m_body(std::move(body)), m_endless(endless), m_thread([this] { run(); }) {}
+    ~RawRedirectServer() {
+        m_stopping = true;
+        shutdown(m_listener.fd(), SHUT_RDWR);
+        m_thread.join();
+        {
+            std::lock_guard lock(m_mutex);
+            for (const int fd : m_open) {
+                shutdown(fd, SHUT_RDWR);
+            }
+        }
+        for (auto& connection : m_connections) {
+            connection.join();
+        }
+    }
+
+    std::string url(const std::string& path) const { return m_listener.url(path); }
+    std::size_t bodyBytesWritten() const { return m_written; }
+
+private:
+    void run() {
+        for (;;) {
+            const int fd = accept(m_listener.fd(), nullptr, nullptr);
+            if (fd < 0 || m_stopping) {
+                if (fd >= 0) {
+                    close(fd);
+                }
+                return;
+            }
+            std::lock_guard lock(m_mutex);
+            m_open.push_back(fd);
+            m_connections.emplace_back([this, fd] { serve(fd); });
+        }
+    }
+
+    bool write(int fd, std::string_view bytes) {
+        return send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+
+    void serve(int fd) {
+        std::string request;
+        char buffer[4096];
+        std::size_t end = std::string::npos;
+        std::size_t length = 0;
+        while (end == std::string::npos || request.size() < end + 4 + length) {
+            const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                break;
+            }
+            request.append(buffer, static_cast<std::size_t>(got));
+            if (end == std::string::npos && (end = request.find("\r\n\r\n")) != std::string::npos) {
+                const auto at = request.find("Content-Length: ");
+                if (at != std::string::npos && at < end) {
+                    length = std::stoul(request.substr(at + 16));
+                }
+            }
+        }
+        if (request.find(" /moved ") != std::string::npos) {
+            const bool chunked = m_head.find("chunked") != std::string::npos;
+            char size[32];
+            std::snprintf(size, sizeof size, "%zx\r\n", m_body.size());
+            const std::string piece = chunked ? size + m_body + "\r\n" : m_body;
+            bool sent = write(fd, m_head + "\r\n");
+            do {
+                sent = sent && !m_stopping && write(fd, piece);
+                m_written += sent ? piece.size() : 0;
+            } while (sent && m_endless);
+        } else if (end != std::string::npos) {
+            const std::string said =
+                request.substr(0, request.find(' ')) + " " + request.substr(end + 4, length);
+            write(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(said.size()) +
+                          "\r\nConnection: close\r\n\r\n" + said);
+        }
+        MainLoop::shared().post([] {});
+        std::lock_guard lock(m_mutex);
+        std::erase(m_open, fd);
+        close(fd);
+    }
+
+    const std::string m_head;
+    const std::string m_body;
+    const bool m_endless;
+    test::LoopbackListener m_listener;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<std::size_t> m_written{0};
+    std::mutex m_mutex;
+    std::vector<int> m_open;
+    std::vector<std::thread> m_connections;
+    std::thread m_thread;
+};
+
+// The body of a redirect followed is never read nor decoded: the client follows the redirect once
+// its head is in, whether its body has no end (the next hop's answer comes at once, and the bytes
+// the server could write are bounded) or says it is encoded and is not (the redirect is followed
+// rather than failed).
+TEST_F(CurlRedirectTest, theBodyOfAFollowedRedirectIsNeitherReadToItsEndNorDecoded) {
+    client->setPolicy({.allowInsecureLoopback = true});
+    const std::string notGzip = "this is no gzip stream at all";
+    struct Case {
+        const char* name;
+        HttpMethod method;
+        std::string head;
+        std::string body;
+        bool endless;
+    } cases[] = {
+        {"a 302 with an endless body", HttpMethod::Get, "HTTP/1.1 302 Found\r\nLocation: /x\r\n",
+         std::string(64u << 10, 'r'), true},
+        {"a 307 with an endless chunked body", HttpMethod::Post,
+         "HTTP/1.1 307 Temporary Redirect\r\nLocation: /x\r\nTransfer-Encoding: chunked\r\n",
+         std::string(64u << 10, 'r'), true},
+        {"a 302 whose body says gzip and is not", HttpMethod::Get,
+         "HTTP/1.1 302 Found\r\nLocation: /x\r\nContent-Encoding: gzip\r\nContent-Length: " +
+             std::to_string(notGzip.size()) + "\r\n",
+         notGzip, false},
+        {"a 307 whose body says gzip and is not", HttpMethod::Post,
+         "HTTP/1.1 307 Temporary Redirect\r\nLocation: /x\r\nContent-Encoding: gzip\r\nContent-Length: " +
+             std::to_string(notGzip.size()) + "\r\n",
+         notGzip, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawRedirectServer raw(c.head, c.body, c.endless);
+        const HttpOutcome outcome = outcomeOf({.method = c.method,
+                                               .url = raw.url("/moved"),
+                                               .body = c.method == HttpMethod::Post ? "the event" : ""});
+        ASSERT_TRUE(outcome.ok()) << outcome.error().localizedDescription;
+        EXPECT_EQ(outcome.value().status, 200);
+        EXPECT_EQ(outcome.value().body, c.method == HttpMethod::Post ? "POST the event" : "GET ");
+        EXPECT_EQ(outcome.value().redirectedTo, raw.url("/x"));
+        EXPECT_LT(raw.bodyBytesWritten(), 16u << 20);
+    }
+}
+
 // A redirect to https is followed, to any host; when the request then fails, or the answer there
 // is cut short, the error says where the redirect led.
 TEST_F(CurlRedirectTest, aFailureAfterARedirectSaysWhereItLed) {
@@ -402,7 +543,8 @@ TEST(RedirectedRequest, methodBodyAndHeadersFollowTheStatusTheMethodAndTheOrigin
         sent.onSent = [] {};
         sent.hostQueue = kPictureHostQueue;
         const std::string target = row.toOwnOrigin ? ownTarget : otherTarget;
-        const HttpRequest next = redirectedRequest(sent, row.status, target, own);
+        const HttpRequest next =
+            redirectedRequest(sent, row.status, *httpUrlParts(target), *httpUrlParts(own));
         EXPECT_EQ(next.method, row.sends);
         EXPECT_EQ(next.body, row.keepsBody ? sent.body : "");
         std::vector<std::string> kept;

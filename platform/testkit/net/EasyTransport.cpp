@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace pf::test {
@@ -36,16 +38,35 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     return size * count;
 }
 
+// Ends the transfer (libcurl's CURLE_ABORTED_BY_CALLBACK) once its request is cancelled; libcurl
+// asks at least once a second, and more often while bytes move.
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* exchange = static_cast<Exchange*>(user);
+    return exchange->request.cancellation && exchange->request.cancellation->isCancelled() ? 1 : 0;
+}
+
 HttpOutcome perform(const HttpRequest& request) {
+    if (request.cancellation && request.cancellation->isCancelled()) {
+        return httpCancelledError();
+    }
     Exchange exchange{request, {}};
     char words[CURL_ERROR_SIZE] = {};
     CURL* easy = curl_easy_init();
     const std::string url = request.fullUrl();
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    if (request.noProxy) {
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    }
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, words);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout * 1000));
+    if (request.timeout > 0) {
+        // Whole milliseconds, rounded up: libcurl reads 0 as no timeout.
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                         static_cast<long>(std::ceil(std::min(request.timeout, 1e6) * 1000)));
+    }
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &exchange);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &exchange);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
@@ -67,9 +88,24 @@ HttpOutcome perform(const HttpRequest& request) {
     if (exchange.tooLarge) {
         return Error{kNetErrorDomain, kHttpErrorAnswerTooLarge, "The answer is larger than allowed."};
     }
+    if (code == CURLE_ABORTED_BY_CALLBACK) {
+        return httpCancelledError();
+    }
     if (code != CURLE_OK) {
-        return Error{kNetErrorDomain, static_cast<std::int64_t>(code),
-                     words[0] ? words : curl_easy_strerror(code)};
+        // The kinds of failure by their codes, in words of its own.
+        const std::string why = words[0] ? words : curl_easy_strerror(code);
+        if (code == CURLE_OPERATION_TIMEDOUT) {
+            return Error{kNetErrorDomain, kHttpErrorTimedOut, "No whole answer in time: " + why + "."};
+        }
+        if (code == CURLE_COULDNT_CONNECT) {
+            return Error{kNetErrorDomain, kHttpErrorCouldNotConnect, "No connection: " + why + "."};
+        }
+        if (status >= 200) {
+            return Error{kNetErrorDomain, kHttpErrorAnswerCutShort,
+                         "The transfer broke off after a head of status " + std::to_string(status) + " (" +
+                             why + ")."};
+        }
+        return Error{kNetErrorDomain, static_cast<std::int64_t>(code), why};
     }
     exchange.response.status = static_cast<int>(status);
     return std::move(exchange.response);

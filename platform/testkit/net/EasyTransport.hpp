@@ -1,8 +1,11 @@
 // A transport for tests written as a host writes one from HttpTransport.hpp alone: each request
-// is one transfer over libcurl's easy interface, on a thread of its own, that follows no
-// redirect, goes through no proxy, keeps to the request's bound on the body and its timeout, and
-// hands the answer over whole with its status and headers. It reports no arrivals and tells no
-// sending. Every request it is given is recorded. Its threads are joined when it is destroyed.
+// is one transfer over libcurl's easy interface, on a thread of its own, with libcurl's defaults
+// (a proxy named by the environment included), that follows no redirect, goes through no proxy
+// when the request says so (HttpRequest::noProxy), keeps to the request's bound on the body and its
+// timeout, ends once its request is cancelled (within a second), and hands the answer over whole
+// with its status and headers. It gives the kinds of failure by their codes (HttpTypes.hpp), in
+// words of its own rather than the curl transport's. It reports no arrivals and tells no sending.
+// Every request it is given is recorded. Its threads are joined when it is destroyed.
 #pragma once
 
 #include <mutex>

@@ -13,20 +13,24 @@
 namespace pf::test {
 
 LoopbackListener::LoopbackListener(int backlog, std::string address) : m_address(std::move(address)) {
-    m_fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in socketAddress{};
-    socketAddress.sin_family = AF_INET;
-    socklen_t length = sizeof socketAddress;
+    const bool v6 = m_address.find(':') != std::string::npos;
+    sockaddr_storage socketAddress{};
     auto* bound = reinterpret_cast<sockaddr*>(&socketAddress);
-    if (m_fd < 0 || inet_pton(AF_INET, m_address.c_str(), &socketAddress.sin_addr) != 1 ||
-        bind(m_fd, bound, length) != 0 || getsockname(m_fd, bound, &length) != 0 ||
+    socklen_t length = v6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    auto* in4 = reinterpret_cast<sockaddr_in*>(&socketAddress);
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&socketAddress);
+    socketAddress.ss_family = v6 ? AF_INET6 : AF_INET;
+    const bool read = v6 ? inet_pton(AF_INET6, m_address.c_str(), &in6->sin6_addr) == 1
+                         : inet_pton(AF_INET, m_address.c_str(), &in4->sin_addr) == 1;
+    m_fd = socket(socketAddress.ss_family, SOCK_STREAM, 0);
+    if (m_fd < 0 || !read || bind(m_fd, bound, length) != 0 || getsockname(m_fd, bound, &length) != 0 ||
         listen(m_fd, backlog) != 0) {
         if (m_fd >= 0) {
             close(m_fd);
         }
         fatal("LoopbackListener: no port on " + m_address);
     }
-    m_port = ntohs(socketAddress.sin_port);
+    m_port = ntohs(v6 ? in6->sin6_port : in4->sin_port);
 }
 
 LoopbackListener::~LoopbackListener() {
@@ -34,7 +38,8 @@ LoopbackListener::~LoopbackListener() {
 }
 
 std::string LoopbackListener::url(const std::string& path) const {
-    return "http://" + m_address + ":" + std::to_string(m_port) + path;
+    const bool v6 = m_address.find(':') != std::string::npos;
+    return "http://" + (v6 ? "[" + m_address + "]" : m_address) + ":" + std::to_string(m_port) + path;
 }
 
 bool LoopbackListener::hasConnectionWaiting() const {

@@ -1,4 +1,4 @@
-// A TCP socket listening on 127.0.0.1 (or another loopback address) at a port the system
+// A TCP socket listening on 127.0.0.1 (or another loopback address, "::1" included) at a port the system
 // chooses, for tests' own servers that speak HTTP by hand, or not at all: the system takes
 // connections in (up to the backlog) whether or not anyone accepts them, so a listener nobody
 // reads from is a server that never answers, and one that was never connected to has none
@@ -18,7 +18,7 @@ public:
 
     int fd() const { return m_fd; }
     int port() const { return m_port; }
-    // "http://<address>:<port><path>"
+    // "http://<address>:<port><path>", an IPv6 address in brackets
     std::string url(const std::string& path) const;
     // True once a connection came that nobody has accepted yet.
     bool hasConnectionWaiting() const;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/values/HttpUrlParts.hpp"
@@ -59,6 +60,155 @@ TEST(HttpUrlParts, everyFormOfALoopbackAddressReadsAsLoopbackAndOnlyThePlainOnes
         SCOPED_TRACE(c.host);
         EXPECT_EQ(readsAsLoopback(c.host), c.readsAsLoopback);
         EXPECT_EQ(isLoopbackHost(c.host), c.isLoopbackHost);
+    }
+}
+
+// An address is read once into its parts and written back from them: lower-cased scheme and
+// host, the port as a number, no fragment, bytes outside ASCII and characters that readers escape
+// each their own way written as "%XX"; the user info is kept apart, up to the last '@' of the
+// authority, which ends at the first '/', '?' or '#'.
+TEST(HttpUrlParts, anAddressIsWrittenBackFromItsParts) {
+    struct Case {
+        const char* address;
+        const char* written;
+        const char* origin;
+        std::optional<std::string> userInfo;
+    } cases[] = {
+        {"https://example.com/a?b=1#frag", "https://example.com/a?b=1", "https://example.com:443", {}},
+        {"HTTPS://User:Pw@Example.COM:009002/bot", "https://example.com:9002/bot", "https://example.com:9002",
+         "User:Pw"},
+        {"http://127.0.0.1:/x", "http://127.0.0.1/x", "http://127.0.0.1:80", {}},
+        {"http://[::1]:8080", "http://[::1]:8080", "http://[::1]:8080", {}},
+        {"http://[::1%25lo]:8/x", "http://[::1%25lo]:8/x", "http://[::1%25lo]:8", {}},
+        {"http://a@b@127.0.0.1:8080/x", "http://127.0.0.1:8080/x", "http://127.0.0.1:8080", "a@b"},
+        {"http://127.0.0.1?@example.com", "http://127.0.0.1?@example.com", "http://127.0.0.1:80", {}},
+        {"http://127.0.0.1#@example.com", "http://127.0.0.1", "http://127.0.0.1:80", {}},
+        {"https://127.1/x", "https://127.1/x", "https://127.1:443", {}},
+        {"https://h.example/caf\xC3\xA9.png?q=\"<a>\"&b={`|^}",
+         "https://h.example/caf%C3%A9.png?q=%22%3Ca%3E%22&b=%7B%60%7C%5E%7D",
+         "https://h.example:443",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        const HttpUrlReading reading = readHttpUrl(c.address);
+        ASSERT_TRUE(reading.parts);
+        EXPECT_EQ(reading.parts->address(), c.written);
+        EXPECT_EQ(reading.parts->origin(), c.origin);
+        EXPECT_EQ(reading.parts->userInfo, c.userInfo);
+        // What is written back reads as itself.
+        EXPECT_EQ(httpUrlParts(reading.parts->address())->address(), c.written);
+    }
+}
+
+// An address that readers would take to different places is refused, and says why; one that no
+// reader takes, or that is no http(s) address, is refused as such.
+TEST(HttpUrlParts, anAddressThatReadersWouldReadOtherwiseIsRefusedSayingWhy) {
+    struct Case {
+        const char* address;
+        UrlRefusal refusal;
+        const char* why;  // the start of it
+    } cases[] = {
+        {"http://127.0.0.1:1111\\@127.0.0.1:2222/x", UrlRefusal::readsOtherwise, "a backslash"},
+        {"https://127.0.0.1:1111\\@bots.example.com/", UrlRefusal::readsOtherwise, "a backslash"},
+        {"https:\\\\evil.example/", UrlRefusal::readsOtherwise, "a backslash"},
+        {"https://bots.example.com/a\\b", UrlRefusal::readsOtherwise, "a backslash"},
+        {"http://127.0.0.1:2222\t/x", UrlRefusal::readsOtherwise, "a space or a control character"},
+        {"https://bots.example.com\n.evil.example/", UrlRefusal::readsOtherwise,
+         "a space or a control character"},
+        {"https://bots.example.com /x", UrlRefusal::readsOtherwise, "a space or a control character"},
+        {"https://bots.example.com/x\x7F", UrlRefusal::readsOtherwise, "a space or a control character"},
+        {"https://exa%6Dple.com/", UrlRefusal::readsOtherwise, "a percent sign in its host"},
+        {"https://b\xC3\xBC"
+         "cher.example/",
+         UrlRefusal::readsOtherwise, "a letter outside ASCII in its host"},
+        {"https://exa!mple.com/", UrlRefusal::readsOtherwise, "\"!\" in its host"},
+        {"https://127.0.0.1./", UrlRefusal::readsOtherwise, "a host that ends in a number"},
+        {"https://1.2.3.4.5/", UrlRefusal::readsOtherwise, "a host that ends in a number"},
+        {"https://08.0.0.1/", UrlRefusal::readsOtherwise, "a host that ends in a number"},
+        {"https://a.127.0.0.1/", UrlRefusal::readsOtherwise, "a host that ends in a number"},
+        {"https://example.0x1/", UrlRefusal::readsOtherwise, "a host that ends in a number"},
+        {"https://h:99999/", UrlRefusal::unreadable, ""},
+        {"https://h:0/", UrlRefusal::unreadable, ""},
+        {"https://h:8x/", UrlRefusal::unreadable, ""},
+        {"https://h:+8/", UrlRefusal::unreadable, ""},
+        {"http://[::1/x", UrlRefusal::unreadable, ""},
+        {"http://[::1%lo]/x", UrlRefusal::unreadable, ""},
+        {"http://[::1]x/", UrlRefusal::unreadable, ""},
+        {"http://[127.0.0.1]/", UrlRefusal::unreadable, ""},
+        {"https://", UrlRefusal::unreadable, ""},
+        {"https:///bots.example.com/", UrlRefusal::unreadable, ""},
+        {"https:/bots.example.com/", UrlRefusal::unreadable, ""},
+        {"https://user@/x", UrlRefusal::unreadable, ""},
+        {"ftp://example.com/", UrlRefusal::notHttp, ""},
+        {"cat.png", UrlRefusal::notHttp, ""},
+        {" https://example.com/", UrlRefusal::notHttp, ""},
+        {"", UrlRefusal::notHttp, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        const HttpUrlReading reading = readHttpUrl(c.address);
+        EXPECT_FALSE(reading.parts);
+        EXPECT_EQ(reading.refusal, c.refusal);
+        EXPECT_TRUE(reading.why.starts_with(c.why)) << reading.why;
+        EXPECT_FALSE(httpUrlParts(c.address));
+    }
+}
+
+// A redirect's Location is read against the address of the hop that gave it, and what it makes
+// is read as any address.
+TEST(HttpUrlParts, aReferenceIsReadAgainstItsBaseAndThenAsAnyAddress) {
+    const UrlParts base = *httpUrlParts("http://user:pw@127.0.0.1:8080/dir/page?q=1#f");
+    struct Case {
+        const char* reference;
+        std::optional<std::string> written;  // none: refused so
+        UrlRefusal refusal = UrlRefusal::notHttp;
+    } cases[] = {
+        {"/x", "http://127.0.0.1:8080/x"},
+        {"x?y=2", "http://127.0.0.1:8080/dir/x?y=2"},
+        {"../x", "http://127.0.0.1:8080/dir/../x"},
+        {"?z", "http://127.0.0.1:8080/dir/page?z"},
+        {"#g", "http://127.0.0.1:8080/dir/page?q=1"},
+        {"//h.example/x", "http://h.example/x"},
+        {"HTTPS://H.example:443/x", "https://h.example:443/x"},
+        {"https://u@h.example/x", "https://h.example/x"},
+        {"https://127.0.0.1:1111\\@bots.example.com/", std::nullopt, UrlRefusal::readsOtherwise},
+        {"/\\evil.example/x", std::nullopt, UrlRefusal::readsOtherwise},
+        {"\\\\evil.example/x", std::nullopt, UrlRefusal::readsOtherwise},
+        {"//evil.example\t/x", std::nullopt, UrlRefusal::readsOtherwise},
+        {"///evil.example/x", std::nullopt, UrlRefusal::unreadable},
+        {"http:x", std::nullopt, UrlRefusal::unreadable},
+        {"https:evil.example", std::nullopt, UrlRefusal::unreadable},
+        {"ftp://h.example/x", std::nullopt, UrlRefusal::notHttp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reference);
+        const HttpUrlReading reading = resolveHttpUrl(base, c.reference);
+        if (c.written) {
+            ASSERT_TRUE(reading.parts);
+            EXPECT_EQ(reading.parts->address(), *c.written);
+        } else {
+            EXPECT_FALSE(reading.parts);
+            EXPECT_EQ(reading.refusal, c.refusal);
+        }
+    }
+    // A path without a directory is read from the root.
+    EXPECT_EQ(resolveHttpUrl(*httpUrlParts("https://h.example"), "x").parts->address(),
+              "https://h.example/x");
+}
+
+// Every host that a connection takes to this machine reaches it, whatever form it is written in:
+// the request goes through no proxy. A name only like one does not.
+TEST(HttpUrlParts, everyFormOfThisMachineReachesIt) {
+    for (const char* host :
+         {"127.0.0.1", "127.1", "0x7f000001", "2130706433", "localhost", "app.localhost", "localhost.",
+          "app.localhost.", "::1", "::1%25lo", "::ffff:127.0.0.1", "::ffff:7f00:1", "0.0.0.0", "0", "::"}) {
+        EXPECT_TRUE(reachesThisMachine(host)) << host;
+    }
+    for (const char* host :
+         {"example.com", "localhost.example.com", "evil-localhost", "localhostx", "10.0.0.1", "0.0.0.1",
+          "::2%25lo", "fe80::1%25lo", "127.0.0.1.example.com", "::ffff:10.0.0.1"}) {
+        EXPECT_FALSE(reachesThisMachine(host)) << host;
     }
 }
 
