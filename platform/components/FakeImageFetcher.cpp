@@ -65,6 +65,20 @@ void FakeImageFetcher::send(std::size_t index) {
     }
 }
 
+void FakeImageFetcher::redirect(std::size_t index) {
+    auto& p = at(index);
+    if (!p.sent || p.cancelled || p.completed) {
+        return;
+    }
+    p.sent = false;
+    if (p.request.onRedirected) {
+        p.request.onRedirected();
+    }
+    if (m_sendsAtOnce) {
+        send(index);
+    }
+}
+
 bool FakeImageFetcher::isSent(std::size_t index) const {
     return at(index).sent;
 }

@@ -1,6 +1,8 @@
 // A fetcher for tests: it records every request, tells it it was sent (HttpRequest::onSent) at
 // once, or, after setSendsAtOnce(false), only when the test sends it, as a transport does with a
-// request that waits for its host's turn; and it completes each fetch only when the test says so,
+// request that waits for its host's turn; it tells a request it was redirected when the test
+// says so (HttpRequest::onRedirected), as the HTTP client does when it follows a redirect, and
+// its next hop is then sent as the request was; and it completes each fetch only when the test says so,
 // with bytes, an error or progress. A cancelled fetch still completes when told, so tests can
 // check that the pipeline drops late results. A test may also bring a fetch's bytes piece by
 // piece through the request's arrival (HttpArrival), as the HTTP transport does, and see whether
@@ -43,6 +45,10 @@ public:
     // sending a cancelled one, does nothing.
     void send(std::size_t index);
     bool isSent(std::size_t index) const;
+    // Tells fetch `index`'s request that a redirect was followed: its next hop is not sent yet
+    // (sent at once unless setSendsAtOnce(false), else by send()). A fetch not sent yet, or
+    // cancelled or completed, is not redirected.
+    void redirect(std::size_t index);
 
     // Every fetch in the order asked, with what the pipeline sent.
     std::size_t count() const { return m_fetches.size(); }

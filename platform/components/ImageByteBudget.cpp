@@ -22,6 +22,12 @@ bool ImageByteBudget::fits(const Account& account, std::size_t share) const {
 }
 
 void ImageByteBudget::count(Account& account, std::size_t share) {
+    // An account of the line is tallied by what it counts.
+    std::shared_ptr<Account> inLine;
+    if (account.wanted && !account.underWay) {
+        inLine = m_line.at(account.order);
+        untally(account);
+    }
     const bool ranWithBytes = account.share > 0 && !account.wanted;
     m_held = m_held - account.share + share;
     account.share = share;
@@ -33,17 +39,27 @@ void ImageByteBudget::count(Account& account, std::size_t share) {
         account.need = *account.wanted > share ? *account.wanted - share : 0;
         m_underWayNeed += account.need;
     }
+    if (inLine) {
+        tally(inLine);
+    }
 }
 
-void ImageByteBudget::hold(const std::shared_ptr<Account>& account, std::size_t share, std::size_t firm) {
+bool ImageByteBudget::hold(const std::shared_ptr<Account>& account, std::size_t share, std::size_t firm,
+                           bool underWay) {
     // Held again (asked again while held), it keeps its place.
     const bool again = account->wanted.has_value();
     const std::uint64_t order = again ? account->order : ++m_order;
     unhold(*account);
-    account->underWay = account->share > 0;
-    if (account->underWay) {
+    // Waiting in the line, it keeps what it holds and no room it has not filled, as an account
+    // that waits for its first ask holds none.
+    const bool givesBack = !underWay && account->share > account->firm;
+    if (givesBack) {
+        count(*account, account->firm);
+    }
+    if (account->share > 0) {
         --m_runningHolders;  // it held bytes and ran
     }
+    account->underWay = underWay;
     account->wanted = share;
     account->wantedFirm = firm;
     account->order = order;
@@ -57,16 +73,33 @@ void ImageByteBudget::hold(const std::shared_ptr<Account>& account, std::size_t 
     } else {
         enterLine(account);
     }
+    return givesBack;
 }
 
 void ImageByteBudget::enterLine(const std::shared_ptr<Account>& account) {
     m_line.emplace(account->order, account);
-    m_lineWanted.insert(*account->wanted);
+    tally(account);
 }
 
 void ImageByteBudget::leaveLine(const Account& account) {
     m_line.erase(account.order);
-    m_lineWanted.erase(m_lineWanted.find(*account.wanted));
+    untally(account);
+}
+
+std::size_t ImageByteBudget::lineNeed(const Account& account) {
+    return *account.wanted > account.share ? *account.wanted - account.share : 0;
+}
+
+void ImageByteBudget::tally(const std::shared_ptr<Account>& account) {
+    m_lineNeeds.insert(lineNeed(*account));
+    if (account->share > 0) {
+        m_lineHolders.emplace(account->order, account);
+    }
+}
+
+void ImageByteBudget::untally(const Account& account) {
+    m_lineNeeds.erase(m_lineNeeds.find(lineNeed(account)));
+    m_lineHolders.erase(account.order);
 }
 
 std::size_t ImageByteBudget::roomForLine(const Account* without) const {
@@ -125,7 +158,9 @@ ImageByteBudget::LineAnswer ImageByteBudget::lineAnswers(const Account* first, c
     if (first && first != &account && first->passed >= kMostPassing) {
         return LineAnswer::waitsBehindFirst;
     }
-    return share <= room ? LineAnswer::grants : LineAnswer::waits;
+    // What it counts already is in the room taken.
+    const std::size_t more = share > account.share ? share - account.share : 0;
+    return more <= room ? LineAnswer::grants : LineAnswer::waits;
 }
 
 void ImageByteBudget::pass(Account* first, const Account& account) {
@@ -143,8 +178,8 @@ std::vector<ImageByteBudget::Resume> ImageByteBudget::grantHeld() {
             grant(account, resumes);
         }
     }
-    // The line in its order, while the smallest share it waits for fits.
-    for (auto it = m_line.begin(); it != m_line.end() && *m_lineWanted.begin() <= roomForLine();) {
+    // The line in its order, while the least that one of it needs fits.
+    for (auto it = m_line.begin(); it != m_line.end() && *m_lineNeeds.begin() <= roomForLine();) {
         Account& account = *it->second;
         ++it;
         Account* first = firstWaiting();
@@ -161,32 +196,41 @@ std::vector<ImageByteBudget::Resume> ImageByteBudget::grantHeld() {
 }
 
 bool ImageByteBudget::ask(const std::shared_ptr<Account>& account, std::size_t share,
-                          std::optional<std::size_t> firm) {
-    std::lock_guard lock(m_mutex);
-    if (account->closed) {
-        return true;
-    }
-    if (account->sentBack) {
-        return false;  // a piece of the transfer it was sent back from: it waits for its own room
-    }
-    if (share <= account->share && !account->wanted) {
-        account->firm = std::max(account->firm, std::min(firm.value_or(share), account->share));
-        return true;
-    }
-    const bool holdsBytes = account->share > 0 || account->underWay;
-    Account* first = holdsBytes ? nullptr : firstWaiting();
-    if (share >= account->share &&
-        (holdsBytes ? fits(*account, share)
-                    : lineAnswers(first, *account, share, roomForLine()) == LineAnswer::grants)) {
-        if (!holdsBytes) {
-            pass(first, *account);
+                          std::optional<std::size_t> firm, Waits waits) {
+    std::vector<Resume> resumes;
+    {
+        std::lock_guard lock(m_mutex);
+        if (account->closed) {
+            return true;
         }
-        unhold(*account);
-        count(*account, share);
-        account->firm = std::min(firm.value_or(share), share);
-        return true;
+        if (account->sentBack) {
+            return false;  // a piece of the transfer it was sent back from: it waits for its own room
+        }
+        if (share <= account->share && !account->wanted) {
+            account->firm = std::max(account->firm, std::min(firm.value_or(share), account->share));
+            return true;
+        }
+        // Held already, it waits where it is; otherwise it waits under way only when it holds bytes.
+        const bool underWay =
+            account->wanted ? account->underWay : account->share > 0 && waits == Waits::underWay;
+        Account* first = underWay ? nullptr : firstWaiting();
+        if (share >= account->share &&
+            (underWay ? fits(*account, share)
+                      : lineAnswers(first, *account, share, roomForLine()) == LineAnswer::grants)) {
+            if (!underWay) {
+                pass(first, *account);
+            }
+            unhold(*account);
+            count(*account, share);
+            account->firm = std::min(firm.value_or(share), share);
+            return true;
+        }
+        // The room it gave back, if any, goes to those it lets in.
+        if (hold(account, std::max(share, account->share), std::min(firm.value_or(share), share), underWay)) {
+            resumes = grantHeld();
+        }
     }
-    hold(account, std::max(share, account->share), std::min(firm.value_or(share), share));
+    callAll(resumes);
     return false;
 }
 
@@ -286,13 +330,20 @@ std::shared_ptr<ImageByteBudget::Account> ImageByteBudget::stuck() const {
     if (m_runningHolders > 0) {
         return nullptr;
     }
-    // The held under way are the ones that hold bytes (a new one holds none). The fewest first;
-    // of those alike, the one held last.
+    // The held that hold bytes: those under way, and those of the line that hold some. The fewest
+    // first; of those alike, the one held last.
     std::shared_ptr<Account> fewest;
-    for (const auto& [order, held] : m_heldUnderWay) {
-        if (held->share > 0 && (!fewest || held->share <= fewest->share)) {
+    const auto consider = [&fewest](const std::shared_ptr<Account>& held) {
+        if (held->share > 0 && (!fewest || held->share < fewest->share ||
+                                (held->share == fewest->share && held->order > fewest->order))) {
             fewest = held;
         }
+    };
+    for (const auto& [order, held] : m_heldUnderWay) {
+        consider(held);
+    }
+    for (const auto& [order, held] : m_lineHolders) {
+        consider(held);
     }
     return fewest;
 }

@@ -12,16 +12,19 @@
 //
 // The line. Accounts held while they hold bytes (downloads under way waiting for room for their
 // next piece, bytes that are in waiting for their pixels' room) come first, in the order they were
-// held, so that what is under way ends before more starts; an account that holds nothing is
-// granted only beside the room those wait for. The others (a download's first ask, an account sent
-// back) wait in the order they began to wait. One behind may go first when it fits and the first
-// that waits does not, but the first that waits lets at most kMostPassing go ahead of it: then
-// room goes to it before anyone behind it. So no account is passed over without bound, and a
-// small picture still goes past a large one for a while.
+// held, so that what is under way ends before more starts; an account of the line is granted only
+// beside the room those wait for. The line holds the others (a download's first ask, an account
+// sent back, and an ask that says it waits there, as a download does when its picture's size
+// comes after its first piece: it keeps what it holds and waits for the rest as a download whose
+// size came in its first piece would), in the order they began to wait; an account of the line
+// needs the room beyond what it holds already, and keeps none it has not filled. One behind may go first when
+// it fits and the first that waits does not, but the first that waits lets at most kMostPassing go ahead of
+// it: then room goes to it before anyone behind it. So no account is passed over without bound, and a small
+// picture still goes past a large one for a while.
 //
 // When nothing that runs holds bytes and none of the held can be granted, no room comes by itself:
-// stuck() names the held account that holds the fewest bytes, which its owner sends back
-// (sendBack: it counts nothing, and waits in the line where it began to wait, for room for the
+// stuck() names the held account that holds the fewest bytes (under way or in the line), which its owner
+// sends back (sendBack: it counts nothing, and waits in the line where it began to wait, for room for the
 // whole share it was held for). Room granted to an account sent back counts as held from the
 // start, so that it is never taken back and its owner starts it again sure of all it had asked
 // for. The one that holds the most is never named while another holds bytes, so it only grows
@@ -57,15 +60,21 @@ public:
     // How many accounts behind it the first account waiting for room lets go first.
     static constexpr std::size_t kMostPassing = 24;
 
+    // Where an ask of an account that holds bytes waits when it is held: as the next piece of a
+    // download under way, or in the line, as a download's first ask does. An account that holds
+    // nothing always waits in the line, and one held already waits where it is.
+    enum class Waits { underWay, inLine };
+
     explicit ImageByteBudget(std::size_t budget) : m_budget(budget) {}
 
     std::shared_ptr<Account> open(std::function<void()> resume);
     // Asks for `share` in place of what the account counts now, of which `firm` (all of it when
     // none) is held already and the rest is room to fill. True when granted (or when the account
-    // already counts as much, or is closed); false when it is held. An account sent back and not
-    // granted yet is held whatever it asks, and what it waits for stays as it was.
+    // already counts as much, or is closed); false when it is held, waiting as `waits` says. An
+    // account sent back and not granted yet is held whatever it asks, and what it waits for stays
+    // as it was.
     bool ask(const std::shared_ptr<Account>& account, std::size_t share,
-             std::optional<std::size_t> firm = std::nullopt);
+             std::optional<std::size_t> firm = std::nullopt, Waits waits = Waits::underWay);
     // Counts at most `share` from now on, all of it held; never more than the account counts.
     void lower(const std::shared_ptr<Account>& account, std::size_t share);
     // Takes back the room the account was granted and has not filled: it counts what it holds.
@@ -117,15 +126,24 @@ private:
     };
     LineAnswer lineAnswers(const Account* first, const Account& account, std::size_t share,
                            std::size_t room) const;
+    // What an account of the line that counts `share` needs beyond it to be granted what it waits
+    // for.
+    static std::size_t lineNeed(const Account& account);
     // Counts a grant to `account` as passing `first`, unless it is the first.
     static void pass(Account* first, const Account& account);
     void count(Account& account, std::size_t share);
     void enterLine(const std::shared_ptr<Account>& account);
     void leaveLine(const Account& account);
+    // The line's tallies of an account in it (what it needs, and whether it holds bytes), taken
+    // out before what it counts changes and put back after.
+    void untally(const Account& account);
+    void tally(const std::shared_ptr<Account>& account);
     // What the line may be granted beside what the held under way wait for, were `without`, if
     // any, sent back (counting nothing and waiting for nothing under way).
     std::size_t roomForLine(const Account* without = nullptr) const;
-    void hold(const std::shared_ptr<Account>& account, std::size_t share, std::size_t firm);
+    // Holds the account for `share`; whether it gave room back (an account of the line keeps no
+    // room it has not filled).
+    bool hold(const std::shared_ptr<Account>& account, std::size_t share, std::size_t firm, bool underWay);
     void unhold(Account& account);
     void grant(Account& account, std::vector<Resume>& resumes);
     std::vector<Resume> grantHeld();
@@ -147,8 +165,10 @@ private:
     // the order they began to wait.
     std::map<std::uint64_t, std::shared_ptr<Account>> m_heldUnderWay;
     std::map<std::uint64_t, std::shared_ptr<Account>> m_line;
-    // The shares the line waits for, so that a line none of which fits is not walked.
-    std::multiset<std::size_t> m_lineWanted;
+    // What the accounts of the line need beyond what they count, so that a line none of which
+    // fits is not walked; and those of them that hold bytes, in their order.
+    std::multiset<std::size_t> m_lineNeeds;
+    std::map<std::uint64_t, std::shared_ptr<Account>> m_lineHolders;
 };
 
 class ImageByteBudget::Account {
@@ -162,7 +182,8 @@ private:
     std::optional<std::size_t> wanted;
     std::size_t wantedFirm = 0;
     std::size_t need = 0;
-    // While held: whether it holds bytes (in m_heldUnderWay) or not (in m_line).
+    // While held: whether it waits under way (in m_heldUnderWay, holding bytes) or in the line
+    // (in m_line, holding bytes or not).
     bool underWay = false;
     // Its place among the held, and, while it is the first of the line, how many went ahead of
     // it.

@@ -203,7 +203,11 @@ void ImageDownloadScheduler::sent(Id id) {
     }
     entry->sent = true;
     syncClock(*entry);
-    entry->seen = {{clock(*entry), entry->bytes}};
+    // A redirect's next hop goes on with the window its download's clock stood at: the clock
+    // stood still only while that hop waited to be sent.
+    if (entry->seen.empty()) {
+        entry->seen = {{clock(*entry), entry->bytes}};
+    }
 }
 
 void ImageDownloadScheduler::redirected(Id id) {

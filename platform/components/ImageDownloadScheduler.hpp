@@ -39,7 +39,8 @@
 // asks for twice as much each time.
 //
 // The stall watch: a download's stall clock runs only while its server is asked for bytes and
-// can send them, from the sending of its request, and never while the budget holds its transfer;
+// can send them, from the sending of its request, and never while the budget holds its transfer
+// nor while a redirect's next hop waits to be sent (one clock through all its hops);
 // a download whose arrivals its transport does not report is never told sent, and never judged.
 // While other loads wait for a place or for room, a download that took less than kStalledBytes
 // in kStalled seconds of that clock fails (its server failed it), when a load could take its
@@ -121,7 +122,8 @@ public:
     // Its request went to its server: its stall clock starts.
     void sent(Id id);
     // Its request was redirected: its stall clock stands still until the next hop is sent (which
-    // may wait for its own server's turn), and then judges what that hop takes.
+    // may wait for its own server's turn), and then goes on from where it stood, with what the
+    // download took before the redirect still in its window.
     void redirected(Id id);
     // The bytes its download has taken so far.
     void took(Id id, std::int64_t bytes);

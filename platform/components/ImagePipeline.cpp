@@ -186,6 +186,9 @@ public:
         return pixels < m_budget ? m_budget - pixels : 0;
     }
 
+    // Whether the picture's size was read (or its pixels are counted at the limit's worth).
+    bool knowsSize() const { return m_pixelBytes.has_value(); }
+
 private:
     // The same bytes may be offered again after a hold: only those not read yet are read.
     void readSize(std::uint64_t taken, std::string_view piece) {
@@ -551,17 +554,23 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
         });
     };
     // The download counts what it holds as its bytes arrive, and is held while the budget has
-    // no room for them. The transport asks from its own thread; what arrived is reported on the
-    // main loop, one turn at a time however many pieces come meanwhile.
+    // no room for them. The pixels join its account with the piece its picture's size is read
+    // from, whichever that is: asked for then, they wait in the budget's line, beside its bytes,
+    // as they would have with its first piece. The transport asks from its own thread; what
+    // arrived is reported on the main loop, one turn at a time however many pieces come
+    // meanwhile.
     request.arrival = std::make_shared<HttpArrival>(
         [budget = std::weak_ptr<ImageByteBudget>(m_scheduler.budget()), account, picture, arrived, report,
          onHeld](std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length,
                  std::uint64_t holding) {
             auto counted = budget.lock();
             const std::uint64_t firm = std::max<std::uint64_t>(taken + piece.size(), holding);
-            const bool take = !counted || !account ||
-                              counted->ask(account, picture->share(taken, piece, length, holding),
-                                           static_cast<std::size_t>(firm));
+            const bool sizeKnown = picture->knowsSize();
+            const std::size_t share = picture->share(taken, piece, length, holding);
+            const auto waits = !sizeKnown && picture->knowsSize() ? ImageByteBudget::Waits::inLine
+                                                                  : ImageByteBudget::Waits::underWay;
+            const bool take =
+                !counted || !account || counted->ask(account, share, static_cast<std::size_t>(firm), waits);
             if (!take) {
                 onHeld();
             }

@@ -120,22 +120,28 @@ TEST_F(DownloadSchedulerTest, theStallClockCountsOnlyTheTimeTheServerWasAskedFor
 }
 
 // A redirected download's next hop may wait for its own server's turn: from the redirect until
-// that hop is sent its stall clock stands still, and the hop is then judged by what it takes of
-// its own server, over the whole stall time.
-TEST_F(DownloadSchedulerTest, aRedirectStopsTheStallClockUntilTheNextHopIsSent) {
+// that hop is sent its stall clock stands still, and then it goes on from where it stood, so that
+// the hops of one download share one stall time, however many redirects there are.
+TEST_F(DownloadSchedulerTest, aRedirectStopsTheStallClockUntilTheNextHopIsSentAndTheClockGoesOnThen) {
     make(1, 6, 100);
     add(1, "a");
     add(2, "a");
     EXPECT_EQ(take(), (std::vector<std::string>{"start 1"}));
     scheduler->sent(1);
-    watchFor(Scheduler::kStalled - 2);
+    watchFor(Scheduler::kStalled - 3);
     scheduler->redirected(1);
     watchFor(3 * Scheduler::kStalled);
     EXPECT_EQ(take(), std::vector<std::string>{});
+    // Redirected again as soon as it is sent: each hop takes nothing of the clock's window.
     scheduler->sent(1);
-    watchFor(Scheduler::kStalled - 1);
+    watchFor(1);
+    scheduler->redirected(1);
+    watchFor(Scheduler::kStalled);
     EXPECT_EQ(take(), std::vector<std::string>{});
-    watchFor(2);
+    scheduler->sent(1);
+    watchFor(1);
+    EXPECT_EQ(take(), std::vector<std::string>{});
+    watchFor(1);
     EXPECT_EQ(take(), (std::vector<std::string>{"fail 1 (3)", "start 2"}));
 }
 

@@ -153,12 +153,23 @@ constexpr std::size_t kMostPiece = 64u << 10;
 // a turn of a download held for room, and the look that ends it.
 constexpr double kMostAvatarWait = ImagePipeline::kTurn + ImagePipeline::kWatchEvery;
 
+// What a server whose pictures' sizes come late sends alone first: less than a PNG's header, whose
+// size the next piece brings.
+constexpr std::size_t kLateSizeAfter = 16;
+
 struct MixHost {
     MixServer server = MixServer::fast;
     bool announcesLength = true;
-    // Ticks between a request's fetch and its sending, when the pipeline's requests to this host
-    // wait in the client.
+    // Ticks between a request's fetch (or a redirect of it) and its sending, when the pipeline's
+    // requests to this host wait in the client.
     std::size_t sendDelay = 0;
+    // Whether each answer sends its first kLateSizeAfter bytes alone, and the rest from the next
+    // tick on, so that the picture's size comes after its first piece.
+    bool sizeLate = false;
+    // The redirects each request goes through before its answer, one `redirectTicks` ticks after
+    // each hop is sent; each next hop waits `sendDelay` ticks to be sent.
+    std::size_t redirects = 0;
+    std::size_t redirectTicks = 0;
     // Per tick, for honest servers.
     std::size_t piece = 0;
     // For a filling server: the bytes it sends as fast as they are read before it trickles.
@@ -208,6 +219,15 @@ struct MixPlan {
             }
         }
     }
+    // A load's redirects and the waits of its hops, for loads that may have to run one after
+    // another.
+    void giveRedirectsTime() {
+        for (const auto& load : loads) {
+            const MixHost& host = hosts[load.host];
+            mostTime +=
+                static_cast<double>(host.redirects * (host.redirectTicks + host.sendDelay + 1)) * kTick;
+        }
+    }
     // Adds a load of `picture` from `host`, asked at `askTick`; returns its index.
     std::size_t add(std::size_t host, MixPicturePointer picture, std::size_t askTick) {
         MixLoad load;
@@ -223,7 +243,11 @@ struct MixPlan {
 // A fetch as its server sees it: what it sent, the piece held, and how long it ran unheld.
 struct MixFetch {
     std::size_t load = 0;
-    std::size_t createdTick = 0;
+    // When its hop began (its fetch, or the redirect before it), and when that hop was sent; the
+    // redirects it went through.
+    std::size_t hopTick = 0;
+    std::size_t sentTick = 0;
+    std::size_t hops = 0;
     std::size_t offset = 0;
     std::optional<std::string> heldPiece;
     int resumesSeen = 0;
@@ -239,6 +263,9 @@ enum class MixKinds {
     // Those and servers that fill the budget and then trickle, and streams of small pictures
     // beside a large one.
     withFillingAndStreams,
+    // Those, with servers whose pictures' sizes come after their first pieces, and requests
+    // that go through redirects.
+    withLateSizesAndRedirects,
 };
 
 // A plan of `seed` with its budget drawn.
@@ -267,7 +294,7 @@ MixHost drawnHonestHost(MixServer server, MixDraws& draw) {
 MixPlan drawnMix(std::uint32_t seed, MixKinds kinds) {
     MixDraws draw(seed);
     MixPlan plan = planWithDrawnBudget(seed, draw);
-    const bool newKinds = kinds == MixKinds::withFillingAndStreams;
+    const bool newKinds = kinds != MixKinds::classic;
     const std::size_t hosts = draw.between(2, 4);
     for (std::size_t h = 0; h < hosts; ++h) {
         MixHost host;
@@ -294,6 +321,15 @@ MixPlan drawnMix(std::uint32_t seed, MixKinds kinds) {
         if (host.server == MixServer::fillingThenTrickling) {
             host.fill = draw.between(plan.budget / 16, plan.budget / 6);
         }
+        if (kinds == MixKinds::withLateSizesAndRedirects) {
+            host.sizeLate = draw.chance(50);
+            if (draw.chance(30)) {
+                // Redirects answered within half a second: an honest server's hops leave room
+                // in the stall time for its first 16 KB.
+                host.redirects = draw.between(1, 4);
+                host.redirectTicks = draw.between(1, 2);
+            }
+        }
         plan.hosts.push_back(host);
     }
     // What the filling servers announce: a picture whose pixels take a quarter of the budget.
@@ -319,6 +355,7 @@ MixPlan drawnMix(std::uint32_t seed, MixKinds kinds) {
     }
     plan.mostDownloads = newKinds ? draw.between(2, 24) : draw.between(2, 8);
     plan.giveFillingServersTime();
+    plan.giveRedirectsTime();
     if (newKinds && draw.chance(30)) {
         plan.hosts.push_back(drawnHonestHost(draw.chance(50) ? MixServer::fast : MixServer::slow, draw));
         const std::size_t from = draw.between(0, 40);
@@ -334,8 +371,9 @@ MixPlan drawnMix(std::uint32_t seed, MixKinds kinds) {
 // Thirty pictures from five servers that announce pictures whose pixels take a quarter of the
 // budget each, fill it together as fast as they are read and then trickle, and one to three
 // honest pictures from another host asked a second or two later, each of which loads within
-// 10 s of its ask.
-MixPlan fillingThenTricklingScene(std::uint32_t seed) {
+// 10 s of its ask. With `lateSizes`, the filling servers send their pictures' sizes after their
+// first pieces, and the honest pictures are avatars.
+MixPlan fillingThenTricklingSceneOf(std::uint32_t seed, bool lateSizes) {
     MixDraws draw(seed);
     MixPlan plan = planWithDrawnBudget(seed, draw);
     plan.mostDownloads = 24;
@@ -356,11 +394,26 @@ MixPlan fillingThenTricklingScene(std::uint32_t seed) {
     }
     const std::size_t asked = draw.between(1, 3);
     for (std::size_t n = 0; n < asked; ++n) {
-        const auto picture = mixPictures()[draw.chance(50) ? kAvatar : kMedium];
+        // With late sizes, avatars only: a picture of a quarter of the budget may wait longer.
+        const std::size_t kind = draw.chance(50) ? kAvatar : kMedium;
+        const auto picture = mixPictures()[lateSizes ? std::size_t{kAvatar} : kind];
         plan.mostWaits.push_back({plan.add(kFilling, picture, 4 + draw.between(0, 4)), 10});
     }
     plan.giveFillingServersTime();
+    if (lateSizes) {
+        for (std::size_t h = 0; h < kFilling; ++h) {
+            plan.hosts[h].sizeLate = true;
+        }
+    }
     return plan;
+}
+
+MixPlan fillingThenTricklingScene(std::uint32_t seed) {
+    return fillingThenTricklingSceneOf(seed, false);
+}
+
+MixPlan fillingThenTricklingWithLateSizesScene(std::uint32_t seed) {
+    return fillingThenTricklingSceneOf(seed, true);
 }
 
 // A picture that takes 70 % of the budget, asked a second to five after a stream of small
@@ -384,13 +437,16 @@ MixPlan largeBesideAStreamScene(std::uint32_t seed) {
 // Twelve photos from one honest server, each of which takes 30 % of the budget (so that the six
 // it sends at once need more room than the budget holds), and an avatar from another host asked
 // every two seconds while they load: each avatar loads within 4 s of its ask, or within the time
-// that server takes to send one photo when that is longer.
-MixPlan avatarsBesideLargePhotosFromOneHonestServerScene(std::uint32_t seed) {
+// that server takes to send one photo when that is longer. With `lateSizes`, the photos' server
+// sends their sizes after their first pieces, a tick later.
+MixPlan avatarsBesideLargePhotosFromOneHonestServerSceneOf(std::uint32_t seed, bool lateSizes) {
     MixDraws draw(seed);
     MixPlan plan = planWithDrawnBudget(seed, draw);
     plan.mostDownloads = 24;
     plan.hosts.push_back(drawnHonestHost(draw.chance(50) ? MixServer::fast : MixServer::slow, draw));
     plan.hosts.push_back(drawnHonestHost(MixServer::fast, draw));
+    const double late = lateSizes ? kTick : 0;
+    plan.hosts[0].sizeLate = lateSizes;
     const auto photo = greyPictureOfShare(plan.budget * 3 / 10);
     for (int n = 0; n < 12; ++n) {
         plan.add(0, photo, 0);
@@ -399,12 +455,58 @@ MixPlan avatarsBesideLargePhotosFromOneHonestServerScene(std::uint32_t seed) {
     // is in or gives its room up at the end of its turn: at most 4 s, or as long as their server
     // takes to send one photo when that is longer.
     const double sendingOne =
-        std::ceil(static_cast<double>(photo->bytes.size()) / plan.hosts[0].piece) * kTick;
-    const double most = std::max(kMostAvatarWait, sendingOne);
+        std::ceil(static_cast<double>(photo->bytes.size()) / plan.hosts[0].piece) * kTick + late;
+    const double most = std::max(kMostAvatarWait + late, sendingOne);
     const std::size_t first = draw.between(1, 8);
     for (std::size_t tick = first; tick < first + 200; tick += 8) {
         plan.mostWaits.push_back({plan.add(1, mixPictures()[kAvatar], tick), most});
     }
+    return plan;
+}
+
+MixPlan avatarsBesideLargePhotosFromOneHonestServerScene(std::uint32_t seed) {
+    return avatarsBesideLargePhotosFromOneHonestServerSceneOf(seed, false);
+}
+
+MixPlan avatarsBesideLargePhotosWithLateSizesScene(std::uint32_t seed) {
+    return avatarsBesideLargePhotosFromOneHonestServerSceneOf(seed, true);
+}
+
+// Twenty-four pictures from four servers that never send a byte, each request of which goes
+// through five redirects, two to four seconds apart, each next hop waiting up to half a second to
+// be sent, and an avatar from another host asked a second later: its downloads' hops share one
+// stall clock, which stands still only while a hop waits to be sent, so the avatar loads once
+// one of them has taken nothing for the stall time of that clock, and the look that sees it.
+MixPlan avatarBesideDownloadsThatTakeNoByteThroughRedirectsScene(std::uint32_t seed) {
+    MixDraws draw(seed);
+    MixPlan plan;
+    plan.seed = seed;
+    plan.budget = 16u << 20;
+    plan.mostDownloads = 24;
+    const std::size_t sendDelay = draw.between(0, 2);
+    constexpr std::size_t kSilent = 4;
+    constexpr std::size_t kRedirects = 5;
+    for (std::size_t h = 0; h < kSilent; ++h) {
+        MixHost host;
+        host.server = MixServer::silent;
+        host.announcesLength = draw.chance(50);
+        host.sendDelay = sendDelay;
+        host.redirects = kRedirects;
+        host.redirectTicks = draw.between(8, 16);
+        plan.hosts.push_back(host);
+    }
+    plan.hosts.push_back(drawnHonestHost(MixServer::fast, draw));
+    for (std::size_t n = 0; n < HttpClient::kMostTransfersToAHost; ++n) {
+        for (std::size_t h = 0; h < kSilent; ++h) {
+            plan.add(h, mixPictures()[kMedium], 0);
+        }
+    }
+    // The stall time, the hops' waits to be sent within it, the look, and the ticks the avatar
+    // takes to be sent and to arrive.
+    const double most = ImagePipeline::kStalled + static_cast<double>((kRedirects + 1) * sendDelay) * kTick +
+                        ImagePipeline::kWatchEvery + 2 * kTick;
+    plan.mostWaits.push_back({plan.add(kSilent, mixPictures()[kAvatar], 4), most});
+    plan.giveRedirectsTime();
     return plan;
 }
 
@@ -469,6 +571,12 @@ public:
             }
             if (host.sendDelay > 0) {
                 text << " sent " << host.sendDelay << " ticks late";
+            }
+            if (host.sizeLate) {
+                text << " sizes late";
+            }
+            if (host.redirects > 0) {
+                text << " " << host.redirects << " redirects every " << host.redirectTicks << " ticks";
             }
             text << ";";
         }
@@ -570,7 +678,7 @@ private:
                                                [&](const MixLoad& l) { return l.url == url; });
                 if (load == m_loads.end()) {
                     m_problems.push_back("a fetch of an address no load asked for: " + url);
-                    m_fetches.push_back({0, tick, 0, std::nullopt, 0, 0, true});
+                    m_fetches.push_back({0, tick, 0, 0, 0, std::nullopt, 0, 0, true});
                     continue;
                 }
                 m_fetches.push_back({static_cast<std::size_t>(load - m_loads.begin()), tick});
@@ -586,11 +694,21 @@ private:
             const MixLoad& load = m_loads[fetch.load];
             const MixHost& host = m_hosts[load.host];
             if (!m_fetcher->isSent(f)) {
-                if (tick - fetch.createdTick < host.sendDelay) {
+                if (tick - fetch.hopTick < host.sendDelay) {
                     continue;
                 }
                 m_fetcher->send(f);
+                fetch.sentTick = tick;
                 settle("after a request was sent");
+            }
+            if (fetch.hops < host.redirects) {
+                if (tick - fetch.sentTick >= host.redirectTicks) {
+                    m_fetcher->redirect(f);
+                    ++fetch.hops;
+                    fetch.hopTick = tick;
+                    settle("after a redirect was followed");
+                }
+                continue;
             }
             if (fetch.heldPiece) {
                 if (m_fetcher->resumes(f) == fetch.resumesSeen) {
@@ -637,7 +755,7 @@ private:
                 const std::string start = load.hugeStart ? hugePictureStart() : bytes.substr(0, 64);
                 const std::size_t flood = m_budget + (256u << 10);
                 if (fetch.offset < start.size()) {
-                    offer(f, start);
+                    offer(f, std::string_view(start).substr(fetch.offset));
                 } else if (fetch.offset < flood) {
                     offer(f, std::string(std::min(kMostPiece, flood - fetch.offset), '\x5a'));
                 } else if (!fetch.heldPiece) {
@@ -650,14 +768,14 @@ private:
             }
             case MixServer::keepingPace:
                 if (fetch.offset < bytes.size()) {
-                    offer(f, bytes);
+                    offer(f, std::string_view(bytes).substr(fetch.offset));
                 } else if (tick % kTrickleTicks == 0) {
                     offer(f, std::string(kTrickle, '\x5a'));
                 }
                 break;
             case MixServer::fillingThenTrickling:
                 if (fetch.offset < bytes.size()) {
-                    offer(f, bytes);
+                    offer(f, std::string_view(bytes).substr(fetch.offset));
                 } else if (fetch.offset < host.fill) {
                     offer(f, std::string(std::min(kMostPiece, host.fill - fetch.offset), '\x5a'));
                 } else if (tick % kTrickleTicks == 0) {
@@ -673,11 +791,15 @@ private:
     }
 
     // Offers `piece` to fetch `f`, as a transport does; a piece not taken is held until resumed.
+    // An answer whose size comes late offers its first bytes alone.
     void offer(std::size_t f, std::string_view piece) {
         auto& fetch = m_fetches[f];
         const MixLoad& load = m_loads[fetch.load];
         std::optional<std::uint64_t> length;
         const MixHost& host = m_hosts[load.host];
+        if (host.sizeLate && fetch.offset == 0) {
+            piece = piece.substr(0, kLateSizeAfter);
+        }
         if (host.announcesLength) {
             // A filling server announces what it sends until its transfer times out.
             length = host.server == MixServer::flooding ? 10u << 10
@@ -855,19 +977,37 @@ TEST_F(ImageMixTest, everyMixWithServersThatFillTheBudgetAndTrickleAndStreamsOfP
     playAll([](std::uint32_t seed) { return drawnMix(seed, MixKinds::withFillingAndStreams); }, 200);
 }
 
+// The same, with servers that send their pictures' sizes after their first pieces (as a
+// camera's photo carries its camera data before its size), and requests that go through up to
+// five redirects, whose next hops may wait to be sent.
+TEST_F(ImageMixTest, everyMixWithLateSizesAndRedirectsKeepsTheBudgetAndServesEveryLoad) {
+    playAll([](std::uint32_t seed) { return drawnMix(seed, MixKinds::withLateSizesAndRedirects); }, 200);
+}
+
 // Honest pictures from another host beside thirty downloads that fill the budget and trickle
-// (fillingThenTricklingScene), in seeded scenes: beside servers that announce large pictures, fill
-// the budget and trickle, a picture from another server waits at most 10 s.
+// (fillingThenTricklingSceneOf), in seeded scenes: beside servers that announce large pictures,
+// fill the budget and trickle, a picture from another server waits at most 10 s, whether the
+// pictures' sizes come in their first pieces or after them.
 TEST_F(ImageMixTest, besideServersThatAnnounceLargePicturesFillTheBudgetAndTrickleAPictureWaitsAtMost10s) {
     playAll(fillingThenTricklingScene, 12);
+    playAll(fillingThenTricklingWithLateSizesScene, 12);
 }
 
 // Avatars from another host asked while twelve large photos from one honest server load
-// (avatarsBesideLargePhotosFromOneHonestServerScene), in seeded scenes: beside large photos from
-// one honest server, an avatar from another server waits at most 4 s, or as long as that server
-// takes to send one photo when that is longer.
+// (avatarsBesideLargePhotosFromOneHonestServerSceneOf), in seeded scenes: beside large photos
+// from one honest server, an avatar from another server waits at most 4 s, or as long as that
+// server takes to send one photo when that is longer, whether the pictures' sizes come in their
+// first pieces or a tick later.
 TEST_F(ImageMixTest, besideLargePhotosFromOneHonestServerAnAvatarFromAnotherServerWaitsAtMost4s) {
     playAll(avatarsBesideLargePhotosFromOneHonestServerScene, 100);
+    playAll(avatarsBesideLargePhotosWithLateSizesScene, 100);
+}
+
+// An avatar asked beside twenty-four downloads that take no byte through five redirects
+// (avatarBesideDownloadsThatTakeNoByteThroughRedirectsScene), in seeded scenes: it loads once one
+// of them has taken nothing for one stall time of the clock their hops share.
+TEST_F(ImageMixTest, besideDownloadsThatTakeNoByteThroughRedirectsAnAvatarWaitsOneStallTime) {
+    playAll(avatarBesideDownloadsThatTakeNoByteThroughRedirectsScene, 12);
 }
 
 // An avatar asked behind pictures whose servers keep pace (avatarBehindPicturesThatKeepPaceScene),

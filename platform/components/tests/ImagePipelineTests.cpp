@@ -1365,5 +1365,37 @@ TEST_F(ImageBudgetTest, aDownloadThatTakesTooLittleGivesItsPlaceToALoadInLine) {
     EXPECT_TRUE(fetcher->arrive(5, std::string(announced - piece.size(), 'x'), announced));
 }
 
+// A redirected download's stall clock stands still while its next hop waits for its server's
+// turn, however long, and goes on from where it stood once that hop is sent: the hops of one
+// download share one stall time, and a load in line gets its place once they took too little in
+// it.
+TEST_F(ImageBudgetTest, aRedirectedDownloadsStallClockStandsStillWhileItsNextHopWaitsAndThenGoesOn) {
+    fetcher->setSendsAtOnce(false);
+    ImagePipeline::Configuration configuration{fetcher, megapixelLimits(), 64u << 20, nullptr, 1u << 20};
+    configuration.mostDownloads = 1;
+    pipeline = std::make_shared<ImagePipeline>(configuration);
+    std::vector<std::string> results(2);
+    for (std::size_t i = 0; i < 2; ++i) {
+        views.push_back(UIView::make<RecordingImageView>());
+        pipeline->load("https://img" + std::to_string(i) + ".example/p.png", options, views.back(), nullptr,
+                       [&results, i](Result<ImageResponse> r) { results[i] = r ? "ok" : r.error().domain; });
+    }
+    ASSERT_EQ(fetcher->count(), 1u);
+    fetcher->send(0);
+    clock.advance(ImagePipeline::kStalled - 2);
+    fetcher->redirect(0);
+    // The next hop waits for its server's turn, for longer than the stall time.
+    clock.advance(3 * ImagePipeline::kStalled);
+    EXPECT_EQ(results, (std::vector<std::string>{"", ""}));
+    fetcher->send(0);
+    clock.advance(1);
+    EXPECT_EQ(results, (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(fetcher->count(), 1u);
+    clock.advance(1);
+    EXPECT_EQ(results, (std::vector<std::string>{kImagePipelineErrorDomain, ""}));
+    ASSERT_EQ(fetcher->count(), 2u);
+    EXPECT_EQ(fetcher->request(1).url, "https://img1.example/p.png");
+}
+
 }  // namespace
 }  // namespace pf

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -395,6 +396,50 @@ TEST_F(ImageRoomTest, besideServersThatAnnounceLargePicturesFillTheBudgetAndTric
     closeClient();
 }
 
+// Twenty-four pictures from four servers that announce 1 MB each, send the first 16 bytes of a
+// 6000 × 6000 PNG's header, the rest of it with 17 KB a quarter second later, and then 17 KB
+// every 4.5 s, just more than the stall rule asks for: the pixels of each (144 MB) join its
+// account only with its second piece. Beside them, an avatar from another server asked a second
+// later waits at most 10 s, as it does when the size comes in the first piece.
+TEST_F(ImageRoomTest, besideServersThatSendTheirPicturesSizesLateAndKeepPaceAnAvatarWaitsAtMost10s) {
+    constexpr double kTick = 0.25;
+    constexpr std::size_t kSizeAfter = 16;
+    constexpr std::size_t kPiece = 17u << 10;
+    const std::string start = test::pngStart(6000, 6000);
+    // The width and height are bytes 16 to 24 of the file: not in its first piece.
+    ASSERT_GT(start.size(), 24u);
+    makePipeline();
+    const std::size_t budget = ImagePipeline::Configuration{}.byteBudget;
+    std::vector<std::unique_ptr<PacedPictureServer>> servers;
+    for (int s = 0; s < 4; ++s) {
+        servers.push_back(std::make_unique<PacedPictureServer>(
+            start, PacedPictureServer::Pace{kSizeAfter, kPiece, static_cast<int>(4.5 / kTick), 1},
+            PacedPictureServer::Sending::withLength, 0, 1u << 20));
+    }
+    const std::vector<PacedPictureServer*> paced = pointersTo(servers);
+    for (int n = 0; n < 6; ++n) {
+        for (auto* server : paced) {
+            loadIntoNewView(server->url(n));
+        }
+    }
+    EXPECT_EQ(pipeline->downloadsUnderWay(), ImagePipeline::Configuration{}.mostDownloads);
+    for (int step = 0; step < static_cast<int>(1 / kTick); ++step) {
+        ASSERT_TRUE(tickInStep(paced)) << step << "\n" << state();
+        advanceWatched(kTick);
+    }
+    WholePictureServer honest(test::solidPng(64, 64));
+    const double askedAt = clock.now();
+    const std::size_t avatar = loadIntoNewView(honest.url(0));
+    for (int step = 0; step < static_cast<int>(15 / kTick) && results[avatar].empty(); ++step) {
+        ASSERT_TRUE(tickInStep(paced)) << step << "\n" << state();
+        advanceWatched(kTick);
+    }
+    EXPECT_EQ(results[avatar], "ok") << state();
+    EXPECT_LE(clock.now() - askedAt, 10) << state();
+    EXPECT_LE(mostHeld, budget + kPieceInFlight);
+    closeClient();
+}
+
 // Four answers that announce lengths filling the default budget (three of 161,000,000 bytes and
 // one of 53,866,816), send a few bytes that are no picture and then 20,000 bytes every 2 s: their
 // buffers hold what came, not what was announced, and the room of what has not come is taken
@@ -637,6 +682,61 @@ TEST_F(ImageRoomTest,
         }
         closeClient();
     }
+}
+
+// A fetcher over another that counts the requests told they were sent, whether or not the
+// pipeline follows them.
+class SentCountingFetcher : public ImageFetcher {
+public:
+    explicit SentCountingFetcher(std::shared_ptr<ImageFetcher> real) : m_real(std::move(real)) {}
+    std::shared_ptr<ImageFetchOperation> fetch(const HttpRequest& request, Progress progress,
+                                               Completion completion) override {
+        HttpRequest counted = request;
+        counted.onSent = [sent = m_sent, pipelines = request.onSent] {
+            if (pipelines) {
+                pipelines();
+            }
+            ++*sent;
+            // A test waiting on the main loop looks again.
+            MainLoop::shared().post([] {});
+        };
+        return m_real->fetch(counted, std::move(progress), std::move(completion));
+    }
+    bool reportsArrivals() const override { return m_real->reportsArrivals(); }
+    int sent() const { return m_sent->load(); }
+
+private:
+    const std::shared_ptr<ImageFetcher> m_real;
+    const std::shared_ptr<std::atomic<int>> m_sent = std::make_shared<std::atomic<int>>(0);
+};
+
+// The very first picture of a process, through a client that has made no transport yet, is
+// judged by the stall rule like any other: from a server that takes its request in and never
+// answers, it gives its place up to the load in line once it has taken nothing for the stall
+// time, and not at its request's timeout.
+TEST_F(ImageRoomTest, theFirstPictureThroughAClientWithoutATransportYetIsJudgedByTheStallRule) {
+    test::LoopbackListener silent;
+    WholePictureServer other;
+    ImagePipeline::Configuration configuration;
+    configuration.mostDownloads = 1;
+    auto counting = std::make_shared<SentCountingFetcher>(std::make_shared<HttpImageFetcher>(client));
+    configuration.fetcher = counting;
+    makePipeline(configuration);
+    const std::size_t first = loadIntoNewView(silent.url("/p.png"));
+    const std::size_t next = loadIntoNewView(other.url());
+    ASSERT_TRUE(clock.runUntil([&] { return counting->sent() == 1; }));
+    const double sentAt = clock.now();
+    const double until = sentAt + ImagePipeline::kStalled + 2 * ImagePipeline::kWatchEvery;
+    while (results[next].empty() && clock.now() < until) {
+        clock.advance(ImagePipeline::kWatchEvery);
+        clock.runUntil([&] { return !results[next].empty(); }, 0.2);
+    }
+    EXPECT_NE(results[first].find("while other pictures waited for their turn"), std::string::npos)
+        << state();
+    ASSERT_TRUE(clock.runUntil([&] { return !results[next].empty(); }));
+    EXPECT_EQ(results[next], "ok");
+    EXPECT_LE(clock.now(), until);
+    closeClient();
 }
 
 }  // namespace

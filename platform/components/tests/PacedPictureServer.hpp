@@ -1,7 +1,8 @@
 // A server of one picture at many paths ("/p/<n>.png") for the image pipeline's tests, sent at a
 // pace the test keeps in step with the main loop's virtual time: each answer sends `perTick`
 // bytes when its request comes, and as many more at each tick(), or, at a pace of two steps,
-// `first` bytes when its request comes and `then` more every `everyTicks` ticks. The picture goes
+// `first` bytes when its request comes and `then` more every `everyTicks` ticks (the first of
+// those sooner when the pace says so). The picture goes
 // with its length, or chunked without one; a chunked answer may hold its last chunk for some
 // ticks after its bytes. An answer may go on past the picture with junk, up to a length given
 // (which it announces when it goes with its length). It records the requests, the answers under
@@ -32,11 +33,13 @@ public:
         bool underWay = false;
     };
 
-    // `first` bytes when the request comes, then `then` more every `everyTicks` ticks.
+    // `first` bytes when the request comes, then `then` more every `everyTicks` ticks, the first
+    // of them after `firstThenAfterTicks` ticks (everyTicks when 0).
     struct Pace {
         std::size_t first = 0;
         std::size_t then = 0;
         int everyTicks = 1;
+        int firstThenAfterTicks = 0;
     };
 
     PacedPictureServer(std::string picture, std::size_t perTick, Sending sending = Sending::withLength,
@@ -199,8 +202,10 @@ private:
     // Under the lock: the bytes answer `answer` may have written by now.
     std::size_t allowance(int answer) const {
         const int ticks = m_ticks - m_answers[static_cast<std::size_t>(answer)].since;
-        return std::min(m_length,
-                        m_pace.first + m_pace.then * static_cast<std::size_t>(ticks / m_pace.everyTicks));
+        const int firstThen = m_pace.firstThenAfterTicks > 0 ? m_pace.firstThenAfterTicks : m_pace.everyTicks;
+        const std::size_t thens =
+            ticks < firstThen ? 0 : 1 + static_cast<std::size_t>((ticks - firstThen) / m_pace.everyTicks);
+        return std::min(m_length, m_pace.first + m_pace.then * thens);
     }
     // The test waits on the main loop, which looks at what it waits for after each turn.
     static void wakeMainLoop() {

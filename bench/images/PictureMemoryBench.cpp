@@ -1,0 +1,197 @@
+// The process's peak resident memory while the image pipeline downloads large pictures at full
+// speed through the real HTTP client: 24 pictures of 150 MB each (a valid 1 × 1 PNG followed by
+// data after its end, which the decoder never reads), six from each of four servers on
+// 127.0.0.1, sent with their length or chunked without one. The pipeline's byte budget (512 MiB)
+// bounds the picture bytes counted at once; what the process holds beyond that count (the
+// transfers' buffers as they grow, memory freed and not given back to the system, the copies a
+// body is handed over in) shows here and nowhere else. Each run reports the peak's rise over the
+// resident memory before the downloads began (peak_rise_mib), and fails when it passes the
+// budget and 64 MiB, or when a picture does not load.
+//
+// The peak is the kernel's high-water mark of the process's resident memory (VmHWM, which
+// ru_maxrss also reads), reset before each run, so that each run measures its own; the servers,
+// the client and the pipeline are made before it is reset. The program runs only these
+// benchmarks, so that no other work of the process counts.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/common/LinearReporter.hpp"
+#include "platform/components/HttpImageFetcher.hpp"
+#include "platform/components/ImagePipeline.hpp"
+#include "platform/net/HttpClient.hpp"
+#include "platform/runtime/MainLoop.hpp"
+#include "platform/runtime/ServiceContext.hpp"
+#include "platform/testkit/images/CraftedImages.hpp"
+#include "platform/testkit/net/LoopbackServer.hpp"
+
+namespace {
+
+constexpr std::size_t kPictureBytes = 150'000'000;
+constexpr int kServers = 4;
+constexpr int kPicturesAServer = 6;
+// What the process may hold beyond the budget while pictures download.
+constexpr std::size_t kAboveBudget = 64u << 20;
+// The most bytes a server writes at once.
+constexpr std::size_t kWriteBytes = 256u << 10;
+
+enum class Sending { withLength, chunked };
+
+// A field of /proc/self/status, in bytes; none when it cannot be read.
+std::optional<std::uint64_t> statusBytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(field + ":")) {
+            return std::stoull(line.substr(field.size() + 1)) * 1024;
+        }
+    }
+    return std::nullopt;
+}
+
+// Sets the process's high-water mark of resident memory to what it holds now.
+bool resetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return clear.good();
+}
+
+// Serves /p.png: the picture, then zeros up to kPictureBytes, written as fast as the client takes
+// them, from one shared block so that the server itself holds next to nothing.
+class LargePictureServer {
+public:
+    LargePictureServer(const std::string& png, Sending sending) : m_png(png), m_zeros(kWriteBytes, '\0') {
+        m_server.server().new_task_queue = [] { return new httplib::ThreadPool(kPicturesAServer + 2); };
+        // A download the pipeline holds for room takes nothing for as long as it waits, as a
+        // server that waits for its client minutes allows.
+        m_server.server().set_write_timeout(600, 0);
+        m_server.server().Get("/p.png", [this, sending](const httplib::Request&, httplib::Response& res) {
+            if (sending == Sending::withLength) {
+                res.set_content_provider(kPictureBytes, "image/png",
+                                         [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                             return write(offset, sink);
+                                         });
+            } else {
+                res.set_chunked_content_provider("image/png",
+                                                 [this](std::size_t offset, httplib::DataSink& sink) {
+                                                     if (offset >= kPictureBytes) {
+                                                         sink.done();
+                                                         return true;
+                                                     }
+                                                     return write(offset, sink);
+                                                 });
+            }
+        });
+        m_server.start();
+    }
+
+    std::string url(int picture) const { return m_server.baseUrl() + "/p.png?n=" + std::to_string(picture); }
+
+private:
+    bool write(std::size_t offset, httplib::DataSink& sink) const {
+        if (offset < m_png.size()) {
+            return sink.write(m_png.data() + offset, m_png.size() - offset);
+        }
+        return sink.write(m_zeros.data(), std::min(kWriteBytes, kPictureBytes - offset));
+    }
+
+    const std::string m_png;
+    const std::string m_zeros;
+    pf::test::LoopbackServer m_server;
+};
+
+void downloadLargePictures(benchmark::State& state, Sending sending) {
+    const std::string png = pf::test::solidPng(1, 1);
+    const std::size_t budget = pf::ImagePipeline::Configuration{}.byteBudget;
+    for (auto _ : state) {
+        pf::VirtualClock clock;
+        std::vector<std::unique_ptr<LargePictureServer>> servers;
+        for (int s = 0; s < kServers; ++s) {
+            servers.push_back(std::make_unique<LargePictureServer>(png, sending));
+        }
+        auto client = std::make_shared<pf::HttpClient>();
+        client->setPolicy({.allowInsecureLoopback = true});
+        pf::ImagePipeline::Configuration configuration;
+        configuration.fetcher = std::make_shared<pf::HttpImageFetcher>(client);
+        auto pipeline = std::make_shared<pf::ImagePipeline>(configuration);
+        const auto start = statusBytes("VmRSS");
+        if (!start || !resetPeak()) {
+            state.SkipWithError("the process's resident memory cannot be read");
+            break;
+        }
+        int loaded = 0;
+        std::vector<std::string> failures;
+        std::vector<pf::TaskHandle> tasks;
+        for (int n = 0; n < kPicturesAServer; ++n) {
+            for (const auto& server : servers) {
+                tasks.push_back(pipeline->loadImage(pf::ImageRequest::fromUrl(server->url(n)), nullptr,
+                                                    [&](pf::Result<pf::ImageResponse> response) {
+                                                        if (response) {
+                                                            ++loaded;
+                                                        } else {
+                                                            failures.push_back(
+                                                                response.error().localizedDescription);
+                                                        }
+                                                    }));
+            }
+        }
+        const int pictures = kServers * kPicturesAServer;
+        const bool ended =
+            clock.runUntil([&] { return loaded + static_cast<int>(failures.size()) == pictures; }, 600);
+        const std::uint64_t peak = statusBytes("VmHWM").value_or(0);
+        const std::uint64_t rise = peak > *start ? peak - *start : 0;
+        state.counters["peak_rise_mib"] = static_cast<double>(rise) / (1u << 20);
+        tasks.clear();
+        pipeline.reset();
+        client.reset();
+        clock.runUntilIdle();
+        servers.clear();
+        pf::ServiceContext::current().reset();
+        if (!ended) {
+            state.SkipWithError("the pictures did not all end within 600 s");
+            break;
+        }
+        if (!failures.empty()) {
+            state.SkipWithError(("a picture failed: " + failures.front()).c_str());
+            break;
+        }
+        if (rise > budget + kAboveBudget) {
+            state.SkipWithError(("the peak resident memory rose by " + std::to_string(rise >> 20) +
+                                 " MiB, more than the picture budget and 64 MiB")
+                                    .c_str());
+            break;
+        }
+    }
+}
+
+void BM_TwentyFourPicturesOf150MBWithTheirLength(benchmark::State& state) {
+    downloadLargePictures(state, Sending::withLength);
+}
+void BM_TwentyFourPicturesOf150MBChunked(benchmark::State& state) {
+    downloadLargePictures(state, Sending::chunked);
+}
+BENCHMARK(BM_TwentyFourPicturesOf150MBWithTheirLength)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_TwentyFourPicturesOf150MBChunked)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+// Runs on every core the process may use (unlike the timing benchmarks, which keep to one): the
+// servers, the transport and the pipeline work side by side, as they do in a host.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    bench::LinearReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.judge();
+    benchmark::Shutdown();
+    return reporter.passed() ? 0 : 1;
+}
