@@ -1,5 +1,6 @@
 // The alert shortcuts every screen has: each builds an NKAlertController in the alert style,
-// adds the buttons of its case and presents it on `controller`, animated. Button titles are
+// adds the buttons of its case and presents it on `controller`, animated (while another alert
+// shows, it waits for it; see UIViewController's presentation). Button titles are
 // the library's texts (NKExtensionsLocalizedString, the host's first); titles, messages and
 // field texts given by the caller are shown as they are. A tap on a button dismisses the
 // alert, then runs what the table below says. The shortcuts keep no reference to the alerts;

@@ -30,6 +30,7 @@
 #include "platform/runtime/DispatchQueue.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/Json.hpp"
+#include "platform/runtime/Logger.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/NotificationCenter.hpp"
 #include "platform/runtime/UserDefaults.hpp"
@@ -1048,6 +1049,126 @@ TEST_F(StoreDownloadTest, keysTypedWhileALateErrorCoversTheRedeemAlertNeverReach
     EXPECT_FALSE(topAlert()->title());
     EXPECT_TRUE(topAlert()->message().value_or("").starts_with("This bot uuid \"weather\" is not registered"))
         << topAlert()->message().value_or("");
+}
+
+// A bot tapped in the launcher whose update check the bot server holds, then the store opened and
+// a download started there: the server fails both, in either order. The launcher's error comes
+// over the store, where the person is, and the store's own error with it, one after the other:
+// closing the first shows the second, and closing that leaves the store shown.
+TEST_F(StoreDownloadTest, theLaunchersFailureWhileTheStoreShowsComesOverItInTurnWithTheStoresOwn) {
+    const struct Case {
+        const char* what;
+        bool launcherFirst;
+    } cases[] = {
+        {"the launcher's failure, then the store's", true},
+        {"the store's failure, then the launcher's", false},
+    };
+    addLocalBot({"F9", 1, "Nine"});
+    OVManager::shared()->registeredBots().insert_or_assign("F9", OVBotFetchingStrategy::online());
+    // The warning of a presentation turned away is written.
+    pf::Logger::shared().setGate([] { return true; });
+    start();
+    const std::string failure =
+        "The bot server " + server.baseUrl() + " answered its update check (/bot) with status 503";
+    std::string suffix;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pf::test::LogCapture logs;
+        // The launcher holds itself for the opening it started until that opening has ended.
+        const long idle = launcher.use_count();
+        window->layoutIfNeeded();
+        auto row = launcher->tableView()->cellForRow(pf::IndexPath::forRow(0, 0));
+        ASSERT_TRUE(row);
+        pf::test::tapAt(*window, centreInWindow(*row));
+        ASSERT_TRUE(clock.runUntil([&] { return held->isHeld("F9" + suffix); }));
+        auto store = openStoreAtTheWindow();
+        ASSERT_TRUE(store);
+        const auto storeNavigation = store->navigationController();
+        ASSERT_TRUE(tapStoreRowAtTheWindow(*store, "F2"));
+        ASSERT_TRUE(clock.runUntil([&] { return held->isHeld("F2" + suffix); }));
+        clock.runAll();
+        EXPECT_GT(launcher.use_count(), idle);
+
+        const auto launcherDone = [&] { return launcher.use_count() == idle; };
+        const auto storeDone = [&] { return !store->downloadOverlay().isVisible(); };
+        if (c.launcherFirst) {
+            held->release("F9" + suffix);
+            ASSERT_TRUE(clock.runUntil(launcherDone));
+            held->release("F2" + suffix);
+            ASSERT_TRUE(clock.runUntil(storeDone));
+        } else {
+            held->release("F2" + suffix);
+            ASSERT_TRUE(clock.runUntil(storeDone));
+            held->release("F9" + suffix);
+            ASSERT_TRUE(clock.runUntil(launcherDone));
+        }
+        clock.runAll();
+        auto first = topAlert();
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(first->message().value_or("").starts_with(failure)) << first->message().value_or("");
+
+        EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
+        clock.runAll();
+        auto second = topAlert();
+        ASSERT_TRUE(second) << "the second error shows once the first is closed";
+        EXPECT_NE(second, first);
+        EXPECT_EQ(second->presentingViewController(), storeNavigation);
+        EXPECT_TRUE(second->message().value_or("").starts_with(failure)) << second->message().value_or("");
+
+        EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
+        clock.runAll();
+        EXPECT_EQ(pf::topViewController(*window), storeNavigation) << "the store stays";
+        EXPECT_FALSE(logs.contains("Attempt to present")) << logs.messages().front();
+        EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
+        clock.runAll();
+        EXPECT_FALSE(navigation->presentedViewController());
+        suffix = "#2";
+    }
+}
+
+// A download's failure shown over the store, then another download bringing its bot, which
+// closes the store: the failure is still seen, over the launcher, with the new bot in its list,
+// until Escape closes it.
+TEST_F(StoreDownloadTest, aFailureShownOverTheStoreStaysWhenAnotherDownloadClosesTheStore) {
+    pf::Logger::shared().setGate([] { return true; });
+    pf::test::LogCapture logs;
+    start();
+    auto store = openStoreAtTheWindow();
+    ASSERT_TRUE(store);
+    const auto storeNavigation = store->navigationController();
+    ASSERT_TRUE(tapStoreRowAtTheWindow(*store, "F1"));
+    ASSERT_TRUE(clock.runUntil([&] { return held->isHeld("F1"); }));
+    clock.runAll();
+    auto redeem = openRedeemAtTheWindow(*store);
+    ASSERT_TRUE(redeem);
+    ASSERT_TRUE(pf::test::typeText(*window, "W1"));
+    window->layoutIfNeeded();
+    ASSERT_EQ(redeem->actions().at(0)->title(), "OK");
+    pf::test::tapAt(*window, centreInWindow(*redeem->actionLabels()[0]));
+    ASSERT_TRUE(clock.runUntil([&] { return held->isHeld("W1"); }));
+    clock.runAll();
+
+    held->release("F1");
+    ASSERT_TRUE(clock.runUntil([&] { return topAlert() != nullptr; }));
+    clock.runAll();
+    const auto failure = topAlert();
+    EXPECT_EQ(failure->presentingViewController(), storeNavigation);
+    const std::string said =
+        "The bot server " + server.baseUrl() + " answered its update check (/bot) with status 503";
+    EXPECT_TRUE(failure->message().value_or("").starts_with(said)) << failure->message().value_or("");
+
+    held->release("W1");
+    ASSERT_TRUE(clock.runUntil([&] { return shown() == std::vector<Rows>{{"W1 | Version 1"}}; }));
+    clock.runAll();
+    EXPECT_FALSE(storeNavigation->presentingViewController()) << "the store has closed";
+    EXPECT_EQ(topAlert(), failure) << "the failure is still seen";
+    EXPECT_EQ(failure->presentingViewController(), navigation);
+
+    EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
+    clock.runAll();
+    EXPECT_EQ(pf::topViewController(*window), navigation);
+    EXPECT_FALSE(navigation->presentedViewController());
+    EXPECT_FALSE(logs.contains("Attempt to present")) << logs.messages().front();
 }
 
 TEST_F(MainConversationTest, aFailedLatestBotsRequestShowsTheErrorAndNoStore) {

@@ -15,6 +15,8 @@
 #include "Merrow/demo/OVMainConversationController.hpp"
 #include "Merrow/sdk/tests/BotFileScreenFixture.hpp"
 #include "platform/net/HttpClient.hpp"
+#include "platform/runtime/Logger.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/net/HeldAnswers.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
 #include "platform/testkit/ui/WindowDriver.hpp"
@@ -44,6 +46,8 @@ constexpr const char* kNameBot = R"({
   "stringTranslations": [{"id": "t-ask", "languageCode": "en", "text": "Your name?"},
                          {"id": "t-end", "languageCode": "en", "text": "Noted."}]
 })";
+
+constexpr const char* kLateTitle = "The bot \"Forecast\" was not downloaded";
 
 pf::Point centreInWindow(const pf::UIView& view) {
     return view.convert(view.bounds(), nullptr).mid();
@@ -93,8 +97,8 @@ protected:
     }
 
     // At the window: the launcher's "+", the store's row "Forecast", then Escape once the server
-    // holds the download.
-    void startTheDownloadAndLeaveTheStore() {
+    // holds the download under `key` ("F1" for the first, "F1#2" for the second...).
+    void startTheDownloadAndLeaveTheStore(const std::string& key = "F1") {
         window->layoutIfNeeded();
         const auto& items = navigation->navigationBar()->rightItemViews();
         ASSERT_EQ(items.size(), 3u);
@@ -110,14 +114,14 @@ protected:
         auto cell = store->tableView()->cellForRow(pf::IndexPath::forRow(0, 0));
         ASSERT_TRUE(cell);
         pf::test::tapAt(*window, centreInWindow(*cell));
-        ASSERT_TRUE(clock.runUntil([&] { return held->isHeld("F1"); }));
+        ASSERT_TRUE(clock.runUntil([&] { return held->isHeld(key); }));
         EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
         settle();
         ASSERT_FALSE(navigation->presentedViewController()) << "the store is left";
     }
 
-    // At the window: the launcher's row of the bot "Name"; the conversation screen it pushes.
-    std::shared_ptr<OVChatMessageViewController> openTheNameBot() {
+    // At the window: taps the launcher's row of the bot "Name"; false when it shows none.
+    bool tapTheNameBot() {
         const auto& rows = launcher->content.at(0)->content;
         for (std::size_t row = 0; row < rows.size(); ++row) {
             if (rows[row]->title != "Name") {
@@ -129,11 +133,19 @@ protected:
                 break;
             }
             pf::test::tapAt(*window, centreInWindow(*cell));
-            playUntil([&] { return navigation->topViewController() != launcher; });
-            return std::dynamic_pointer_cast<OVChatMessageViewController>(navigation->topViewController());
+            return true;
         }
         ADD_FAILURE() << "the launcher shows no row \"Name\"";
-        return nullptr;
+        return false;
+    }
+
+    // At the window: the launcher's row of the bot "Name"; the conversation screen it pushes.
+    std::shared_ptr<OVChatMessageViewController> openTheNameBot() {
+        if (!tapTheNameBot()) {
+            return nullptr;
+        }
+        playUntil([&] { return navigation->topViewController() != launcher; });
+        return std::dynamic_pointer_cast<OVChatMessageViewController>(navigation->topViewController());
     }
 
     // The texts the person answered, in order.
@@ -192,6 +204,87 @@ TEST_F(LateStoreErrorTest, keysTypedWhileALateErrorCoversAConversationNeverReach
     EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::returnKey));
     ASSERT_TRUE(playUntil([&] { return !answers(*screen).empty(); }));
     EXPECT_EQ(answers(*screen), (std::vector<std::string>{"Ada"}));
+}
+
+// The bot "Name" comes from the bot server, which the launcher asks for its update as it opens it,
+// and holds that answer too; the server then fails the store's download and the update check
+// together, in either order or at once. Both errors are seen, one after the other: the late
+// store error on top, the launcher's error under it or waiting for it, shown once Escape closes
+// the first. Nothing is dropped, and the launcher is left usable.
+TEST_F(LateStoreErrorTest, twoFailuresLandingTogetherAreBothShownOneAfterTheOther) {
+    enum class Order { storeFirst, launcherFirst, atOnce };
+    const struct Case {
+        const char* what;
+        Order order;
+    } cases[] = {
+        {"the store's failure, then the launcher's", Order::storeFirst},
+        {"the launcher's failure, then the store's", Order::launcherFirst},
+        {"both at once", Order::atOnce},
+    };
+    OVManager::shared()->registeredBots().insert_or_assign("name", OVBotFetchingStrategy::online());
+    // The warning of a presentation turned away is written.
+    pf::Logger::shared().setGate([] { return true; });
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string suffix = round == 0 ? "" : "#" + std::to_string(round + 1);
+        ++round;
+        pf::test::LogCapture logs;
+        startTheDownloadAndLeaveTheStore("F1" + suffix);
+        ASSERT_FALSE(HasFatalFailure());
+        // The launcher holds itself for the opening it started until that opening has ended.
+        const long idle = launcher.use_count();
+        ASSERT_TRUE(tapTheNameBot());
+        ASSERT_TRUE(clock.runUntil([&] { return held->isHeld("name" + suffix); }));
+        EXPECT_GT(launcher.use_count(), idle);
+        const auto launcherDone = [&] { return launcher.use_count() == idle; };
+        const auto lateShown = [&] {
+            return topAlert() && topAlert()->title() == std::optional<std::string>(kLateTitle);
+        };
+
+        switch (c.order) {
+            case Order::storeFirst:
+                held->release("F1" + suffix);
+                ASSERT_TRUE(clock.runUntil(lateShown));
+                held->release("name" + suffix);
+                ASSERT_TRUE(clock.runUntil(launcherDone));
+                break;
+            case Order::launcherFirst:
+                held->release("name" + suffix);
+                ASSERT_TRUE(clock.runUntil(launcherDone));
+                ASSERT_TRUE(clock.runUntil([&] { return topAlert() != nullptr; }));
+                held->release("F1" + suffix);
+                ASSERT_TRUE(clock.runUntil(lateShown));
+                break;
+            case Order::atOnce:
+                held->release("F1" + suffix);
+                held->release("name" + suffix);
+                ASSERT_TRUE(clock.runUntil([&] { return launcherDone() && lateShown(); }));
+                break;
+        }
+        settle();
+        auto late = topAlert();
+        ASSERT_TRUE(late);
+        EXPECT_EQ(late->title(), std::optional<std::string>(kLateTitle));
+
+        EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
+        settle();
+        auto launchers = topAlert();
+        ASSERT_TRUE(launchers) << "the launcher's error shows once the first is closed";
+        EXPECT_NE(launchers, late);
+        EXPECT_FALSE(launchers->title());
+        EXPECT_TRUE(launchers->message().value_or("").starts_with(
+            "The bot server " + server.baseUrl() + " answered its update check (/bot) with status 503"))
+            << launchers->message().value_or("");
+        EXPECT_EQ(launchers->presentingViewController(), navigation);
+
+        EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
+        settle();
+        EXPECT_FALSE(topAlert());
+        EXPECT_EQ(pf::topViewController(*window), navigation);
+        EXPECT_EQ(navigation->topViewController(), launcher) << "the bot did not open";
+        EXPECT_FALSE(logs.contains("Attempt to present")) << logs.messages().front();
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/ui/controllers/UIViewController.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "platform/runtime/Logger.hpp"
 #include "platform/runtime/MainLoop.hpp"
@@ -80,6 +82,13 @@ void giveFocusBack(const UIViewController& alert, const std::shared_ptr<UIRespon
     }
 }
 
+// Whether `alert` only tells the person something: an alert (no action sheet) without text
+// fields, with a single button that acknowledges it.
+bool onlyTellsSomething(const UIAlertController& alert) {
+    return alert.preferredStyle() == UIAlertControllerStyle::alert && alert.textFields().empty() &&
+           alert.actions().size() == 1;
+}
+
 }  // namespace
 
 // What a presented controller knows about its presentation.
@@ -97,6 +106,9 @@ struct UIViewController::Presentation {
     // For an alert: the window's first responder when it was presented, which gets the
     // keyboard back when the alert goes.
     std::weak_ptr<UIResponder> focusBefore;
+    // For an alert: the alerts asked for while it was on top, in the order they were asked,
+    // each with its animation flag and completion. They are presented when it goes.
+    std::vector<WaitingAlert> waitingAlerts;
 };
 
 UIViewController::UIViewController() {
@@ -564,10 +576,26 @@ void UIViewController::present(const std::shared_ptr<UIViewController>& controll
     }
     auto presenter = presentationSource(controller->m_presentationStyle);
     if (presenter->m_presented) {
-        Logger::shared().log(LogLevel::Warning, "Attempt to present " + controller->className() + " on " +
-                                                    presenter->className() + " which is already presenting " +
-                                                    presenter->m_presented->className());
-        return;
+        auto alert = std::dynamic_pointer_cast<UIAlertController>(controller);
+        if (!alert) {
+            Logger::shared().log(LogLevel::Warning, "Attempt to present " + controller->className() + " on " +
+                                                        presenter->className() +
+                                                        " which is already presenting " +
+                                                        presenter->m_presented->className());
+            return;
+        }
+        // An alert is not turned away: it waits for the alert on top to go, or comes over the
+        // screen that covers the one that asks for it.
+        auto top = presenter->m_presented;
+        while (top->m_presented) {
+            top = top->m_presented;
+        }
+        if (std::dynamic_pointer_cast<UIAlertController>(top)) {
+            top->m_presentation->waitingAlerts.push_back(
+                WaitingAlert{alert, animated, std::move(completion)});
+            return;
+        }
+        presenter = top;
     }
 
     auto presentation = std::make_shared<Presentation>();
@@ -666,6 +694,61 @@ void UIViewController::present(const std::shared_ptr<UIViewController>& controll
     }
 }
 
+std::vector<UIViewController::WaitingAlert> UIViewController::takeWaitingAlerts(UIViewController& from) {
+    std::vector<WaitingAlert> waiting;
+    for (auto* c = &from; c != nullptr && c->m_presentation; c = c->m_presented.get()) {
+        auto& mine = c->m_presentation->waitingAlerts;
+        std::move(mine.begin(), mine.end(), std::back_inserter(waiting));
+        mine.clear();
+    }
+    return waiting;
+}
+
+std::vector<std::shared_ptr<UIAlertController>> UIViewController::takeUnansweredMessages(
+    UIViewController& from) {
+    std::vector<std::shared_ptr<UIAlertController>> messages;
+    auto* below = &from;
+    while (auto above = below->m_presented) {
+        auto alert = std::dynamic_pointer_cast<UIAlertController>(above);
+        if (!alert || !onlyTellsSomething(*alert) || alert->m_beingDismissed) {
+            below = above.get();
+            continue;
+        }
+        // What the message presents is now presented by what presented the message.
+        below->m_presented = alert->m_presented;
+        if (alert->m_presented) {
+            alert->m_presented->m_presenting = alert->m_presenting;
+        }
+        alert->m_presented.reset();
+        alert->m_presenting.reset();
+        messages.push_back(alert);
+    }
+    return messages;
+}
+
+void UIViewController::keepMessagesOver(std::vector<std::shared_ptr<UIAlertController>> messages,
+                                        const std::shared_ptr<UIViewController>& presenter) {
+    auto below = presenter;
+    while (below->m_presented) {
+        below = below->m_presented;
+    }
+    for (auto& message : messages) {
+        message->m_presenting = below;
+        below->m_presented = message;
+        below = message;
+    }
+}
+
+void UIViewController::presentWaitingAlerts(std::vector<WaitingAlert> waiting,
+                                            const std::shared_ptr<UIViewController>& asker) {
+    if (!asker) {
+        return;
+    }
+    for (auto& alert : waiting) {
+        asker->present(alert.alert, alert.animated, std::move(alert.completion));
+    }
+}
+
 void UIViewController::finishPresentation(bool completed) {
     auto presentation = m_presentation;
     if (!presentation || !m_beingPresented) {
@@ -724,6 +807,15 @@ void UIViewController::dismiss(bool animated, std::function<void()> completion) 
         return;
     }
     auto presenter = dismissed->m_presenting.lock();
+    // A message showing over the controllers going now, which nobody has answered, does not go
+    // with them: it is taken out of their chain and stays over their presenter.
+    std::vector<std::shared_ptr<UIAlertController>> kept;
+    if (presenter && !std::dynamic_pointer_cast<UIAlertController>(dismissed)) {
+        kept = takeUnansweredMessages(*dismissed);
+    }
+    // The alerts that waited for one of the controllers going now come once they have all gone.
+    auto waiting = takeWaitingAlerts(*dismissed);
+    const auto window = dismissed->m_view ? dismissed->m_view->window() : nullptr;
     // What the dismissed controller presents goes first, at once.
     if (dismissed->m_presented) {
         dismissed->dismiss(false, nullptr);
@@ -739,6 +831,9 @@ void UIViewController::dismiss(bool animated, std::function<void()> completion) 
     if (presenter && presenter->m_presented == dismissed) {
         presenter->m_presented.reset();
     }
+    if (!kept.empty()) {
+        keepMessagesOver(std::move(kept), presenter);
+    }
     if (std::dynamic_pointer_cast<UIAlertController>(dismissed)) {
         giveFocusBack(*dismissed, presentation->focusBefore.lock());
     }
@@ -747,6 +842,7 @@ void UIViewController::dismiss(bool animated, std::function<void()> completion) 
     if (presenter && presentation->presenterCovered) {
         presenter->beginAppearanceTransition(true, animated);
     }
+    presentWaitingAlerts(std::move(waiting), window ? window->rootViewController() : presenter);
 
     auto delegate = presentation->style == UIModalPresentationStyle::popover
                         ? nullptr

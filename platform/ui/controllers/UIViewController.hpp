@@ -20,6 +20,16 @@
 // turn without animation, after the recorded animation (0.3 s) with it, or when a custom
 // animator completes its context. Presenting from a child presents from its outermost parent
 // (or, for the current-context styles, from the nearest ancestor that defines the context).
+// A controller asked to present while that presenter already presents one is not presented,
+// and a warning says so; an alert is the exception, so that no alert is lost: it waits while
+// an alert is on top of what the presenter presents, in the order asked, and is presented
+// when that alert goes, from the root of its window (over whatever is on top then, also when
+// the screen that asked has gone), and it comes over a screen that covers the presenter.
+// Dismissing a controller takes what it presents with it, except a message showing over them
+// that nobody has answered (an alert with a single button and no text field): it stays shown,
+// now presented by the dismissed controller's presenter (over what that presents), and the
+// alerts waiting for it still wait. An alert asking a question (several buttons or a text field)
+// and an action sheet are about the screen they came over, and go with it.
 //
 // Ownership: a controller owns its view, its children and the controller it presents; its
 // parent and its presenter are weak, and so are the transitioning delegate and the delegates
@@ -242,6 +252,12 @@ private:
     friend class UIStoryboard;
     friend class UIViewControllerContextTransitioning;
     struct Presentation;
+    // An alert asked for while another alert was on top, and what its present() was given.
+    struct WaitingAlert {
+        std::shared_ptr<UIAlertController> alert;
+        bool animated = false;
+        std::function<void()> completion;
+    };
 
     std::shared_ptr<UIViewController> self() {
         return std::static_pointer_cast<UIViewController>(shared_from_this());
@@ -249,6 +265,22 @@ private:
     void runEmbedSegues();
     void makeLayoutGuides();
     void finishPresentation(bool completed);
+    // Takes the alerts that wait for `from` or for what it presents, those of the lowest first.
+    static std::vector<WaitingAlert> takeWaitingAlerts(UIViewController& from);
+    // Asks `asker` to present each of them in turn: the first that can come comes, the others
+    // wait for it. The root of the window of the controllers they waited for is asked, so that
+    // they come over whatever is on top now, also when the screen that asked has gone; outside a
+    // window, the presenter of those controllers.
+    // Takes the messages (alerts with a single button and no text field) that nobody has
+    // answered out of the chain of controllers that `from` presents, lowest first: what each
+    // presents is then presented by what presented it.
+    static std::vector<std::shared_ptr<UIAlertController>> takeUnansweredMessages(UIViewController& from);
+    // Puts `messages` back on top of what `presenter` presents, one over the other, as they
+    // were: they stay shown, and each is now presented by the one below it.
+    static void keepMessagesOver(std::vector<std::shared_ptr<UIAlertController>> messages,
+                                 const std::shared_ptr<UIViewController>& presenter);
+    static void presentWaitingAlerts(std::vector<WaitingAlert> waiting,
+                                     const std::shared_ptr<UIViewController>& asker);
     void finishDismissal(bool completed);
     std::shared_ptr<UIViewController> presentationSource(UIModalPresentationStyle style);
     // Whether presenting `controller` over this one hides this one (its disappearance runs).

@@ -8,7 +8,9 @@
 
 #include "ControllerTestSupport.hpp"
 #include "platform/gfx/AppearanceRegistry.hpp"
+#include "platform/runtime/Logger.hpp"
 #include "platform/runtime/NotificationCenter.hpp"
+#include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/ui/WindowDriver.hpp"
 #include "platform/ui/controllers/UIAlertController.hpp"
 #include "platform/ui/controllers/UIBarButtonItem.hpp"
@@ -1042,6 +1044,285 @@ TEST_F(ControllerWindowTest, escapeClosesAnAlertThroughItsCancelOrItsOnlyButton)
             clock.runAll();
         }
     }
+}
+
+// An alert asked for while another alert is on top waits for it, in the order asked, and comes
+// when it goes, however it goes, over whatever is on top then: closed at the window by Escape or
+// by a tap on its button, or taken away with the screen that presented it (a question, which goes
+// with its screen). Nothing is turned away and nothing is logged, and the alert that comes takes
+// the keys and closes with Escape.
+TEST_F(ControllerWindowTest, anAlertAskedForWhileAnotherShowsComesWhenThatOneGoes) {
+    enum class Close { escape, tap, withItsScreen };
+    const struct Case {
+        const char* what;
+        bool overAScreen;  // the first alert is presented by a screen the root presents
+        Close close;
+    } cases[] = {
+        {"over the root, closed by Escape", false, Close::escape},
+        {"over the root, closed by a tap on its button", false, Close::tap},
+        {"over a screen that asks for the next ones, then goes", true, Close::withItsScreen},
+        {"over a screen that asks for the next ones, closed by Escape", true, Close::escape},
+    };
+    // The warning of a presentation turned away is written.
+    Logger::shared().setGate([] { return true; });
+    auto root = controller("root");
+    window->setRootViewController(root);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture logs;
+        std::vector<std::string> handled;
+        std::vector<std::string> completed;
+        auto alert = [&](const std::string& title) {
+            auto made =
+                std::make_shared<UIAlertController>(title, std::nullopt, UIAlertControllerStyle::alert);
+            made->addAction(std::make_shared<UIAlertAction>(
+                "OK", UIAlertActionStyle::default_,
+                [&handled, title](UIAlertAction&) { handled.push_back(title); }));
+            return made;
+        };
+        std::shared_ptr<UIViewController> screen;
+        if (c.overAScreen) {
+            screen = controller("screen");
+            root->present(screen, false);
+            clock.runAll();
+        }
+        const auto asker = c.overAScreen ? screen : std::static_pointer_cast<UIViewController>(root);
+        auto first = alert("first");
+        if (c.close == Close::withItsScreen) {
+            // A message would stay when its screen goes; a question goes with it.
+            first->addAction(std::make_shared<UIAlertAction>("Cancel", UIAlertActionStyle::cancel));
+        }
+        asker->present(first, true);
+        clock.runAll();
+        auto second = alert("second");
+        auto third = alert("third");
+        asker->present(second, true, [&] { completed.push_back("second"); });
+        asker->present(third, true, [&] { completed.push_back("third"); });
+        clock.runAll();
+        EXPECT_EQ(topViewController(*window), first);
+        EXPECT_FALSE(second->presentingViewController());
+        EXPECT_FALSE(second->isViewLoaded() && second->view()->window());
+        EXPECT_TRUE(completed.empty());
+        EXPECT_TRUE(logs.messages().empty()) << logs.messages().front();
+
+        window->layoutIfNeeded();
+        switch (c.close) {
+            case Close::escape:
+                EXPECT_TRUE(pressKey(*window, UIKey::escape));
+                break;
+            case Close::tap:
+                tapAt(*window, centreInWindow(*first->actionLabels()[0]));
+                break;
+            case Close::withItsScreen:
+                root->dismiss(true);
+                break;
+        }
+        clock.runAll();
+        EXPECT_FALSE(first->presentingViewController());
+        EXPECT_EQ(topViewController(*window), second);
+        EXPECT_EQ(second->presentingViewController(),
+                  c.close == Close::withItsScreen ? std::static_pointer_cast<UIViewController>(root) : asker);
+        EXPECT_EQ(completed, (std::vector<std::string>{"second"}));
+        EXPECT_FALSE(typeText(*window, "x")) << "the keys stay with the alert on top";
+
+        EXPECT_TRUE(pressKey(*window, UIKey::escape));
+        clock.runAll();
+        EXPECT_EQ(topViewController(*window), third);
+        EXPECT_EQ(completed, (std::vector<std::string>{"second", "third"}));
+        EXPECT_TRUE(pressKey(*window, UIKey::escape));
+        clock.runAll();
+        const std::vector<std::string> firstHandled =
+            c.close == Close::withItsScreen ? std::vector<std::string>{} : std::vector<std::string>{"first"};
+        std::vector<std::string> expected = firstHandled;
+        expected.push_back("second");
+        expected.push_back("third");
+        EXPECT_EQ(handled, expected);
+        EXPECT_EQ(topViewController(*window),
+                  c.overAScreen && c.close != Close::withItsScreen ? screen : root);
+        EXPECT_TRUE(logs.messages().empty()) << logs.messages().front();
+        root->dismiss(false);
+        clock.runAll();
+    }
+}
+
+// A message nobody has answered (an alert with one button and no field) stays when code dismisses
+// the screens under it: it is then presented by what presented them, still takes the keys, and
+// closes at the window by a tap or Escape, running its handler, after which the alerts that waited
+// for it come. A question, a prompt and an action sheet go with their screen, as does a message
+// that code dismisses itself or that was answered as its screen went.
+TEST_F(ControllerWindowTest, anUnansweredMessageStaysWhenCodeDismissesTheScreensUnderIt) {
+    enum class Kind { message, question, prompt, sheet };
+    enum class By {
+        rootDismissing,    // the root dismisses the screens it presents
+        middleDismissing,  // the lower of two screens dismisses the upper one
+        itsScreen,         // the screen that presents the alert dismisses it
+        afterItsAnswer,    // its button is tapped, and the root dismisses at once
+    };
+    const struct Case {
+        const char* what;
+        Kind kind;
+        int screens;
+        bool overAPrompt;  // the alert comes over a prompt that the screen shows
+        bool waiter;       // another message waits for it
+        By by;
+        bool stays;
+        bool closeByTap;  // else Escape
+    } cases[] = {
+        {"a message over a screen the root dismisses", Kind::message, 1, false, false, By::rootDismissing,
+         true, false},
+        {"a message over two screens the root dismisses, closed by a tap", Kind::message, 2, false, false,
+         By::rootDismissing, true, true},
+        {"a message over the upper of two screens, which the lower dismisses", Kind::message, 2, false, false,
+         By::middleDismissing, true, false},
+        {"a message with another waiting for it", Kind::message, 1, false, true, By::rootDismissing, true,
+         true},
+        {"a message over a prompt over the screen", Kind::message, 1, true, false, By::rootDismissing, true,
+         false},
+        {"a question", Kind::question, 1, false, false, By::rootDismissing, false, false},
+        {"a prompt", Kind::prompt, 1, false, false, By::rootDismissing, false, false},
+        {"an action sheet", Kind::sheet, 1, false, false, By::rootDismissing, false, false},
+        {"a message its screen dismisses", Kind::message, 1, false, false, By::itsScreen, false, false},
+        {"a message answered as its screen goes", Kind::message, 1, false, false, By::afterItsAnswer, false,
+         false},
+    };
+    // The warning of a presentation turned away is written.
+    Logger::shared().setGate([] { return true; });
+    auto root = controller("root");
+    window->setRootViewController(root);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture logs;
+        std::vector<std::string> handled;
+        auto make = [&](const std::string& title, Kind kind) {
+            auto made = std::make_shared<UIAlertController>(
+                title, std::nullopt,
+                kind == Kind::sheet ? UIAlertControllerStyle::actionSheet : UIAlertControllerStyle::alert);
+            made->addAction(std::make_shared<UIAlertAction>(
+                "OK", UIAlertActionStyle::default_,
+                [&handled, title](UIAlertAction&) { handled.push_back(title); }));
+            if (kind == Kind::question || kind == Kind::prompt) {
+                made->addAction(std::make_shared<UIAlertAction>("Cancel", UIAlertActionStyle::cancel));
+            }
+            if (kind == Kind::prompt) {
+                made->addTextField();
+            }
+            return made;
+        };
+        std::vector<std::shared_ptr<UIViewController>> screens;
+        std::shared_ptr<UIViewController> asker = root;
+        for (int i = 0; i < c.screens; ++i) {
+            screens.push_back(controller("screen"));
+            asker->present(screens.back(), false);
+            clock.runAll();
+            asker = screens.back();
+        }
+        const auto topScreen = asker;
+        if (c.overAPrompt) {
+            auto prompt = make("prompt", Kind::prompt);
+            asker->present(prompt, false);
+            clock.runAll();
+            asker = prompt;
+        }
+        auto alert = make("alert", c.kind);
+        asker->present(alert, true);
+        clock.runAll();
+        auto waiter = make("waiter", Kind::message);
+        if (c.waiter) {
+            asker->present(waiter, true);
+            clock.runAll();
+        }
+        ASSERT_EQ(topViewController(*window), alert);
+        window->layoutIfNeeded();
+
+        std::shared_ptr<UIViewController> shownThen = root;
+        switch (c.by) {
+            case By::rootDismissing:
+                root->dismiss(true);
+                break;
+            case By::middleDismissing:
+                screens[0]->dismiss(true);
+                shownThen = screens[0];
+                break;
+            case By::itsScreen:
+                topScreen->dismiss(true);
+                shownThen = topScreen;
+                break;
+            case By::afterItsAnswer:
+                tapAt(*window, centreInWindow(*alert->actionLabels()[0]));
+                root->dismiss(true);
+                break;
+        }
+        clock.runAll();
+        if (!c.stays) {
+            EXPECT_EQ(topViewController(*window), shownThen);
+            EXPECT_FALSE(alert->presentingViewController());
+            EXPECT_FALSE(alert->isViewLoaded() && alert->view()->window()) << "it has left the window";
+            EXPECT_EQ(handled, c.by == By::afterItsAnswer ? std::vector<std::string>{"alert"}
+                                                          : std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(topViewController(*window), alert);
+            EXPECT_EQ(alert->presentingViewController(), shownThen);
+            EXPECT_EQ(alert->view()->window(), window);
+            EXPECT_TRUE(handled.empty());
+            for (const auto& screen : screens) {
+                if (screen != shownThen) {
+                    EXPECT_FALSE(screen->presentingViewController()) << "the screens are gone";
+                    EXPECT_FALSE(screen->view()->window()) << "the screens are gone";
+                }
+            }
+            EXPECT_FALSE(typeText(*window, "x")) << "the keys stay with the message";
+
+            window->layoutIfNeeded();
+            if (c.closeByTap) {
+                tapAt(*window, centreInWindow(*alert->actionLabels()[0]));
+            } else {
+                EXPECT_TRUE(pressKey(*window, UIKey::escape));
+            }
+            clock.runAll();
+            EXPECT_EQ(handled, std::vector<std::string>{"alert"});
+            EXPECT_FALSE(alert->presentingViewController());
+            if (c.waiter) {
+                EXPECT_EQ(topViewController(*window), waiter);
+                EXPECT_TRUE(pressKey(*window, UIKey::escape));
+                clock.runAll();
+                EXPECT_EQ(handled, (std::vector<std::string>{"alert", "waiter"}));
+            }
+            EXPECT_EQ(topViewController(*window), shownThen);
+        }
+        EXPECT_TRUE(logs.messages().empty()) << logs.messages().front();
+        root->dismiss(false);
+        clock.runAll();
+        ASSERT_EQ(topViewController(*window), root);
+    }
+}
+
+// An alert asked for by a screen that another screen covers comes over that one, where the
+// person is; a screen asked for there is still turned away, with a warning.
+TEST_F(ControllerWindowTest, anAlertAskedForUnderAPresentedScreenComesOverIt) {
+    auto root = controller("root");
+    window->setRootViewController(root);
+    auto screen = controller("screen");
+    root->present(screen, false);
+    clock.runAll();
+    Logger::shared().setGate([] { return true; });
+    LogCapture logs;
+
+    auto alert = std::make_shared<UIAlertController>("Failed", std::nullopt, UIAlertControllerStyle::alert);
+    alert->addAction(std::make_shared<UIAlertAction>("OK", UIAlertActionStyle::default_));
+    root->present(alert, true);
+    clock.runAll();
+    EXPECT_EQ(topViewController(*window), alert);
+    EXPECT_EQ(alert->presentingViewController(), screen);
+    EXPECT_TRUE(logs.messages().empty()) << logs.messages().front();
+
+    root->present(controller("other"), false);
+    clock.runAll();
+    EXPECT_EQ(topViewController(*window), alert);
+    EXPECT_TRUE(logs.contains("which is already presenting"))
+        << (logs.messages().empty() ? "nothing logged" : logs.messages().front());
+    EXPECT_TRUE(pressKey(*window, UIKey::escape));
+    clock.runAll();
+    EXPECT_EQ(topViewController(*window), screen);
 }
 
 // An alert with text fields gives its first field the keyboard as it comes in, on the main

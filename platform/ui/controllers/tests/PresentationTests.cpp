@@ -363,6 +363,36 @@ TEST_F(AlertTest, textFieldsOnlyOnAlertsAndConfiguredAtOnce) {
     EXPECT_THROW(sheet->addTextField(), ProgrammingError);
 }
 
+// Outside a window, an alert asked for while the presenter's alert shows waits for it and is
+// then presented by that presenter; a second one asked meanwhile waits for the first.
+TEST_F(AlertTest, outsideAWindowAnAlertAskedForWhileAnotherShowsComesFromThePresenterWhenItGoes) {
+    auto screen = controller("screen");
+    screen->loadViewIfNeeded();
+    auto alert = [](const std::string& title) {
+        auto made = std::make_shared<UIAlertController>(title, std::nullopt, UIAlertControllerStyle::alert);
+        made->addAction(std::make_shared<UIAlertAction>("OK", UIAlertActionStyle::default_));
+        return made;
+    };
+    auto first = alert("first");
+    auto second = alert("second");
+    auto third = alert("third");
+    screen->present(first, false);
+    screen->present(second, false);
+    screen->present(third, false);
+    clock.runAll();
+    EXPECT_EQ(screen->presentedViewController(), first);
+    EXPECT_FALSE(second->presentingViewController());
+
+    EXPECT_TRUE(tapAlertAction(first, "OK"));
+    EXPECT_EQ(screen->presentedViewController(), second);
+    EXPECT_FALSE(third->presentingViewController());
+    clock.runAll();
+    EXPECT_TRUE(tapAlertAction(second, "OK"));
+    EXPECT_EQ(screen->presentedViewController(), third);
+    EXPECT_EQ(screen->presentedAlerts(),
+              (std::vector<std::shared_ptr<UIAlertController>>{first, second, third}));
+}
+
 TEST_F(AlertTest, viewHoldsTheRepresentativeTree) {
     auto alert = std::make_shared<UIAlertController>("Title", "Message", UIAlertControllerStyle::alert);
     alert->addAction(std::make_shared<UIAlertAction>("One", UIAlertActionStyle::default_));
