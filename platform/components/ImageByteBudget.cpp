@@ -46,9 +46,15 @@ void ImageByteBudget::count(Account& account, std::size_t share) {
 
 bool ImageByteBudget::hold(const std::shared_ptr<Account>& account, std::size_t share, std::size_t firm,
                            bool underWay) {
-    // Held again (asked again while held), it keeps its place.
+    // Held again (asked again while held), it keeps its place; waiting in the line, it takes the
+    // place of its first ask.
     const bool again = account->wanted.has_value();
-    const std::uint64_t order = again ? account->order : ++m_order;
+    const std::uint64_t order = again                              ? account->order
+                                : !underWay && account->firstOrder ? *account->firstOrder
+                                                                   : ++m_order;
+    if (!account->firstOrder) {
+        account->firstOrder = order;
+    }
     unhold(*account);
     // Waiting in the line, it keeps what it holds and no room it has not filled, as an account
     // that waits for its first ask holds none.
@@ -219,6 +225,9 @@ bool ImageByteBudget::ask(const std::shared_ptr<Account>& account, std::size_t s
                       : lineAnswers(first, *account, share, roomForLine()) == LineAnswer::grants)) {
             if (!underWay) {
                 pass(first, *account);
+                if (!account->firstOrder) {
+                    account->firstOrder = ++m_order;
+                }
             }
             unhold(*account);
             count(*account, share);

@@ -15,8 +15,9 @@
 // held, so that what is under way ends before more starts; an account of the line is granted only
 // beside the room those wait for. The line holds the others (a download's first ask, an account
 // sent back, and an ask that says it waits there, as a download does when its picture's size
-// comes after its first piece: it keeps what it holds and waits for the rest as a download whose
-// size came in its first piece would), in the order they began to wait; an account of the line
+// comes after its first piece: it keeps what it holds and waits for the rest, in the place its
+// first ask took, as a download whose size came in its first piece would), in the order they
+// began to wait; an account of the line
 // needs the room beyond what it holds already, and keeps none it has not filled. One behind may go first when
 // it fits and the first that waits does not, but the first that waits lets at most kMostPassing go ahead of
 // it: then room goes to it before anyone behind it. So no account is passed over without bound, and a small
@@ -188,6 +189,9 @@ private:
     // Its place among the held, and, while it is the first of the line, how many went ahead of
     // it.
     std::uint64_t order = 0;
+    // The place its first ask took in the line, which a later ask that waits in the line takes
+    // again, as the ask it would have been part of had it come then.
+    std::optional<std::uint64_t> firstOrder;
     std::size_t passed = 0;
     // While held: whether it was sent back (it starts again once granted).
     bool sentBack = false;

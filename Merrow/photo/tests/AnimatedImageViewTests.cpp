@@ -318,8 +318,10 @@ TEST_F(TappableImageViewTest, aTapAfterASuccessfulLoadOpensTheViewerOnTheView) {
     auto viewer = std::dynamic_pointer_cast<OVImageViewerController>(screen->presentedViewController());
     ASSERT_TRUE(viewer);
     ASSERT_TRUE(viewer->transitionHandler());
-    clock.advance(0.5);
+    // The view's picture at once; the viewer's own decoding of it may replace it as soon as a
+    // worker thread has it, so it is looked at before the clock moves.
     EXPECT_EQ(viewer->imageView->image(), view->image());
+    clock.advance(0.5);
     EXPECT_EQ(view->alpha(), 0);
 }
 

@@ -56,6 +56,24 @@ TEST_F(ImageByteBudgetTest, sharesThatWouldPassTheBudgetAreHeldUntilRoomIsMade) 
     EXPECT_EQ(budget.held(), 80u);
 }
 
+// An ask that waits in the line while its account holds bytes (a picture's pixels whose size came
+// after its first piece) takes the place of the account's first ask: it goes before those that
+// began to wait after that, as it would have had the size come first.
+TEST_F(ImageByteBudgetTest, anAskThatWaitsInTheLineTakesThePlaceOfItsAccountsFirstAsk) {
+    auto early = open();
+    auto filler = open();
+    auto later = open();
+    EXPECT_TRUE(budget.ask(early, 10));
+    EXPECT_TRUE(budget.ask(filler, 85));
+    EXPECT_FALSE(budget.ask(later, 40));
+    EXPECT_FALSE(budget.ask(early, 50, 10, ImageByteBudget::Waits::inLine));
+    // Room for one of them: the early one goes.
+    budget.lower(filler, 40);
+    EXPECT_EQ(resumed, (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(budget.held(), 90u);
+    EXPECT_TRUE(budget.isHeld(later));
+}
+
 // A download under way gets room for its next piece before a new one starts: a new share that
 // would fit goes only beside the room the held under way wait for, and room made goes to those
 // first, though a new share asked for is smaller; then to the new ones in their order.

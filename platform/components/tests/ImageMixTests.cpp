@@ -434,19 +434,23 @@ MixPlan largeBesideAStreamScene(std::uint32_t seed) {
     return plan;
 }
 
+// Whose pictures' sizes come after their first pieces, a tick later.
+enum class LateSizes { none, photos, photosAndAvatars };
+
 // Twelve photos from one honest server, each of which takes 30 % of the budget (so that the six
 // it sends at once need more room than the budget holds), and an avatar from another host asked
 // every two seconds while they load: each avatar loads within 4 s of its ask, or within the time
-// that server takes to send one photo when that is longer. With `lateSizes`, the photos' server
-// sends their sizes after their first pieces, a tick later.
-MixPlan avatarsBesideLargePhotosFromOneHonestServerSceneOf(std::uint32_t seed, bool lateSizes) {
+// that server takes to send one photo when that is longer. An avatar whose own size comes late
+// waits for room twice, for its first piece and for its pixels: one such wait more.
+MixPlan avatarsBesideLargePhotosFromOneHonestServerSceneOf(std::uint32_t seed, LateSizes lateSizes) {
     MixDraws draw(seed);
     MixPlan plan = planWithDrawnBudget(seed, draw);
     plan.mostDownloads = 24;
     plan.hosts.push_back(drawnHonestHost(draw.chance(50) ? MixServer::fast : MixServer::slow, draw));
     plan.hosts.push_back(drawnHonestHost(MixServer::fast, draw));
-    const double late = lateSizes ? kTick : 0;
-    plan.hosts[0].sizeLate = lateSizes;
+    const double late = lateSizes != LateSizes::none ? kTick : 0;
+    plan.hosts[0].sizeLate = lateSizes != LateSizes::none;
+    plan.hosts[1].sizeLate = lateSizes == LateSizes::photosAndAvatars;
     const auto photo = greyPictureOfShare(plan.budget * 3 / 10);
     for (int n = 0; n < 12; ++n) {
         plan.add(0, photo, 0);
@@ -456,7 +460,10 @@ MixPlan avatarsBesideLargePhotosFromOneHonestServerSceneOf(std::uint32_t seed, b
     // takes to send one photo when that is longer.
     const double sendingOne =
         std::ceil(static_cast<double>(photo->bytes.size()) / plan.hosts[0].piece) * kTick + late;
-    const double most = std::max(kMostAvatarWait + late, sendingOne);
+    double most = std::max(kMostAvatarWait + late, sendingOne);
+    if (plan.hosts[1].sizeLate) {
+        most += kMostAvatarWait + kTick;
+    }
     const std::size_t first = draw.between(1, 8);
     for (std::size_t tick = first; tick < first + 200; tick += 8) {
         plan.mostWaits.push_back({plan.add(1, mixPictures()[kAvatar], tick), most});
@@ -465,11 +472,15 @@ MixPlan avatarsBesideLargePhotosFromOneHonestServerSceneOf(std::uint32_t seed, b
 }
 
 MixPlan avatarsBesideLargePhotosFromOneHonestServerScene(std::uint32_t seed) {
-    return avatarsBesideLargePhotosFromOneHonestServerSceneOf(seed, false);
+    return avatarsBesideLargePhotosFromOneHonestServerSceneOf(seed, LateSizes::none);
 }
 
 MixPlan avatarsBesideLargePhotosWithLateSizesScene(std::uint32_t seed) {
-    return avatarsBesideLargePhotosFromOneHonestServerSceneOf(seed, true);
+    return avatarsBesideLargePhotosFromOneHonestServerSceneOf(seed, LateSizes::photos);
+}
+
+MixPlan lateSizedAvatarsBesideLargePhotosWithLateSizesScene(std::uint32_t seed) {
+    return avatarsBesideLargePhotosFromOneHonestServerSceneOf(seed, LateSizes::photosAndAvatars);
 }
 
 // Twenty-four pictures from four servers that never send a byte, each request of which goes
@@ -997,10 +1008,11 @@ TEST_F(ImageMixTest, besideServersThatAnnounceLargePicturesFillTheBudgetAndTrick
 // (avatarsBesideLargePhotosFromOneHonestServerSceneOf), in seeded scenes: beside large photos
 // from one honest server, an avatar from another server waits at most 4 s, or as long as that
 // server takes to send one photo when that is longer, whether the pictures' sizes come in their
-// first pieces or a tick later.
+// first pieces or a tick later; an avatar whose own size comes late, one such wait more.
 TEST_F(ImageMixTest, besideLargePhotosFromOneHonestServerAnAvatarFromAnotherServerWaitsAtMost4s) {
     playAll(avatarsBesideLargePhotosFromOneHonestServerScene, 100);
     playAll(avatarsBesideLargePhotosWithLateSizesScene, 100);
+    playAll(lateSizedAvatarsBesideLargePhotosWithLateSizesScene, 100);
 }
 
 // An avatar asked beside twenty-four downloads that take no byte through five redirects
