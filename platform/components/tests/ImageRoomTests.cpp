@@ -116,6 +116,42 @@ protected:
                std::to_string(pipeline->bytesHeld()) + " bytes held, at " + std::to_string(clock.now()) +
                " s";
     }
+    // Six pictures from each of `paced` take every place; a second of ticks of `tick` seconds
+    // later, an avatar from another server is asked for, and the ticks go on until it ends (15 s
+    // at most). True when it loaded within `most` seconds of its ask.
+    ::testing::AssertionResult avatarLoadsWithinBeside(const std::vector<PacedPictureServer*>& paced,
+                                                       double tick, double most) {
+        for (int n = 0; n < 6; ++n) {
+            for (auto* server : paced) {
+                loadIntoNewView(server->url(n));
+            }
+        }
+        if (pipeline->downloadsUnderWay() != ImagePipeline::Configuration{}.mostDownloads) {
+            return ::testing::AssertionFailure() << "not every place taken\n" << state();
+        }
+        for (int step = 0; step < static_cast<int>(1 / tick); ++step) {
+            if (!tickInStep(paced)) {
+                return ::testing::AssertionFailure() << "step " << step << "\n" << state();
+            }
+            advanceWatched(tick);
+        }
+        WholePictureServer honest(test::solidPng(64, 64));
+        const double askedAt = clock.now();
+        const std::size_t avatar = loadIntoNewView(honest.url(0));
+        for (int step = 0; step < static_cast<int>(15 / tick) && results[avatar].empty(); ++step) {
+            if (!tickInStep(paced)) {
+                return ::testing::AssertionFailure() << "step " << step << "\n" << state();
+            }
+            advanceWatched(tick);
+        }
+        if (results[avatar] != "ok" || clock.now() - askedAt > most) {
+            return ::testing::AssertionFailure()
+                   << "the avatar " << (results[avatar].empty() ? "under way" : results[avatar]) << " after "
+                   << clock.now() - askedAt << " s\n"
+                   << state();
+        }
+        return ::testing::AssertionSuccess();
+    }
     // A fresh client, pipeline and loads, for the next case of a table.
     void startAfresh(ImagePipeline::Configuration configuration) {
         closeClient();
@@ -371,26 +407,7 @@ TEST_F(ImageRoomTest, besideServersThatAnnounceLargePicturesFillTheBudgetAndTric
             answer, PacedPictureServer::Pace{kFill, kTrickle, static_cast<int>(4 / kTick)},
             PacedPictureServer::Sending::chunked));
     }
-    const std::vector<PacedPictureServer*> paced = pointersTo(servers);
-    for (int n = 0; n < 6; ++n) {
-        for (auto* server : paced) {
-            loadIntoNewView(server->url(n));
-        }
-    }
-    EXPECT_EQ(pipeline->downloadsUnderWay(), ImagePipeline::Configuration{}.mostDownloads);
-    for (int step = 0; step < static_cast<int>(1 / kTick); ++step) {
-        ASSERT_TRUE(tickInStep(paced)) << step << "\n" << state();
-        advanceWatched(kTick);
-    }
-    WholePictureServer honest(test::solidPng(64, 64));
-    const double askedAt = clock.now();
-    const std::size_t avatar = loadIntoNewView(honest.url(0));
-    for (int step = 0; step < static_cast<int>(15 / kTick) && results[avatar].empty(); ++step) {
-        ASSERT_TRUE(tickInStep(paced)) << step << "\n" << state();
-        advanceWatched(kTick);
-    }
-    EXPECT_EQ(results[avatar], "ok") << state();
-    EXPECT_LE(clock.now() - askedAt, 10) << state();
+    EXPECT_TRUE(avatarLoadsWithinBeside(pointersTo(servers), kTick, 10));
     EXPECT_LE(mostHeld, configuration.byteBudget + kPieceInFlight);
     EXPECT_GT(mostCounted, configuration.byteBudget / 2);
     closeClient();
@@ -416,26 +433,7 @@ TEST_F(ImageRoomTest, besideServersThatSendTheirPicturesSizesLateAndKeepPaceAnAv
             start, PacedPictureServer::Pace{kSizeAfter, kPiece, static_cast<int>(4.5 / kTick), 1},
             PacedPictureServer::Sending::withLength, 0, 1u << 20));
     }
-    const std::vector<PacedPictureServer*> paced = pointersTo(servers);
-    for (int n = 0; n < 6; ++n) {
-        for (auto* server : paced) {
-            loadIntoNewView(server->url(n));
-        }
-    }
-    EXPECT_EQ(pipeline->downloadsUnderWay(), ImagePipeline::Configuration{}.mostDownloads);
-    for (int step = 0; step < static_cast<int>(1 / kTick); ++step) {
-        ASSERT_TRUE(tickInStep(paced)) << step << "\n" << state();
-        advanceWatched(kTick);
-    }
-    WholePictureServer honest(test::solidPng(64, 64));
-    const double askedAt = clock.now();
-    const std::size_t avatar = loadIntoNewView(honest.url(0));
-    for (int step = 0; step < static_cast<int>(15 / kTick) && results[avatar].empty(); ++step) {
-        ASSERT_TRUE(tickInStep(paced)) << step << "\n" << state();
-        advanceWatched(kTick);
-    }
-    EXPECT_EQ(results[avatar], "ok") << state();
-    EXPECT_LE(clock.now() - askedAt, 10) << state();
+    EXPECT_TRUE(avatarLoadsWithinBeside(pointersTo(servers), kTick, 10));
     EXPECT_LE(mostHeld, budget + kPieceInFlight);
     closeClient();
 }
