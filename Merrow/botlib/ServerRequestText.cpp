@@ -17,10 +17,6 @@ std::string byteCount(std::size_t bytes) {
     return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
-int portOrDefault(const pf::UrlParts& parts) {
-    return parts.port > 0 ? parts.port : (parts.scheme == "https" ? 443 : 80);
-}
-
 // The usual form ("127.0.0.1") of a host that is this machine written in a form that a transport
 // connects to but the HTTP client's policy does not take ("127.1", "0x7f000001", "2130706433",
 // "::ffff:127.0.0.1"); none for any other host, the usual forms included.
@@ -71,7 +67,7 @@ std::optional<std::string> loopbackFormRemedy(const std::string& address, std::s
     }
     for (const std::string& origin : policy.insecureLoopbackOrigins) {
         const auto named = pf::httpUrlParts(origin);
-        if (named && named->scheme == "http" && portOrDefault(*named) == portOrDefault(*parts) &&
+        if (named && named->scheme == "http" && named->portOrDefault() == parts->portOrDefault() &&
             usualLoopbackForm(named->host) == parts->host) {
             return "the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins) names its origin " +
                    pf::addressExcerpt(origin) +

@@ -6,6 +6,7 @@
 
 #include "platform/net/HttpClient.hpp"
 #include "platform/values/Base64.hpp"
+#include "platform/values/Url.hpp"
 
 namespace pf {
 
@@ -160,20 +161,7 @@ std::optional<std::string> followedRedirect(int status, const HttpHeaders& heade
 namespace {
 // "user:password" of an address's user info, each percent-decoded, as the Basic scheme sends it.
 std::string credentials(std::string_view userInfo) {
-    std::string decoded;
-    for (std::size_t i = 0; i < userInfo.size(); ++i) {
-        const auto hex = [](char c) {
-            return std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10;
-        };
-        if (userInfo[i] == '%' && i + 2 < userInfo.size() &&
-            std::isxdigit(static_cast<unsigned char>(userInfo[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(userInfo[i + 2]))) {
-            decoded.push_back(static_cast<char>(hex(userInfo[i + 1]) * 16 + hex(userInfo[i + 2])));
-            i += 2;
-        } else {
-            decoded.push_back(userInfo[i]);
-        }
-    }
+    const std::string decoded = percentDecode(userInfo);
     return decoded.find(':') == std::string::npos ? decoded + ":" : decoded;
 }
 }  // namespace

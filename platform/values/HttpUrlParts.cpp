@@ -240,14 +240,20 @@ int UrlParts::portOrDefault() const {
     return port > 0 ? port : (scheme == "https" ? 443 : 80);
 }
 
+namespace {
+// "scheme://host" of an address's parts, an IPv6 host in brackets.
+std::string schemeAndHost(const UrlParts& parts) {
+    const bool bracketed = parts.host.find(':') != std::string::npos;
+    return parts.scheme + "://" + (bracketed ? "[" + parts.host + "]" : parts.host);
+}
+}  // namespace
+
 std::string UrlParts::origin() const {
-    const bool bracketed = host.find(':') != std::string::npos;
-    return scheme + "://" + (bracketed ? "[" + host + "]" : host) + ":" + std::to_string(portOrDefault());
+    return schemeAndHost(*this) + ":" + std::to_string(portOrDefault());
 }
 
 std::string UrlParts::address() const {
-    const bool bracketed = host.find(':') != std::string::npos;
-    std::string text = scheme + "://" + (bracketed ? "[" + host + "]" : host);
+    std::string text = schemeAndHost(*this);
     if (port > 0) {
         text += ":" + std::to_string(port);
     }

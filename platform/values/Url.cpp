@@ -173,20 +173,6 @@ bool isIpvFuture(std::string_view s) {
     return true;
 }
 
-std::string percentDecode(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && isHex(s[i + 1]) && isHex(s[i + 2])) {
-            out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 // The percent-decoded text when it is valid UTF-8, else the text as written.
 std::string decodedOrAsWritten(std::string_view s) {
     std::string decoded = percentDecode(s);
@@ -292,6 +278,20 @@ std::string pathWithoutUserInfo(std::string_view path) {
 }
 
 }  // namespace
+
+std::string percentDecode(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && isHex(s[i + 1]) && isHex(s[i + 2])) {
+            out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
 
 std::optional<Url> Url::parse(std::string_view text) {
     if (text.empty()) {

@@ -67,6 +67,10 @@ private:
 // The characters of an address that error texts and log lines show at most.
 inline constexpr std::size_t kAddressShownLength = 200;
 
+// `s` with each "%XX" escape (two hexadecimal digits) decoded to its byte; every other character,
+// a lone '%' included, as written.
+std::string percentDecode(std::string_view s);
+
 // An address as error texts and log lines quote it: without its user info, its query and its
 // fragment, the parts where a pre-signed download address or a careless host carries a secret
 // (a signature, a token, a password), as an excerpt (see Excerpt.hpp) of at most `maxLength`
