@@ -1,5 +1,7 @@
 #include "Merrow/botmodel/OVLogManager.hpp"
 
+#include <algorithm>
+
 #include "platform/runtime/ConsoleLogSink.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 
@@ -8,5 +10,14 @@ std::shared_ptr<OVLogManager> OVLogManager::shared() {
 }
 
 void OVLogManager::initialize() {
-    log().setSinks({std::make_shared<pf::ConsoleLogSink>()});
+    if (std::exchange(m_consoleTurnedOn, true)) {
+        return;
+    }
+    const auto sinks = log().sinks();
+    const bool hasConsole = std::any_of(sinks.begin(), sinks.end(), [](const auto& sink) {
+        return std::dynamic_pointer_cast<pf::ConsoleLogSink>(sink) != nullptr;
+    });
+    if (!hasConsole) {
+        log().addSink(std::make_shared<pf::ConsoleLogSink>());
+    }
 }

@@ -1,8 +1,11 @@
-// Sets up the process's console logger for the chat framework: console output only.
+// Sets up the process's console logger for the chat framework: console output on.
 //
-// The engine calls initialize() at each of its starts; calling it again repeats the same
-// settings. `log()` is the logger the framework's log functions write to. One process-wide
-// instance, held by the service context; main thread.
+// The engine calls initialize() at each of its starts. The first call turns console output on:
+// it adds a console sink beside the sinks the logger has, unless one is there already; the
+// sinks a host set (pf::Logger::setSinks, addSink) stay as they are, before and after. Later
+// calls change nothing, so a host that routes the lines after the first start, console sink
+// included, keeps its routing through every later start. `log()` is the logger the framework's
+// log functions write to. One process-wide instance, held by the service context; main thread.
 #pragma once
 
 #include <memory>
@@ -13,7 +16,10 @@ class OVLogManager {
 public:
     static std::shared_ptr<OVLogManager> shared();
 
-    // Console output on; no file and no remote output.
+    // Console output on (once); no file and no remote output.
     void initialize();
     pf::Logger& log() { return pf::Logger::shared(); }
+
+private:
+    bool m_consoleTurnedOn = false;
 };

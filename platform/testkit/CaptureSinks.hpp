@@ -30,6 +30,8 @@ public:
     // True when some captured message contains `text`.
     bool contains(std::string_view text) const;
     void clear() { m_sink->clear(); }
+    // The capture sink, to set among the logger's sinks again after a test replaced them.
+    const std::shared_ptr<CaptureLogSink>& sink() const { return m_sink; }
 
 private:
     std::shared_ptr<CaptureLogSink> m_sink;

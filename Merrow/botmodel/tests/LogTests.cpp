@@ -85,10 +85,11 @@ TEST_F(LogTest, resettingTheServiceContextTurnsTheSwitchOff) {
     EXPECT_TRUE(log.entries().empty());
 }
 
-TEST_F(LogTest, logManagerSetsUpOneConsoleSink) {
+TEST_F(LogTest, logManagerTurnsConsoleOutputOnOnceBesideTheSinksAlreadySet) {
     OVLogManager::shared()->initialize();
     OVLogManager::shared()->initialize();
     const auto sinks = pf::Logger::shared().sinks();
-    ASSERT_EQ(sinks.size(), 1u);
-    EXPECT_NE(std::dynamic_pointer_cast<pf::ConsoleLogSink>(sinks[0]), nullptr);
+    ASSERT_EQ(sinks.size(), 2u);
+    EXPECT_EQ(sinks[0], log.sink());
+    EXPECT_NE(std::dynamic_pointer_cast<pf::ConsoleLogSink>(sinks[1]), nullptr);
 }

@@ -697,13 +697,16 @@ TEST_F(LibraryReadingTest, aDamagedCopyOfADownloadedBotIsNamedAtRegistrationAndA
     };
 
     startSaysIt([&] { EXPECT_TRUE(manager()->initialize(delegate, false).ok()); });
-    pf::test::LogCapture logs;
-    ASSERT_TRUE(manager()->registerBot("weather", OVBotFetchingStrategy::online()).ok());
-    ASSERT_EQ(warningsWith(logs, named).size(), 1u);
-    EXPECT_TRUE(warningsWith(logs, named)[0].ends_with(remedy)) << warningsWith(logs, named)[0];
-    // Another bot's registration does not name it.
-    registerSampleBots();
-    EXPECT_EQ(warningsWith(logs, named).size(), 1u);
+    {
+        // The registrations' lines are read here, and go back to the console after.
+        pf::test::LogCapture logs;
+        ASSERT_TRUE(manager()->registerBot("weather", OVBotFetchingStrategy::online()).ok());
+        ASSERT_EQ(warningsWith(logs, named).size(), 1u);
+        EXPECT_TRUE(warningsWith(logs, named)[0].ends_with(remedy)) << warningsWith(logs, named)[0];
+        // Another bot's registration does not name it.
+        registerSampleBots();
+        EXPECT_EQ(warningsWith(logs, named).size(), 1u);
+    }
 
     manager()->stop();
     startSaysIt([&] { EXPECT_TRUE(manager()->start().ok()); });

@@ -158,26 +158,24 @@ TEST_F(StalledConversationTest,
         EXPECT_EQ(reports[0].message, c.error);
         EXPECT_EQ(conversation("c1")->messages().count(), stored + (c.played ? 1 : 0));
 
-        // A start says it again, once: the start sets up its own console output, which is
-        // where its line goes.
+        // A start says it again, once, to the sinks set before it.
+        logs.emplace();
         manager()->stop();
-        testing::internal::CaptureStderr();
         ASSERT_TRUE(manager()->start().ok());
         clock.advance(10);
         touch("c1");
         clock.advance(10);
-        const std::string console = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(occurrences(console, c.error), 1u) << console;
+        reports = entriesAbout(*logs, "cannot go on");
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].message, c.error);
 
         EXPECT_TRUE(manager()->registerBot("welcome", OVBotFetchingStrategy::offline("welcome.json")).ok());
         logs.emplace();
         if (c.goesOnByStart) {
             manager()->stop();
-            testing::internal::CaptureStderr();
             EXPECT_TRUE(manager()->start().ok());
+            EXPECT_TRUE(entriesAbout(*logs, "cannot go on").empty());
             logs.emplace();
-            const std::string started = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(occurrences(started, "cannot go on"), 0u) << started;
         } else {
             touch("c1");
         }
