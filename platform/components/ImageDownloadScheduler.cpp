@@ -279,7 +279,7 @@ bool ImageDownloadScheduler::Network::holdsBack(std::int64_t tookOne) const {
         return false;
     }
     const double share = static_cast<double>(took) / static_cast<double>(std::max<std::size_t>(downloads, 1));
-    return static_cast<double>(tookOne) >= kShareOfFew * share;
+    return static_cast<double>(tookOne) >= kLeastOfShare * share;
 }
 
 ImageDownloadScheduler::Steps ImageDownloadScheduler::held(Id id) {

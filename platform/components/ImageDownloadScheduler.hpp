@@ -46,7 +46,7 @@
 // in kStalled seconds of that clock fails (its server failed it), when a load could take its
 // place or its room; one load each. A slow network is not taken for a slow server: the watch
 // keeps what all the downloads took together, and a download that took its share of that
-// (kShareOfFew) while they took at least kSlowestNetworkBytes in kStalled seconds and about as
+// (kLeastOfShare) while they took at least kSlowestNetworkBytes in kStalled seconds and about as
 // much as at best in the last kLately seconds (kNearBest) is the network's, not stalled: it keeps
 // its place, and gives only its room up to a load held for room. One that took far less than
 // the others, or while the downloads take far less than the network carried lately, or less than
@@ -122,7 +122,7 @@ public:
     static constexpr double kNearBest = 0.5;
     // The part of its share (what all took, over the downloads taking bytes) a download the
     // network holds back takes at least.
-    static constexpr double kShareOfFew = 0.25;
+    static constexpr double kLeastOfShare = 0.25;
     // How often, while loads wait for a place or for room, the downloads are looked at.
     static constexpr double kWatchEvery = 1;
 
