@@ -50,8 +50,10 @@
 // much as at best in the last kLately seconds (kNearBest) is the network's, not stalled: it keeps
 // its place, and gives only its room up to a load held for room. One that took far less than
 // the others, or while the downloads take far less than the network carried lately, or less than
-// a network slower than that, is its server's. Downloads that all send exactly as a slow network
-// would are taken for one. A download that keeps room it has not filled while others
+// kSlowestNetworkBytes together, is its server's. Downloads that all send exactly as a slow
+// network would are taken for one. What all took is noted at most once every kWatchEvery
+// seconds, so that a look costs the downloads and the notes of the last kLately seconds, and what
+// a download takes costs nothing more. A download that keeps room it has not filled while others
 // are held has it taken back after a turn of kTurn seconds.
 //
 // Main thread.
