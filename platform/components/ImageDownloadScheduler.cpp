@@ -220,9 +220,66 @@ void ImageDownloadScheduler::redirected(Id id) {
 }
 
 void ImageDownloadScheduler::took(Id id, std::int64_t bytes) {
-    if (Entry* entry = find(id)) {
-        entry->bytes = std::max(entry->bytes, bytes);
+    Entry* entry = find(id);
+    if (!entry || bytes <= entry->bytes) {
+        return;
     }
+    noteTakenInAll(now());
+    m_takenInAll += bytes - entry->bytes;
+    entry->bytes = bytes;
+}
+
+void ImageDownloadScheduler::noteTakenInAll(double at) {
+    auto& seen = m_takenInAllSeen;
+    if (seen.empty() || at - seen.back().at >= kWatchEvery) {
+        seen.push_back({at, m_takenInAll});
+    }
+    while (seen.size() >= 2 && seen[1].at <= at - kLately - kStalled) {
+        seen.pop_front();
+    }
+}
+
+std::int64_t ImageDownloadScheduler::takenInAllBy(double at) const {
+    const auto& seen = m_takenInAllSeen;
+    // The last noted no later than `at`: what was taken since came after it, within a watch's
+    // time of it. Before the first noted, nothing had been taken that is still remembered.
+    const auto after =
+        std::upper_bound(seen.begin(), seen.end(), at, [](double t, const Seen& one) { return t < one.at; });
+    if (after == seen.begin()) {
+        return seen.empty() ? m_takenInAll : seen.front().bytes;
+    }
+    return std::prev(after)->bytes;
+}
+
+ImageDownloadScheduler::Network ImageDownloadScheduler::network(std::size_t downloads) {
+    const double at = now();
+    noteTakenInAll(at);
+    Network network;
+    network.downloads = downloads;
+    network.took = m_takenInAll - takenInAllBy(at - kStalled);
+    network.best = network.took;
+    // Each stall time of the last kLately seconds that ends where a note was made.
+    const auto& seen = m_takenInAllSeen;
+    std::size_t from = 0;
+    for (const auto& end : seen) {
+        if (end.at < at - kLately) {
+            continue;
+        }
+        while (from + 1 < seen.size() && seen[from + 1].at <= end.at - kStalled) {
+            ++from;
+        }
+        network.best = std::max(network.best, end.bytes - seen[from].bytes);
+    }
+    return network;
+}
+
+bool ImageDownloadScheduler::Network::holdsBack(std::int64_t tookOne) const {
+    if (took < static_cast<std::int64_t>(kSlowestNetworkBytes) ||
+        static_cast<double>(took) < kNearBest * static_cast<double>(best)) {
+        return false;
+    }
+    const double share = static_cast<double>(took) / static_cast<double>(std::max<std::size_t>(downloads, 1));
+    return static_cast<double>(tookOne) >= kLeastOfShare * share;
 }
 
 ImageDownloadScheduler::Steps ImageDownloadScheduler::held(Id id) {
@@ -368,19 +425,22 @@ ImageDownloadScheduler::Steps ImageDownloadScheduler::watch() {
     const bool roomWanted = m_budget->waiting() > 0;
     std::vector<Candidate> stalled;
     std::vector<Candidate> heldLong;
+    std::size_t running = 0;
     for (const Id id : m_downloading) {
         Entry& entry = m_entries.at(id);
         takeBackRoomNotFilled(entry, at, roomWanted);
         if (heldForATurn(entry, at)) {
             heldLong.push_back({id, entry.bytes});
         }
-        if (const auto took = stalledTook(entry)) {
+        bool runs = false;
+        if (const auto took = stalledTook(entry, runs)) {
             stalled.push_back({id, *took});
         }
+        running += runs ? 1 : 0;
     }
     // Each load in line, and each held for room, is taken once, by the stalled first.
     Takers takers(*this);
-    failStalled(stalled, takers, steps);
+    failStalled(stalled, network(running), takers, steps);
     endTurnsHeldForRoom(heldLong, takers, steps);
     givePlacesKeptForNobody(steps);
     makeRoom(steps);
@@ -401,9 +461,10 @@ bool ImageDownloadScheduler::heldForATurn(const Entry& entry, double at) const {
     return entry.heldSince && at - *entry.heldSince >= kTurn && m_budget->isHeld(entry.account);
 }
 
-std::optional<std::int64_t> ImageDownloadScheduler::stalledTook(Entry& entry) {
+std::optional<std::int64_t> ImageDownloadScheduler::stalledTook(Entry& entry, bool& running) {
     // Its stall clock runs only while its server is asked for bytes.
-    if (!syncClock(entry)) {
+    running = syncClock(entry);
+    if (!running) {
         return std::nullopt;
     }
     const double ran = clock(entry);
@@ -424,12 +485,15 @@ void ImageDownloadScheduler::sortFewestFirst(std::vector<Candidate>& candidates)
                      [](const Candidate& a, const Candidate& b) { return a.took < b.took; });
 }
 
-void ImageDownloadScheduler::failStalled(std::vector<Candidate> stalled, Takers& takers, Steps& steps) {
+void ImageDownloadScheduler::failStalled(std::vector<Candidate> stalled, const Network& network,
+                                         Takers& takers, Steps& steps) {
     // Those that took the least first, each for one load that could take its place or its room.
+    // One the network holds back, not its server, keeps its place: it gives only its room up.
     sortFewestFirst(stalled);
     for (const auto& one : stalled) {
         const Entry& entry = m_entries.at(one.id);
-        if (takers.takePlaceOf(entry) || takers.takeRoomOf(entry)) {
+        const bool itsServers = !network.holdsBack(one.took);
+        if ((itsServers && takers.takePlaceOf(entry)) || takers.takeRoomOf(entry)) {
             failOrForget(one.id, Step::Kind::fail, 3, stalledMessage(), steps);
         }
     }

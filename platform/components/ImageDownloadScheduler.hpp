@@ -44,7 +44,16 @@
 // a download whose arrivals its transport does not report is never told sent, and never judged.
 // While other loads wait for a place or for room, a download that took less than kStalledBytes
 // in kStalled seconds of that clock fails (its server failed it), when a load could take its
-// place or its room; one load each. A download that keeps room it has not filled while others
+// place or its room; one load each. A slow network is not taken for a slow server: the watch
+// keeps what all the downloads took together, and a download that took its share of that
+// (kLeastOfShare) while they took at least kSlowestNetworkBytes in kStalled seconds and about as
+// much as at best in the last kLately seconds (kNearBest) is the network's, not stalled: it keeps
+// its place, and gives only its room up to a load held for room. One that took far less than
+// the others, or while the downloads take far less than the network carried lately, or less than
+// kSlowestNetworkBytes together, is its server's. Downloads that all send exactly as a slow
+// network would are taken for one. What all took is noted at most once every kWatchEvery
+// seconds, so that a look costs the downloads and the notes of the last kLately seconds, and what
+// a download takes costs nothing more. A download that keeps room it has not filled while others
 // are held has it taken back after a turn of kTurn seconds.
 //
 // Main thread.
@@ -106,6 +115,16 @@ public:
     // its place up to a load waiting for one.
     static constexpr double kStalled = 5;
     static constexpr std::size_t kStalledBytes = 16u << 10;
+    // What the downloads took together, in kStalled seconds, that a network may be as slow as:
+    // below it, slow downloads are taken for slow servers (about 105 kbit/s).
+    static constexpr std::size_t kSlowestNetworkBytes = 64u << 10;
+    // How far back the most the downloads took together is remembered, and the part of it they
+    // take when the network is what holds them back.
+    static constexpr double kLately = 30;
+    static constexpr double kNearBest = 0.5;
+    // The part of its share (what all took, over the downloads taking bytes) a download the
+    // network holds back takes at least.
+    static constexpr double kLeastOfShare = 0.25;
     // How often, while loads wait for a place or for room, the downloads are looked at.
     static constexpr double kWatchEvery = 1;
 
@@ -153,6 +172,16 @@ private:
     struct Seen {
         double at = 0;
         std::int64_t bytes = 0;
+    };
+    // What the downloads took together lately, as the watch judges the network by.
+    struct Network {
+        // What they took in the last kStalled seconds, the most they took in any such time of the
+        // last kLately seconds, and the downloads taking bytes now.
+        std::int64_t took = 0;
+        std::int64_t best = 0;
+        std::size_t downloads = 0;
+        // Whether a download that took `took` of it is held back by the network, not its server.
+        bool holdsBack(std::int64_t took) const;
     };
     struct Entry {
         std::string origin;
@@ -242,12 +271,19 @@ private:
     // The turn: whether the budget has held the download for room for a turn of kTurn seconds.
     bool heldForATurn(const Entry& entry, double at) const;
     // The stall watch: runs its stall clock, and what it took in the last kStalled seconds of
-    // it when that is less than kStalledBytes.
-    std::optional<std::int64_t> stalledTook(Entry& entry);
+    // it when that is less than kStalledBytes; `running` tells whether its clock runs.
+    std::optional<std::int64_t> stalledTook(Entry& entry, bool& running);
+    // Notes what all the downloads took by now, at most once every kWatchEvery seconds, and
+    // forgets what is older than kLately and kStalled.
+    void noteTakenInAll(double at);
+    // What all the downloads took by `at`, as noted.
+    std::int64_t takenInAllBy(double at) const;
+    // What the downloads took together lately, with `downloads` of them taking bytes now.
+    Network network(std::size_t downloads);
     static void sortFewestFirst(std::vector<Candidate>& candidates);
     // The stalled fail, those that took the least first, each for one load that could take its
-    // place or its room.
-    void failStalled(std::vector<Candidate> stalled, Takers& takers, Steps& steps);
+    // place or its room; those the network holds back only for one that could take their room.
+    void failStalled(std::vector<Candidate> stalled, const Network& network, Takers& takers, Steps& steps);
     // Those held for a turn give their places and their bytes up, the fewest bytes first, each for
     // one load that could take its place, or while they would let a download waiting for room go
     // on (ImageByteBudget::wouldLetIn).
@@ -268,6 +304,10 @@ private:
     std::size_t m_lineSize = 0;
     std::size_t m_waitingForRoom = 0;
     std::uint64_t m_order = 0;
+    // What all the downloads took, and what they had taken at points in time, the oldest no
+    // later than kLately and kStalled ago.
+    std::int64_t m_takenInAll = 0;
+    std::deque<Seen> m_takenInAllSeen;
 };
 
 }  // namespace pf

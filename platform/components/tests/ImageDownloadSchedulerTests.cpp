@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,6 +168,114 @@ TEST_F(DownloadSchedulerTest, aStalledDownloadFailsOnlyForALoadThatCouldTakeItsP
     // 1 gave its place to 3; 2 took its bytes and kept its place.
     EXPECT_EQ(take(), (std::vector<std::string>{"fail 1 (3)", "start 3"}));
     EXPECT_EQ(scheduler->state(2), Scheduler::State::downloading);
+}
+
+// Twenty-four downloads from four hosts take every place, six loads of a fifth host wait in line,
+// and each second each download takes what its server sends, 16 KB in 5 s or less. Those that
+// take their share of what all take, while all take about what they took at best lately and more
+// than the slowest network, are held back by the network: they keep their places. Those that take
+// far less than the others, or while all take far less than the network carried lately, or less
+// than the slowest network, are their servers': each gives its place to one load in line.
+TEST_F(DownloadSchedulerTest, aDownloadTheNetworkHoldsBackKeepsItsPlaceAndOneItsServerHoldsBackGivesItUp) {
+    constexpr std::int64_t kKB = 1 << 10;
+    struct Case {
+        const char* name;
+        // What download `id` takes in second `second`.
+        std::int64_t (*takes)(Scheduler::Id id, int second);
+        std::size_t fails;
+        // The download that fails when one does.
+        std::optional<Scheduler::Id> failing;
+    };
+    const std::vector<Case> cases = {
+        {"a network of 48 KB/s shared by all", [](Scheduler::Id, int) { return 2 * kKB; }, 0, {}},
+        {"a network of 48 KB/s shared unevenly",
+         [](Scheduler::Id id, int second) {
+             return (id + static_cast<Scheduler::Id>(second)) % 2 ? 3 * kKB : kKB;
+         },
+         0,
+         {}},
+        {"one of them takes nothing", [](Scheduler::Id id, int) { return id == 1 ? 0 : 2 * kKB; }, 1, 1},
+        {"one of them takes a tenth of its share",
+         [](Scheduler::Id id, int) { return id == 7 ? 200 : 2 * kKB; }, 1, 7},
+        {"all take 2 KB/s after the network carried 960 KB/s",
+         [](Scheduler::Id, int second) { return second < 2 ? 40 * kKB : 2 * kKB; },
+         6,
+         {}},
+        {"all take less than the slowest network",
+         [](Scheduler::Id, int) {
+             return static_cast<std::int64_t>(Scheduler::kSlowestNetworkBytes) / 24 / 6;
+         },
+         6,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(24, 6, 100u << 20);
+        Scheduler::Id id = 0;
+        for (const char* host : {"a", "b", "c", "d"}) {
+            for (int n = 0; n < 6; ++n) {
+                add(++id, host);
+                scheduler->sent(id);
+            }
+        }
+        for (int n = 0; n < 6; ++n) {
+            add(++id, "e");
+        }
+        take();
+        std::map<Scheduler::Id, std::int64_t> bytes;
+        std::vector<Scheduler::Id> failed;
+        for (int second = 0; second < 30; ++second) {
+            for (Scheduler::Id one = 1; one <= id; ++one) {
+                if (scheduler->state(one) == Scheduler::State::downloading) {
+                    scheduler->sent(one);
+                    bytes[one] += c.takes(one, second);
+                    scheduler->took(one, bytes[one]);
+                }
+            }
+            watchFor(1);
+            for (const auto& step : take()) {
+                if (step.rfind("fail ", 0) == 0) {
+                    failed.push_back(std::stoull(step.substr(5)));
+                }
+            }
+        }
+        EXPECT_EQ(failed.size(), c.fails);
+        if (c.failing) {
+            EXPECT_EQ(failed, std::vector<Scheduler::Id>{*c.failing});
+        }
+        EXPECT_EQ(scheduler->downloads(), 24u);
+    }
+}
+
+// A download the network holds back keeps its place, but gives its room up, as any stalled one,
+// to a download held for room.
+TEST_F(DownloadSchedulerTest, aDownloadTheNetworkHoldsBackStillGivesItsRoomUpToOneHeldForRoom) {
+    make(25, 6, 24 * 10 + 20);
+    Scheduler::Id id = 0;
+    for (const char* host : {"a", "b", "c", "d"}) {
+        for (int n = 0; n < 6; ++n) {
+            add(++id, host);
+            scheduler->sent(id);
+            ASSERT_TRUE(ask(id, 10));
+        }
+    }
+    add(25, "e");
+    scheduler->sent(25);
+    take();
+    EXPECT_FALSE(ask(25, 30));
+    std::int64_t bytes = 0;
+    for (int second = 0; second < 6; ++second) {
+        bytes += 2 << 10;
+        for (Scheduler::Id one = 1; one <= 24; ++one) {
+            scheduler->took(one, bytes);
+        }
+        watchFor(1);
+    }
+    const auto steps = take();
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0].rfind("fail ", 0), 0u);
+    tellGrants();
+    EXPECT_FALSE(scheduler->budget()->isHeld(scheduler->account(25)));
 }
 
 // When every download holding bytes is held for room the others hold, the one holding the

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <random>
@@ -206,9 +207,14 @@ struct MixPlan {
         double seconds = 0;
         // For a wait the plan knows it meets: the least it takes.
         double leastSeconds = 0;
+        // Whether the load is to fail (its server failed it) within the seconds, not to load.
+        bool fails = false;
     };
     std::vector<MostWait> mostWaits;
     double mostTime = kMostMixTime;
+    // The bytes a second the network carries to all the fetches together (0: as many as the
+    // servers send), shared evenly among the honest fetches that have bytes left to send.
+    std::size_t networkPerSecond = 0;
 
     // A filling server's transfer ends only at its timeout, and such loads may have to run one
     // after another: the mix may take twice that timeout longer for each.
@@ -555,6 +561,41 @@ MixPlan avatarBehindPicturesThatKeepPaceScene(std::uint32_t seed) {
     return plan;
 }
 
+// Thirty to sixty ordinary pictures of about 55 KB from four honest servers, asked at once, over a
+// network of 380 to 500 kbit/s that their fetches share: the 24 at once take about 2 KB/s each,
+// less than the stall watch asks for, as long as others wait. Every honest picture loads: the
+// network holds them back, not their servers. Now and then a fifth server, asked first, never
+// sends a byte, or sends one now and then: its six downloads take far less than the others, and
+// each gives its place up once it took that for the stall time, at the look that sees it.
+MixPlan slowNetworkScene(std::uint32_t seed) {
+    MixDraws draw(seed);
+    MixPlan plan;
+    plan.seed = seed;
+    plan.budget = 16u << 20;
+    plan.mostDownloads = 24;
+    plan.networkPerSecond = draw.between(380, 500) * 1000 / 8;
+    static const auto ordinary = mixPicture("55 KB", test::uncompressedGreyPng(234, 234), 234 * 234 * 4);
+    constexpr std::size_t kHonest = 4;
+    for (std::size_t h = 0; h < kHonest; ++h) {
+        plan.hosts.push_back(drawnHonestHost(MixServer::fast, draw));
+    }
+    if (draw.chance(50)) {
+        MixHost hostile;
+        hostile.server = draw.chance(50) ? MixServer::silent : MixServer::trickling;
+        hostile.announcesLength = draw.chance(50);
+        plan.hosts.push_back(hostile);
+        for (std::size_t n = 0; n < HttpClient::kMostTransfersToAHost; ++n) {
+            const double most = ImagePipeline::kStalled + ImagePipeline::kWatchEvery + kTick;
+            plan.mostWaits.push_back({plan.add(kHonest, ordinary, 0), most, 0, true});
+        }
+    }
+    const std::size_t pictures = draw.between(30, 60);
+    for (std::size_t n = 0; n < pictures; ++n) {
+        plan.add(n % kHonest, ordinary, 0);
+    }
+    return plan;
+}
+
 // One mix: its plan played until every load has ended or was released, while the invariants are
 // checked; what failed is collected in `problems`.
 class ImageMix {
@@ -567,7 +608,8 @@ public:
           m_hosts(std::move(plan.hosts)),
           m_loads(std::move(plan.loads)),
           m_mostWaits(std::move(plan.mostWaits)),
-          m_mostTime(plan.mostTime) {}
+          m_mostTime(plan.mostTime),
+          m_networkPerSecond(plan.networkPerSecond) {}
 
     std::string description() const {
         std::ostringstream text;
@@ -680,8 +722,36 @@ private:
         }
     }
 
+    // The network's bytes of this tick, shared evenly among the honest fetches sending their
+    // pictures: those not ended and not held, and those the fetcher began since the last tick.
+    void shareTheNetwork() {
+        m_networkShare = std::numeric_limits<std::size_t>::max();
+        if (m_networkPerSecond == 0) {
+            return;
+        }
+        std::size_t sending = 0;
+        for (std::size_t f = 0; f < m_fetcher->count(); ++f) {
+            if (f >= m_fetches.size()) {
+                const std::string& url = m_fetcher->request(f).url;
+                sending += static_cast<std::size_t>(
+                    std::count_if(m_loads.begin(), m_loads.end(),
+                                  [&](const MixLoad& l) { return l.url == url && honest(l); }));
+                continue;
+            }
+            const auto& fetch = m_fetches[f];
+            const MixLoad& load = m_loads[fetch.load];
+            if (!fetch.ended && !m_fetcher->isCancelled(f) && honest(load) && !fetch.heldPiece &&
+                fetch.offset < load.picture->bytes.size()) {
+                ++sending;
+            }
+        }
+        m_networkShare = static_cast<std::size_t>(static_cast<double>(m_networkPerSecond) * kTick) /
+                         std::max<std::size_t>(sending, 1);
+    }
+
     // Each fetch under way gets what its server sends in one tick.
     void serve(std::size_t tick) {
+        shareTheNetwork();
         for (std::size_t f = 0; f < m_fetcher->count(); ++f) {
             if (f == m_fetches.size()) {
                 const std::string& url = m_fetcher->request(f).url;
@@ -747,7 +817,8 @@ private:
             case MixServer::fast:
             case MixServer::slow:
                 if (fetch.offset < bytes.size()) {
-                    offer(f, std::string_view(bytes).substr(fetch.offset, host.piece));
+                    offer(f,
+                          std::string_view(bytes).substr(fetch.offset, std::min(host.piece, m_networkShare)));
                 }
                 if (fetch.offset >= bytes.size() && !fetch.heldPiece) {
                     fetch.ended = true;
@@ -886,7 +957,9 @@ private:
         for (const auto& most : m_mostWaits) {
             const auto& load = m_loads[most.load];
             const double waited = load.endedAt - load.askedAt;
-            if (load.result == "ok" && waited <= most.seconds && waited >= most.leastSeconds) {
+            const bool endedAsPlanned =
+                most.fails ? !load.result.empty() && load.result != "ok" : load.result == "ok";
+            if (endedAsPlanned && waited <= most.seconds && waited >= most.leastSeconds) {
                 continue;
             }
             std::ostringstream text;
@@ -896,7 +969,8 @@ private:
             } else {
                 text << "ended after " << load.endedAt - load.askedAt << " s (" << load.result << ")";
             }
-            text << ", where it should load within " << most.seconds << " s";
+            text << ", where it should " << (most.fails ? "fail" : "load") << " within " << most.seconds
+                 << " s";
             if (most.leastSeconds > 0) {
                 text << " and no sooner than " << most.leastSeconds << " s";
             }
@@ -933,6 +1007,9 @@ private:
     std::vector<MixLoad> m_loads;
     const std::vector<MixPlan::MostWait> m_mostWaits;
     const double m_mostTime;
+    const std::size_t m_networkPerSecond;
+    // What the network lets each honest fetch take in this tick.
+    std::size_t m_networkShare = 0;
     std::vector<MixFetch> m_fetches;
     std::shared_ptr<FakeImageFetcher> m_fetcher = std::make_shared<FakeImageFetcher>();
     std::shared_ptr<ImagePipeline> m_pipeline;
@@ -1026,6 +1103,13 @@ TEST_F(ImageMixTest, besideDownloadsThatTakeNoByteThroughRedirectsAnAvatarWaitsO
 // in seeded scenes: it waits one round of their 60 s timeout for every 24 of them ahead of it.
 TEST_F(ImageMixTest, anAvatarBehindPicturesThatKeepPaceWaitsOneRoundOfTheirTimeoutForEvery24AheadOfIt) {
     playAll(avatarBehindPicturesThatKeepPaceScene, 12);
+}
+
+// Pictures from four servers over a slow network their fetches share (slowNetworkScene), in
+// seeded scenes: every honest picture loads, and the downloads of a server that sends nothing, or
+// a byte now and then, give their places up within the stall time and a look.
+TEST_F(ImageMixTest, overASlowNetworkSharedByTheDownloadsEveryHonestPictureLoads) {
+    playAll(slowNetworkScene, 24);
 }
 
 // A large picture asked as a stream of small ones begins (largeBesideAStreamScene), in seeded
