@@ -1,8 +1,9 @@
-// What a transfer tells its arrival it holds is what its body holds, never less, and never past
-// the length announced within the request's cap, nor past the arrival's own bound while the bytes
-// fit in it, nor past the cap: a small body's buffer, which grows as the bytes come, at most to
-// twice them, and is the body delivered; a larger body's pages, with nothing grown ahead of its
-// bytes but what its hand-over copies at once, delivered in a string of its length.
+// What a transfer tells its arrival it holds is what its body holds, never less: a small body's
+// buffer, which grows as the bytes come, at most to twice them, never past the length announced
+// within the request's cap, nor past the arrival's own bound while the bytes fit in it, nor past
+// the cap, and is the body delivered; a larger body's pages, within the same bounds, with nothing
+// grown ahead of its bytes, and beside them, counted whole, the string its first bytes move from
+// or the step its hand-over copies at once; delivered in a string of its length.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -127,18 +128,34 @@ TEST_F(ArrivalHoldingTest, anArrivalIsToldTheBytesTheBodysBufferHolds) {
         ASSERT_FALSE(offers->empty());
         const std::optional<std::uint64_t> announced =
             c.framing == Framing::announced ? std::optional<std::uint64_t>(body.size()) : std::nullopt;
-        for (const Offer& offer : *offers) {
+        // A larger body's pages are whole pages, however many of their bytes it uses.
+        const auto pages = [&](std::uint64_t bytes) { return (bytes + page - 1) / page * page; };
+        // The step a larger body's hand-over copies while its pieces live, with the page it
+        // copies into: a piece of 2 MiB whole, a smaller piece's step of whole pages.
+        const std::uint64_t smallStep = std::max<std::uint64_t>(16u << 10, page) + page;
+        const std::uint64_t hugeStep = (2u << 20) + page;
+        for (std::size_t i = 0; i < offers->size(); ++i) {
+            const Offer& offer = (*offers)[i];
             const std::uint64_t held = offer.taken + offer.piece;
             EXPECT_EQ(offer.length, announced);
             EXPECT_GE(offer.holding, held);
-            // A larger body's pages are whole pages, however many of their bytes it uses.
-            const auto pages = [&](std::uint64_t bytes) { return (bytes + page - 1) / page * page; };
-            EXPECT_LE(offer.holding, pages(c.cap));
+            // What lives beside a larger body's pages: the string its first bytes move from (what
+            // the offer before was told), or what its hand-over copies.
+            std::uint64_t beside = 0;
+            std::uint64_t besideAtMost = 0;
+            if (held > kSmallBody) {
+                const bool moving = offer.taken <= kSmallBody;
+                beside = moving && i > 0 ? (*offers)[i - 1].holding : smallStep;
+                besideAtMost = moving ? beside : held > (2u << 20) - (128u << 10) ? hugeStep : smallStep;
+                // Both buffers are counted while both live.
+                EXPECT_GE(offer.holding, pages(held) + beside);
+            }
+            EXPECT_LE(offer.holding, pages(c.cap) + besideAtMost);
             if (announced) {
-                EXPECT_LE(offer.holding, pages(*announced));
+                EXPECT_LE(offer.holding, pages(*announced) + besideAtMost);
             }
             if (c.most && held <= *c.most) {
-                EXPECT_LE(offer.holding, pages(*c.most));
+                EXPECT_LE(offer.holding, pages(*c.most) + besideAtMost);
             }
             if (held <= kSmallBody) {
                 EXPECT_LE(offer.holding, std::max<std::uint64_t>(2 * held, std::string().capacity()));
