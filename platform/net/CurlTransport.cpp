@@ -21,6 +21,7 @@
 
 #include "platform/net/HttpClient.hpp"
 #include "platform/net/PiecedBody.hpp"
+#include "platform/net/TrustStore.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/values/HttpUrlParts.hpp"
 
@@ -381,6 +382,9 @@ struct CurlTransport::Impl {
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        // The system's trusted certificates are read once and shared by every connection while
+        // their files stay as they were, not read and parsed again for each new one.
+        TrustStore::ofLibcurl().useFor(easy);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         // Ending a transfer whose name look-up is unanswered leaves the resolver thread to end on
         // its own instead of waiting for it (up to the resolver's own timeouts, often 10 s).
