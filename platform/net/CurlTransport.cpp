@@ -168,12 +168,9 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
     }
     if (pieced) {
         // The string's bytes move to the pieces once, and its memory is freed.
-        if (pieces.empty()) {
-            if (!pieces.append(body, needed, limit)) {
-                transfer->noMemory = true;
-                return 0;  // makes curl fail the transfer with CURLE_WRITE_ERROR
-            }
-            std::string().swap(body);
+        if (pieces.empty() && !pieces.takeFrom(body, needed, limit)) {
+            transfer->noMemory = true;
+            return 0;  // makes curl fail the transfer with CURLE_WRITE_ERROR
         }
         if (!pieces.append(std::string_view(data, bytes), needed, limit)) {
             transfer->noMemory = true;

@@ -34,13 +34,14 @@
 // never past the cap); a larger one is kept in pieces of memory mapped for it alone, which grow
 // with its bytes and are given back to the system as they go, and is handed over in a string of
 // its length, each piece given back as it is copied. What it reports is what it holds: the
-// string, or the pieces' pages with, beside them, the string the first bytes move from or the step of the
-// hand-over (whole pages of the system's page size), both counted while both live. A transfer the arrival
-// holds is paused (it keeps its slot, and its timeout stands still) until resumed. A request's cancellation
-// ends its transfer at once (the connection is closed) or takes it out of the queue. Name look-ups run on
-// libcurl's resolver threads, which a transfer's end never waits for: a look-up that gets no answer holds
-// neither a release nor the exit. Nor does a completion whose request has exitDoesNotWaitForCompletion: the
-// worker running it is left to end on its own once it returns.
+// string, or the pieces' pages (whole pages of the system's page size) with, while the first bytes move
+// there, the step of the string moving (its pages are given back as they are copied), and the step of the
+// hand-over. A transfer the arrival holds is paused (it
+// keeps its slot, and its timeout stands still) until resumed. A request's cancellation ends its transfer at
+// once (the connection is closed) or takes it out of the queue. Name look-ups run on libcurl's resolver
+// threads, which a transfer's end never waits for: a look-up that gets no answer holds neither a release nor
+// the exit. Nor does a completion whose request has exitDoesNotWaitForCompletion: the worker running it is
+// left to end on its own once it returns.
 #pragma once
 
 #include <memory>

@@ -54,9 +54,17 @@ std::size_t PiecedBody::holding(std::size_t needed, std::size_t limit, std::size
     const std::size_t pages = before + (last >= kPieceBytes ? last : wholePages(needed - before, m_page));
     const std::size_t step = handOverStep(largest, m_page);
     const std::size_t copy = needed >= kHugeHandOverFrom ? kPieceBytes : m_page;
-    // The string the first bytes move from and the hand-over never live at once: the first is
-    // freed once its bytes are in the pieces.
-    return pages + std::max(moving, step + copy);
+    // While the first bytes move, the string holds the step being copied, the page its copied
+    // bytes end in, and its first and last pages, which hold other memory too and are never
+    // given back before it is freed (takeFrom); its other pages are the pieces' bytes to come.
+    // Counted whole: they live while the body is asked.
+    const std::size_t moved = std::min(moving, wholePages(kHandOverStep, m_page) + 3 * m_page);
+    // The hand-over comes once every byte is in, after the last time the body is asked, one
+    // transfer of the worker's at a time: while the bytes fit in the limit, its step is counted
+    // within it.
+    const std::size_t handedOver = pages + step + copy;
+    return std::max(pages + moved,
+                    needed <= limit ? std::min(handedOver, std::max(limit, pages)) : handedOver);
 }
 
 bool PiecedBody::append(std::string_view bytes, std::size_t needed, std::size_t limit) {
@@ -83,6 +91,32 @@ bool PiecedBody::append(std::string_view bytes, std::size_t needed, std::size_t 
         bytes.remove_prefix(part);
     }
     return true;
+}
+
+bool PiecedBody::takeFrom(std::string& string, std::size_t needed, std::size_t limit) {
+    const auto start = reinterpret_cast<std::uintptr_t>(string.data());
+    // Only the pages wholly within the string's buffer are given back: the ones at its ends hold
+    // other memory of the heap too.
+    const std::uintptr_t first = wholePages(start, m_page);
+    const std::uintptr_t last = (start + string.capacity()) / m_page * m_page;
+    const auto giveBack = [&](std::uintptr_t from, std::uintptr_t to) {
+        from = std::max(from / m_page * m_page, first);
+        to = std::min(to / m_page * m_page, last);
+        if (to > from) {
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        }
+    };
+    giveBack(wholePages(start + string.size(), m_page), last);
+    const std::size_t step = wholePages(kHandOverStep, m_page);
+    bool appended = true;
+    for (std::size_t at = 0; appended && at < string.size(); at += step) {
+        const std::size_t part = std::min(step, string.size() - at);
+        appended = append(std::string_view(string.data() + at, part), needed, limit);
+        // Every byte before the end of this step is copied: the pages up to it go.
+        giveBack(start + at, start + at + part);
+    }
+    std::string().swap(string);
+    return appended;
 }
 
 std::string PiecedBody::handOver() {

@@ -60,13 +60,21 @@ public:
 
     // The most the body holds at once while `needed` bytes come in, within `limit`, and until it
     // is handed over: the pages of its pieces then (those it fills, a huge piece whole), with what
-    // lives beside them for a moment: the string of `moving` bytes its first ones move from, or
-    // the step being copied as it is handed over and the last page of the copy.
+    // lives beside them for a moment: what the string of `moving` bytes of capacity its first
+    // ones move from (takeFrom) holds while they move, or the step being copied as it is handed
+    // over and the last page of the copy, the latter within `limit` while the bytes fit in it.
     std::size_t holding(std::size_t needed, std::size_t limit, std::size_t moving) const;
 
     // Appends the bytes, mapping the pieces `holding` counted with the same `needed` and `limit`;
     // false when no memory could be mapped for them.
     bool append(std::string_view bytes, std::size_t needed, std::size_t limit);
+
+    // Appends the bytes of `string` as append() does, and frees it. They are copied a step at a
+    // time, and the string's whole pages are given back to the system as soon as their bytes are
+    // copied (those past its bytes first), so that the string and the pieces together hold no
+    // more than the bytes, a step and the string's pages at its ends. False when no memory could
+    // be mapped for them; the string is then freed all the same.
+    bool takeFrom(std::string& string, std::size_t needed, std::size_t limit);
 
     // The bytes in a string of their length, each step given back once it is copied; the body is
     // then empty. A long string's pages are advised huge, as the pieces' are.

@@ -2,8 +2,9 @@
 // buffer, which grows as the bytes come, at most to twice them, never past the length announced
 // within the request's cap, nor past the arrival's own bound while the bytes fit in it, nor past
 // the cap, and is the body delivered; a larger body's pages, within the same bounds, with nothing
-// grown ahead of its bytes, and beside them, counted whole, the string its first bytes move from
-// or the step its hand-over copies at once; delivered in a string of its length.
+// grown ahead of its bytes, and beside them, while its first bytes move from the string (whose
+// pages are given back as they are copied), the step moving, counted whole; delivered in a string
+// of its length.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,25 +131,20 @@ TEST_F(ArrivalHoldingTest, anArrivalIsToldTheBytesTheBodysBufferHolds) {
             c.framing == Framing::announced ? std::optional<std::uint64_t>(body.size()) : std::nullopt;
         // A larger body's pages are whole pages, however many of their bytes it uses.
         const auto pages = [&](std::uint64_t bytes) { return (bytes + page - 1) / page * page; };
-        // The step a larger body's hand-over copies while its pieces live, with the page it
-        // copies into: a piece of 2 MiB whole, a smaller piece's step of whole pages.
+        // The step a larger body's first bytes move from its string in, of whole pages, and a page.
         const std::uint64_t smallStep = std::max<std::uint64_t>(16u << 10, page) + page;
-        const std::uint64_t hugeStep = (2u << 20) + page;
         for (std::size_t i = 0; i < offers->size(); ++i) {
             const Offer& offer = (*offers)[i];
             const std::uint64_t held = offer.taken + offer.piece;
             EXPECT_EQ(offer.length, announced);
             EXPECT_GE(offer.holding, held);
-            // What lives beside a larger body's pages: the string its first bytes move from (what
-            // the offer before was told), or what its hand-over copies.
-            std::uint64_t beside = 0;
+            // What lives beside a larger body's pages as its first bytes move from the string: the
+            // step being copied, with the string's pages at its ends and the one its copied bytes
+            // end in, counted whole while both live.
             std::uint64_t besideAtMost = 0;
-            if (held > kSmallBody) {
-                const bool moving = offer.taken <= kSmallBody;
-                beside = moving && i > 0 ? (*offers)[i - 1].holding : smallStep;
-                besideAtMost = moving ? beside : held > (2u << 20) - (128u << 10) ? hugeStep : smallStep;
-                // Both buffers are counted while both live.
-                EXPECT_GE(offer.holding, pages(held) + beside);
+            if (held > kSmallBody && offer.taken <= kSmallBody) {
+                besideAtMost = smallStep + 2 * page;
+                EXPECT_GE(offer.holding, pages(held) + (16u << 10));
             }
             EXPECT_LE(offer.holding, pages(c.cap) + besideAtMost);
             if (announced) {

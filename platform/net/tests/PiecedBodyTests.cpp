@@ -95,8 +95,14 @@ TEST(PiecedBodyTest, aBodyIsHandedOverWholeAndCountedWithItsHandOver) {
             }
             ASSERT_EQ(body.size(), bytes.size());
             // What it was told last counts its pages and, beside them, the step its hand-over
-            // copies and the page it copies into.
-            EXPECT_GE(told, PiecedBody::wholePages(bytes.size(), page) + std::max(16 * kKiB, page) + page);
+            // copies and the page it copies into, within the limit while the bytes fit in it.
+            const std::size_t pages = PiecedBody::wholePages(bytes.size(), page);
+            EXPECT_GE(told, pages);
+            if (growth.limit == SIZE_MAX || growth.needed > growth.limit) {
+                EXPECT_GE(told, pages + std::max(16 * kKiB, page) + page);
+            } else {
+                EXPECT_LE(told, PiecedBody::wholePages(growth.limit, page));
+            }
             const std::string handed = body.handOver();
             EXPECT_TRUE(body.empty());
             EXPECT_EQ(handed.size(), bytes.size());
@@ -105,12 +111,33 @@ TEST(PiecedBodyTest, aBodyIsHandedOverWholeAndCountedWithItsHandOver) {
     }
 }
 
-TEST(PiecedBodyTest, theStringItsFirstBytesMoveFromIsCountedBesideItsPieces) {
-    const std::size_t page = PiecedBody::systemPageSize();
-    PiecedBody body;
-    const std::size_t needed = kMiB + 12345;
-    // A limit the bytes just fit: the pieces stay within it, the string lives beside them.
-    EXPECT_EQ(body.holding(needed, needed, kMiB), PiecedBody::wholePages(needed, page) + kMiB);
+TEST(PiecedBodyTest, aStringsBytesMoveIntoThePiecesWhole) {
+    // The string's pages are given back as its bytes are copied: none that holds a byte not yet
+    // copied goes, whatever the string's place and capacity.
+    const std::size_t system = PiecedBody::systemPageSize();
+    for (const std::size_t page : {system, std::max(system, 64 * kKiB)}) {
+        for (const std::size_t size : {kMiB - 3, kMiB, 300001ul}) {
+            for (const std::size_t spare : {0ul, 5000ul, kMiB}) {
+                SCOPED_TRACE(std::to_string(page / kKiB) + " KiB pages, " + std::to_string(size) +
+                             " bytes and " + std::to_string(spare) + " spare");
+                const std::string expected = piecedBodyBytes(size + 70000);
+                std::string string;
+                string.reserve(size + spare);
+                string.append(expected, 0, size);
+                const std::size_t needed = size + 70000;
+                PiecedBody body(page);
+                const std::size_t told = body.holding(needed, SIZE_MAX, string.capacity());
+                ASSERT_TRUE(body.takeFrom(string, needed, SIZE_MAX));
+                EXPECT_EQ(string.capacity(), std::string().capacity());
+                ASSERT_TRUE(body.append(std::string_view(expected).substr(size), needed, SIZE_MAX));
+                // Counted: the pieces' pages, and beside them the step moving with the string's
+                // pages at its ends and the one its copied bytes end in (or the hand-over's step).
+                EXPECT_GE(told, PiecedBody::wholePages(needed, page) + std::max(16 * kKiB, page) + page);
+                EXPECT_LE(told, PiecedBody::wholePages(needed, page) + std::max(16 * kKiB, page) + 3 * page);
+                EXPECT_TRUE(body.handOver() == expected);
+            }
+        }
+    }
 }
 
 }  // namespace
