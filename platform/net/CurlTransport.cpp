@@ -1,7 +1,6 @@
 #include "platform/net/CurlTransport.hpp"
 
 #include <curl/curl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +20,8 @@
 #include <vector>
 
 #include "platform/net/HttpClient.hpp"
+#include "platform/net/PiecedBody.hpp"
+#include "platform/net/TrustStore.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/values/HttpUrlParts.hpp"
 
@@ -31,151 +32,6 @@ namespace {
 // A body up to this size is kept in the answer's own string as it grows; a larger one in pieces
 // of memory mapped for it alone (PiecedBody).
 constexpr std::size_t kPiecedFrom = 1u << 20;
-
-std::size_t pageSize() {
-    static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    return page;
-}
-
-std::size_t wholePages(std::size_t bytes) {
-    return (bytes + pageSize() - 1) / pageSize() * pageSize();
-}
-
-// A large body, kept in pieces of anonymous memory mapped for it alone, so that all it holds is
-// given back to the system when a piece goes (memory that malloc frees may stay with the
-// process), and nothing is copied as it grows. The pieces double from kFirstPiece to kPieceBytes,
-// then stay at that size, but a piece never reaches past the limit its body grows within
-// (growthLimit) while the bytes fit in it: a small body holds little more than its bytes, and a
-// large one is held in huge pages where the system offers them (MADV_HUGEPAGE), a page fault for
-// each 2 MiB rather than each 4 KiB, which is most of what taking a large body costs on a virtual
-// machine. A page is held once a byte is written to it, a huge piece's whole at once. The body
-// is handed over in a string of its length, each step given back once it is copied (handOver).
-// The worker's alone.
-class PiecedBody {
-public:
-    static constexpr std::size_t kFirstPiece = 128u << 10;
-    static constexpr std::size_t kPieceBytes = 2u << 20;
-    // The bytes of a smaller piece given back at once as the body is handed over; a piece of
-    // kPieceBytes is given back whole, since a huge page that is split is not given back at once.
-    // A multiple of every page size.
-    static constexpr std::size_t kHandOverStep = 16u << 10;
-    // A hand-over string at least this long is mapped by malloc for itself (glibc maps every
-    // block of 32 MiB and more), so that advising its pages huge touches no other memory.
-    static constexpr std::size_t kHugeHandOverFrom = 32u << 20;
-
-    PiecedBody() = default;
-    ~PiecedBody() {
-        for (const Piece& piece : m_pieces) {
-            munmap(piece.data, piece.size);
-        }
-    }
-    PiecedBody(const PiecedBody&) = delete;
-    PiecedBody& operator=(const PiecedBody&) = delete;
-
-    std::size_t size() const { return m_size; }
-    bool empty() const { return m_size == 0; }
-
-    // The most the body holds at once while `needed` bytes come in, within `limit`, and until it
-    // is handed over: the pages of its pieces then (those it fills, a huge piece whole), with what
-    // lives beside them for a moment: the string of `moving` bytes its first ones move from, or
-    // the step being copied as it is handed over and the last page of the copy. While the bytes
-    // fit in the limit, it is counted within the limit.
-    std::size_t holding(std::size_t needed, std::size_t limit, std::size_t moving) const {
-        std::size_t mapped = m_mapped;
-        std::size_t last = m_pieces.empty() ? 0 : m_pieces.back().size;
-        std::size_t largest = m_largest;
-        while (mapped < needed) {
-            last = nextPiece(mapped, last, needed, limit);
-            mapped += last;
-            largest = std::max(largest, last);
-        }
-        const std::size_t before = mapped - last;
-        const std::size_t pages = before + (last == kPieceBytes ? last : wholePages(needed - before));
-        const std::size_t step = largest == kPieceBytes ? kPieceBytes : kHandOverStep;
-        const std::size_t copy = needed >= kHugeHandOverFrom ? kPieceBytes : pageSize();
-        const std::size_t held = pages + std::max(moving, step + copy);
-        return needed <= limit ? std::min(held, std::max(limit, pages)) : held;
-    }
-
-    // Appends the bytes, mapping the pieces `holding` counted with the same `needed` and `limit`;
-    // false when no memory could be mapped for them.
-    bool append(std::string_view bytes, std::size_t needed, std::size_t limit) {
-        while (!bytes.empty()) {
-            if (m_pieces.empty() || m_pieces.back().used == m_pieces.back().size) {
-                const std::size_t size =
-                    nextPiece(m_mapped, m_pieces.empty() ? 0 : m_pieces.back().size, needed, limit);
-                void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-                if (data == MAP_FAILED) {
-                    return false;
-                }
-                if (size == kPieceBytes) {
-                    madvise(data, size, MADV_HUGEPAGE);  // only advice: refused, the pages stay small
-                }
-                m_pieces.push_back({static_cast<char*>(data), size, 0});
-                m_mapped += size;
-                m_largest = std::max(m_largest, size);
-            }
-            Piece& piece = m_pieces.back();
-            const std::size_t part = std::min(bytes.size(), piece.size - piece.used);
-            std::copy_n(bytes.data(), part, piece.data + piece.used);
-            piece.used += part;
-            m_size += part;
-            bytes.remove_prefix(part);
-        }
-        return true;
-    }
-
-    // The bytes in a string of their length, each step given back once it is copied; the body is
-    // then empty. A long string's pages are advised huge, as the pieces' are.
-    std::string handOver() {
-        std::string bytes;
-        bytes.reserve(m_size);
-        if (m_size >= kHugeHandOverFrom) {
-            const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());
-            const std::uintptr_t first = (start + kPieceBytes - 1) / kPieceBytes * kPieceBytes;
-            const std::uintptr_t end = (start + m_size) / kPieceBytes * kPieceBytes;
-            if (end > first) {
-                madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-            }
-        }
-        for (const Piece& piece : m_pieces) {
-            const std::size_t step = piece.size == kPieceBytes ? kPieceBytes : kHandOverStep;
-            for (std::size_t at = 0; at < piece.size; at += step) {
-                const std::size_t stepBytes = std::min(step, piece.size - at);
-                bytes.append(piece.data + std::min(at, piece.used),
-                             piece.data + std::min(at + stepBytes, piece.used));
-                munmap(piece.data + at, stepBytes);
-            }
-        }
-        m_pieces.clear();
-        m_size = m_mapped = m_largest = 0;
-        return bytes;
-    }
-
-private:
-    struct Piece {
-        char* data;
-        std::size_t size;
-        std::size_t used;
-    };
-
-    // The size of the piece mapped after `mapped` bytes of pieces, the last of `last` (none: 0),
-    // for bytes that need `needed` in all: twice the last, from kFirstPiece to kPieceBytes, but
-    // within `limit` while they fit in it, in whole pages.
-    static std::size_t nextPiece(std::size_t mapped, std::size_t last, std::size_t needed,
-                                 std::size_t limit) {
-        std::size_t size = last == 0 ? kFirstPiece : std::min(2 * last, kPieceBytes);
-        if (needed <= limit) {
-            size = std::min(size, wholePages(limit) - mapped);
-        }
-        return size;
-    }
-
-    std::vector<Piece> m_pieces;
-    std::size_t m_size = 0;
-    std::size_t m_mapped = 0;
-    std::size_t m_largest = 0;
-};
 
 // One request, from its queue to its answer.
 struct Transfer {
@@ -274,8 +130,9 @@ void growTo(std::string& body, std::size_t capacity) {
 // Takes a piece of the body. The arrival, if any, is told before what the body will then hold:
 // the string's capacity while the bytes fit in kPiecedFrom (grownCapacity), the pieces' pages
 // after (PiecedBody::holding), which the string's bytes move to, its memory freed, once they pass
-// it. So what it is told covers every buffer that lives at once: the string and the first piece
-// while the bytes move, and the copy the body is handed over in.
+// it. So what it is told covers every buffer that lives at once, both whole while both live: the
+// string and the pieces while the bytes move, and the pieces and the copy the body is handed
+// over in.
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
@@ -311,12 +168,9 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
     }
     if (pieced) {
         // The string's bytes move to the pieces once, and its memory is freed.
-        if (pieces.empty()) {
-            if (!pieces.append(body, needed, limit)) {
-                transfer->noMemory = true;
-                return 0;  // makes curl fail the transfer with CURLE_WRITE_ERROR
-            }
-            std::string().swap(body);
+        if (pieces.empty() && !pieces.takeFrom(body, needed, limit)) {
+            transfer->noMemory = true;
+            return 0;  // makes curl fail the transfer with CURLE_WRITE_ERROR
         }
         if (!pieces.append(std::string_view(data, bytes), needed, limit)) {
             transfer->noMemory = true;
@@ -525,6 +379,9 @@ struct CurlTransport::Impl {
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        // The system's trusted certificates are read once and shared by every connection while
+        // their files stay as they were, not read and parsed again for each new one.
+        TrustStore::ofLibcurl().useFor(easy);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         // Ending a transfer whose name look-up is unanswered leaves the resolver thread to end on
         // its own instead of waiting for it (up to the resolver's own timeouts, often 10 s).

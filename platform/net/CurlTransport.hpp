@@ -1,6 +1,9 @@
 // HTTP over libcurl. One worker thread drives a multi handle for every transfer; completions are
 // called on that worker thread. Only http(s) is spoken: https always, plain http only when the
-// request allows it for a loopback host. TLS peers are verified. Compressed answers are asked for
+// request allows it for a loopback host. TLS peers are verified, their names checked, against the
+// certificates libcurl trusts by default (its bundle and folder of the system's), which are read
+// once for every transport of the process and read again only when their files change, so that a
+// new connection costs its handshake and no reading of certificates. Compressed answers are asked for
 // and decoded, unless the request asks for the body as the server keeps it
 // (HttpRequest::identityEncoding). An answer larger than the request's cap fails the transfer,
 // and one that breaks off after its head came says the status it came with. A request that says
@@ -31,7 +34,9 @@
 // never past the cap); a larger one is kept in pieces of memory mapped for it alone, which grow
 // with its bytes and are given back to the system as they go, and is handed over in a string of
 // its length, each piece given back as it is copied. What it reports is what it holds: the
-// string, or the pieces' pages with the step of the hand-over. A transfer the arrival holds is paused (it
+// string, or the pieces' pages (whole pages of the system's page size) with, while the first bytes move
+// there, the step of the string moving (its pages are given back as they are copied), and the step of the
+// hand-over. A transfer the arrival holds is paused (it
 // keeps its slot, and its timeout stands still) until resumed. A request's cancellation ends its transfer at
 // once (the connection is closed) or takes it out of the queue. Name look-ups run on libcurl's resolver
 // threads, which a transfer's end never waits for: a look-up that gets no answer holds neither a release nor

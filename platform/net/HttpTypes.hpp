@@ -103,7 +103,9 @@ private:
 // buffer within it. Bytes that need more grow it as if there were no such bound. (CurlTransport
 // grows a body of up to 1 MiB so, in a string that is copied as it grows, whose old buffer, at
 // most half the new one, lives beside it uncounted for the moment of the copy; a larger body
-// holds its pages and the step it is handed over in, nothing ahead of its bytes.)
+// holds its pages, nothing ahead of its bytes, with the step it is handed over in, and while its
+// first bytes move from the string into them, the step moving, counted whole as both live (the
+// string's pages are given back as they are copied).)
 class HttpArrival {
 public:
     using MayTake = std::function<bool(std::uint64_t taken, std::string_view piece,

@@ -1,8 +1,10 @@
-// What a transfer tells its arrival it holds is what its body holds, never less, and never past
-// the length announced within the request's cap, nor past the arrival's own bound while the bytes
-// fit in it, nor past the cap: a small body's buffer, which grows as the bytes come, at most to
-// twice them, and is the body delivered; a larger body's pages, with nothing grown ahead of its
-// bytes but what its hand-over copies at once, delivered in a string of its length.
+// What a transfer tells its arrival it holds is what its body holds, never less: a small body's
+// buffer, which grows as the bytes come, at most to twice them, never past the length announced
+// within the request's cap, nor past the arrival's own bound while the bytes fit in it, nor past
+// the cap, and is the body delivered; a larger body's pages, within the same bounds, with nothing
+// grown ahead of its bytes, and beside them, while its first bytes move from the string (whose
+// pages are given back as they are copied), the step moving, counted whole; delivered in a string
+// of its length.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -127,18 +129,29 @@ TEST_F(ArrivalHoldingTest, anArrivalIsToldTheBytesTheBodysBufferHolds) {
         ASSERT_FALSE(offers->empty());
         const std::optional<std::uint64_t> announced =
             c.framing == Framing::announced ? std::optional<std::uint64_t>(body.size()) : std::nullopt;
-        for (const Offer& offer : *offers) {
+        // A larger body's pages are whole pages, however many of their bytes it uses.
+        const auto pages = [&](std::uint64_t bytes) { return (bytes + page - 1) / page * page; };
+        // The step a larger body's first bytes move from its string in, of whole pages, and a page.
+        const std::uint64_t smallStep = std::max<std::uint64_t>(16u << 10, page) + page;
+        for (std::size_t i = 0; i < offers->size(); ++i) {
+            const Offer& offer = (*offers)[i];
             const std::uint64_t held = offer.taken + offer.piece;
             EXPECT_EQ(offer.length, announced);
             EXPECT_GE(offer.holding, held);
-            // A larger body's pages are whole pages, however many of their bytes it uses.
-            const auto pages = [&](std::uint64_t bytes) { return (bytes + page - 1) / page * page; };
-            EXPECT_LE(offer.holding, pages(c.cap));
+            // What lives beside a larger body's pages as its first bytes move from the string: the
+            // step being copied, with the string's pages at its ends and the one its copied bytes
+            // end in, counted whole while both live.
+            std::uint64_t besideAtMost = 0;
+            if (held > kSmallBody && offer.taken <= kSmallBody) {
+                besideAtMost = smallStep + 2 * page;
+                EXPECT_GE(offer.holding, pages(held) + (16u << 10));
+            }
+            EXPECT_LE(offer.holding, pages(c.cap) + besideAtMost);
             if (announced) {
-                EXPECT_LE(offer.holding, pages(*announced));
+                EXPECT_LE(offer.holding, pages(*announced) + besideAtMost);
             }
             if (c.most && held <= *c.most) {
-                EXPECT_LE(offer.holding, pages(*c.most));
+                EXPECT_LE(offer.holding, pages(*c.most) + besideAtMost);
             }
             if (held <= kSmallBody) {
                 EXPECT_LE(offer.holding, std::max<std::uint64_t>(2 * held, std::string().capacity()));

@@ -1,0 +1,72 @@
+// The certificates CurlTransport verifies a TLS peer against; the transport's own, not an
+// interface for hosts.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+struct x509_store_st;
+
+namespace pf {
+
+// The trusted certificates of a bundle file and of a folder of hashed certificate files, as
+// libcurl reads them for a TLS connection (with OpenSSL: the bundle's certificates, the folder's
+// looked up by name as a chain needs them, intermediate ones trusted as anchors too), read once
+// and shared by every connection while the bundle and the folder stay as they were (their
+// modification and change times, sizes and inodes): a change, such as the system's certificates
+// updated, is read again by the next connection, and the connections under way keep the
+// certificates they began with. libcurl itself reads and parses the whole bundle for each new
+// connection (its own cache of them is off whenever a folder is set, as the system's libcurl
+// does by default), which costs many times the handshake. Safe to use from any thread.
+class TrustStore {
+public:
+    // `bundle`, `folder`: the files (none when empty).
+    TrustStore(std::string bundle, std::string folder);
+    ~TrustStore();
+    TrustStore(const TrustStore&) = delete;
+    TrustStore& operator=(const TrustStore&) = delete;
+
+    // libcurl's own bundle and folder (those it reads when a connection names none), shared by
+    // every transport of the process.
+    static TrustStore& ofLibcurl();
+
+    // Makes the TLS connections of a libcurl easy handle (`easy`, a CURL*) verify their peer
+    // against this store rather than read the files again, as strictly as before (the peer
+    // verified, its name checked, by libcurl as for any connection). False, and the handle left
+    // to read the files itself, when this libcurl cannot take a store of this process's OpenSSL
+    // or the store has no files.
+    bool useFor(void* easy);
+
+    // A new reference to the store (X509_STORE_free releases it), read first when the files
+    // changed since it was last read; null when the bundle or the folder could not be read.
+    x509_store_st* current();
+
+    // How many times the files were read: once at the first connection, and once more for each
+    // change seen.
+    std::uint64_t reads() const;
+
+private:
+    // A file's state as last seen; a file that is not there has none.
+    struct Seen {
+        bool exists = false;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modified = 0;
+        std::int64_t changed = 0;
+        bool operator==(const Seen&) const = default;
+    };
+    static Seen look(const std::string& path);
+
+    const std::string m_bundle;
+    const std::string m_folder;
+    mutable std::mutex m_mutex;
+    x509_store_st* m_store = nullptr;
+    bool m_read = false;
+    Seen m_bundleSeen;
+    Seen m_folderSeen;
+    std::uint64_t m_reads = 0;
+};
+
+}  // namespace pf

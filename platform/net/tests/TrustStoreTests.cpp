@@ -1,0 +1,184 @@
+// A TLS connection verifies its peer against the store of trusted certificates read once exactly
+// as libcurl verifies it against the files it reads itself for each connection: the same
+// certificates trusted (a bundle's, a folder's looked up by name, an intermediate one as an
+// anchor), the same refused, the name checked; the files are read again when they change, and
+// a connection fails as libcurl's does when they cannot be read. Against a real https server on
+// 127.0.0.1 with certificates of its own.
+#include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <curl/curl.h>
+
+#include "platform/net/HttpClient.hpp"
+#include "platform/net/TrustStore.hpp"
+#include "platform/testkit/VirtualClockTest.hpp"
+#include "platform/testkit/net/LoopbackTlsServer.hpp"
+
+namespace pf {
+namespace {
+
+// The name a folder of certificates gives a certificate: the hash of its subject, ".0".
+std::string hashedFileName(const std::string& pem) {
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    X509* certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    char name[32];
+    std::snprintf(name, sizeof name, "%08lx.0", certificate ? X509_subject_name_hash(certificate) : 0ul);
+    X509_free(certificate);
+    return name;
+}
+
+size_t ignoreBody(char*, size_t size, size_t count, void*) {
+    return size * count;
+}
+
+// How a connection to the server verifies it.
+enum class Reading { libcurlReadsTheFiles, sharedStore };
+
+class TrustStoreTest : public test::VirtualClockTest {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "merrow-trust-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::string file(const std::string& name) const { return folder + "/" + name; }
+
+    // One request on a new connection, its peer verified against `bundle` and `folder` (none
+    // when empty) as `reading` says; `host` is connected at 127.0.0.1.
+    CURLcode connect(Reading reading, const std::string& bundle, const std::string& certificates,
+                     TrustStore* store = nullptr, const std::string& host = "127.0.0.1") {
+        CURL* easy = curl_easy_init();
+        const std::string url = server.url("/", host);
+        const std::string resolve = host + ":" + std::to_string(server.port()) + ":127.0.0.1";
+        curl_slist* resolves = curl_slist_append(nullptr, resolve.c_str());
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_RESOLVE, resolves);
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, ignoreBody);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy, CURLOPT_CAINFO, bundle.empty() ? nullptr : bundle.c_str());
+        curl_easy_setopt(easy, CURLOPT_CAPATH, certificates.empty() ? nullptr : certificates.c_str());
+        std::optional<TrustStore> own;
+        if (reading == Reading::sharedStore) {
+            if (!store) {
+                store = &own.emplace(bundle, certificates);
+            }
+            EXPECT_TRUE(store->useFor(easy));
+        }
+        const CURLcode code = curl_easy_perform(easy);
+        curl_easy_cleanup(easy);
+        curl_slist_free_all(resolves);
+        return code;
+    }
+
+    test::LoopbackTlsServer server;
+    std::string folder;
+};
+
+TEST_F(TrustStoreTest, aPeerIsVerifiedAgainstTheSharedStoreAsLibcurlVerifiesItAgainstItsFiles) {
+    ASSERT_TRUE(test::writeTextFile(file("root.pem"), server.rootPem()));
+    ASSERT_TRUE(test::writeTextFile(file("intermediate.pem"), server.intermediatePem()));
+    ASSERT_TRUE(test::writeTextFile(file("stranger.pem"), server.strangerPem()));
+    const std::string hashed = folder + "/hashed";
+    ASSERT_TRUE(std::filesystem::create_directory(hashed));
+    ASSERT_TRUE(test::writeTextFile(hashed + "/" + hashedFileName(server.rootPem()), server.rootPem()));
+    struct Case {
+        const char* name;
+        std::string bundle;
+        std::string certificates;
+        std::string host;
+        CURLcode expected;
+    };
+    const Case cases[] = {
+        {"the root in the bundle", file("root.pem"), "", "127.0.0.1", CURLE_OK},
+        {"the root in the bundle, by name", file("root.pem"), "", "localhost", CURLE_OK},
+        {"the intermediate alone in the bundle", file("intermediate.pem"), "", "127.0.0.1", CURLE_OK},
+        {"another authority in the bundle", file("stranger.pem"), "", "127.0.0.1",
+         CURLE_PEER_FAILED_VERIFICATION},
+        {"the root in the folder only", file("stranger.pem"), hashed, "127.0.0.1", CURLE_OK},
+        {"the root in the folder, no bundle", "", hashed, "localhost", CURLE_OK},
+        {"a name the certificate does not give", file("root.pem"), hashed, "other.test",
+         CURLE_PEER_FAILED_VERIFICATION},
+        {"a bundle that is not there", file("missing.pem"), "", "127.0.0.1", CURLE_SSL_CACERT_BADFILE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(connect(Reading::libcurlReadsTheFiles, c.bundle, c.certificates, nullptr, c.host),
+                  c.expected);
+        EXPECT_EQ(connect(Reading::sharedStore, c.bundle, c.certificates, nullptr, c.host), c.expected);
+    }
+}
+
+TEST_F(TrustStoreTest, theFilesAreReadOnceAndAgainWhenTheyChange) {
+    const std::string bundle = file("bundle.pem");
+    const std::string hashed = folder + "/hashed";
+    ASSERT_TRUE(std::filesystem::create_directory(hashed));
+    ASSERT_TRUE(test::writeTextFile(bundle, server.strangerPem()));
+    TrustStore store(bundle, hashed);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(connect(Reading::sharedStore, bundle, hashed, &store), CURLE_PEER_FAILED_VERIFICATION);
+    }
+    EXPECT_EQ(store.reads(), 1u);
+
+    // The bundle changes: the next connection reads it again, and the others use what it read.
+    ASSERT_TRUE(test::writeTextFile(bundle, server.strangerPem() + server.rootPem()));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(connect(Reading::sharedStore, bundle, hashed, &store), CURLE_OK);
+    }
+    EXPECT_EQ(store.reads(), 2u);
+
+    // A certificate leaves the bundle and comes into the folder.
+    ASSERT_TRUE(test::writeTextFile(bundle, server.strangerPem()));
+    EXPECT_EQ(connect(Reading::sharedStore, bundle, hashed, &store), CURLE_PEER_FAILED_VERIFICATION);
+    ASSERT_TRUE(test::writeTextFile(hashed + "/" + hashedFileName(server.rootPem()), server.rootPem()));
+    EXPECT_EQ(connect(Reading::sharedStore, bundle, hashed, &store), CURLE_OK);
+    EXPECT_EQ(store.reads(), 4u);
+
+    // The bundle goes: no connection is made until it is back.
+    ASSERT_TRUE(std::filesystem::remove(bundle));
+    EXPECT_EQ(connect(Reading::sharedStore, bundle, hashed, &store), CURLE_SSL_CACERT_BADFILE);
+    EXPECT_EQ(connect(Reading::sharedStore, bundle, hashed, &store), CURLE_SSL_CACERT_BADFILE);
+    EXPECT_EQ(store.reads(), 5u);
+    ASSERT_TRUE(test::writeTextFile(bundle, server.rootPem()));
+    EXPECT_EQ(connect(Reading::sharedStore, bundle, hashed, &store), CURLE_OK);
+    EXPECT_EQ(store.reads(), 6u);
+}
+
+TEST_F(TrustStoreTest, theTransportVerifiesAgainstTheSystemsCertificatesReadOnce) {
+    // The server's own authority is none of the system's: every connection is refused, each after
+    // the server's certificate came, and the system's certificates are read once for them all.
+    auto client = std::make_shared<HttpClient>();
+    std::optional<std::uint64_t> readsAfterFirst;
+    for (int i = 0; i < 3; ++i) {
+        std::optional<HttpOutcome> outcome;
+        client->send(HttpRequest{.url = server.url("/avatar.png")}, mainExecutor(),
+                     [&](HttpOutcome o) { outcome = std::move(o); });
+        ASSERT_TRUE(clock.runUntil([&] { return outcome.has_value(); }));
+        ASSERT_FALSE(outcome->ok());
+        EXPECT_EQ(outcome->error().code, CURLE_PEER_FAILED_VERIFICATION)
+            << outcome->error().localizedDescription;
+        if (!readsAfterFirst) {
+            readsAfterFirst = TrustStore::ofLibcurl().reads();
+        }
+    }
+    EXPECT_GE(*readsAfterFirst, 1u);
+    EXPECT_EQ(TrustStore::ofLibcurl().reads(), *readsAfterFirst);
+    EXPECT_EQ(server.handshakes(), 0);
+}
+
+}  // namespace
+}  // namespace pf
