@@ -6,6 +6,8 @@
 // name with another address (127.0.0.2, where a listener stands for the machine it would lead to),
 // connects where the request says.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -50,6 +52,22 @@ TEST_F(ConnectHereHopsTest, eachHopToThisMachineSaysWhereItConnects) {
     }
 }
 
+// The bytes the first connection waiting at `listener` sent (a TLS handshake's first message,
+// which names the server asked for in the clear).
+std::string firstBytes(const test::LoopbackListener& listener) {
+    const int connection = accept(listener.fd(), nullptr, nullptr);
+    std::string bytes;
+    char piece[4096];
+    ssize_t got = 0;
+    while (connection >= 0 && (got = recv(connection, piece, sizeof piece, MSG_DONTWAIT)) > 0) {
+        bytes.append(piece, static_cast<std::size_t>(got));
+    }
+    if (connection >= 0) {
+        close(connection);
+    }
+    return bytes;
+}
+
 enum class Resolving { curl, misledHostTransport };
 
 std::string resolvingName(const ::testing::TestParamInfo<Resolving>& info) {
@@ -86,28 +104,41 @@ INSTANTIATE_TEST_SUITE_P(Resolvers, ConnectHereTest,
 // Each name and form of this machine reaches the listener on 127.0.0.1, never the one on 127.0.0.2
 // at the same port, where the name server would send it.
 TEST_P(ConnectHereTest, everyNameOfThisMachineConnectsHereWhateverANameServerAnswers) {
-    const std::vector<std::string> hosts = {"app.localhost.",
-                                            "localhost.",
-                                            "x.app.localhost",
-                                            "b\xC3\xBC"
-                                            "cher.localhost",
-                                            "B%C3%9C"
-                                            "cher.Localhost.",
-                                            "\xE6\x97\xA5\xE6\x9C\xAC.localhost",
-                                            "[::ffff:0:0]",
-                                            "[::ffff:0.0.0.0]"};
+    struct Form {
+        std::string host;
+        // The name the TLS handshake asks the server for (none for an address): the IDNA ASCII
+        // form of a name in Unicode, in German, in Japanese, with capitals or escaped.
+        std::string serverName;
+    } forms[] = {
+        {"app.localhost.", "app.localhost"},
+        {"localhost.", "localhost"},
+        {"x.app.localhost", "x.app.localhost"},
+        {"b\xC3\xBC"
+         "cher.localhost",
+         "xn--bcher-kva.localhost"},
+        {"B%C3%9C"
+         "cher.Localhost.",
+         "xn--bcher-kva.localhost"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC.localhost", "xn--wgv71a.localhost"},
+        {"[::ffff:0:0]", ""},
+        {"[::ffff:0.0.0.0]", ""},
+    };
     std::vector<std::unique_ptr<test::LoopbackListener>> here;
     std::vector<std::unique_ptr<test::LoopbackListener>> elsewhere;
     std::vector<std::string> urls;
-    for (const std::string& host : hosts) {
+    for (const Form& form : forms) {
         here.push_back(std::make_unique<test::LoopbackListener>());
         elsewhere.push_back(std::make_unique<test::LoopbackListener>(64, "127.0.0.2", here.back()->port()));
-        urls.push_back("https://" + host + ":" + std::to_string(here.back()->port()) + "/bot");
+        urls.push_back("https://" + form.host + ":" + std::to_string(here.back()->port()) + "/bot");
     }
     sendAll(urls);
-    for (std::size_t i = 0; i < hosts.size(); ++i) {
-        EXPECT_TRUE(here[i]->hasConnectionWaiting()) << hosts[i];
-        EXPECT_FALSE(elsewhere[i]->hasConnectionWaiting()) << hosts[i];
+    for (std::size_t i = 0; i < std::size(forms); ++i) {
+        SCOPED_TRACE(forms[i].host);
+        EXPECT_TRUE(here[i]->hasConnectionWaiting());
+        EXPECT_FALSE(elsewhere[i]->hasConnectionWaiting());
+        if (!forms[i].serverName.empty()) {
+            EXPECT_NE(firstBytes(*here[i]).find(forms[i].serverName), std::string::npos);
+        }
     }
 }
 
