@@ -22,7 +22,7 @@
 // decision after that reads its parts: the policy, the origin, where a redirect may lead
 // (pf::mayGo, one rule for every hop) and the proxy. An address that libcurl, RFC 3986 and the URL
 // Standard would take to different places (a backslash, a control character or a space, a
-// percent sign in the host that starts no escape, a host that ends in a number but is no IPv4
+// percent sign in the host but in a letter outside ASCII escaped as UTF-8, a host that ends in a number but is no IPv4
 // address they all read alike) or a host name in Unicode that IDNA refuses is refused, before
 // anything is sent, with an error that names it without its user info and says why ("The address
 // … is not loaded: it holds a backslash, …"). A host name in Unicode ("Bücher.example") is judged

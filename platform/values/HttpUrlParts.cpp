@@ -111,7 +111,7 @@ bool endsInANumber(std::string_view host) {
     return false;
 }
 
-// A byte of a host as its address writes it: itself, or the "%XX" escape it was decoded from.
+// A byte of a host and how its address writes it: itself, or the "%XX" escape it was decoded from.
 struct HostByte {
     char byte;
     std::string_view written;
@@ -202,8 +202,8 @@ std::optional<HttpUrlReading> readAsciiName(const std::vector<HostByte>& bytes, 
 }
 
 // Reads the host of an authority written without brackets into `parts`; a refusal when readers
-// would take it otherwise. Its "%XX" escapes are decoded, as the URL Standard, libcurl and RFC 3986
-// read them; a name with letters outside ASCII, written as they are or escaped as UTF-8, is then
+// would take it otherwise. A name with letters outside ASCII, written as they are or escaped as
+// UTF-8 ("b%C3%BCcher", which the URL Standard, libcurl and RFC 3986 read as "bücher"), is
 // written in its IDNA ASCII form ("bücher.example" as "xn--bcher-kva.example"), the one name
 // every reader looks up for it, and judged so.
 std::optional<HttpUrlReading> readName(std::string_view host, UrlParts& parts) {
@@ -215,18 +215,22 @@ std::optional<HttpUrlReading> readName(std::string_view host, UrlParts& parts) {
     for (std::size_t at = 0; at < host.size(); ++at) {
         if (host[at] != '%') {
             bytes.push_back({host[at], host.substr(at, 1)});
-        } else if (at + 2 < host.size() && isHexDigit(host[at + 1]) && isHexDigit(host[at + 2])) {
-            const std::string_view escape = host.substr(at, 3);
-            std::uint8_t value = 0;
-            std::from_chars(escape.data() + 1, escape.data() + 3, value, 16);
-            bytes.push_back({static_cast<char>(value), escape});
-            at += 2;
-        } else {
-            return refused(UrlRefusal::readsOtherwise,
-                           "a percent sign in its host that does not start an escape of two hexadecimal "
-                           "digits, which readers take each in its own way");
+            unicode = unicode || static_cast<unsigned char>(host[at]) >= 0x80;
+            continue;
         }
-        unicode = unicode || static_cast<unsigned char>(bytes.back().byte) >= 0x80;
+        std::uint8_t value = 0;
+        if (at + 2 < host.size() && isHexDigit(host[at + 1]) && isHexDigit(host[at + 2])) {
+            std::from_chars(host.data() + at + 1, host.data() + at + 3, value, 16);
+        }
+        if (value < 0x80) {
+            // An escape of an ASCII character, or none at all: some readers decode it and others
+            // look the name up as it is written.
+            return refused(UrlRefusal::readsOtherwise,
+                           "a percent sign in its host, which some readers decode and others keep");
+        }
+        bytes.push_back({static_cast<char>(value), host.substr(at, 3)});
+        at += 2;
+        unicode = true;
     }
     if (unicode) {
         std::string name;

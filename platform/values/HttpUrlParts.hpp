@@ -22,8 +22,8 @@ struct UrlParts {
     // "http" or "https", lower-cased.
     std::string scheme;
     // Lower-cased; an IPv6 address without its brackets ("::1"), with its zone as written
-    // ("fe80::1%25eth0"); a name with its escapes decoded, and one in Unicode in its IDNA ASCII
-    // form ("xn--bcher-kva.example" for "Bücher.Example"), which origin() and address() write.
+    // ("fe80::1%25eth0"); a name in Unicode in its IDNA ASCII form ("xn--bcher-kva.example" for
+    // "Bücher.Example"), which origin() and address() write.
     std::string host;
     // -1 when the address names none.
     int port = -1;
@@ -66,16 +66,16 @@ struct HttpUrlReading {
 
 // Reads an absolute http(s) address: "http://" or "https://" (any case), then the authority up to
 // the first '/', '?' or '#' (user info up to its last '@', a host, a port of 1 to 65535), then the
-// path and query up to a '#'. A host name's "%XX" escapes are decoded, as the URL Standard,
-// libcurl and RFC 3986 read them, and a name with letters outside ASCII (written as they are or
-// escaped as UTF-8) is taken in its IDNA ASCII form (UTS #46, non-transitional, as browsers and
-// libcurl write it, by libidn2): "https://Bücher.Example/" reads as
-// "https://xn--bcher-kva.example/". Refused as reading otherwise: a space, a control character
-// or a backslash anywhere; a '%' in the host that starts no escape of two hexadecimal digits; a
-// name IDNA refuses (saying why, in its words too); a host that holds, once decoded and in
-// ASCII, a character other than ASCII letters, digits, '.', '-' and '_'; a host that ends in a
-// number and is no IPv4 address every reader takes alike ("127.0.0.1.", "1.2.3.4.5",
-// "08.0.0.1"). An IPv6 host in brackets may have a zone ("[fe80::1%25eth0]").
+// path and query up to a '#'. A host name with letters outside ASCII, written as they are or
+// escaped as UTF-8 ("b%C3%BCcher.example"), is taken in its IDNA ASCII form (UTS #46,
+// non-transitional, as browsers and libcurl write it, by libidn2): "https://Bücher.Example/"
+// reads as "https://xn--bcher-kva.example/". Refused as reading otherwise: a space, a control
+// character or a backslash anywhere; a '%' in the host other than an escape of a byte outside
+// ASCII ("exa%6Dple.com", which some readers decode and others keep); a name IDNA refuses
+// (saying why, in its words too); a host that holds, in ASCII, a character other than letters,
+// digits, '.', '-' and '_'; a host that ends in a number and is no IPv4 address every reader takes
+// alike ("127.0.0.1.", "1.2.3.4.5", "08.0.0.1"). An IPv6 host in brackets may have a zone
+// ("[fe80::1%25eth0]").
 HttpUrlReading readHttpUrl(std::string_view url);
 // `reference` (a redirect's Location: absolute, scheme-relative "//host/…", a path "/…" or
 // "a/b", a query "?…" or a fragment "#…") read against `base`, and the address it makes read by

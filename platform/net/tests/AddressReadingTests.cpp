@@ -168,9 +168,7 @@ TEST_F(AddressReadingTest, theAddressHandedOverReadsAlikeForEveryReaderOrIsRefus
         {"https://0x7f000001:8443/x", UrlStandardPlace{"https", "127.0.0.1", 8443}, ""},
         {"https://cdn.example.com/caf\xC3\xA9.png?s=\"a\"", UrlStandardPlace{"https", "cdn.example.com", 443},
          ""},
-        // A host's escapes decoded, a name in Unicode in its IDNA ASCII form, as every reader
-        // connects to it.
-        {"https://exa%6Dple.com/", UrlStandardPlace{"https", "example.com", 443}, ""},
+        // A name in Unicode in its IDNA ASCII form, as every reader connects to it.
         {"https://user:SECRET@b\xC3\xBC"
          "cher.example/cover.png",
          UrlStandardPlace{"https", "xn--bcher-kva.example", 443}, ""},
@@ -194,10 +192,8 @@ TEST_F(AddressReadingTest, theAddressHandedOverReadsAlikeForEveryReaderOrIsRefus
         {"https://bots.example.com\t.evil.example/", std::nullopt,
          "The address https://bots.example.com\\t.evil.example/ is not loaded: it holds a space or a control "
          "character (a tab, a line break), which some readers drop and others keep."},
-        {"https://exa%zzmple.com/", std::nullopt,
-         "The address https://exa%zzmple.com/ is not loaded: it holds a percent sign in its host that does "
-         "not "
-         "start an escape of two hexadecimal digits"},
+        {"https://exa%6Dple.com/", std::nullopt,
+         "The address https://exa%6Dple.com/ is not loaded: it holds a percent sign in its host"},
         {"https://user:SECRET@\xE2\x98\x83.net/", std::nullopt,
          "The address https://\xE2\x98\x83.net/ is not loaded: it holds a host name in Unicode that IDNA, "
          "the "

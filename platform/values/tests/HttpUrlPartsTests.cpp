@@ -89,9 +89,8 @@ TEST(HttpUrlParts, anAddressIsWrittenBackFromItsParts) {
          "https://h.example/caf%C3%A9.png?q=%22%3Ca%3E%22&b=%7B%60%7C%5E%7D",
          "https://h.example:443",
          {}},
-        // A host's escapes are decoded, and a name in Unicode is written in its IDNA ASCII form:
-        // capitals small, "ß" kept (non-transitional), "。" a dot, full-width digits digits.
-        {"https://exa%6Dple.com/", "https://example.com/", "https://example.com:443", {}},
+        // A name in Unicode, written as it is or escaped as UTF-8, is written in its IDNA ASCII
+        // form: capitals small, "ß" kept (non-transitional), "。" a dot, full-width digits digits.
         {"https://b\xC3\xBC"
          "cher.example/cover.png",
          "https://xn--bcher-kva.example/cover.png",
@@ -168,12 +167,15 @@ TEST(HttpUrlParts, anAddressThatReadersWouldReadOtherwiseIsRefusedSayingWhy) {
          "a space or a control character"},
         {"https://bots.example.com /x", UrlRefusal::readsOtherwise, "a space or a control character"},
         {"https://bots.example.com/x\x7F", UrlRefusal::readsOtherwise, "a space or a control character"},
-        {"https://exa%6.com/", UrlRefusal::readsOtherwise,
-         "a percent sign in its host that does not start an escape of two hexadecimal digits"},
-        {"https://exa%zzmple.com/", UrlRefusal::readsOtherwise, "a percent sign in its host that does not"},
-        {"https://exa%2Fmple.com/", UrlRefusal::readsOtherwise, "\"%2F\" in its host"},
-        {"https://exa%20mple.com/", UrlRefusal::readsOtherwise, "\"%20\" in its host"},
-        {"https://%31%32%37.0.0.1./", UrlRefusal::readsOtherwise, "a host that ends in a number"},
+        {"https://exa%6Dple.com/", UrlRefusal::readsOtherwise, "a percent sign in its host"},
+        {"https://exa%2Fmple.com/", UrlRefusal::readsOtherwise, "a percent sign in its host"},
+        {"https://exa%6.com/", UrlRefusal::readsOtherwise, "a percent sign in its host"},
+        {"https://b%C3%BC"
+         "ch%65r.example/",
+         UrlRefusal::readsOtherwise, "a percent sign in its host"},
+        {"https://b%C3%BC"
+         "cher.exa%zz/",
+         UrlRefusal::readsOtherwise, "a percent sign in its host"},
         {"https://\xE2\x98\x83.net/", UrlRefusal::readsOtherwise,
          "a host name in Unicode that IDNA, the rules by which such a name is written in ASCII to be looked "
          "up, refuses: it has a character that host names may not hold, such as a symbol (libidn2: "},
