@@ -22,11 +22,12 @@
 // decision after that reads its parts: the policy, the origin, where a redirect may lead
 // (pf::mayGo, one rule for every hop) and the proxy. An address that libcurl, RFC 3986 and the URL
 // Standard would take to different places (a backslash, a control character or a space, a
-// percent sign in the host but in a letter outside ASCII escaped as UTF-8, a host that ends in a number but is no IPv4
-// address they all read alike) or a host name in Unicode that IDNA refuses is refused, before
-// anything is sent, with an error that names it without its user info and says why ("The address
-// … is not loaded: it holds a backslash, …"). A host name in Unicode ("Bücher.example") is judged
-// and handed on in its IDNA ASCII form ("xn--bcher-kva.example"). The transport is handed each
+// percent sign in the host but in a letter outside ASCII escaped as UTF-8, a host that ends in a
+// number but is no IPv4 address they all read alike) or a host name in Unicode that IDNA refuses
+// is refused, before anything is sent, with an error that names it without its user info and says
+// why ("The address … is not loaded: it holds a backslash, …"). A host name in Unicode
+// ("Bücher.example") is judged and handed on in its IDNA ASCII form ("xn--bcher-kva.example").
+// The transport is handed each
 // hop at the address the client judged, written back from its parts (pf::UrlParts::address), with
 // what the client decided of it: the address's user info as an "Authorization: Basic" header
 // unless the request has an Authorization header of its own, and, when the hop goes to this
