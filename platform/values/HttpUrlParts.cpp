@@ -111,12 +111,6 @@ bool endsInANumber(std::string_view host) {
     return false;
 }
 
-// A byte of a host and how its address writes it: itself, or the "%XX" escape it was decoded from.
-struct HostByte {
-    char byte;
-    std::string_view written;
-};
-
 // What a name needs, in plain words, by the code libidn2 refuses it with.
 std::string idnaRefusal(int code) {
     switch (code) {
@@ -170,28 +164,26 @@ std::optional<std::string> idnaAscii(const std::string& name, std::string& why) 
     return text;
 }
 
-// A refusal of a host that holds `b`, once decoded, when it is an ASCII character other than
-// letters, digits, '.', '-' and '_'.
-std::optional<HttpUrlReading> refusedHostByte(const HostByte& b) {
-    const char c = b.byte;
+// A refusal of a host that holds `c` when it is an ASCII character other than letters, digits,
+// '.', '-' and '_'.
+std::optional<HttpUrlReading> refusedHostCharacter(char c) {
     if (static_cast<unsigned char>(c) >= 0x80 || isAsciiAlnum(c) || c == '.' || c == '-' || c == '_') {
         return std::nullopt;
     }
     return refused(UrlRefusal::readsOtherwise,
-                   "\"" + std::string(b.written) +
+                   "\"" + std::string(1, c) +
                        "\" in its host, which readers take each in its own way (a host is written with "
                        "letters, digits, \".\", \"-\" and \"_\")");
 }
 
-// Takes a host name in ASCII, its escapes decoded, into `parts`, lower-cased; a refusal when it
-// holds a character other than letters, digits, '.', '-' and '_', or readers would take it
-// otherwise.
-std::optional<HttpUrlReading> readAsciiName(const std::vector<HostByte>& bytes, UrlParts& parts) {
-    for (const HostByte& b : bytes) {
-        if (auto refusal = refusedHostByte(b)) {
+// Takes a host name in ASCII into `parts`, lower-cased; a refusal when it holds a character other
+// than letters, digits, '.', '-' and '_', or readers would take it otherwise.
+std::optional<HttpUrlReading> readAsciiName(std::string_view name, UrlParts& parts) {
+    for (char c : name) {
+        if (auto refusal = refusedHostCharacter(c)) {
             return refusal;
         }
-        parts.host.push_back(lower(b.byte));
+        parts.host.push_back(lower(c));
     }
     if (endsInANumber(parts.host) && (parts.host.ends_with('.') || !numericIpv4(parts.host))) {
         return refused(UrlRefusal::readsOtherwise,
@@ -210,11 +202,15 @@ std::optional<HttpUrlReading> readName(std::string_view host, UrlParts& parts) {
     if (host.empty()) {
         return refused(UrlRefusal::unreadable);
     }
-    std::vector<HostByte> bytes;
+    // The name with its escapes of bytes outside ASCII decoded.
+    std::string name;
     bool unicode = false;
     for (std::size_t at = 0; at < host.size(); ++at) {
         if (host[at] != '%') {
-            bytes.push_back({host[at], host.substr(at, 1)});
+            if (auto refusal = refusedHostCharacter(host[at])) {
+                return refusal;
+            }
+            name.push_back(host[at]);
             unicode = unicode || static_cast<unsigned char>(host[at]) >= 0x80;
             continue;
         }
@@ -228,33 +224,22 @@ std::optional<HttpUrlReading> readName(std::string_view host, UrlParts& parts) {
             return refused(UrlRefusal::readsOtherwise,
                            "a percent sign in its host, which some readers decode and others keep");
         }
-        bytes.push_back({static_cast<char>(value), host.substr(at, 3)});
+        name.push_back(static_cast<char>(value));
         at += 2;
         unicode = true;
     }
-    if (unicode) {
-        std::string name;
-        for (const HostByte& b : bytes) {
-            if (auto refusal = refusedHostByte(b)) {
-                return refusal;
-            }
-            name.push_back(b.byte);
-        }
-        std::string why;
-        const auto ascii = idnaAscii(name, why);
-        if (!ascii) {
-            return refused(UrlRefusal::readsOtherwise, std::move(why));
-        }
-        if (ascii->empty()) {
-            return refused(UrlRefusal::unreadable);
-        }
-        bytes.clear();
-        for (std::size_t at = 0; at < ascii->size(); ++at) {
-            bytes.push_back({(*ascii)[at], std::string_view(*ascii).substr(at, 1)});
-        }
-        return readAsciiName(bytes, parts);
+    if (!unicode) {
+        return readAsciiName(name, parts);
     }
-    return readAsciiName(bytes, parts);
+    std::string why;
+    const auto ascii = idnaAscii(name, why);
+    if (!ascii) {
+        return refused(UrlRefusal::readsOtherwise, std::move(why));
+    }
+    if (ascii->empty()) {
+        return refused(UrlRefusal::unreadable);
+    }
+    return readAsciiName(*ascii, parts);
 }
 
 // Reads an IPv6 host written in brackets (without them) into `parts`: an IPv6 address, maybe
