@@ -45,6 +45,8 @@ struct Transfer {
     std::function<void(HttpOutcome)> done;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
+    // Where a hop to this machine connects (HttpRequest::connectTo), for libcurl's name cache.
+    std::unique_ptr<curl_slist, void (*)(curl_slist*)> resolve{nullptr, curl_slist_free_all};
     // The answer. Its body holds the bytes while they are few; once they pass kPiecedFrom they
     // move to `pieces`, which the body is made from when the answer is handed over.
     HttpResponse response;
@@ -372,6 +374,19 @@ struct CurlTransport::Impl {
             // environment (http_proxy, often set machine-wide) would otherwise see it, plain http
             // and its token included.
             curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        }
+        if (!t->request.connectTo.empty() && parts->host.find(':') == std::string::npos) {
+            // A name of this machine ("app.localhost.") connects to its loopback addresses, and no
+            // name server is asked, whatever it would answer; an address literal is connected to
+            // as it is.
+            std::string entry = parts->host + ":" + std::to_string(parts->portOrDefault()) + ":";
+            for (std::size_t i = 0; i < t->request.connectTo.size(); ++i) {
+                const std::string& address = t->request.connectTo[i];
+                entry += (i > 0 ? "," : "") +
+                         (address.find(':') == std::string::npos ? address : "[" + address + "]");
+            }
+            t->resolve.reset(curl_slist_append(nullptr, entry.c_str()));
+            curl_easy_setopt(easy, CURLOPT_RESOLVE, t->resolve.get());
         }
         // The head of a proxy's answer to CONNECT is no answer of the server: the status read is
         // the server's own.

@@ -147,7 +147,8 @@ struct Journey : std::enable_shared_from_this<Journey> {
                                                 ? HttpCredentials::addressUserInfo
                                                 : HttpCredentials::requestHeader;
         hop.allowInsecureLoopback = parts.scheme == "http";
-        hop.noProxy = reachesThisMachine(parts.host);
+        hop.connectTo = thisMachineAddresses(parts.host);
+        hop.noProxy = !hop.connectTo.empty();
         hop.timeout = left;
         {
             std::lock_guard lock(sentMutex);
@@ -182,8 +183,8 @@ struct Journey : std::enable_shared_from_this<Journey> {
     }
 
     // Takes the time of the hop that just answered off what is left of the request's timeout, from
-    // when the hop was sent (or handed over, by a transport that told nothing); false when nothing
-    // is left.
+    // when the hop was sent (or handed over, by a transport that told nothing); false when less
+    // than a transport is handed (kLeastHopTimeout) is left.
     bool hasTimeLeft() {
         if (!(timeout > 0)) {
             return true;
@@ -194,7 +195,7 @@ struct Journey : std::enable_shared_from_this<Journey> {
             since = sentAt.value_or(handedAt);
         }
         left -= std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-        return left > 0;
+        return left >= kLeastHopTimeout;
     }
 
     // The answer of the hop `sent` to `at` (its address's parts, its query items included).
@@ -292,6 +293,10 @@ std::shared_ptr<HttpCancellation> HttpClient::send(HttpRequest request, Executor
     const HttpUrlReading reading = readHttpUrl(request.url);
     if (!reading.parts || !mayGo(*reading.parts, std::nullopt, current)) {
         deliver(refusedAddressError(request.url, reading));
+        return cancellation;
+    }
+    if (request.timeout > 0 && request.timeout < kLeastHopTimeout) {
+        deliver(Error{kNetErrorDomain, kHttpErrorTimedOut, timedOutMessage(request.timeout)});
         return cancellation;
     }
     request.maxBodyBytes = request.bodyLimit.value_or(current.maxBodyBytes);

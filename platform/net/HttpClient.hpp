@@ -21,14 +21,18 @@
 // The client reads a request's address once, by one strict reader (pf::readHttpUrl), and every
 // decision after that reads its parts: the policy, the origin, where a redirect may lead
 // (pf::mayGo, one rule for every hop) and the proxy. An address that libcurl, RFC 3986 and the URL
-// Standard would take to different places (a backslash, a control character or a space, a percent
-// sign or a letter outside ASCII in the host, a host that ends in a number but is no IPv4 address
-// they all read alike) is refused, before anything is sent, with an error that names it without
-// its user info and says why ("The address … is not loaded: it holds a backslash, …"). The
-// transport is handed each hop at the address the client judged, written back from its parts
-// (pf::UrlParts::address), with what the client decided of it: the address's user info as an
-// "Authorization: Basic" header unless the request has an Authorization header of its own, and
-// HttpRequest::noProxy when the hop goes to this machine (pf::reachesThisMachine).
+// Standard would take to different places (a backslash, a control character or a space, a
+// percent sign in the host but in a letter outside ASCII escaped as UTF-8, a host that ends in a
+// number but is no IPv4 address they all read alike) or a host name in Unicode that IDNA refuses
+// is refused, before anything is sent, with an error that names it without its user info and says
+// why ("The address … is not loaded: it holds a backslash, …"). A host name in Unicode
+// ("Bücher.example") is judged and handed on in its IDNA ASCII form ("xn--bcher-kva.example").
+// The transport is handed each
+// hop at the address the client judged, written back from its parts (pf::UrlParts::address), with
+// what the client decided of it: the address's user info as an "Authorization: Basic" header
+// unless the request has an Authorization header of its own, and, when the hop goes to this
+// machine (pf::reachesThisMachine), HttpRequest::noProxy and the loopback addresses it connects
+// to with no name server asked (HttpRequest::connectTo).
 //
 // The client follows redirects itself, whatever the transport (which follows none): when a
 // hop's answer is a redirect it follows (pf::followedRedirect), it reads its Location against the
@@ -42,10 +46,11 @@
 // A request's timeout (HttpRequest::timeout) bounds the whole request, its redirects included:
 // each hop is handed what is left of it as its own timeout, and a hop answered with a redirect
 // spent its time from its sending to its answer; the time a hop waits for its server's turn
-// before it is sent, and the time its arrival holds its transfer, do not count. When nothing is
-// left for the next hop, the request fails as timed out without sending it, and a later hop's
-// timeout is said as the whole request's ("…, where the request timed out after 60 s."). The
-// kind of a hop's failure is read from its code (HttpTypes.hpp), never from its words.
+// before it is sent, and the time its arrival holds its transfer, do not count. When less than a
+// millisecond is left for a hop (pf::kLeastHopTimeout), its first included, the request fails as
+// timed out without sending it, and a later hop's timeout is said as the whole request's ("…,
+// where the request timed out after 60 s."). The kind of a hop's failure is read from its code
+// (HttpTypes.hpp), never from its words.
 #pragma once
 
 #include <cstddef>

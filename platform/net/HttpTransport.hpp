@@ -12,7 +12,17 @@
 // - HttpRequest::timeout bounds the request the transport is given from when it is sent (after
 //   any wait for its server's turn) until its answer is whole, standing still while its arrival
 //   holds the transfer; a request not answered within it fails with kHttpErrorTimedOut. It is the
-//   hop's own: HttpClient hands each hop of a request what is left of the request's timeout.
+//   hop's own: HttpClient hands each hop of a request what is left of the request's timeout, 0 for
+//   no bound or at least a millisecond (kLeastHopTimeout), never less: a request with less left
+//   ends as timed out in the client. So a libcurl transport gives it as CURLOPT_TIMEOUT_MS in
+//   whole milliseconds rounded up (std::ceil(timeout * 1000)), never 0 for a bound, which libcurl
+//   reads as none. libcurl's own timeout runs on while a transfer is paused (CURL_WRITEFUNC_PAUSE,
+//   as a transport that reports arrivals holds one for room): such a transport bounds the time
+//   itself, standing still while the transfer is held, as CurlTransport does, rather than leave
+//   it to CURLOPT_TIMEOUT_MS, which would fail a held picture as timed out.
+// - The words of a failure are the transport's own; pf::timedOutMessage(timeout) ("The request
+//   timed out after 60 s.") and pf::answerCutShortMessage(status, why) are there for a transport
+//   that wants the client's (CurlTransport writes them).
 // - The request goes to its address (HttpRequest::fullUrl()) as it is: the address the client
 //   judged, written back from the parts it read (pf::UrlParts::address) so that libcurl, RFC 3986
 //   and the URL Standard take it to the same scheme, host and port, without user info (the client
@@ -22,6 +32,13 @@
 //   ALL_PROXY) or the system name: with libcurl, CURLOPT_PROXY "" (or CURLOPT_NOPROXY "*"). A
 //   proxy would otherwise see the bot server's token, and answer in its place. The client decides
 //   it for each hop, a redirect's included.
+// - HttpRequest::connectTo (set with noProxy): the transport connects to these addresses of this
+//   machine, in order, and asks no name server for the host, which could answer a name such as
+//   "app.localhost." or "localhost." with another machine; the request keeps its address, its
+//   Host header and the name its certificate is checked for. With libcurl, CURLOPT_RESOLVE
+//   "host:port:127.0.0.1,[::1]" for a host name (the host and the port as the address has them,
+//   the scheme's own port when it names none); an address literal ("127.1", "[::1]") is
+//   connected to as it is, with no name asked.
 // - The request's cancellation (HttpRequest::cancellation) ends it: the transport sets a handler
 //   with HttpCancellation::onCancel, ends the transfer at once when it is called (a request not
 //   yet sent is never sent), and tells `done` httpCancelledError(). An empty handler
@@ -47,9 +64,13 @@
 //   policy refuses to go, and carry its Authorization header there. A transport that reports
 //   arrivals offers no piece of a redirect the client follows (pf::followedRedirect) to the
 //   arrival. That body is nobody's: a transport need not read it, and one that does reads it
-//   undecoded and bounded, since its length and encoding are the server's to choose
-//   (CurlTransport ends the transfer once the head is in). (So a transfer held by its arrival is
-//   never a redirect's, and the client counts a redirect's hop from its sending to its answer.)
+//   undecoded and bounded, since its length and encoding are the server's to choose. A libcurl
+//   transport ends the hop at its head, as CurlTransport does: in its CURLOPT_HEADERFUNCTION, at
+//   the blank line that ends a head whose status and headers pf::followedRedirect follows, it
+//   returns 0, which ends the transfer (CURLE_WRITE_ERROR) before any byte of the body is read or
+//   decoded, and it hands `done` that answer, its status and headers, with an empty body, rather
+//   than the error. (So a transfer held by its arrival is never a redirect's, and the client
+//   counts a redirect's hop from its sending to its answer.)
 // - HttpRequest::hostQueue: a transport that bounds the transfers at once to one server bounds
 //   each queue apart (see kMostTransfersToAHost); one that bounds nothing may ignore it.
 #pragma once

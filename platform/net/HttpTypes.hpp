@@ -46,6 +46,11 @@ inline constexpr std::int64_t kHttpErrorCancelled = 42;
 // (HttpRequest::hostQueue).
 inline constexpr const char* kPictureHostQueue = "pictures";
 
+// The least time a transport is handed for a hop (HttpRequest::timeout), in seconds: a request
+// with less left ends as timed out. So a timeout in whole milliseconds rounded up
+// (CURLOPT_TIMEOUT_MS, where 0 is no bound) is never 0.
+inline constexpr double kLeastHopTimeout = 0.001;
+
 // The most redirects the client follows for one request.
 inline constexpr int kMostRedirects = 5;
 
@@ -155,8 +160,9 @@ struct HttpRequest {
     // its answer counts against it, while the time a hop waits for its server's turn before it is
     // sent (see onSent), and the time its arrival holds its transfer (see HttpArrival), do not.
     // HttpClient hands each hop the time left as the hop's own timeout, which bounds it in the
-    // transport, and fails the request as timed out (kHttpErrorTimedOut) when nothing is left
-    // rather than send another hop. 0 or less: no bound.
+    // transport, and fails the request as timed out (kHttpErrorTimedOut) when less than a
+    // millisecond (kLeastHopTimeout) is left rather than send another hop, the first included: a
+    // transport is handed 0 (no bound) or at least a millisecond. 0 or less: no bound.
     double timeout = 60;
     CachePolicy cachePolicy = CachePolicy::useProtocolCachePolicy;
     // Set by HttpClient for each hop when its rule (pf::mayGo) lets the hop's plain-http loopback
@@ -168,6 +174,13 @@ struct HttpRequest {
     // HTTPS_PROXY, ALL_PROXY) or the system name, so that no proxy sees what stays on the machine
     // (the bot server's token, its plain http).
     bool noProxy = false;
+    // Set by HttpClient for each hop whose host reaches this machine, with noProxy: the addresses
+    // of this machine the transport connects to for it, in this order (pf::thisMachineAddresses:
+    // "127.0.0.1" for "app.localhost", then "::1"; "127.0.0.2" for "127.0.0.2"; "127.0.0.1" for
+    // "[::ffff:0.0.0.0]"), in place of asking a name server, which could answer such a name with
+    // another machine. The request itself stays as it is: its address, its Host header and the
+    // name its TLS certificate is checked for. Empty: the host is looked up as usual.
+    std::vector<std::string> connectTo;
     // Set by HttpClient: a larger answer fails the transfer.
     std::size_t maxBodyBytes = 16u << 20;
     // The caller's own bound on the answer, used in place of the policy's (the image pipeline

@@ -1,12 +1,14 @@
 #include "platform/values/HttpUrlParts.hpp"
 
 #include <arpa/inet.h>
+#include <idn2.h>
 
 #include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pf {
 
@@ -109,28 +111,77 @@ bool endsInANumber(std::string_view host) {
     return false;
 }
 
-// Reads the host of an authority written without brackets into `parts`; a refusal when readers
-// would take it otherwise.
-std::optional<HttpUrlReading> readName(std::string_view host, UrlParts& parts) {
-    if (host.empty()) {
-        return refused(UrlRefusal::unreadable);
+// What a name needs, in plain words, by the code libidn2 refuses it with.
+std::string idnaRefusal(int code) {
+    switch (code) {
+        case IDN2_ENCODING_ERROR:
+            return "bytes that are no UTF-8 text";
+        case IDN2_DISALLOWED:
+        case IDN2_UNASSIGNED:
+        case IDN2_INVALID_TRANSITIONAL:
+        case IDN2_INVALID_NONTRANSITIONAL:
+        case IDN2_ALABEL_ROUNDTRIP_FAILED:
+            return "a character that host names may not hold, such as a symbol";
+        case IDN2_2HYPHEN:
+            return "a label with \"--\" as its third and fourth characters";
+        case IDN2_HYPHEN_STARTEND:
+            return "a label that starts or ends with \"-\"";
+        case IDN2_LEADING_COMBINING:
+            return "a label that starts with a combining mark";
+        case IDN2_CONTEXTJ:
+        case IDN2_CONTEXTJ_NO_RULE:
+        case IDN2_CONTEXTO:
+        case IDN2_CONTEXTO_NO_RULE:
+            return "a joining or other contextual character where its script does not allow it";
+        case IDN2_BIDI:
+            return "right-to-left letters mixed with others as names may not mix them";
+        case IDN2_TOO_BIG_LABEL:
+            return "a label longer than 63 bytes in its ASCII form";
+        case IDN2_TOO_BIG_DOMAIN:
+            return "more than 255 bytes in its ASCII form";
+        default:
+            return idn2_strerror(code);
     }
-    for (char c : host) {
-        if (c == '%') {
-            return refused(UrlRefusal::readsOtherwise,
-                           "a percent sign in its host, which some readers decode and others keep");
-        }
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return refused(UrlRefusal::readsOtherwise,
-                           "a letter outside ASCII in its host, which readers turn into a name each by rules "
-                           "of their own");
-        }
-        if (!isAsciiAlnum(c) && c != '.' && c != '-' && c != '_') {
-            return refused(
-                UrlRefusal::readsOtherwise,
-                "\"" + std::string(1, c) +
-                    "\" in its host, which readers take each in its own way (a host is written with "
-                    "letters, digits, \".\", \"-\" and \"_\")");
+}
+
+// The ASCII form of a host name in Unicode (UTF-8), by IDNA as browsers write it (UTS #46,
+// non-transitional: "ß" stays itself, capitals become small letters, "。" a dot), or the clause
+// that says why IDNA refuses it.
+std::optional<std::string> idnaAscii(const std::string& name, std::string& why) {
+    char* ascii = nullptr;
+    const int code =
+        idn2_lookup_u8(reinterpret_cast<const std::uint8_t*>(name.c_str()),
+                       reinterpret_cast<std::uint8_t**>(&ascii), IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
+    if (code != IDN2_OK) {
+        why =
+            "a host name in Unicode that IDNA, the rules by which such a name is written in ASCII to be "
+            "looked up, refuses: it has " +
+            idnaRefusal(code) + " (libidn2: " + idn2_strerror(code) + ")";
+        return std::nullopt;
+    }
+    std::string text(ascii);
+    idn2_free(ascii);
+    return text;
+}
+
+// A refusal of a host that holds `c` when it is an ASCII character other than letters, digits,
+// '.', '-' and '_'.
+std::optional<HttpUrlReading> refusedHostCharacter(char c) {
+    if (static_cast<unsigned char>(c) >= 0x80 || isAsciiAlnum(c) || c == '.' || c == '-' || c == '_') {
+        return std::nullopt;
+    }
+    return refused(UrlRefusal::readsOtherwise,
+                   "\"" + std::string(1, c) +
+                       "\" in its host, which readers take each in its own way (a host is written with "
+                       "letters, digits, \".\", \"-\" and \"_\")");
+}
+
+// Takes a host name in ASCII into `parts`, lower-cased; a refusal when it holds a character other
+// than letters, digits, '.', '-' and '_', or readers would take it otherwise.
+std::optional<HttpUrlReading> readAsciiName(std::string_view name, UrlParts& parts) {
+    for (char c : name) {
+        if (auto refusal = refusedHostCharacter(c)) {
+            return refusal;
         }
         parts.host.push_back(lower(c));
     }
@@ -140,6 +191,55 @@ std::optional<HttpUrlReading> readName(std::string_view host, UrlParts& parts) {
                        "some read it as an address, others look it up as a name");
     }
     return std::nullopt;
+}
+
+// Reads the host of an authority written without brackets into `parts`; a refusal when readers
+// would take it otherwise. A name with letters outside ASCII, written as they are or escaped as
+// UTF-8 ("b%C3%BCcher", which the URL Standard, libcurl and RFC 3986 read as "bücher"), is
+// written in its IDNA ASCII form ("bücher.example" as "xn--bcher-kva.example"), the one name
+// every reader looks up for it, and judged so.
+std::optional<HttpUrlReading> readName(std::string_view host, UrlParts& parts) {
+    if (host.empty()) {
+        return refused(UrlRefusal::unreadable);
+    }
+    // The name with its escapes of bytes outside ASCII decoded.
+    std::string name;
+    bool unicode = false;
+    for (std::size_t at = 0; at < host.size(); ++at) {
+        if (host[at] != '%') {
+            if (auto refusal = refusedHostCharacter(host[at])) {
+                return refusal;
+            }
+            name.push_back(host[at]);
+            unicode = unicode || static_cast<unsigned char>(host[at]) >= 0x80;
+            continue;
+        }
+        std::uint8_t value = 0;
+        if (at + 2 < host.size() && isHexDigit(host[at + 1]) && isHexDigit(host[at + 2])) {
+            std::from_chars(host.data() + at + 1, host.data() + at + 3, value, 16);
+        }
+        if (value < 0x80) {
+            // An escape of an ASCII character, or none at all: some readers decode it and others
+            // look the name up as it is written.
+            return refused(UrlRefusal::readsOtherwise,
+                           "a percent sign in its host, which some readers decode and others keep");
+        }
+        name.push_back(static_cast<char>(value));
+        at += 2;
+        unicode = true;
+    }
+    if (!unicode) {
+        return readAsciiName(name, parts);
+    }
+    std::string why;
+    const auto ascii = idnaAscii(name, why);
+    if (!ascii) {
+        return refused(UrlRefusal::readsOtherwise, std::move(why));
+    }
+    if (ascii->empty()) {
+        return refused(UrlRefusal::unreadable);
+    }
+    return readAsciiName(*ascii, parts);
 }
 
 // Reads an IPv6 host written in brackets (without them) into `parts`: an IPv6 address, maybe
@@ -380,26 +480,53 @@ bool readsAsLoopback(std::string_view host) {
     return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
-bool reachesThisMachine(std::string_view host) {
-    if (readsAsLoopback(host)) {
-        return true;
+namespace {
+std::string dottedIpv4(std::uint32_t address) {
+    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 255) + "." +
+           std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
+}
+
+// The address of this machine that a connection to an IPv4 address reaches: one in 127.0.0.0/8
+// itself, 0.0.0.0 (which the system connects to itself) 127.0.0.1; none for any other.
+std::vector<std::string> ipv4ThisMachine(std::uint32_t address) {
+    if ((address >> 24) == 127) {
+        return {dottedIpv4(address)};
+    }
+    return address == 0 ? std::vector<std::string>{"127.0.0.1"} : std::vector<std::string>{};
+}
+}  // namespace
+
+std::vector<std::string> thisMachineAddresses(std::string_view host) {
+    if (const auto v4 = numericIpv4(host)) {
+        return ipv4ThisMachine(*v4);
     }
     std::string_view name = host;
     if (name.ends_with('.')) {
         name.remove_suffix(1);
     }
     if (name == "localhost" || name.ends_with(".localhost")) {
-        return true;
-    }
-    if (const auto v4 = numericIpv4(host)) {
-        return *v4 == 0;
+        return {"127.0.0.1", "::1"};
     }
     // An IPv6 address, its zone left out: the zone names the interface, and the loopback address
     // is this machine's on every one.
     const std::string address(host.substr(0, host.find('%')));
     in6_addr v6{};
-    return inet_pton(AF_INET6, address.c_str(), &v6) == 1 &&
-           (IN6_IS_ADDR_UNSPECIFIED(&v6) || readsAsLoopback(address));
+    if (inet_pton(AF_INET6, address.c_str(), &v6) != 1) {
+        return {};
+    }
+    if (IN6_IS_ADDR_LOOPBACK(&v6) || IN6_IS_ADDR_UNSPECIFIED(&v6)) {
+        return {"::1"};
+    }
+    if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+        return ipv4ThisMachine(static_cast<std::uint32_t>(v6.s6_addr[12]) << 24 |
+                               static_cast<std::uint32_t>(v6.s6_addr[13]) << 16 |
+                               static_cast<std::uint32_t>(v6.s6_addr[14]) << 8 | v6.s6_addr[15]);
+    }
+    return {};
+}
+
+bool reachesThisMachine(std::string_view host) {
+    return !thisMachineAddresses(host).empty();
 }
 
 }  // namespace pf

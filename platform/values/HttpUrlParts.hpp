@@ -4,15 +4,16 @@
 // address written back from them (UrlParts::address), which libcurl, RFC 3986 and the URL
 // Standard (browsers and the many HTTP libraries that follow it) read alike. An address those
 // readers would read otherwise (a backslash, which the URL Standard takes for a slash and libcurl
-// for a character of the user info; a tab, which the URL Standard drops; a percent sign in the
-// host, which some decode) is refused, with a clause that says why. Checks of outside documents
-// read addresses through the same functions, so that they judge an address as the client does.
-// Pure functions; any thread.
+// for a character of the user info; a tab, which the URL Standard drops) is refused, with a clause
+// that says why. A host name in Unicode is handed on in its one ASCII form (IDNA). Checks of outside
+// documents read addresses through the same functions, so that they judge an address as the client does. Pure
+// functions; any thread.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pf {
 
@@ -21,7 +22,8 @@ struct UrlParts {
     // "http" or "https", lower-cased.
     std::string scheme;
     // Lower-cased; an IPv6 address without its brackets ("::1"), with its zone as written
-    // ("fe80::1%25eth0").
+    // ("fe80::1%25eth0"); a name in Unicode in its IDNA ASCII form ("xn--bcher-kva.example" for
+    // "Bücher.Example"), which origin() and address() write.
     std::string host;
     // -1 when the address names none.
     int port = -1;
@@ -48,7 +50,8 @@ enum class UrlRefusal {
     notHttp,
     // An http(s) address that no reader takes: no host, a port past 65535, an unclosed "[".
     unreadable,
-    // An http(s) address that readers would read as different schemes, hosts or ports.
+    // An http(s) address that readers would read as different schemes, hosts or ports, or a host
+    // name in Unicode that IDNA refuses (which readers refuse or look up each in its own way).
     readsOtherwise,
 };
 
@@ -63,11 +66,16 @@ struct HttpUrlReading {
 
 // Reads an absolute http(s) address: "http://" or "https://" (any case), then the authority up to
 // the first '/', '?' or '#' (user info up to its last '@', a host, a port of 1 to 65535), then the
-// path and query up to a '#'. Refused as reading otherwise: a space, a control character or a
-// backslash anywhere; a host with a character other than ASCII letters, digits, '.', '-' and '_'
-// (a percent sign, a letter outside ASCII); a host that ends in a number and is no IPv4 address
-// every reader takes alike ("127.0.0.1.", "1.2.3.4.5", "08.0.0.1"). An IPv6 host in brackets may
-// have a zone ("[fe80::1%25eth0]").
+// path and query up to a '#'. A host name with letters outside ASCII, written as they are or
+// escaped as UTF-8 ("b%C3%BCcher.example"), is taken in its IDNA ASCII form (UTS #46,
+// non-transitional, as browsers and libcurl write it, by libidn2): "https://Bücher.Example/"
+// reads as "https://xn--bcher-kva.example/". Refused as reading otherwise: a space, a control
+// character or a backslash anywhere; a '%' in the host other than an escape of a byte outside
+// ASCII ("exa%6Dple.com", which some readers decode and others keep); a name IDNA refuses
+// (saying why, in its words too); a host that holds, in ASCII, a character other than letters,
+// digits, '.', '-' and '_'; a host that ends in a number and is no IPv4 address every reader takes
+// alike ("127.0.0.1.", "1.2.3.4.5", "08.0.0.1"). An IPv6 host in brackets may have a zone
+// ("[fe80::1%25eth0]").
 HttpUrlReading readHttpUrl(std::string_view url);
 // `reference` (a redirect's Location: absolute, scheme-relative "//host/…", a path "/…" or
 // "a/b", a query "?…" or a fragment "#…") read against `base`, and the address it makes read by
@@ -88,12 +96,25 @@ bool isLoopbackHost(std::string_view host);
 // alike: for deciding what may not leave the machine (no proxy sees it), never what may be
 // loaded.
 bool readsAsLoopback(std::string_view host);
-// True for a lower-cased host (as UrlParts holds it) that a connection reaches this machine at:
-// what readsAsLoopback takes, the names under "localhost" ("localhost", "app.localhost", with
-// or without a final dot), which libcurl and the system resolver take to this machine without
-// asking anyone, an IPv6 loopback address with a zone ("::1%25lo"), and the addresses of no
-// machine ("0.0.0.0", "::"), which the system connects to itself. The HTTP client sends a
-// request to such a host through no proxy (HttpRequest::noProxy).
+// The addresses of this machine that a connection to a lower-cased host (as UrlParts holds it)
+// reaches, in the order to try them; none for a host that a connection takes elsewhere, or
+// wherever a name server says. These hosts are:
+// - an IPv4 address in 127.0.0.0/8, in any form readsAsLoopback takes ("127.1", "0x7f000001",
+//   "2130706433", "0177.0.0.1"): that address, in four decimal parts;
+// - 0.0.0.0, the address of no machine, in any of those forms ("0.0.0.0", "0"), which the system
+//   connects to itself: 127.0.0.1;
+// - "localhost" and every name under it ("app.localhost"), with or without a final dot, which
+//   name this machine whatever a name server says: 127.0.0.1, then ::1;
+// - the IPv6 loopback address "::1" and the unspecified one "::", with or without a zone
+//   ("::1%25lo"): ::1;
+// - an IPv4-mapped IPv6 address of one of the IPv4 addresses above ("::ffff:127.0.0.1",
+//   "::ffff:0.0.0.0", "::ffff:0:0"): its IPv4 address, as above.
+// The HTTP client sends a request to such a host through no proxy (HttpRequest::noProxy) and has
+// the transport connect to these addresses rather than ask a name server
+// (HttpRequest::connectTo), so that what goes to this machine stays on it.
+std::vector<std::string> thisMachineAddresses(std::string_view host);
+// True for a host that a connection reaches this machine at: one that thisMachineAddresses
+// gives addresses for.
 bool reachesThisMachine(std::string_view host);
 
 }  // namespace pf

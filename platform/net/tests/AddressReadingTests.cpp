@@ -8,7 +8,10 @@
 // port and the request's Authorization header never leaves its origin.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <idn2.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,8 +35,18 @@ using test::UrlStandardPlace;
 using test::urlStandardPlace;
 
 // A host as both readers are compared on: an IPv4 address in four decimal parts, an IPv6 one as
-// inet_ntop writes it (with its zone after "%25"), a name lower-cased.
+// inet_ntop writes it (with its zone after "%25"), a name lower-cased, one in Unicode as libcurl
+// writes it to look it up (libidn2, non-transitional).
 std::string comparable(std::string host) {
+    if (std::any_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        char* ascii = nullptr;
+        if (idn2_lookup_u8(reinterpret_cast<const std::uint8_t*>(host.c_str()),
+                           reinterpret_cast<std::uint8_t**>(&ascii),
+                           IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT) == IDN2_OK) {
+            host = ascii;
+        }
+        idn2_free(ascii);
+    }
     if (host.starts_with('[') && host.ends_with(']')) {
         host = host.substr(1, host.size() - 2);
     }
@@ -155,6 +168,19 @@ TEST_F(AddressReadingTest, theAddressHandedOverReadsAlikeForEveryReaderOrIsRefus
         {"https://0x7f000001:8443/x", UrlStandardPlace{"https", "127.0.0.1", 8443}, ""},
         {"https://cdn.example.com/caf\xC3\xA9.png?s=\"a\"", UrlStandardPlace{"https", "cdn.example.com", 443},
          ""},
+        // A name in Unicode in its IDNA ASCII form, as every reader connects to it.
+        {"https://user:SECRET@b\xC3\xBC"
+         "cher.example/cover.png",
+         UrlStandardPlace{"https", "xn--bcher-kva.example", 443}, ""},
+        {"https://B\xC3\xBC"
+         "cher.Example:8443/x",
+         UrlStandardPlace{"https", "xn--bcher-kva.example", 8443}, ""},
+        {"https://b%C3%BC"
+         "cher.example/",
+         UrlStandardPlace{"https", "xn--bcher-kva.example", 443}, ""},
+        {"https://\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.jp/a",
+         UrlStandardPlace{"https", "xn--wgv71a119e.jp", 443}, ""},
+        {"https://fa\xC3\x9F.de/", UrlStandardPlace{"https", "xn--fa-hia.de", 443}, ""},
         {"http://127.0.0.1:1111\\@127.0.0.1:2222/x", std::nullopt,
          "The address http://127.0.0.1:2222/x is not loaded: it holds a backslash, which some readers take "
          "for a "
@@ -168,13 +194,14 @@ TEST_F(AddressReadingTest, theAddressHandedOverReadsAlikeForEveryReaderOrIsRefus
          "character (a tab, a line break), which some readers drop and others keep."},
         {"https://exa%6Dple.com/", std::nullopt,
          "The address https://exa%6Dple.com/ is not loaded: it holds a percent sign in its host"},
+        {"https://user:SECRET@\xE2\x98\x83.net/", std::nullopt,
+         "The address https://\xE2\x98\x83.net/ is not loaded: it holds a host name in Unicode that IDNA, "
+         "the "
+         "rules by which such a name is written in ASCII to be looked up, refuses: it has a character that "
+         "host "
+         "names may not hold, such as a symbol (libidn2: "},
         {"https://127.0.0.1./", std::nullopt,
          "The address https://127.0.0.1./ is not loaded: it holds a host that ends in a number"},
-        {"https://user:SECRET@b\xC3\xBC"
-         "cher.example/",
-         std::nullopt,
-         "The address https://b\xC3\xBC"
-         "cher.example/ is not loaded: it holds a letter outside ASCII"},
         {"http://127.1:2222/x", std::nullopt, "Only https addresses are loaded."},
     };
     for (const Case& c : cases) {
@@ -217,6 +244,15 @@ TEST_F(AddressReadingTest, aLocationIsReadAlikeForEveryReaderOrRefusedSayingWhy)
         {"https://bots.example.com/b", UrlStandardPlace{"https", "bots.example.com", 443}, ""},
         {"https://[::1]:1/x", UrlStandardPlace{"https", "::1", 1}, ""},
         {"https://127.1:8443/x", UrlStandardPlace{"https", "127.0.0.1", 8443}, ""},
+        {"https://B\xC3\xBC"
+         "cher.Example:8443/b",
+         UrlStandardPlace{"https", "xn--bcher-kva.example", 8443}, ""},
+        {"https://b%C3%BC"
+         "cher.example/b",
+         UrlStandardPlace{"https", "xn--bcher-kva.example", 443}, ""},
+        {"https://\xE4\xBE\x8B\xE3\x81\x88.\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88/",
+         UrlStandardPlace{"https", "xn--r8jz45g.xn--zckzah", 443}, ""},
+        {"https://\xE2\x98\x83.net/", std::nullopt, "its address holds a host name in Unicode that IDNA"},
         {"https://127.0.0.1:1111\\@bots.example.com/b", std::nullopt, "its address holds a backslash"},
         {"http://127.0.0.1:1111\\@127.0.0.1:2222/x", std::nullopt, "its address holds a backslash"},
         {"/\\127.0.0.1:1111/x", std::nullopt, "its address holds a backslash"},

@@ -81,9 +81,25 @@ TEST_P(ProxyDecisionTest, anHttpsRequestToThisMachineInAnyFormGoesStraightToItsS
         std::string host;
         bool v6;
     } forms[] = {
-        {"127.0.0.1", false}, {"127.1", false},         {"0x7f000001", false}, {"2130706433", false},
-        {"localhost", false}, {"foo.localhost", false}, {"0.0.0.0", false},    {"[::ffff:127.0.0.1]", false},
-        {"[::1]", true},      {"[::1%25lo]", true},
+        {"127.0.0.1", false},
+        {"127.1", false},
+        {"0x7f000001", false},
+        {"2130706433", false},
+        {"localhost", false},
+        {"foo.localhost", false},
+        {"0.0.0.0", false},
+        {"[::ffff:127.0.0.1]", false},
+        {"[::1]", true},
+        {"[::1%25lo]", true},
+        {"localhost.", false},
+        {"app.localhost.", false},
+        {"b\xC3\xBC"
+         "cher.localhost",
+         false},
+        {"[::ffff:0:0]", false},
+        {"[::ffff:0.0.0.0]", false},
+        {"0", false},
+        {"[::]", true},
     };
     std::vector<std::unique_ptr<test::LoopbackListener>> servers;
     std::vector<std::optional<HttpOutcome>> outcomes(std::size(forms));

@@ -32,7 +32,9 @@ constexpr double kSlowAnswer = 0.4;
 // What carries the hops: the client's own curl transport, a host's (test::EasyTransport), or a
 // host's that bounds no request by its timeout (it hands each on to a curl transport without one),
 // so that only the client ends the request.
-enum class DeadlineCarrier { curl, hostTransport, untimedTransport };
+// A host's that gives libcurl its timeout in whole milliseconds, cut rather than rounded up, as
+// CURLOPT_TIMEOUT_MS = timeout * 1000 does (WholeMillisecondsTransport).
+enum class DeadlineCarrier { curl, hostTransport, untimedTransport, wholeMillisecondsTransport };
 
 std::string deadlineCarrierName(const ::testing::TestParamInfo<DeadlineCarrier>& info) {
     switch (info.param) {
@@ -42,6 +44,8 @@ std::string deadlineCarrierName(const ::testing::TestParamInfo<DeadlineCarrier>&
             return "hostTransport";
         case DeadlineCarrier::untimedTransport:
             return "untimedTransport";
+        case DeadlineCarrier::wholeMillisecondsTransport:
+            return "wholeMillisecondsTransport";
     }
     return "";
 }
@@ -58,6 +62,45 @@ private:
     std::shared_ptr<CurlTransport> m_curl = std::make_shared<CurlTransport>();
 };
 
+// A transport written as a host may write one from the header with libcurl: the hop's timeout in
+// whole milliseconds, cut, where 0 is no bound, so that a hop handed less than a millisecond runs
+// without one. It hands each hop on so to a curl transport. The network it stands for is slow: a
+// redirect's answer comes when less than a millisecond of the hop's time is left. Every hop it is
+// handed is recorded.
+class WholeMillisecondsTransport : public HttpTransport {
+public:
+    void send(const HttpRequest& request, std::function<void(HttpOutcome)> done) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_hops.push_back(request);
+        }
+        const auto handed = std::chrono::steady_clock::now();
+        HttpRequest hop = request;
+        hop.timeout = static_cast<double>(static_cast<long>(request.timeout * 1000)) / 1000;
+        m_curl->send(hop, [done = std::move(done), handed, timeout = request.timeout](HttpOutcome outcome) {
+            if (outcome && followedRedirect(outcome->status, outcome->headers)) {
+                // Slept most of the way, and spun the last two milliseconds, so as to come close.
+                const auto due = handed + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                              std::chrono::duration<double>(timeout - 0.0009));
+                std::this_thread::sleep_until(due - std::chrono::milliseconds(2));
+                while (std::chrono::steady_clock::now() < due) {
+                }
+            }
+            done(std::move(outcome));
+        });
+    }
+
+    std::vector<HttpRequest> hops() const {
+        std::lock_guard lock(m_mutex);
+        return m_hops;
+    }
+
+private:
+    std::shared_ptr<CurlTransport> m_curl = std::make_shared<CurlTransport>();
+    mutable std::mutex m_mutex;
+    std::vector<HttpRequest> m_hops;
+};
+
 std::shared_ptr<HttpTransport> transportFor(DeadlineCarrier carrier) {
     switch (carrier) {
         case DeadlineCarrier::curl:
@@ -66,6 +109,8 @@ std::shared_ptr<HttpTransport> transportFor(DeadlineCarrier carrier) {
             return std::make_shared<test::EasyTransport>();
         case DeadlineCarrier::untimedTransport:
             return std::make_shared<UntimedTransport>();
+        case DeadlineCarrier::wholeMillisecondsTransport:
+            return std::make_shared<WholeMillisecondsTransport>();
     }
     return nullptr;
 }
@@ -212,6 +257,40 @@ TEST_F(HostTransportDeadlineTest, eachHopIsHandedWhatIsLeftOfTheRequestsTimeout)
         EXPECT_GT(hops[i].timeout, 0);
         EXPECT_LE(hops[i].timeout, hops[i - 1].timeout - kSlowAnswer);
     }
+}
+
+class WholeMillisecondsDeadlineTest : public DeadlineFixture {
+protected:
+    WholeMillisecondsDeadlineTest() : DeadlineFixture(DeadlineCarrier::wholeMillisecondsTransport) {}
+
+    std::vector<HttpRequest> hops() const {
+        return std::static_pointer_cast<WholeMillisecondsTransport>(transport)->hops();
+    }
+};
+
+// A transport is never handed less than a millisecond, which a timeout in whole milliseconds reads
+// as none: a request with less left ends as timed out, its first hop never sent, and a redirect
+// answered with less left is not followed, so that a server that never answers holds nothing up.
+TEST_F(WholeMillisecondsDeadlineTest, aRequestWithLessThanAMillisecondLeftEndsAsTimedOut) {
+    test::LoopbackListener quiet;
+    const HttpOutcome tiny = outcomeOf({.url = quiet.url("/x"), .timeout = 0.0009});
+    ASSERT_FALSE(tiny.ok());
+    EXPECT_EQ(tiny.error().code, kHttpErrorTimedOut);
+    EXPECT_EQ(tiny.error().localizedDescription, "The request timed out after 0.0009 s.");
+    EXPECT_TRUE(hops().empty());
+
+    const std::string to = "https://127.0.0.1:" + std::to_string(quiet.port()) + "/x";
+    const HttpOutcome late = outcomeOf(
+        {.url = server.baseUrl() + "/hop", .query = {{"status", "307"}, {"to", to}}, .timeout = 0.5});
+    ASSERT_FALSE(late.ok());
+    EXPECT_EQ(late.error().code, kHttpErrorTimedOut);
+    EXPECT_EQ(late.error().localizedDescription,
+              "The answer (status 307) redirects to " + to + ", where the request timed out after 0.5 s.");
+    for (const HttpRequest& hop : hops()) {
+        EXPECT_TRUE(hop.timeout == 0 || hop.timeout >= kLeastHopTimeout) << hop.url << " " << hop.timeout;
+    }
+    EXPECT_EQ(hops().size(), 1u);
+    EXPECT_FALSE(quiet.hasConnectionWaiting());
 }
 
 class CurlDeadlineTest : public DeadlineFixture {

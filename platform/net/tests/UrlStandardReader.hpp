@@ -2,12 +2,16 @@
 // (as browsers, fetch and many HTTP libraries read addresses) and sharing no code with the
 // client's reader: it finds the scheme, host and port an address leads to, alone or read
 // against a base as a redirect's Location is. Only what decides where a request goes is read:
-// special schemes (http, https), the authority and its host. A host it cannot read without
-// IDNA (a letter outside ASCII) is none, as is every address the standard fails.
+// special schemes (http, https), the authority and its host. A host name in Unicode, or with a
+// label in "xn--", is written by ICU's UTS #46 as the standard asks (non-transitional, bidi and
+// joiner rules checked, hyphens and lengths not), a library the client's reader does not use; every
+// address the standard fails is none.
 #pragma once
 
 #include <arpa/inet.h>
+#include <unicode/uidna.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <optional>
@@ -237,7 +241,42 @@ inline std::optional<std::string> ipv6(std::string_view input) {
     return std::string(text);
 }
 
-// The host parser for a special scheme; none on failure, or for a name that needs IDNA.
+// "Domain to ASCII" with beStrict false: a domain in ASCII with no label in "xn--" as it is (the
+// host parser lower-cases it), any other by UTS #46 ToASCII; none on failure.
+inline std::optional<std::string> domainToAscii(const std::string& domain) {
+    const bool ascii = std::all_of(domain.begin(), domain.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    bool punycode = false;
+    for (std::string_view label : labels(domain)) {
+        punycode = punycode || (label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' &&
+                                label[2] == '-' && label[3] == '-');
+    }
+    if (ascii && !punycode) {
+        return domain;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNA* idna = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
+                                      UIDNA_NONTRANSITIONAL_TO_UNICODE,
+                                  &status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    char out[1024];
+    const int32_t length = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()),
+                                                  out, sizeof out, &info, &status);
+    uidna_close(idna);
+    // CheckHyphens and VerifyDnsLength are false: those errors do not fail the host.
+    const uint32_t ignored = UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN |
+                             UIDNA_ERROR_HYPHEN_3_4 | UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+                             UIDNA_ERROR_DOMAIN_NAME_TOO_LONG;
+    if (U_FAILURE(status) || (info.errors & ~ignored) != 0 || length <= 0) {
+        return std::nullopt;
+    }
+    return std::string(out, static_cast<std::size_t>(length));
+}
+
+// The host parser for a special scheme; none on failure.
 inline std::optional<std::string> host(std::string_view input) {
     if (input.starts_with('[')) {
         if (!input.ends_with(']')) {
@@ -258,11 +297,13 @@ inline std::optional<std::string> host(std::string_view input) {
     if (domain.empty()) {
         return std::nullopt;
     }
+    if (const auto ascii = domainToAscii(domain)) {
+        domain = *ascii;
+    } else {
+        return std::nullopt;
+    }
     for (char& c : domain) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80) {
-            return std::nullopt;  // IDNA: not read here
-        }
         if (byte <= 0x20 || byte == 0x7F ||
             std::string_view("#%/:<>?@[\\]^|").find(c) != std::string_view::npos) {
             return std::nullopt;

@@ -1,10 +1,13 @@
 #include "platform/testkit/net/EasyTransport.hpp"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace pf::test {
 
@@ -45,7 +48,32 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return exchange->request.cancellation && exchange->request.cancellation->isCancelled() ? 1 : 0;
 }
 
-HttpOutcome perform(const HttpRequest& request) {
+// The entry of libcurl's name cache (CURLOPT_RESOLVE) that takes the host of `url` to
+// `addresses`; none for an address literal, which is connected to as it is.
+std::optional<std::string> nameCacheEntry(const std::string& url, const std::vector<std::string>& addresses) {
+    CURLU* handle = curl_url();
+    char* host = nullptr;
+    char* port = nullptr;
+    std::optional<std::string> entry;
+    in_addr v4{};
+    if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK && host[0] != '[' &&
+        inet_aton(host, &v4) == 0) {
+        entry = std::string(host) + ":" + port + ":";
+        for (std::size_t i = 0; i < addresses.size(); ++i) {
+            const std::string& address = addresses[i];
+            *entry +=
+                (i > 0 ? "," : "") + (address.find(':') == std::string::npos ? address : "[" + address + "]");
+        }
+    }
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(handle);
+    return entry;
+}
+
+HttpOutcome perform(const HttpRequest& request, const std::string& nameAnswer) {
     if (request.cancellation && request.cancellation->isCancelled()) {
         return httpCancelledError();
     }
@@ -56,6 +84,15 @@ HttpOutcome perform(const HttpRequest& request) {
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     if (request.noProxy) {
         curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    }
+    // A request to this machine connects where it says, whatever a name server would answer.
+    curl_slist* names = nullptr;
+    const auto entry = !request.connectTo.empty() ? nameCacheEntry(url, request.connectTo)
+                       : !nameAnswer.empty()      ? nameCacheEntry(url, {nameAnswer})
+                                                  : std::nullopt;
+    if (entry) {
+        names = curl_slist_append(names, entry->c_str());
+        curl_easy_setopt(easy, CURLOPT_RESOLVE, names);
     }
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, words);
@@ -85,6 +122,7 @@ HttpOutcome perform(const HttpRequest& request) {
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(easy);
     curl_slist_free_all(headers);
+    curl_slist_free_all(names);
     if (exchange.tooLarge) {
         return Error{kNetErrorDomain, kHttpErrorAnswerTooLarge, "The answer is larger than allowed."};
     }
@@ -139,7 +177,8 @@ EasyTransport::~EasyTransport() {
 void EasyTransport::send(const HttpRequest& request, std::function<void(HttpOutcome)> done) {
     std::lock_guard lock(m_mutex);
     m_requests.push_back(request);
-    m_threads.emplace_back([request, done = std::move(done)] { done(perform(request)); });
+    m_threads.emplace_back(
+        [request, done = std::move(done), nameAnswer = m_nameAnswer] { done(perform(request, nameAnswer)); });
 }
 
 std::vector<HttpRequest> EasyTransport::requests() const {

@@ -1,7 +1,8 @@
 // A transport for tests written as a host writes one from HttpTransport.hpp alone: each request
 // is one transfer over libcurl's easy interface, on a thread of its own, with libcurl's defaults
 // (a proxy named by the environment included), that follows no redirect, goes through no proxy
-// when the request says so (HttpRequest::noProxy), keeps to the request's bound on the body and its
+// when the request says so (HttpRequest::noProxy), connects to the addresses the request names
+// rather than look its host up (HttpRequest::connectTo), keeps to the request's bound on the body and its
 // timeout, ends once its request is cancelled (within a second), and hands the answer over whole
 // with its status and headers. It gives the kinds of failure by their codes (HttpTypes.hpp), in
 // words of its own rather than the curl transport's. It reports no arrivals and tells no sending.
@@ -9,6 +10,7 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,6 +21,10 @@ namespace pf::test {
 class EasyTransport : public HttpTransport {
 public:
     EasyTransport() = default;
+    // A transport whose name look-ups all answer `nameAnswer` (an IPv4 address), as a name server
+    // does that answers the names of this machine ("app.localhost.") with another: every name but
+    // those of a request that names where it connects.
+    explicit EasyTransport(std::string nameAnswer) : m_nameAnswer(std::move(nameAnswer)) {}
     ~EasyTransport() override;
     EasyTransport(const EasyTransport&) = delete;
     EasyTransport& operator=(const EasyTransport&) = delete;
@@ -31,6 +37,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::thread> m_threads;
     std::vector<HttpRequest> m_requests;
+    const std::string m_nameAnswer;
 };
 
 }  // namespace pf::test

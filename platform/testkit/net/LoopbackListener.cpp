@@ -6,13 +6,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <utility>
 
 #include "platform/runtime/Error.hpp"
 
 namespace pf::test {
 
-LoopbackListener::LoopbackListener(int backlog, std::string address) : m_address(std::move(address)) {
+LoopbackListener::LoopbackListener(int backlog, std::string address, int port)
+    : m_address(std::move(address)) {
     const bool v6 = m_address.find(':') != std::string::npos;
     sockaddr_storage socketAddress{};
     auto* bound = reinterpret_cast<sockaddr*>(&socketAddress);
@@ -22,6 +24,7 @@ LoopbackListener::LoopbackListener(int backlog, std::string address) : m_address
     socketAddress.ss_family = v6 ? AF_INET6 : AF_INET;
     const bool read = v6 ? inet_pton(AF_INET6, m_address.c_str(), &in6->sin6_addr) == 1
                          : inet_pton(AF_INET, m_address.c_str(), &in4->sin_addr) == 1;
+    (v6 ? in6->sin6_port : in4->sin_port) = htons(static_cast<std::uint16_t>(port));
     m_fd = socket(socketAddress.ss_family, SOCK_STREAM, 0);
     if (m_fd < 0 || !read || bind(m_fd, bound, length) != 0 || getsockname(m_fd, bound, &length) != 0 ||
         listen(m_fd, backlog) != 0) {

@@ -11,7 +11,9 @@ namespace pf::test {
 
 class LoopbackListener {
 public:
-    explicit LoopbackListener(int backlog = 64, std::string address = "127.0.0.1");
+    // On `port` when one is given (another address's listener's, say), else on one the system
+    // chooses.
+    explicit LoopbackListener(int backlog = 64, std::string address = "127.0.0.1", int port = 0);
     ~LoopbackListener();
     LoopbackListener(const LoopbackListener&) = delete;
     LoopbackListener& operator=(const LoopbackListener&) = delete;

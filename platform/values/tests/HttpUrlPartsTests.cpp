@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/values/HttpUrlParts.hpp"
 
@@ -88,6 +89,54 @@ TEST(HttpUrlParts, anAddressIsWrittenBackFromItsParts) {
          "https://h.example/caf%C3%A9.png?q=%22%3Ca%3E%22&b=%7B%60%7C%5E%7D",
          "https://h.example:443",
          {}},
+        // A name in Unicode, written as it is or escaped as UTF-8, is written in its IDNA ASCII
+        // form: capitals small, "ß" kept (non-transitional), "。" a dot, full-width digits digits.
+        {"https://b\xC3\xBC"
+         "cher.example/cover.png",
+         "https://xn--bcher-kva.example/cover.png",
+         "https://xn--bcher-kva.example:443",
+         {}},
+        {"https://u:p@B\xC3\xBC"
+         "cher.Example:8443/x",
+         "https://xn--bcher-kva.example:8443/x", "https://xn--bcher-kva.example:8443", "u:p"},
+        {"https://b%C3%BC"
+         "cher.example/",
+         "https://xn--bcher-kva.example/",
+         "https://xn--bcher-kva.example:443",
+         {}},
+        {"https://B%C3%9C"
+         "CHER.example/",
+         "https://xn--bcher-kva.example/",
+         "https://xn--bcher-kva.example:443",
+         {}},
+        {"https://b\xC3\xBC"
+         "cher\xE3\x80\x82"
+         "example/",
+         "https://xn--bcher-kva.example/",
+         "https://xn--bcher-kva.example:443",
+         {}},
+        {"https://\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.jp/a",
+         "https://xn--wgv71a119e.jp/a",
+         "https://xn--wgv71a119e.jp:443",
+         {}},
+        {"https://\xE4\xBE\x8B\xE3\x81\x88.\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88/",
+         "https://xn--r8jz45g.xn--zckzah/",
+         "https://xn--r8jz45g.xn--zckzah:443",
+         {}},
+        {"http://fa\xC3\x9F.de/", "http://xn--fa-hia.de/", "http://xn--fa-hia.de:80", {}},
+        {"http://b\xC3\xBC"
+         "cher.localhost.:8080/",
+         "http://xn--bcher-kva.localhost.:8080/",
+         "http://xn--bcher-kva.localhost.:8080",
+         {}},
+        {"http://\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x97.\xEF\xBC\x90.\xEF\xBC\x90.\xEF\xBC\x91:8080/",
+         "http://127.0.0.1:8080/",
+         "http://127.0.0.1:8080",
+         {}},
+        {"https://xn--bcher-kva.example/",
+         "https://xn--bcher-kva.example/",
+         "https://xn--bcher-kva.example:443",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
@@ -119,9 +168,30 @@ TEST(HttpUrlParts, anAddressThatReadersWouldReadOtherwiseIsRefusedSayingWhy) {
         {"https://bots.example.com /x", UrlRefusal::readsOtherwise, "a space or a control character"},
         {"https://bots.example.com/x\x7F", UrlRefusal::readsOtherwise, "a space or a control character"},
         {"https://exa%6Dple.com/", UrlRefusal::readsOtherwise, "a percent sign in its host"},
-        {"https://b\xC3\xBC"
+        {"https://exa%2Fmple.com/", UrlRefusal::readsOtherwise, "a percent sign in its host"},
+        {"https://exa%6.com/", UrlRefusal::readsOtherwise, "a percent sign in its host"},
+        {"https://b%C3%BC"
+         "ch%65r.example/",
+         UrlRefusal::readsOtherwise, "a percent sign in its host"},
+        {"https://b%C3%BC"
+         "cher.exa%zz/",
+         UrlRefusal::readsOtherwise, "a percent sign in its host"},
+        {"https://\xE2\x98\x83.net/", UrlRefusal::readsOtherwise,
+         "a host name in Unicode that IDNA, the rules by which such a name is written in ASCII to be looked "
+         "up, refuses: it has a character that host names may not hold, such as a symbol (libidn2: "},
+        {"https://-b\xC3\xBC"
          "cher.example/",
-         UrlRefusal::readsOtherwise, "a letter outside ASCII in its host"},
+         UrlRefusal::readsOtherwise,
+         "a host name in Unicode that IDNA, the rules by which such a name is written in ASCII to be looked "
+         "up, refuses: it has a label that starts or ends with \"-\""},
+        {"https://b%FC"
+         "cher.example/",
+         UrlRefusal::readsOtherwise,
+         "a host name in Unicode that IDNA, the rules by which such a name is written in ASCII to be looked "
+         "up, refuses: it has bytes that are no UTF-8 text"},
+        {"https://b\xC3\xBC"
+         "!.example/",
+         UrlRefusal::readsOtherwise, "\"!\" in its host"},
         {"https://exa!mple.com/", UrlRefusal::readsOtherwise, "\"!\" in its host"},
         {"https://127.0.0.1./", UrlRefusal::readsOtherwise, "a host that ends in a number"},
         {"https://1.2.3.4.5/", UrlRefusal::readsOtherwise, "a host that ends in a number"},
@@ -202,13 +272,55 @@ TEST(HttpUrlParts, aReferenceIsReadAgainstItsBaseAndThenAsAnyAddress) {
 TEST(HttpUrlParts, everyFormOfThisMachineReachesIt) {
     for (const char* host :
          {"127.0.0.1", "127.1", "0x7f000001", "2130706433", "localhost", "app.localhost", "localhost.",
-          "app.localhost.", "::1", "::1%25lo", "::ffff:127.0.0.1", "::ffff:7f00:1", "0.0.0.0", "0", "::"}) {
+          "app.localhost.", "::1", "::1%25lo", "::ffff:127.0.0.1", "::ffff:7f00:1", "0.0.0.0", "0",
+          "::", "::ffff:0:0", "::ffff:0.0.0.0", "xn--bcher-kva.localhost"}) {
         EXPECT_TRUE(reachesThisMachine(host)) << host;
     }
-    for (const char* host :
-         {"example.com", "localhost.example.com", "evil-localhost", "localhostx", "10.0.0.1", "0.0.0.1",
-          "::2%25lo", "fe80::1%25lo", "127.0.0.1.example.com", "::ffff:10.0.0.1"}) {
+    for (const char* host : {"example.com", "localhost.example.com", "evil-localhost", "localhostx",
+                             "10.0.0.1", "0.0.0.1", "::2%25lo", "fe80::1%25lo", "127.0.0.1.example.com",
+                             "::ffff:10.0.0.1", "::ffff:0.0.0.1", "localhost..", "127.0.0.1."}) {
         EXPECT_FALSE(reachesThisMachine(host)) << host;
+        EXPECT_TRUE(thisMachineAddresses(host).empty()) << host;
+    }
+}
+
+// What reaches this machine is connected to at the loopback address it reaches, with no name
+// server asked: an address of 127.0.0.0/8 at itself, whatever its form; the address of no machine
+// at the loopback address of its family; a name under localhost at either.
+TEST(HttpUrlParts, eachFormOfThisMachineIsConnectedToAtItsLoopbackAddress) {
+    struct Case {
+        const char* host;
+        std::vector<std::string> addresses;
+    } cases[] = {
+        {"127.0.0.1", {"127.0.0.1"}},
+        {"127.9.8.7", {"127.9.8.7"}},
+        {"127.1", {"127.0.0.1"}},
+        {"0x7f000002", {"127.0.0.2"}},
+        {"2130706433", {"127.0.0.1"}},
+        {"0177.0.0.1", {"127.0.0.1"}},
+        {"0.0.0.0", {"127.0.0.1"}},
+        {"0", {"127.0.0.1"}},
+        {"localhost", {"127.0.0.1", "::1"}},
+        {"localhost.", {"127.0.0.1", "::1"}},
+        {"app.localhost", {"127.0.0.1", "::1"}},
+        {"x.app.localhost.", {"127.0.0.1", "::1"}},
+        {"::1", {"::1"}},
+        {"::1%25lo", {"::1"}},
+        {"::", {"::1"}},
+        {"::ffff:127.0.0.2", {"127.0.0.2"}},
+        {"::ffff:7f00:1", {"127.0.0.1"}},
+        {"::ffff:0:0", {"127.0.0.1"}},
+        {"::ffff:0.0.0.0", {"127.0.0.1"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(thisMachineAddresses(c.host), c.addresses) << c.host;
+    }
+    // What the reader makes of the forms of an address reaches this machine as the forms do.
+    for (const char* address :
+         {"http://[::ffff:0:0]:8080/", "http://[::FFFF:0.0.0.0]/", "http://App.Localhost./",
+          "http://b%C3%BC"
+          "cher.localhost/"}) {
+        EXPECT_TRUE(reachesThisMachine(httpUrlParts(address)->host)) << address;
     }
 }
 
