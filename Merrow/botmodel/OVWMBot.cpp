@@ -991,7 +991,7 @@ std::vector<std::string> OVWMBot::unshownImageTexts(const OVWMMessage& message, 
             if (mayHoldPlaceholder(text)) {
                 continue;
             }
-            if (auto url = pf::Url::parse(text); !url) {
+            if (auto url = pf::webAddress(text); !url) {
                 notAddresses.push_back(&text);
             } else if (!url->isHttpOrHttps()) {
                 notWebAddresses.push_back(&text);
@@ -1005,7 +1005,7 @@ std::vector<std::string> OVWMBot::unshownImageTexts(const OVWMMessage& message, 
     // "has the text "x", which is not …: …" or "has the text "x" and 2 more that are not …: … when
     // it draws one of them". A text is shown without what could be its user info, query and
     // fragment, where a picture's pre-signed address carries its signature: also one that is not a
-    // valid address (a space, a letter outside ASCII), which its author meant as one all the same.
+    // valid address (a space), which its author meant as one all the same.
     auto phrase = [](const std::vector<const std::string*>& texts, const std::string& notOne,
                      const std::string& notMany, const std::string& shown) {
         const std::string& text = *texts.front();

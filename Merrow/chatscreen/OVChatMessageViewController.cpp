@@ -27,6 +27,7 @@
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
 #include "platform/values/Date.hpp"
+#include "platform/values/HttpUrlParts.hpp"
 #include "platform/values/Url.hpp"
 
 namespace {
@@ -559,7 +560,7 @@ std::optional<OVImage> OVChatMessageViewController::imageProfile(const OVChatMes
     if (isMe(message) || !conversation) {
         return std::nullopt;
     }
-    auto url = pf::Url::parse(conversation->avatarUrl());
+    auto url = pf::webAddress(conversation->avatarUrl());
     if (!url || !url->isHttpOrHttps()) {
         return std::nullopt;
     }

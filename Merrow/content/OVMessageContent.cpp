@@ -2,6 +2,7 @@
 
 #include "Merrow/content/OVStringType.hpp"
 #include "platform/runtime/Json.hpp"
+#include "platform/values/HttpUrlParts.hpp"
 #include "platform/values/Text.hpp"
 
 namespace {
@@ -114,7 +115,7 @@ OVMessageContent OVMessageContent::extrapolatedMessageContent(std::string_view t
     if (type == OVStringType::plain) {
         return OVMessageContent::text(std::string(text));
     }
-    auto url = pf::Url::parse(text);
+    auto url = pf::webAddress(text);
     if (!url) {
         return OVMessageContent::text(std::string(text));
     }

@@ -21,6 +21,7 @@
 #include "platform/ui/controllers/UINavigationBar.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
+#include "platform/values/HttpUrlParts.hpp"
 #include "platform/values/Url.hpp"
 
 namespace {
@@ -167,7 +168,7 @@ std::shared_ptr<NFBRow> OVBotsStoreViewController::rowForBotInfo(const pf::Objec
     };
     row->image = ov::MerrowImage("default_imagePlaceholder");
     if (auto avatar = textOf(botInfo, "avatarUrl")) {
-        row->imageUrl = pf::Url::parse(*avatar);
+        row->imageUrl = pf::webAddress(*avatar);
     }
     row->imageAttribute = std::make_shared<NFBImageAttribute>(pf::Size{kImageSide, kImageSide});
     row->layoutOption = NKFStandardLayout::verticalLayout(true, true);

@@ -28,6 +28,7 @@
 #include "platform/ui/controllers/UINavigationItem.hpp"
 #include "platform/ui/lists/UISwipeActionsConfiguration.hpp"
 #include "platform/values/FormatSubstitution.hpp"
+#include "platform/values/HttpUrlParts.hpp"
 #include "platform/values/Url.hpp"
 
 namespace {
@@ -191,7 +192,7 @@ std::shared_ptr<NFBRow> OVMainConversationController::rowForBot(const BotPtr& bo
         });
     row->image = ov::MerrowImage("default_imagePlaceholder");
     if (bot->avatarUrl) {
-        row->imageUrl = pf::Url::parse(*bot->avatarUrl);
+        row->imageUrl = pf::webAddress(*bot->avatarUrl);
     }
     row->imageAttribute = std::make_shared<NFBImageAttribute>(pf::Size{kImageSide, kImageSide});
     row->tag = bot->uuid;

@@ -12,6 +12,7 @@
 #include "NKExtensions/ui/UILabelHelpers.hpp"
 #include "platform/runtime/Error.hpp"
 #include "platform/ui/lists/UICollectionViewFlowLayout.hpp"
+#include "platform/values/HttpUrlParts.hpp"
 
 namespace {
 
@@ -151,7 +152,7 @@ std::shared_ptr<pf::UICollectionViewCell> OVCollectionInputPickerController::cel
             }
             if (cell->imageView) {
                 // An address that does not parse shows the placeholder alone.
-                auto url = pf::Url::parse(title);
+                auto url = pf::webAddress(title);
                 const auto placeholder = ov::MerrowImage("default_imagePlaceholder");
                 if (url) {
                     cell->imageView->setNKImage(OVImage::urlBased(*url), placeholder);

@@ -5,6 +5,7 @@
 #include "Merrow/botmodel/Stringify.hpp"
 #include "Merrow/content/OVSimpleObject.hpp"
 #include "Merrow/storemodel/RecordDefaults.hpp"
+#include "platform/values/HttpUrlParts.hpp"
 
 const pf::RecordType& OVChatInputOption::declaredType() {
     static const pf::RecordType& type = pf::RecordType::declare<OVChatInputOption>(
@@ -31,7 +32,7 @@ std::shared_ptr<OVChatInputOption> OVChatInputOption::initWithInputOption(const 
 
 std::optional<pf::Url> OVChatInputOption::getImageUrl() const {
     auto address = imageUrl();
-    return address ? pf::Url::parse(*address) : std::nullopt;
+    return address ? pf::webAddress(*address) : std::nullopt;
 }
 
 std::shared_ptr<OVSimpleObject> OVChatInputOption::toSimpleObject() const {

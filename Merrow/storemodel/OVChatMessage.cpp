@@ -9,6 +9,7 @@
 #include "Merrow/storemodel/WorkflowManager.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/values/Base64.hpp"
+#include "platform/values/HttpUrlParts.hpp"
 #include "platform/values/Text.hpp"
 
 #include <atomic>
@@ -454,7 +455,7 @@ OVMessageContent OVChatMessage::getStandardContent() const {
                 return C::image(OVImage::image(*cached));
             }
             if (valueText) {
-                if (auto url = pf::Url::parse(*valueText)) {
+                if (auto url = pf::webAddress(*valueText)) {
                     return C::image(OVImage::urlBased(*url));
                 }
             }

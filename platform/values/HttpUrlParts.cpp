@@ -448,6 +448,21 @@ std::optional<UrlParts> httpUrlParts(std::string_view url) {
     return readHttpUrl(url).parts;
 }
 
+std::optional<Url> webAddress(std::string_view text) {
+    if (auto url = Url::parse(text)) {
+        return url;
+    }
+    const auto parts = httpUrlParts(text);
+    if (!parts) {
+        return std::nullopt;
+    }
+    std::string written = parts->address();
+    if (parts->userInfo) {
+        written.insert(parts->scheme.size() + 3, *parts->userInfo + "@");
+    }
+    return Url::parse(written);
+}
+
 bool isLoopbackHost(std::string_view host) {
     if (host == "localhost") {
         return true;

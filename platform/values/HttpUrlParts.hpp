@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/values/Url.hpp"
+
 namespace pf {
 
 // An absolute http(s) address as the strict reader (readHttpUrl) read it.
@@ -83,6 +85,13 @@ HttpUrlReading readHttpUrl(std::string_view url);
 HttpUrlReading resolveHttpUrl(const UrlParts& base, std::string_view reference);
 // The parts of an address the strict reader reads; none for any other.
 std::optional<UrlParts> httpUrlParts(std::string_view url);
+// An address from outside data (a picture, a GIF or a page a bot file names, an avatar) as a Url:
+// the text as written when it is a URI reference (Url::parse); otherwise, when the strict reader
+// reads it (a host name written in Unicode, a letter outside ASCII in the path), the address it
+// read, its host in IDNA's ASCII form and every byte outside ASCII escaped, with its user info and
+// without its fragment, so that it is loaded, cached and quoted as the client loads it. None for
+// any other text.
+std::optional<Url> webAddress(std::string_view text);
 
 // True for a lower-cased host of this machine: "localhost", the IPv6 loopback address ("::1") or an
 // IPv4 address literal in 127.0.0.0/8 ("127.0.0.1"). A name that only looks like one

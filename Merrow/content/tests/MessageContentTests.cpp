@@ -61,6 +61,15 @@ TEST(MessageContent, aBotTextBecomesTextImageGifOrWebContent) {
     EXPECT_FALSE(plain.as<OVMessageContent::Text>()->secured);
 }
 
+TEST(MessageContent, aPictureWhoseHostIsWrittenInUnicodeIsLoadedAtItsAsciiName) {
+    auto image = OVMessageContent::extrapolatedMessageContent(
+        "https://B\xC3\xBC"
+        "cher.example/cover.png");
+    ASSERT_EQ(image.kind(), Kind::image);
+    EXPECT_EQ(image.as<OVMessageContent::Image>()->image.url()->absoluteString(),
+              "https://xn--bcher-kva.example/cover.png");
+}
+
 TEST(MessageContent, aLinkThatIsNoValidUrlStaysAText) {
     auto content = OVMessageContent::extrapolatedMessageContent("http ://broken link.png");
     ASSERT_EQ(content.kind(), Kind::text);

@@ -324,5 +324,36 @@ TEST(HttpUrlParts, eachFormOfThisMachineIsConnectedToAtItsLoopbackAddress) {
     }
 }
 
+TEST(HttpUrlParts, anAddressFromOutsideDataIsTakenAsWrittenOrAsTheClientReadsIt) {
+    const struct {
+        const char* text;
+        std::optional<std::string> url;
+    } cases[] = {
+        // A URI reference stays as written, whatever its scheme.
+        {"https://example.com/a.png?b=1#f", "https://example.com/a.png?b=1#f"},
+        {"mailto:a@b.example", "mailto:a@b.example"},
+        {"cat.png", "cat.png"},
+        // A host name in Unicode (German, Japanese, capitals) is the client's ASCII form.
+        {"https://B\xC3\xBC"
+         "cher.example/cover.png#top",
+         "https://xn--bcher-kva.example/cover.png"},
+        {"https://\xE4\xBE\x8B\xE3\x81\x88.\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88/a.jpg",
+         "https://xn--r8jz45g.xn--zckzah/a.jpg"},
+        {"https://u:p@b\xC3\xBC"
+         "cher.example:8443/caf\xC3\xA9.gif",
+         "https://u:p@xn--bcher-kva.example:8443/caf%C3%A9.gif"},
+        // Neither a URI reference nor an address the client reads.
+        {"https://exa mple.com/a.png", std::nullopt},
+        {"https://b\xC3\xBC"
+         "cher example/a.png",
+         std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto url = webAddress(c.text);
+        EXPECT_EQ(url ? std::optional<std::string>(url->absoluteString()) : std::nullopt, c.url) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace pf
