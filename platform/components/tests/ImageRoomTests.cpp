@@ -168,7 +168,8 @@ protected:
 // Six large photos from one server that sends them chunked, without a length, at a steady pace:
 // each download counts its pixels and the bytes that came, and those that find no room wait for
 // it. Every photo loads, and the count stays within the budget: under a budget that holds two of
-// them whole, and under the default budget with photos of 24 megapixels.
+// them whole, and under 64 MB with photos of 24 megapixels (their bytes, 24 MB each, and the
+// pixels they decode to near the screen's size: two at a time).
 TEST_F(ImageRoomTest, largePhotosSentChunkedWithoutALengthAllLoad) {
     struct Case {
         const char* name;
@@ -179,7 +180,7 @@ TEST_F(ImageRoomTest, largePhotosSentChunkedWithoutALengthAllLoad) {
     };
     const std::vector<Case> cases = {
         {"1000 × 1000 at 160 KB per 100 ms under 14 MB", 1000, 1000, 160u << 10, 0.1, 14u << 20},
-        {"6000 × 4000 at 1 MB per 50 ms under the default budget", 6000, 4000, 1u << 20, 0.05, std::nullopt},
+        {"6000 × 4000 at 1 MB per 50 ms under 64 MB", 6000, 4000, 1u << 20, 0.05, 64u << 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -413,16 +414,16 @@ TEST_F(ImageRoomTest, besideServersThatAnnounceLargePicturesFillTheBudgetAndTric
     closeClient();
 }
 
-// Twenty-four pictures from four servers that announce 1 MB each, send the first 16 bytes of a
-// 6000 × 6000 PNG's header, the rest of it with 17 KB a quarter second later, and then 17 KB
-// every 4.5 s, just more than the stall rule asks for: the pixels of each (144 MB) join its
-// account only with its second piece. Beside them, an avatar from another server asked a second
-// later waits at most 10 s, as it does when the size comes in the first piece.
+// Twenty-four pictures from four servers that announce 1 MB each, send the first 16 bytes of an
+// interlaced 6000 × 6000 PNG's header, the rest of it with 17 KB a quarter second later, and then
+// 17 KB every 4.5 s, just more than the stall rule asks for: the pixels of each (144 MB, as it is
+// read whole) join its account only with its second piece. Beside them, an avatar from another server asked a
+// second later waits at most 10 s, as it does when the size comes in the first piece.
 TEST_F(ImageRoomTest, besideServersThatSendTheirPicturesSizesLateAndKeepPaceAnAvatarWaitsAtMost10s) {
     constexpr double kTick = 0.25;
     constexpr std::size_t kSizeAfter = 16;
     constexpr std::size_t kPiece = 17u << 10;
-    const std::string start = test::pngStart(6000, 6000);
+    const std::string start = test::pngStart(6000, 6000, true);
     // The width and height are bytes 16 to 24 of the file: not in its first piece.
     ASSERT_GT(start.size(), 24u);
     makePipeline();
