@@ -172,9 +172,10 @@ std::uint64_t jpegCoefficientBytes(const ImageLayout& layout) {
     return bytes;
 }
 
-// The rows libjpeg keeps while it decodes at `eighths` into rows of `outputWidth` pixels: for
-// each component up to three row groups of its blocks (the context of smooth upsampling) and
-// the rows it upsamples into, of whole MCUs, a byte a sample, and a spare RGBA row.
+// The rows libjpeg keeps while it decodes at `eighths` into rows of `outputWidth` pixels, a
+// byte a sample: for each component up to three row groups of its blocks at that scale (the
+// context of smooth upsampling), the rows it upsamples into, whole MCUs wide, and a spare RGBA
+// row.
 std::uint64_t jpegRowBytes(const ImageLayout& layout, std::uint64_t outputWidth, int eighths) {
     const int components = std::clamp(layout.components, 1, kMostJpegComponents);
     std::uint64_t mostH = 1;
@@ -184,9 +185,16 @@ std::uint64_t jpegRowBytes(const ImageLayout& layout, std::uint64_t outputWidth,
         mostV = std::max<std::uint64_t>(mostV, layout.verticalSampling[static_cast<std::size_t>(c)]);
     }
     const auto scale = static_cast<std::uint64_t>(eighths);
-    const std::uint64_t rowWidth = outputWidth + mostH * 8 * scale;
-    const std::uint64_t rows = 4 * mostV * scale;
-    return static_cast<std::uint64_t>(components) * rows * rowWidth + rowWidth * 4;
+    std::uint64_t bytes = outputWidth * 4;
+    for (int c = 0; c < components; ++c) {
+        const std::uint64_t h =
+            std::max<std::uint64_t>(layout.horizontalSampling[static_cast<std::size_t>(c)], 1);
+        const std::uint64_t v =
+            std::max<std::uint64_t>(layout.verticalSampling[static_cast<std::size_t>(c)], 1);
+        const std::uint64_t blocksWide = roundUp(ceilDiv64(layout.width * h, mostH * 8), h);
+        bytes += 3 * v * scale * blocksWide * scale + mostV * (outputWidth + mostH * 8);
+    }
+    return bytes;
 }
 
 // ---- PNG ----
