@@ -212,6 +212,61 @@ TEST_F(ImageRoomTest, largePhotosSentChunkedWithoutALengthAllLoad) {
     }
 }
 
+// A host that lowers the budget to 64 MB shows 24-megapixel photos (6000 × 4000 JPEGs, 96 MB of
+// pixels whole), from a server that sends them with their length: each is counted at the pixels
+// it is decoded to for the size it is shown at (a bubble, an avatar, near the screen's size when
+// no size is asked), so that all of them load at once, and what the transfers hold stays within
+// the budget.
+TEST_F(ImageRoomTest, underA64MBBudget24MegapixelPhotosLoadAtTheSizeTheyAreShown) {
+    const std::string photo = test::baselineJpeg(6000, 4000, 20);
+    PacedPictureServer server(photo, 1u << 20);
+    ImagePipeline::Configuration configuration;
+    configuration.byteBudget = 64u << 20;
+    startAfresh(configuration);
+    struct Shown {
+        std::optional<Size> size;
+        UIViewContentMode mode;
+        int width, height;
+    };
+    const Shown shown[] = {
+        {Size{600, 400}, UIViewContentMode::scaleAspectFit, 600, 400},
+        {Size{600, 400}, UIViewContentMode::scaleAspectFit, 600, 400},
+        {Size{120, 120}, UIViewContentMode::scaleAspectFill, 180, 120},
+        // Near the screen's 1334 pixels: decoded at a quarter of its size.
+        {std::nullopt, UIViewContentMode::scaleAspectFit, 1500, 1000},
+    };
+    for (std::size_t i = 0; i < std::size(shown); ++i) {
+        const auto& s = shown[i];
+        ImageRequest request = ImageRequest::fromUrl(server.url(static_cast<int>(i)));
+        if (s.size) {
+            request = ImageRequest(request.urlRequest(), *s.size, s.mode, false);
+        }
+        views.push_back(UIView::make<test::PlacesImageView>());
+        results.emplace_back();
+        took.push_back(0);
+        pipeline->load(request, options, views.back(), nullptr, [this, i](Result<ImageResponse> r) {
+            results[i] = r ? "ok" : r.error().localizedDescription;
+        });
+    }
+    for (int step = 0; step < 200 && !allEnded(); ++step) {
+        ASSERT_TRUE(tickInStep({&server})) << step << "\n" << state();
+        advanceWatched(0.05);
+    }
+    ASSERT_EQ(loadsOk(), std::size(shown)) << state();
+    for (std::size_t i = 0; i < std::size(shown); ++i) {
+        ASSERT_TRUE(views[i]->image().has_value()) << i;
+        EXPECT_EQ(views[i]->image()->pixelWidth(), shown[i].width) << i;
+        EXPECT_EQ(views[i]->image()->pixelHeight(), shown[i].height) << i;
+    }
+    // Every photo's first request, none sent back for room.
+    EXPECT_EQ(server.answers().size(), std::size(shown));
+    EXPECT_LE(mostHeld, configuration.byteBudget + kPieceInFlight);
+    EXPECT_LE(mostCounted, configuration.byteBudget);
+    clock.runUntilIdle();
+    EXPECT_EQ(pipeline->bytesHeld(), 0u);
+    closeClient();
+}
+
 // Twenty-four photos of 1000 × 1000 from one honest server that sends each chunked, 64 KB a quarter
 // second to each transfer, under a budget of 16 MB that the six it sends at once need more than,
 // and an avatar from another server asked every second while they load: beside large photos

@@ -26,7 +26,7 @@ std::string bytesOfData(const Data& data) {
 }
 
 // A width × height baseline JPEG as the codec writes it (4:2:0, one interleaved scan).
-std::string baselineJpeg(int width, int height) {
+std::string jpegFromCodec(int width, int height) {
     auto bitmap = std::make_shared<Bitmap>(width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -97,7 +97,7 @@ TEST(ImageDecodePlan, countsWhatTheDecoderHoldsForTheSizeAsked) {
     const std::string png = test::solidPng(1200, 900);
     const std::string interlaced = test::solidPng(1200, 900, {200, 40, 10, 255}, true);
     const std::string gif = test::gifWithFrames(1200, 900, 1200, 900, 1);
-    const std::string jpeg = baselineJpeg(1203, 901);
+    const std::string jpeg = jpegFromCodec(1203, 901);
     const std::string progressive = test::progressiveJpeg(1203, 901, 10);
     const std::string aScanEach = jpegOfAScanEachComponent(1203, 901);
     enum class Held { whole, rows, coefficients };
@@ -248,7 +248,7 @@ TEST(ImageDecodePlan, theHeaderReadsToTheLayoutTheDecoderFollows) {
          }(),
          Status::broken},
         {"gif", test::gifWithFrames(30, 20, 30, 20, 1), Status::found, Kind::gif},
-        {"baseline jpeg", baselineJpeg(30, 20), Status::found, Kind::jpeg, false, false, {0x22, 0x11, 0x11}},
+        {"baseline jpeg", jpegFromCodec(30, 20), Status::found, Kind::jpeg, false, false, {0x22, 0x11, 0x11}},
         {"progressive jpeg",
          test::progressiveJpeg(30, 20, 10),
          Status::found,
