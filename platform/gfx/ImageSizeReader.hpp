@@ -60,7 +60,7 @@ ImageHeaderLayout readImageHeaderLayout(std::string_view bytes);
 // Reads a picture's size from its bytes as they arrive, piece by piece, with what
 // readImageHeaderSize would say of all the bytes read so far. It keeps its place between the
 // pieces (the segment of a JPEG it is in and how much of it is left) and none of the bytes but
-// the file's first 24, so that each piece costs in proportion to its own length, however many
+// the file's first 29, so that each piece costs in proportion to its own length, however many
 // pieces came before and however small they are. Once the answer is other than `incomplete`,
 // later pieces change nothing. The reader goes on past the size to the picture's layout (a
 // JPEG's frame header's components and its first scan's header), which later pieces may still
