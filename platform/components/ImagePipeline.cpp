@@ -144,7 +144,8 @@ std::size_t pixelBytes(std::uint64_t pixels, const ImageDecodeLimits& limits) {
 // finds broken, which a decoder may still read; the whole picture's pixels, as far as the limit
 // goes, for one above the limits (its decoder refuses it unread) or whose layout is not found.
 std::size_t decodedBytesFor(const ImageHeaderSize& size, const ImageHeaderLayout& layout,
-                            const std::vector<ImageDecodeTarget>& targets, const ImageDecodeLimits& limits) {
+                            const std::vector<ImageDecodeTarget>& targets, const ImageDecodeLimits& limits,
+                            std::uint64_t fileBytes) {
     switch (size.status) {
         case ImageHeaderSize::Status::found:
             break;
@@ -160,18 +161,20 @@ std::size_t decodedBytesFor(const ImageHeaderSize& size, const ImageHeaderLayout
     if (!layout.found() || !withinLimits) {
         return pixelBytes(size.pixels(), limits);
     }
-    std::uint64_t most = targets.empty() ? planImageDecode(layout.layout, std::nullopt).heldBytes : 0;
+    std::uint64_t most =
+        targets.empty() ? planImageDecode(layout.layout, std::nullopt, fileBytes).heldBytes : 0;
     for (const auto& target : targets) {
-        most = std::max(most, planImageDecode(layout.layout, target).heldBytes);
+        most = std::max(most, planImageDecode(layout.layout, target, fileBytes).heldBytes);
     }
     return static_cast<std::size_t>(
         std::min<std::uint64_t>(most, std::numeric_limits<std::size_t>::max() / 2));
 }
 
-// The same, of a picture whose bytes are all in.
+// The same, of a picture whose bytes are all in (a GIF's image carries a copy of them).
 std::size_t decodedBytesFor(std::string_view bytes, const std::vector<ImageDecodeTarget>& targets,
                             const ImageDecodeLimits& limits) {
-    return decodedBytesFor(readImageHeaderSize(bytes), readImageHeaderLayout(bytes), targets, limits);
+    return decodedBytesFor(readImageHeaderSize(bytes), readImageHeaderLayout(bytes), targets, limits,
+                           bytes.size());
 }
 
 // The sizes the requests decode for.
@@ -234,7 +237,8 @@ private:
         const ImageHeaderLayout& layout = m_reader.layout();
         if (size.status != ImageHeaderSize::Status::incomplete &&
             (!size.found() || layout.status != ImageHeaderSize::Status::incomplete)) {
-            m_pixelBytes = decodedBytesFor(size, layout, m_targets, m_limits);
+            // A GIF's copy of its bytes is counted once they are in.
+            m_pixelBytes = decodedBytesFor(size, layout, m_targets, m_limits, 0);
         } else if (m_reader.bytesRead() >= kMostHeaderBytes) {
             m_pixelBytes = pixelBytes(m_limits.maxPixels, m_limits);
         }

@@ -705,7 +705,8 @@ bool startsWith(std::span<const std::uint8_t> data, std::initializer_list<std::u
 
 }  // namespace
 
-ImageDecodePlan planImageDecode(const ImageLayout& layout, const std::optional<ImageDecodeTarget>& target) {
+ImageDecodePlan planImageDecode(const ImageLayout& layout, const std::optional<ImageDecodeTarget>& target,
+                                std::uint64_t fileBytes) {
     ImageDecodePlan plan;
     const std::uint64_t width = layout.width;
     const std::uint64_t height = layout.height;
@@ -728,12 +729,13 @@ ImageDecodePlan planImageDecode(const ImageLayout& layout, const std::optional<I
         }
         return plan;
     }
+    const std::uint64_t copy = layout.kind == ImageLayout::Kind::gif ? fileBytes : 0;
     plan.shrink = std::max(static_cast<int>(std::floor(reduction)), 1);
     if (plan.shrink < 2) {
         plan.shrink = 1;
         plan.width = static_cast<int>(width);
         plan.height = static_cast<int>(height);
-        plan.heldBytes = whole;
+        plan.heldBytes = whole + copy;
         return plan;
     }
     plan.width = ceilDiv(width, plan.shrink);
@@ -746,7 +748,7 @@ ImageDecodePlan planImageDecode(const ImageLayout& layout, const std::optional<I
         plan.heldBytes = shrunk + reducer + width * 4 + 2 * (width * kPngMostBytesPerPixel + 64);
     } else {
         // Read whole, then shrunk into a second bitmap.
-        plan.heldBytes = whole + shrunk + reducer;
+        plan.heldBytes = whole + shrunk + reducer + copy;
     }
     return plan;
 }
@@ -788,7 +790,7 @@ Result<UIImage> UIImage::decode(std::span<const std::uint8_t> data, double scale
         const ImageDecodePlan plan =
             planImageDecode({ImageLayout::Kind::gif, static_cast<std::uint32_t>(still->width),
                              static_cast<std::uint32_t>(still->height)},
-                            target);
+                            target, data.size());
         if (plan.shrink >= 2) {
             still = reduceBitmap(*still, plan.shrink);
         }

@@ -44,13 +44,15 @@ struct ImageDecodePlan {
     // whole picture's pixels beside them where it is read whole and then shrunk (an interlaced
     // PNG, a GIF's first frame); the rows of the source read through while a picture shrinks as
     // it is read (a PNG row by row, a JPEG at a reduced scale); and a JPEG of several scans, the
-    // coefficients of its whole picture (2 bytes a sample). A decoder's fixed state (tables,
-    // the inflater's window: some hundred kilobytes) is not counted.
+    // coefficients of its whole picture (2 bytes a sample); a GIF's image carries a copy of its
+    // file (`fileBytes`), which its player decodes the further frames from. A decoder's fixed
+    // state (tables, the inflater's window: some hundred kilobytes) is not counted.
     std::uint64_t heldBytes = 0;
 };
 
-// The plan of decoding a picture of `layout` for `target`, for a picture within the decoding
-// limits.
-ImageDecodePlan planImageDecode(const ImageLayout& layout, const std::optional<ImageDecodeTarget>& target);
+// The plan of decoding a picture of `layout`, `fileBytes` long, for `target`, for a picture
+// within the decoding limits.
+ImageDecodePlan planImageDecode(const ImageLayout& layout, const std::optional<ImageDecodeTarget>& target,
+                                std::uint64_t fileBytes = 0);
 
 }  // namespace pf

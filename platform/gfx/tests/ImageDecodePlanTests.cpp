@@ -90,9 +90,9 @@ std::uint64_t coefficientsOf(std::uint64_t w, std::uint64_t h, bool subsampled) 
 // Each picture at several sizes: the layout its header reads to gives the plan the decoder
 // follows (the size it comes out at is the plan's), and the plan counts at least what the decoder
 // keeps: the pixels it comes out at; the whole picture beside them where it is read whole (an
-// interlaced PNG, a GIF's first frame), or only a few rows of the source more where it shrinks
-// as it is read (a PNG row by row, a JPEG at a reduced scale); and the coefficients of the whole
-// picture for a JPEG of several scans.
+// interlaced PNG, a GIF's first frame, whose image also carries a copy of its file), or only a few rows of
+// the source more where it shrinks as it is read (a PNG row by row, a JPEG at a reduced scale); and the
+// coefficients of the whole picture for a JPEG of several scans.
 TEST(ImageDecodePlan, countsWhatTheDecoderHoldsForTheSizeAsked) {
     const std::string png = test::solidPng(1200, 900);
     const std::string interlaced = test::solidPng(1200, 900, {200, 40, 10, 255}, true);
@@ -137,7 +137,7 @@ TEST(ImageDecodePlan, countsWhatTheDecoderHoldsForTheSizeAsked) {
         SCOPED_TRACE(c.name);
         const ImageHeaderLayout layout = readImageHeaderLayout(c.bytes);
         ASSERT_TRUE(layout.found());
-        const ImageDecodePlan plan = planImageDecode(layout.layout, c.target);
+        const ImageDecodePlan plan = planImageDecode(layout.layout, c.target, c.bytes.size());
         auto decoded = UIImage::decode(std::string_view(c.bytes), 1, {}, c.target);
         ASSERT_TRUE(decoded.ok()) << decoded.error().localizedDescription;
         EXPECT_EQ(decoded->pixelWidth(), c.width);
@@ -149,10 +149,14 @@ TEST(ImageDecodePlan, countsWhatTheDecoderHoldsForTheSizeAsked) {
         // A few rows of the source at most, whatever the picture's height.
         const std::uint64_t rows = 128 * std::uint64_t{layout.layout.width};
         switch (c.held) {
-            case Held::whole:
-                EXPECT_GE(plan.heldBytes, whole + (out < whole ? out : 0));
-                EXPECT_LE(plan.heldBytes, whole + out + rows);
+            case Held::whole: {
+                // A GIF's image carries a copy of its file.
+                const std::uint64_t copy = layout.layout.kind == Kind::gif ? c.bytes.size() : 0;
+                EXPECT_EQ(decoded->animatedData().has_value(), copy > 0);
+                EXPECT_GE(plan.heldBytes, whole + (out < whole ? out : 0) + copy);
+                EXPECT_LE(plan.heldBytes, whole + out + rows + copy);
                 break;
+            }
             case Held::rows:
                 EXPECT_GE(plan.heldBytes, out);
                 EXPECT_LE(plan.heldBytes, out + rows);
