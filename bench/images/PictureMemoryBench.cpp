@@ -8,6 +8,14 @@
 // resident memory before the downloads began (peak_rise_mib), and fails when it passes the
 // budget and 64 MiB, or when a picture does not load.
 //
+// Beside them, twelve photos of 6000 × 4000 (24 megapixels, JPEGs as a camera writes them), three
+// from each of the four servers, under the default budget and under 64 MB: each is counted at
+// what its decoding holds for the size it is decoded to (near the screen's size, a quarter of
+// each side), not at its whole 96 MB. Each run reports the most the pipeline counted at once
+// (most_counted_mib) beside the peak's rise, and fails when a photo does not load, or when the
+// process rose by more than that count, the memory cache's limit (decoded photos are kept there
+// once their count ends) and 64 MiB: what is counted is what is held.
+//
 // The peak is the kernel's high-water mark of the process's resident memory (VmHWM, which
 // ru_maxrss also reads), reset before each run, so that each run measures its own; the servers,
 // the client and the pipeline are made before it is reset. The program runs only these
@@ -170,6 +178,107 @@ void downloadLargePictures(benchmark::State& state, Sending sending) {
         }
     }
 }
+
+// Serves /photo.jpg: the photo, with its length.
+class PhotoServer {
+public:
+    explicit PhotoServer(const std::string& photo) : m_photo(photo) {
+        m_server.server().new_task_queue = [] { return new httplib::ThreadPool(kPicturesAServer + 2); };
+        m_server.server().set_write_timeout(600, 0);
+        m_server.server().Get("/photo.jpg", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(m_photo, "image/jpeg");
+        });
+        m_server.start();
+    }
+
+    std::string url(int photo) const { return m_server.baseUrl() + "/photo.jpg?n=" + std::to_string(photo); }
+
+private:
+    const std::string& m_photo;
+    pf::test::LoopbackServer m_server;
+};
+
+constexpr int kPhotosAServer = 3;
+
+void downloadPhotos(benchmark::State& state, std::size_t budget) {
+    const std::string photo = pf::test::baselineJpeg(6000, 4000, 75);
+    for (auto _ : state) {
+        pf::VirtualClock clock;
+        std::vector<std::unique_ptr<PhotoServer>> servers;
+        for (int s = 0; s < kServers; ++s) {
+            servers.push_back(std::make_unique<PhotoServer>(photo));
+        }
+        auto client = std::make_shared<pf::HttpClient>();
+        client->setPolicy({.allowInsecureLoopback = true});
+        pf::ImagePipeline::Configuration configuration;
+        configuration.fetcher = std::make_shared<pf::HttpImageFetcher>(client);
+        configuration.byteBudget = budget;
+        auto pipeline = std::make_shared<pf::ImagePipeline>(configuration);
+        const auto start = statusBytes("VmRSS");
+        if (!start || !resetPeak()) {
+            state.SkipWithError("the process's resident memory cannot be read");
+            break;
+        }
+        int loaded = 0;
+        std::vector<std::string> failures;
+        std::vector<pf::TaskHandle> tasks;
+        for (int n = 0; n < kPhotosAServer; ++n) {
+            for (const auto& server : servers) {
+                tasks.push_back(pipeline->loadImage(pf::ImageRequest::fromUrl(server->url(n)), nullptr,
+                                                    [&](pf::Result<pf::ImageResponse> response) {
+                                                        if (response) {
+                                                            ++loaded;
+                                                        } else {
+                                                            failures.push_back(
+                                                                response.error().localizedDescription);
+                                                        }
+                                                    }));
+            }
+        }
+        const int photos = kServers * kPhotosAServer;
+        std::size_t mostCounted = 0;
+        const bool ended = clock.runUntil(
+            [&] {
+                mostCounted = std::max(mostCounted, pipeline->bytesHeld());
+                return loaded + static_cast<int>(failures.size()) == photos;
+            },
+            600);
+        const std::uint64_t peak = statusBytes("VmHWM").value_or(0);
+        const std::uint64_t rise = peak > *start ? peak - *start : 0;
+        state.counters["peak_rise_mib"] = static_cast<double>(rise) / (1u << 20);
+        state.counters["most_counted_mib"] = static_cast<double>(mostCounted) / (1u << 20);
+        tasks.clear();
+        pipeline.reset();
+        client.reset();
+        clock.runUntilIdle();
+        servers.clear();
+        pf::ServiceContext::current().reset();
+        if (!ended) {
+            state.SkipWithError("the photos did not all end within 600 s");
+            break;
+        }
+        if (!failures.empty()) {
+            state.SkipWithError(("a photo failed: " + failures.front()).c_str());
+            break;
+        }
+        if (rise > mostCounted + configuration.memoryCacheCostLimit + kAboveBudget) {
+            state.SkipWithError(("the peak resident memory rose by " + std::to_string(rise >> 20) +
+                                 " MiB, more than the " + std::to_string(mostCounted >> 20) +
+                                 " MiB counted, the memory cache and 64 MiB")
+                                    .c_str());
+            break;
+        }
+    }
+}
+
+void BM_TwelvePhotosOf24Megapixels(benchmark::State& state) {
+    downloadPhotos(state, pf::ImagePipeline::Configuration{}.byteBudget);
+}
+void BM_TwelvePhotosOf24MegapixelsUnder64MB(benchmark::State& state) {
+    downloadPhotos(state, 64u << 20);
+}
+BENCHMARK(BM_TwelvePhotosOf24Megapixels)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_TwelvePhotosOf24MegapixelsUnder64MB)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_TwentyFourPicturesOf150MBWithTheirLength(benchmark::State& state) {
     downloadLargePictures(state, Sending::withLength);

@@ -13,6 +13,7 @@
 #include "platform/components/DecodeWorker.hpp"
 #include "platform/components/HttpImageFetcher.hpp"
 #include "platform/components/ImageProcessor.hpp"
+#include "platform/gfx/ImageDecodePlan.hpp"
 #include "platform/gfx/ImageSizeReader.hpp"
 #include "platform/runtime/Logger.hpp"
 #include "platform/runtime/MainLoop.hpp"
@@ -136,26 +137,60 @@ std::size_t pixelBytes(std::uint64_t pixels, const ImageDecodeLimits& limits) {
         std::min({pixels, limits.maxPixels, std::uint64_t{std::numeric_limits<std::size_t>::max() / 8}}) * 4);
 }
 
-// What decoding a picture whose header reads `size` may hold besides its bytes: the pixels of
-// the whole picture (an interlaced PNG and a GIF's canvas are held whole while they are read).
-// Nothing for what no decoder takes, and the limit's worth for a header the size reader finds
-// broken, which a decoder may still read.
-std::size_t decodedBytesFor(const ImageHeaderSize& size, const ImageDecodeLimits& limits) {
+// What decoding a picture whose header reads `size` and `layout` holds besides its bytes, for
+// the largest of the sizes it is decoded for one after another (ImageDecodePlan: the pixels it
+// is decoded to, the whole picture where it is read whole, the rows and coefficients its decoder
+// keeps). Nothing for what no decoder takes; the limit's worth for a header the size reader
+// finds broken, which a decoder may still read; the whole picture's pixels, as far as the limit
+// goes, for one above the limits (its decoder refuses it unread) or whose layout is not found.
+std::size_t decodedBytesFor(const ImageHeaderSize& size, const ImageHeaderLayout& layout,
+                            const std::vector<ImageDecodeTarget>& targets, const ImageDecodeLimits& limits,
+                            std::uint64_t fileBytes) {
     switch (size.status) {
         case ImageHeaderSize::Status::found:
-            return pixelBytes(size.pixels(), limits);
+            break;
         case ImageHeaderSize::Status::broken:
             return pixelBytes(limits.maxPixels, limits);
         case ImageHeaderSize::Status::incomplete:
         case ImageHeaderSize::Status::notAPicture:
-            break;
+            return 0;
     }
-    return 0;
+    const bool withinLimits = size.width <= static_cast<std::uint64_t>(std::max(limits.maxDimension, 0)) &&
+                              size.height <= static_cast<std::uint64_t>(std::max(limits.maxDimension, 0)) &&
+                              size.pixels() <= limits.maxPixels;
+    if (!layout.found() || !withinLimits) {
+        return pixelBytes(size.pixels(), limits);
+    }
+    std::uint64_t most =
+        targets.empty() ? planImageDecode(layout.layout, std::nullopt, fileBytes).heldBytes : 0;
+    for (const auto& target : targets) {
+        most = std::max(most, planImageDecode(layout.layout, target, fileBytes).heldBytes);
+    }
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(most, std::numeric_limits<std::size_t>::max() / 2));
+}
+
+// The same, of a picture whose bytes are all in (a GIF's image carries a copy of them).
+std::size_t decodedBytesFor(std::string_view bytes, const std::vector<ImageDecodeTarget>& targets,
+                            const ImageDecodeLimits& limits) {
+    return decodedBytesFor(readImageHeaderSize(bytes), readImageHeaderLayout(bytes), targets, limits,
+                           bytes.size());
+}
+
+// The sizes the requests decode for.
+template <typename Requests, typename RequestOf>
+std::vector<ImageDecodeTarget> decodeTargets(const Requests& requests, RequestOf requestOf) {
+    std::vector<ImageDecodeTarget> targets;
+    for (const auto& entry : requests) {
+        targets.push_back(decodeTarget(requestOf(entry)));
+    }
+    return targets;
 }
 
 // The most of a download's first bytes kept to read its picture's size from: a JPEG may carry
 // camera data, a colour profile and more before its frame header. A picture whose size is not
-// found within them counts the limit's pixels.
+// found within them counts the limit's pixels, and so does one whose layout is not found within
+// them (a JPEG whose first scan is that far from its frame header).
 constexpr std::size_t kMostHeaderBytes = 1u << 20;
 
 // What a download counts as its bytes arrive: the bytes its transfer holds (those taken, with the
@@ -168,8 +203,9 @@ constexpr std::size_t kMostHeaderBytes = 1u << 20;
 // transport thread's alone.
 class ArrivingPicture {
 public:
-    ArrivingPicture(ImageDecodeLimits limits, std::size_t bound, std::size_t budget)
-        : m_limits(std::move(limits)), m_bound(bound), m_budget(budget) {}
+    ArrivingPicture(ImageDecodeLimits limits, std::vector<ImageDecodeTarget> targets, std::size_t bound,
+                    std::size_t budget)
+        : m_limits(std::move(limits)), m_targets(std::move(targets)), m_bound(bound), m_budget(budget) {}
 
     std::size_t share(std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length,
                       std::uint64_t holding) {
@@ -198,14 +234,19 @@ private:
             m_reader.read(piece.substr(fresh, kMostHeaderBytes - static_cast<std::size_t>(read)));
         }
         const ImageHeaderSize& size = m_reader.size();
-        if (size.status != ImageHeaderSize::Status::incomplete) {
-            m_pixelBytes = decodedBytesFor(size, m_limits);
+        const ImageHeaderLayout& layout = m_reader.layout();
+        if (size.status != ImageHeaderSize::Status::incomplete &&
+            (!size.found() || layout.status != ImageHeaderSize::Status::incomplete)) {
+            // A GIF's copy of its bytes is counted once they are in.
+            m_pixelBytes = decodedBytesFor(size, layout, m_targets, m_limits, 0);
         } else if (m_reader.bytesRead() >= kMostHeaderBytes) {
             m_pixelBytes = pixelBytes(m_limits.maxPixels, m_limits);
         }
     }
 
     const ImageDecodeLimits m_limits;
+    // The sizes the picture is decoded for when its bytes are in.
+    const std::vector<ImageDecodeTarget> m_targets;
     const std::size_t m_bound;
     const std::size_t m_budget;
     ImageHeaderSizeReader m_reader;
@@ -449,8 +490,13 @@ void ImagePipeline::recount(const std::shared_ptr<Load>& load) {
         return;
     }
     const auto& budget = m_scheduler.budget();
+    // The sizes not decoded yet decode one after another: the largest of them is counted.
     const std::size_t pixels =
-        load->decoding.empty() ? 0 : decodedBytesFor(readImageHeaderSize(*load->bytes), m_decodeLimits);
+        load->decoding.empty()
+            ? 0
+            : decodedBytesFor(*load->bytes,
+                              decodeTargets(load->decoding, [](const auto& entry) { return entry.second; }),
+                              m_decodeLimits);
     // The bytes as they are held, with whatever room their string keeps.
     const std::size_t wanted = load->bytes->capacity() + pixels;
     if (wanted <= budget->share(account)) {
@@ -517,8 +563,10 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
     auto onProgress = [report](std::int64_t completed, std::int64_t total) {
         post([report, completed, total] { report(completed, total); });
     };
-    auto picture = std::make_shared<ArrivingPicture>(m_decodeLimits, *load->urlRequest.bodyLimit,
-                                                     m_scheduler.budget()->budget());
+    auto picture = std::make_shared<ArrivingPicture>(
+        m_decodeLimits,
+        decodeTargets(load->waiters, [](const Load::Waiter& waiter) { return waiter.task->request(); }),
+        *load->urlRequest.bodyLimit, m_scheduler.budget()->budget());
     auto arrived = std::make_shared<ArrivedSoFar>();
     HttpRequest request = load->urlRequest;
     // Pictures gain nothing from a content encoding, and a held transfer then keeps no more than
@@ -604,7 +652,12 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
                 // past what the budget holds beside its pixels, while its bytes fit, gives the room
                 // beyond its bytes back: a picture fails for room only for its own bytes and pixels.
                 if (body.capacity() > body.size() &&
-                    body.capacity() + decodedBytesFor(readImageHeaderSize(body), m_decodeLimits) >
+                    body.capacity() + decodedBytesFor(body,
+                                                      decodeTargets(load->waiters,
+                                                                    [](const Load::Waiter& waiter) {
+                                                                        return waiter.task->request();
+                                                                    }),
+                                                      m_decodeLimits) >
                         m_scheduler.budget()->budget()) {
                     body.shrink_to_fit();
                 }

@@ -39,10 +39,12 @@
 //
 // What a load counts: nothing until its answer comes; then the bytes its transfer holds (what
 // arrived, or the length its answer announced when larger, within its bound), and, once its first
-// bytes give the picture's size, the pixels its decoding will hold, so that a download whose bytes
-// are in can always be decoded. Once its bytes are in, they count with the pixels their decoding
-// makes, until the decoding ends; the sizes one picture is asked for decode one after another, so
-// that its pixels count once. Every one of these changes is asked of the budget: a download
+// bytes give the picture's size and layout, what its decoding will hold for the size it is asked
+// at (planImageDecode: the pixels it is decoded to, the whole picture only where it is read
+// whole, the rows and coefficients its decoder keeps), so that a download whose bytes are in can
+// always be decoded. Once its bytes are in, they count with what their decoding holds, until the
+// decoding ends; the sizes one picture is asked for decode one after another, counted at the
+// largest still to decode. Every one of these changes is asked of the budget: a download
 // whose next bytes would pass it is held (its transfer paused, its timeout and its stall clock
 // standing still), and a download whose bytes are in waits for the room of its pixels before it
 // decodes.

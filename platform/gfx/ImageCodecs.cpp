@@ -3,6 +3,7 @@
 // before it allocates the pixels. With a decode target, a PNG is read row by row into a bitmap
 // shrunk by a whole factor and a JPEG is decoded at a reduced scale, so that a large picture
 // shown small never holds its full-size pixels; a GIF's first frame is read whole and shrunk.
+// The size each decodes to comes from planImageDecode, which also tells what it holds.
 // jpeglib.h needs FILE declared first.
 #include <cstdio>
 
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/gfx/ImageDecodePlan.hpp"
 #include "platform/gfx/ImageShrink.hpp"
 #include "platform/gfx/UIImage.hpp"
 
@@ -132,6 +134,67 @@ private:
 
 int ceilDiv(std::uint64_t value, int by) {
     return static_cast<int>((value + static_cast<std::uint64_t>(by) - 1) / static_cast<std::uint64_t>(by));
+}
+
+std::uint64_t ceilDiv64(std::uint64_t value, std::uint64_t by) {
+    return (value + by - 1) / by;
+}
+
+std::uint64_t roundUp(std::uint64_t value, std::uint64_t to) {
+    return ceilDiv64(value, to) * to;
+}
+
+// The sums a BoxReducer keeps for each pixel of its output row.
+constexpr std::uint64_t kReducerBytesPerColumn = 5 * sizeof(std::uint64_t);
+// The most bytes a pixel of a row takes in libpng before its transformations (16-bit RGBA).
+constexpr std::uint64_t kPngMostBytesPerPixel = 8;
+
+// The coefficients libjpeg keeps for the whole picture while it reads a file of several scans:
+// for each component its blocks, whole MCUs of them, of 64 samples of 2 bytes.
+std::uint64_t jpegCoefficientBytes(const ImageLayout& layout) {
+    const int components = std::clamp(layout.components, 1, kMostJpegComponents);
+    std::uint64_t mostH = 1;
+    std::uint64_t mostV = 1;
+    for (int c = 0; c < components; ++c) {
+        mostH = std::max<std::uint64_t>(mostH, layout.horizontalSampling[static_cast<std::size_t>(c)]);
+        mostV = std::max<std::uint64_t>(mostV, layout.verticalSampling[static_cast<std::size_t>(c)]);
+    }
+    std::uint64_t bytes = 0;
+    for (int c = 0; c < components; ++c) {
+        const std::uint64_t h =
+            std::max<std::uint64_t>(layout.horizontalSampling[static_cast<std::size_t>(c)], 1);
+        const std::uint64_t v =
+            std::max<std::uint64_t>(layout.verticalSampling[static_cast<std::size_t>(c)], 1);
+        const std::uint64_t blocksWide = roundUp(ceilDiv64(layout.width * h, mostH * 8), h);
+        const std::uint64_t blocksHigh = roundUp(ceilDiv64(layout.height * v, mostV * 8), v);
+        bytes += blocksWide * blocksHigh * 64 * 2;
+    }
+    return bytes;
+}
+
+// The rows libjpeg keeps while it decodes at `eighths` into rows of `outputWidth` pixels, a
+// byte a sample: for each component up to three row groups of its blocks at that scale (the
+// context of smooth upsampling), the rows it upsamples into, whole MCUs wide, and a spare RGBA
+// row.
+std::uint64_t jpegRowBytes(const ImageLayout& layout, std::uint64_t outputWidth, int eighths) {
+    const int components = std::clamp(layout.components, 1, kMostJpegComponents);
+    std::uint64_t mostH = 1;
+    std::uint64_t mostV = 1;
+    for (int c = 0; c < components; ++c) {
+        mostH = std::max<std::uint64_t>(mostH, layout.horizontalSampling[static_cast<std::size_t>(c)]);
+        mostV = std::max<std::uint64_t>(mostV, layout.verticalSampling[static_cast<std::size_t>(c)]);
+    }
+    const auto scale = static_cast<std::uint64_t>(eighths);
+    std::uint64_t bytes = outputWidth * 4;
+    for (int c = 0; c < components; ++c) {
+        const std::uint64_t h =
+            std::max<std::uint64_t>(layout.horizontalSampling[static_cast<std::size_t>(c)], 1);
+        const std::uint64_t v =
+            std::max<std::uint64_t>(layout.verticalSampling[static_cast<std::size_t>(c)], 1);
+        const std::uint64_t blocksWide = roundUp(ceilDiv64(layout.width * h, mostH * 8), h);
+        bytes += 3 * v * scale * blocksWide * scale + mostV * (outputWidth + mostH * 8);
+    }
+    return bytes;
 }
 
 // ---- PNG ----
@@ -324,8 +387,11 @@ Result<std::shared_ptr<Bitmap>> decodePng(std::span<const std::uint8_t> data, co
     if (!withinLimits(width, height, limits)) {
         return tooLarge(width, height);
     }
-    const auto factor = static_cast<int>(std::floor(reductionFor(width, height, target)));
     const bool interlaced = png_get_interlace_type(read.png, read.info) != PNG_INTERLACE_NONE;
+    ImageLayout layout{ImageLayout::Kind::png, width, height};
+    layout.interlaced = interlaced;
+    const ImageDecodePlan plan = planImageDecode(layout, target);
+    const int factor = plan.shrink;
     int passes = 1;
     if (!pngStartRows(read.png, read.info, &passes)) {
         return imageError(kCorrupt, std::string("unreadable PNG: ") + reader.message);
@@ -342,7 +408,7 @@ Result<std::shared_ptr<Bitmap>> decodePng(std::span<const std::uint8_t> data, co
         }
         return factor < 2 ? whole : reduceBitmap(*whole, factor);
     }
-    auto bitmap = std::make_shared<Bitmap>(ceilDiv(width, factor), ceilDiv(height, factor));
+    auto bitmap = std::make_shared<Bitmap>(plan.width, plan.height);
     BoxReducer reducer(static_cast<int>(width), factor, *bitmap);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
     if (!pngReadRows(read.png, height, row.data(), &reducer, &reader)) {
@@ -429,11 +495,19 @@ int jpegDecodeInto(const std::uint8_t* data, std::size_t size, const ImageDecode
         return 2;
     }
     info.out_color_space = JCS_EXT_RGBA;
-    // The smallest scale in eighths that still covers the target.
-    const double reduction = reductionFor(info.image_width, info.image_height, target);
-    const auto eighths = static_cast<unsigned int>(std::clamp(std::ceil(8.0 / reduction), 1.0, 8.0));
-    if (eighths < 8) {
-        info.scale_num = eighths;
+    // The header was read up to the first scan, which tells whether the scans are several.
+    ImageLayout layout{ImageLayout::Kind::jpeg, info.image_width, info.image_height};
+    layout.multiScan = info.progressive_mode || info.comps_in_scan < info.num_components;
+    layout.components = std::min(info.num_components, kMostJpegComponents);
+    for (int c = 0; c < layout.components; ++c) {
+        layout.horizontalSampling[static_cast<std::size_t>(c)] =
+            static_cast<std::uint8_t>(info.comp_info[c].h_samp_factor);
+        layout.verticalSampling[static_cast<std::size_t>(c)] =
+            static_cast<std::uint8_t>(info.comp_info[c].v_samp_factor);
+    }
+    const ImageDecodePlan plan = planImageDecode(layout, target);
+    if (plan.jpegEighths < 8) {
+        info.scale_num = static_cast<unsigned int>(plan.jpegEighths);
         info.scale_denom = 8;
     }
     jpeg_start_decompress(&info);
@@ -631,6 +705,54 @@ bool startsWith(std::span<const std::uint8_t> data, std::initializer_list<std::u
 
 }  // namespace
 
+ImageDecodePlan planImageDecode(const ImageLayout& layout, const std::optional<ImageDecodeTarget>& target,
+                                std::uint64_t fileBytes) {
+    ImageDecodePlan plan;
+    const std::uint64_t width = layout.width;
+    const std::uint64_t height = layout.height;
+    const std::uint64_t whole = width * height * 4;
+    // Past a factor of the larger side, the picture is one pixel whatever the factor.
+    const double reduction = std::min(reductionFor(width, height, target),
+                                      static_cast<double>(std::max<std::uint64_t>({width, height, 1})));
+    if (layout.kind == ImageLayout::Kind::jpeg) {
+        // The smallest scale in eighths that still covers the target; libjpeg rounds a side up.
+        plan.jpegEighths = static_cast<int>(std::clamp(std::ceil(8.0 / reduction), 1.0, 8.0));
+        const auto eighths = static_cast<std::uint64_t>(plan.jpegEighths);
+        plan.width = static_cast<int>(ceilDiv64(width * eighths, 8));
+        plan.height = static_cast<int>(ceilDiv64(height * eighths, 8));
+        plan.heldBytes = static_cast<std::uint64_t>(plan.width) * static_cast<std::uint64_t>(plan.height) * 4;
+        if (plan.jpegEighths < 8) {
+            plan.heldBytes += jpegRowBytes(layout, static_cast<std::uint64_t>(plan.width), plan.jpegEighths);
+        }
+        if (layout.multiScan) {
+            plan.heldBytes += jpegCoefficientBytes(layout);
+        }
+        return plan;
+    }
+    const std::uint64_t copy = layout.kind == ImageLayout::Kind::gif ? fileBytes : 0;
+    plan.shrink = std::max(static_cast<int>(std::floor(reduction)), 1);
+    if (plan.shrink < 2) {
+        plan.shrink = 1;
+        plan.width = static_cast<int>(width);
+        plan.height = static_cast<int>(height);
+        plan.heldBytes = whole + copy;
+        return plan;
+    }
+    plan.width = ceilDiv(width, plan.shrink);
+    plan.height = ceilDiv(height, plan.shrink);
+    const std::uint64_t shrunk =
+        static_cast<std::uint64_t>(plan.width) * static_cast<std::uint64_t>(plan.height) * 4;
+    const std::uint64_t reducer = static_cast<std::uint64_t>(plan.width) * kReducerBytesPerColumn;
+    if (layout.kind == ImageLayout::Kind::png && !layout.interlaced) {
+        // Row by row: the row taken from libpng, and libpng's own row and the one before it.
+        plan.heldBytes = shrunk + reducer + width * 4 + 2 * (width * kPngMostBytesPerPixel + 64);
+    } else {
+        // Read whole, then shrunk into a second bitmap.
+        plan.heldBytes = whole + shrunk + reducer + copy;
+    }
+    return plan;
+}
+
 int shrinkFactorFor(int width, int height, const std::optional<ImageDecodeTarget>& target) {
     return static_cast<int>(
         std::floor(reductionFor(static_cast<std::uint64_t>(std::max(width, 0)),
@@ -665,8 +787,12 @@ Result<UIImage> UIImage::decode(std::span<const std::uint8_t> data, double scale
         }
         // The whole first frame is read, then shrunk as the GIF player shrinks its frames.
         std::shared_ptr<Bitmap> still = std::move(bitmap).value();
-        if (const int factor = shrinkFactorFor(still->width, still->height, target); factor >= 2) {
-            still = reduceBitmap(*still, factor);
+        const ImageDecodePlan plan =
+            planImageDecode({ImageLayout::Kind::gif, static_cast<std::uint32_t>(still->width),
+                             static_cast<std::uint32_t>(still->height)},
+                            target, data.size());
+        if (plan.shrink >= 2) {
+            still = reduceBitmap(*still, plan.shrink);
         }
         return UIImage(std::move(still), scale).withAnimatedData(Data(data.data(), data.size()));
     }

@@ -144,36 +144,78 @@ ImageHeaderSize readImageHeaderSize(std::string_view bytes) {
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
+ImageHeaderLayout readImageHeaderLayout(std::string_view bytes) {
+    ImageHeaderSizeReader reader;
+    reader.read(bytes);
+    return reader.layout();
+}
+
 ImageHeaderSize ImageHeaderSizeReader::read(std::string_view piece) {
-    if (m_size.status != Status::incomplete) {
+    if (m_size.status != Status::incomplete && m_layout.status != Status::incomplete) {
         return m_size;
     }
     m_read += piece.size();
     auto bytes =
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
     if (m_started < m_start.size()) {
+        const std::size_t before = m_started;
         const std::size_t n = std::min(m_start.size() - m_started, bytes.size());
         std::copy_n(bytes.begin(), n, m_start.begin() + static_cast<std::ptrdiff_t>(m_started));
         m_started += n;
         bytes = bytes.subspan(n);
-        m_size = readImageHeaderSize(std::span<const std::uint8_t>(m_start.data(), m_started));
-        if (m_size.status != Status::incomplete || m_started < m_start.size()) {
-            return m_size;
+        const auto start = std::span<const std::uint8_t>(m_start.data(), m_started);
+        if (m_walking) {
+            readJpeg(start.subspan(before));
+        } else if (matches(start, kJpegStart) == Status::found) {
+            // A JPEG: its segments are walked from here on, those of its start first.
+            m_walking = true;
+            readJpeg(start.subspan(kJpegStart.size()));
+        } else {
+            m_size = readImageHeaderSize(start);
+            readStartLayout();
         }
-        // A PNG's size and a GIF's are within the first 24 bytes: a start that still asks for
-        // more is a JPEG's, whose walk goes on from its segments read so far.
-        readJpeg(std::span<const std::uint8_t>(m_start).subspan(kJpegStart.size()));
     }
-    if (m_size.status == Status::incomplete) {
+    if (m_walking && (m_size.status == Status::incomplete || m_layout.status == Status::incomplete)) {
         readJpeg(bytes);
     }
     return m_size;
 }
 
+// A GIF's layout is its size; a PNG's is in its header chunk, whose interlace method is the
+// file's 29th byte (0 or 1; libpng refuses any other).
+void ImageHeaderSizeReader::readStartLayout() {
+    if (m_size.status != Status::found) {
+        m_layout.status = m_size.status;
+        return;
+    }
+    ImageLayout& layout = m_layout.layout;
+    layout.width = m_size.width;
+    layout.height = m_size.height;
+    if (m_start[0] == 'G') {
+        layout.kind = ImageLayout::Kind::gif;
+        m_layout.status = Status::found;
+        return;
+    }
+    layout.kind = ImageLayout::Kind::png;
+    if (m_started < 29) {
+        return;
+    }
+    if (m_start[28] > 1) {
+        layoutBroken();
+        return;
+    }
+    layout.interlaced = m_start[28] == 1;
+    m_layout.status = Status::found;
+}
+
 // The walk of readJpeg above, a byte at a time but for the stray bytes and the segments passed
-// over, which it passes a piece at a time.
+// over, which it passes a piece at a time. Past the frame header's size it goes on through the
+// frame header's components and the segments after it to the first scan's header, whose count
+// of components tells whether the scans are several (libjpeg's rule: a progressive file, or a
+// first scan without every component).
 void ImageHeaderSizeReader::readJpeg(std::span<const std::uint8_t> bytes) {
     std::size_t at = 0;
+    ImageLayout& layout = m_layout.layout;
     while (at < bytes.size()) {
         switch (m_jpeg) {
             case Jpeg::seek: {
@@ -190,14 +232,28 @@ void ImageHeaderSizeReader::readJpeg(std::span<const std::uint8_t> bytes) {
                 if (marker == 0xFF) {
                     break;
                 }
+                const bool frameHeader =
+                    marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
                 if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
                     m_jpeg = Jpeg::seek;
-                } else if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA) {
-                    m_size = {Status::broken};
+                } else if (m_size.status == Status::incomplete) {
+                    if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA) {
+                        m_size = {Status::broken};
+                        layoutBroken();
+                        return;
+                    }
+                    m_frameHeader = frameHeader;
+                    m_progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+                    m_fieldRead = 0;
+                    m_jpeg = Jpeg::length;
+                } else if (marker == 0xDA) {
+                    m_fieldRead = 0;
+                    m_jpeg = Jpeg::scan;
+                } else if (marker == 0xD8 || marker == 0xD9 || frameHeader) {
+                    layoutBroken();
                     return;
                 } else {
-                    m_frameHeader = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                                    marker != 0xCC;
+                    m_frameHeader = false;
                     m_fieldRead = 0;
                     m_jpeg = Jpeg::length;
                 }
@@ -209,14 +265,25 @@ void ImageHeaderSizeReader::readJpeg(std::span<const std::uint8_t> bytes) {
                 if (m_jpeg == Jpeg::length && m_fieldRead == 2) {
                     const std::uint32_t length = bigEndian(m_field, 0, 2);
                     if (length < 2 || (m_frameHeader && length < 7)) {
-                        m_size = {Status::broken};
+                        if (m_size.status == Status::incomplete) {
+                            m_size = {Status::broken};
+                        }
+                        layoutBroken();
                         return;
                     }
                     m_skipLeft = length - 2;
                     m_jpeg = m_frameHeader ? Jpeg::frame : m_skipLeft > 0 ? Jpeg::skip : Jpeg::seek;
                 } else if (m_jpeg == Jpeg::frame && m_fieldRead == m_field.size()) {
                     m_size = sized(bigEndian(m_field, 5, 2), bigEndian(m_field, 3, 2));
-                    return;
+                    if (!m_size.found()) {
+                        m_layout.status = m_size.status;
+                        return;
+                    }
+                    layout = ImageLayout{ImageLayout::Kind::jpeg, m_size.width, m_size.height};
+                    layout.multiScan = m_progressive;
+                    m_skipLeft -= 5;  // the precision, the height and the width
+                    m_fieldRead = 0;
+                    m_jpeg = Jpeg::components;
                 }
                 break;
             }
@@ -226,6 +293,57 @@ void ImageHeaderSizeReader::readJpeg(std::span<const std::uint8_t> bytes) {
                 m_skipLeft -= static_cast<std::uint32_t>(n);
                 if (m_skipLeft == 0) {
                     m_jpeg = Jpeg::seek;
+                }
+                break;
+            }
+            case Jpeg::components: {
+                // The count of components, then for each its id, its sampling factors and its table.
+                if (m_skipLeft == 0) {
+                    layoutBroken();
+                    return;
+                }
+                const std::uint8_t byte = bytes[at++];
+                --m_skipLeft;
+                if (m_fieldRead == 0) {
+                    if (byte == 0 || byte > kMostJpegComponents || m_skipLeft < 3u * byte) {
+                        layoutBroken();
+                        return;
+                    }
+                    layout.components = byte;
+                } else if ((m_fieldRead - 1) % 3 == 1) {
+                    const int horizontal = byte >> 4;
+                    const int vertical = byte & 0x0F;
+                    if (horizontal < 1 || horizontal > 4 || vertical < 1 || vertical > 4) {
+                        layoutBroken();
+                        return;
+                    }
+                    const std::size_t component = (m_fieldRead - 1) / 3;
+                    layout.horizontalSampling[component] = static_cast<std::uint8_t>(horizontal);
+                    layout.verticalSampling[component] = static_cast<std::uint8_t>(vertical);
+                }
+                ++m_fieldRead;
+                if (m_fieldRead == 1 + 3 * static_cast<std::size_t>(layout.components)) {
+                    if (m_progressive) {
+                        m_layout.status = Status::found;
+                        return;
+                    }
+                    m_jpeg = m_skipLeft > 0 ? Jpeg::skip : Jpeg::seek;
+                }
+                break;
+            }
+            case Jpeg::scan: {
+                // The first scan's length and its count of components.
+                m_field[m_fieldRead++] = bytes[at++];
+                if (m_fieldRead == 3) {
+                    const std::uint32_t length = bigEndian(m_field, 0, 2);
+                    const int inScan = m_field[2];
+                    if (length < 3 || inScan == 0 || inScan > layout.components) {
+                        layoutBroken();
+                        return;
+                    }
+                    layout.multiScan = inScan < layout.components;
+                    m_layout.status = Status::found;
+                    return;
                 }
                 break;
             }

@@ -68,6 +68,7 @@ struct ImageDecodeLimits {
 // with `fill`, filling it), so that the pixels held stay near what is shown; the caller's
 // resize does the rest. PNG (not interlaced) and JPEG images shrink while they are read; an
 // interlaced PNG is read whole and shrunk afterwards; a GIF is kept at its size.
+// planImageDecode (ImageDecodePlan.hpp) tells the size a decoder comes out at and what it holds.
 struct ImageDecodeTarget {
     Size pixelSize;
     bool fill = false;

@@ -168,7 +168,8 @@ protected:
 // Six large photos from one server that sends them chunked, without a length, at a steady pace:
 // each download counts its pixels and the bytes that came, and those that find no room wait for
 // it. Every photo loads, and the count stays within the budget: under a budget that holds two of
-// them whole, and under the default budget with photos of 24 megapixels.
+// them whole, and under 64 MB with photos of 24 megapixels (their bytes, 24 MB each, and the
+// pixels they decode to near the screen's size: two at a time).
 TEST_F(ImageRoomTest, largePhotosSentChunkedWithoutALengthAllLoad) {
     struct Case {
         const char* name;
@@ -179,7 +180,7 @@ TEST_F(ImageRoomTest, largePhotosSentChunkedWithoutALengthAllLoad) {
     };
     const std::vector<Case> cases = {
         {"1000 × 1000 at 160 KB per 100 ms under 14 MB", 1000, 1000, 160u << 10, 0.1, 14u << 20},
-        {"6000 × 4000 at 1 MB per 50 ms under the default budget", 6000, 4000, 1u << 20, 0.05, std::nullopt},
+        {"6000 × 4000 at 1 MB per 50 ms under 64 MB", 6000, 4000, 1u << 20, 0.05, 64u << 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,6 +210,61 @@ TEST_F(ImageRoomTest, largePhotosSentChunkedWithoutALengthAllLoad) {
         EXPECT_EQ(pipeline->loadsWaiting(), 0u);
         closeClient();
     }
+}
+
+// A host that lowers the budget to 64 MB shows 24-megapixel photos (6000 × 4000 JPEGs, 96 MB of
+// pixels whole), from a server that sends them with their length: each is counted at the pixels
+// it is decoded to for the size it is shown at (a bubble, an avatar, near the screen's size when
+// no size is asked), so that all of them load at once, and what the transfers hold stays within
+// the budget.
+TEST_F(ImageRoomTest, underA64MBBudget24MegapixelPhotosLoadAtTheSizeTheyAreShown) {
+    const std::string photo = test::baselineJpeg(6000, 4000, 20);
+    PacedPictureServer server(photo, 1u << 20);
+    ImagePipeline::Configuration configuration;
+    configuration.byteBudget = 64u << 20;
+    startAfresh(configuration);
+    struct Shown {
+        std::optional<Size> size;
+        UIViewContentMode mode;
+        int width, height;
+    };
+    const Shown shown[] = {
+        {Size{600, 400}, UIViewContentMode::scaleAspectFit, 600, 400},
+        {Size{600, 400}, UIViewContentMode::scaleAspectFit, 600, 400},
+        {Size{120, 120}, UIViewContentMode::scaleAspectFill, 180, 120},
+        // Near the screen's 1334 pixels: decoded at a quarter of its size.
+        {std::nullopt, UIViewContentMode::scaleAspectFit, 1500, 1000},
+    };
+    for (std::size_t i = 0; i < std::size(shown); ++i) {
+        const auto& s = shown[i];
+        ImageRequest request = ImageRequest::fromUrl(server.url(static_cast<int>(i)));
+        if (s.size) {
+            request = ImageRequest(request.urlRequest(), *s.size, s.mode, false);
+        }
+        views.push_back(UIView::make<test::PlacesImageView>());
+        results.emplace_back();
+        took.push_back(0);
+        pipeline->load(request, options, views.back(), nullptr, [this, i](Result<ImageResponse> r) {
+            results[i] = r ? "ok" : r.error().localizedDescription;
+        });
+    }
+    for (int step = 0; step < 200 && !allEnded(); ++step) {
+        ASSERT_TRUE(tickInStep({&server})) << step << "\n" << state();
+        advanceWatched(0.05);
+    }
+    ASSERT_EQ(loadsOk(), std::size(shown)) << state();
+    for (std::size_t i = 0; i < std::size(shown); ++i) {
+        ASSERT_TRUE(views[i]->image().has_value()) << i;
+        EXPECT_EQ(views[i]->image()->pixelWidth(), shown[i].width) << i;
+        EXPECT_EQ(views[i]->image()->pixelHeight(), shown[i].height) << i;
+    }
+    // Every photo's first request, none sent back for room.
+    EXPECT_EQ(server.answers().size(), std::size(shown));
+    EXPECT_LE(mostHeld, configuration.byteBudget + kPieceInFlight);
+    EXPECT_LE(mostCounted, configuration.byteBudget);
+    clock.runUntilIdle();
+    EXPECT_EQ(pipeline->bytesHeld(), 0u);
+    closeClient();
 }
 
 // Twenty-four photos of 1000 × 1000 from one honest server that sends each chunked, 64 KB a quarter
@@ -413,16 +469,16 @@ TEST_F(ImageRoomTest, besideServersThatAnnounceLargePicturesFillTheBudgetAndTric
     closeClient();
 }
 
-// Twenty-four pictures from four servers that announce 1 MB each, send the first 16 bytes of a
-// 6000 × 6000 PNG's header, the rest of it with 17 KB a quarter second later, and then 17 KB
-// every 4.5 s, just more than the stall rule asks for: the pixels of each (144 MB) join its
-// account only with its second piece. Beside them, an avatar from another server asked a second
-// later waits at most 10 s, as it does when the size comes in the first piece.
+// Twenty-four pictures from four servers that announce 1 MB each, send the first 16 bytes of an
+// interlaced 6000 × 6000 PNG's header, the rest of it with 17 KB a quarter second later, and then
+// 17 KB every 4.5 s, just more than the stall rule asks for: the pixels of each (144 MB, as it is
+// read whole) join its account only with its second piece. Beside them, an avatar from another server asked a
+// second later waits at most 10 s, as it does when the size comes in the first piece.
 TEST_F(ImageRoomTest, besideServersThatSendTheirPicturesSizesLateAndKeepPaceAnAvatarWaitsAtMost10s) {
     constexpr double kTick = 0.25;
     constexpr std::size_t kSizeAfter = 16;
     constexpr std::size_t kPiece = 17u << 10;
-    const std::string start = test::pngStart(6000, 6000);
+    const std::string start = test::pngStart(6000, 6000, true);
     // The width and height are bytes 16 to 24 of the file: not in its first piece.
     ASSERT_GT(start.size(), 24u);
     makePipeline();

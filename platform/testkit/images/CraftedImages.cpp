@@ -339,6 +339,40 @@ std::string progressiveJpeg(int width, int height, int scans) {
     return out;
 }
 
+std::string baselineJpeg(int width, int height, int quality) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+    while (info.next_scanline < info.image_height) {
+        const auto y = static_cast<int>(info.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            row[static_cast<std::size_t>(x) * 3] = static_cast<JSAMPLE>(x * 255 / std::max(width - 1, 1));
+            row[static_cast<std::size_t>(x) * 3 + 1] =
+                static_cast<JSAMPLE>(y * 255 / std::max(height - 1, 1));
+            row[static_cast<std::size_t>(x) * 3 + 2] = 120;
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string file(reinterpret_cast<const char*>(buffer), size);
+    std::free(buffer);
+    return file;
+}
+
 std::string uncompressedGreyPng(int width, int height) {
     std::string out;
     out.reserve(static_cast<std::size_t>(width + 1) * static_cast<std::size_t>(std::max(height, 0)) * 101 /

@@ -73,6 +73,11 @@ std::string pngWithDataAfterLastRow(int width, int height, bool interlaced, std:
 // encoder writes): its last scan repeated, as a crafted file does.
 std::string progressiveJpeg(int width, int height, int scans);
 
+// A width × height baseline JPEG as a camera's photo is laid out (4:2:0, one scan) of a colour
+// gradient, at `quality` (1 to 100). Made a row at a time, so a large photo costs one row of
+// memory to write, and fast at a low quality.
+std::string baselineJpeg(int width, int height, int quality);
+
 // A GIF with a canvas of canvasWidth × canvasHeight and `frames` frames of frameWidth ×
 // frameHeight each (the same frame repeated), without delays.
 std::string gifWithFrames(int canvasWidth, int canvasHeight, int frameWidth, int frameHeight, int frames);
