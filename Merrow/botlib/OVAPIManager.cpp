@@ -149,27 +149,65 @@ pf::HttpRequest sentRequest(const OVBotValidatorServices& service) {
     return request;
 }
 
-// Which credentials the hop that answered a bot server request carried, told after the answer of a
-// server that refused them (status 401 or 403), so that the right one is mended: the token as
-// "Authorization: Bearer …", the user name and password of the address the hop went to (the HTTP
-// client sends them as "Authorization: Basic …" when the request has no Authorization header), or
-// none, as the client tells (pf::HttpResponse::credentials). The token goes to the bot server's own origin
-// only: a redirect elsewhere leaves it behind.
-std::string credentialsNote(const pf::HttpRequest& sent, const pf::HttpResponse& response) {
+// Which credentials the hop that answered carried, told after the answer of a server that refused
+// them (status 401 or 403), so that the right one is mended: the token as "Authorization: Bearer
+// …", the user name and password of the address the hop went to (the HTTP client sends them as
+// "Authorization: Basic …" when the request has no Authorization header), or none, as the client
+// tells (pf::HttpResponse::credentials). Both go to the request's own origin only: when a redirect
+// led the request to another one, the note says they stayed behind, and where to send the request
+// instead. `sent` is the request as it was made (its address with the user info); `botServer`
+// tells a bot server request, which carries the token, from a bot file's download, which does not.
+std::string credentialsNote(const pf::HttpRequest& sent, const pf::HttpResponse& response, bool botServer) {
     if (response.credentials == pf::HttpCredentials::requestHeader) {
         return " (the request carried the token set with OVBotServerSettings::shared()->setToken() or "
                "MERROW_BOT_SERVER_TOKEN as \"Authorization: Bearer …\")";
     }
-    const bool tokenLeftBehind = sent.header("Authorization").has_value();
-    const std::string leftBehind =
-        tokenLeftBehind ? "; the token goes to the bot server's own origin only" : std::string();
+    const bool token = sent.header("Authorization").has_value();
+    const auto own = pf::httpUrlParts(sent.fullUrl());
+    const bool userInfo = own && own->userInfo;
+    // The first origin other than the request's own that a redirect led it to: from there on, no
+    // hop carries what belongs to the request's own origin.
+    std::optional<std::string> elsewhere;
+    for (const pf::HttpRedirect& redirect : response.redirects) {
+        const auto origin = pf::httpOrigin(redirect.to);
+        if (own && origin && *origin != own->origin()) {
+            elsewhere = origin;
+            break;
+        }
+    }
     if (response.credentials == pf::HttpCredentials::addressUserInfo) {
         return " (the request carried the user name and password written in the address it went to as "
                "\"Authorization: Basic …\"" +
-               leftBehind + ")";
+               std::string(token && elsewhere ? "; the token goes to the bot server's own origin only" : "") +
+               ")";
     }
-    if (tokenLeftBehind) {
-        return " (the request carried no credentials" + leftBehind + ")";
+    if ((token || userInfo) && elsewhere) {
+        const std::string what = token && userInfo
+                                     ? "the token and the user name and password of its address go"
+                                 : token ? "the token goes"
+                                         : "the user name and password written in its address go";
+        const std::string owner = botServer ? "the bot server's" : "the address's";
+        const auto last = response.redirectedTo ? pf::httpOrigin(*response.redirectedTo) : std::nullopt;
+        std::string remedy;
+        if (last && *last != own->origin()) {
+            // The origin the redirect leads to, written with the user info its address needs.
+            std::string there = *last;
+            if (userInfo) {
+                there.insert(there.find("://") + 3, "user:password@");
+            }
+            remedy = botServer ? "; to send them there, give the bot server the address " + there +
+                                     " with OVBotServerSettings::shared()->setUrl()"
+                               : "; to send them there, the bot server names the file at " + there;
+        } else {
+            remedy = "; a server answers at its own origin, without a redirect through another";
+        }
+        return " (the request carried no credentials: " + what + " to " + owner + " own origin only, and a " +
+               "redirect led the request to " + *elsewhere + remedy + ")";
+    }
+    if (!botServer) {
+        return " (the request carried no credentials: a bot file is downloaded with a plain GET, without the "
+               "bot server's token; a bot server names a file that it serves without credentials, or writes "
+               "the user name and password into the file's address, https://user:password@host/…)";
     }
     return " (the request carried no token: none is set with OVBotServerSettings::shared()->setToken() or "
            "MERROW_BOT_SERVER_TOKEN)";
@@ -197,7 +235,7 @@ const pf::HttpResponse* successfulAnswer(const pf::HttpOutcome& outcome, const S
         std::string came = bodyCame(response.body);
         // A refusal of the request's authorisation: which credentials it carried tells what to mend.
         if (response.status == 401 || response.status == 403) {
-            came += credentialsNote(sent, response);
+            came += credentialsNote(sent, response, true);
         }
         source.setError(answeredError(request, headOf(response), came));
         return nullptr;
@@ -216,40 +254,103 @@ std::optional<pf::Error> unsentError(const pf::HttpClient& client, const std::st
             "host:port\") and its token with setToken(), or with the environment variables "
             "MERROW_BOT_SERVER_URL and MERROW_BOT_SERVER_TOKEN.");
     }
-    if (!client.allows(server + path)) {
-        return ov::localizedError(ov::notLoadedText(
-            "bot server", server, requestName, "OVBotServerSettings::shared()->setUrl()", client.policy()));
+    // The configured address is judged as the client judges what it sends (the address with the
+    // path), and said as configured, where the remedy is written.
+    const pf::HttpPolicy policy = client.policy();
+    auto refusal = pf::refusalOf(server, policy);
+    if (!refusal) {
+        refusal = pf::refusalOf(server + path, policy);
+    }
+    if (refusal) {
+        return ov::localizedError(ov::notLoadedText("bot server", server, requestName,
+                                                    "OVBotServerSettings::shared()->setUrl()", *refusal));
     }
     return std::nullopt;
 }
 
-// The error of a "/bot" answer whose "url" cannot be fetched: it is no address, or no absolute one
-// (a path is not read against the bot server's address), or the client does not load it; none
-// when it can be fetched. `redirectedTo` is where redirects had led the update check when that
-// answer came from there.
+// The error of a "/bot" answer whose "url" the HTTP client does not load, by the client's own
+// reason (pf::refusalOf): it is no address, or no absolute one (a path is not read against the bot
+// server's address), readers would read it otherwise, or it is plain http the policy does not
+// open; none when it is loaded. The "url" is quoted without its user info, query and fragment,
+// where a pre-signed address carries its signature, and the advice says what the bot server
+// writes instead. `redirectedTo` is where redirects had led the update
+// check when that answer came from there.
 std::optional<pf::Error> unfetchableUrlError(const pf::HttpClient& client, const std::string& server,
                                              const std::string& url,
                                              const std::optional<std::string>& redirectedTo) {
-    const std::optional<pf::Url> address = pf::Url::parse(url);
-    const std::string shown = pf::addressExcerpt(url);
-    std::string came;
-    const char* start = "Invalid url provided!";
-    if (!address) {
-        came = "\"" + shown + "\", which is not an address";
-    } else if (!address->scheme()) {
-        came = "\"" + shown +
-               "\", which is not an absolute address (the bot file is fetched at the address as given, so it "
-               "names its scheme and host: https://host/…)";
-    } else if (!client.allows(url)) {
-        came =
-            shown +
-            ", which is not an https address (plain http is loaded only from a server on this machine whose "
-            "origin the host allows)";
-        start = "Only https addresses are loaded.";
-    } else {
+    using Kind = pf::AddressRefusal::Kind;
+    const std::optional<pf::AddressRefusal> refusal = pf::refusalOf(url, client.policy());
+    if (!refusal) {
         return std::nullopt;
     }
-    return answeredError(botRequest(server), {std::nullopt, redirectedTo}, "the \"url\" " + came, start);
+    const std::string shown = pf::addressExcerpt(url);
+    const std::string userInfo =
+        refusal->parts && refusal->parts->userInfo ? " (with the user name and password it holds)" : "";
+    const std::string allow = refusal->originToAllow
+                                  ? ", and the HTTP client's policy names the origin " +
+                                        *refusal->originToAllow + " (pf::HttpPolicy::insecureLoopbackOrigins)"
+                                  : std::string();
+    std::string came;
+    std::string advice;
+    const char* start = "Invalid url provided!";
+    switch (refusal->kind) {
+        case Kind::notAbsolute:
+            // A text that no reader would take for any address (nothing, words) is said so.
+            if (url.empty() || url.find_first_of(" \t\r\n") != std::string::npos) {
+                came = "\"" + shown + "\", which is not an address";
+                advice = kBotAnswerAdvice;
+                break;
+            }
+            came = "\"" + shown +
+                   "\", which is not an absolute address (the bot file is fetched at the address as given, "
+                   "so it "
+                   "names its scheme and host: https://host/…)";
+            advice = kBotAnswerAdvice;
+            break;
+        case Kind::unreadable:
+            came = "\"" + shown + "\", which cannot be read as an address (a host, and a port of 1 to 65535)";
+            advice = kBotAnswerAdvice;
+            break;
+        case Kind::readsOtherwise:
+            came = "\"" + shown + "\", which is not loaded: " + refusal->holds;
+            advice = refusal->writeInstead
+                         ? "a bot server writes it " + ov::addressToWrite(*refusal) + userInfo + allow
+                         : std::string("a bot server writes it without that");
+            break;
+        case Kind::otherScheme:
+        case Kind::plainHttpElsewhere:
+            start = "Only https addresses are loaded.";
+            came = shown +
+                   ", which is not an https address (plain http is loaded only from a server on this machine "
+                   "whose origin the host allows)";
+            advice = kBotAnswerAdvice;
+            break;
+        case Kind::plainHttpOtherForm:
+            start = "Only https addresses are loaded.";
+            came = shown + ", whose host " + refusal->parts->host +
+                   " is this machine written in a form that the HTTP client does not take for it";
+            advice = "a bot server writes it " + ov::addressToWrite(*refusal) + userInfo + allow;
+            break;
+        case Kind::plainHttpNotAllowed:
+            start = "Only https addresses are loaded.";
+            came = shown +
+                   ", a plain-http address on this machine whose origin the HTTP client's policy does "
+                   "not name";
+            advice = refusal->originWrittenOtherwise
+                         ? "the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins) names it " +
+                               pf::addressExcerpt(*refusal->originWrittenOtherwise) +
+                               ", a form of this machine's address that the client does not take for it: "
+                               "it names " +
+                               refusal->originToAllow.value_or("") + ", as the address writes it"
+                         : "the HTTP client's policy names the origin " +
+                               refusal->originToAllow.value_or("") +
+                               " (pf::HttpPolicy::insecureLoopbackOrigins), or a bot server names an https "
+                               "address";
+            break;
+    }
+    ServerRequest request = botRequest(server);
+    request.advice = std::move(advice);
+    return answeredError(request, {std::nullopt, redirectedTo}, "the \"url\" " + came, start);
 }
 
 // The "bots" of a list answer sorted by name, or the error that says what came ("Invalid JSON."
@@ -458,35 +559,44 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
     // told here, and the client's error then says where it led.
     auto redirected = std::make_shared<std::atomic<bool>>(false);
     request.onRedirected = [redirected] { redirected->store(true); };
-    pf::URLSession(client).dataTask(
-        std::move(request), [checks, library, botUuid, url, redirected, completion = std::move(completion)](
-                                std::optional<std::string> data, std::optional<pf::HttpResponse> response,
-                                std::optional<pf::Error> error) {
-            if (error && error->domain == pf::kNetErrorDomain &&
-                error->code == pf::kHttpErrorAnswerTooLarge) {
-                const std::string why = redirected->load() ? pf::asClause(error->localizedDescription)
-                                                           : "it is larger than allowed";
-                completion(std::nullopt, ov::localizedError(downloadSource(botUuid, url, std::nullopt) +
-                                                            " is not stored: " + why + " (" +
-                                                            OVBotLibraryIndex::sizeLimitAdvice() + ")."));
-                return;
-            }
-            if (error) {
-                completion(std::nullopt, transferError(botFileRequest(botUuid, url), *error));
-                return;
-            }
-            const std::string body = data.value_or(std::string());
-            if (!response || !response->isSuccess() || isBlank(body)) {
-                completion(std::nullopt,
-                           answerError(botFileRequest(botUuid, url), body, headOf(response), kUnknownError));
-                return;
-            }
-            runCheck(checks, [library, botUuid, url, head = std::move(*response), completion,
-                              data = std::move(*data)]() mutable {
-                auto checked = checkDownload(botUuid, url, head, data);
-                // Written on the main thread, against the library as it is then.
-                postUnlessExiting([library, botUuid, completion, checked = std::move(checked),
-                                   data = std::move(data)] {
+    pf::URLSession(client).dataTask(std::move(request), [checks, library, botUuid, url, redirected,
+                                                         completion = std::move(completion)](
+                                                            std::optional<std::string> data,
+                                                            std::optional<pf::HttpResponse> response,
+                                                            std::optional<pf::Error> error) {
+        if (error && error->domain == pf::kNetErrorDomain && error->code == pf::kHttpErrorAnswerTooLarge) {
+            const std::string why =
+                redirected->load() ? pf::asClause(error->localizedDescription) : "it is larger than allowed";
+            completion(std::nullopt, ov::localizedError(downloadSource(botUuid, url, std::nullopt) +
+                                                        " is not stored: " + why + " (" +
+                                                        OVBotLibraryIndex::sizeLimitAdvice() + ")."));
+            return;
+        }
+        if (error) {
+            completion(std::nullopt, transferError(botFileRequest(botUuid, url), *error));
+            return;
+        }
+        const std::string body = data.value_or(std::string());
+        if (response && (response->status == 401 || response->status == 403)) {
+            // A refusal of the download's credentials: which it carried tells what to mend.
+            pf::HttpRequest sent;
+            sent.url = url;
+            completion(std::nullopt, answeredError(botFileRequest(botUuid, url), headOf(response),
+                                                   bodyCame(body) + credentialsNote(sent, *response, false),
+                                                   kUnknownError));
+            return;
+        }
+        if (!response || !response->isSuccess() || isBlank(body)) {
+            completion(std::nullopt,
+                       answerError(botFileRequest(botUuid, url), body, headOf(response), kUnknownError));
+            return;
+        }
+        runCheck(checks, [library, botUuid, url, head = std::move(*response), completion,
+                          data = std::move(*data)]() mutable {
+            auto checked = checkDownload(botUuid, url, head, data);
+            // Written on the main thread, against the library as it is then.
+            postUnlessExiting(
+                [library, botUuid, completion, checked = std::move(checked), data = std::move(data)] {
                     auto owner = library.lock();
                     if (!owner) {
                         return;
@@ -501,8 +611,8 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
                     }
                     completion(checked.value(), std::nullopt);
                 });
-            });
         });
+    });
 }
 
 void OVAPIManager::setCheckExecutor(std::shared_ptr<pf::QueueExecutor> executor) {

@@ -407,8 +407,15 @@ std::string OVBotImportManager::damagedCopyMessage(const DamagedCopy& copy) {
 std::optional<std::string> OVBotImportManager::refusalOf(const OVWMBot& bot, const std::string& botUuid,
                                                          const std::string& source, const std::string& role) {
     if (bot.uuid != botUuid) {
-        return source + " holds the bot uuid " + pf::quotedExcerpt(bot.uuid.value_or("")) + ", not the " +
-               role + " uuid " + pf::quotedExcerpt(botUuid) + ".";
+        std::string refusal = source + " holds the bot uuid " + pf::quotedExcerpt(bot.uuid.value_or("")) +
+                              ", not the " + role + " uuid " + pf::quotedExcerpt(botUuid) + ".";
+        // A download is the bot server's answer to mend.
+        if (role == "requested") {
+            refusal += " The bot server's update check of " + pf::quotedExcerpt(botUuid) +
+                       " names the bot file whose \"uuid\" is " + pf::quotedExcerpt(botUuid) +
+                       ", or answers {} while it holds none.";
+        }
+        return refusal;
     }
     if (auto dangling = bot.firstDanglingReference()) {
         // A registered file is the host's to mend; a download, its bot server's.

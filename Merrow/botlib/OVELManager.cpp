@@ -75,10 +75,15 @@ void OVELManager::sendObject(const OVELEvent& event) {
     pf::HttpRequest request;
     request.method = pf::HttpMethod::Post;
     request.url = base + kEventLogPath;
-    if (!client->allows(request.url)) {
+    // Judged as the client judges the post's address, and said as configured.
+    const pf::HttpPolicy policy = client->policy();
+    auto refusal = pf::refusalOf(base, policy);
+    if (!refusal) {
+        refusal = pf::refusalOf(request.url, policy);
+    }
+    if (refusal) {
         reportEventOutcome(ov::notLoadedText("event-log server", base, "the analytics event",
-                                             "OVBotServerSettings::shared()->setEventLogUrl()",
-                                             client->policy()));
+                                             "OVBotServerSettings::shared()->setEventLogUrl()", *refusal));
         return;
     }
     ov::setApplicationJSONContentType(request);

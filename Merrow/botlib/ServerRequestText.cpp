@@ -1,10 +1,6 @@
 #include "Merrow/botlib/ServerRequestText.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <cctype>
-#include <cstring>
 
 #include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/Json.hpp"
@@ -17,67 +13,13 @@ std::string byteCount(std::size_t bytes) {
     return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
-// The usual form ("127.0.0.1") of a host that is this machine written in a form that a transport
-// connects to but the HTTP client's policy does not take ("127.1", "0x7f000001", "2130706433",
-// "::ffff:127.0.0.1"); none for any other host, the usual forms included.
-std::optional<std::string> usualLoopbackForm(const std::string& host) {
-    if (pf::isLoopbackHost(host) || !pf::readsAsLoopback(host)) {
-        return std::nullopt;
-    }
-    in_addr v4{};
-    // inet_aton reads an IPv4 address in one to four parts as libcurl does.
-    if (inet_aton(host.c_str(), &v4) == 0) {
-        in6_addr v6{};
-        if (inet_pton(AF_INET6, host.c_str(), &v6) != 1 || !IN6_IS_ADDR_V4MAPPED(&v6)) {
-            return std::nullopt;
-        }
-        std::memcpy(&v4.s_addr, &v6.s6_addr[12], sizeof v4.s_addr);
-    }
-    char text[INET_ADDRSTRLEN] = {};
-    if (inet_ntop(AF_INET, &v4, text, sizeof text) == nullptr) {
-        return std::nullopt;
-    }
-    return std::string(text);
+// " with the user name and password it holds" when the refused address holds user info, which
+// the address to write leaves to its writer: messages never quote it.
+std::string keepingUserInfo(const pf::AddressRefusal& refusal) {
+    return refusal.parts && refusal.parts->userInfo ? ", with the user name and password it holds," : "";
 }
 
-// "http://<host>[:<port>]" as `parts` name it, the port as written.
-std::string originWritten(const std::string& host, const pf::UrlParts& parts) {
-    return "http://" + host + (parts.port > 0 ? ":" + std::to_string(parts.port) : std::string());
-}
-
-// The form to write, for a plain-http address to this machine that the policy refuses because it,
-// or the origin the policy names for it, writes this machine's address in a form the client does
-// not take; none for any other refusal.
-std::optional<std::string> loopbackFormRemedy(const std::string& address, std::string_view setter,
-                                              const pf::HttpPolicy& policy) {
-    const auto parts = pf::httpUrlParts(address);
-    if (!parts || parts->scheme != "http") {
-        return std::nullopt;
-    }
-    if (const auto usual = usualLoopbackForm(parts->host)) {
-        return "its host " + parts->host +
-               " is this machine written in a form that the HTTP client does not take for it: write the "
-               "address " +
-               originWritten(*usual, *parts) + " with " + std::string(setter) +
-               ", and name that origin so in the HTTP client's policy "
-               "(pf::HttpPolicy::insecureLoopbackOrigins).";
-    }
-    if (!pf::isLoopbackHost(parts->host)) {
-        return std::nullopt;
-    }
-    for (const std::string& origin : policy.insecureLoopbackOrigins) {
-        const auto named = pf::httpUrlParts(origin);
-        if (named && named->scheme == "http" && named->portOrDefault() == parts->portOrDefault() &&
-            usualLoopbackForm(named->host) == parts->host) {
-            return "the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins) names its origin " +
-                   pf::addressExcerpt(origin) +
-                   ", which writes this machine's address in a form that the client does not take for it: "
-                   "name it " +
-                   originWritten(parts->host, *parts) + " there, as the address writes it.";
-        }
-    }
-    return std::nullopt;
-}
+constexpr const char* kOriginsSetting = "the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins)";
 
 }  // namespace
 
@@ -144,18 +86,65 @@ std::string transferText(const ServerRequest& request, const pf::Error& failure)
     return request.who + " did not answer " + request.request + " as asked: " + why + " " + advice + ".";
 }
 
-std::string notLoadedText(std::string_view server, const std::string& address, std::string_view what,
-                          std::string_view setter, const pf::HttpPolicy& policy) {
-    const std::string name(server);
-    const std::string refused = "Only https addresses are loaded. The " + name + "'s address " +
-                                pf::addressExcerpt(address) + " is not one, so " + std::string(what) +
-                                " is not sent: ";
-    if (auto remedy = loopbackFormRemedy(address, setter, policy)) {
-        return refused + *remedy;
+std::string addressToWrite(const pf::AddressRefusal& refusal) {
+    const std::string written = pf::addressExcerpt(refusal.writeInstead.value_or(""));
+    if (refusal.escapedAfterPath) {
+        return written +
+               " (its query and fragment, which are not quoted here, with each such character written "
+               "as \"%XX\", a space as %20)";
     }
-    return refused + "give the " + name + " an https address with " + std::string(setter) +
-           ", or, for a server on this machine, allow its plain-http origin in the HTTP client's policy "
-           "(pf::HttpPolicy::insecureLoopbackOrigins).";
+    const bool query = refusal.parts && refusal.parts->pathAndQuery.find('?') != std::string::npos;
+    return query ? written + " (its query as before)" : written;
+}
+
+std::string notLoadedText(std::string_view server, const std::string& address, std::string_view what,
+                          std::string_view setter, const pf::AddressRefusal& refusal) {
+    using Kind = pf::AddressRefusal::Kind;
+    const std::string name(server);
+    const std::string setWith = " with " + std::string(setter);
+    const std::string notSent = ", so " + std::string(what) + " is not sent: ";
+    const std::string shown = pf::addressExcerpt(address);
+    const std::string notLoaded = "The " + name + "'s address " + shown + " is not loaded" + notSent;
+    const std::string notHttps =
+        "Only https addresses are loaded. The " + name + "'s address " + shown + " is not one" + notSent;
+    const std::string allow =
+        refusal.originToAllow ? ", and name the origin " + *refusal.originToAllow + " in " + kOriginsSetting
+                              : std::string();
+    switch (refusal.kind) {
+        case Kind::readsOtherwise:
+            if (refusal.writeInstead) {
+                return notLoaded + refusal.holds + ". Write it " + addressToWrite(refusal) +
+                       keepingUserInfo(refusal) + setWith + allow + ".";
+            }
+            return notLoaded + refusal.holds + ". Write it without that" + setWith + ".";
+        case Kind::unreadable:
+            return notLoaded +
+                   "it cannot be read as an address (a host, and a port of 1 to 65535). Give the " + name +
+                   " an address https://host:port" + setWith + ".";
+        case Kind::notAbsolute:
+        case Kind::otherScheme:
+        case Kind::plainHttpElsewhere:
+            return notHttps + "give the " + name + " an https address" + setWith +
+                   " (plain http is loaded only from a server on this machine whose origin " +
+                   kOriginsSetting + " names).";
+        case Kind::plainHttpOtherForm:
+            return notHttps + "its host " + refusal.parts->host +
+                   " is this machine written in a form that the HTTP client does not take for it: write the "
+                   "address " +
+                   addressToWrite(refusal) + keepingUserInfo(refusal) + setWith + allow + ".";
+        case Kind::plainHttpNotAllowed:
+            if (refusal.originWrittenOtherwise) {
+                return notHttps + std::string(kOriginsSetting) + " names its origin " +
+                       pf::addressExcerpt(*refusal.originWrittenOtherwise) +
+                       ", which writes this machine's address in a form that the client does not take for "
+                       "it: name it " +
+                       refusal.originToAllow.value_or("") + " there, as the address writes it.";
+            }
+            return notHttps + "name its origin " + refusal.originToAllow.value_or("") + " in " +
+                   kOriginsSetting + " for a server on this machine, or give the " + name +
+                   " an https address" + setWith + ".";
+    }
+    return notHttps;
 }
 
 }  // namespace ov

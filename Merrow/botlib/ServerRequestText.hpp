@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/net/HttpClient.hpp"
+#include "platform/net/HttpPolicy.hpp"
 #include "platform/net/HttpTypes.hpp"
 #include "platform/runtime/Error.hpp"
 
@@ -54,15 +54,28 @@ std::string answeredText(const ServerRequest& request, const AnswerHead& head, c
 // read: `failure` is the HTTP layer's (the transfer failed, or a redirect was refused on the way).
 std::string transferText(const ServerRequest& request, const pf::Error& failure);
 
-// Why a request to a server whose configured address the HTTP client does not load (under
-// `policy`) is not sent: "Only https addresses are loaded. The <server>'s address <address> is not
-// one, so <what> is not sent: " and the remedy. For a plain-http address whose host is this machine
-// written in a form the client does not take for it ("127.1", "0x7f000001", "[::ffff:127.0.0.1]"),
-// or one whose origin the policy names in such a form, the remedy is the form to write
-// ("http://127.0.0.1:9002"); otherwise it is "give the <server> an https address with <setter>, or,
-// for a server on this machine, allow its plain-http origin in the HTTP client's policy
-// (pf::HttpPolicy::insecureLoopbackOrigins)."
+// The address a refused one is written as (pf::AddressRefusal::writeInstead), quoted as messages
+// quote addresses (pf::addressExcerpt: without its user info, query and fragment), with what
+// becomes of the query: "http://127.0.0.1:9002/a (its query as before)", or, when what was
+// escaped stands there, that its query and fragment are written with each such character as
+// "%XX".
+std::string addressToWrite(const pf::AddressRefusal& refusal);
+
+// Why a request to a server whose configured address the HTTP client does not load is not sent,
+// by the client's own reason (`refusal`, pf::refusalOf under its policy), with the address quoted
+// without its user info, query and fragment (pf::addressExcerpt) and what to write instead:
+// - an address readers would read otherwise: "The <server>'s address <address> is not loaded, so
+//   <what> is not sent: its path holds <what and why>. Write it <the address escaped> with
+//   <setter>.";
+// - one that is no address of a server: "… is not loaded, so …: it is no address of a server …";
+// - plain http elsewhere, or another scheme: "Only https addresses are loaded. The <server>'s
+//   address <address> is not one, so <what> is not sent: give the <server> an https address …";
+// - plain http to this machine written in a form the client does not take for it ("0.0.0.0",
+//   "127.1", "app.localhost", "localhost."): the address to write ("http://127.0.0.1:9002") and,
+//   unless the policy opens it already, the origin to name in its insecureLoopbackOrigins;
+// - plain http to this machine at an origin the policy does not open: the origin to name there,
+//   or, when the policy names it in another form, that it is to be named as the address writes it.
 std::string notLoadedText(std::string_view server, const std::string& address, std::string_view what,
-                          std::string_view setter, const pf::HttpPolicy& policy);
+                          std::string_view setter, const pf::AddressRefusal& refusal);
 
 }  // namespace ov

@@ -18,7 +18,8 @@
 #include "Merrow/botmodel/OVRuleEvaluator.hpp"
 #include "Merrow/botmodel/Operator.hpp"
 #include "Merrow/botmodel/Placeholders.hpp"
-#include "platform/net/HttpClient.hpp"
+#include "platform/net/HttpPolicy.hpp"
+#include "platform/net/HttpTypes.hpp"
 #include "platform/runtime/Excerpt.hpp"
 #include "platform/values/HttpUrlParts.hpp"
 #include "platform/values/Url.hpp"
@@ -1006,8 +1007,10 @@ std::vector<std::string> OVWMBot::unshownImageTexts(const OVWMMessage& message, 
     // it draws one of them". A text is shown without what could be its user info, query and
     // fragment, where a picture's pre-signed address carries its signature: also one that is not a
     // valid address (a space), which its author meant as one all the same.
+    // The first text is followed by the HTTP client's own reason where it tells more ("its path
+    // holds a space …", the form of this machine to write).
     auto phrase = [](const std::vector<const std::string*>& texts, const std::string& notOne,
-                     const std::string& notMany, const std::string& shown) {
+                     const std::string& notMany, const std::string& shown, bool withReason = false) {
         const std::string& text = *texts.front();
         std::string first = "has the text ";
         if (const std::string kept = pf::addressExcerpt(text, pf::kExcerptLength);
@@ -1015,6 +1018,19 @@ std::vector<std::string> OVWMBot::unshownImageTexts(const OVWMMessage& message, 
             first += "\"" + kept + "\"";
         } else {
             first += "\"" + kept + "\" (shown without its user info, query and fragment)";
+        }
+        pf::HttpPolicy widest;
+        widest.allowInsecureLoopback = true;
+        if (const auto refusal = withReason ? pf::refusalOf(text, widest) : std::nullopt) {
+            if (refusal->kind == pf::AddressRefusal::Kind::readsOtherwise) {
+                first += " (" + refusal->holds + ")";
+            } else if (refusal->kind == pf::AddressRefusal::Kind::plainHttpOtherForm) {
+                first +=
+                    " (its host " + refusal->parts->host +
+                    " is this machine written in a form that the HTTP client does not take for it: write "
+                    "it " +
+                    pf::addressExcerpt(refusal->writeInstead.value_or(""), pf::kExcerptLength) + ")";
+            }
         }
         if (texts.size() == 1) {
             return first + ", which is not " + notOne + ": its bubble " + shown;
@@ -1036,14 +1052,16 @@ std::vector<std::string> OVWMBot::unshownImageTexts(const OVWMMessage& message, 
         found.push_back(phrase(plainHttp, "an https address", "https addresses",
                                "shows the placeholder picture of an image that fails to load, as the image "
                                "loader loads plain http only from a loopback address, and only when the "
-                               "host allows it"));
+                               "host allows it",
+                               true));
     }
     if (!readOtherwise.empty()) {
         found.push_back(
             phrase(readOtherwise, "an address that every reader takes to the same host",
                    "addresses that every reader takes to the same host",
                    "shows the placeholder picture of an image that fails to load, as the HTTP client "
-                   "loads no address that readers would take to different places"));
+                   "loads no address that readers would take to different places",
+                   true));
     }
     return found;
 }

@@ -224,7 +224,9 @@ void OVBotsStoreViewController::downloadBot(const std::string& botUuid, const st
                     return;
                 }
                 if (storeShown) {
-                    nk::showError(*shown, *error);
+                    nk::showError(*shown,
+                                  kLateFailureTitleStart + pf::quotedExcerpt(botName) + kLateFailureTitleEnd,
+                                  *error);
                 } else {
                     nk::showAlert(*shown,
                                   kLateFailureTitleStart + pf::quotedExcerpt(botName) + kLateFailureTitleEnd,

@@ -51,8 +51,8 @@ public:
     static constexpr const char* kRedeemAlertMessage =
         "You're about to download a new bot.\nPlease enter its UUID.";
     static constexpr const char* kRedeemPlaceholder = "Bot UUID";
-    // The title of a failed download's alert told after the store was left, around the bot's
-    // name in quotes.
+    // The title of a failed download's alert, over the store or after it was left, around the
+    // bot's name in quotes.
     static constexpr const char* kLateFailureTitleStart = "The bot ";
     static constexpr const char* kLateFailureTitleEnd = " was not downloaded";
     // The side of every row's image, in points.

@@ -226,22 +226,26 @@ void OVMainConversationController::openBot(const BotPtr& bot) {
     }
     OVChatConversation conversation(*bot->uuid, std::nullopt, initialContext);
     auto launcher = self();
-    manager->controller(
-        conversation, nullptr, {},
-        [launcher](std::shared_ptr<OVChatMessageViewController> screen, std::optional<pf::Error> error) {
-            if (screen) {
-                auto& toView = screenViewHolder()->view;
-                if (auto view = toView ? toView(screen) : nullptr) {
-                    if (auto navigation = launcher->navigationController()) {
-                        navigation->pushViewController(view, true);
-                    }
-                    return;
-                }
-                // A screen that cannot be shown is no screen for the user.
-                error.reset();
-            }
-            nk::showError(*launcher, error ? *error : ov::localizedError(kCannotOpenMessage));
-        });
+    // The error may show over another screen, or after another bot's: it names its bot.
+    const std::string title =
+        kNotOpenedTitleStart + pf::quotedExcerpt(bot->name.value_or(*bot->uuid)) + kNotOpenedTitleEnd;
+    manager->controller(conversation, nullptr, {},
+                        [launcher, title](std::shared_ptr<OVChatMessageViewController> screen,
+                                          std::optional<pf::Error> error) {
+                            if (screen) {
+                                auto& toView = screenViewHolder()->view;
+                                if (auto view = toView ? toView(screen) : nullptr) {
+                                    if (auto navigation = launcher->navigationController()) {
+                                        navigation->pushViewController(view, true);
+                                    }
+                                    return;
+                                }
+                                // A screen that cannot be shown is no screen for the user.
+                                error.reset();
+                            }
+                            nk::showError(*launcher, title,
+                                          error ? *error : ov::localizedError(kCannotOpenMessage));
+                        });
 }
 
 void OVMainConversationController::setupBots() {

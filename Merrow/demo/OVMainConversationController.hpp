@@ -55,6 +55,10 @@ public:
     static constexpr const char* kInitialContextDraftKey = "initialContextDraft";
     static constexpr const char* kInvalidJsonMessage = "Invalid JSON";
     static constexpr const char* kCannotOpenMessage = "Cannot open chat conversation controller.";
+    // The title of the error of a bot that was not opened (its update check failed, say), which
+    // names the bot by its name, or its uuid when it has none: "The bot "Kay" was not opened".
+    static constexpr const char* kNotOpenedTitleStart = "The bot ";
+    static constexpr const char* kNotOpenedTitleEnd = " was not opened";
     // The side of every row's image, in points.
     static constexpr pf::CGFloat kImageSide = 30;
 

@@ -41,7 +41,11 @@ void showAlert(pf::UIViewController& controller, std::optional<std::string> titl
 }
 
 void showError(pf::UIViewController& controller, const pf::Error& error) {
-    auto alert = makeAlert(std::nullopt, error.localizedDescription);
+    showError(controller, std::nullopt, error);
+}
+
+void showError(pf::UIViewController& controller, std::optional<std::string> title, const pf::Error& error) {
+    auto alert = makeAlert(std::move(title), error.localizedDescription);
     alert->addAction(std::make_shared<pf::UIAlertAction>(NKExtensionsLocalizedString(kOk),
                                                          pf::UIAlertActionStyle::cancel));
     controller.present(alert, true);

@@ -27,6 +27,9 @@ namespace nk {
 void showAlert(pf::UIViewController& controller, std::optional<std::string> title, const std::string& message,
                std::function<void()> completionClosure = nullptr);
 void showError(pf::UIViewController& controller, const pf::Error& error);
+// The same alert with a title that says what failed ("The bot \"Kay\" was not opened"), for an
+// error that may show over another screen than the one it belongs to.
+void showError(pf::UIViewController& controller, std::optional<std::string> title, const pf::Error& error);
 void showRetryAlert(pf::UIViewController& controller, const std::string& message,
                     std::function<void()> cancelationClosure, std::function<void()> retryClosure);
 void showTextfieldAlert(pf::UIViewController& controller, std::optional<std::string> title,

@@ -189,15 +189,6 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
     return bytes;
 }
 
-// Whether the request may go where its address leads, by the client's rule (pf::mayGo) as for a
-// request's own address: an https address anywhere; a plain-http one only to a loopback host, when
-// the client let the request through to it (allowInsecureLoopback).
-bool mayGo(const HttpRequest& request, const std::optional<UrlParts>& parts) {
-    HttpPolicy allowed;
-    allowed.allowInsecureLoopback = request.allowInsecureLoopback;
-    return parts && pf::mayGo(*parts, std::nullopt, allowed);
-}
-
 // What a completion is told of a transfer that failed on its way (libcurl's `code`, `words`): the
 // kind of failure by its code (HttpTypes.hpp), libcurl's own code otherwise, and libcurl's words,
 // or the status of an answer whose head had come and what cut it short. A timeout is one whatever
@@ -291,10 +282,6 @@ struct CurlTransport::Impl {
     void admit(std::unique_ptr<Transfer> t) {
         t->url = t->request.fullUrl();
         t->queue = httpOrigin(t->url).value_or(std::string()) + " " + t->request.hostQueue;
-        if (!mayGo(t->request, httpUrlParts(t->url))) {
-            deliver(*t, refusedAddressError());
-            return;
-        }
         if (wasCancelled(*t)) {
             deliver(*t, httpCancelledError());
             return;
@@ -306,10 +293,6 @@ struct CurlTransport::Impl {
         }
         ++active;
         launch(std::move(t));
-    }
-
-    static Error refusedAddressError() {
-        return Error{kNetErrorDomain, 1, "Only https addresses are loaded."};
     }
 
     // A request cancelled before its transfer starts is never sent.
@@ -364,11 +347,12 @@ struct CurlTransport::Impl {
     // Starts the transfer. libcurl follows no redirect: an answer of 3xx is the request's answer,
     // for the client to follow or not.
     void start(std::unique_ptr<Transfer> t) {
-        const auto parts = httpUrlParts(t->url);
         CURL* easy = curl_easy_init();
         t->easy = easy;
         curl_easy_setopt(easy, CURLOPT_URL, t->url.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, parts->scheme.c_str());
+        // The client judged the address: plain http only where it said so, https everywhere else,
+        // whatever the address names (libcurl refuses any other scheme).
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, t->request.allowInsecureLoopback ? "http" : "https");
         if (t->request.noProxy) {
             // Traffic to this machine stays on it, as the client decided: a proxy named by the
             // environment (http_proxy, often set machine-wide) would otherwise see it, plain http

@@ -1,9 +1,10 @@
 // HTTP over libcurl. One worker thread drives a multi handle for every transfer; completions are
-// called on that worker thread. Only http(s) is spoken: https always, plain http only when the
-// request allows it for a loopback host. TLS peers are verified, their names checked, against the
-// certificates libcurl trusts by default (its bundle and folder of the system's), which are read
-// once for every transport of the process and read again only when their files change, so that a
-// new connection costs its handshake and no reading of certificates. Compressed answers are asked for
+// called on that worker thread. Only http(s) is spoken: https always, plain http only for a request
+// the client let through so (HttpRequest::allowInsecureLoopback); the address the client judged is
+// not read again here. TLS peers are verified, their names checked, against the certificates
+// libcurl trusts by default (its bundle and folder of the system's), which are read once for every
+// transport of the process and read again only when their files change, so that a new connection
+// costs its handshake and no reading of certificates. Compressed answers are asked for
 // and decoded, unless the request asks for the body as the server keeps it
 // (HttpRequest::identityEncoding). An answer larger than the request's cap fails the transfer,
 // and one that breaks off after its head came says the status it came with. A request that says

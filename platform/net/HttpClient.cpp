@@ -241,6 +241,25 @@ struct Journey : std::enable_shared_from_this<Journey> {
                        std::to_string(kMostRedirects) + " redirects");
             return;
         }
+        if (target && target->scheme == "http" && !mayGo(*target, own, policy)) {
+            // This machine written in a form the rule does not take ("127.1", "0.0.0.0",
+            // "app.localhost"): the same place written as the rule takes it may be followed.
+            if (const auto form = loopbackFormToWrite(target->host)) {
+                UrlParts written = *target;
+                written.host = form->starts_with('[') ? form->substr(1, form->size() - 2) : *form;
+                written.userInfo.reset();
+                if (mayGo(written, own, policy)) {
+                    refuse(CURLE_UNSUPPORTED_PROTOCOL, status,
+                           "redirects to " + shown + ", and that redirect is not followed: its host " +
+                               target->host +
+                               " is this machine written in a form that the client does not take for it: "
+                               "a redirect to " +
+                               addressExcerpt(written.address()) +
+                               ", the same place written as the client takes it, is followed");
+                    return;
+                }
+            }
+        }
         if (!target || !mayGo(*target, own, policy)) {
             refuse(CURLE_UNSUPPORTED_PROTOCOL, status,
                    "redirects to " + shown +

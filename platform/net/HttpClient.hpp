@@ -59,31 +59,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/HttpPolicy.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/net/Task.hpp"
 
 namespace pf {
-
-// Everything is loaded over https unless the policy makes an exception for plain http to this
-// machine. Redirects (answers of status 301, 302, 303, 307 or 308 with a Location; any other
-// status is the answer) are followed, at most kMostRedirects in a row, to https addresses, and
-// from a plain-http server that the policy lets through to that same server (scheme, host and
-// port) only (pf::mayGo); a refused one fails with an error that says where it led and why (a
-// Location that cannot be read as an address says so, one that readers would read otherwise says
-// what it holds), too many name the hop that answered, and a failure after a redirect says where
-// it led. A request to this machine, in any form a connection reaches it, never goes through a
-// proxy (HttpRequest::noProxy, which every transport honours).
-struct HttpPolicy {
-    // Plain http is accepted for every loopback address (127.0.0.0/8, ::1, localhost) and port,
-    // whoever names the address: a bot file's picture as much as the host's own server. Meant for
-    // tests that serve everything from one local server.
-    bool allowInsecureLoopback = false;
-    // The loopback origins ("http://127.0.0.1:8080") of the host's own servers, its bot server
-    // and its event log: plain http is accepted for addresses at these alone. An origin that is
-    // not plain http to a loopback address opens nothing.
-    std::vector<std::string> insecureLoopbackOrigins;
-    std::size_t maxBodyBytes = 16u << 20;
-};
 
 class HttpClient {
 public:

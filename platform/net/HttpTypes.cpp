@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "platform/net/HttpClient.hpp"
+#include "platform/net/HttpPolicy.hpp"
 #include "platform/values/Base64.hpp"
 #include "platform/values/Url.hpp"
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/net/HttpPolicy.hpp"
 #include "platform/runtime/Result.hpp"
 #include "platform/values/HttpUrlParts.hpp"
 
@@ -166,7 +167,8 @@ struct HttpRequest {
     double timeout = 60;
     CachePolicy cachePolicy = CachePolicy::useProtocolCachePolicy;
     // Set by HttpClient for each hop when its rule (pf::mayGo) lets the hop's plain-http loopback
-    // address through; the transport still refuses plain http to any other host.
+    // address through. The transport reads the address no further: it speaks plain http for a
+    // request that says so, and https alone for any other.
     bool allowInsecureLoopback = false;
     // Set by HttpClient for each hop whose host reaches this machine (pf::reachesThisMachine:
     // "127.0.0.1", "127.1", "localhost", "app.localhost", "[::1]", "[::1%25lo]"…): the transport
@@ -272,9 +274,6 @@ std::string_view trimmedHeaderValue(std::string_view value);
 // included), which is the request's answer as it came.
 std::optional<std::string> followedRedirect(int status, const HttpHeaders& headers);
 
-// What the client's policy allows (HttpClient.hpp).
-struct HttpPolicy;
-
 // The one rule for where a request may go, for each of its hops, judged on the parts of the hop's
 // address (`to`, as pf::readHttpUrl read it):
 // - the request's own address (`from` none): an https address anywhere; a plain-http one only to
@@ -284,8 +283,8 @@ struct HttpPolicy;
 // - a hop after a redirect (`from`: the parts of the request's own address): an https address
 //   anywhere; a plain-http one only at the request's own origin, when the policy lets the
 //   request's own address through over plain http.
-// HttpClient judges every hop by it before anything is sent there, the curl transport each
-// request it is given, and the bot checks the addresses of bot files.
+// HttpClient judges every hop by it before anything is sent there, and the bot checks the
+// addresses of bot files; pf::refusalOf (HttpPolicy.hpp) says why it refuses an address.
 bool mayGo(const UrlParts& to, const std::optional<UrlParts>& from, const HttpPolicy& policy);
 
 // `hop` as the client hands it to the transport at the address `parts` (read from hop.url): its

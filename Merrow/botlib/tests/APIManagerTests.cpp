@@ -250,13 +250,15 @@ TEST_F(APIManagerTest, aDownloadIsStoredOnlyAsTheBotItWasAskedFor) {
     } cases[] = {
         {"another uuid", impostor,
          "The bot file downloaded for \"weather\" from @ holds the bot uuid \"welcome\", not the requested "
-         "uuid "
-         "\"weather\"."},
+         "uuid \"weather\". The bot server's update check of \"weather\" names the bot file whose \"uuid\" "
+         "is "
+         "\"weather\", or answers {} while it holds none."},
         {"no uuid",
          R"({"id": "x", "build": 1, "apiVersion": 3, "nodes": [], "messages": [], "abTestingStrings": [],
             "rules": [], "inputs": [], "localizedStrings": [], "stringTranslations": []})",
          "The bot file downloaded for \"weather\" from @ holds the bot uuid \"\", not the requested uuid "
-         "\"weather\"."},
+         "\"weather\". The bot server's update check of \"weather\" names the bot file whose \"uuid\" is "
+         "\"weather\", or answers {} while it holds none."},
         {"a missing element", dangling,
          "The bot file downloaded for \"weather\" from @ is not a valid bot file: node \"n1\" names the "
          "message "
@@ -606,6 +608,104 @@ TEST_F(APIManagerTest, downloadsThatAreRefusedOrAreNotBotsWriteNothing) {
     EXPECT_TRUE(library()->cache().empty());
 }
 
+// A "url" the HTTP client does not load is refused with the client's own reason, quoted whole but
+// for its user info where the reason stands in its path or query, and with what a bot server
+// writes instead; answered as the error says, the bot file is downloaded and stored.
+TEST_F(APIManagerTest, aRefusedDownloadAddressSaysTheClientsReasonAndTheRemedyLoads) {
+    std::mutex mutex;
+    std::string answer;
+    server.server().Get("/bot", [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        pf::Value body;
+        body["url"] = answer;
+        res.set_content(pf::writeJson(body).value(), "application/json");
+    });
+    serve("/files/b.json", 200, botJson({.id = "b1", .uuid = "u", .build = 1}));
+    serve("/files/my bot.json", 200, botJson({.id = "b1", .uuid = "u", .build = 1}));
+    startServer();
+    const std::string port = std::to_string(server.port());
+    const std::string usual = "http://127.0.0.1:" + port;
+    const std::string named = "http://localhost:" + port;
+    const std::string answered =
+        " The bot server " + usual + " answered its update check (/bot) with the \"url\" ";
+    const std::string otherForm =
+        " is this machine written in a form that the HTTP client does not take for it: "
+        "a bot server writes it ";
+    const struct Case {
+        std::string url;
+        std::string error;
+        std::string follow;
+        std::string allow;  // the origin the error says to name (none: nothing more)
+    } cases[] = {
+        {"http://127.1:" + port + "/files/b.json",
+         "Only https addresses are loaded." + answered + "http://127.1:" + port +
+             "/files/b.json, whose host 127.1" + otherForm + usual + "/files/b.json.",
+         usual + "/files/b.json", ""},
+        {"http://0.0.0.0:" + port + "/files/b.json",
+         "Only https addresses are loaded." + answered + "http://0.0.0.0:" + port +
+             "/files/b.json, whose host 0.0.0.0" + otherForm + usual + "/files/b.json.",
+         usual + "/files/b.json", ""},
+        {"http://app.localhost:" + port + "/files/b.json?v=1",
+         "Only https addresses are loaded." + answered + "http://app.localhost:" + port +
+             "/files/b.json, whose host app.localhost" + otherForm + named +
+             "/files/b.json (its query as before), and the HTTP client's policy names the origin " + named +
+             " (pf::HttpPolicy::insecureLoopbackOrigins).",
+         named + "/files/b.json?v=1", named},
+        {"http://u:pw@localhost.:" + port + "/files/b.json",
+         "Only https addresses are loaded." + answered + "http://localhost.:" + port +
+             "/files/b.json, whose host localhost." + otherForm + named +
+             "/files/b.json (with the user name and password it holds), and the HTTP client's policy names "
+             "the origin " +
+             named + " (pf::HttpPolicy::insecureLoopbackOrigins).",
+         "http://u:pw@localhost:" + port + "/files/b.json", named},
+        // What readers would read otherwise is said with where it stands: the query is never quoted.
+        {usual + "/files/my bot.json",
+         "Invalid url provided!" + answered + "\"" + usual +
+             "/files/my bot.json\", which is not loaded: its path holds a space or a control character (a "
+             "tab, a line break), which some readers drop and others keep: a bot server writes it " +
+             usual + "/files/my%20bot.json.",
+         usual + "/files/my%20bot.json", ""},
+        {usual + "/files/b.json?v=1 2&sig=S3CRET",
+         "Invalid url provided!" + answered + "\"" + usual +
+             "/files/b.json\", which is not loaded: its query holds a space or a control character (a tab, a "
+             "line break), which some readers drop and others keep: a bot server writes it " +
+             usual +
+             "/files/b.json (its query and fragment, which are not quoted here, with each such character "
+             "written as \"%XX\", a space as %20).",
+         usual + "/files/b.json?v=1%202&sig=S3CRET", ""},
+    };
+    const auto downloads = [&] {
+        return requestsTo("/files/b.json").size() + requestsTo("/files/my bot.json").size();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        std::vector<std::string> origins{server.baseUrl()};
+        pf::HttpClient::shared()->setPolicy({.insecureLoopbackOrigins = origins});
+        {
+            std::lock_guard lock(mutex);
+            answer = c.url;
+        }
+        const std::size_t before = downloads();
+        const auto error = update("u");
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->localizedDescription, c.error);
+        EXPECT_EQ(downloads(), before);
+        // Answered as the error says, the file comes.
+        if (!c.allow.empty()) {
+            origins.push_back(c.allow);
+        }
+        pf::HttpClient::shared()->setPolicy({.insecureLoopbackOrigins = origins});
+        {
+            std::lock_guard lock(mutex);
+            answer = c.follow;
+        }
+        const auto followed = update("u");
+        EXPECT_FALSE(followed.has_value()) << followed->localizedDescription;
+        EXPECT_EQ(downloads(), before + 1);
+        EXPECT_TRUE(pf::FileManager::exists(botsDirectory() / "u_1.json"));
+    }
+}
+
 TEST_F(APIManagerTest, aFailedWriteOfTheBotFileIsAnError) {
     server.server().Get("/bot", [this](const httplib::Request&, httplib::Response& res) {
         res.set_content(R"({"url": ")" + server.baseUrl() + R"(/files/b7.json"})", "application/json");
@@ -760,11 +860,13 @@ TEST_F(APIManagerTest, plainHttpNeedsTheLoopbackExceptionAndTransportFailuresPas
 
     auto refused = update("u");
     ASSERT_TRUE(refused.has_value());
-    EXPECT_EQ(refused->localizedDescription,
-              "Only https addresses are loaded. The bot server's address " + server.baseUrl() +
-                  " is not one, so its update check (/bot) is not sent: give the bot server an https address "
-                  "with OVBotServerSettings::shared()->setUrl(), or, for a server on this machine, allow its "
-                  "plain-http origin in the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins).");
+    EXPECT_EQ(
+        refused->localizedDescription,
+        "Only https addresses are loaded. The bot server's address " + server.baseUrl() +
+            " is not one, so its update check (/bot) is not sent: name its origin " + server.baseUrl() +
+            " in the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins) for a server on this "
+            "machine, or give the bot server an https address with "
+            "OVBotServerSettings::shared()->setUrl().");
     EXPECT_TRUE(server.received().empty());
 
     pf::HttpClient::shared()->setPolicy({.allowInsecureLoopback = true});
@@ -919,8 +1021,11 @@ TEST_P(BotServerRedirectTest, eachLineThatJudgesAnAnswerByItsContentNamesWhereAR
              "address (the bot file is fetched at the address as given, so it names its scheme and "
              "host: https://host/…)" +
              adviceEnding(kBotAdvice)},
-        {"other", fileMoved("other") + " through a redirect to " + base +
-                      "/files/other.json holds the bot uuid \"someone\", not the requested uuid \"other\"."},
+        {"other",
+         fileMoved("other") + " through a redirect to " + base +
+             "/files/other.json holds the bot uuid \"someone\", not the requested uuid \"other\". The "
+             "bot server's update check of \"other\" names the bot file whose \"uuid\" is "
+             "\"other\", or answers {} while it holds none."},
         {"big",
          fileMoved("big") + " is not stored: the answer (status 301) redirects to " + base +
              "/files/big.json, where the answer is larger than allowed (a bot file holds at most 16 MiB: "
@@ -1047,7 +1152,9 @@ TEST_F(APIManagerTest, aRefusalAfterARedirectElsewhereSaysTheTokenStayedBehind) 
         back->localizedDescription,
         "The bot server https://bots.example.com:9002 answered its update check (/bot) with a redirect to "
         "https://bots.example.com:9002/back, which answered with status 401 and the body \"Unauthorized\" "
-        "(the request carried no credentials; the token goes to the bot server's own origin only)" +
+        "(the request carried no credentials: the token goes to the bot server's own origin only, and a "
+        "redirect led the request to https://files.example.net:443; a server answers at its own origin, "
+        "without a redirect through another)" +
             adviceEnding(kBotAdvice));
     ASSERT_TRUE(list.has_value());
     EXPECT_EQ(
@@ -1072,66 +1179,218 @@ TEST_F(APIManagerTest, aRefusalAfterARedirectElsewhereSaysTheTokenStayedBehind) 
     }
 }
 
-// A plain-http address of this machine written in a form that the HTTP client does not take for
-// it, in the bot server's address or in the policy's origin, is refused with the form to write,
-// rather than the remedy its writer already followed.
-TEST_F(APIManagerTest, aLoopbackAddressInAnotherFormIsRefusedWithTheFormToWrite) {
+// The user name and password written in the bot server's address go to its own origin only: when
+// a redirect (nginx's from http to https) leads elsewhere, the refusal says they stayed behind, and
+// which address to give the bot server instead; given so, they reach it.
+TEST_F(APIManagerTest, credentialsLeftBehindAtAnotherOriginAreSaidWithTheAddressToGive) {
+    auto transport = std::make_shared<pf::test::ScriptedTransport>();
+    pf::HttpClient::shared()->setTransport(transport);
+    pf::HttpClient::shared()->setPolicy({.insecureLoopbackOrigins = {"http://127.0.0.1:9002"}});
+    transport->on({.path = "/bot",
+                   .answer = pf::HttpResponse{301, {{"Location", "https://bots.example.com/bot"}}, ""},
+                   .remaining = 1});
+    transport->answer(pf::HttpMethod::Get, "/bot", 401, "Unauthorized");
+    OVBotServerSettings::shared()->setUrl("http://bot:pw@127.0.0.1:9002");
+    OVBotServerSettings::shared()->setToken("");
+
+    const auto error = update("u");
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(
+        error->localizedDescription,
+        "The bot server http://127.0.0.1:9002 answered its update check (/bot) with a redirect to "
+        "https://bots.example.com/bot, which answered with status 401 and the body \"Unauthorized\" (the "
+        "request carried no credentials: the user name and password written in its address go to the "
+        "bot server's own origin only, and a redirect led the request to https://bots.example.com:443; "
+        "to send them there, give the bot server the address "
+        "https://user:password@bots.example.com:443 with OVBotServerSettings::shared()->setUrl())" +
+            adviceEnding(kBotAdvice));
+    // Given so, the user name and password go to the server that asked for them.
+    OVBotServerSettings::shared()->setUrl("https://bot:pw@bots.example.com:443");
+    update("u");
+    const auto requests = transport->requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_FALSE(requests[1].header("Authorization").has_value());
+    EXPECT_TRUE(requests[2].url.starts_with("https://bots.example.com:443/bot")) << requests[2].url;
+    EXPECT_EQ(requests[2].header("Authorization"), "Basic Ym90OnB3");
+}
+
+// A refusal of a bot file's download (401, 403) says which credentials it carried: none (it goes
+// without the bot server's token), or the user name and password written in its address; written
+// in the address as the error says, they reach the file's server.
+TEST_F(APIManagerTest, aRefusalOfTheBotFilesDownloadSaysWhichCredentialsWent) {
+    std::mutex mutex;
+    std::string answer;
+    server.server().Get("/bot", [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        res.set_content(R"({"url": ")" + answer + R"("})", "application/json");
+    });
+    server.server().Get("/files/private.json", [](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_header_value("Authorization") != "Basic Ym90OnB3") {
+            res.status = 401;
+            res.set_content("Unauthorized", "text/plain");
+            return;
+        }
+        res.set_content(botJson({.id = "b1", .uuid = "u", .build = 1}), "application/json");
+    });
+    startServer();
+    const std::string port = std::to_string(server.port());
+    const std::string file = server.baseUrl() + "/files/private.json";
+    const std::string start = "An unknown error occurred! The address " + file +
+                              " answered the download of the bot file for \"u\" with status 401 and the body "
+                              "\"Unauthorized\"";
+    const struct Case {
+        std::string url;
+        std::optional<std::string> error;  // none: stored
+    } cases[] = {
+        {file,
+         start +
+             " (the request carried no credentials: a bot file is downloaded with a plain GET, without "
+             "the bot server's token; a bot server names a file that it serves without credentials, or "
+             "writes the user name and password into the file's address, https://user:password@host/…)" +
+             adviceEnding(kFileAdvice)},
+        {"http://bot:no@127.0.0.1:" + port + "/files/private.json",
+         start +
+             " (the request carried the user name and password written in the address it went to as "
+             "\"Authorization: Basic …\")" +
+             adviceEnding(kFileAdvice)},
+        {"http://bot:pw@127.0.0.1:" + port + "/files/private.json", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        {
+            std::lock_guard lock(mutex);
+            answer = c.url;
+        }
+        const auto error = update("u");
+        ASSERT_EQ(error.has_value(), c.error.has_value()) << (error ? error->localizedDescription : "");
+        if (error) {
+            EXPECT_EQ(error->localizedDescription, *c.error);
+        }
+    }
+    EXPECT_TRUE(pf::FileManager::exists(botsDirectory() / "u_1.json"));
+}
+
+// A bot server address the HTTP client does not load is refused with the client's own reason,
+// quoted whole but for its user info, and with what to write: for plain http to this machine
+// written in a form the client does not take for it (in the address or in the policy's origin),
+// the form to write and the origin to name; for an address readers would read otherwise, the
+// address escaped. Each remedy, followed as it says, loads.
+TEST_F(APIManagerTest, aRefusedBotServerAddressSaysTheClientsReasonAndItsRemedyLoads) {
     serve("/bot", 200, "{}");
+    serve("/my bots/bot", 200, "{}");
     startServer();
     const std::string port = std::to_string(server.port());
     const std::string usual = "http://127.0.0.1:" + port;
+    const std::string named = "http://localhost:" + port;
+    const std::string setter = " with OVBotServerSettings::shared()->setUrl()";
+    const std::string origins = " in the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins)";
     const std::string refused = "Only https addresses are loaded. The bot server's address ";
     const std::string notSent = " is not one, so its update check (/bot) is not sent: ";
-    const auto writeUsual = [&](const std::string& host) {
+    const auto otherForm = [&](const std::string& host, const std::string& write, const std::string& allow) {
         return "its host " + host +
                " is this machine written in a form that the HTTP client does not take for it: write the "
                "address " +
-               usual +
-               " with OVBotServerSettings::shared()->setUrl(), and name that origin so in the HTTP client's "
-               "policy (pf::HttpPolicy::insecureLoopbackOrigins).";
+               write + setter + (allow.empty() ? "" : ", and name the origin " + allow + origins) + ".";
     };
+    const std::string space =
+        "its path holds a space or a control character (a tab, a line break), which some readers drop and "
+        "others keep. Write it ";
     const struct Case {
         std::string address;
         std::string origin;  // the policy's
-        std::string remedy;
+        std::string line;
+        std::string follow;  // the address the line says to write (none: the same)
+        std::string allow;   // the origin it says to name (none: nothing more)
     } cases[] = {
-        {"http://127.1:" + port, "http://127.1:" + port, writeUsual("127.1")},
-        {"http://0x7f000001:" + port, "http://0x7f000001:" + port, writeUsual("0x7f000001")},
-        {"http://2130706433:" + port, usual, writeUsual("2130706433")},
-        {"http://0177.0.0.1:" + port, "http://0177.0.0.1:" + port, writeUsual("0177.0.0.1")},
+        {"http://127.1:" + port, "http://127.1:" + port,
+         refused + "http://127.1:" + port + notSent + otherForm("127.1", usual, usual), usual, usual},
+        {"http://0x7f000001:" + port, "http://0x7f000001:" + port,
+         refused + "http://0x7f000001:" + port + notSent + otherForm("0x7f000001", usual, usual), usual,
+         usual},
+        {"http://2130706433:" + port, usual,
+         refused + "http://2130706433:" + port + notSent + otherForm("2130706433", usual, ""), usual, ""},
+        {"http://0177.0.0.1:" + port, "http://0177.0.0.1:" + port,
+         refused + "http://0177.0.0.1:" + port + notSent + otherForm("0177.0.0.1", usual, usual), usual,
+         usual},
         {"http://[::ffff:127.0.0.1]:" + port, "http://[::ffff:127.0.0.1]:" + port,
-         writeUsual("::ffff:127.0.0.1")},
+         refused + "http://[::ffff:127.0.0.1]:" + port + notSent +
+             otherForm("::ffff:127.0.0.1", usual, usual),
+         usual, usual},
+        // What Python's http.server prints, and names under localhost, with that very origin named.
+        {"http://0.0.0.0:" + port, "http://0.0.0.0:" + port,
+         refused + "http://0.0.0.0:" + port + notSent + otherForm("0.0.0.0", usual, usual), usual, usual},
+        {"http://app.localhost:" + port, "http://app.localhost:" + port,
+         refused + "http://app.localhost:" + port + notSent + otherForm("app.localhost", named, named), named,
+         named},
+        {"http://localhost.:" + port + "/", "http://localhost.:" + port,
+         refused + "http://localhost.:" + port + "/" + notSent + otherForm("localhost.", named + "/", named),
+         named + "/", named},
+        // The user info is the writer's to keep: never quoted, and the remedy says so.
+        {"http://bot:pw@0.0.0.0:" + port, usual,
+         refused + "http://0.0.0.0:" + port + notSent +
+             "its host 0.0.0.0 is this machine written in a form "
+             "that the HTTP client does not take for it: write the address " +
+             usual + ", with the user name and password it holds," + setter + ".",
+         "http://bot:pw@127.0.0.1:" + port, ""},
+        // The usual form, at an origin the policy names otherwise or not at all.
         {usual, "http://127.1:" + port,
-         "the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins) names its origin http://127.1:" +
+         refused + usual + notSent +
+             "the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins) names its origin "
+             "http://127.1:" +
              port +
              ", which writes this machine's address in a form that the client does not take for it: name "
              "it " +
-             usual + " there, as the address writes it."},
-        // A usual form the policy does not name, and a server elsewhere: the usual remedy.
+             usual + " there, as the address writes it.",
+         "", usual},
         {usual, "http://127.0.0.1:1",
-         "give the bot server an https address with OVBotServerSettings::shared()->setUrl(), or, for a "
-         "server "
-         "on this machine, allow its plain-http origin in the HTTP client's policy "
-         "(pf::HttpPolicy::insecureLoopbackOrigins)."},
-        {"http://bots.example.com:" + port, "http://127.1:" + port,
-         "give the bot server an https address with OVBotServerSettings::shared()->setUrl(), or, for a "
-         "server "
-         "on this machine, allow its plain-http origin in the HTTP client's policy "
-         "(pf::HttpPolicy::insecureLoopbackOrigins)."},
+         refused + usual + notSent + "name its origin " + usual + origins +
+             " for a server on this machine, or give the bot server an https address" + setter + ".",
+         "", usual},
+        // An address readers would read otherwise is no matter of https: the reason is the reader's.
+        {usual + "/my bots", usual,
+         "The bot server's address " + usual +
+             "/my bots is not loaded, so its update check (/bot) is not sent: " + space + usual +
+             "/my%20bots" + setter + ".",
+         usual + "/my%20bots", ""},
+        {"http://0.0.0.0:" + port + "/my bots", "",
+         "The bot server's address http://0.0.0.0:" + port +
+             "/my bots is not loaded, so its update check (/bot) is not sent: " + space + usual +
+             "/my%20bots" + setter + ", and name the origin " + usual + origins + ".",
+         usual + "/my%20bots", usual},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address + " " + c.origin);
-        pf::HttpClient::shared()->setPolicy({.insecureLoopbackOrigins = {c.origin}});
+        std::vector<std::string> allowed;
+        if (!c.origin.empty()) {
+            allowed.push_back(c.origin);
+        }
+        pf::HttpClient::shared()->setPolicy({.insecureLoopbackOrigins = allowed});
         OVBotServerSettings::shared()->setUrl(c.address);
+        const std::size_t before = server.received().size();
         const auto error = update("u");
         ASSERT_TRUE(error.has_value());
-        EXPECT_EQ(error->localizedDescription, refused + c.address + notSent + c.remedy);
+        EXPECT_EQ(error->localizedDescription, c.line);
+        EXPECT_EQ(server.received().size(), before);
+        // Followed as it says, the check goes through.
+        if (!c.allow.empty()) {
+            allowed.push_back(c.allow);
+        }
+        pf::HttpClient::shared()->setPolicy({.insecureLoopbackOrigins = allowed});
+        OVBotServerSettings::shared()->setUrl(c.follow.empty() ? c.address : c.follow);
+        EXPECT_FALSE(update("u").has_value());
+        EXPECT_EQ(server.received().size(), before + 1);
     }
-    EXPECT_TRUE(server.received().empty());
-    // Written as the lines say, the check goes through.
+    // A server elsewhere over plain http is told to have an https address.
     pf::HttpClient::shared()->setPolicy({.insecureLoopbackOrigins = {usual}});
-    OVBotServerSettings::shared()->setUrl(usual);
-    EXPECT_FALSE(update("u").has_value());
+    OVBotServerSettings::shared()->setUrl("http://bots.example.com:" + port);
+    const auto elsewhere = update("u");
+    ASSERT_TRUE(elsewhere.has_value());
+    EXPECT_EQ(elsewhere->localizedDescription,
+              refused + "http://bots.example.com:" + port + notSent + "give the bot server an https address" +
+                  setter +
+                  " (plain http is loaded only from a server on this machine whose origin the HTTP client's "
+                  "policy (pf::HttpPolicy::insecureLoopbackOrigins) names).");
 }
 
 // Holds the checks of downloaded documents until the test runs them; each one wakes the main

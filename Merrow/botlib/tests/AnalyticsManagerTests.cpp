@@ -483,42 +483,64 @@ TEST_F(AnalyticsTest, anEventLogAddressThatIsNotHttpsIsRefusedAndNamedWithoutIts
         std::vector<std::string>{
             "Only https addresses are loaded. The event-log server's address http://example.invalid:9201/ "
             "is not one, so the analytics event is not sent: give the event-log server an https address "
-            "with OVBotServerSettings::shared()->setEventLogUrl(), or, for a server on this machine, allow "
-            "its plain-http origin in the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins)."});
+            "with OVBotServerSettings::shared()->setEventLogUrl() (plain http is loaded only from a server "
+            "on this machine whose origin the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins) "
+            "names)."});
     EXPECT_EQ(transport->count(), 0);
 }
 
 // An event log on this machine whose address writes it in a form that the HTTP client does not
-// take for it ("127.1"), though the policy names that origin, is refused with the form to write.
-TEST_F(AnalyticsTest, anEventLogAddressOfThisMachineInAnotherFormSaysTheFormToWrite) {
+// take for it ("127.1", "0.0.0.0", "app.localhost", "localhost."), though the policy names that
+// very origin, is refused with the form to write and the origin to name; followed as the line
+// says, the event is delivered.
+TEST_F(AnalyticsTest, anEventLogAddressOfThisMachineInAnotherFormSaysTheFormToWriteAndThatLoads) {
     const std::string port = std::to_string(server.port());
-    pf::HttpClient::shared()->setPolicy({.insecureLoopbackOrigins = {"http://127.1:" + port}});
-    OVBotServerSettings::shared()->setEventLogUrl("http://127.1:" + port);
+    const std::string usual = "http://127.0.0.1:" + port;
+    const std::string named = "http://localhost:" + port;
+    const struct Case {
+        std::string address;
+        std::string host;
+        std::string write;
+    } cases[] = {
+        {"http://127.1:" + port, "127.1", usual},
+        {"http://0.0.0.0:" + port, "0.0.0.0", usual},
+        {"http://app.localhost:" + port, "app.localhost", named},
+        {"http://localhost.:" + port, "localhost.", named},
+    };
+    int delivered = 0;
+    int message = 0;
     newConversation("c1");
-    addMessage("c1", {.id = "m1"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        pf::HttpClient::shared()->setPolicy({.insecureLoopbackOrigins = {c.address}});
+        OVBotServerSettings::shared()->setEventLogUrl(c.address);
+        out.clear();
+        addMessage("c1", {.id = "m" + std::to_string(++message)});
+        const int before = transport->count();
 
-    OVAnalyticsManager::shared()->sendEvent("c1");
-    ASSERT_TRUE(clock.runUntil([&] { return !out.lines().empty(); }));
+        OVAnalyticsManager::shared()->sendEvent("c1");
+        ASSERT_TRUE(clock.runUntil([&] { return !out.lines().empty(); }));
 
-    EXPECT_EQ(
-        out.lines(),
-        std::vector<std::string>{
-            "Only https addresses are loaded. The event-log server's address http://127.1:" + port +
-            " is not one, so the analytics event is not sent: its host 127.1 is this machine written in a "
-            "form that the HTTP client does not take for it: write the address http://127.0.0.1:" +
-            port +
-            " with OVBotServerSettings::shared()->setEventLogUrl(), and name that origin so in the HTTP "
-            "client's policy (pf::HttpPolicy::insecureLoopbackOrigins)."});
-    EXPECT_EQ(transport->count(), 0);
+        EXPECT_EQ(
+            out.lines(),
+            std::vector<std::string>{
+                "Only https addresses are loaded. The event-log server's address " + c.address +
+                " is not one, so the analytics event is not sent: its host " + c.host +
+                " is this machine written in a form that the HTTP client does not take for it: write "
+                "the address " +
+                c.write + " with OVBotServerSettings::shared()->setEventLogUrl(), and name the origin " +
+                c.write + " in the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins)."});
+        EXPECT_EQ(transport->count(), before);
 
-    // Written so, the event is delivered.
-    pf::HttpClient::shared()->setPolicy({.insecureLoopbackOrigins = {server.baseUrl()}});
-    OVBotServerSettings::shared()->setEventLogUrl(server.baseUrl());
-    out.clear();
-    addMessage("c1", {.id = "m2"});
-    send("c1", 1);
-    ASSERT_TRUE(clock.runUntil([&] { return transport->completed() == 1; }));
-    EXPECT_TRUE(out.lines().empty());
+        // Written as the line says, the event is delivered.
+        pf::HttpClient::shared()->setPolicy({.insecureLoopbackOrigins = {c.address, c.write}});
+        OVBotServerSettings::shared()->setEventLogUrl(c.write);
+        out.clear();
+        addMessage("c1", {.id = "m" + std::to_string(++message)});
+        send("c1", ++delivered);
+        ASSERT_TRUE(clock.runUntil([&] { return transport->completed() == delivered; }));
+        EXPECT_TRUE(out.lines().empty()) << out.lines().front();
+    }
 }
 
 // Each line names the server, the post and the status, and what came. An answer within 200…299

@@ -29,6 +29,11 @@ using Handler = std::function<void(const httplib::Request&, httplib::Response&)>
 constexpr const char* kTokenNote =
     " (the request carried the token set with OVBotServerSettings::shared()->setToken() or "
     "MERROW_BOT_SERVER_TOKEN as \"Authorization: Bearer …\")";
+// What a bot file's download carried: it goes without the bot server's token.
+constexpr const char* kNoCredentialsNote =
+    " (the request carried no credentials: a bot file is downloaded with a plain GET, without the bot "
+    "server's token; a bot server names a file that it serves without credentials, or writes the user name "
+    "and password into the file's address, https://user:password@host/…)";
 
 enum class Asked { update, list, file };
 
@@ -193,8 +198,8 @@ TEST_F(BotServerFailureTest, everyWayOfAnsweringBadlyNamesWhereWhatCameAndWhatAB
                 advice[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(advice[0])));
                 expected = who + " did not answer " + asked + " as asked: " + came + " " + advice + ".";
             } else {
-                if (way.authorisation && request != Asked::file) {
-                    came += kTokenNote;
+                if (way.authorisation) {
+                    came += request == Asked::file ? kNoCredentialsNote : kTokenNote;
                 }
                 if (way.twoHundred && request == Asked::file) {
                     came += ", which is not a bot document (*)";

@@ -470,7 +470,8 @@ TEST_F(BotsStoreTest, aFailedDownloadShowsTheErrorsTextAndLeavesTheStoreAsItWas)
 
         auto alert = shownAlert();
         ASSERT_TRUE(alert);
-        EXPECT_FALSE(alert->title().has_value());
+        EXPECT_EQ(alert->title(), "The bot \"" + cases[i].uuid + "\" was not downloaded")
+            << "it names the bot it is about";
         EXPECT_TRUE(alert->message().value_or("").starts_with(cases[i].message))
             << alert->message().value_or("");
         ASSERT_EQ(alert->actions().size(), 1u);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -654,7 +655,7 @@ TEST_F(MainConversationTest, openingABotStoresANewConversationAndShowsTheEntryPo
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->message(),
               "No conversation screen is available: call ov::installScreens() at start-up.");
-    EXPECT_FALSE(alert->title());
+    EXPECT_EQ(alert->title(), "The bot \"Alpha\" was not opened") << "it names the bot it is about";
     ASSERT_EQ(alert->actions().size(), 1u);
     EXPECT_EQ(alert->actions()[0]->title(), "OK");
     EXPECT_EQ(navigation->viewControllers().size(), 1u) << "nothing pushed";
@@ -679,6 +680,7 @@ TEST_F(MainConversationTest, aBotThatCannotBeOpenedShowsWhy) {
     EXPECT_EQ(shownAlert()->message(),
               "This bot uuid \"U\" is not registered: the host registers it with "
               "OVManager::shared()->registerBot() before a conversation of it is created or restarted.");
+    EXPECT_EQ(shownAlert()->title(), "The bot \"Unregistered\" was not opened");
     EXPECT_TRUE(conversationsOf("U").empty());
     pf::test::tapAlertAction(shownAlert(), "OK");
     clock.runAll();
@@ -1046,7 +1048,7 @@ TEST_F(StoreDownloadTest, keysTypedWhileALateErrorCoversTheRedeemAlertNeverReach
     ASSERT_TRUE(pf::test::tapAlertAction(redeem, "OK"));
     ASSERT_TRUE(clock.runUntil([&] { return topAlert() != nullptr && topAlert() != redeem; }));
     clock.runAll();
-    EXPECT_FALSE(topAlert()->title());
+    EXPECT_EQ(topAlert()->title(), lateFailureTitle("weather"));
     EXPECT_TRUE(topAlert()->message().value_or("").starts_with("This bot uuid \"weather\" is not registered"))
         << topAlert()->message().value_or("");
 }
@@ -1114,6 +1116,10 @@ TEST_F(StoreDownloadTest, theLaunchersFailureWhileTheStoreShowsComesOverItInTurn
         EXPECT_NE(second, first);
         EXPECT_EQ(second->presentingViewController(), storeNavigation);
         EXPECT_TRUE(second->message().value_or("").starts_with(failure)) << second->message().value_or("");
+        // Each names the bot it is about, whichever shows first.
+        EXPECT_EQ((std::set<std::optional<std::string>>{first->title(), second->title()}),
+                  (std::set<std::optional<std::string>>{"The bot \"Nine\" was not opened",
+                                                        lateFailureTitle("F2")}));
 
         EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
         clock.runAll();

@@ -321,9 +321,12 @@ TEST_F(BotServerTest, aDownloadOfAnotherBotIsRefusedAndTheLibraryKeepsItsCopy) {
     ASSERT_TRUE(clock.runUntil([&] { return done; }));
 
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->localizedDescription,
-              "The bot file downloaded for \"weather\" from " + server.baseUrl() +
-                  "/files/weather.json holds the bot uuid \"welcome\", not the requested uuid \"weather\".");
+    EXPECT_EQ(
+        failure->localizedDescription,
+        "The bot file downloaded for \"weather\" from " + server.baseUrl() +
+            "/files/weather.json holds the bot uuid \"welcome\", not the requested uuid \"weather\". The "
+            "bot server's update check of \"weather\" names the bot file whose \"uuid\" is \"weather\", "
+            "or answers {} while it holds none.");
     EXPECT_EQ(pf::FileManager::read(copy).value(), original);
     EXPECT_EQ(pf::FileManager::list(OVBotImportManager::shared()->botsDirectory()).size(), 2u);
     ASSERT_NE(manager()->getLastestBot("welcome"), nullptr);

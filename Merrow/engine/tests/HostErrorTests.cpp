@@ -868,10 +868,17 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
         {"an image whose address readers would take to different hosts",
          [](pf::Value& d) { imageWithText(d, "https://cdn%2eevil.example/cat.png"); },
          {"greeter.json: message \"m1\" of type \"image\" has the text "
-          "\"https://cdn%2eevil.example/cat.png\", which is not an address that every reader "
-          "takes "
-          "to the same host: its bubble shows the placeholder picture of an image that fails to load, as the "
-          "HTTP client loads no address that readers would take to different places."}},
+          "\"https://cdn%2eevil.example/cat.png\" (it holds a percent sign in its host, which some readers "
+          "decode and others keep), which is not an address that every reader takes to the same host: its "
+          "bubble shows the placeholder picture of an image that fails to load, as the HTTP client loads no "
+          "address that readers would take to different places."}},
+        {"an image whose address writes this machine in a form the client does not take for it",
+         [](pf::Value& d) { imageWithText(d, "http://0.0.0.0:8080/cat.png"); },
+         {"greeter.json: message \"m1\" of type \"image\" has the text \"http://0.0.0.0:8080/cat.png\" (its "
+          "host 0.0.0.0 is this machine written in a form that the HTTP client does not take for it: write "
+          "it http://127.0.0.1:8080/cat.png), which is not an https address: its bubble shows the "
+          "placeholder picture of an image that fails to load, as the image loader loads plain http only "
+          "from a loopback address, and only when the host allows it."}},
         {"an image whose pre-signed address is plain http away from the machine",
          [](pf::Value& d) { imageWithText(d, "http://cdn.example.com/cat.png?X-Amz-Signature=SIGSECRET#f"); },
          {"greeter.json: message \"m1\" of type \"image\" has the text \"http://cdn.example.com/cat.png\" "

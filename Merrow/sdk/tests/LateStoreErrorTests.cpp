@@ -272,7 +272,8 @@ TEST_F(LateStoreErrorTest, twoFailuresLandingTogetherAreBothShownOneAfterTheOthe
         auto launchers = topAlert();
         ASSERT_TRUE(launchers) << "the launcher's error shows once the first is closed";
         EXPECT_NE(launchers, late);
-        EXPECT_FALSE(launchers->title());
+        EXPECT_EQ(launchers->title(), std::optional<std::string>("The bot \"Name\" was not opened"))
+            << "it names the bot it is about";
         EXPECT_TRUE(launchers->message().value_or("").starts_with(
             "The bot server " + server.baseUrl() + " answered its update check (/bot) with status 503"))
             << launchers->message().value_or("");
