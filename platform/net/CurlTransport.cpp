@@ -359,11 +359,12 @@ struct CurlTransport::Impl {
             // and its token included.
             curl_easy_setopt(easy, CURLOPT_PROXY, "");
         }
-        if (!t->request.connectTo.empty() && parts->host.find(':') == std::string::npos) {
+        const std::string& host = t->request.connectHost;
+        if (!t->request.connectTo.empty() && !host.empty() && host.find(':') == std::string::npos) {
             // A name of this machine ("app.localhost.") connects to its loopback addresses, and no
             // name server is asked, whatever it would answer; an address literal is connected to
             // as it is.
-            std::string entry = parts->host + ":" + std::to_string(parts->portOrDefault()) + ":";
+            std::string entry = host + ":" + std::to_string(t->request.connectPort) + ":";
             for (std::size_t i = 0; i < t->request.connectTo.size(); ++i) {
                 const std::string& address = t->request.connectTo[i];
                 entry += (i > 0 ? "," : "") +

@@ -148,6 +148,8 @@ struct Journey : std::enable_shared_from_this<Journey> {
                                                 : HttpCredentials::requestHeader;
         hop.allowInsecureLoopback = parts.scheme == "http";
         hop.connectTo = thisMachineAddresses(parts.host);
+        hop.connectHost = hop.connectTo.empty() ? std::string() : parts.host;
+        hop.connectPort = hop.connectTo.empty() ? 0 : parts.portOrDefault();
         hop.noProxy = !hop.connectTo.empty();
         hop.timeout = left;
         {

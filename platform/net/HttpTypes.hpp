@@ -183,6 +183,12 @@ struct HttpRequest {
     // another machine. The request itself stays as it is: its address, its Host header and the
     // name its TLS certificate is checked for. Empty: the host is looked up as usual.
     std::vector<std::string> connectTo;
+    // With connectTo: the host and the port of the hop's address as the client read them (the
+    // host lower-cased, in its ASCII form, an IPv6 one without brackets; the port written out),
+    // which a transport names in its own name cache ("app.localhost.:8080:127.0.0.1,::1" for
+    // libcurl's CURLOPT_RESOLVE) without reading the address again.
+    std::string connectHost;
+    int connectPort = 0;
     // Set by HttpClient: a larger answer fails the transfer.
     std::size_t maxBodyBytes = 16u << 20;
     // The caller's own bound on the answer, used in place of the policy's (the image pipeline

@@ -47,6 +47,12 @@ TEST_F(ConnectHereHopsTest, eachHopToThisMachineSaysWhereItConnects) {
     EXPECT_EQ(hops[1].connectTo, (std::vector<std::string>{"127.0.0.1"}));
     EXPECT_EQ(hops[2].connectTo, (std::vector<std::string>{"127.0.0.1"}));
     EXPECT_TRUE(hops[3].connectTo.empty());
+    // The name and port a transport's name cache gives those addresses for, as the client read them.
+    const std::vector<std::pair<std::string, int>> named = {
+        {"xn--bcher-kva.localhost.", 443}, {"::ffff:0:0", 8443}, {"127.1", 443}, {"", 0}};
+    for (std::size_t i = 0; i < hops.size(); ++i) {
+        EXPECT_EQ(std::make_pair(hops[i].connectHost, hops[i].connectPort), named[i]) << hops[i].url;
+    }
     for (std::size_t i = 0; i < hops.size(); ++i) {
         EXPECT_EQ(hops[i].noProxy, i < 3) << hops[i].url;
     }
