@@ -202,7 +202,7 @@ std::vector<ImageByteBudget::Resume> ImageByteBudget::grantHeld() {
 }
 
 bool ImageByteBudget::ask(const std::shared_ptr<Account>& account, std::size_t share,
-                          std::optional<std::size_t> firm, Waits waits) {
+                          std::optional<std::size_t> firm, Waits waits, std::optional<std::size_t> again) {
     std::vector<Resume> resumes;
     {
         std::lock_guard lock(m_mutex);
@@ -212,6 +212,7 @@ bool ImageByteBudget::ask(const std::shared_ptr<Account>& account, std::size_t s
         if (account->sentBack) {
             return false;  // a piece of the transfer it was sent back from: it waits for its own room
         }
+        account->again = again.value_or(0);
         if (share <= account->share && !account->wanted) {
             account->firm = std::max(account->firm, std::min(firm.value_or(share), account->share));
             return true;
@@ -280,7 +281,9 @@ bool ImageByteBudget::takeBack(const std::shared_ptr<Account>& account) {
 
 void ImageByteBudget::sendBack(const std::shared_ptr<Account>& account) {
     countLess(account, [&](Account& a) {
-        const std::size_t wanted = a.wanted.value_or(a.share);
+        // Never past the budget: room for all of that is never granted.
+        const std::size_t wanted = std::max(a.wanted.value_or(a.share), std::min(a.again, m_budget));
+        a.again = 0;
         const std::uint64_t order = a.wanted ? a.order : ++m_order;
         const bool waitedInLine = a.wanted && !a.underWay;
         unhold(a);

@@ -26,7 +26,8 @@
 // When nothing that runs holds bytes and none of the held can be granted, no room comes by itself:
 // stuck() names the held account that holds the fewest bytes (under way or in the line), which its owner
 // sends back (sendBack: it counts nothing, and waits in the line where it began to wait, for room for the
-// whole share it was held for). Room granted to an account sent back counts as held from the
+// whole share it was held for, or for the share its last ask said it would start again with, when
+// that is more). Room granted to an account sent back counts as held from the
 // start, so that it is never taken back and its owner starts it again sure of all it had asked
 // for. The one that holds the most is never named while another holds bytes, so it only grows
 // until it ends: the accounts always make progress. An account whose share alone is more than the
@@ -73,17 +74,21 @@ public:
     // none) is held already and the rest is room to fill. True when granted (or when the account
     // already counts as much, or is closed); false when it is held, waiting as `waits` says. An
     // account sent back and not granted yet is held whatever it asks, and what it waits for stays
-    // as it was.
+    // as it was. `again` is what it would start again with, were it sent back now (within the
+    // budget): a download whose length is not known asks there for room for more bytes than it
+    // reached, so that it is not sent back again at the same size.
     bool ask(const std::shared_ptr<Account>& account, std::size_t share,
-             std::optional<std::size_t> firm = std::nullopt, Waits waits = Waits::underWay);
+             std::optional<std::size_t> firm = std::nullopt, Waits waits = Waits::underWay,
+             std::optional<std::size_t> again = std::nullopt);
     // Counts at most `share` from now on, all of it held; never more than the account counts.
     void lower(const std::shared_ptr<Account>& account, std::size_t share);
     // Takes back the room the account was granted and has not filled: it counts what it holds.
     // False when it had no such room (or is held, or closed).
     bool takeBack(const std::shared_ptr<Account>& account);
     // The account counts nothing and waits for room for the share it was held for (what it
-    // counted, when it was not held), where it began to wait; once that is granted, all of it
-    // counts as held and its owner starts it again from nothing.
+    // counted, when it was not held), or for what its last ask would start again with when that is
+    // more, where it began to wait; once that is granted, all of it counts as held and its owner
+    // starts it again from nothing.
     void sendBack(const std::shared_ptr<Account>& account);
     // The account counts nothing from now on, is held no more and asks for nothing.
     void close(const std::shared_ptr<Account>& account);
@@ -193,6 +198,8 @@ private:
     // again, as the ask it would have been part of had it come then.
     std::optional<std::uint64_t> firstOrder;
     std::size_t passed = 0;
+    // What its last ask said it would start again with, were it sent back (0: what it waits for).
+    std::size_t again = 0;
     // While held: whether it was sent back (it starts again once granted).
     bool sentBack = false;
     bool closed = false;

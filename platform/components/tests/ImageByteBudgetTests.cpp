@@ -153,6 +153,35 @@ TEST_F(ImageByteBudgetTest, nothingIsGrantedPastTheBudgetAndTheStuckOneIsSentBac
     EXPECT_EQ(budget.held(), 60u);
 }
 
+// An account sent back waits for what its last ask said it would start again with, when that is
+// more than it was held for, and never for more than the whole budget; a later ask says again.
+TEST_F(ImageByteBudgetTest, oneSentBackWaitsForWhatItsLastAskWouldStartAgainWithWithinTheBudget) {
+    struct Case {
+        const char* name;
+        std::size_t again;
+        std::size_t waitsFor;
+    };
+    for (const Case& c : {Case{"twice its bytes", 80, 80}, Case{"less than it asked", 30, 60},
+                          Case{"past the budget", 150, 100}}) {
+        SCOPED_TRACE(c.name);
+        auto first = open();
+        auto second = open();
+        // An earlier ask's `again` is replaced by the last one's.
+        EXPECT_TRUE(budget.ask(first, 40, 40, ImageByteBudget::Waits::underWay, 95));
+        EXPECT_TRUE(budget.ask(second, 50));
+        EXPECT_FALSE(budget.ask(first, 60, 60, ImageByteBudget::Waits::underWay, c.again));
+        EXPECT_FALSE(budget.ask(second, 70));
+        ASSERT_EQ(budget.stuck(), first);
+        budget.sendBack(first);
+        EXPECT_EQ(budget.wanted(first), c.waitsFor);
+        budget.close(second);
+        EXPECT_FALSE(budget.isHeld(first));
+        EXPECT_EQ(budget.held(), c.waitsFor);
+        EXPECT_FALSE(budget.reserves(first));
+        budget.close(first);
+    }
+}
+
 // The first that waits for room lets at most kMostPassing of those behind it go first; then room
 // goes to it before any of them. A share larger than the whole budget, which can never be
 // granted, is never the one the others wait behind.
