@@ -169,6 +169,21 @@ ImageByteBudget::LineAnswer ImageByteBudget::lineAnswers(const Account* first, c
     return more <= room ? LineAnswer::grants : LineAnswer::waits;
 }
 
+bool ImageByteBudget::takesRoomOfSmaller(const Account& account) const {
+    // One sent back had filled what it held then; the rest of its room is to fill.
+    const std::size_t filled = account.sentBack ? account.filled : account.wantedFirm;
+    if (filled >= *account.wanted) {
+        return false;
+    }
+    const std::size_t need = lineNeed(account);
+    auto least = m_lineNeeds.begin();
+    if (*least == need) {
+        ++least;  // its own, or one as large
+    }
+    const std::size_t room = roomForLine();
+    return least != m_lineNeeds.end() && *least < need && *least <= room && room - need < *least;
+}
+
 void ImageByteBudget::pass(Account* first, const Account& account) {
     if (first && first != &account) {
         ++first->passed;
@@ -184,18 +199,21 @@ std::vector<ImageByteBudget::Resume> ImageByteBudget::grantHeld() {
             grant(account, resumes);
         }
     }
-    // The line in its order, while the least that one of it needs fits.
-    for (auto it = m_line.begin(); it != m_line.end() && *m_lineNeeds.begin() <= roomForLine();) {
-        Account& account = *it->second;
-        ++it;
-        Account* first = firstWaiting();
-        const LineAnswer answer = lineAnswers(first, account, *account.wanted, roomForLine());
-        if (answer == LineAnswer::waitsBehindFirst) {
-            break;
-        }
-        if (answer == LineAnswer::grants) {
-            pass(first, account);
-            grant(account, resumes);
+    // The line in its order, while the least that one of it needs fits: first leaving room that
+    // would hold a smaller one behind to it, then as it stands.
+    for (const bool leavingRoom : {true, false}) {
+        for (auto it = m_line.begin(); it != m_line.end() && *m_lineNeeds.begin() <= roomForLine();) {
+            Account& account = *it->second;
+            ++it;
+            Account* first = firstWaiting();
+            const LineAnswer answer = lineAnswers(first, account, *account.wanted, roomForLine());
+            if (answer == LineAnswer::waitsBehindFirst) {
+                break;
+            }
+            if (answer == LineAnswer::grants && !(leavingRoom && takesRoomOfSmaller(account))) {
+                pass(first, account);
+                grant(account, resumes);
+            }
         }
     }
     return resumes;
@@ -286,6 +304,7 @@ void ImageByteBudget::sendBack(const std::shared_ptr<Account>& account) {
         a.again = 0;
         const std::uint64_t order = a.wanted ? a.order : ++m_order;
         const bool waitedInLine = a.wanted && !a.underWay;
+        a.filled = a.firm;
         unhold(a);
         count(a, 0);
         a.firm = 0;

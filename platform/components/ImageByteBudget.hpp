@@ -19,7 +19,10 @@
 // first ask took, as a download whose size came in its first piece would), in the order they
 // began to wait; an account of the line
 // needs the room beyond what it holds already, and keeps none it has not filled. One behind may go first when
-// it fits and the first that waits does not, but the first that waits lets at most kMostPassing go ahead of
+// it fits and the first that waits does not, or when it is smaller and the one before it would
+// take its room with room it has not filled (a picture's pixels before its bytes are in: pictures
+// whose sizes together fill the budget exactly do not keep a small one out, wave after wave);
+// but the first that waits lets at most kMostPassing go ahead of
 // it: then room goes to it before anyone behind it. So no account is passed over without bound, and a small
 // picture still goes past a large one for a while.
 //
@@ -135,6 +138,9 @@ private:
     // What an account of the line that counts `share` needs beyond it to be granted what it waits
     // for.
     static std::size_t lineNeed(const Account& account);
+    // Whether granting the account of the line room it has not filled would leave no room for a
+    // smaller one of the line that fits now.
+    bool takesRoomOfSmaller(const Account& account) const;
     // Counts a grant to `account` as passing `first`, unless it is the first.
     static void pass(Account* first, const Account& account);
     void count(Account& account, std::size_t share);
@@ -200,8 +206,10 @@ private:
     std::size_t passed = 0;
     // What its last ask said it would start again with, were it sent back (0: what it waits for).
     std::size_t again = 0;
-    // While held: whether it was sent back (it starts again once granted).
+    // While held: whether it was sent back (it starts again once granted), and what it held when
+    // it was.
     bool sentBack = false;
+    std::size_t filled = 0;
     bool closed = false;
     std::function<void()> resume;
 };

@@ -182,6 +182,45 @@ TEST_F(ImageByteBudgetTest, oneSentBackWaitsForWhatItsLastAskWouldStartAgainWith
     }
 }
 
+// Room made goes to the line in its order, but one of it that would take the room of a smaller
+// one behind it with room it has not filled (a picture's pixels before its bytes, or all of what
+// one sent back holding nothing waits for) lets that one go first; all of it held already, it goes
+// first. When both fit, both go.
+TEST_F(ImageByteBudgetTest, oneThatWouldFillTheRoomWithRoomNotFilledLetsASmallerOneBehindGoFirst) {
+    enum class Large { holdsFive, holdsAll, sentBackHoldingNothing };
+    struct Case {
+        const char* name;
+        Large large;
+        std::size_t filler;
+        bool smallFirst;
+        bool both;
+    };
+    for (const Case& c : {Case{"pixels not in, the room for one", Large::holdsFive, 55, true, false},
+                          Case{"all held, the room for one", Large::holdsAll, 55, false, false},
+                          Case{"sent back holding nothing", Large::sentBackHoldingNothing, 55, true, false},
+                          Case{"pixels not in, room for both", Large::holdsFive, 50, true, true}}) {
+        SCOPED_TRACE(c.name);
+        auto filler = open();
+        auto large = open();
+        auto small = open();
+        EXPECT_TRUE(budget.ask(filler, 95));
+        if (c.large == Large::sentBackHoldingNothing) {
+            EXPECT_FALSE(budget.ask(large, 40, 5, ImageByteBudget::Waits::inLine));
+            budget.sendBack(large);
+        } else {
+            EXPECT_FALSE(budget.ask(large, 40, c.large == Large::holdsFive ? 5 : 40));
+        }
+        EXPECT_FALSE(budget.ask(small, 10, 1));
+        budget.lower(filler, c.filler);
+        EXPECT_EQ(!budget.isHeld(small), c.smallFirst || c.both);
+        EXPECT_EQ(!budget.isHeld(large), !c.smallFirst || c.both);
+        budget.close(filler);
+        budget.close(large);
+        budget.close(small);
+        EXPECT_EQ(budget.held(), 0u);
+    }
+}
+
 // The first that waits for room lets at most kMostPassing of those behind it go first; then room
 // goes to it before any of them. A share larger than the whole budget, which can never be
 // granted, is never the one the others wait behind.

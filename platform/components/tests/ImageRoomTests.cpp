@@ -413,6 +413,32 @@ TEST_F(ImageRoomTest, besideServersThatAnnounceLargePicturesFillTheBudgetAndTric
     closeClient();
 }
 
+// Thirty pictures from five servers, each the start of a picture of 1024 × 1023 whose pixels
+// and bytes are so large that four of them fill the budget of 16 MB to within less than an
+// avatar needs, and then hold their answers or trickle 20 KB every 4 s: four hold the room while
+// the others wait in line for it, each as large. Beside them, an avatar from another server asked
+// a second later waits at most 10 s.
+TEST_F(ImageRoomTest, besideServersWhosePicturesFillTheBudgetExactlyAnAvatarWaitsAtMost10s) {
+    constexpr double kTick = 0.25;
+    const std::string start = test::pngStart(1024, 1023);
+    for (const std::size_t trickle : {std::size_t{0}, std::size_t{20u << 10}}) {
+        SCOPED_TRACE(trickle == 0 ? "holding" : "trickling");
+        const ImagePipeline::Configuration configuration = smallPicturesIn16MB();
+        startAfresh(configuration);
+        const std::size_t share = start.size() + 1024u * 1023u * 4u;
+        ASSERT_LT(configuration.byteBudget - 4 * share, 64u * 64u * 4u);
+        std::vector<std::unique_ptr<PacedPictureServer>> servers;
+        for (int s = 0; s < 5; ++s) {
+            servers.push_back(std::make_unique<PacedPictureServer>(
+                start, PacedPictureServer::Pace{start.size(), trickle, static_cast<int>(4 / kTick)},
+                PacedPictureServer::Sending::chunked, 0, start.size() + 100 * (20u << 10)));
+        }
+        EXPECT_TRUE(avatarLoadsWithinBeside(pointersTo(servers), kTick, 10));
+        EXPECT_LE(mostHeld, configuration.byteBudget + kPieceInFlight);
+        closeClient();
+    }
+}
+
 // Twenty-four pictures from four servers that announce 1 MB each, send the first 16 bytes of a
 // 6000 × 6000 PNG's header, the rest of it with 17 KB a quarter second later, and then 17 KB
 // every 4.5 s, just more than the stall rule asks for: the pixels of each (144 MB) join its
