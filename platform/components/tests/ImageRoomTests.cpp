@@ -539,19 +539,19 @@ TEST_F(ImageRoomTest, aPictureWhoseBytesAndPixelsFitASmallBudgetLoadsWithItsLeng
     }
 }
 
-// Twelve pictures of 20,000,000 bytes (a small picture and the junk after it) from four servers
-// that send them chunked, without a length, 4 MB a tick to each transfer, under a budget of 32 MB
+// Eight pictures of 30,000,000 bytes (a small picture and the junk after it) from four servers
+// that send them chunked, without a length, 4 MB a tick to each transfer, under a budget of 40 MB
 // that holds one whole: downloads that grow while others wait for room are sent back and start
 // again, each with room for twice the bytes it had reached, so that what its transfer holds
 // doubles from one time to the next. Every picture loads, and what its server sent for it, over
 // all its requests, stays under three times its bytes and twice what its transfer holds ahead of
 // them (below 32 MB, 4 MB and a page).
 TEST_F(ImageRoomTest, aPictureSentWithoutALengthIsFetchedLessThanThreeTimesItsBytesInAll) {
-    constexpr std::size_t kLength = 20000000;
+    constexpr std::size_t kLength = 30000000;
     constexpr std::size_t kPerTick = 4u << 20;
     constexpr std::size_t kAhead = (4u << 20) + (4u << 10);
     ImagePipeline::Configuration configuration;
-    configuration.byteBudget = 32u << 20;
+    configuration.byteBudget = 40u << 20;
     startAfresh(configuration);
     std::vector<std::unique_ptr<PacedPictureServer>> servers;
     for (int s = 0; s < 4; ++s) {
@@ -560,7 +560,7 @@ TEST_F(ImageRoomTest, aPictureSentWithoutALengthIsFetchedLessThanThreeTimesItsBy
             PacedPictureServer::Sending::chunked, 0, kLength));
     }
     const std::vector<PacedPictureServer*> paced = pointersTo(servers);
-    for (int n = 0; n < 3; ++n) {
+    for (int n = 0; n < 2; ++n) {
         for (auto* server : paced) {
             loadIntoNewView(server->url(n));
         }
@@ -569,7 +569,7 @@ TEST_F(ImageRoomTest, aPictureSentWithoutALengthIsFetchedLessThanThreeTimesItsBy
         ASSERT_TRUE(tickInStep(paced)) << step << "\n" << state();
         advanceWatched(0.05);
     }
-    EXPECT_EQ(loadsOk(), 12u) << state();
+    EXPECT_EQ(loadsOk(), 8u) << state();
     EXPECT_LE(mostHeld, configuration.byteBudget + kPieceInFlight);
     std::size_t sentBack = 0;
     for (const auto* server : paced) {
