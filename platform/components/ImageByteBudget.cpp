@@ -169,6 +169,21 @@ ImageByteBudget::LineAnswer ImageByteBudget::lineAnswers(const Account* first, c
     return more <= room ? LineAnswer::grants : LineAnswer::waits;
 }
 
+bool ImageByteBudget::takesRoomOfSmaller(const Account& account) const {
+    // One sent back had filled what it held then; the rest of its room is to fill.
+    const std::size_t filled = account.sentBack ? account.filled : account.wantedFirm;
+    if (filled >= *account.wanted) {
+        return false;
+    }
+    const std::size_t need = lineNeed(account);
+    auto least = m_lineNeeds.begin();
+    if (*least == need) {
+        ++least;  // its own, or one as large
+    }
+    const std::size_t room = roomForLine();
+    return least != m_lineNeeds.end() && *least < need && *least <= room && room - need < *least;
+}
+
 void ImageByteBudget::pass(Account* first, const Account& account) {
     if (first && first != &account) {
         ++first->passed;
@@ -184,25 +199,28 @@ std::vector<ImageByteBudget::Resume> ImageByteBudget::grantHeld() {
             grant(account, resumes);
         }
     }
-    // The line in its order, while the least that one of it needs fits.
-    for (auto it = m_line.begin(); it != m_line.end() && *m_lineNeeds.begin() <= roomForLine();) {
-        Account& account = *it->second;
-        ++it;
-        Account* first = firstWaiting();
-        const LineAnswer answer = lineAnswers(first, account, *account.wanted, roomForLine());
-        if (answer == LineAnswer::waitsBehindFirst) {
-            break;
-        }
-        if (answer == LineAnswer::grants) {
-            pass(first, account);
-            grant(account, resumes);
+    // The line in its order, while the least that one of it needs fits: first leaving room that
+    // would hold a smaller one behind to it, then as it stands.
+    for (const bool leavingRoom : {true, false}) {
+        for (auto it = m_line.begin(); it != m_line.end() && *m_lineNeeds.begin() <= roomForLine();) {
+            Account& account = *it->second;
+            ++it;
+            Account* first = firstWaiting();
+            const LineAnswer answer = lineAnswers(first, account, *account.wanted, roomForLine());
+            if (answer == LineAnswer::waitsBehindFirst) {
+                break;
+            }
+            if (answer == LineAnswer::grants && !(leavingRoom && takesRoomOfSmaller(account))) {
+                pass(first, account);
+                grant(account, resumes);
+            }
         }
     }
     return resumes;
 }
 
 bool ImageByteBudget::ask(const std::shared_ptr<Account>& account, std::size_t share,
-                          std::optional<std::size_t> firm, Waits waits) {
+                          std::optional<std::size_t> firm, Waits waits, std::optional<std::size_t> again) {
     std::vector<Resume> resumes;
     {
         std::lock_guard lock(m_mutex);
@@ -212,6 +230,7 @@ bool ImageByteBudget::ask(const std::shared_ptr<Account>& account, std::size_t s
         if (account->sentBack) {
             return false;  // a piece of the transfer it was sent back from: it waits for its own room
         }
+        account->again = again.value_or(0);
         if (share <= account->share && !account->wanted) {
             account->firm = std::max(account->firm, std::min(firm.value_or(share), account->share));
             return true;
@@ -280,9 +299,12 @@ bool ImageByteBudget::takeBack(const std::shared_ptr<Account>& account) {
 
 void ImageByteBudget::sendBack(const std::shared_ptr<Account>& account) {
     countLess(account, [&](Account& a) {
-        const std::size_t wanted = a.wanted.value_or(a.share);
+        // Never past the budget: room for all of that is never granted.
+        const std::size_t wanted = std::max(a.wanted.value_or(a.share), std::min(a.again, m_budget));
+        a.again = 0;
         const std::uint64_t order = a.wanted ? a.order : ++m_order;
         const bool waitedInLine = a.wanted && !a.underWay;
+        a.filled = a.firm;
         unhold(a);
         count(a, 0);
         a.firm = 0;

@@ -19,14 +19,18 @@
 // first ask took, as a download whose size came in its first piece would), in the order they
 // began to wait; an account of the line
 // needs the room beyond what it holds already, and keeps none it has not filled. One behind may go first when
-// it fits and the first that waits does not, but the first that waits lets at most kMostPassing go ahead of
+// it fits and the first that waits does not, or when it is smaller and the one before it would
+// take its room with room it has not filled (a picture's pixels before its bytes are in: pictures
+// whose sizes together fill the budget exactly do not keep a small one out, wave after wave);
+// but the first that waits lets at most kMostPassing go ahead of
 // it: then room goes to it before anyone behind it. So no account is passed over without bound, and a small
 // picture still goes past a large one for a while.
 //
 // When nothing that runs holds bytes and none of the held can be granted, no room comes by itself:
 // stuck() names the held account that holds the fewest bytes (under way or in the line), which its owner
 // sends back (sendBack: it counts nothing, and waits in the line where it began to wait, for room for the
-// whole share it was held for). Room granted to an account sent back counts as held from the
+// whole share it was held for, or for the share its last ask said it would start again with, when
+// that is more). Room granted to an account sent back counts as held from the
 // start, so that it is never taken back and its owner starts it again sure of all it had asked
 // for. The one that holds the most is never named while another holds bytes, so it only grows
 // until it ends: the accounts always make progress. An account whose share alone is more than the
@@ -73,17 +77,21 @@ public:
     // none) is held already and the rest is room to fill. True when granted (or when the account
     // already counts as much, or is closed); false when it is held, waiting as `waits` says. An
     // account sent back and not granted yet is held whatever it asks, and what it waits for stays
-    // as it was.
+    // as it was. `again` is what it would start again with, were it sent back now (within the
+    // budget): a download whose length is not known asks there for room for more bytes than it
+    // reached, so that it is not sent back again at the same size.
     bool ask(const std::shared_ptr<Account>& account, std::size_t share,
-             std::optional<std::size_t> firm = std::nullopt, Waits waits = Waits::underWay);
+             std::optional<std::size_t> firm = std::nullopt, Waits waits = Waits::underWay,
+             std::optional<std::size_t> again = std::nullopt);
     // Counts at most `share` from now on, all of it held; never more than the account counts.
     void lower(const std::shared_ptr<Account>& account, std::size_t share);
     // Takes back the room the account was granted and has not filled: it counts what it holds.
     // False when it had no such room (or is held, or closed).
     bool takeBack(const std::shared_ptr<Account>& account);
     // The account counts nothing and waits for room for the share it was held for (what it
-    // counted, when it was not held), where it began to wait; once that is granted, all of it
-    // counts as held and its owner starts it again from nothing.
+    // counted, when it was not held), or for what its last ask would start again with when that is
+    // more, where it began to wait; once that is granted, all of it counts as held and its owner
+    // starts it again from nothing.
     void sendBack(const std::shared_ptr<Account>& account);
     // The account counts nothing from now on, is held no more and asks for nothing.
     void close(const std::shared_ptr<Account>& account);
@@ -130,6 +138,9 @@ private:
     // What an account of the line that counts `share` needs beyond it to be granted what it waits
     // for.
     static std::size_t lineNeed(const Account& account);
+    // Whether granting the account of the line room it has not filled would leave no room for a
+    // smaller one of the line that fits now.
+    bool takesRoomOfSmaller(const Account& account) const;
     // Counts a grant to `account` as passing `first`, unless it is the first.
     static void pass(Account* first, const Account& account);
     void count(Account& account, std::size_t share);
@@ -193,8 +204,12 @@ private:
     // again, as the ask it would have been part of had it come then.
     std::optional<std::uint64_t> firstOrder;
     std::size_t passed = 0;
-    // While held: whether it was sent back (it starts again once granted).
+    // What its last ask said it would start again with, were it sent back (0: what it waits for).
+    std::size_t again = 0;
+    // While held: whether it was sent back (it starts again once granted), and what it held when
+    // it was.
     bool sentBack = false;
+    std::size_t filled = 0;
     bool closed = false;
     std::function<void()> resume;
 };

@@ -35,8 +35,8 @@
 // go on (ImageByteBudget::wouldLetIn), the fewest bytes first. A picture fails for the
 // budget only when it alone needs more than the whole budget. What a picture's downloads take in
 // all stays bounded: one sent back starts again with room for all it had asked for, so a picture
-// whose length is announced is fetched at most twice, and one whose buffer grows as it arrives
-// asks for twice as much each time.
+// whose length is announced is fetched at most twice, and one whose length is not known starts
+// again with room for twice the bytes it had reached.
 //
 // The stall watch: a download's stall clock runs only while its server is asked for bytes and
 // can send them, from the sending of its request, and never while the budget holds its transfer

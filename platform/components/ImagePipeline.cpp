@@ -217,6 +217,15 @@ public:
         return static_cast<std::size_t>(std::min<std::uint64_t>(bytes, m_bound)) + m_pixelBytes.value_or(0);
     }
 
+    // What a download without a length asks to start again with, were it sent back holding
+    // `bytes`: room for twice those bytes (within its bound and beside its pixels) and its pixels,
+    // so that each time it is sent back it has at least twice the bytes of the time before, and
+    // its transfers take less than three times the picture's bytes in all.
+    std::size_t shareAgain(std::uint64_t bytes) const {
+        const std::uint64_t more = std::min<std::uint64_t>({2 * bytes, m_bound, mostHolding()});
+        return static_cast<std::size_t>(more) + m_pixelBytes.value_or(0);
+    }
+
     std::uint64_t mostHolding() const {
         const std::size_t pixels = m_pixelBytes.value_or(0);
         return pixels < m_budget ? m_budget - pixels : 0;
@@ -617,8 +626,9 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
             const std::size_t share = picture->share(taken, piece, length, holding);
             const auto waits = !sizeKnown && picture->knowsSize() ? ImageByteBudget::Waits::inLine
                                                                   : ImageByteBudget::Waits::underWay;
-            const bool take =
-                !counted || !account || counted->ask(account, share, static_cast<std::size_t>(firm), waits);
+            const auto again = length ? std::nullopt : std::optional<std::size_t>(picture->shareAgain(firm));
+            const bool take = !counted || !account ||
+                              counted->ask(account, share, static_cast<std::size_t>(firm), waits, again);
             if (!take) {
                 onHeld();
             }

@@ -153,6 +153,74 @@ TEST_F(ImageByteBudgetTest, nothingIsGrantedPastTheBudgetAndTheStuckOneIsSentBac
     EXPECT_EQ(budget.held(), 60u);
 }
 
+// An account sent back waits for what its last ask said it would start again with, when that is
+// more than it was held for, and never for more than the whole budget; a later ask says again.
+TEST_F(ImageByteBudgetTest, oneSentBackWaitsForWhatItsLastAskWouldStartAgainWithWithinTheBudget) {
+    struct Case {
+        const char* name;
+        std::size_t again;
+        std::size_t waitsFor;
+    };
+    for (const Case& c : {Case{"twice its bytes", 80, 80}, Case{"less than it asked", 30, 60},
+                          Case{"past the budget", 150, 100}}) {
+        SCOPED_TRACE(c.name);
+        auto first = open();
+        auto second = open();
+        // An earlier ask's `again` is replaced by the last one's.
+        EXPECT_TRUE(budget.ask(first, 40, 40, ImageByteBudget::Waits::underWay, 95));
+        EXPECT_TRUE(budget.ask(second, 50));
+        EXPECT_FALSE(budget.ask(first, 60, 60, ImageByteBudget::Waits::underWay, c.again));
+        EXPECT_FALSE(budget.ask(second, 70));
+        ASSERT_EQ(budget.stuck(), first);
+        budget.sendBack(first);
+        EXPECT_EQ(budget.wanted(first), c.waitsFor);
+        budget.close(second);
+        EXPECT_FALSE(budget.isHeld(first));
+        EXPECT_EQ(budget.held(), c.waitsFor);
+        EXPECT_FALSE(budget.reserves(first));
+        budget.close(first);
+    }
+}
+
+// Room made goes to the line in its order, but one of it that would take the room of a smaller
+// one behind it with room it has not filled (a picture's pixels before its bytes, or all of what
+// one sent back holding nothing waits for) lets that one go first; all of it held already, it goes
+// first. When both fit, both go.
+TEST_F(ImageByteBudgetTest, oneThatWouldFillTheRoomWithRoomNotFilledLetsASmallerOneBehindGoFirst) {
+    enum class Large { holdsFive, holdsAll, sentBackHoldingNothing };
+    struct Case {
+        const char* name;
+        Large large;
+        std::size_t filler;
+        bool smallFirst;
+        bool both;
+    };
+    for (const Case& c : {Case{"pixels not in, the room for one", Large::holdsFive, 55, true, false},
+                          Case{"all held, the room for one", Large::holdsAll, 55, false, false},
+                          Case{"sent back holding nothing", Large::sentBackHoldingNothing, 55, true, false},
+                          Case{"pixels not in, room for both", Large::holdsFive, 50, true, true}}) {
+        SCOPED_TRACE(c.name);
+        auto filler = open();
+        auto large = open();
+        auto small = open();
+        EXPECT_TRUE(budget.ask(filler, 95));
+        if (c.large == Large::sentBackHoldingNothing) {
+            EXPECT_FALSE(budget.ask(large, 40, 5, ImageByteBudget::Waits::inLine));
+            budget.sendBack(large);
+        } else {
+            EXPECT_FALSE(budget.ask(large, 40, c.large == Large::holdsFive ? 5 : 40));
+        }
+        EXPECT_FALSE(budget.ask(small, 10, 1));
+        budget.lower(filler, c.filler);
+        EXPECT_EQ(!budget.isHeld(small), c.smallFirst || c.both);
+        EXPECT_EQ(!budget.isHeld(large), !c.smallFirst || c.both);
+        budget.close(filler);
+        budget.close(large);
+        budget.close(small);
+        EXPECT_EQ(budget.held(), 0u);
+    }
+}
+
 // The first that waits for room lets at most kMostPassing of those behind it go first; then room
 // goes to it before any of them. A share larger than the whole budget, which can never be
 // granted, is never the one the others wait behind.

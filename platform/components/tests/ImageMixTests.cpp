@@ -173,8 +173,10 @@ struct MixHost {
     std::size_t redirectTicks = 0;
     // Per tick, for honest servers.
     std::size_t piece = 0;
-    // For a filling server: the bytes it sends as fast as they are read before it trickles.
+    // For a filling server: the bytes it sends as fast as they are read before it trickles, and
+    // whether it holds its answer there instead.
     std::size_t fill = 0;
+    bool holdsAfterFill = false;
 };
 
 struct MixLoad {
@@ -420,6 +422,38 @@ MixPlan fillingThenTricklingScene(std::uint32_t seed) {
 
 MixPlan fillingThenTricklingWithLateSizesScene(std::uint32_t seed) {
     return fillingThenTricklingSceneOf(seed, true);
+}
+
+// Thirty pictures from six servers, each the start of a picture 64 pixels wide, as high as lets
+// four of them (bytes and pixels) fill the budget to within a kilobyte, less than an avatar needs;
+// they send no length, and then hold their answers or trickle. Beside them, wave after wave as
+// large, an avatar from another host asked a second or two later loads within 10 s of its ask.
+MixPlan exactlyFillingScene(std::uint32_t seed) {
+    MixDraws draw(seed);
+    MixPlan plan = planWithDrawnBudget(seed, draw);
+    plan.mostDownloads = 24;
+    constexpr int kWidth = 64;
+    const std::size_t startBytes = test::pngStart(kWidth, 1).size();
+    const int height = static_cast<int>((plan.budget / 4 - startBytes) / (kWidth * 4));
+    const std::size_t pixelBytes = static_cast<std::size_t>(kWidth * height) * 4;
+    const auto announced =
+        mixPicture("the start of 64 × " + std::to_string(height), test::pngStart(kWidth, height), pixelBytes);
+    const bool holds = draw.chance(50);
+    constexpr std::size_t kFilling = 6;
+    for (std::size_t h = 0; h < kFilling; ++h) {
+        MixHost host;
+        host.server = MixServer::fillingThenTrickling;
+        host.announcesLength = false;
+        host.holdsAfterFill = holds;
+        plan.hosts.push_back(host);
+    }
+    plan.hosts.push_back(drawnHonestHost(MixServer::fast, draw));
+    for (std::size_t n = 0; n < 30; ++n) {
+        plan.add(n % kFilling, announced, 0);
+    }
+    plan.mostWaits.push_back({plan.add(kFilling, mixPictures()[kAvatar], 4 + draw.between(0, 4)), 10});
+    plan.giveFillingServersTime();
+    return plan;
 }
 
 // A picture that takes 70 % of the budget, asked a second to five after a stream of small
@@ -860,7 +894,7 @@ private:
                     offer(f, std::string_view(bytes).substr(fetch.offset));
                 } else if (fetch.offset < host.fill) {
                     offer(f, std::string(std::min(kMostPiece, host.fill - fetch.offset), '\x5a'));
-                } else if (tick % kTrickleTicks == 0) {
+                } else if (!host.holdsAfterFill && tick % kTrickleTicks == 0) {
                     offer(f, std::string(kTrickle, '\x5a'));
                 }
                 break;
@@ -1079,6 +1113,13 @@ TEST_F(ImageMixTest, everyMixWithLateSizesAndRedirectsKeepsTheBudgetAndServesEve
 TEST_F(ImageMixTest, besideServersThatAnnounceLargePicturesFillTheBudgetAndTrickleAPictureWaitsAtMost10s) {
     playAll(fillingThenTricklingScene, 12);
     playAll(fillingThenTricklingWithLateSizesScene, 12);
+}
+
+// An avatar from another host beside thirty downloads whose announced pictures fill the budget
+// exactly, four at a time, and that then hold or trickle (exactlyFillingScene), in seeded scenes:
+// it waits at most 10 s, as beside any that fill the budget and trickle.
+TEST_F(ImageMixTest, besideServersWhosePicturesFillTheBudgetExactlyAnAvatarWaitsAtMost10s) {
+    playAll(exactlyFillingScene, 24);
 }
 
 // Avatars from another host asked while twelve large photos from one honest server load

@@ -469,6 +469,32 @@ TEST_F(ImageRoomTest, besideServersThatAnnounceLargePicturesFillTheBudgetAndTric
     closeClient();
 }
 
+// Thirty pictures from five servers, each the start of a picture of 1024 × 1023 whose pixels
+// and bytes are so large that four of them fill the budget of 16 MB to within less than an
+// avatar needs, and then hold their answers or trickle 20 KB every 4 s: four hold the room while
+// the others wait in line for it, each as large. Beside them, an avatar from another server asked
+// a second later waits at most 10 s.
+TEST_F(ImageRoomTest, besideServersWhosePicturesFillTheBudgetExactlyAnAvatarWaitsAtMost10s) {
+    constexpr double kTick = 0.25;
+    const std::string start = test::pngStart(1024, 1023);
+    for (const std::size_t trickle : {std::size_t{0}, std::size_t{20u << 10}}) {
+        SCOPED_TRACE(trickle == 0 ? "holding" : "trickling");
+        const ImagePipeline::Configuration configuration = smallPicturesIn16MB();
+        startAfresh(configuration);
+        const std::size_t share = start.size() + 1024u * 1023u * 4u;
+        ASSERT_LT(configuration.byteBudget - 4 * share, 64u * 64u * 4u);
+        std::vector<std::unique_ptr<PacedPictureServer>> servers;
+        for (int s = 0; s < 5; ++s) {
+            servers.push_back(std::make_unique<PacedPictureServer>(
+                start, PacedPictureServer::Pace{start.size(), trickle, static_cast<int>(4 / kTick)},
+                PacedPictureServer::Sending::chunked, 0, start.size() + 100 * (20u << 10)));
+        }
+        EXPECT_TRUE(avatarLoadsWithinBeside(pointersTo(servers), kTick, 10));
+        EXPECT_LE(mostHeld, configuration.byteBudget + kPieceInFlight);
+        closeClient();
+    }
+}
+
 // Twenty-four pictures from four servers that announce 1 MB each, send the first 16 bytes of an
 // interlaced 6000 × 6000 PNG's header, the rest of it with 17 KB a quarter second later, and then
 // 17 KB every 4.5 s, just more than the stall rule asks for: the pixels of each (144 MB, as it is
@@ -567,6 +593,57 @@ TEST_F(ImageRoomTest, aPictureWhoseBytesAndPixelsFitASmallBudgetLoadsWithItsLeng
         EXPECT_LE(mostHeld, configuration.byteBudget);
         closeClient();
     }
+}
+
+// Eight pictures of 30,000,000 bytes (a small picture and the junk after it) from four servers
+// that send them chunked, without a length, 4 MB a tick to each transfer, under a budget of 40 MB
+// that holds one whole: downloads that grow while others wait for room are sent back and start
+// again, each with room for twice the bytes it had reached, so that what its transfer holds
+// doubles from one time to the next. Every picture loads, and what its server sent for it, over
+// all its requests, stays under three times its bytes and twice what its transfer holds ahead of
+// them (below 32 MB, 4 MB and a page).
+TEST_F(ImageRoomTest, aPictureSentWithoutALengthIsFetchedLessThanThreeTimesItsBytesInAll) {
+    constexpr std::size_t kLength = 30000000;
+    constexpr std::size_t kPerTick = 4u << 20;
+    constexpr std::size_t kAhead = (4u << 20) + (4u << 10);
+    ImagePipeline::Configuration configuration;
+    configuration.byteBudget = 40u << 20;
+    startAfresh(configuration);
+    std::vector<std::unique_ptr<PacedPictureServer>> servers;
+    for (int s = 0; s < 4; ++s) {
+        servers.push_back(std::make_unique<PacedPictureServer>(
+            test::solidPng(64, 64), PacedPictureServer::Pace{kPerTick, kPerTick, 1},
+            PacedPictureServer::Sending::chunked, 0, kLength));
+    }
+    const std::vector<PacedPictureServer*> paced = pointersTo(servers);
+    for (int n = 0; n < 2; ++n) {
+        for (auto* server : paced) {
+            loadIntoNewView(server->url(n));
+        }
+    }
+    for (int step = 0; step < 2000 && !allEnded(); ++step) {
+        ASSERT_TRUE(tickInStep(paced)) << step << "\n" << state();
+        advanceWatched(0.05);
+    }
+    EXPECT_EQ(loadsOk(), 8u) << state();
+    EXPECT_LE(mostHeld, configuration.byteBudget + kPieceInFlight);
+    std::size_t sentBack = 0;
+    for (const auto* server : paced) {
+        std::map<std::string, std::pair<std::size_t, std::size_t>> byPath;
+        for (const auto& answer : server->answers()) {
+            byPath[answer.path].first += answer.written;
+            ++byPath[answer.path].second;
+        }
+        for (const auto& [path, sent] : byPath) {
+            sentBack += sent.second - 1;
+            EXPECT_LT(sent.first, 3 * kLength + 2 * kAhead)
+                << server->origin() << path << ": " << static_cast<double>(sent.first) / kLength
+                << " times its bytes in " << sent.second << " requests";
+        }
+    }
+    // The case sends downloads back.
+    EXPECT_GT(sentBack, 0u);
+    closeClient();
 }
 
 // A server whose answers wait until the test lets them go.
