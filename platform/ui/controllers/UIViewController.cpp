@@ -706,6 +706,16 @@ void UIViewController::presentAskedFor(const std::shared_ptr<UIViewController>& 
     }
 }
 
+std::vector<std::shared_ptr<UIAlertController>> UIViewController::waitingAlerts() const {
+    std::vector<std::shared_ptr<UIAlertController>> alerts;
+    if (m_presentation) {
+        for (const auto& waiting : m_presentation->waitingAlerts) {
+            alerts.push_back(waiting.alert);
+        }
+    }
+    return alerts;
+}
+
 std::shared_ptr<UIViewController> UIViewController::screenUnder(
     const std::shared_ptr<UIViewController>& presenter) {
     auto screen = presenter;

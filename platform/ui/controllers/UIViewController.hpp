@@ -175,6 +175,10 @@ public:
         return m_presentedAlerts;
     }
 
+    // The alerts asked for while this presented alert is on top, which wait for it to go, in
+    // the order they will come (none for other controllers).
+    std::vector<std::shared_ptr<UIAlertController>> waitingAlerts() const;
+
     UIModalPresentationStyle modalPresentationStyle() const { return m_presentationStyle; }
     virtual void setModalPresentationStyle(UIModalPresentationStyle style) { m_presentationStyle = style; }
     UIModalTransitionStyle modalTransitionStyle = UIModalTransitionStyle::coverVertical;
