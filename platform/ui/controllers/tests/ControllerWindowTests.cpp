@@ -1449,6 +1449,7 @@ TEST_F(ControllerWindowTest, anAlertAskedForByAShownAlertWaitsForIt) {
     clock.runAll();
     EXPECT_EQ(topViewController(*window), first);
     EXPECT_FALSE(second->presentingViewController());
+    EXPECT_EQ(first->waitingAlerts(), (std::vector<std::shared_ptr<UIAlertController>>{second, third}));
     EXPECT_EQ(alertsInTheWindow(), 1);
 
     window->layoutIfNeeded();
