@@ -1,6 +1,7 @@
 #include "Merrow/demo/OVMainConversationController.hpp"
 
 #include "DORavuZuzodad/choice/NFBNoteViewController.hpp"
+#include "DORavuZuzodad/form/NFBCell.hpp"
 #include "DORavuZuzodad/form/NFBSection.hpp"
 #include "DORavuZuzodad/rows/NFBStandardRow.hpp"
 #include "DORavuZuzodad/values/NFBImageAttribute.hpp"
@@ -26,6 +27,7 @@
 #include "platform/ui/controllers/UIBarButtonItem.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
+#include "platform/ui/controls/UIActivityIndicatorView.hpp"
 #include "platform/ui/lists/UISwipeActionsConfiguration.hpp"
 #include "platform/values/FormatSubstitution.hpp"
 #include "platform/values/HttpUrlParts.hpp"
@@ -102,6 +104,25 @@ std::optional<std::string> refusal(const std::string& text) {
     auto context = ov::json(text);
     return context ? malformedEntriesMessage(*context)
                    : std::string(OVMainConversationController::kInvalidJsonMessage);
+}
+
+// Shows a turning spinner as the cell's accessory while its bot is starting, and none otherwise
+// (a reused cell keeps what the row before put there).
+void showStartingIn(pf::UITableViewCell& cell, bool starting) {
+    auto spinner = std::dynamic_pointer_cast<pf::UIActivityIndicatorView>(cell.accessoryView());
+    if (!starting) {
+        if (spinner) {
+            cell.setAccessoryView(nullptr);
+        }
+        return;
+    }
+    if (spinner) {
+        return;
+    }
+    spinner = pf::UIView::make<pf::UIActivityIndicatorView>(pf::UIActivityIndicatorView::Style::gray);
+    spinner->setFrame(pf::Rect(pf::Point{0, 0}, spinner->intrinsicContentSize()));
+    spinner->startAnimating();
+    cell.setAccessoryView(spinner);
 }
 
 // The printed form of an optional text of the bot file: Optional("text"), or nil.
@@ -197,6 +218,11 @@ std::shared_ptr<NFBRow> OVMainConversationController::rowForBot(const BotPtr& bo
     row->imageAttribute = std::make_shared<NFBImageAttribute>(pf::Size{kImageSide, kImageSide});
     row->tag = bot->uuid;
     row->layoutOption = NKFStandardLayout::verticalLayout(true, true);
+    row->updateCellBlock = [weakLauncher, uuid = bot->uuid](const std::shared_ptr<NFBCell>& cell,
+                                                            const std::shared_ptr<NFBRowContext>&) {
+        auto launcher = weakLauncher.lock();
+        showStartingIn(*cell, launcher && uuid && launcher->isStarting(*uuid));
+    };
     return row;
 }
 
@@ -208,7 +234,32 @@ void OVMainConversationController::openLastBot(std::size_t index) {
     openBot(bots[index]);
 }
 
+void OVMainConversationController::showStarting(const std::string& botUuid) {
+    if (!isViewLoaded()) {
+        return;
+    }
+    auto table = tableView();
+    const bool starting = isStarting(botUuid);
+    for (std::size_t section = 0; section < content.size(); ++section) {
+        const auto& rows = content[section]->content;
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            if (rows[row]->tag != botUuid) {
+                continue;
+            }
+            const auto index = pf::IndexPath::forRow(static_cast<long>(row), static_cast<long>(section));
+            if (auto cell = table->cellForRow(index)) {
+                showStartingIn(*cell, starting);
+            }
+        }
+    }
+}
+
 void OVMainConversationController::openBot(const BotPtr& bot) {
+    // One opening of a bot at a time: a second one would start a second conversation and push
+    // its screen over the first.
+    if (bot->uuid && isStarting(*bot->uuid)) {
+        return;
+    }
     pf::trace("open bot: " + printed(bot->uuid));
     if (!bot->uuid) {
         // Without a uuid there is no bot to start a conversation on.
@@ -226,12 +277,18 @@ void OVMainConversationController::openBot(const BotPtr& bot) {
     }
     OVChatConversation conversation(*bot->uuid, std::nullopt, initialContext);
     auto launcher = self();
-    // The error may show over another screen, or after another bot's: it names its bot.
+    // The row shows that the bot is starting until the entry point calls back. The error may
+    // show over another screen, or after another bot's: it names its bot.
+    const std::string id = *bot->uuid;
     const std::string title =
-        kNotOpenedTitleStart + pf::quotedExcerpt(bot->name.value_or(*bot->uuid)) + kNotOpenedTitleEnd;
+        kNotOpenedTitleStart + pf::quotedExcerpt(bot->name.value_or(id)) + kNotOpenedTitleEnd;
+    m_startingBots.insert(id);
+    showStarting(id);
     manager->controller(conversation, nullptr, {},
-                        [launcher, title](std::shared_ptr<OVChatMessageViewController> screen,
-                                          std::optional<pf::Error> error) {
+                        [launcher, id, title](std::shared_ptr<OVChatMessageViewController> screen,
+                                              std::optional<pf::Error> error) {
+                            launcher->m_startingBots.erase(id);
+                            launcher->showStarting(id);
                             if (screen) {
                                 auto& toView = screenViewHolder()->view;
                                 if (auto view = toView ? toView(screen) : nullptr) {

@@ -16,6 +16,10 @@
 // shown with the placeholder and without its comment while the bot's file is being decoded
 // then gets them by itself.
 //
+// While a bot's conversation is starting (the entry point checks the bot server for a newer
+// build first), its rows show a turning spinner and the bot takes no other opening: a second tap,
+// the update alert's open action or openLastBot() do nothing until the first opening has ended.
+//
 // Callbacks that wait for the entry point (opening a bot, the latest-bots list) hold the
 // launcher until they run; row selections, the update alert's open action, the store's
 // dismiss block and the editor's callback hold it weakly. The observations end with the
@@ -26,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,13 +90,14 @@ public:
     // One section without header per bot, its builds by ascending build; none without bots.
     virtual std::vector<std::shared_ptr<NFBSection>> sectionAllVersion();
     // The row of one build: name, comment and "Version <build>", avatar over the placeholder
-    // image; a tap opens the bot.
+    // image, a spinner while the bot is starting; a tap opens the bot.
     virtual std::shared_ptr<NFBRow> rowForBot(const BotPtr& bot);
     // openBot with bots[index]; the index must lie within `bots`.
     virtual void openLastBot(std::size_t index);
     // Clears the conversation whose id is the bot's uuid, creates a new conversation on the
     // bot with the entries of the saved initial-context text as its context (none when that
     // text is no JSON object) and pushes its screen; shows the error when no screen comes back.
+    // Does nothing while a conversation of the same bot is starting.
     virtual void openBot(const BotPtr& bot);
     // bots = the library's bots by ascending build.
     virtual void setupBots();
@@ -123,6 +129,9 @@ public:
     // until a text is taken, and leaving the draft as it stands refuses it again.
     virtual void setupInitialContext();
 
+    // Whether a conversation of the bot `botUuid` is starting.
+    bool isStarting(const std::string& botUuid) const { return m_startingBots.contains(botUuid); }
+
     // sectionAllVersion() in history mode, else sectionForLatestVersion().
     std::vector<std::shared_ptr<NFBSection>> buildModel() override;
     void viewDidLoad() override;
@@ -135,6 +144,10 @@ public:
 
 private:
     std::shared_ptr<OVMainConversationController> self();
+    // Puts the spinner in, or takes it out of, the shown cells of the rows of `botUuid`.
+    void showStarting(const std::string& botUuid);
+    // The uuids of the bots whose conversation is starting.
+    std::set<std::string> m_startingBots;
     pf::ObservationToken m_updateToken;
     pf::ObservationToken m_decodeToken;
 };

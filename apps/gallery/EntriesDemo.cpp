@@ -47,6 +47,25 @@ void conversationFromLauncher(Stage& stage) {
     stage.settle(4);
 }
 
+// The launcher's row of "Survey" tapped while the bot server takes its time over the update check
+// (its answer is a minute away): the row shows a spinner while the conversation is starting.
+void launcherStarting(Stage& stage) {
+    launcher(stage);
+    OVBotServerSettings::shared()->setUrl("https://bots.example.com");
+    OVBotServerSettings::shared()->setToken("gallery");
+    requireOk(OVManager::shared()->registerBot("survey", OVBotFetchingStrategy::online()),
+              "the survey bot was not registered");
+    auto transport =
+        std::dynamic_pointer_cast<pf::test::ScriptedTransport>(pf::HttpClient::shared()->transport());
+    if (!transport) {
+        pf::fatal("the stage answers no request");
+    }
+    transport->answer(pf::HttpMethod::Get, "/bot", 200, "{}", 60);
+    tapFirst<pf::UILabel>(
+        stage, [](const pf::UILabel& label) { return label.text() == "Survey"; }, "row of the survey bot");
+    stage.settle(1);
+}
+
 // The Test item of the conversation screen tapped: the list of the input catalogue.
 void testMenu(Stage& stage) {
     conversationFromLauncher(stage);
@@ -105,6 +124,11 @@ void storeEmpty(Stage& stage) {
 
 void addDemoEntries(std::vector<Entry>& entries) {
     entries.push_back({"demo_launcher", "The demo launcher with the sample bots", launcher, {}});
+    entries.push_back(
+        {"demo_launcher_starting",
+         "The demo launcher starting a bot whose update check takes its time: a spinner in its row",
+         launcherStarting,
+         {}});
     entries.push_back({"demo_conversation",
                        "A conversation opened from the launcher: back item, title, Test and Restart",
                        conversationFromLauncher,

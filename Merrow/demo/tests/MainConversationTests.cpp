@@ -48,6 +48,7 @@
 #include "platform/ui/controllers/UIAlertController.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
+#include "platform/ui/controls/UIActivityIndicatorView.hpp"
 #include "platform/ui/core/UITextField.hpp"
 #include "platform/ui/core/UIWindow.hpp"
 #include "platform/ui/core/ViewTreeDump.hpp"
@@ -1010,44 +1011,48 @@ TEST_F(StoreDownloadTest, aFailedTryThatALaterTryOfTheSameBotOvertookIsNotShown)
     }
 }
 
-// While a late download error covers the Redeem alert of the store opened again, the keys typed,
-// Return and Backspace never reach the Redeem field under it; Escape closes the error, and the
-// typing goes on in the field, whose whole text OK then downloads.
-TEST_F(StoreDownloadTest, keysTypedWhileALateErrorCoversTheRedeemAlertNeverReachItsField) {
+// A late download error that comes while the Redeem alert of the store opened again shows waits
+// for it, instead of coming over it: the keys typed meanwhile go on into the Redeem field, and the
+// error shows once OK has sent that field's whole text; the error of that download then waits for
+// it in turn, and shows over the store once Escape has closed it.
+TEST_F(StoreDownloadTest, aLateErrorWaitsForTheRedeemAlertWhoseFieldKeepsTheKeys) {
     start();
     ASSERT_TRUE(startADownloadAndLeaveTheStore("F1", "F1"));
     auto store = openStoreAtTheWindow();
     ASSERT_TRUE(store);
+    const auto storeNavigation = store->navigationController();
     auto redeem = openRedeemAtTheWindow(*store);
     ASSERT_TRUE(redeem);
     const auto field = redeem->textFields()[0];
     ASSERT_TRUE(pf::test::typeText(*window, "wea"));
 
     held->release("F1");
-    ASSERT_TRUE(clock.runUntil([&] { return topAlert() != redeem; }));
+    ASSERT_TRUE(clock.runUntil([&] { return !redeem->waitingAlerts().empty(); }));
     clock.runAll();
-    auto late = topAlert();
-    ASSERT_TRUE(late);
-    EXPECT_EQ(late->presentingViewController(), redeem);
+    const auto late = redeem->waitingAlerts().front();
     EXPECT_EQ(late->title(), lateFailureTitle("F1"));
-
-    EXPECT_FALSE(pf::test::typeText(*window, "ther"));
-    EXPECT_FALSE(pf::test::pressKey(*window, pf::UIKey::backspace));
-    EXPECT_FALSE(pf::test::pressKey(*window, pf::UIKey::returnKey));
-    EXPECT_EQ(field->text(), "wea");
-    EXPECT_EQ(topAlert(), late);
-
-    EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
-    clock.runAll();
     EXPECT_EQ(topAlert(), redeem);
-    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_FALSE(late->presentingViewController());
+    EXPECT_FALSE(late->isViewLoaded() && late->view()->window()) << "one alert shows at a time";
+
     ASSERT_TRUE(pf::test::typeText(*window, "ther"));
     EXPECT_EQ(field->text(), "weather");
-
-    // "weather" is no bot the host registered: the store says so, over itself.
-    ASSERT_TRUE(pf::test::tapAlertAction(redeem, "OK"));
-    ASSERT_TRUE(clock.runUntil([&] { return topAlert() != nullptr && topAlert() != redeem; }));
+    window->layoutIfNeeded();
+    ASSERT_EQ(redeem->actions().at(0)->title(), "OK");
+    pf::test::tapAt(*window, centreInWindow(*redeem->actionLabels()[0]));
     clock.runAll();
+    EXPECT_EQ(topAlert(), late);
+    EXPECT_EQ(late->presentingViewController(), storeNavigation);
+    EXPECT_FALSE(pf::test::typeText(*window, "x")) << "the keys stay with the error";
+
+    // "weather" is no bot the host registered: the store says so once the late error is closed.
+    ASSERT_TRUE(clock.runUntil([&] { return !late->waitingAlerts().empty(); }));
+    EXPECT_EQ(topAlert(), late);
+    EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
+    clock.runAll();
+    ASSERT_TRUE(topAlert());
+    EXPECT_NE(topAlert(), late);
+    EXPECT_EQ(topAlert()->presentingViewController(), storeNavigation);
     EXPECT_EQ(topAlert()->title(), lateFailureTitle("weather"));
     EXPECT_TRUE(topAlert()->message().value_or("").starts_with("This bot uuid \"weather\" is not registered"))
         << topAlert()->message().value_or("");
@@ -1175,6 +1180,115 @@ TEST_F(StoreDownloadTest, aFailureShownOverTheStoreStaysWhenAnotherDownloadClose
     EXPECT_EQ(pf::topViewController(*window), navigation);
     EXPECT_FALSE(navigation->presentedViewController());
     EXPECT_FALSE(logs.contains("Attempt to present")) << logs.messages().front();
+}
+
+// A bot tapped at the window whose update check the bot server holds: its row shows a turning
+// spinner while its conversation is starting, and a second tap on the row, or the open action of
+// its update alert, starts nothing more (one conversation, one request to the server). Once the
+// server answers, the spinner goes, the outcome shows (the conversation screen pushed, or the
+// error over the launcher) and the row opens the bot again.
+TEST_F(StoreDownloadTest, aBotWhoseConversationIsStartingShowsItAndTakesNoSecondOpening) {
+    const struct Case {
+        const char* what;
+        std::string uuid;
+        bool opens;
+    } cases[] = {
+        {"the server brings the bot", "W9", true},
+        {"the server fails", "F9", false},
+    };
+    OVConversationScreenFactory::setFunction([](const std::string& id, const auto&) {
+        auto screen = std::make_shared<OVChatMessageViewController>();
+        screen->conversationId = id;
+        return screen;
+    });
+    OVMainConversationController::setConversationScreenView(
+        [](const std::shared_ptr<OVChatMessageViewController>& screen) {
+            return std::static_pointer_cast<pf::UIViewController>(screen);
+        });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        addLocalBot({c.uuid, 1, c.uuid});
+        OVManager::shared()->registeredBots().insert_or_assign(c.uuid, OVBotFetchingStrategy::online());
+        start();
+        auto cell = [&]() -> std::shared_ptr<pf::UITableViewCell> {
+            window->layoutIfNeeded();
+            const auto& rows = launcher->content.at(0)->content;
+            for (std::size_t row = 0; row < rows.size(); ++row) {
+                if (rows[row]->title == c.uuid) {
+                    return launcher->tableView()->cellForRow(
+                        pf::IndexPath::forRow(static_cast<long>(row), 0));
+                }
+            }
+            return nullptr;
+        };
+        auto spinner = [&] {
+            auto shown = cell();
+            return shown ? std::dynamic_pointer_cast<pf::UIActivityIndicatorView>(shown->accessoryView())
+                         : nullptr;
+        };
+        ASSERT_TRUE(cell());
+        EXPECT_FALSE(spinner());
+
+        pf::test::tapAt(*window, centreInWindow(*cell()));
+        ASSERT_TRUE(clock.runUntil([&] { return held->isHeld(c.uuid); }));
+        clock.runAll();
+        ASSERT_TRUE(spinner()) << "the row shows that its bot is starting";
+        EXPECT_TRUE(spinner()->isAnimating());
+        EXPECT_EQ(spinner()->window(), window);
+        EXPECT_TRUE(launcher->isStarting(c.uuid));
+
+        // A second tap, and the update alert's open action, tapped at the window.
+        pf::test::tapAt(*window, centreInWindow(*cell()));
+        clock.runAll();
+        pf::NotificationCenter::defaultCenter()->post(kDidFindABotUpdateNotification, c.uuid);
+        auto offer = shownAlert();
+        ASSERT_TRUE(offer);
+        clock.runAll();
+        window->layoutIfNeeded();
+        ASSERT_EQ(offer->actions().at(0)->title(), "Open");
+        pf::test::tapAt(*window, centreInWindow(*offer->actionLabels()[0]));
+        clock.runAll();
+        EXPECT_FALSE(shownAlert());
+        EXPECT_FALSE(held->isHeld(c.uuid + "#2")) << "one update check";
+        EXPECT_EQ(navigation->viewControllers().size(), 1u);
+        EXPECT_TRUE(spinner());
+
+        held->release(c.uuid);
+        ASSERT_TRUE(clock.runUntil([&] { return !launcher->isStarting(c.uuid); }));
+        clock.runAll();
+        EXPECT_FALSE(spinner()) << "the spinner has gone";
+        EXPECT_FALSE(held->isHeld(c.uuid + "#2")) << "one update check";
+        EXPECT_EQ(conversationsOf(c.uuid).size(), c.opens ? 1u : 0u) << "one conversation at most";
+        if (c.opens) {
+            ASSERT_EQ(navigation->viewControllers().size(), 2u);
+            EXPECT_TRUE(
+                std::dynamic_pointer_cast<OVChatMessageViewController>(navigation->topViewController()));
+            tapBackAtTheWindow();
+        } else {
+            auto failure = topAlert();
+            ASSERT_TRUE(failure);
+            EXPECT_TRUE(failure->message().value_or("").starts_with("The bot server " + server.baseUrl()))
+                << failure->message().value_or("");
+            EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
+            clock.runAll();
+            EXPECT_EQ(navigation->viewControllers().size(), 1u);
+        }
+        EXPECT_FALSE(spinner()) << "a reused cell shows no spinner of its own";
+
+        // The row opens the bot again.
+        pf::test::tapAt(*window, centreInWindow(*cell()));
+        ASSERT_TRUE(clock.runUntil([&] { return held->isHeld(c.uuid + "#2"); }));
+        EXPECT_TRUE(spinner());
+        held->release(c.uuid + "#2");
+        ASSERT_TRUE(clock.runUntil([&] { return !launcher->isStarting(c.uuid); }));
+        clock.runAll();
+        if (c.opens) {
+            EXPECT_EQ(navigation->viewControllers().size(), 2u);
+        } else if (auto failure = topAlert()) {
+            EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
+            clock.runAll();
+        }
+    }
 }
 
 TEST_F(MainConversationTest, aFailedLatestBotsRequestShowsTheErrorAndNoStore) {

@@ -208,9 +208,9 @@ TEST_F(LateStoreErrorTest, keysTypedWhileALateErrorCoversAConversationNeverReach
 
 // The bot "Name" comes from the bot server, which the launcher asks for its update as it opens it,
 // and holds that answer too; the server then fails the store's download and the update check
-// together, in either order or at once. Both errors are seen, one after the other: the late
-// store error on top, the launcher's error under it or waiting for it, shown once Escape closes
-// the first. Nothing is dropped, and the launcher is left usable.
+// together, in either order or at once. Both errors are seen, one after the other: the first to
+// come shows, the other waits for it (never over it) and shows once Escape closes the first.
+// Nothing is dropped, and the launcher is left usable.
 TEST_F(LateStoreErrorTest, twoFailuresLandingTogetherAreBothShownOneAfterTheOther) {
     enum class Order { storeFirst, launcherFirst, atOnce };
     const struct Case {
@@ -241,43 +241,51 @@ TEST_F(LateStoreErrorTest, twoFailuresLandingTogetherAreBothShownOneAfterTheOthe
         const auto lateShown = [&] {
             return topAlert() && topAlert()->title() == std::optional<std::string>(kLateTitle);
         };
+        // One error shows, and the other waits for it.
+        const auto bothIn = [&] { return topAlert() && topAlert()->waitingAlerts().size() == 1u; };
 
         switch (c.order) {
             case Order::storeFirst:
                 held->release("F1" + suffix);
                 ASSERT_TRUE(clock.runUntil(lateShown));
                 held->release("name" + suffix);
-                ASSERT_TRUE(clock.runUntil(launcherDone));
+                ASSERT_TRUE(clock.runUntil([&] { return launcherDone() && bothIn(); }));
                 break;
             case Order::launcherFirst:
                 held->release("name" + suffix);
                 ASSERT_TRUE(clock.runUntil(launcherDone));
                 ASSERT_TRUE(clock.runUntil([&] { return topAlert() != nullptr; }));
                 held->release("F1" + suffix);
-                ASSERT_TRUE(clock.runUntil(lateShown));
+                ASSERT_TRUE(clock.runUntil(bothIn));
                 break;
             case Order::atOnce:
                 held->release("F1" + suffix);
                 held->release("name" + suffix);
-                ASSERT_TRUE(clock.runUntil([&] { return launcherDone() && lateShown(); }));
+                ASSERT_TRUE(clock.runUntil([&] { return launcherDone() && bothIn(); }));
                 break;
         }
         settle();
-        auto late = topAlert();
-        ASSERT_TRUE(late);
-        EXPECT_EQ(late->title(), std::optional<std::string>(kLateTitle));
+        auto first = topAlert();
+        ASSERT_TRUE(first);
+        if (c.order != Order::atOnce) {
+            EXPECT_EQ(lateShown(), c.order == Order::storeFirst) << "the first to come shows first";
+        }
+        EXPECT_EQ(first->presentingViewController(), navigation);
 
         EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
         settle();
-        auto launchers = topAlert();
-        ASSERT_TRUE(launchers) << "the launcher's error shows once the first is closed";
-        EXPECT_NE(launchers, late);
+        auto second = topAlert();
+        ASSERT_TRUE(second) << "the other error shows once the first is closed";
+        EXPECT_NE(second, first);
+        EXPECT_EQ(second->presentingViewController(), navigation);
+        const auto late = lateShown() ? second : first;
+        const auto launchers = lateShown() ? first : second;
+        EXPECT_EQ(late->title(), std::optional<std::string>(kLateTitle));
         EXPECT_EQ(launchers->title(), std::optional<std::string>("The bot \"Name\" was not opened"))
             << "it names the bot it is about";
         EXPECT_TRUE(launchers->message().value_or("").starts_with(
             "The bot server " + server.baseUrl() + " answered its update check (/bot) with status 503"))
             << launchers->message().value_or("");
-        EXPECT_EQ(launchers->presentingViewController(), navigation);
 
         EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
         settle();

@@ -566,6 +566,12 @@ Rect UIViewController::popoverArea(const UIView* window) {
 
 void UIViewController::present(const std::shared_ptr<UIViewController>& controller, bool animated,
                                std::function<void()> completion) {
+    presentAskedFor(controller, animated, std::move(completion), {});
+}
+
+void UIViewController::presentAskedFor(const std::shared_ptr<UIViewController>& controller, bool animated,
+                                       std::function<void()> completion,
+                                       std::weak_ptr<UIViewController> screen) {
     precondition(controller != nullptr, "present of no controller");
     precondition(controller->m_presentation == nullptr && controller->m_presenting.expired(),
                  "Application tried to present modally a controller that is already being presented");
@@ -575,8 +581,11 @@ void UIViewController::present(const std::shared_ptr<UIViewController>& controll
         controller->popoverPresentationController();
     }
     auto presenter = presentationSource(controller->m_presentationStyle);
-    if (presenter->m_presented) {
-        auto alert = std::dynamic_pointer_cast<UIAlertController>(controller);
+    auto alert = std::dynamic_pointer_cast<UIAlertController>(controller);
+    // An alert asked for by an alert that shows waits for it like one asked for under it.
+    const bool overAShownAlert = alert && std::dynamic_pointer_cast<UIAlertController>(presenter) &&
+                                 presenter->m_presentation && !presenter->m_beingDismissed;
+    if (presenter->m_presented || overAShownAlert) {
         if (!alert) {
             Logger::shared().log(LogLevel::Warning, "Attempt to present " + controller->className() + " on " +
                                                         presenter->className() +
@@ -586,13 +595,16 @@ void UIViewController::present(const std::shared_ptr<UIViewController>& controll
         }
         // An alert is not turned away: it waits for the alert on top to go, or comes over the
         // screen that covers the one that asks for it.
-        auto top = presenter->m_presented;
+        auto top = presenter;
         while (top->m_presented) {
             top = top->m_presented;
         }
-        if (std::dynamic_pointer_cast<UIAlertController>(top)) {
+        if (std::dynamic_pointer_cast<UIAlertController>(top) && top->m_presentation) {
+            if (screen.expired()) {
+                screen = screenUnder(presenter);
+            }
             top->m_presentation->waitingAlerts.push_back(
-                WaitingAlert{alert, animated, std::move(completion)});
+                WaitingAlert{alert, animated, std::move(completion), std::move(screen)});
             return;
         }
         presenter = top;
@@ -606,7 +618,7 @@ void UIViewController::present(const std::shared_ptr<UIViewController>& controll
     controller->m_presenting = presenter;
     controller->m_beingPresented = true;
     presenter->m_presented = controller;
-    if (auto alert = std::dynamic_pointer_cast<UIAlertController>(controller)) {
+    if (alert) {
         presenter->m_presentedAlerts.push_back(alert);
     }
     presentation->presenterCovered = coversPresenter(*controller);
@@ -694,6 +706,48 @@ void UIViewController::present(const std::shared_ptr<UIViewController>& controll
     }
 }
 
+std::vector<std::shared_ptr<UIAlertController>> UIViewController::waitingAlerts() const {
+    std::vector<std::shared_ptr<UIAlertController>> alerts;
+    if (m_presentation) {
+        for (const auto& waiting : m_presentation->waitingAlerts) {
+            alerts.push_back(waiting.alert);
+        }
+    }
+    return alerts;
+}
+
+std::shared_ptr<UIViewController> UIViewController::screenUnder(
+    const std::shared_ptr<UIViewController>& presenter) {
+    auto screen = presenter;
+    while (std::dynamic_pointer_cast<UIAlertController>(screen)) {
+        auto below = screen->m_presenting.lock();
+        if (!below) {
+            break;
+        }
+        screen = below;
+    }
+    return screen;
+}
+
+void UIViewController::dropQuestionsGoingWith(UIViewController& from) {
+    std::vector<const UIViewController*> going;
+    for (auto* c = &from; c != nullptr; c = c->m_presented.get()) {
+        going.push_back(c);
+    }
+    for (auto* c = &from; c != nullptr; c = c->m_presented.get()) {
+        if (!c->m_presentation) {
+            continue;
+        }
+        std::erase_if(c->m_presentation->waitingAlerts, [&going](const WaitingAlert& waiting) {
+            if (onlyTellsSomething(*waiting.alert)) {
+                return false;
+            }
+            auto screen = waiting.screen.lock();
+            return !screen || std::find(going.begin(), going.end(), screen.get()) != going.end();
+        });
+    }
+}
+
 std::vector<UIViewController::WaitingAlert> UIViewController::takeWaitingAlerts(UIViewController& from) {
     std::vector<WaitingAlert> waiting;
     for (auto* c = &from; c != nullptr && c->m_presentation; c = c->m_presented.get()) {
@@ -745,7 +799,12 @@ void UIViewController::presentWaitingAlerts(std::vector<WaitingAlert> waiting,
         return;
     }
     for (auto& alert : waiting) {
-        asker->present(alert.alert, alert.animated, std::move(alert.completion));
+        // A question whose screen has been destroyed meanwhile has nobody to answer.
+        if (!onlyTellsSomething(*alert.alert) && alert.screen.expired()) {
+            continue;
+        }
+        asker->presentAskedFor(alert.alert, alert.animated, std::move(alert.completion),
+                               std::move(alert.screen));
     }
 }
 
@@ -807,6 +866,9 @@ void UIViewController::dismiss(bool animated, std::function<void()> completion) 
         return;
     }
     auto presenter = dismissed->m_presenting.lock();
+    // The questions that wait for one of the controllers going now and were asked for one of
+    // them go with them.
+    dropQuestionsGoingWith(*dismissed);
     // A message showing over the controllers going now, which nobody has answered, does not go
     // with them: it is taken out of their chain and stays over their presenter.
     std::vector<std::shared_ptr<UIAlertController>> kept;

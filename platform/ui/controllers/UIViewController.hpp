@@ -22,14 +22,17 @@
 // (or, for the current-context styles, from the nearest ancestor that defines the context).
 // A controller asked to present while that presenter already presents one is not presented,
 // and a warning says so; an alert is the exception, so that no alert is lost: it waits while
-// an alert is on top of what the presenter presents, in the order asked, and is presented
-// when that alert goes, from the root of its window (over whatever is on top then, also when
-// the screen that asked has gone), and it comes over a screen that covers the presenter.
+// an alert is on top of what the presenter presents (or while the presenter is itself an alert
+// that shows), in the order asked, and is presented when that alert goes, from the root of its
+// window (over whatever is on top then), and it comes over a screen that covers the presenter.
 // Dismissing a controller takes what it presents with it, except a message showing over them
 // that nobody has answered (an alert with a single button and no text field): it stays shown,
 // now presented by the dismissed controller's presenter (over what that presents), and the
-// alerts waiting for it still wait. An alert asking a question (several buttons or a text field)
-// and an action sheet are about the screen they came over, and go with it.
+// messages waiting for it still wait, also when the screen that asked for them has gone. An
+// alert asking a question (several buttons or a text field) and an action sheet are about the
+// screen they were asked for (the presenter, or the screen under the alert that presents
+// them), and go with it: shown, they are dismissed with it; waiting, they are dropped when it
+// is dismissed or destroyed, and never show (their handlers and completion never run).
 //
 // Ownership: a controller owns its view, its children and the controller it presents; its
 // parent and its presenter are weak, and so are the transitioning delegate and the delegates
@@ -172,6 +175,10 @@ public:
         return m_presentedAlerts;
     }
 
+    // The alerts asked for while this presented alert is on top, which wait for it to go, in
+    // the order they will come (none for other controllers).
+    std::vector<std::shared_ptr<UIAlertController>> waitingAlerts() const;
+
     UIModalPresentationStyle modalPresentationStyle() const { return m_presentationStyle; }
     virtual void setModalPresentationStyle(UIModalPresentationStyle style) { m_presentationStyle = style; }
     UIModalTransitionStyle modalTransitionStyle = UIModalTransitionStyle::coverVertical;
@@ -257,6 +264,8 @@ private:
         std::shared_ptr<UIAlertController> alert;
         bool animated = false;
         std::function<void()> completion;
+        // The screen it was asked for, which a question goes with.
+        std::weak_ptr<UIViewController> screen;
     };
 
     std::shared_ptr<UIViewController> self() {
@@ -265,6 +274,16 @@ private:
     void runEmbedSegues();
     void makeLayoutGuides();
     void finishPresentation(bool completed);
+    // present(), for an alert that was asked for `screen` (none: the presenter's screen) when
+    // it first had to wait.
+    void presentAskedFor(const std::shared_ptr<UIViewController>& controller, bool animated,
+                         std::function<void()> completion, std::weak_ptr<UIViewController> screen);
+    // The screen an alert presented by `presenter` is about: the presenter, or, when that is an
+    // alert, the first controller under it that is none.
+    static std::shared_ptr<UIViewController> screenUnder(const std::shared_ptr<UIViewController>& presenter);
+    // Drops the questions waiting in the chain from `from` up whose screen has gone or is among
+    // the controllers of that chain (those that go when `from` is dismissed).
+    static void dropQuestionsGoingWith(UIViewController& from);
     // Takes the alerts that wait for `from` or for what it presents, those of the lowest first.
     static std::vector<WaitingAlert> takeWaitingAlerts(UIViewController& from);
     // Asks `asker` to present each of them in turn: the first that can come comes, the others

@@ -1176,8 +1176,8 @@ TEST_F(ControllerWindowTest, anUnansweredMessageStaysWhenCodeDismissesTheScreens
          By::middleDismissing, true, false},
         {"a message with another waiting for it", Kind::message, 1, false, true, By::rootDismissing, true,
          true},
-        {"a message over a prompt over the screen", Kind::message, 1, true, false, By::rootDismissing, true,
-         false},
+        {"a message asked for by a prompt over the screen, which it waits for", Kind::message, 1, true, false,
+         By::rootDismissing, true, false},
         {"a question", Kind::question, 1, false, false, By::rootDismissing, false, false},
         {"a prompt", Kind::prompt, 1, false, false, By::rootDismissing, false, false},
         {"an action sheet", Kind::sheet, 1, false, false, By::rootDismissing, false, false},
@@ -1217,8 +1217,9 @@ TEST_F(ControllerWindowTest, anUnansweredMessageStaysWhenCodeDismissesTheScreens
             asker = screens.back();
         }
         const auto topScreen = asker;
+        std::shared_ptr<UIAlertController> prompt;
         if (c.overAPrompt) {
-            auto prompt = make("prompt", Kind::prompt);
+            prompt = make("prompt", Kind::prompt);
             asker->present(prompt, false);
             clock.runAll();
             asker = prompt;
@@ -1231,7 +1232,10 @@ TEST_F(ControllerWindowTest, anUnansweredMessageStaysWhenCodeDismissesTheScreens
             asker->present(waiter, true);
             clock.runAll();
         }
-        ASSERT_EQ(topViewController(*window), alert);
+        // An alert asked for by a prompt that shows waits for it.
+        ASSERT_EQ(topViewController(*window), c.overAPrompt
+                                                  ? std::static_pointer_cast<UIViewController>(prompt)
+                                                  : std::static_pointer_cast<UIViewController>(alert));
         window->layoutIfNeeded();
 
         std::shared_ptr<UIViewController> shownThen = root;
@@ -1294,6 +1298,173 @@ TEST_F(ControllerWindowTest, anUnansweredMessageStaysWhenCodeDismissesTheScreens
         clock.runAll();
         ASSERT_EQ(topViewController(*window), root);
     }
+}
+
+// An alert that waits for a message (an unanswered error) over a screen, when code then dismisses
+// that screen: a question, a prompt or an action sheet asked for by the screen, by the message
+// over it or by a screen it presents goes with it, and closing the message at the window shows
+// nothing more and runs none of its handlers; a message still shows, and so does a question the
+// root asked for. A question waiting for another question over the screen goes with it too.
+TEST_F(ControllerWindowTest, aWaitingQuestionGoesWithTheScreenItWasAskedFor) {
+    enum class Kind { message, question, prompt, sheet };
+    enum class Asker { screen, theAlertShown, theScreensScreen, root };
+    const struct Case {
+        const char* what;
+        Kind shown;  // the alert over the upper screen
+        Kind waiting;
+        Asker asker;
+        bool comes;  // the waiting alert shows once the shown one is closed
+    } cases[] = {
+        {"a question the screen asked for, waiting for an error", Kind::message, Kind::question,
+         Asker::screen, false},
+        {"a prompt the screen asked for, waiting for an error", Kind::message, Kind::prompt, Asker::screen,
+         false},
+        {"an action sheet the screen asked for, waiting for an error", Kind::message, Kind::sheet,
+         Asker::screen, false},
+        {"a question asked for through the error", Kind::message, Kind::question, Asker::theAlertShown,
+         false},
+        {"a question a screen it presents asked for", Kind::message, Kind::question, Asker::theScreensScreen,
+         false},
+        {"an error the screen asked for, waiting for an error", Kind::message, Kind::message, Asker::screen,
+         true},
+        {"a question the root asked for, waiting for an error", Kind::message, Kind::question, Asker::root,
+         true},
+        {"a question the screen asked for, waiting for a question", Kind::question, Kind::question,
+         Asker::screen, false},
+    };
+    Logger::shared().setGate([] { return true; });
+    auto root = controller("root");
+    window->setRootViewController(root);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture logs;
+        std::vector<std::string> handled;
+        bool completed = false;
+        auto make = [&](const std::string& title, Kind kind) {
+            auto made = std::make_shared<UIAlertController>(
+                title, std::nullopt,
+                kind == Kind::sheet ? UIAlertControllerStyle::actionSheet : UIAlertControllerStyle::alert);
+            const bool asks = kind != Kind::message;
+            made->addAction(std::make_shared<UIAlertAction>(
+                asks ? "Delete" : "OK", asks ? UIAlertActionStyle::destructive : UIAlertActionStyle::default_,
+                [&handled, title](UIAlertAction&) { handled.push_back(title); }));
+            if (asks) {
+                made->addAction(std::make_shared<UIAlertAction>(
+                    "Cancel", UIAlertActionStyle::cancel,
+                    [&handled, title](UIAlertAction&) { handled.push_back(title + " cancelled"); }));
+            }
+            if (kind == Kind::prompt) {
+                made->addTextField();
+            }
+            return made;
+        };
+        auto screen = controller("screen");
+        root->present(screen, false);
+        clock.runAll();
+        std::shared_ptr<UIViewController> upper = screen;
+        if (c.asker == Asker::theScreensScreen) {
+            upper = controller("upper");
+            screen->present(upper, false);
+            clock.runAll();
+        }
+        auto shown = make("shown", c.shown);
+        upper->present(shown, true);
+        clock.runAll();
+        auto waiting = make("waiting", c.waiting);
+        std::shared_ptr<UIViewController> asker = c.asker == Asker::root            ? root
+                                                  : c.asker == Asker::theAlertShown ? shown
+                                                                                    : upper;
+        asker->present(waiting, true, [&completed] { completed = true; });
+        clock.runAll();
+        ASSERT_EQ(topViewController(*window), shown);
+        EXPECT_FALSE(waiting->presentingViewController()) << "it waits";
+
+        // Code takes the screen away, with whatever it presents.
+        root->dismiss(true);
+        clock.runAll();
+        const bool shownStays = c.shown == Kind::message;
+        const std::shared_ptr<UIViewController> onTop =
+            shownStays ? std::static_pointer_cast<UIViewController>(shown)
+            : c.comes  ? std::static_pointer_cast<UIViewController>(waiting)
+                       : root;
+        EXPECT_EQ(topViewController(*window), onTop);
+        if (shownStays) {
+            window->layoutIfNeeded();
+            tapAt(*window, centreInWindow(*shown->actionLabels()[0]));
+            clock.runAll();
+        }
+        if (c.comes) {
+            EXPECT_EQ(topViewController(*window), waiting);
+            EXPECT_EQ(waiting->presentingViewController(), root);
+            EXPECT_TRUE(completed);
+            EXPECT_TRUE(pressKey(*window, UIKey::escape));
+            clock.runAll();
+        } else {
+            EXPECT_FALSE(waiting->presentingViewController());
+            EXPECT_FALSE(waiting->isViewLoaded() && waiting->view()->window()) << "it never showed";
+            EXPECT_FALSE(completed);
+        }
+        std::vector<std::string> expected;
+        if (shownStays) {
+            expected.push_back("shown");
+        }
+        if (c.comes) {
+            expected.push_back(c.waiting == Kind::message ? "waiting" : "waiting cancelled");
+        }
+        EXPECT_EQ(handled, expected);
+        EXPECT_EQ(topViewController(*window), root);
+        EXPECT_TRUE(logs.messages().empty()) << logs.messages().front();
+    }
+}
+
+// An alert asked for by an alert that shows (code that presents its error over whatever is on
+// top) waits for it, as one asked for by the screen under it does: one alert shows at a time,
+// over one dimming, and closing it at the window brings the next, over the screen.
+TEST_F(ControllerWindowTest, anAlertAskedForByAShownAlertWaitsForIt) {
+    auto root = controller("root");
+    window->setRootViewController(root);
+    auto screen = controller("screen");
+    root->present(screen, false);
+    clock.runAll();
+    auto message = [](const std::string& title) {
+        auto made = std::make_shared<UIAlertController>(title, std::nullopt, UIAlertControllerStyle::alert);
+        made->addAction(std::make_shared<UIAlertAction>("OK", UIAlertActionStyle::default_));
+        return made;
+    };
+    auto first = message("first");
+    auto second = message("second");
+    auto third = message("third");
+    // The alerts whose dimmed views are in the window.
+    auto alertsInTheWindow = [&] {
+        long count = 0;
+        for (const auto& alert : {first, second, third}) {
+            count += alert->isViewLoaded() && alert->view()->window() == window ? 1 : 0;
+        }
+        return count;
+    };
+    screen->present(first, true);
+    clock.runAll();
+    first->present(second, true);
+    first->present(third, true);
+    clock.runAll();
+    EXPECT_EQ(topViewController(*window), first);
+    EXPECT_FALSE(second->presentingViewController());
+    EXPECT_EQ(first->waitingAlerts(), (std::vector<std::shared_ptr<UIAlertController>>{second, third}));
+    EXPECT_EQ(alertsInTheWindow(), 1);
+
+    window->layoutIfNeeded();
+    tapAt(*window, centreInWindow(*first->actionLabels()[0]));
+    clock.runAll();
+    EXPECT_EQ(topViewController(*window), second);
+    EXPECT_EQ(second->presentingViewController(), screen);
+    EXPECT_EQ(alertsInTheWindow(), 1);
+    window->layoutIfNeeded();
+    tapAt(*window, centreInWindow(*second->actionLabels()[0]));
+    clock.runAll();
+    EXPECT_EQ(topViewController(*window), third);
+    EXPECT_TRUE(pressKey(*window, UIKey::escape));
+    clock.runAll();
+    EXPECT_EQ(topViewController(*window), screen);
 }
 
 // An alert asked for by a screen that another screen covers comes over that one, where the
@@ -1492,17 +1663,27 @@ TEST_F(ControllerWindowTest, anAlertKeepsTheKeysFromWhatIsBeneathItAndGivesThemB
         ASSERT_TRUE(typeText(*window, "wea"));
 
         // The field that has the keys when the alert on top comes.
-        std::shared_ptr<UITextField> before = field;
-        std::shared_ptr<UIAlertController> below;
+        const std::shared_ptr<UITextField> before = field;
+        auto top = alertWith("The download failed", c.fields);
         if (c.alertBelow) {
-            below = alertWith("Download a new bot", 1);
+            // Asked for by an alert that shows, it waits for that one, which keeps the keys;
+            // closing that one brings it, as the keys go back to the screen's field.
+            auto below = alertWith("Download a new bot", 1);
             screen->present(below, true);
             clock.runAll();
-            before = below->textFields().front();
             ASSERT_TRUE(typeText(*window, "wea"));
+            below->present(top, true);
+            clock.runAll();
+            EXPECT_EQ(topViewController(*window), below);
+            EXPECT_FALSE(top->presentingViewController());
+            ASSERT_TRUE(typeText(*window, "ther"));
+            EXPECT_EQ(below->textFields().front()->text(), "weather");
+            EXPECT_TRUE(pressKey(*window, UIKey::escape));
+            EXPECT_EQ(topViewController(*window), top);
+            EXPECT_EQ(top->presentingViewController(), screen);
+        } else {
+            screen->present(top, true);
         }
-        auto top = alertWith("The download failed", c.fields);
-        (below ? std::static_pointer_cast<UIViewController>(below) : screen)->present(top, true);
 
         // As it comes in, then once it shows.
         EXPECT_EQ(typeText(*window, "th"), c.fields > 0);
@@ -1523,12 +1704,7 @@ TEST_F(ControllerWindowTest, anAlertKeepsTheKeysFromWhatIsBeneathItAndGivesThemB
         EXPECT_TRUE(typeText(*window, "ther"));
         clock.runAll();
         EXPECT_EQ(before->text(), "weather");
-        if (below) {
-            EXPECT_TRUE(pressKey(*window, UIKey::escape));
-            clock.runAll();
-            EXPECT_EQ(screen->presentedViewController(), nullptr);
-            EXPECT_TRUE(typeText(*window, "ther"));
-        }
+        EXPECT_EQ(screen->presentedViewController(), nullptr);
         EXPECT_TRUE(field->isFirstResponder());
         EXPECT_EQ(field->text(), "weather");
         EXPECT_TRUE(pressKey(*window, UIKey::returnKey));
