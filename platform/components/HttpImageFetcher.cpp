@@ -26,7 +26,9 @@ public:
 std::shared_ptr<ImageFetchOperation> HttpImageFetcher::fetch(const HttpRequest& request, Progress progress,
                                                              Completion completion) {
     auto operation = std::make_shared<Operation>();
-    if (!httpUrlParts(request.url)) {
+    // An http(s) address the client does not load is its to refuse, with its reason.
+    if (const auto reading = readHttpUrl(request.url);
+        !reading.parts && reading.refusal == UrlRefusal::notHttp) {
         Error error{kImagePipelineErrorDomain, 1,
                     "Only http and https images are loaded: " + addressExcerpt(request.url)};
         post([operation, completion = std::move(completion), error] {

@@ -50,13 +50,56 @@ HttpPolicy HttpClient::policy() const {
 
 namespace {
 
-// The error of a request whose own address the client does not load.
-Error refusedAddressError(const std::string& url, const HttpUrlReading& reading) {
-    if (reading.refusal == UrlRefusal::readsOtherwise) {
-        return Error{kNetErrorDomain, CURLE_URL_MALFORMAT,
-                     "The address " + addressExcerpt(url) + " is not loaded: it holds " + reading.why + "."};
+// The error of a request whose own address the client does not load under `policy`: the reason
+// its reading gave, and what to write so that it loads.
+Error refusedAddressError(const std::string& url, const HttpPolicy& policy) {
+    using Kind = AddressRefusal::Kind;
+    const AddressRefusal refusal = refusalOf(url, policy).value_or(AddressRefusal{});
+    const std::string shown = addressExcerpt(url);
+    const std::string notHttps = "Only https addresses are loaded. The address " + shown;
+    const std::string origins = " in the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins)";
+    const std::string allow =
+        refusal.originToAllow ? ", and name its origin " + *refusal.originToAllow + origins : "";
+    switch (refusal.kind) {
+        case Kind::readsOtherwise:
+            return Error{
+                kNetErrorDomain, CURLE_URL_MALFORMAT,
+                "The address " + shown + " is not loaded: " + refusal.holds + "." +
+                    (!refusal.writeInstead ? std::string()
+                     : refusal.escapedAfterPath
+                         ? " Write each such character of its query or fragment as \"%XX\" (a space as %20)."
+                         : " Write it " + addressExcerpt(*refusal.writeInstead) + ".")};
+        case Kind::unreadable:
+            return Error{kNetErrorDomain, 1,
+                         "The address " + shown +
+                             " is not loaded: it cannot be read as an address (a host, and a port "
+                             "of 1 to 65535)."};
+        case Kind::notAbsolute:
+        case Kind::otherScheme:
+            return Error{kNetErrorDomain, 1, notHttps + " is not an http(s) address."};
+        case Kind::plainHttpElsewhere:
+            return Error{kNetErrorDomain, 1,
+                         notHttps +
+                             " is plain http to another machine: write it with https (plain http is loaded "
+                             "only from a server on this machine whose origin the policy names)."};
+        case Kind::plainHttpOtherForm:
+            return Error{kNetErrorDomain, 1,
+                         notHttps +
+                             " names this machine in a form that the client does not take for it: write it " +
+                             addressExcerpt(refusal.writeInstead.value_or("")) + allow + "."};
+        case Kind::plainHttpNotAllowed:
+            if (refusal.originWrittenOtherwise) {
+                return Error{kNetErrorDomain, 1,
+                             notHttps + " is plain http to this machine, whose origin the policy names as " +
+                                 addressExcerpt(*refusal.originWrittenOtherwise) +
+                                 ", a form that the client does not take for it: name it " +
+                                 refusal.originToAllow.value_or("") + " there."};
+            }
+            return Error{kNetErrorDomain, 1,
+                         notHttps + " is plain http to this machine: name its origin " +
+                             refusal.originToAllow.value_or("") + origins + ", or write it with https."};
     }
-    return Error{kNetErrorDomain, 1, "Only https addresses are loaded."};
+    return Error{kNetErrorDomain, 1, notHttps + " is not loaded."};
 }
 
 // The parts of the address a hop of `request` goes to: its url's, with its query items.
@@ -313,7 +356,7 @@ std::shared_ptr<HttpCancellation> HttpClient::send(HttpRequest request, Executor
     // The address is read here, once: every decision after this one reads its parts.
     const HttpUrlReading reading = readHttpUrl(request.url);
     if (!reading.parts || !mayGo(*reading.parts, std::nullopt, current)) {
-        deliver(refusedAddressError(request.url, reading));
+        deliver(refusedAddressError(request.url, current));
         return cancellation;
     }
     if (request.timeout > 0 && request.timeout < kLeastHopTimeout) {

@@ -70,6 +70,56 @@ TEST_F(LoopbackHttpTest, typedTargetSendsPathQueryAndHeadersAndAnswersOnMain) {
     EXPECT_EQ(received[0].headers.find("Authorization")->second, "Bearer t0k");
 }
 
+// A request whose address the client refuses is told why and what to write; written so, with the
+// policy changed as the error says where it says so, it loads.
+TEST_F(LoopbackHttpTest, aRefusedAddressIsToldWhatToWriteAndLoadsWrittenSo) {
+    const std::string port = std::to_string(server.port());
+    const struct {
+        std::string url;
+        std::vector<std::string> origins;
+        std::string writeIt;  // the address the error says to write
+        bool nameOrigin;      // whether it also says to name the origin in the policy
+    } cases[] = {
+        {"http://0.0.0.0:" + port + "/bot",
+         {"http://127.0.0.1:" + port},
+         "http://127.0.0.1:" + port + "/bot",
+         false},
+        {"http://127.1:" + port + "/bot", {}, "http://127.0.0.1:" + port + "/bot", true},
+        {"http://app.localhost:" + port + "/bot",
+         {"http://localhost:" + port},
+         "http://localhost:" + port + "/bot",
+         false},
+        {"http://127.0.0.1:" + port + "/b\\ot",
+         {"http://127.0.0.1:" + port},
+         "http://127.0.0.1:" + port + "/b%5Cot",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        client->setPolicy({.insecureLoopbackOrigins = c.origins});
+        const auto fetch = [&](const std::string& url) {
+            std::optional<HttpOutcome> outcome;
+            client->send({.url = url}, mainExecutor(), [&](HttpOutcome o) { outcome = std::move(o); });
+            EXPECT_TRUE(clock.runUntil([&] { return outcome.has_value(); }));
+            return std::move(*outcome);
+        };
+        const HttpOutcome refused = fetch(c.url);
+        ASSERT_FALSE(refused.ok());
+        const std::string& text = refused.error().localizedDescription;
+        EXPECT_NE(text.find("rite it " + c.writeIt), std::string::npos) << text;
+        const std::string origin = "name its origin http://127.0.0.1:" + port;
+        EXPECT_EQ(text.find(origin) != std::string::npos, c.nameOrigin) << text;
+        auto followed = c.origins;
+        if (c.nameOrigin) {
+            followed.push_back("http://127.0.0.1:" + port);
+        }
+        client->setPolicy({.insecureLoopbackOrigins = followed});
+        const HttpOutcome loaded = fetch(c.writeIt);
+        ASSERT_TRUE(loaded.ok()) << loaded.error().localizedDescription;
+        EXPECT_NE(loaded->status, 0);
+    }
+}
+
 TEST_F(LoopbackHttpTest, plainHttpNeedsTheLoopbackPolicyAndOtherSchemesAreRefused) {
     struct Case {
         std::string url;
@@ -244,9 +294,14 @@ TEST_F(HttpPolicyTest, aRefusedAddressNeverReachesTheTransport) {
     }
     clock.runUntilIdle();
     ASSERT_EQ(outcomes.size(), std::size(kLoopbackLookAlikes));
-    for (const auto& outcome : outcomes) {
-        ASSERT_FALSE(outcome.ok());
-        EXPECT_EQ(outcome.error().localizedDescription, "Only https addresses are loaded.");
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        ASSERT_FALSE(outcomes[i].ok());
+        // Each is told where it goes: another machine, or this one written otherwise.
+        const std::string& text = outcomes[i].error().localizedDescription;
+        EXPECT_TRUE(text.starts_with("Only https addresses are loaded. The address ")) << text;
+        EXPECT_TRUE(text.find("another machine") != std::string::npos ||
+                    text.find("this machine in a form") != std::string::npos)
+            << kLoopbackLookAlikes[i] << ": " << text;
     }
     for (const char* url : kReadOtherwise) {
         for (const std::string scheme : {"http", "https"}) {

@@ -110,7 +110,9 @@ TEST_F(RequestSentTest, aRequestThePolicyRefusesIsNeverToldItWasSent) {
             client->send(request, mainExecutor(), [&](HttpOutcome o) { outcome = std::move(o); });
             ASSERT_TRUE(clock.runUntil([&] { return outcome.has_value(); }));
             ASSERT_FALSE(outcome->ok());
-            EXPECT_EQ(outcome->error().localizedDescription, "Only https addresses are loaded.");
+            EXPECT_TRUE(outcome->error().localizedDescription.starts_with(
+                "Only https addresses are loaded. The address " + url + " is plain http to "))
+                << outcome->error().localizedDescription;
         }
         EXPECT_EQ(*told, 0);
         EXPECT_TRUE(transport->seen().empty());
