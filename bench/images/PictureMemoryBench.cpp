@@ -115,6 +115,71 @@ private:
     pf::test::LoopbackServer m_server;
 };
 
+// What one run of a benchmark saw: every picture loaded at once through a pipeline and a client
+// of its own, the clock run until each ended (within 600 s).
+struct PictureRun {
+    // Whether the process's resident memory could be read.
+    bool measured = false;
+    bool ended = false;
+    std::vector<std::string> failures;
+    // The rise of the process's peak resident memory, and the most the pipeline counted at once.
+    std::uint64_t rise = 0;
+    std::size_t mostCounted = 0;
+};
+
+PictureRun loadPictures(pf::VirtualClock& clock, std::size_t budget, const std::vector<std::string>& urls) {
+    PictureRun run;
+    auto client = std::make_shared<pf::HttpClient>();
+    client->setPolicy({.allowInsecureLoopback = true});
+    pf::ImagePipeline::Configuration configuration;
+    configuration.fetcher = std::make_shared<pf::HttpImageFetcher>(client);
+    configuration.byteBudget = budget;
+    auto pipeline = std::make_shared<pf::ImagePipeline>(configuration);
+    const auto start = statusBytes("VmRSS");
+    if (!start || !resetPeak()) {
+        return run;
+    }
+    run.measured = true;
+    std::size_t loaded = 0;
+    std::vector<pf::TaskHandle> tasks;
+    for (const std::string& url : urls) {
+        tasks.push_back(pipeline->loadImage(
+            pf::ImageRequest::fromUrl(url), nullptr, [&](pf::Result<pf::ImageResponse> response) {
+                if (response) {
+                    ++loaded;
+                } else {
+                    run.failures.push_back(response.error().localizedDescription);
+                }
+            }));
+    }
+    run.ended = clock.runUntil(
+        [&] {
+            run.mostCounted = std::max(run.mostCounted, pipeline->bytesHeld());
+            return loaded + run.failures.size() == urls.size();
+        },
+        600);
+    const std::uint64_t peak = statusBytes("VmHWM").value_or(0);
+    run.rise = peak > *start ? peak - *start : 0;
+    tasks.clear();
+    pipeline.reset();
+    client.reset();
+    clock.runUntilIdle();
+    return run;
+}
+
+// Ends the benchmark with an error when `run` could not be measured, did not end or failed a
+// picture; true when it did none of these.
+bool ranWhole(benchmark::State& state, const PictureRun& run, const std::string& what) {
+    if (!run.measured) {
+        state.SkipWithError("the process's resident memory cannot be read");
+    } else if (!run.ended) {
+        state.SkipWithError(("the " + what + "s did not all end within 600 s").c_str());
+    } else if (!run.failures.empty()) {
+        state.SkipWithError(("a " + what + " failed: " + run.failures.front()).c_str());
+    }
+    return run.measured && run.ended && run.failures.empty();
+}
+
 void downloadLargePictures(benchmark::State& state, Sending sending) {
     const std::string png = pf::test::solidPng(1, 1);
     const std::size_t budget = pf::ImagePipeline::Configuration{}.byteBudget;
@@ -124,54 +189,21 @@ void downloadLargePictures(benchmark::State& state, Sending sending) {
         for (int s = 0; s < kServers; ++s) {
             servers.push_back(std::make_unique<LargePictureServer>(png, sending));
         }
-        auto client = std::make_shared<pf::HttpClient>();
-        client->setPolicy({.allowInsecureLoopback = true});
-        pf::ImagePipeline::Configuration configuration;
-        configuration.fetcher = std::make_shared<pf::HttpImageFetcher>(client);
-        auto pipeline = std::make_shared<pf::ImagePipeline>(configuration);
-        const auto start = statusBytes("VmRSS");
-        if (!start || !resetPeak()) {
-            state.SkipWithError("the process's resident memory cannot be read");
-            break;
-        }
-        int loaded = 0;
-        std::vector<std::string> failures;
-        std::vector<pf::TaskHandle> tasks;
+        std::vector<std::string> urls;
         for (int n = 0; n < kPicturesAServer; ++n) {
             for (const auto& server : servers) {
-                tasks.push_back(pipeline->loadImage(pf::ImageRequest::fromUrl(server->url(n)), nullptr,
-                                                    [&](pf::Result<pf::ImageResponse> response) {
-                                                        if (response) {
-                                                            ++loaded;
-                                                        } else {
-                                                            failures.push_back(
-                                                                response.error().localizedDescription);
-                                                        }
-                                                    }));
+                urls.push_back(server->url(n));
             }
         }
-        const int pictures = kServers * kPicturesAServer;
-        const bool ended =
-            clock.runUntil([&] { return loaded + static_cast<int>(failures.size()) == pictures; }, 600);
-        const std::uint64_t peak = statusBytes("VmHWM").value_or(0);
-        const std::uint64_t rise = peak > *start ? peak - *start : 0;
-        state.counters["peak_rise_mib"] = static_cast<double>(rise) / (1u << 20);
-        tasks.clear();
-        pipeline.reset();
-        client.reset();
-        clock.runUntilIdle();
+        const PictureRun run = loadPictures(clock, budget, urls);
+        state.counters["peak_rise_mib"] = static_cast<double>(run.rise) / (1u << 20);
         servers.clear();
         pf::ServiceContext::current().reset();
-        if (!ended) {
-            state.SkipWithError("the pictures did not all end within 600 s");
+        if (!ranWhole(state, run, "picture")) {
             break;
         }
-        if (!failures.empty()) {
-            state.SkipWithError(("a picture failed: " + failures.front()).c_str());
-            break;
-        }
-        if (rise > budget + kAboveBudget) {
-            state.SkipWithError(("the peak resident memory rose by " + std::to_string(rise >> 20) +
+        if (run.rise > budget + kAboveBudget) {
+            state.SkipWithError(("the peak resident memory rose by " + std::to_string(run.rise >> 20) +
                                  " MiB, more than the picture budget and 64 MiB")
                                     .c_str());
             break;
@@ -202,68 +234,30 @@ constexpr int kPhotosAServer = 3;
 
 void downloadPhotos(benchmark::State& state, std::size_t budget) {
     const std::string photo = pf::test::baselineJpeg(6000, 4000, 75);
+    const std::size_t cacheLimit = pf::ImagePipeline::Configuration{}.memoryCacheCostLimit;
     for (auto _ : state) {
         pf::VirtualClock clock;
         std::vector<std::unique_ptr<PhotoServer>> servers;
         for (int s = 0; s < kServers; ++s) {
             servers.push_back(std::make_unique<PhotoServer>(photo));
         }
-        auto client = std::make_shared<pf::HttpClient>();
-        client->setPolicy({.allowInsecureLoopback = true});
-        pf::ImagePipeline::Configuration configuration;
-        configuration.fetcher = std::make_shared<pf::HttpImageFetcher>(client);
-        configuration.byteBudget = budget;
-        auto pipeline = std::make_shared<pf::ImagePipeline>(configuration);
-        const auto start = statusBytes("VmRSS");
-        if (!start || !resetPeak()) {
-            state.SkipWithError("the process's resident memory cannot be read");
-            break;
-        }
-        int loaded = 0;
-        std::vector<std::string> failures;
-        std::vector<pf::TaskHandle> tasks;
+        std::vector<std::string> urls;
         for (int n = 0; n < kPhotosAServer; ++n) {
             for (const auto& server : servers) {
-                tasks.push_back(pipeline->loadImage(pf::ImageRequest::fromUrl(server->url(n)), nullptr,
-                                                    [&](pf::Result<pf::ImageResponse> response) {
-                                                        if (response) {
-                                                            ++loaded;
-                                                        } else {
-                                                            failures.push_back(
-                                                                response.error().localizedDescription);
-                                                        }
-                                                    }));
+                urls.push_back(server->url(n));
             }
         }
-        const int photos = kServers * kPhotosAServer;
-        std::size_t mostCounted = 0;
-        const bool ended = clock.runUntil(
-            [&] {
-                mostCounted = std::max(mostCounted, pipeline->bytesHeld());
-                return loaded + static_cast<int>(failures.size()) == photos;
-            },
-            600);
-        const std::uint64_t peak = statusBytes("VmHWM").value_or(0);
-        const std::uint64_t rise = peak > *start ? peak - *start : 0;
-        state.counters["peak_rise_mib"] = static_cast<double>(rise) / (1u << 20);
-        state.counters["most_counted_mib"] = static_cast<double>(mostCounted) / (1u << 20);
-        tasks.clear();
-        pipeline.reset();
-        client.reset();
-        clock.runUntilIdle();
+        const PictureRun run = loadPictures(clock, budget, urls);
+        state.counters["peak_rise_mib"] = static_cast<double>(run.rise) / (1u << 20);
+        state.counters["most_counted_mib"] = static_cast<double>(run.mostCounted) / (1u << 20);
         servers.clear();
         pf::ServiceContext::current().reset();
-        if (!ended) {
-            state.SkipWithError("the photos did not all end within 600 s");
+        if (!ranWhole(state, run, "photo")) {
             break;
         }
-        if (!failures.empty()) {
-            state.SkipWithError(("a photo failed: " + failures.front()).c_str());
-            break;
-        }
-        if (rise > mostCounted + configuration.memoryCacheCostLimit + kAboveBudget) {
-            state.SkipWithError(("the peak resident memory rose by " + std::to_string(rise >> 20) +
-                                 " MiB, more than the " + std::to_string(mostCounted >> 20) +
+        if (run.rise > run.mostCounted + cacheLimit + kAboveBudget) {
+            state.SkipWithError(("the peak resident memory rose by " + std::to_string(run.rise >> 20) +
+                                 " MiB, more than the " + std::to_string(run.mostCounted >> 20) +
                                  " MiB counted, the memory cache and 64 MiB")
                                     .c_str());
             break;

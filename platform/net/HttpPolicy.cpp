@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/net/HttpTypes.hpp"
+#include "platform/values/Url.hpp"
 
 namespace pf {
 
@@ -66,19 +67,9 @@ std::optional<std::string> escapedAfterHost(std::string_view url) {
             return std::nullopt;
         }
     }
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out(url.substr(0, hostEnd));
-    for (char c : url.substr(hostEnd)) {
-        if (isRefusedCharacter(c)) {
-            const auto byte = static_cast<unsigned char>(c);
-            out.push_back('%');
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 15]);
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
+    return std::string(url.substr(0, hostEnd)) + percentEscaped(url.substr(hostEnd), [](unsigned char byte) {
+               return isRefusedCharacter(static_cast<char>(byte));
+           });
 }
 
 // The host of `parts` as an address writes it: an IPv6 host in brackets.

@@ -280,21 +280,10 @@ bool readIpv6(std::string_view inside, UrlParts& parts) {
 // The path and query as written back: every byte outside ASCII, and each character that readers
 // escape each their own way, as "%XX".
 std::string writtenPathAndQuery(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80 || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' || c == '}' ||
-            c == '|' || c == '^') {
-            out.push_back('%');
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 15]);
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
+    return percentEscaped(text, [](unsigned char byte) {
+        return byte >= 0x80 || byte == '"' || byte == '<' || byte == '>' || byte == '`' || byte == '{' ||
+               byte == '}' || byte == '|' || byte == '^';
+    });
 }
 
 // The scheme of an address ("https" of "HTTPS://…"), lower-cased; none when it has none.

@@ -293,6 +293,23 @@ std::string percentDecode(std::string_view s) {
     return out;
 }
 
+std::string percentEscaped(std::string_view text, bool (*escaped)(unsigned char byte)) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (escaped(byte)) {
+            out.push_back('%');
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 15]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 std::optional<Url> Url::parse(std::string_view text) {
     if (text.empty()) {
         return std::nullopt;

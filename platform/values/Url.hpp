@@ -70,6 +70,9 @@ inline constexpr std::size_t kAddressShownLength = 200;
 // `s` with each "%XX" escape (two hexadecimal digits) decoded to its byte; every other character,
 // a lone '%' included, as written.
 std::string percentDecode(std::string_view s);
+// `text` with each byte for which `escaped` holds written as "%XX" (upper-case hexadecimal digits),
+// every other as it is.
+std::string percentEscaped(std::string_view text, bool (*escaped)(unsigned char byte));
 
 // An address as error texts and log lines quote it: without its user info, its query and its
 // fragment, the parts where a pre-signed download address or a careless host carries a secret
