@@ -149,16 +149,23 @@ constexpr std::uint64_t kReducerBytesPerColumn = 5 * sizeof(std::uint64_t);
 // The most bytes a pixel of a row takes in libpng before its transformations (16-bit RGBA).
 constexpr std::uint64_t kPngMostBytesPerPixel = 8;
 
-// The coefficients libjpeg keeps for the whole picture while it reads a file of several scans:
-// for each component its blocks, whole MCUs of them, of 64 samples of 2 bytes.
-std::uint64_t jpegCoefficientBytes(const ImageLayout& layout) {
-    const int components = std::clamp(layout.components, 1, kMostJpegComponents);
+// The largest horizontal and vertical sampling factors of the first `components` components of a
+// JPEG (at least 1): an MCU is that many blocks wide and high.
+std::pair<std::uint64_t, std::uint64_t> largestSampling(const ImageLayout& layout, int components) {
     std::uint64_t mostH = 1;
     std::uint64_t mostV = 1;
     for (int c = 0; c < components; ++c) {
         mostH = std::max<std::uint64_t>(mostH, layout.horizontalSampling[static_cast<std::size_t>(c)]);
         mostV = std::max<std::uint64_t>(mostV, layout.verticalSampling[static_cast<std::size_t>(c)]);
     }
+    return {mostH, mostV};
+}
+
+// The coefficients libjpeg keeps for the whole picture while it reads a file of several scans:
+// for each component its blocks, whole MCUs of them, of 64 samples of 2 bytes.
+std::uint64_t jpegCoefficientBytes(const ImageLayout& layout) {
+    const int components = std::clamp(layout.components, 1, kMostJpegComponents);
+    const auto [mostH, mostV] = largestSampling(layout, components);
     std::uint64_t bytes = 0;
     for (int c = 0; c < components; ++c) {
         const std::uint64_t h =
@@ -178,12 +185,7 @@ std::uint64_t jpegCoefficientBytes(const ImageLayout& layout) {
 // row.
 std::uint64_t jpegRowBytes(const ImageLayout& layout, std::uint64_t outputWidth, int eighths) {
     const int components = std::clamp(layout.components, 1, kMostJpegComponents);
-    std::uint64_t mostH = 1;
-    std::uint64_t mostV = 1;
-    for (int c = 0; c < components; ++c) {
-        mostH = std::max<std::uint64_t>(mostH, layout.horizontalSampling[static_cast<std::size_t>(c)]);
-        mostV = std::max<std::uint64_t>(mostV, layout.verticalSampling[static_cast<std::size_t>(c)]);
-    }
+    const auto [mostH, mostV] = largestSampling(layout, components);
     const auto scale = static_cast<std::uint64_t>(eighths);
     std::uint64_t bytes = outputWidth * 4;
     for (int c = 0; c < components; ++c) {

@@ -1,8 +1,3 @@
-// jpeglib.h needs FILE declared first.
-#include <cstdio>
-
-#include <jpeglib.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -38,44 +33,6 @@ std::string jpegFromCodec(int width, int height) {
     return bytesOfData(UIImage(bitmap).jpegData(0.5).value());
 }
 
-// A width × height sequential JPEG whose three components are each in a scan of their own, at
-// 4:4:4: its decoder holds the coefficients of the whole picture, as for a progressive one.
-std::string jpegOfAScanEachComponent(int width, int height) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    for (int c = 0; c < 3; ++c) {
-        info.comp_info[c].h_samp_factor = 1;
-        info.comp_info[c].v_samp_factor = 1;
-    }
-    static jpeg_scan_info scans[3];
-    for (int c = 0; c < 3; ++c) {
-        scans[c] = jpeg_scan_info{1, {c, 0, 0, 0}, 0, 63, 0, 0};
-    }
-    info.scan_info = scans;
-    info.num_scans = 3;
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3, 90);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string file(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    return file;
-}
-
 // The coefficients of a whole w × h picture of three components: at 4:2:0 (luma in blocks of
 // whole 16 × 16 MCUs, each chroma a quarter of it) or 4:4:4; 2 bytes a sample.
 std::uint64_t coefficientsOf(std::uint64_t w, std::uint64_t h, bool subsampled) {
@@ -99,7 +56,7 @@ TEST(ImageDecodePlan, countsWhatTheDecoderHoldsForTheSizeAsked) {
     const std::string gif = test::gifWithFrames(1200, 900, 1200, 900, 1);
     const std::string jpeg = jpegFromCodec(1203, 901);
     const std::string progressive = test::progressiveJpeg(1203, 901, 10);
-    const std::string aScanEach = jpegOfAScanEachComponent(1203, 901);
+    const std::string aScanEach = test::jpegOfAScanEachComponent(1203, 901);
     enum class Held { whole, rows, coefficients };
     struct Case {
         const char* name;
@@ -261,7 +218,7 @@ TEST(ImageDecodePlan, theHeaderReadsToTheLayoutTheDecoderFollows) {
          true,
          {0x22, 0x11, 0x11}},
         {"jpeg of a scan each component",
-         jpegOfAScanEachComponent(30, 20),
+         test::jpegOfAScanEachComponent(30, 20),
          Status::found,
          Kind::jpeg,
          false,

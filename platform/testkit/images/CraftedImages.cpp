@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -296,7 +297,12 @@ std::string pngWithDataAfterLastRow(int width, int height, bool interlaced, std:
     return out;
 }
 
-std::string progressiveJpeg(int width, int height, int scans) {
+namespace {
+
+// A width × height RGB JPEG from libjpeg's compressor: `configure` sets it up after its defaults,
+// `fill` writes the samples of row y.
+std::string writtenJpeg(int width, int height, const std::function<void(jpeg_compress_struct&)>& configure,
+                        const std::function<void(int y, std::vector<JSAMPLE>& row)>& fill) {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
@@ -309,16 +315,11 @@ std::string progressiveJpeg(int width, int height, int scans) {
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_simple_progression(&info);
-    const int written = info.num_scans;
+    configure(info);
     jpeg_start_compress(&info, TRUE);
     std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
-    for (std::size_t i = 0; i < row.size(); i += 3) {
-        row[i] = 30;
-        row[i + 1] = 120;
-        row[i + 2] = 220;
-    }
     while (info.next_scanline < info.image_height) {
+        fill(static_cast<int>(info.next_scanline), row);
         JSAMPROW rows[] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }
@@ -326,6 +327,26 @@ std::string progressiveJpeg(int width, int height, int scans) {
     jpeg_destroy_compress(&info);
     std::string file(reinterpret_cast<const char*>(buffer), size);
     std::free(buffer);
+    return file;
+}
+
+}  // namespace
+
+std::string progressiveJpeg(int width, int height, int scans) {
+    int written = 0;
+    const std::string file = writtenJpeg(
+        width, height,
+        [&](jpeg_compress_struct& info) {
+            jpeg_simple_progression(&info);
+            written = info.num_scans;
+        },
+        [](int, std::vector<JSAMPLE>& row) {
+            for (std::size_t i = 0; i < row.size(); i += 3) {
+                row[i] = 30;
+                row[i + 1] = 120;
+                row[i + 2] = 220;
+            }
+        });
     // The last scan runs from the last start-of-scan marker to the end-of-image marker; inside
     // entropy-coded data 0xFF is never followed by 0xDA.
     const std::size_t lastScan = file.rfind("\xFF\xDA");
@@ -340,37 +361,34 @@ std::string progressiveJpeg(int width, int height, int scans) {
 }
 
 std::string baselineJpeg(int width, int height, int quality) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
-    while (info.next_scanline < info.image_height) {
-        const auto y = static_cast<int>(info.next_scanline);
-        for (int x = 0; x < width; ++x) {
-            row[static_cast<std::size_t>(x) * 3] = static_cast<JSAMPLE>(x * 255 / std::max(width - 1, 1));
-            row[static_cast<std::size_t>(x) * 3 + 1] =
-                static_cast<JSAMPLE>(y * 255 / std::max(height - 1, 1));
-            row[static_cast<std::size_t>(x) * 3 + 2] = 120;
-        }
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string file(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    return file;
+    return writtenJpeg(
+        width, height, [&](jpeg_compress_struct& info) { jpeg_set_quality(&info, quality, TRUE); },
+        [&](int y, std::vector<JSAMPLE>& row) {
+            for (int x = 0; x < width; ++x) {
+                row[static_cast<std::size_t>(x) * 3] = static_cast<JSAMPLE>(x * 255 / std::max(width - 1, 1));
+                row[static_cast<std::size_t>(x) * 3 + 1] =
+                    static_cast<JSAMPLE>(y * 255 / std::max(height - 1, 1));
+                row[static_cast<std::size_t>(x) * 3 + 2] = 120;
+            }
+        });
+}
+
+std::string jpegOfAScanEachComponent(int width, int height) {
+    return writtenJpeg(
+        width, height,
+        [](jpeg_compress_struct& info) {
+            for (int c = 0; c < 3; ++c) {
+                info.comp_info[c].h_samp_factor = 1;
+                info.comp_info[c].v_samp_factor = 1;
+            }
+            static jpeg_scan_info scans[3];
+            for (int c = 0; c < 3; ++c) {
+                scans[c] = jpeg_scan_info{1, {c, 0, 0, 0}, 0, 63, 0, 0};
+            }
+            info.scan_info = scans;
+            info.num_scans = 3;
+        },
+        [](int, std::vector<JSAMPLE>& row) { std::fill(row.begin(), row.end(), JSAMPLE{90}); });
 }
 
 std::string uncompressedGreyPng(int width, int height) {

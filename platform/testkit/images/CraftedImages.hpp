@@ -77,6 +77,9 @@ std::string progressiveJpeg(int width, int height, int scans);
 // gradient, at `quality` (1 to 100). Made a row at a time, so a large photo costs one row of
 // memory to write, and fast at a low quality.
 std::string baselineJpeg(int width, int height, int quality);
+// A width × height sequential JPEG whose three components are each in a scan of their own, at
+// 4:4:4: its decoder holds the coefficients of the whole picture, as for a progressive one.
+std::string jpegOfAScanEachComponent(int width, int height);
 
 // A GIF with a canvas of canvasWidth × canvasHeight and `frames` frames of frameWidth ×
 // frameHeight each (the same frame repeated), without delays.
