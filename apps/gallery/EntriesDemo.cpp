@@ -47,6 +47,20 @@ void conversationFromLauncher(Stage& stage) {
     stage.settle(4);
 }
 
+// Taps the row labelled `label` while the stage's bot server answers the update check (/bot) a
+// minute later, and lets a second pass.
+void tapWhileTheBotServerTakesAMinute(Stage& stage, const std::string& label, const char* what) {
+    auto transport =
+        std::dynamic_pointer_cast<pf::test::ScriptedTransport>(pf::HttpClient::shared()->transport());
+    if (!transport) {
+        pf::fatal("the stage answers no request");
+    }
+    transport->answer(pf::HttpMethod::Get, "/bot", 200, "{}", 60);
+    tapFirst<pf::UILabel>(
+        stage, [&](const pf::UILabel& row) { return row.text() == label; }, what);
+    stage.settle(1);
+}
+
 // The launcher's row of "Survey" tapped while the bot server takes its time over the update check
 // (its answer is a minute away): the row shows a spinner while the conversation is starting.
 void launcherStarting(Stage& stage) {
@@ -55,15 +69,7 @@ void launcherStarting(Stage& stage) {
     OVBotServerSettings::shared()->setToken("gallery");
     requireOk(OVManager::shared()->registerBot("survey", OVBotFetchingStrategy::online()),
               "the survey bot was not registered");
-    auto transport =
-        std::dynamic_pointer_cast<pf::test::ScriptedTransport>(pf::HttpClient::shared()->transport());
-    if (!transport) {
-        pf::fatal("the stage answers no request");
-    }
-    transport->answer(pf::HttpMethod::Get, "/bot", 200, "{}", 60);
-    tapFirst<pf::UILabel>(
-        stage, [](const pf::UILabel& label) { return label.text() == "Survey"; }, "row of the survey bot");
-    stage.settle(1);
+    tapWhileTheBotServerTakesAMinute(stage, "Survey", "row of the survey bot");
 }
 
 // The Test item of the conversation screen tapped: the list of the input catalogue.
@@ -102,15 +108,7 @@ void storeDownloading(Stage& stage) {
     OVBotServerSettings::shared()->setToken("gallery");
     OVManager::shared()->registeredBots().insert_or_assign("travel",
                                                            OVBotFetchingStrategy::offline("travel.json"));
-    auto transport =
-        std::dynamic_pointer_cast<pf::test::ScriptedTransport>(pf::HttpClient::shared()->transport());
-    if (!transport) {
-        pf::fatal("the stage answers no request");
-    }
-    transport->answer(pf::HttpMethod::Get, "/bot", 200, "{}", 60);
-    tapFirst<pf::UILabel>(
-        stage, [](const pf::UILabel& label) { return label.text() == "Travel"; }, "row of the Travel bot");
-    stage.settle(1);
+    tapWhileTheBotServerTakesAMinute(stage, "Travel", "row of the Travel bot");
 }
 
 void storeEmpty(Stage& stage) {
