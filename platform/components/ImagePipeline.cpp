@@ -572,10 +572,13 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
     auto onProgress = [report](std::int64_t completed, std::int64_t total) {
         post([report, completed, total] { report(completed, total); });
     };
+    // The sizes the views waiting for the picture decode it for, as they stand when asked.
+    const auto targetsOfWaiters = [](const Load& waiting) {
+        return decodeTargets(waiting.waiters,
+                             [](const Load::Waiter& waiter) { return waiter.task->request(); });
+    };
     auto picture = std::make_shared<ArrivingPicture>(
-        m_decodeLimits,
-        decodeTargets(load->waiters, [](const Load::Waiter& waiter) { return waiter.task->request(); }),
-        *load->urlRequest.bodyLimit, m_scheduler.budget()->budget());
+        m_decodeLimits, targetsOfWaiters(*load), *load->urlRequest.bodyLimit, m_scheduler.budget()->budget());
     auto arrived = std::make_shared<ArrivedSoFar>();
     HttpRequest request = load->urlRequest;
     // Pictures gain nothing from a content encoding, and a held transfer then keeps no more than
@@ -644,8 +647,8 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
         },
         [picture] { return picture->mostHolding(); });
     *load->arrival = request.arrival;
-    auto onDone = [this, current](Result<std::string> bytes) {
-        post([this, current, bytes = std::move(bytes)]() mutable {
+    auto onDone = [this, current, targetsOfWaiters](Result<std::string> bytes) {
+        post([this, current, targetsOfWaiters, bytes = std::move(bytes)]() mutable {
             auto load = current();
             if (!load) {
                 return;
@@ -662,12 +665,7 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
                 // past what the budget holds beside its pixels, while its bytes fit, gives the room
                 // beyond its bytes back: a picture fails for room only for its own bytes and pixels.
                 if (body.capacity() > body.size() &&
-                    body.capacity() + decodedBytesFor(body,
-                                                      decodeTargets(load->waiters,
-                                                                    [](const Load::Waiter& waiter) {
-                                                                        return waiter.task->request();
-                                                                    }),
-                                                      m_decodeLimits) >
+                    body.capacity() + decodedBytesFor(body, targetsOfWaiters(*load), m_decodeLimits) >
                         m_scheduler.budget()->budget()) {
                     body.shrink_to_fit();
                 }

@@ -161,6 +161,24 @@ std::pair<std::uint64_t, std::uint64_t> largestSampling(const ImageLayout& layou
     return {mostH, mostV};
 }
 
+// A JPEG component's sampling factors (at least 1), and the blocks of its plane, whole MCUs of them
+// wide and high, in an image whose largest factors are `mostH` and `mostV`.
+struct ComponentBlocks {
+    std::uint64_t h = 1;
+    std::uint64_t v = 1;
+    std::uint64_t wide = 0;
+    std::uint64_t high = 0;
+};
+
+ComponentBlocks componentBlocks(const ImageLayout& layout, int c, std::uint64_t mostH, std::uint64_t mostV) {
+    ComponentBlocks blocks;
+    blocks.h = std::max<std::uint64_t>(layout.horizontalSampling[static_cast<std::size_t>(c)], 1);
+    blocks.v = std::max<std::uint64_t>(layout.verticalSampling[static_cast<std::size_t>(c)], 1);
+    blocks.wide = roundUp(ceilDiv64(layout.width * blocks.h, mostH * 8), blocks.h);
+    blocks.high = roundUp(ceilDiv64(layout.height * blocks.v, mostV * 8), blocks.v);
+    return blocks;
+}
+
 // The coefficients libjpeg keeps for the whole picture while it reads a file of several scans:
 // for each component its blocks, whole MCUs of them, of 64 samples of 2 bytes.
 std::uint64_t jpegCoefficientBytes(const ImageLayout& layout) {
@@ -168,13 +186,8 @@ std::uint64_t jpegCoefficientBytes(const ImageLayout& layout) {
     const auto [mostH, mostV] = largestSampling(layout, components);
     std::uint64_t bytes = 0;
     for (int c = 0; c < components; ++c) {
-        const std::uint64_t h =
-            std::max<std::uint64_t>(layout.horizontalSampling[static_cast<std::size_t>(c)], 1);
-        const std::uint64_t v =
-            std::max<std::uint64_t>(layout.verticalSampling[static_cast<std::size_t>(c)], 1);
-        const std::uint64_t blocksWide = roundUp(ceilDiv64(layout.width * h, mostH * 8), h);
-        const std::uint64_t blocksHigh = roundUp(ceilDiv64(layout.height * v, mostV * 8), v);
-        bytes += blocksWide * blocksHigh * 64 * 2;
+        const ComponentBlocks blocks = componentBlocks(layout, c, mostH, mostV);
+        bytes += blocks.wide * blocks.high * 64 * 2;
     }
     return bytes;
 }
@@ -189,12 +202,8 @@ std::uint64_t jpegRowBytes(const ImageLayout& layout, std::uint64_t outputWidth,
     const auto scale = static_cast<std::uint64_t>(eighths);
     std::uint64_t bytes = outputWidth * 4;
     for (int c = 0; c < components; ++c) {
-        const std::uint64_t h =
-            std::max<std::uint64_t>(layout.horizontalSampling[static_cast<std::size_t>(c)], 1);
-        const std::uint64_t v =
-            std::max<std::uint64_t>(layout.verticalSampling[static_cast<std::size_t>(c)], 1);
-        const std::uint64_t blocksWide = roundUp(ceilDiv64(layout.width * h, mostH * 8), h);
-        bytes += 3 * v * scale * blocksWide * scale + mostV * (outputWidth + mostH * 8);
+        const ComponentBlocks blocks = componentBlocks(layout, c, mostH, mostV);
+        bytes += 3 * blocks.v * scale * blocks.wide * scale + mostV * (outputWidth + mostH * 8);
     }
     return bytes;
 }
