@@ -88,6 +88,7 @@ public:
             std::lock_guard lock(m_tally->mutex);
             number = ++m_tally->fetches;
             m_tally->latest[request.url] = number;
+            ++m_tally->fetchesOf[request.url];
             m_tally->live[number] = {};
         }
         if (request.arrival) {
@@ -130,6 +131,12 @@ public:
         const auto* transfer = m_tally->latestLive(url);
         return transfer ? transfer->taken : 0;
     }
+    // How many times `url` was fetched, its live fetch included.
+    std::size_t fetchesOf(const std::string& url) const {
+        std::lock_guard lock(m_tally->mutex);
+        const auto it = m_tally->fetchesOf.find(url);
+        return it == m_tally->fetchesOf.end() ? 0 : it->second;
+    }
     bool isLive(const std::string& url) const {
         std::lock_guard lock(m_tally->mutex);
         return m_tally->latestLive(url) != nullptr;
@@ -169,6 +176,8 @@ private:
         std::uint64_t fetches = 0;
         // The latest fetch of each address, and the transfers live, by fetch number.
         std::map<std::string, std::uint64_t> latest;
+        // How many times each address was fetched.
+        std::map<std::string, std::size_t> fetchesOf;
         std::map<std::uint64_t, Transfer> live;
 
         // Under the lock.

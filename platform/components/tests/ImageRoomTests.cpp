@@ -60,12 +60,22 @@ protected:
         for (const auto* server : servers) {
             const auto answers = server->answers();
             std::map<std::string, std::size_t> latest;
+            std::map<std::string, std::size_t> requests;
             for (std::size_t a = 0; a < answers.size(); ++a) {
                 latest[answers[a].path] = a;
+                ++requests[answers[a].path];
             }
             for (const auto& [path, a] : latest) {
                 const auto& answer = answers[a];
                 const std::string url = server->origin() + path;
+                // A download sent back and sent again whose new request its server has not seen
+                // yet: the latest answer is its earlier request's, which may not have ended yet.
+                if (tallying->isLive(url) && !tallying->isHeld(url) && tallying->taken(url) == 0 &&
+                    requests[path] < tallying->fetchesOf(url)) {
+                    ++count;
+                    ++answered;
+                    continue;
+                }
                 if (!answer.underWay || !tallying->isLive(url)) {
                     continue;
                 }
