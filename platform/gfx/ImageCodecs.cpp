@@ -3,6 +3,7 @@
 // before it allocates the pixels. With a decode target, a PNG is read row by row into a bitmap
 // shrunk by a whole factor and a JPEG is decoded at a reduced scale, so that a large picture
 // shown small never holds its full-size pixels; a GIF's first frame is read whole and shrunk.
+// A JPEG of print inks (CMYK or YCCK) is turned into RGB row by row as it is read.
 // The size each decodes to comes from planImageDecode, which also tells what it holds.
 // jpeglib.h needs FILE declared first.
 #include <cstdio>
@@ -477,6 +478,23 @@ void jpegCountScans(j_common_ptr common) {
     }
 }
 
+// Turns a row of `width` CMYK pixels into RGBA in place. Each colour is the light its ink and
+// the black let through: red is (255 - cyan) × (255 - black) / 255. Adobe's files (those with its
+// APP14 marker) store every ink inverted, 255 for none, as their YCCK does once libjpeg has
+// turned it into CMYK; the light is then the product of the samples themselves.
+void inksToRgba(std::uint8_t* row, JDIMENSION width, bool inverted) {
+    const unsigned flip = inverted ? 0 : 255;
+    for (JDIMENSION x = 0; x < width; ++x) {
+        std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+        const unsigned black = p[3] ^ flip;
+        for (int i = 0; i < 3; ++i) {
+            const unsigned light = (p[i] ^ flip) * black;
+            p[i] = static_cast<std::uint8_t>((light + 127) / 255);
+        }
+        p[3] = 255;
+    }
+}
+
 // The decoding steps that may jump out on an error; only trivially destructible objects live
 // across the jump. Returns 0 on success, 1 on a decoding error, 2 when the image is too large,
 // 3 when it has too many scans, 4 when it was stopped. `out` gets its size before its pixels.
@@ -505,7 +523,10 @@ int jpegDecodeInto(const std::uint8_t* data, std::size_t size, const ImageDecode
         jpeg_destroy_decompress(&info);
         return 2;
     }
-    info.out_color_space = JCS_EXT_RGBA;
+    // libjpeg gives a JPEG of inks (CMYK, or YCCK, which it turns into CMYK) only as CMYK: its
+    // rows come into the bitmap's, four bytes a pixel as RGBA is, and are turned into RGBA there.
+    const bool inks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = inks ? JCS_CMYK : JCS_EXT_RGBA;
     // The header was read up to the first scan, which tells whether the scans are several.
     ImageLayout layout{ImageLayout::Kind::jpeg, info.image_width, info.image_height};
     layout.multiScan = info.progressive_mode || info.comps_in_scan < info.num_components;
@@ -530,7 +551,9 @@ int jpegDecodeInto(const std::uint8_t* data, std::size_t size, const ImageDecode
             jpegStop(reinterpret_cast<j_common_ptr>(&info), &guard);
         }
         JSAMPROW row = out->pixel(0, static_cast<int>(info.output_scanline));
-        jpeg_read_scanlines(&info, &row, 1);
+        if (jpeg_read_scanlines(&info, &row, 1) == 1 && inks) {
+            inksToRgba(row, info.output_width, info.saw_Adobe_marker != FALSE);
+        }
     }
     // What follows the last row (further scans, trailing markers) is not read.
     jpeg_destroy_decompress(&info);

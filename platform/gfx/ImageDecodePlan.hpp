@@ -45,8 +45,11 @@ struct ImageDecodePlan {
     // PNG, a GIF's first frame); the rows of the source read through while a picture shrinks as
     // it is read (a PNG row by row, a JPEG at a reduced scale); and a JPEG of several scans, the
     // coefficients of its whole picture (2 bytes a sample); a GIF's image carries a copy of its
-    // file (`fileBytes`), which its player decodes the further frames from. A decoder's fixed
-    // state (tables, the inflater's window: some hundred kilobytes) is not counted.
+    // file (`fileBytes`), which its player decodes the further frames from. A JPEG of print
+    // inks (CMYK or YCCK, four components) holds what any JPEG of its components does: libjpeg
+    // writes its CMYK rows, four bytes a pixel, straight into the decoded image's, where they
+    // are turned into RGBA, so no row of inks is held beside them. A decoder's fixed state
+    // (tables, the inflater's window: some hundred kilobytes) is not counted.
     std::uint64_t heldBytes = 0;
 };
 

@@ -466,6 +466,40 @@ TEST_F(ServedImagesTest, everyPictureWithinTheLimitsShowsNearTheSizeShown) {
     }
 }
 
+// A JPEG of print inks, in each form print and photo tools write, comes from its server and
+// shows in the colours its inks make, at its size and as an avatar.
+TEST_F(ServedImagesTest, aJpegOfPrintInksShowsInItsColours) {
+    UIScreen::main().setBounds(Rect(0, 0, 375, 667));
+    UIScreen::main().setScale(2);
+    // Cyan on the left half, magenta and yellow (red) on the right.
+    const auto inks = [](int x, int) {
+        return x < 64 ? test::Inks{255, 0, 0, 0} : test::Inks{0, 255, 255, 0};
+    };
+    serve({{"/adobe-cmyk.jpg", test::inkJpeg(128, 64, test::InkJpegForm::adobeCmyk, inks)},
+           {"/plain-cmyk.jpg", test::inkJpeg(128, 64, test::InkJpegForm::plainCmyk, inks)},
+           {"/adobe-ycck.jpg", test::inkJpeg(128, 64, test::InkJpegForm::adobeYcck, inks, true)}});
+    auto real = pipelineWith();
+    for (const char* path : {"/adobe-cmyk.jpg", "/plain-cmyk.jpg", "/adobe-ycck.jpg"}) {
+        for (const std::optional<Size> shown : {std::optional<Size>(), std::optional<Size>(Size{32, 16})}) {
+            SCOPED_TRACE(std::string(path) + (shown ? " as an avatar" : ""));
+            loadInto(*real, path, shown);
+            EXPECT_EQ(results, (std::vector<std::string>{"ok"}));
+            EXPECT_EQ(view->shown, (std::vector<std::string>{"placeholder", "loaded"}));
+            ASSERT_TRUE(view->image());
+            const int width = view->image()->pixelWidth();
+            const int height = view->image()->pixelHeight();
+            EXPECT_EQ(width, shown ? 32 : 128);
+            EXPECT_EQ(height, shown ? 16 : 64);
+            const std::uint8_t* cyan = view->image()->pixels()->pixel(width / 4, height / 2);
+            const std::uint8_t* red = view->image()->pixels()->pixel(width * 3 / 4, height / 2);
+            EXPECT_EQ((std::vector<int>{cyan[0] / 8, cyan[1] / 8, cyan[2] / 8, cyan[3]}),
+                      (std::vector<int>{0, 31, 31, 255}));
+            EXPECT_EQ((std::vector<int>{red[0] / 8, red[1] / 8, red[2] / 8, red[3]}),
+                      (std::vector<int>{31, 0, 0, 255}));
+        }
+    }
+}
+
 TEST_F(ServedImagesTest, aPictureThatFailsShowsTheFailureImageAndLogsOneLineWithItsAddressAndWhy) {
     auto sink = std::make_shared<CaptureLogSink>();
     Logger::shared().setSinks({sink});
@@ -605,6 +639,27 @@ TEST_F(ImageBudgetTest, aDownloadCountsWhatArrivedThenItsPixelsWhileItDecodes) {
     decoding->drain();
     clock.runUntilIdle();
     ASSERT_TRUE(views[1]->image());
+    EXPECT_EQ(pipeline->bytesHeld(), 0u);
+}
+
+// A JPEG of print inks counts its pixels once its header is in, as any JPEG does, and shows.
+TEST_F(ImageBudgetTest, aJpegOfPrintInksCountsItsPixelsWhileItDecodes) {
+    auto decoding = std::make_shared<ManualQueue>("decoding");
+    pipeline = std::make_shared<ImagePipeline>(
+        ImagePipeline::Configuration{fetcher, megapixelLimits(), 64u << 20, decoding, kBudget});
+    loadInto(1);
+    ASSERT_EQ(fetcher->count(), 1u);
+    const std::string jpeg = test::inkJpeg(300, 200, test::InkJpegForm::adobeYcck, [](int, int) {
+        return test::Inks{0, 200, 200, 0};
+    });
+    ASSERT_TRUE(fetcher->arrive(0, jpeg, jpeg.size()));
+    EXPECT_EQ(pipeline->bytesHeld(), jpeg.size() + 300 * 200 * 4);
+    fetcher->succeed(0, jpeg);
+    clock.runUntilIdle();
+    decoding->drain();
+    clock.runUntilIdle();
+    ASSERT_TRUE(views[0]->image());
+    EXPECT_EQ(views[0]->image()->pixelWidth(), 300);
     EXPECT_EQ(pipeline->bytesHeld(), 0u);
 }
 

@@ -57,6 +57,14 @@ TEST(ImageDecodePlan, countsWhatTheDecoderHoldsForTheSizeAsked) {
     const std::string jpeg = jpegFromCodec(1203, 901);
     const std::string progressive = test::progressiveJpeg(1203, 901, 10);
     const std::string aScanEach = test::jpegOfAScanEachComponent(1203, 901);
+    // JPEGs of print inks, whose four components libjpeg reads as CMYK rows.
+    const auto inks = [](int x, int y) {
+        return test::Inks{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 60, 20};
+    };
+    const std::string cmyk = test::inkJpeg(1203, 901, test::InkJpegForm::adobeCmyk, inks);
+    const std::string ycck = test::inkJpeg(1203, 901, test::InkJpegForm::adobeYcck, inks);
+    const std::string progressiveCmyk = test::inkJpeg(1203, 901, test::InkJpegForm::plainCmyk, inks, true);
+    const std::string progressiveYcck = test::inkJpeg(1203, 901, test::InkJpegForm::adobeYcck, inks, true);
     enum class Held { whole, rows, coefficients };
     struct Case {
         const char* name;
@@ -68,6 +76,10 @@ TEST(ImageDecodePlan, countsWhatTheDecoderHoldsForTheSizeAsked) {
     };
     const std::uint64_t subsampled = coefficientsOf(1203, 901, true);
     const std::uint64_t full = coefficientsOf(1203, 901, false);
+    // Four components: CMYK's at 4:4:4; YCCK's luma and black in whole 16 × 16 MCUs, its chroma
+    // a quarter of them each.
+    const std::uint64_t fullInks = full / 3 * 4;
+    const std::uint64_t subsampledInks = subsampled / 6 * 10;
     const ImageDecodeTarget avatar{{90, 90}, true};
     const ImageDecodeTarget bubble{{300, 300}, false};
     const ImageDecodeTarget screen{{1000, 1000}, false};
@@ -89,6 +101,15 @@ TEST(ImageDecodePlan, countsWhatTheDecoderHoldsForTheSizeAsked) {
         {"progressive jpeg for a bubble", progressive, bubble, 301, 226, Held::coefficients, subsampled},
         {"jpeg of a scan each component for an avatar", aScanEach, avatar, 151, 113, Held::coefficients,
          full},
+        {"cmyk jpeg at its size", cmyk, std::nullopt, 1203, 901, Held::whole},
+        {"cmyk jpeg for an avatar", cmyk, avatar, 151, 113, Held::rows},
+        {"ycck jpeg at its size", ycck, std::nullopt, 1203, 901, Held::whole},
+        {"ycck jpeg for a bubble", ycck, bubble, 301, 226, Held::rows},
+        {"ycck jpeg for the screen", ycck, screen, 1053, 789, Held::rows},
+        {"progressive cmyk jpeg for an avatar", progressiveCmyk, avatar, 151, 113, Held::coefficients,
+         fullInks},
+        {"progressive ycck jpeg at its size", progressiveYcck, std::nullopt, 1203, 901, Held::coefficients,
+         subsampledInks},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,6 +245,21 @@ TEST(ImageDecodePlan, theHeaderReadsToTheLayoutTheDecoderFollows) {
          false,
          true,
          {0x11, 0x11, 0x11}},
+        {"adobe cmyk jpeg",
+         test::inkJpeg(30, 20, test::InkJpegForm::adobeCmyk, [](int, int) { return test::Inks{}; }),
+         Status::found,
+         Kind::jpeg,
+         false,
+         false,
+         {0x11, 0x11, 0x11, 0x11}},
+        {"progressive adobe ycck jpeg",
+         test::inkJpeg(
+             30, 20, test::InkJpegForm::adobeYcck, [](int, int) { return test::Inks{}; }, true),
+         Status::found,
+         Kind::jpeg,
+         false,
+         true,
+         {0x22, 0x11, 0x11, 0x22}},
         {"progressive frame header alone",
          jpegFrame(0xC2, {0x21, 0x11}, ""),
          Status::found,

@@ -299,10 +299,11 @@ std::string pngWithDataAfterLastRow(int width, int height, bool interlaced, std:
 
 namespace {
 
-// A width × height RGB JPEG from libjpeg's compressor: `configure` sets it up after its defaults,
-// `fill` writes the samples of row y.
+// A width × height JPEG from libjpeg's compressor, given rows of RGB samples or, for JCS_CMYK, of
+// four inks: `configure` sets it up after its defaults, `fill` writes the samples of row y.
 std::string writtenJpeg(int width, int height, const std::function<void(jpeg_compress_struct&)>& configure,
-                        const std::function<void(int y, std::vector<JSAMPLE>& row)>& fill) {
+                        const std::function<void(int y, std::vector<JSAMPLE>& row)>& fill,
+                        J_COLOR_SPACE given = JCS_RGB) {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
@@ -312,12 +313,13 @@ std::string writtenJpeg(int width, int height, const std::function<void(jpeg_com
     jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.input_components = given == JCS_CMYK ? 4 : 3;
+    info.in_color_space = given;
     jpeg_set_defaults(&info);
     configure(info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) *
+                             static_cast<std::size_t>(info.input_components));
     while (info.next_scanline < info.image_height) {
         fill(static_cast<int>(info.next_scanline), row);
         JSAMPROW rows[] = {row.data()};
@@ -389,6 +391,34 @@ std::string jpegOfAScanEachComponent(int width, int height) {
             info.num_scans = 3;
         },
         [](int, std::vector<JSAMPLE>& row) { std::fill(row.begin(), row.end(), JSAMPLE{90}); });
+}
+
+std::string inkJpeg(int width, int height, InkJpegForm form, const std::function<Inks(int x, int y)>& inksAt,
+                    bool progressive) {
+    // Adobe's form stores each ink inverted; libjpeg's compressor takes the samples as stored
+    // (turning them into YCCK when asked) and writes Adobe's marker for CMYK and YCCK alike.
+    const bool inverted = form != InkJpegForm::plainCmyk;
+    return writtenJpeg(
+        width, height,
+        [&](jpeg_compress_struct& info) {
+            jpeg_set_quality(&info, 95, TRUE);
+            jpeg_set_colorspace(&info, form == InkJpegForm::adobeYcck ? JCS_YCCK : JCS_CMYK);
+            info.write_Adobe_marker = form == InkJpegForm::plainCmyk ? FALSE : TRUE;
+            if (progressive) {
+                jpeg_simple_progression(&info);
+            }
+        },
+        [&](int y, std::vector<JSAMPLE>& row) {
+            for (int x = 0; x < width; ++x) {
+                const Inks inks = inksAt(x, y);
+                JSAMPLE* p = row.data() + static_cast<std::size_t>(x) * 4;
+                const std::uint8_t samples[] = {inks.c, inks.m, inks.y, inks.k};
+                for (int i = 0; i < 4; ++i) {
+                    p[i] = static_cast<JSAMPLE>(inverted ? 255 - samples[i] : samples[i]);
+                }
+            }
+        },
+        JCS_CMYK);
 }
 
 std::string uncompressedGreyPng(int width, int height) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,29 @@ std::string baselineJpeg(int width, int height, int quality);
 // A width × height sequential JPEG whose three components are each in a scan of their own, at
 // 4:4:4: its decoder holds the coefficients of the whole picture, as for a progressive one.
 std::string jpegOfAScanEachComponent(int width, int height);
+
+// The inks of a pixel of a print picture, each from 0 (none) to 255 (full).
+struct Inks {
+    std::uint8_t c = 0, m = 0, y = 0, k = 0;
+};
+
+// How a JPEG of four inks stores them, as print and photo tools write such files.
+enum class InkJpegForm {
+    // CMYK with Adobe's APP14 marker (transform 0), each ink stored inverted (255: none), as
+    // Adobe's tools write it; its components are not subsampled.
+    adobeCmyk,
+    // CMYK without that marker, each ink as it is (0: none).
+    plainCmyk,
+    // YCCK with Adobe's marker (transform 2): the inverted cyan, magenta and yellow turned into
+    // luma and chroma, the chroma subsampled at 4:2:0, black inverted as it is.
+    adobeYcck,
+};
+
+// A width × height JPEG of the inks `inksAt` gives each pixel, stored in `form`, at quality 95,
+// one scan or progressive. Written with libjpeg's compressor, which turns the inks into YCCK
+// itself.
+std::string inkJpeg(int width, int height, InkJpegForm form, const std::function<Inks(int x, int y)>& inksAt,
+                    bool progressive = false);
 
 // A GIF with a canvas of canvasWidth × canvasHeight and `frames` frames of frameWidth ×
 // frameHeight each (the same frame repeated), without delays.
