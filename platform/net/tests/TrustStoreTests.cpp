@@ -64,6 +64,18 @@ bool rewriteInPlace(const std::string& path, const std::string& text) {
            after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
 }
 
+// Replaces the file `path` with a new one holding `text`, given the times of the one it replaces
+// and moved over it: only its content and its inode tell it from the old one.
+bool replaceByMove(const std::string& path, const std::string& text, const std::string& scratch) {
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0 || !test::writeTextFile(scratch, text)) {
+        return false;
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    return ::utimensat(AT_FDCWD, scratch.c_str(), times, 0) == 0 &&
+           ::rename(scratch.c_str(), path.c_str()) == 0;
+}
+
 size_t ignoreBody(char*, size_t size, size_t count, void*) {
     return size * count;
 }
@@ -241,6 +253,10 @@ TEST_F(TrustStoreTest, oneTransportTrustsAtEachNewConnectionWhatTheFilesHoldThen
         {"the folder's root written over in place, the same size and time",
          [&] { return rewriteInPlace(rootEntry, stranger); }, CURLE_PEER_FAILED_VERIFICATION},
         {"the folder's root written back in place", [&] { return rewriteInPlace(rootEntry, root); },
+         CURLE_OK},
+        {"another authority moved over the folder's root, the same size and time",
+         [&] { return replaceByMove(rootEntry, stranger, file("scratch")); }, CURLE_PEER_FAILED_VERIFICATION},
+        {"the root moved back over it", [&] { return replaceByMove(rootEntry, root, file("scratch")); },
          CURLE_OK},
         {"the folder's root removed", [&] { return std::filesystem::remove(rootEntry); },
          CURLE_PEER_FAILED_VERIFICATION},
