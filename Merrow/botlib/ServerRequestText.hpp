@@ -4,6 +4,8 @@
 //   [start] <who> answered <request> with [a redirect to <address>, which answered with ][status
 //   <status> and ]<what came>: <advice>.
 //   <who> did not answer <request> as asked: <why>. <Advice>.
+// (a certificate that was not accepted: <Advice> is which certificates are trusted and how to add
+// an authority).
 // `start` is what a caller's text has always begun with ("Invalid JSON."), or what the caller
 // says first of the outcome ("The analytics event was not sent."). Addresses are quoted through
 // pf::addressExcerpt(), bodies as excerpts. Pure functions; any thread.
@@ -52,6 +54,9 @@ std::string answeredText(const ServerRequest& request, const AnswerHead& head, c
 
 // "<who> did not answer <request> as asked: <why>. <Advice>." for a request that got no answer to
 // read: `failure` is the HTTP layer's (the transfer failed, or a redirect was refused on the way).
+// When the server's certificate was not accepted (pf::kHttpErrorCertificateNotAccepted, also after
+// a redirect), the advice is not what the server answers but which certificates are trusted and
+// how an authority of one's own is added to the system's.
 std::string transferText(const ServerRequest& request, const pf::Error& failure);
 
 // The address a refused one is written as (pf::AddressRefusal::writeInstead), quoted as messages

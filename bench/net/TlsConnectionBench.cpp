@@ -4,8 +4,10 @@
 // - LibcurlOwnCache: libcurl alone, with its own cache of the certificates in effect (a bundle
 //   and no folder, as that cache needs): what a handshake costs;
 // - SharedTrustStore: its peer verified against the store read once (TrustStore, with the
-//   system's folder too), as the framework's transport verifies it: held to at most 1.5 times
-//   the CPU time of libcurl alone;
+//   system's folder too), as the framework's transport verifies it, each connection checking the
+//   files for a change (two stat() calls and a read of the inotify queue that watches them) and
+//   finding none, so that they are read once in all: held to at most 1.5 times the CPU time of
+//   libcurl alone;
 // - LibcurlReadsFiles: the bundle and the system's folder given to libcurl, as the transport gave
 //   them before, so that libcurl reads and parses the whole bundle for each connection: for
 //   comparison.

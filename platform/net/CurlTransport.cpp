@@ -249,6 +249,9 @@ thread_local const void* t_transportWorker = nullptr;
 // finds the worker running one leaves the worker to end itself, as above, and nobody waits for
 // it. Once the process exits, such a worker touches nothing more after the completion returns.
 struct CurlTransport::Impl {
+    // The certificates a TLS peer is verified against (TrustStore::ofLibcurl() unless the
+    // transport was given others).
+    std::shared_ptr<TrustStore> trusted;
     CURLM* multi = nullptr;
     std::thread worker;
     std::mutex mutex;
@@ -379,9 +382,10 @@ struct CurlTransport::Impl {
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        // The system's trusted certificates are read once and shared by every connection while
-        // their files stay as they were, not read and parsed again for each new one.
-        TrustStore::ofLibcurl().useFor(easy);
+        // The trusted certificates are read once and shared by every connection while their files
+        // stay as they were, not read and parsed again for each new one; a change is read by the
+        // next new connection.
+        trusted->useFor(easy);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         // Ending a transfer whose name look-up is unanswered leaves the resolver thread to end on
         // its own instead of waiting for it (up to the resolver's own timeouts, often 10 s).
@@ -719,8 +723,14 @@ struct CurlTransport::Impl {
     }
 };
 
-CurlTransport::CurlTransport() : m_impl(std::make_shared<Impl>()) {
+CurlTransport::CurlTransport() : CurlTransport(nullptr) {}
+
+CurlTransport::CurlTransport(std::shared_ptr<TrustStore> trusted) : m_impl(std::make_shared<Impl>()) {
     static CurlGlobal global;
+    // The system's store is never destroyed: it is shared without owning it.
+    m_impl->trusted = trusted
+                          ? std::move(trusted)
+                          : std::shared_ptr<TrustStore>(std::shared_ptr<void>(), &TrustStore::ofLibcurl());
     // The exit hook is registered after the main loop exists, so it runs before the loop, to
     // which completions are usually posted, is taken down.
     MainLoop::shared();

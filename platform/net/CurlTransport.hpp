@@ -2,9 +2,11 @@
 // called on that worker thread. Only http(s) is spoken: https always, plain http only for a request
 // the client let through so (HttpRequest::allowInsecureLoopback); the address the client judged is
 // not read again here. TLS peers are verified, their names checked, against the certificates
-// libcurl trusts by default (its bundle and folder of the system's), which are read once for every
-// transport of the process and read again only when their files change, so that a new connection
-// costs its handshake and no reading of certificates. Compressed answers are asked for
+// libcurl trusts by default (its bundle and folder of the system's, /etc/ssl/certs on Debian),
+// which are read once for every transport of the process and read again by the next new
+// connection once their files change (TrustStore), so that a new connection costs its handshake
+// and no reading of certificates, and a certificate added to the system's or taken from it counts
+// from the next new connection on. Compressed answers are asked for
 // and decoded, unless the request asks for the body as the server keeps it
 // (HttpRequest::identityEncoding). An answer larger than the request's cap fails the transfer,
 // and one that breaks off after its head came says the status it came with. A request that says
@@ -51,9 +53,14 @@
 
 namespace pf {
 
+class TrustStore;
+
 class CurlTransport : public HttpTransport {
 public:
     CurlTransport();
+    // Verifies TLS peers against `trusted` rather than the system's certificates (none: the
+    // system's), such as a tool's or a test's own files.
+    explicit CurlTransport(std::shared_ptr<TrustStore> trusted);
     ~CurlTransport() override;
     CurlTransport(const CurlTransport&) = delete;
     CurlTransport& operator=(const CurlTransport&) = delete;

@@ -6,9 +6,10 @@
 // - `done` is called once, with the answer or an error of kNetErrorDomain (see send()), whose
 //   code says the kind of failure where it is one of those HttpTypes.hpp names, whatever the
 //   words: kHttpErrorTimedOut, kHttpErrorAnswerCutShort (once the answer's head came),
-//   kHttpErrorCouldNotConnect, kHttpErrorAnswerTooLarge and kHttpErrorCancelled. The client
-//   and the callers decide by these codes (HttpClient says a hop's timeout after a redirect as
-//   the whole request's); any other code is the transport's own, and is told as it came.
+//   kHttpErrorCouldNotConnect, kHttpErrorAnswerTooLarge, kHttpErrorCancelled and
+//   kHttpErrorCertificateNotAccepted. The client and the callers decide by these codes
+//   (HttpClient says a hop's timeout after a redirect as the whole request's); any other code is
+//   the transport's own, and is told as it came.
 // - HttpRequest::timeout bounds the request the transport is given from when it is sent (after
 //   any wait for its server's turn) until its answer is whole, standing still while its arrival
 //   holds the transfer; a request not answered within it fails with kHttpErrorTimedOut. It is the

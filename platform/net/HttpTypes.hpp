@@ -42,6 +42,10 @@ inline constexpr std::int64_t kHttpErrorAnswerTooLarge = 63;
 // The request was cancelled, or its transport released before the answer came: the error that
 // httpCancelledError() makes (libcurl's CURLE_ABORTED_BY_CALLBACK).
 inline constexpr std::int64_t kHttpErrorCancelled = 42;
+// The server's certificate was not accepted, so nothing was sent: no authority the transport
+// trusts signed it (through the intermediate certificates the server sent), it does not name the
+// host asked for, or it is outside its dates (libcurl's CURLE_PEER_FAILED_VERIFICATION).
+inline constexpr std::int64_t kHttpErrorCertificateNotAccepted = 60;
 
 // The queue of its server's turns that the image pipeline's picture downloads wait in
 // (HttpRequest::hostQueue).

@@ -13,12 +13,22 @@ namespace pf {
 // The trusted certificates of a bundle file and of a folder of hashed certificate files, as
 // libcurl reads them for a TLS connection (with OpenSSL: the bundle's certificates, the folder's
 // looked up by name as a chain needs them, intermediate ones trusted as anchors too), read once
-// and shared by every connection while the bundle and the folder stay as they were (their
-// modification and change times, sizes and inodes): a change, such as the system's certificates
-// updated, is read again by the next connection, and the connections under way keep the
-// certificates they began with. libcurl itself reads and parses the whole bundle for each new
-// connection (its own cache of them is off whenever a folder is set, as the system's libcurl
-// does by default), which costs many times the handshake. Safe to use from any thread.
+// and shared by every connection while the files stay as they were.
+//
+// A change is read again by the next new connection, and the connections under way keep the
+// certificates they began with. A change is: the bundle or the folder replaced, removed or made
+// (their inodes, sizes, modification and change times), and, seen through inotify, the bundle
+// written in place, an entry of the folder added, removed, renamed or written in place, and the
+// file an entry links to written or replaced, whatever its size and times then are. Where a file
+// cannot be watched (no inotify instance or watch left), every new connection reads the files
+// again, as libcurl alone does, so that no change is missed. So the check a connection makes
+// when nothing changed is two stat() calls and one read of the inotify queue.
+//
+// A connection verifies its peer against this store alone: the store is its SSL_CTX's
+// verification store, which libcurl does not touch, and libcurl's own cache of certificates
+// (CURLOPT_CA_CACHE_TIMEOUT, which would keep the first connection's certificates for a day) is
+// turned off for it. libcurl without this store reads and parses the whole bundle for each new
+// connection, which costs many times the handshake. Safe to use from any thread.
 class TrustStore {
 public:
     // `bundle`, `folder`: the files (none when empty).
@@ -27,8 +37,8 @@ public:
     TrustStore(const TrustStore&) = delete;
     TrustStore& operator=(const TrustStore&) = delete;
 
-    // libcurl's own bundle and folder (those it reads when a connection names none), shared by
-    // every transport of the process.
+    // libcurl's own bundle and folder (those it reads when a connection names none: the system's
+    // trusted certificates), shared by every transport of the process.
     static TrustStore& ofLibcurl();
 
     // Makes the TLS connections of a libcurl easy handle (`easy`, a CURL*) verify their peer
@@ -59,6 +69,13 @@ private:
     };
     static Seen look(const std::string& path);
 
+    // Whether a watched file changed since the files were last read (always, when they are not
+    // all watched). Takes what the watches told. Under m_mutex.
+    bool watchedChanged();
+    // Watches the files anew, before they are read, so that a change while they are read is seen
+    // by the next connection. Under m_mutex.
+    void watch();
+
     const std::string m_bundle;
     const std::string m_folder;
     mutable std::mutex m_mutex;
@@ -66,6 +83,9 @@ private:
     bool m_read = false;
     Seen m_bundleSeen;
     Seen m_folderSeen;
+    // The inotify instance that watches the files (-1: none), and whether every file is watched.
+    int m_watches = -1;
+    bool m_watchesAll = false;
     std::uint64_t m_reads = 0;
 };
 

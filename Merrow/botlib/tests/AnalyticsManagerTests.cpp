@@ -21,6 +21,7 @@
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/net/EasyTransport.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
+#include "platform/testkit/net/LoopbackTlsServer.hpp"
 
 namespace botlib_test {
 namespace {
@@ -390,6 +391,35 @@ TEST_F(AnalyticsTest, aNewBotDropsTheDatesOfTheStoredEventsAndStartsAFreshRefere
     EXPECT_EQ(member(event, "durationElpasedSinceLastMessage"), "<absent>");
     EXPECT_EQ(stored(kFirst), event);
     EXPECT_EQ(stored(kPrevious), event);
+}
+
+// An event-log server whose certificate this machine does not trust: the line says that its
+// certificate was not accepted and how an authority is trusted, not what an event-log server
+// answers.
+TEST_F(AnalyticsTest, aCertificateNotAcceptedIsSaidSoWithHowToTrustAnAuthority) {
+    pf::test::LoopbackTlsServer tls;
+    OVBotServerSettings::shared()->setEventLogUrl(tls.url(""));
+    newConversation("c1");
+    addMessage("c1", {.id = "m1"});
+
+    OVAnalyticsManager::shared()->sendEvent("c1");
+    ASSERT_TRUE(clock.runUntil([&] { return !out.lines().empty(); }));
+    clock.runUntilIdle();
+
+    ASSERT_EQ(out.lines().size(), 1u);
+    EXPECT_TRUE(matches(
+        out.lines()[0],
+        "The analytics event was not sent. The event-log server " + tls.url("") +
+            " did not answer the post of the event (/talvane-message-log/event-log) as asked: SSL "
+            "certificate "
+            "problem: *. The server's certificate was not accepted: a server is trusted when its certificate "
+            "names the host of the address, is within its dates and is signed, through the intermediate "
+            "certificates the server sends with it, by an authority among this machine's trusted "
+            "certificates (/etc/ssl/certs); to trust an authority of your own, copy its certificate (PEM) as "
+            "a .crt file into /usr/local/share/ca-certificates and run update-ca-certificates as root, and "
+            "the next connection trusts it."))
+        << out.lines()[0];
+    EXPECT_EQ(tls.handshakes(), 0);
 }
 
 TEST_F(AnalyticsTest, aFailedPostPrintsOneLineAndNothingElse) {

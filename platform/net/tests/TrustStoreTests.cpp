@@ -2,8 +2,11 @@
 // as libcurl verifies it against the files it reads itself for each connection: the same
 // certificates trusted (a bundle's, a folder's looked up by name, an intermediate one as an
 // anchor), the same refused, the name checked; the files are read again when they change, and
-// a connection fails as libcurl's does when they cannot be read. Against a real https server on
-// 127.0.0.1 with certificates of its own.
+// a connection fails as libcurl's does when they cannot be read. One transport, over many
+// connections through its one multi handle, trusts at each new connection what the files hold
+// then, whichever way they changed. Against a real https server on 127.0.0.1 with certificates of
+// its own, and files of the test's own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -11,14 +14,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <curl/curl.h>
 
+#include "platform/net/CurlTransport.hpp"
 #include "platform/net/HttpClient.hpp"
 #include "platform/net/TrustStore.hpp"
 #include "platform/testkit/VirtualClockTest.hpp"
@@ -36,6 +43,37 @@ std::string hashedFileName(const std::string& pem) {
     std::snprintf(name, sizeof name, "%08lx.0", certificate ? X509_subject_name_hash(certificate) : 0ul);
     X509_free(certificate);
     return name;
+}
+
+// `pem` followed by a line of padding, `size` bytes in all: certificates of one size.
+std::string padded(const std::string& pem, std::size_t size) {
+    return size > pem.size() + 1 ? pem + std::string(size - pem.size() - 1, '#') + "\n" : pem;
+}
+
+// Writes `text` over the file `path` in place (the same inode), and gives the file back the
+// modification time it had: only its content and its change time tell it was written.
+bool rewriteInPlace(const std::string& path, const std::string& text) {
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0 || !test::writeTextFile(path, text)) {
+        return false;
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    struct stat after {};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0 && ::stat(path.c_str(), &after) == 0 &&
+           after.st_ino == before.st_ino && after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+           after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+}
+
+// Replaces the file `path` with a new one holding `text`, given the times of the one it replaces
+// and moved over it: only its content and its inode tell it from the old one.
+bool replaceByMove(const std::string& path, const std::string& text, const std::string& scratch) {
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0 || !test::writeTextFile(scratch, text)) {
+        return false;
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    return ::utimensat(AT_FDCWD, scratch.c_str(), times, 0) == 0 &&
+           ::rename(scratch.c_str(), path.c_str()) == 0;
 }
 
 size_t ignoreBody(char*, size_t size, size_t count, void*) {
@@ -83,6 +121,23 @@ protected:
         curl_easy_cleanup(easy);
         curl_slist_free_all(resolves);
         return code;
+    }
+
+    // One request through `transport` on a new connection (the server closes each one): the
+    // code of its failure, 0 when it was answered.
+    std::int64_t sendThrough(CurlTransport& transport) {
+        HttpRequest request{.url = server.url("/"), .timeout = 10};
+        request.noProxy = true;
+        std::optional<HttpOutcome> outcome;
+        transport.send(request, [&](HttpOutcome o) {
+            post([&outcome, o = std::move(o)]() mutable { outcome = std::move(o); });
+        });
+        EXPECT_TRUE(clock.runUntil([&] { return outcome.has_value(); }));
+        if (!outcome || outcome->ok()) {
+            return 0;
+        }
+        EXPECT_EQ(outcome->error().domain, kNetErrorDomain);
+        return outcome->error().code;
     }
 
     test::LoopbackTlsServer server;
@@ -156,6 +211,77 @@ TEST_F(TrustStoreTest, theFilesAreReadOnceAndAgainWhenTheyChange) {
     ASSERT_TRUE(test::writeTextFile(bundle, server.rootPem()));
     EXPECT_EQ(connect(Reading::sharedStore, bundle, hashed, &store), CURLE_OK);
     EXPECT_EQ(store.reads(), 6u);
+}
+
+TEST_F(TrustStoreTest, oneTransportTrustsAtEachNewConnectionWhatTheFilesHoldThen) {
+    // A bundle and a folder laid out as the system's: a hashed entry that links to a certificate
+    // kept elsewhere, and the bundle beside it. Every certificate file is of one size, so that one
+    // written over another in place, its modification time kept, differs in its content alone.
+    const std::string bundle = file("bundle.pem");
+    const std::string hashed = folder + "/hashed";
+    const std::string shared = folder + "/shared";
+    ASSERT_TRUE(std::filesystem::create_directory(hashed));
+    ASSERT_TRUE(std::filesystem::create_directory(shared));
+    const std::size_t size = std::max(server.rootPem().size(), server.strangerPem().size()) + 64;
+    const std::string root = padded(server.rootPem(), size);
+    const std::string stranger = padded(server.strangerPem(), size);
+    const std::string rootEntry = hashed + "/" + hashedFileName(server.rootPem());
+    const std::string linked = shared + "/company.crt";
+    ASSERT_TRUE(test::writeTextFile(bundle, stranger));
+
+    auto store = std::make_shared<TrustStore>(bundle, hashed);
+    CurlTransport transport(store);
+    struct Step {
+        const char* name;
+        std::function<bool()> change;
+        std::int64_t expected;
+    };
+    const Step steps[] = {
+        {"another authority in the bundle", [] { return true; }, CURLE_PEER_FAILED_VERIFICATION},
+        {"the root added to the bundle", [&] { return test::writeTextFile(bundle, stranger + root); },
+         CURLE_OK},
+        {"the root taken from the bundle", [&] { return test::writeTextFile(bundle, stranger); },
+         CURLE_PEER_FAILED_VERIFICATION},
+        {"the bundle written over in place with the root, the same size and time",
+         [&] { return rewriteInPlace(bundle, root); }, CURLE_OK},
+        {"the bundle written back in place, the same size and time",
+         [&] { return rewriteInPlace(bundle, stranger); }, CURLE_PEER_FAILED_VERIFICATION},
+        {"the bundle removed", [&] { return std::filesystem::remove(bundle); }, CURLE_SSL_CACERT_BADFILE},
+        {"the bundle back", [&] { return test::writeTextFile(bundle, stranger); },
+         CURLE_PEER_FAILED_VERIFICATION},
+        {"the root added to the folder", [&] { return test::writeTextFile(rootEntry, root); }, CURLE_OK},
+        {"the folder's root written over in place, the same size and time",
+         [&] { return rewriteInPlace(rootEntry, stranger); }, CURLE_PEER_FAILED_VERIFICATION},
+        {"the folder's root written back in place", [&] { return rewriteInPlace(rootEntry, root); },
+         CURLE_OK},
+        {"another authority moved over the folder's root, the same size and time",
+         [&] { return replaceByMove(rootEntry, stranger, file("scratch")); }, CURLE_PEER_FAILED_VERIFICATION},
+        {"the root moved back over it", [&] { return replaceByMove(rootEntry, root, file("scratch")); },
+         CURLE_OK},
+        {"the folder's root removed", [&] { return std::filesystem::remove(rootEntry); },
+         CURLE_PEER_FAILED_VERIFICATION},
+        {"the root linked from the folder",
+         [&] {
+             std::error_code error;
+             std::filesystem::create_symlink(linked, rootEntry, error);
+             return !error && test::writeTextFile(linked, root);
+         },
+         CURLE_OK},
+        {"the linked certificate written over in place, the same size and time",
+         [&] { return rewriteInPlace(linked, stranger); }, CURLE_PEER_FAILED_VERIFICATION},
+        {"the linked certificate written back in place", [&] { return rewriteInPlace(linked, root); },
+         CURLE_OK},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(step.change());
+        EXPECT_EQ(sendThrough(transport), step.expected);
+        // Nothing changed: the next connections take the same store, read no file again.
+        const std::uint64_t reads = store->reads();
+        EXPECT_EQ(sendThrough(transport), step.expected);
+        EXPECT_EQ(sendThrough(transport), step.expected);
+        EXPECT_EQ(store->reads(), reads);
+    }
 }
 
 TEST_F(TrustStoreTest, theTransportVerifiesAgainstTheSystemsCertificatesReadOnce) {
