@@ -85,7 +85,7 @@ std::string originClause(const AddressRefusal& refusal) {
         return "";
     }
     if (refusal.originWrittenOtherwise) {
-        return ", and name its origin " + *refusal.originToAllow + kOriginsSetting + " as so: it names it " +
+        return ", and name its origin " + *refusal.originToAllow + kOriginsSetting + ", which names it " +
                addressExcerpt(*refusal.originWrittenOtherwise) +
                ", a form that the client does not take for it";
     }

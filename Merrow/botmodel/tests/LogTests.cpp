@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/botmodel/OVLogManager.hpp"
@@ -90,6 +91,7 @@ TEST_F(LogTest, resettingTheServiceContextTurnsTheSwitchOff) {
 // The first start in a process adds a console sink beside the sinks set, once. Run in a process
 // of its own (a death test that runs the test binary again), where nothing started before it.
 TEST_F(LogTest, logManagerTurnsConsoleOutputOnOnceBesideTheSinksAlreadySet) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -101,6 +103,7 @@ TEST_F(LogTest, logManagerTurnsConsoleOutputOnOnceBesideTheSinksAlreadySet) {
             std::_Exit(asSet ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // The logger is the process's: a host that routes the lines after the first start keeps its

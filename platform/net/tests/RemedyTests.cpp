@@ -118,6 +118,8 @@ TEST_P(RemedyTest, eachRefusedAddressLoadsOnceItsLineIsFollowed) {
          "http://localhost:" + p},
         {"http://127.1:" + p + "/b", namedOtherwise, "http://127.0.0.1:" + p + "/b", "http://127.0.0.1:" + p},
         {"http://127.0.0.1:" + p + "/b", namedOtherwise, "", "http://127.0.0.1:" + p},
+        {"http://127.0.0.1:" + p + "/my pics/a.png", namedOtherwise,
+         "http://127.0.0.1:" + p + "/my%20pics/a.png", "http://127.0.0.1:" + p},
         // IPv6 loopback: the unspecified address, and the loopback one at an origin not opened.
         {"http://[::]:" + q + "/b", none, "http://[::1]:" + q + "/b", "http://[::1]:" + q},
         {"http://[::1%25lo]:" + q + "/b", none, "http://[::1]:" + q + "/b", "http://[::1]:" + q},
@@ -186,6 +188,13 @@ TEST_P(RemedyTest, aRedirectWithASpaceNamesTheLocationToWriteAndThatOneIsFollowe
                   "/my%20pics/a.png, the same place written as the client takes it, is followed."),
               std::string::npos)
         << otherForm.error().localizedDescription;
+    // To plain http on another machine with a space: the https form.
+    const HttpOutcome elsewhere = get(hop + percentEncode("http://bots.example.com/my pics/a.png"), named);
+    ASSERT_FALSE(elsewhere.ok());
+    EXPECT_NE(elsewhere.error().localizedDescription.find(
+                  ": a redirect to https://bots.example.com/my%20pics/a.png, written with https"),
+              std::string::npos)
+        << elsewhere.error().localizedDescription;
 }
 
 }  // namespace
