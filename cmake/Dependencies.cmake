@@ -15,8 +15,6 @@ find_package(GTest REQUIRED)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
 pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
-# Host names in Unicode are written in their IDNA (UTS #46) ASCII form.
-pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET libidn2)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 # The demo window reads the X clipboard itself (large texts come in pieces).

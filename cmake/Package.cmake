@@ -63,7 +63,7 @@ string(REGEX REPLACE "/$" "" MERROW_PC_PREFIX_FROM_PCDIR "${MERROW_PC_PREFIX_FRO
 # What the static libraries link privately, all of it linked shared: named as plain libraries
 # rather than as pkg-config modules, whose --static expansion would ask for the static
 # archives of their own dependencies (curl's TLS, SSH, LDAP and compression libraries).
-set(merrow_private_libs curl ssl crypto ${PANGOCAIRO_LIBRARIES} ${CAIRO_LIBRARIES} ${UUID_LIBRARIES} ${IDN2_LIBRARIES}
+set(merrow_private_libs curl ssl crypto ${PANGOCAIRO_LIBRARIES} ${CAIRO_LIBRARIES} ${UUID_LIBRARIES}
   rlottie phonenumber pthread)
 list(REMOVE_DUPLICATES merrow_private_libs)
 list(TRANSFORM merrow_private_libs PREPEND "-l")
@@ -86,5 +86,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "libspdlog-dev, libfmt-dev, nlohmann-json3-dev, libicu-dev, libphonenumber-dev, libsqlite3-dev, \
 libcurl4-openssl-dev, libssl-dev, libpng-dev, libjpeg62-turbo-dev | libjpeg-dev, libgif-dev, libcairo2-dev, \
-libpango1.0-dev, librlottie-dev, uuid-dev, libidn2-dev, fonts-dejavu-core, fonts-noto-color-emoji, pkg-config")
+libpango1.0-dev, librlottie-dev, uuid-dev, fonts-dejavu-core, fonts-noto-color-emoji, pkg-config")
 include(CPack)

@@ -19,11 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/net/HttpClient.hpp"
+#include "platform/net/HttpTransport.hpp"
+#include "platform/net/HttpTypes.hpp"
 #include "platform/net/PiecedBody.hpp"
 #include "platform/net/TrustStore.hpp"
 #include "platform/runtime/MainLoop.hpp"
-#include "platform/values/HttpUrlParts.hpp"
 
 namespace pf {
 
@@ -362,12 +362,11 @@ struct CurlTransport::Impl {
             // and its token included.
             curl_easy_setopt(easy, CURLOPT_PROXY, "");
         }
-        const std::string& host = t->request.connectHost;
-        if (!t->request.connectTo.empty() && !host.empty() && host.find(':') == std::string::npos) {
+        if (!t->request.connectTo.empty() && !t->request.connectHost.empty()) {
             // A name of this machine ("app.localhost.") connects to its loopback addresses, and no
-            // name server is asked, whatever it would answer; an address literal is connected to
-            // as it is.
-            std::string entry = host + ":" + std::to_string(t->request.connectPort) + ":";
+            // name server is asked, whatever it would answer; an address is connected to as it is
+            // written, and the request names nothing for it.
+            std::string entry = t->request.connectHost + ":" + std::to_string(t->request.connectPort) + ":";
             for (std::size_t i = 0; i < t->request.connectTo.size(); ++i) {
                 const std::string& address = t->request.connectTo[i];
                 entry += (i > 0 ? "," : "") +

@@ -50,58 +50,6 @@ HttpPolicy HttpClient::policy() const {
 
 namespace {
 
-// The error of a request whose own address the client does not load under `policy`: the reason
-// its reading gave, and what to write so that it loads.
-Error refusedAddressError(const std::string& url, const HttpPolicy& policy) {
-    using Kind = AddressRefusal::Kind;
-    const AddressRefusal refusal = refusalOf(url, policy).value_or(AddressRefusal{});
-    const std::string shown = addressExcerpt(url);
-    const std::string notHttps = "Only https addresses are loaded. The address " + shown;
-    const std::string origins = " in the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins)";
-    const std::string allow =
-        refusal.originToAllow ? ", and name its origin " + *refusal.originToAllow + origins : "";
-    switch (refusal.kind) {
-        case Kind::readsOtherwise:
-            return Error{
-                kNetErrorDomain, CURLE_URL_MALFORMAT,
-                "The address " + shown + " is not loaded: " + refusal.holds + "." +
-                    (!refusal.writeInstead ? std::string()
-                     : refusal.escapedAfterPath
-                         ? " Write each such character of its query or fragment as \"%XX\" (a space as %20)."
-                         : " Write it " + addressExcerpt(*refusal.writeInstead) + ".")};
-        case Kind::unreadable:
-            return Error{kNetErrorDomain, 1,
-                         "The address " + shown +
-                             " is not loaded: it cannot be read as an address (a host, and a port "
-                             "of 1 to 65535)."};
-        case Kind::notAbsolute:
-        case Kind::otherScheme:
-            return Error{kNetErrorDomain, 1, notHttps + " is not an http(s) address."};
-        case Kind::plainHttpElsewhere:
-            return Error{kNetErrorDomain, 1,
-                         notHttps +
-                             " is plain http to another machine: write it with https (plain http is loaded "
-                             "only from a server on this machine whose origin the policy names)."};
-        case Kind::plainHttpOtherForm:
-            return Error{kNetErrorDomain, 1,
-                         notHttps +
-                             " names this machine in a form that the client does not take for it: write it " +
-                             addressExcerpt(refusal.writeInstead.value_or("")) + allow + "."};
-        case Kind::plainHttpNotAllowed:
-            if (refusal.originWrittenOtherwise) {
-                return Error{kNetErrorDomain, 1,
-                             notHttps + " is plain http to this machine, whose origin the policy names as " +
-                                 addressExcerpt(*refusal.originWrittenOtherwise) +
-                                 ", a form that the client does not take for it: name it " +
-                                 refusal.originToAllow.value_or("") + " there."};
-            }
-            return Error{kNetErrorDomain, 1,
-                         notHttps + " is plain http to this machine: name its origin " +
-                             refusal.originToAllow.value_or("") + origins + ", or write it with https."};
-    }
-    return Error{kNetErrorDomain, 1, notHttps + " is not loaded."};
-}
-
 // The parts of the address a hop of `request` goes to: its url's, with its query items.
 UrlParts withQuery(UrlParts parts, const QueryItems& query) {
     if (!query.empty()) {
@@ -191,8 +139,9 @@ struct Journey : std::enable_shared_from_this<Journey> {
                                                 : HttpCredentials::requestHeader;
         hop.allowInsecureLoopback = parts.scheme == "http";
         hop.connectTo = thisMachineAddresses(parts.host);
-        hop.connectHost = hop.connectTo.empty() ? std::string() : parts.host;
-        hop.connectPort = hop.connectTo.empty() ? 0 : parts.portOrDefault();
+        const bool named = !hop.connectTo.empty() && !isIpAddress(parts.host);
+        hop.connectHost = named ? parts.host : std::string();
+        hop.connectPort = named ? parts.portOrDefault() : 0;
         hop.noProxy = !hop.connectTo.empty();
         hop.timeout = left;
         {
@@ -264,72 +213,42 @@ struct Journey : std::enable_shared_from_this<Journey> {
         }
         const int status = outcome->status;
         const HttpUrlReading reading = resolveHttpUrl(at, *location);
-        if (reading.refusal == UrlRefusal::readsOtherwise) {
-            refuse(CURLE_URL_MALFORMAT, status,
-                   "redirects to " + addressExcerpt(*location) +
-                       ", and that redirect is not followed: its address holds " + reading.why);
+        const auto refusal = redirectRefusalOf(*location, reading, own, policy);
+        // A Location that does not read is said as such, however many redirects came before.
+        if (refusal && refusal->code == CURLE_URL_MALFORMAT) {
+            refuse(CURLE_URL_MALFORMAT, status, refusal->clause);
             return;
         }
-        if (reading.refusal == UrlRefusal::unreadable) {
-            refuse(CURLE_URL_MALFORMAT, status,
-                   "redirects to " + addressExcerpt(*location) +
-                       ", and that redirect is not followed: its address cannot be read");
-            return;
-        }
-        // An address of another scheme is judged as any other: refused.
-        const std::optional<UrlParts>& target = reading.parts;
-        const std::string shown = addressExcerpt(target ? target->address() : *location);
         if (redirects == kMostRedirects) {
+            const std::string shown = addressExcerpt(reading.parts ? reading.parts->address() : *location);
             refuse(CURLE_TOO_MANY_REDIRECTS, status,
                    "of " + addressExcerpt(sent.fullUrl()) + " redirects to " + shown +
                        ", and that redirect is not followed: a request follows at most " +
                        std::to_string(kMostRedirects) + " redirects");
             return;
         }
-        if (target && target->scheme == "http" && !mayGo(*target, own, policy)) {
-            // This machine written in a form the rule does not take ("127.1", "0.0.0.0",
-            // "app.localhost"): the same place written as the rule takes it may be followed.
-            if (const auto form = loopbackFormToWrite(target->host)) {
-                UrlParts written = *target;
-                written.host = form->starts_with('[') ? form->substr(1, form->size() - 2) : *form;
-                written.userInfo.reset();
-                if (mayGo(written, own, policy)) {
-                    refuse(CURLE_UNSUPPORTED_PROTOCOL, status,
-                           "redirects to " + shown + ", and that redirect is not followed: its host " +
-                               target->host +
-                               " is this machine written in a form that the client does not take for it: "
-                               "a redirect to " +
-                               addressExcerpt(written.address()) +
-                               ", the same place written as the client takes it, is followed");
-                    return;
-                }
-            }
-        }
-        if (!target || !mayGo(*target, own, policy)) {
-            refuse(CURLE_UNSUPPORTED_PROTOCOL, status,
-                   "redirects to " + shown +
-                       ", and that redirect is not followed: a redirect is followed to an https address "
-                       "only, or, from a plain-http server on this machine that the client allows, to "
-                       "that same server");
+        if (refusal) {
+            refuse(static_cast<CURLcode>(refusal->code), status, refusal->clause);
             return;
         }
+        const UrlParts& target = *reading.parts;
         const auto carrier = transport.lock();
         if (!carrier || cancellation->isCancelled()) {
             deliver(httpCancelledError());
             return;
         }
         if (!hasTimeLeft()) {
-            deliver(failedAfterRedirect(status, target->address(),
+            deliver(failedAfterRedirect(status, target.address(),
                                         Error{kNetErrorDomain, kHttpErrorTimedOut, {}}, timeout));
             return;
         }
         ++redirects;
         redirectStatus = status;
-        followed.push_back({status, target->address()});
+        followed.push_back({status, target.address()});
         if (onRedirected) {
             onRedirected();
         }
-        send(*carrier, redirectedRequest(sent, status, *target, own), *target);
+        send(*carrier, redirectedRequest(sent, status, target, own), target);
     }
 };
 
@@ -356,7 +275,7 @@ std::shared_ptr<HttpCancellation> HttpClient::send(HttpRequest request, Executor
     // The address is read here, once: every decision after this one reads its parts.
     const HttpUrlReading reading = readHttpUrl(request.url);
     if (!reading.parts || !mayGo(*reading.parts, std::nullopt, current)) {
-        deliver(refusedAddressError(request.url, current));
+        deliver(refusedAddressError(request.url, refusalOf(request.url, current).value_or(AddressRefusal{})));
         return cancellation;
     }
     if (request.timeout > 0 && request.timeout < kLeastHopTimeout) {

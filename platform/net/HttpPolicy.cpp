@@ -1,78 +1,16 @@
 #include "platform/net/HttpPolicy.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include <curl/curl.h>
 
-#include <cctype>
-#include <cstring>
+#include <algorithm>
 
-#include "platform/net/HttpTypes.hpp"
 #include "platform/values/Url.hpp"
 
 namespace pf {
 
 namespace {
 
-// True when `text` starts with a scheme ("ftp:", "mailto:"), as a URI reference names one.
-bool hasScheme(std::string_view text) {
-    const auto colon = text.find(':');
-    if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(text[0]))) {
-        return false;
-    }
-    for (char c : text.substr(0, colon)) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A character the reader refuses anywhere in an address (a space, a control character, a
-// backslash), which after the host is written as "%XX" without changing the place.
-bool isRefusedCharacter(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte <= 0x20 || byte == 0x7F || c == '\\';
-}
-
-// Where the first refused character of `url` stands, as a line names the part: "its path",
-// "its query", "its fragment", or "" when it stands in or before the host.
-std::string whereRefused(std::string_view url) {
-    std::size_t at = 0;
-    while (at < url.size() && !isRefusedCharacter(url[at])) {
-        ++at;
-    }
-    const auto slashes = url.find("//");
-    if (at == url.size() || slashes == std::string_view::npos || at < slashes) {
-        return "";
-    }
-    const std::size_t hostEnd = std::min(url.find_first_of("/?#", slashes + 2), url.size());
-    if (at < hostEnd) {
-        return "";
-    }
-    const std::size_t fragment = std::min(url.find('#', hostEnd), url.size());
-    const std::size_t query = std::min(url.find('?', hostEnd), fragment);
-    return at >= fragment ? "its fragment" : at >= query ? "its query" : "its path";
-}
-
-// `url` with every refused character after its host written as "%XX"; none when such a
-// character stands in or before the host, where no escape keeps the place.
-std::optional<std::string> escapedAfterHost(std::string_view url) {
-    const auto slashes = url.find("//");
-    if (slashes == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const std::size_t hostEnd = std::min(url.find_first_of("/?#", slashes + 2), url.size());
-    for (char c : url.substr(0, hostEnd)) {
-        if (isRefusedCharacter(c)) {
-            return std::nullopt;
-        }
-    }
-    return std::string(url.substr(0, hostEnd)) + percentEscaped(url.substr(hostEnd), [](unsigned char byte) {
-               return isRefusedCharacter(static_cast<char>(byte));
-           });
-}
-
-// The host of `parts` as an address writes it: an IPv6 host in brackets.
+// The host of an address as it is written in one: an IPv6 host in brackets.
 std::string writtenHost(std::string_view host) {
     if (host.find(':') != std::string_view::npos && !host.starts_with('[')) {
         return "[" + std::string(host) + "]";
@@ -80,95 +18,27 @@ std::string writtenHost(std::string_view host) {
     return std::string(host);
 }
 
-// The dotted form of an IPv4 address of this machine: 0.0.0.0, the address of no machine, which
-// the system connects to itself, is written as the loopback address.
-std::string dottedLoopback(in_addr v4) {
-    if (v4.s_addr == 0) {
-        return "127.0.0.1";
+// "it holds …", "its query holds …": what a reading that readers read otherwise found, and where.
+std::string holdsClause(const HttpUrlReading& reading) {
+    switch (reading.refusedIn) {
+        case UrlSection::path:
+            return "its path holds " + reading.why;
+        case UrlSection::query:
+            return "its query holds " + reading.why;
+        case UrlSection::fragment:
+            return "its fragment holds " + reading.why;
+        case UrlSection::authority:
+            break;
     }
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &v4, text, sizeof text);
-    return text;
+    return "it holds " + reading.why;
 }
 
-}  // namespace
-
-std::optional<std::string> loopbackFormToWrite(std::string_view host) {
-    if (isLoopbackHost(host) || !reachesThisMachine(host)) {
-        return std::nullopt;
-    }
-    std::string_view name = host;
-    if (name.ends_with('.')) {
-        name.remove_suffix(1);
-    }
-    if (name == "localhost" || name.ends_with(".localhost")) {
-        return std::string("localhost");
-    }
-    const std::string text(host.substr(0, host.find('%')));
-    in_addr v4{};
-    // inet_aton reads an IPv4 address in one to four parts, each decimal, octal or hexadecimal,
-    // as libcurl and the system do.
-    if (text.find(':') == std::string::npos && inet_aton(text.c_str(), &v4) != 0) {
-        return dottedLoopback(v4);
-    }
-    in6_addr v6{};
-    if (inet_pton(AF_INET6, text.c_str(), &v6) != 1) {
-        return std::nullopt;
-    }
-    if (IN6_IS_ADDR_V4MAPPED(&v6)) {
-        std::memcpy(&v4.s_addr, &v6.s6_addr[12], sizeof v4.s_addr);
-        return dottedLoopback(v4);
-    }
-    return std::string("[::1]");
-}
-
-std::string plainHttpOrigin(std::string_view host, const UrlParts& parts) {
-    return "http://" + writtenHost(host) + ":" + std::to_string(parts.portOrDefault());
-}
-
-std::optional<AddressRefusal> refusalOf(std::string_view url, const HttpPolicy& policy) {
-    const HttpUrlReading reading = readHttpUrl(url);
-    AddressRefusal refusal;
-    if (!reading.parts) {
-        switch (reading.refusal) {
-            case UrlRefusal::notHttp:
-                refusal.kind =
-                    hasScheme(url) ? AddressRefusal::Kind::otherScheme : AddressRefusal::Kind::notAbsolute;
-                return refusal;
-            case UrlRefusal::unreadable:
-                refusal.kind = AddressRefusal::Kind::unreadable;
-                return refusal;
-            case UrlRefusal::readsOtherwise:
-                break;
-        }
-        refusal.kind = AddressRefusal::Kind::readsOtherwise;
-        const std::string where = whereRefused(url);
-        refusal.holds = (where.empty() ? "it" : where) + " holds " + reading.why;
-        // Any such character in the query or the fragment, which lines do not quote.
-        const auto slashes = url.find("//");
-        const std::size_t hostEnd = slashes == std::string_view::npos
-                                        ? url.size()
-                                        : std::min(url.find_first_of("/?#", slashes + 2), url.size());
-        const std::size_t afterPath = std::min(url.find_first_of("?#", hostEnd), url.size());
-        for (char c : url.substr(afterPath)) {
-            refusal.escapedAfterPath = refusal.escapedAfterPath || isRefusedCharacter(c);
-        }
-        if (const auto escaped = escapedAfterHost(url); escaped && readHttpUrl(*escaped).parts) {
-            // The address written so is judged as any other: its plain http may need a form or an
-            // origin of its own.
-            const auto further = refusalOf(*escaped, policy);
-            refusal.writeInstead =
-                further && further->writeInstead ? further->writeInstead : httpUrlParts(*escaped)->address();
-            if (further) {
-                refusal.originToAllow = further->originToAllow;
-            }
-        }
-        return refusal;
-    }
-    const UrlParts& parts = *reading.parts;
+// Why the client does not load the address `parts` read as a request's own, none when it does.
+std::optional<AddressRefusal> refusalOfParts(const UrlParts& parts, const HttpPolicy& policy) {
     if (mayGo(parts, std::nullopt, policy)) {
         return std::nullopt;
     }
+    AddressRefusal refusal;
     refusal.parts = parts;
     if (parts.scheme != "http") {
         refusal.kind = AddressRefusal::Kind::otherScheme;
@@ -183,28 +53,246 @@ std::optional<AddressRefusal> refusalOf(std::string_view url, const HttpPolicy& 
             if (!namedParts || namedParts->scheme != "http") {
                 continue;
             }
-            const auto form = loopbackFormToWrite(namedParts->host);
-            if (form && plainHttpOrigin(*form, *namedParts) == origin) {
+            const auto form = inPolicyForm(*namedParts);
+            if (form && form->origin() == parts.origin()) {
                 refusal.originWrittenOtherwise = named;
                 break;
             }
         }
         return refusal;
     }
-    const auto form = loopbackFormToWrite(parts.host);
-    if (!form) {
+    const auto written = inPolicyForm(parts);
+    if (!written) {
         refusal.kind = AddressRefusal::Kind::plainHttpElsewhere;
         return refusal;
     }
     refusal.kind = AddressRefusal::Kind::plainHttpOtherForm;
+    refusal.writeInstead = written->address();
+    if (!mayGo(*written, std::nullopt, policy)) {
+        refusal.originToAllow = plainHttpOrigin(written->host, *written);
+    }
+    return refusal;
+}
+
+const char* const kOriginsSetting = " in the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins)";
+const char* const kPlainHttpOnlyHere =
+    "plain http is loaded only from a server on this machine whose origin the policy names";
+
+// ", and name its origin … in the HTTP client's policy (…)": what the policy must open for the
+// address to write, when it opens it not already; "" when it does.
+std::string originClause(const AddressRefusal& refusal) {
+    if (!refusal.originToAllow) {
+        return "";
+    }
+    if (refusal.originWrittenOtherwise) {
+        return ", and name its origin " + *refusal.originToAllow + kOriginsSetting + ", which names it " +
+               addressExcerpt(*refusal.originWrittenOtherwise) +
+               ", a form that the client does not take for it";
+    }
+    return ", and name its origin " + *refusal.originToAllow + kOriginsSetting;
+}
+
+}  // namespace
+
+bool mayGo(const UrlParts& to, const std::optional<UrlParts>& from, const HttpPolicy& policy) {
+    if (to.scheme == "https") {
+        return true;
+    }
+    if (from) {
+        return from->origin() == to.origin() && mayGo(*from, std::nullopt, policy);
+    }
+    if (to.scheme != "http" || !isLoopbackHost(to.host)) {
+        return false;
+    }
+    return policy.allowInsecureLoopback ||
+           std::any_of(policy.insecureLoopbackOrigins.begin(), policy.insecureLoopbackOrigins.end(),
+                       [&](const std::string& origin) {
+                           const auto named = httpUrlParts(origin);
+                           return named && named->scheme == "http" && named->origin() == to.origin();
+                       });
+}
+
+std::optional<std::string> loopbackFormToWrite(std::string_view host) {
+    if (isLoopbackHost(host)) {
+        return std::nullopt;
+    }
+    const std::vector<std::string> addresses = thisMachineAddresses(host);
+    if (addresses.empty()) {
+        return std::nullopt;
+    }
+    // A name of this machine connects to both loopback addresses: it is written as the name.
+    if (addresses.size() > 1) {
+        return std::string("localhost");
+    }
+    return writtenHost(addresses.front());
+}
+
+std::optional<UrlParts> inPolicyForm(const UrlParts& parts) {
+    const auto form = loopbackFormToWrite(parts.host);
+    if (!form) {
+        return std::nullopt;
+    }
     UrlParts written = parts;
     written.host = form->starts_with('[') ? form->substr(1, form->size() - 2) : *form;
     written.userInfo.reset();
-    refusal.writeInstead = written.address();
-    if (!mayGo(written, std::nullopt, policy)) {
-        refusal.originToAllow = plainHttpOrigin(*form, parts);
+    return written;
+}
+
+std::string plainHttpOrigin(std::string_view host, const UrlParts& parts) {
+    return "http://" + writtenHost(host) + ":" + std::to_string(parts.portOrDefault());
+}
+
+std::optional<AddressRefusal> refusalOf(std::string_view url, const HttpPolicy& policy) {
+    const HttpUrlReading reading = readHttpUrl(url);
+    if (reading.parts) {
+        return refusalOfParts(*reading.parts, policy);
+    }
+    AddressRefusal refusal;
+    switch (reading.refusal) {
+        case UrlRefusal::notHttp:
+            refusal.kind =
+                reading.scheme ? AddressRefusal::Kind::otherScheme : AddressRefusal::Kind::notAbsolute;
+            return refusal;
+        case UrlRefusal::unreadable:
+            refusal.kind = AddressRefusal::Kind::unreadable;
+            return refusal;
+        case UrlRefusal::readsOtherwise:
+            break;
+    }
+    refusal.kind = AddressRefusal::Kind::readsOtherwise;
+    refusal.holds = holdsClause(reading);
+    refusal.escapedAfterPath = reading.escapedAfterPath;
+    if (!reading.escaped) {
+        return refusal;
+    }
+    // The address escaped is judged as any other: its plain http may need another form, an
+    // origin of its own, or https.
+    UrlParts escaped = *reading.escaped;
+    escaped.userInfo.reset();
+    const auto further = refusalOfParts(escaped, policy);
+    if (further && further->kind == AddressRefusal::Kind::plainHttpElsewhere) {
+        escaped.scheme = "https";
+        refusal.httpsInstead = true;
+    }
+    refusal.writeInstead = further && further->writeInstead ? *further->writeInstead : escaped.address();
+    if (further) {
+        refusal.originToAllow = further->originToAllow;
+        refusal.originWrittenOtherwise = further->originWrittenOtherwise;
     }
     return refusal;
+}
+
+Error refusedAddressError(std::string_view url, const AddressRefusal& refusal) {
+    using Kind = AddressRefusal::Kind;
+    const std::string shown = addressExcerpt(url);
+    const std::string notHttps = "Only https addresses are loaded. The address " + shown;
+    switch (refusal.kind) {
+        case Kind::readsOtherwise: {
+            std::string line = "The address " + shown + " is not loaded: " + refusal.holds + ".";
+            if (refusal.writeInstead) {
+                line += " Write it " + addressExcerpt(*refusal.writeInstead);
+                if (refusal.escapedAfterPath) {
+                    line +=
+                        " with its query and fragment, which are not quoted here, each such character "
+                        "written as \"%XX\" (a space as %20)";
+                }
+                if (refusal.httpsInstead) {
+                    line += std::string(", with https (") + kPlainHttpOnlyHere + ")";
+                }
+                line += originClause(refusal) + ".";
+            }
+            return Error{kNetErrorDomain, CURLE_URL_MALFORMAT, line};
+        }
+        case Kind::unreadable:
+            return Error{kNetErrorDomain, 1,
+                         "The address " + shown +
+                             " is not loaded: it cannot be read as an address (a host, and a port "
+                             "of 1 to 65535)."};
+        case Kind::notAbsolute:
+        case Kind::otherScheme:
+            return Error{kNetErrorDomain, 1, notHttps + " is not an http(s) address."};
+        case Kind::plainHttpElsewhere:
+            return Error{kNetErrorDomain, 1,
+                         notHttps + " is plain http to another machine: write it with https (" +
+                             kPlainHttpOnlyHere + ")."};
+        case Kind::plainHttpOtherForm:
+            return Error{kNetErrorDomain, 1,
+                         notHttps +
+                             " names this machine in a form that the client does not take for it: write it " +
+                             addressExcerpt(refusal.writeInstead.value_or("")) + originClause(refusal) + "."};
+        case Kind::plainHttpNotAllowed:
+            if (refusal.originWrittenOtherwise) {
+                return Error{kNetErrorDomain, 1,
+                             notHttps + " is plain http to this machine, whose origin the policy names as " +
+                                 addressExcerpt(*refusal.originWrittenOtherwise) +
+                                 ", a form that the client does not take for it: name it " +
+                                 refusal.originToAllow.value_or("") + " there."};
+            }
+            return Error{kNetErrorDomain, 1,
+                         notHttps + " is plain http to this machine: name its origin " +
+                             refusal.originToAllow.value_or("") + kOriginsSetting +
+                             ", or write it with https."};
+    }
+    return Error{kNetErrorDomain, 1, notHttps + " is not loaded."};
+}
+
+std::optional<RedirectRefusal> redirectRefusalOf(std::string_view location, const HttpUrlReading& reading,
+                                                 const UrlParts& own, const HttpPolicy& policy) {
+    // The redirect the client follows to the same place, as a clause: none when there is none.
+    const auto followedInstead = [&](const UrlParts& to, bool escapedAfterPath) -> std::string {
+        std::optional<UrlParts> target = to;
+        if (!mayGo(*target, own, policy)) {
+            target = inPolicyForm(to);
+        }
+        bool https = false;
+        if (!target && to.scheme == "http" && !reachesThisMachine(to.host)) {
+            // Plain http to another machine is followed written with https.
+            target = to;
+            target->scheme = "https";
+            https = true;
+        }
+        if (!target || !mayGo(*target, own, policy)) {
+            return "";
+        }
+        return ": a redirect to " + addressExcerpt(target->address()) +
+               (escapedAfterPath ? " (with its query and fragment, which are not quoted here, each such "
+                                   "character written as \"%XX\", a space as %20)"
+                                 : "") +
+               (https ? ", written with https (a redirect from plain http is followed to that same server "
+                        "alone), is followed"
+                      : ", the same place written as the client takes it, is followed");
+    };
+    const std::string notFollowed =
+        "redirects to " + addressExcerpt(reading.parts ? reading.parts->address() : std::string(location)) +
+        ", and that redirect is not followed: ";
+    if (reading.refusal == UrlRefusal::readsOtherwise) {
+        return RedirectRefusal{
+            CURLE_URL_MALFORMAT,
+            notFollowed + "its address holds " + reading.why +
+                (reading.escaped ? followedInstead(*reading.escaped, reading.escapedAfterPath)
+                                 : std::string())};
+    }
+    if (reading.refusal == UrlRefusal::unreadable) {
+        return RedirectRefusal{CURLE_URL_MALFORMAT, notFollowed + "its address cannot be read"};
+    }
+    // An address of another scheme is judged as any other: refused.
+    if (reading.parts && mayGo(*reading.parts, own, policy)) {
+        return std::nullopt;
+    }
+    if (reading.parts && reading.parts->scheme == "http") {
+        if (const auto written = inPolicyForm(*reading.parts); written && mayGo(*written, own, policy)) {
+            return RedirectRefusal{CURLE_UNSUPPORTED_PROTOCOL,
+                                   notFollowed + "its host " + reading.parts->host +
+                                       " is this machine written in a form that the client does not take "
+                                       "for it" +
+                                       followedInstead(*written, false)};
+        }
+    }
+    return RedirectRefusal{
+        CURLE_UNSUPPORTED_PROTOCOL,
+        notFollowed +
+            "a redirect is followed to an https address only, or, from a plain-http server "
+            "on this machine that the client allows, to that same server"};
 }
 
 }  // namespace pf

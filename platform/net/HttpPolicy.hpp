@@ -1,7 +1,8 @@
-// What the HTTP client loads (HttpPolicy), and why it does not load an address (refusalOf): the
-// one reading (pf::readHttpUrl) and the one rule (pf::mayGo) the client applies, told so that a
-// line that refuses an address says the client's own reason and what to write instead. Plain
-// data and pure functions, below the client and its transports; any thread.
+// What the HTTP client loads (HttpPolicy) and the one rule it applies to every hop (pf::mayGo),
+// judged on the one reading of an address (pf::readHttpUrl, whose parts alone it reads); why it
+// does not load an address (refusalOf) or follow a redirect (redirectRefusalOf), and the lines
+// that say so, with what to write instead that, written so, loads. Plain data and pure
+// functions, above the request types and below the client and its transports; any thread.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/net/HttpTypes.hpp"
+#include "platform/runtime/Error.hpp"
 #include "platform/values/HttpUrlParts.hpp"
 
 namespace pf {
@@ -66,11 +69,16 @@ struct AddressRefusal {
     std::string holds;
     // The address as the client reads it, for the plain-http kinds (its user info included).
     std::optional<UrlParts> parts;
-    // The same address written so that the client reads it (every space, control character and
-    // backslash after the host written as "%XX"; this machine written in the form the policy
-    // takes, "http://127.0.0.1:8080/…"), when there is such a form: the address of the same
-    // place, without its user info. None when the refusal lies in the scheme or the host.
+    // The same address written so that the client loads it, once the origin `originToAllow`
+    // names is opened: every space, control character and backslash after the host written as
+    // "%XX"; this machine written in the form the policy takes, "http://127.0.0.1:8080/…"; plain
+    // http to another machine written with https (`httpsInstead`). The address of the same
+    // place, without its user info. None when the refusal lies in the scheme or the host, and for
+    // plain http to another machine written as it reads (the line says "write it with https").
     std::optional<std::string> writeInstead;
+    // For readsOtherwise: `writeInstead` is written with https, since the address, escaped, is
+    // plain http to another machine.
+    bool httpsInstead = false;
     // For readsOtherwise: true when what was escaped stands in the query or the fragment, which a
     // line quotes no address with (pf::addressExcerpt): it says so in words.
     bool escapedAfterPath = false;
@@ -78,14 +86,54 @@ struct AddressRefusal {
     // HttpPolicy::insecureLoopbackOrigins so that `writeInstead` (or the address) is loaded, when
     // the policy does not open it already.
     std::optional<std::string> originToAllow;
-    // For plainHttpNotAllowed: an origin of the policy that names this server in a form the
-    // client does not take for it ("http://127.1:8080"), as the policy writes it.
+    // For plainHttpNotAllowed (and readsOtherwise, when the address escaped is one): an origin of
+    // the policy that names this server in a form the client does not take for it
+    // ("http://127.1:8080"), as the policy writes it.
     std::optional<std::string> originWrittenOtherwise;
 };
+
+// The one rule for where a request may go, for each of its hops, judged on the parts of the hop's
+// address (`to`, as pf::readHttpUrl read it):
+// - the request's own address (`from` none): an https address anywhere; a plain-http one only to
+//   a loopback host (pf::isLoopbackHost) that the policy opens: every one
+//   (HttpPolicy::allowInsecureLoopback), or one of the origins it names
+//   (HttpPolicy::insecureLoopbackOrigins: the same scheme, host and port);
+// - a hop after a redirect (`from`: the parts of the request's own address): an https address
+//   anywhere; a plain-http one only at the request's own origin, when the policy lets the
+//   request's own address through over plain http.
+// HttpClient judges every hop by it before anything is sent there, and the bot checks the
+// addresses of bot files; refusalOf says why it refuses an address.
+bool mayGo(const UrlParts& to, const std::optional<UrlParts>& from, const HttpPolicy& policy);
 
 // Why the client does not load `url` as a request's own address under `policy` (pf::readHttpUrl,
 // then pf::mayGo), none when it loads it.
 std::optional<AddressRefusal> refusalOf(std::string_view url, const HttpPolicy& policy);
+
+// The line of a request whose own address `url` the client refuses for `refusal` (refusalOf):
+// the client's reason, with the address quoted without its user info, query and fragment
+// (pf::addressExcerpt), and all that makes it load: the form to write, the origin to name in the
+// policy, https. Its code is libcurl's CURLE_URL_MALFORMAT for an address readers read otherwise,
+// 1 (CURLE_UNSUPPORTED_PROTOCOL) for any other.
+Error refusedAddressError(std::string_view url, const AddressRefusal& refusal);
+
+// Why the client does not follow a redirect to `location` (an answer's Location, `reading` its
+// reading against the hop's address: pf::resolveHttpUrl) from a request whose own address is
+// `own`, none when it follows it: the clause that follows "The answer (status …) " ("redirects
+// to …, and that redirect is not followed: …"), naming the redirect the client would follow to
+// the same place (the Location escaped, this machine in the form the policy takes) when there is
+// one, and libcurl's code (CURLE_URL_MALFORMAT for a Location that does not read,
+// CURLE_UNSUPPORTED_PROTOCOL for one the rule refuses).
+struct RedirectRefusal {
+    int code = 0;
+    std::string clause;
+};
+std::optional<RedirectRefusal> redirectRefusalOf(std::string_view location, const HttpUrlReading& reading,
+                                                 const UrlParts& own, const HttpPolicy& policy);
+
+// `parts` with this machine written in the form the policy takes for it (loopbackFormToWrite)
+// and without its user info: the same place, as the rule may let it through. None for an address
+// whose host is in that form already or is not this machine.
+std::optional<UrlParts> inPolicyForm(const UrlParts& parts);
 
 // For a host that a connection reaches this machine at but that the policy does not take for it
 // (pf::reachesThisMachine, not pf::isLoopbackHost): the form the policy takes for the same place,

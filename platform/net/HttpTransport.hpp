@@ -36,10 +36,12 @@
 // - HttpRequest::connectTo (set with noProxy): the transport connects to these addresses of this
 //   machine, in order, and asks no name server for the host, which could answer a name such as
 //   "app.localhost." or "localhost." with another machine; the request keeps its address, its
-//   Host header and the name its certificate is checked for. With libcurl, CURLOPT_RESOLVE
-//   "host:port:127.0.0.1,[::1]" for a host name (the host and the port as the address has them,
-//   the scheme's own port when it names none); an address literal ("127.1", "[::1]") is
-//   connected to as it is, with no name asked.
+//   Host header and the name its certificate is checked for. With libcurl, CURLOPT_RESOLVE of
+//   connectHost + ":" + connectPort + ":" and the addresses joined by ",", an IPv6 one in
+//   brackets ("app.localhost.:8080:127.0.0.1,[::1]"), when connectHost is not empty: it is set
+//   for a host name alone. A host written as an address ("127.1", "[::1]", "[::ffff:0:0]") has
+//   none, and is connected to as it is written, with no name asked (libcurl's name cache takes
+//   no IPv6 host: an entry for one fails the transfer).
 // - The request's cancellation (HttpRequest::cancellation) ends it: the transport sets a handler
 //   with HttpCancellation::onCancel, ends the transfer at once when it is called (a request not
 //   yet sent is never sent), and tells `done` httpCancelledError(). An empty handler

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdio>
 
-#include "platform/net/HttpPolicy.hpp"
 #include "platform/values/Base64.hpp"
 #include "platform/values/Url.hpp"
 
@@ -16,24 +15,6 @@ std::optional<std::string> httpOrigin(std::string_view url) {
         return std::nullopt;
     }
     return parts->origin();
-}
-
-bool mayGo(const UrlParts& to, const std::optional<UrlParts>& from, const HttpPolicy& policy) {
-    if (to.scheme == "https") {
-        return true;
-    }
-    if (from) {
-        return from->origin() == to.origin() && mayGo(*from, std::nullopt, policy);
-    }
-    if (to.scheme != "http" || !isLoopbackHost(to.host)) {
-        return false;
-    }
-    return policy.allowInsecureLoopback ||
-           std::any_of(policy.insecureLoopbackOrigins.begin(), policy.insecureLoopbackOrigins.end(),
-                       [&](const std::string& origin) {
-                           const auto named = httpUrlParts(origin);
-                           return named && named->scheme == "http" && named->origin() == to.origin();
-                       });
 }
 
 Error httpCancelledError() {

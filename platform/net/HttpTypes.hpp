@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/net/HttpPolicy.hpp"
 #include "platform/runtime/Result.hpp"
 #include "platform/values/HttpUrlParts.hpp"
 
@@ -170,8 +169,8 @@ struct HttpRequest {
     // transport is handed 0 (no bound) or at least a millisecond. 0 or less: no bound.
     double timeout = 60;
     CachePolicy cachePolicy = CachePolicy::useProtocolCachePolicy;
-    // Set by HttpClient for each hop when its rule (pf::mayGo) lets the hop's plain-http loopback
-    // address through. The transport reads the address no further: it speaks plain http for a
+    // Set by HttpClient for each hop when its rule (pf::mayGo, HttpPolicy.hpp) lets the hop's plain-http
+    // loopback address through. The transport reads the address no further: it speaks plain http for a
     // request that says so, and https alone for any other.
     bool allowInsecureLoopback = false;
     // Set by HttpClient for each hop whose host reaches this machine (pf::reachesThisMachine:
@@ -187,10 +186,14 @@ struct HttpRequest {
     // another machine. The request itself stays as it is: its address, its Host header and the
     // name its TLS certificate is checked for. Empty: the host is looked up as usual.
     std::vector<std::string> connectTo;
-    // With connectTo: the host and the port of the hop's address as the client read them (the
-    // host lower-cased, in its ASCII form, an IPv6 one without brackets; the port written out),
-    // which a transport names in its own name cache ("app.localhost.:8080:127.0.0.1,::1" for
-    // libcurl's CURLOPT_RESOLVE) without reading the address again.
+    // With connectTo, for a host that is a name: the name and the port of the hop's address as
+    // the client read them (the name lower-cased, in its ASCII form; the port written out), which
+    // a transport names in its own name cache without reading the address again. With libcurl:
+    // CURLOPT_RESOLVE of "connectHost:connectPort:" and the connectTo addresses joined by ",", an
+    // IPv6 one in brackets ("app.localhost.:8080:127.0.0.1,[::1]"). Empty (and connectPort 0) for
+    // a host written as an address ("127.1", "[::1]", "[::ffff:127.0.0.1]"), which a connection
+    // reaches as written, with no name server asked, and which a name cache need not (and
+    // libcurl's cannot, for an IPv6 one) hold: a transport then names nothing.
     std::string connectHost;
     int connectPort = 0;
     // Set by HttpClient: a larger answer fails the transfer.
@@ -283,19 +286,6 @@ std::string_view trimmedHeaderValue(std::string_view value);
 // 307 or 308 with a Location that is not empty. None for any other answer (300 and 304
 // included), which is the request's answer as it came.
 std::optional<std::string> followedRedirect(int status, const HttpHeaders& headers);
-
-// The one rule for where a request may go, for each of its hops, judged on the parts of the hop's
-// address (`to`, as pf::readHttpUrl read it):
-// - the request's own address (`from` none): an https address anywhere; a plain-http one only to
-//   a loopback host (pf::isLoopbackHost) that the policy opens: every one
-//   (HttpPolicy::allowInsecureLoopback), or one of the origins it names
-//   (HttpPolicy::insecureLoopbackOrigins: the same scheme, host and port);
-// - a hop after a redirect (`from`: the parts of the request's own address): an https address
-//   anywhere; a plain-http one only at the request's own origin, when the policy lets the
-//   request's own address through over plain http.
-// HttpClient judges every hop by it before anything is sent there, and the bot checks the
-// addresses of bot files; pf::refusalOf (HttpPolicy.hpp) says why it refuses an address.
-bool mayGo(const UrlParts& to, const std::optional<UrlParts>& from, const HttpPolicy& policy);
 
 // `hop` as the client hands it to the transport at the address `parts` (read from hop.url): its
 // url written back from the parts, without user info, and that user info, when there is one and

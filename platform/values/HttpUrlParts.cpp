@@ -1,14 +1,21 @@
 #include "platform/values/HttpUrlParts.hpp"
 
 #include <arpa/inet.h>
-#include <idn2.h>
+#include <unicode/bytestream.h>
+#include <unicode/idna.h>
+#include <unicode/utypes.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/runtime/Error.hpp"
+#include "platform/runtime/Json.hpp"
 
 namespace pf {
 
@@ -111,57 +118,91 @@ bool endsInANumber(std::string_view host) {
     return false;
 }
 
-// What a name needs, in plain words, by the code libidn2 refuses it with.
-std::string idnaRefusal(int code) {
-    switch (code) {
-        case IDN2_ENCODING_ERROR:
-            return "bytes that are no UTF-8 text";
-        case IDN2_DISALLOWED:
-        case IDN2_UNASSIGNED:
-        case IDN2_INVALID_TRANSITIONAL:
-        case IDN2_INVALID_NONTRANSITIONAL:
-        case IDN2_ALABEL_ROUNDTRIP_FAILED:
-            return "a character that host names may not hold, such as a symbol";
-        case IDN2_2HYPHEN:
-            return "a label with \"--\" as its third and fourth characters";
-        case IDN2_HYPHEN_STARTEND:
-            return "a label that starts or ends with \"-\"";
-        case IDN2_LEADING_COMBINING:
-            return "a label that starts with a combining mark";
-        case IDN2_CONTEXTJ:
-        case IDN2_CONTEXTJ_NO_RULE:
-        case IDN2_CONTEXTO:
-        case IDN2_CONTEXTO_NO_RULE:
-            return "a joining or other contextual character where its script does not allow it";
-        case IDN2_BIDI:
-            return "right-to-left letters mixed with others as names may not mix them";
-        case IDN2_TOO_BIG_LABEL:
-            return "a label longer than 63 bytes in its ASCII form";
-        case IDN2_TOO_BIG_DOMAIN:
-            return "more than 255 bytes in its ASCII form";
-        default:
-            return idn2_strerror(code);
+// The clause that says why UTS #46 refuses a name, by the first of its errors that the URL
+// Standard counts (CheckHyphens and VerifyDnsLength off: hyphens where DNS would not have them,
+// empty labels and lengths are no error).
+std::optional<std::string> idnaRefusal(std::uint32_t errors) {
+    const struct {
+        std::uint32_t error;
+        const char* clause;
+    } clauses[] = {
+        {UIDNA_ERROR_PUNYCODE, "a label in \"xn--\" that is not valid Punycode"},
+        {UIDNA_ERROR_INVALID_ACE_LABEL,
+         "a label in \"xn--\" whose Unicode form IDNA would not write so, or a character a label in "
+         "\"xn--\" may not hold"},
+        {UIDNA_ERROR_LABEL_HAS_DOT, "a label in \"xn--\" that decodes to a dot"},
+        {UIDNA_ERROR_DISALLOWED, "a character that host names may not hold"},
+        {UIDNA_ERROR_LEADING_COMBINING_MARK, "a label that starts with a combining mark"},
+        {UIDNA_ERROR_CONTEXTJ,
+         "a zero-width joiner or non-joiner (U+200D, U+200C) where its script does not allow one"},
+        {UIDNA_ERROR_BIDI, "right-to-left letters mixed with others as host names may not mix them"},
+    };
+    for (const auto& c : clauses) {
+        if (errors & c.error) {
+            return std::string(c.clause);
+        }
     }
+    return std::nullopt;
 }
 
-// The ASCII form of a host name in Unicode (UTF-8), by IDNA as browsers write it (UTS #46,
-// non-transitional: "ß" stays itself, capitals become small letters, "。" a dot), or the clause
-// that says why IDNA refuses it.
+// The IDNA mapping of the URL Standard: UTS #46 non-transitional, with the bidi and joiner rules
+// checked, without the STD3 rules (CheckHyphens, UseSTD3ASCIIRules and VerifyDnsLength false).
+// ICU's instance is immutable and may be shared between threads.
+const icu::IDNA& urlStandardIdna() {
+    static const std::unique_ptr<icu::IDNA> idna = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::IDNA> made(icu::IDNA::createUTS46Instance(
+            UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ, status));
+        if (U_FAILURE(status) || !made) {
+            fatal(std::string("ICU has no UTS #46 mapping: ") + u_errorName(status));
+        }
+        return made;
+    }();
+    return *idna;
+}
+
+// True when a label of an ASCII name starts with "xn--" in any case: IDNA decodes and checks it.
+bool hasPunycodeLabel(std::string_view name) {
+    std::size_t from = 0;
+    while (from <= name.size()) {
+        const auto dot = std::min(name.find('.', from), name.size());
+        const std::string_view label = name.substr(from, dot - from);
+        if (label.size() >= 4 && lower(label[0]) == 'x' && lower(label[1]) == 'n' && label[2] == '-' &&
+            label[3] == '-') {
+            return true;
+        }
+        from = dot + 1;
+    }
+    return false;
+}
+
+// The ASCII form of a host name (UTF-8) as the URL Standard's host parser writes it: mapped by
+// UTS #46 (capitals as small letters, "。" as a dot, invisible characters such as U+2060 and the
+// soft hyphen left out, "ß" kept), each label outside ASCII written in Punycode. Or the clause that
+// says why IDNA refuses it.
 std::optional<std::string> idnaAscii(const std::string& name, std::string& why) {
-    char* ascii = nullptr;
-    const int code =
-        idn2_lookup_u8(reinterpret_cast<const std::uint8_t*>(name.c_str()),
-                       reinterpret_cast<std::uint8_t**>(&ascii), IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
-    if (code != IDN2_OK) {
-        why =
-            "a host name in Unicode that IDNA, the rules by which such a name is written in ASCII to be "
-            "looked up, refuses: it has " +
-            idnaRefusal(code) + " (libidn2: " + idn2_strerror(code) + ")";
+    const std::string refusedName =
+        "a host name that IDNA, the rules by which a name in Unicode is written in ASCII to be looked up, "
+        "refuses: it has ";
+    if (!isValidUtf8(name)) {
+        why = refusedName + "bytes that are no UTF-8 text";
         return std::nullopt;
     }
-    std::string text(ascii);
-    idn2_free(ascii);
-    return text;
+    std::string ascii;
+    icu::StringByteSink<std::string> sink(&ascii);
+    icu::IDNAInfo info;
+    UErrorCode status = U_ZERO_ERROR;
+    urlStandardIdna().nameToASCII_UTF8(icu::StringPiece(name.data(), static_cast<std::int32_t>(name.size())),
+                                       sink, info, status);
+    if (U_FAILURE(status)) {
+        why = refusedName + "what ICU cannot map (" + u_errorName(status) + ")";
+        return std::nullopt;
+    }
+    if (auto clause = idnaRefusal(info.getErrors())) {
+        why = refusedName + *clause;
+        return std::nullopt;
+    }
+    return ascii;
 }
 
 // A refusal of a host that holds `c` when it is an ASCII character other than letters, digits,
@@ -195,9 +236,9 @@ std::optional<HttpUrlReading> readAsciiName(std::string_view name, UrlParts& par
 
 // Reads the host of an authority written without brackets into `parts`; a refusal when readers
 // would take it otherwise. A name with letters outside ASCII, written as they are or escaped as
-// UTF-8 ("b%C3%BCcher", which the URL Standard, libcurl and RFC 3986 read as "bücher"), is
-// written in its IDNA ASCII form ("bücher.example" as "xn--bcher-kva.example"), the one name
-// every reader looks up for it, and judged so.
+// UTF-8 ("b%C3%BCcher", which the URL Standard, libcurl and RFC 3986 read as "bücher"), or with a
+// label in "xn--", is written in its IDNA ASCII form ("bücher.example" as "xn--bcher-kva.example",
+// "i❤.ws" as "xn--i-7iq.ws"), the one name every reader looks up for it, and judged so.
 std::optional<HttpUrlReading> readName(std::string_view host, UrlParts& parts) {
     if (host.empty()) {
         return refused(UrlRefusal::unreadable);
@@ -228,7 +269,7 @@ std::optional<HttpUrlReading> readName(std::string_view host, UrlParts& parts) {
         at += 2;
         unicode = true;
     }
-    if (!unicode) {
+    if (!unicode && !hasPunycodeLabel(name)) {
         return readAsciiName(name, parts);
     }
     std::string why;
@@ -323,6 +364,40 @@ std::optional<HttpUrlReading> refusedCharacters(std::string_view text) {
     return std::nullopt;
 }
 
+bool isRefusedCharacter(unsigned char byte) {
+    return byte <= 0x20 || byte == 0x7F || byte == '\\';
+}
+
+// `refusal` (of a space, a control character or a backslash in `url`, whose scheme is
+// `schemeLength` bytes long) with where the first such character stands and, when every one stands
+// after the host, the parts of the address with each written as "%XX".
+HttpUrlReading withEscapedForm(HttpUrlReading refusal, std::string_view url, std::size_t schemeLength) {
+    const std::size_t first = static_cast<std::size_t>(
+        std::find_if(url.begin(), url.end(),
+                     [](char c) { return isRefusedCharacter(static_cast<unsigned char>(c)); }) -
+        url.begin());
+    const std::size_t slashes = schemeLength + 1;
+    if (url.substr(slashes, 2) != "//") {
+        return refusal;
+    }
+    const std::size_t hostEnd = std::min(url.find_first_of("/?#", slashes + 2), url.size());
+    if (first < hostEnd) {
+        return refusal;
+    }
+    const std::size_t fragment = std::min(url.find('#', hostEnd), url.size());
+    const std::size_t query = std::min(url.find('?', hostEnd), fragment);
+    refusal.refusedIn = first >= fragment ? UrlSection::fragment
+                        : first >= query  ? UrlSection::query
+                                          : UrlSection::path;
+    refusal.escapedAfterPath =
+        std::any_of(url.begin() + static_cast<std::ptrdiff_t>(query), url.end(),
+                    [](char c) { return isRefusedCharacter(static_cast<unsigned char>(c)); });
+    const std::string escaped =
+        std::string(url.substr(0, hostEnd)) + percentEscaped(url.substr(hostEnd), isRefusedCharacter);
+    refusal.escaped = readHttpUrl(escaped).parts;
+    return refusal;
+}
+
 }  // namespace
 
 int UrlParts::portOrDefault() const {
@@ -352,10 +427,12 @@ std::string UrlParts::address() const {
 HttpUrlReading readHttpUrl(std::string_view url) {
     const auto scheme = schemeOf(url);
     if (!scheme || (*scheme != "http" && *scheme != "https")) {
-        return refused(UrlRefusal::notHttp);
+        HttpUrlReading reading = refused(UrlRefusal::notHttp);
+        reading.scheme = scheme;
+        return reading;
     }
     if (auto refusal = refusedCharacters(url)) {
-        return *refusal;
+        return withEscapedForm(std::move(*refusal), url, scheme->size());
     }
     std::string_view rest = url.substr(scheme->size() + 1);
     if (!rest.starts_with("//")) {
@@ -450,6 +527,10 @@ std::optional<Url> webAddress(std::string_view text) {
         written.insert(parts->scheme.size() + 3, *parts->userInfo + "@");
     }
     return Url::parse(written);
+}
+
+bool isIpAddress(std::string_view host) {
+    return numericIpv4(host).has_value() || host.find(':') != std::string_view::npos;
 }
 
 bool isLoopbackHost(std::string_view host) {

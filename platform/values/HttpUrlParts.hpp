@@ -5,7 +5,8 @@
 // Standard (browsers and the many HTTP libraries that follow it) read alike. An address those
 // readers would read otherwise (a backslash, which the URL Standard takes for a slash and libcurl
 // for a character of the user info; a tab, which the URL Standard drops) is refused, with a clause
-// that says why. A host name in Unicode is handed on in its one ASCII form (IDNA). Checks of outside
+// that says why. A host name in Unicode is handed on in its one ASCII form (IDNA, as the URL
+// Standard maps it). Checks of outside
 // documents read addresses through the same functions, so that they judge an address as the client does. Pure
 // functions; any thread.
 #pragma once
@@ -57,6 +58,9 @@ enum class UrlRefusal {
     readsOtherwise,
 };
 
+// The part of an address where what readers take otherwise stands.
+enum class UrlSection { authority, path, query, fragment };
+
 // What the strict reader made of an address: its parts, or why it has none.
 struct HttpUrlReading {
     std::optional<UrlParts> parts;
@@ -64,19 +68,34 @@ struct HttpUrlReading {
     // For readsOtherwise: what the address holds that readers take otherwise, and how ("a
     // backslash, which some readers take for a slash …"), to follow "it holds ".
     std::string why;
+    // For notHttp: the scheme the text names, lower-cased ("ftp" of "FTP://…"); none when it names
+    // none ("cat.png", "/bots/b.json").
+    std::optional<std::string> scheme;
+    // For a space, a control character or a backslash (readsOtherwise): where the first one stands
+    // (the authority when it stands in or before the host).
+    UrlSection refusedIn = UrlSection::authority;
+    // For those characters, when every one stands after the host: the parts of the same address
+    // with each written as "%XX" (a space as %20), when it reads so. None otherwise: in or before
+    // the host no escape keeps the place.
+    std::optional<UrlParts> escaped;
+    // True when one of those characters stands in the query or the fragment, which lines quote no
+    // address with (pf::addressExcerpt).
+    bool escapedAfterPath = false;
 };
 
 // Reads an absolute http(s) address: "http://" or "https://" (any case), then the authority up to
 // the first '/', '?' or '#' (user info up to its last '@', a host, a port of 1 to 65535), then the
 // path and query up to a '#'. A host name with letters outside ASCII, written as they are or
-// escaped as UTF-8 ("b%C3%BCcher.example"), is taken in its IDNA ASCII form (UTS #46,
-// non-transitional, as browsers and libcurl write it, by libidn2): "https://Bücher.Example/"
-// reads as "https://xn--bcher-kva.example/". Refused as reading otherwise: a space, a control
-// character or a backslash anywhere; a '%' in the host other than an escape of a byte outside
-// ASCII ("exa%6Dple.com", which some readers decode and others keep); a name IDNA refuses
-// (saying why, in its words too); a host that holds, in ASCII, a character other than letters,
-// digits, '.', '-' and '_'; a host that ends in a number and is no IPv4 address every reader takes
-// alike ("127.0.0.1.", "1.2.3.4.5", "08.0.0.1"). An IPv6 host in brackets may have a zone
+// escaped as UTF-8 ("b%C3%BCcher.example"), or with a label in "xn--" (any case), is taken in its
+// IDNA ASCII form as the URL Standard's host parser, and so browsers, write it (ICU's UTS #46,
+// non-transitional, bidi and joiner rules checked, hyphens, lengths and the STD3 rules not):
+// "https://Bücher.Example/" reads as "https://xn--bcher-kva.example/", "https://i❤.ws/" as
+// "https://xn--i-7iq.ws/", and invisible characters that IDNA leaves out ("local\u2060host") are
+// left out. Refused as reading otherwise: a space, a control character or a backslash anywhere; a
+// '%' in the host other than an escape of a byte outside ASCII ("exa%6Dple.com", which some readers
+// decode and others keep); a name IDNA refuses (saying why); a host that holds, in ASCII, a character other
+// than letters, digits, '.', '-' and '_'; a host that ends in a number and is no IPv4 address every reader
+// takes alike ("127.0.0.1.", "1.2.3.4.5", "08.0.0.1"). An IPv6 host in brackets may have a zone
 // ("[fe80::1%25eth0]").
 HttpUrlReading readHttpUrl(std::string_view url);
 // `reference` (a redirect's Location: absolute, scheme-relative "//host/…", a path "/…" or
@@ -92,6 +111,11 @@ std::optional<UrlParts> httpUrlParts(std::string_view url);
 // without its fragment, so that it is loaded, cached and quoted as the client loads it. None for
 // any other text.
 std::optional<Url> webAddress(std::string_view text);
+
+// True for a lower-cased host (as UrlParts holds it) written as an IP address, which a connection
+// reaches with no name looked up: an IPv4 address in one to four parts, each decimal, octal or
+// hexadecimal ("127.0.0.1", "127.1", "0x7f000001"), or an IPv6 one, with or without a zone.
+bool isIpAddress(std::string_view host);
 
 // True for a lower-cased host of this machine: "localhost", the IPv6 loopback address ("::1") or an
 // IPv4 address literal in 127.0.0.0/8 ("127.0.0.1"). A name that only looks like one

@@ -1,6 +1,10 @@
 #include "platform/values/Url.hpp"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -463,6 +467,35 @@ bool Url::isHttpOrHttps() const {
     return m_scheme && isWebScheme(*m_scheme);
 }
 
+namespace {
+
+// `text` with each character that shows nothing, or shows as a plain space, written as "\u2060":
+// the invisible characters (default ignorables, such as U+2060 and U+200B, and other format
+// characters) and the spaces outside ASCII, so that a host such as "local\u2060host" does not read
+// as another. Bytes that are no UTF-8 are left to the excerpt.
+std::string invisibleEscaped(std::string_view text) {
+    std::string shown;
+    std::int32_t at = 0;
+    const auto length = static_cast<std::int32_t>(text.size());
+    while (at < length) {
+        const std::int32_t start = at;
+        UChar32 c = 0;
+        U8_NEXT(text.data(), at, length, c);
+        const bool invisible = c >= 0x80 && (u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+                                             u_charType(c) == U_FORMAT_CHAR || u_isUWhiteSpace(c));
+        if (!invisible) {
+            shown.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
+            continue;
+        }
+        char escape[16];
+        std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
+        shown += escape;
+    }
+    return shown;
+}
+
+}  // namespace
+
 std::string addressExcerpt(std::string_view address, std::size_t maxLength) {
     std::string shown;
     if (auto url = Url::parse(address)) {
@@ -491,7 +524,7 @@ std::string addressExcerpt(std::string_view address, std::size_t maxLength) {
         const std::string rest = withoutUserInfo(address);
         shown = rest.substr(0, rest.find_first_of("?#"));
     }
-    return excerpt(shown, ExcerptKeeps::start, maxLength);
+    return excerpt(invisibleEscaped(shown), ExcerptKeeps::start, maxLength);
 }
 
 }  // namespace pf

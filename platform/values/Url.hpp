@@ -90,7 +90,9 @@ std::string percentEscaped(std::string_view text, bool (*escaped)(unsigned char 
 //   "admin:s3cret@host/a" reads "host/a", "admin:pw@[::1]:8080/a" reads "[::1]:8080/a" and
 //   "mailto:a@b" reads "b".
 // Any text is taken, also one that is not a URI reference; everything from the first "?" or "#"
-// after the user info is left out too. Every message that quotes an address from outside data
+// after the user info is left out too. A character that shows nothing or a plain space (U+2060,
+// U+200B, U+00A0…) is written as "\u2060", so that "local\u2060host" does not read as
+// "localhost". Every message that quotes an address from outside data
 // or from the host (a download, a picture, a server) quotes it through this function. Any
 // thread.
 std::string addressExcerpt(std::string_view address, std::size_t maxLength = kAddressShownLength);

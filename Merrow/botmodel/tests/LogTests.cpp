@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/botmodel/OVLogManager.hpp"
 #include "platform/runtime/ConsoleLogSink.hpp"
@@ -85,11 +88,32 @@ TEST_F(LogTest, resettingTheServiceContextTurnsTheSwitchOff) {
     EXPECT_TRUE(log.entries().empty());
 }
 
+// The first start in a process adds a console sink beside the sinks set, once. Run in a process
+// of its own (a death test that runs the test binary again), where nothing started before it.
 TEST_F(LogTest, logManagerTurnsConsoleOutputOnOnceBesideTheSinksAlreadySet) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            OVLogManager::shared()->initialize();
+            OVLogManager::shared()->initialize();
+            const auto sinks = pf::Logger::shared().sinks();
+            const bool asSet = sinks.size() == 2 && sinks[0] == log.sink() &&
+                               std::dynamic_pointer_cast<pf::ConsoleLogSink>(sinks[1]) != nullptr;
+            std::_Exit(asSet ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+// The logger is the process's: a host that routes the lines after the first start keeps its
+// routing when the service context is reset and the engine starts again.
+TEST_F(LogTest, theHostsSinksStayAsTheHostLeftThemAcrossAResetOfTheServiceContext) {
     OVLogManager::shared()->initialize();
+    pf::Logger::shared().setSinks({log.sink()});
+    pf::ServiceContext::current().reset();
     OVLogManager::shared()->initialize();
     const auto sinks = pf::Logger::shared().sinks();
-    ASSERT_EQ(sinks.size(), 2u);
+    ASSERT_EQ(sinks.size(), 1u);
     EXPECT_EQ(sinks[0], log.sink());
-    EXPECT_NE(std::dynamic_pointer_cast<pf::ConsoleLogSink>(sinks[1]), nullptr);
 }

@@ -8,7 +8,6 @@
 // port and the request's Authorization header never leaves its origin.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <idn2.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -35,17 +34,12 @@ using test::UrlStandardPlace;
 using test::urlStandardPlace;
 
 // A host as both readers are compared on: an IPv4 address in four decimal parts, an IPv6 one as
-// inet_ntop writes it (with its zone after "%25"), a name lower-cased, one in Unicode as libcurl
-// writes it to look it up (libidn2, non-transitional).
+// inet_ntop writes it (with its zone after "%25"), a name lower-cased, one in Unicode (as libcurl's
+// URL reader gives it: libcurl writes it in ASCII only as it connects) in its ASCII form by the
+// URL Standard's mapping.
 std::string comparable(std::string host) {
     if (std::any_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-        char* ascii = nullptr;
-        if (idn2_lookup_u8(reinterpret_cast<const std::uint8_t*>(host.c_str()),
-                           reinterpret_cast<std::uint8_t**>(&ascii),
-                           IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT) == IDN2_OK) {
-            host = ascii;
-        }
-        idn2_free(ascii);
+        host = test::urlstandard::domainToAscii(host).value_or(host);
     }
     if (host.starts_with('[') && host.ends_with(']')) {
         host = host.substr(1, host.size() - 2);
@@ -194,12 +188,18 @@ TEST_F(AddressReadingTest, theAddressHandedOverReadsAlikeForEveryReaderOrIsRefus
          "character (a tab, a line break), which some readers drop and others keep."},
         {"https://exa%6Dple.com/", std::nullopt,
          "The address https://exa%6Dple.com/ is not loaded: it holds a percent sign in its host"},
-        {"https://user:SECRET@\xE2\x98\x83.net/", std::nullopt,
-         "The address https://\xE2\x98\x83.net/ is not loaded: it holds a host name in Unicode that IDNA, "
-         "the "
-         "rules by which such a name is written in ASCII to be looked up, refuses: it has a character that "
-         "host "
-         "names may not hold, such as a symbol (libidn2: "},
+        // Symbols and emoji as browsers take them (UTS #46 without the STD3 rules).
+        {"https://user:SECRET@\xE2\x98\x83.net/", UrlStandardPlace{"https", "xn--n3h.net", 443}, ""},
+        {"https://i\xE2\x9D\xA4.ws/", UrlStandardPlace{"https", "xn--i-7iq.ws", 443}, ""},
+        {"https://\xF0\x9F\x98\x80.example/a.png", UrlStandardPlace{"https", "xn--e28h.example", 443}, ""},
+        // A zero-width joiner where its script allows none: the line quotes it escaped.
+        {"https://user:SECRET@a\xE2\x80\x8D"
+         "b.example/",
+         std::nullopt,
+         "The address https://a\\u200Db.example/ is not loaded: it holds a host name that IDNA, the rules by "
+         "which a name in Unicode is written in ASCII to be looked up, refuses: it has a zero-width joiner "
+         "or "
+         "non-joiner (U+200D, U+200C) where its script does not allow one."},
         {"https://127.0.0.1./", std::nullopt,
          "The address https://127.0.0.1./ is not loaded: it holds a host that ends in a number"},
         {"http://127.1:2222/x", std::nullopt, "Only https addresses are loaded."},
@@ -252,7 +252,10 @@ TEST_F(AddressReadingTest, aLocationIsReadAlikeForEveryReaderOrRefusedSayingWhy)
          UrlStandardPlace{"https", "xn--bcher-kva.example", 443}, ""},
         {"https://\xE4\xBE\x8B\xE3\x81\x88.\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88/",
          UrlStandardPlace{"https", "xn--r8jz45g.xn--zckzah", 443}, ""},
-        {"https://\xE2\x98\x83.net/", std::nullopt, "its address holds a host name in Unicode that IDNA"},
+        {"https://\xE2\x98\x83.net/", UrlStandardPlace{"https", "xn--n3h.net", 443}, ""},
+        {"https://a\xE2\x80\x8D"
+         "b.example/",
+         std::nullopt, "its address holds a host name that IDNA"},
         {"https://127.0.0.1:1111\\@bots.example.com/b", std::nullopt, "its address holds a backslash"},
         {"http://127.0.0.1:1111\\@127.0.0.1:2222/x", std::nullopt, "its address holds a backslash"},
         {"/\\127.0.0.1:1111/x", std::nullopt, "its address holds a backslash"},

@@ -47,9 +47,10 @@ TEST_F(ConnectHereHopsTest, eachHopToThisMachineSaysWhereItConnects) {
     EXPECT_EQ(hops[1].connectTo, (std::vector<std::string>{"127.0.0.1"}));
     EXPECT_EQ(hops[2].connectTo, (std::vector<std::string>{"127.0.0.1"}));
     EXPECT_TRUE(hops[3].connectTo.empty());
-    // The name and port a transport's name cache gives those addresses for, as the client read them.
+    // The name and port a transport's name cache gives those addresses for, as the client read
+    // them: none for a host written as an address, which is connected to as written.
     const std::vector<std::pair<std::string, int>> named = {
-        {"xn--bcher-kva.localhost.", 443}, {"::ffff:0:0", 8443}, {"127.1", 443}, {"", 0}};
+        {"xn--bcher-kva.localhost.", 443}, {"", 0}, {"", 0}, {"", 0}};
     for (std::size_t i = 0; i < hops.size(); ++i) {
         EXPECT_EQ(std::make_pair(hops[i].connectHost, hops[i].connectPort), named[i]) << hops[i].url;
     }
@@ -126,6 +127,9 @@ TEST_P(ConnectHereTest, everyNameOfThisMachineConnectsHereWhateverANameServerAns
          "cher.Localhost.",
          "xn--bcher-kva.localhost"},
         {"\xE6\x97\xA5\xE6\x9C\xAC.localhost", "xn--wgv71a.localhost"},
+        // Symbols and emoji, as browsers take them.
+        {"\xF0\x9F\x98\x80.localhost", "xn--e28h.localhost"},
+        {"i\xE2\x9D\xA4.localhost", "xn--i-7iq.localhost"},
         {"[::ffff:0:0]", ""},
         {"[::ffff:0.0.0.0]", ""},
     };

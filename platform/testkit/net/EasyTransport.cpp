@@ -48,9 +48,30 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return exchange->request.cancellation && exchange->request.cancellation->isCancelled() ? 1 : 0;
 }
 
-// The entry of libcurl's name cache (CURLOPT_RESOLVE) that takes the host of `url` to
-// `addresses`; none for an address literal, which is connected to as it is.
-std::optional<std::string> nameCacheEntry(const std::string& url, const std::vector<std::string>& addresses) {
+// `addresses` joined as libcurl's name cache (CURLOPT_RESOLVE) takes them: an IPv6 one in brackets.
+std::string joinedAddresses(const std::vector<std::string>& addresses) {
+    std::string joined;
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        const std::string& address = addresses[i];
+        joined +=
+            (i > 0 ? "," : "") + (address.find(':') == std::string::npos ? address : "[" + address + "]");
+    }
+    return joined;
+}
+
+// The entry of libcurl's name cache that a request names for where it connects, as
+// HttpTypes.hpp says to write it (HttpRequest::connectHost); none when it names none.
+std::optional<std::string> connectEntry(const HttpRequest& request) {
+    if (request.connectTo.empty() || request.connectHost.empty()) {
+        return std::nullopt;
+    }
+    return request.connectHost + ":" + std::to_string(request.connectPort) + ":" +
+           joinedAddresses(request.connectTo);
+}
+
+// The entry of the misleading name server: the host of `url` to `answer`; none for an address
+// literal, which is connected to as it is.
+std::optional<std::string> misledEntry(const std::string& url, const std::string& answer) {
     CURLU* handle = curl_url();
     char* host = nullptr;
     char* port = nullptr;
@@ -60,12 +81,7 @@ std::optional<std::string> nameCacheEntry(const std::string& url, const std::vec
         curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
         curl_url_get(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK && host[0] != '[' &&
         inet_aton(host, &v4) == 0) {
-        entry = std::string(host) + ":" + port + ":";
-        for (std::size_t i = 0; i < addresses.size(); ++i) {
-            const std::string& address = addresses[i];
-            *entry +=
-                (i > 0 ? "," : "") + (address.find(':') == std::string::npos ? address : "[" + address + "]");
-        }
+        entry = std::string(host) + ":" + port + ":" + joinedAddresses({answer});
     }
     curl_free(host);
     curl_free(port);
@@ -87,8 +103,8 @@ HttpOutcome perform(const HttpRequest& request, const std::string& nameAnswer) {
     }
     // A request to this machine connects where it says, whatever a name server would answer.
     curl_slist* names = nullptr;
-    const auto entry = !request.connectTo.empty() ? nameCacheEntry(url, request.connectTo)
-                       : !nameAnswer.empty()      ? nameCacheEntry(url, {nameAnswer})
+    const auto entry = !request.connectTo.empty() ? connectEntry(request)
+                       : !nameAnswer.empty()      ? misledEntry(url, nameAnswer)
                                                   : std::nullopt;
     if (entry) {
         names = curl_slist_append(names, entry->c_str());

@@ -2,7 +2,8 @@
 // is one transfer over libcurl's easy interface, on a thread of its own, with libcurl's defaults
 // (a proxy named by the environment included), that follows no redirect, goes through no proxy
 // when the request says so (HttpRequest::noProxy), connects to the addresses the request names
-// rather than look its host up (HttpRequest::connectTo), keeps to the request's bound on the body and its
+// rather than look its host up (HttpRequest::connectTo, named in libcurl's name cache for
+// HttpRequest::connectHost as HttpTypes.hpp says), keeps to the request's bound on the body and its
 // timeout, ends once its request is cancelled (within a second), and hands the answer over whole
 // with its status and headers. It gives the kinds of failure by their codes (HttpTypes.hpp), in
 // words of its own rather than the curl transport's. It reports no arrivals and tells no sending.

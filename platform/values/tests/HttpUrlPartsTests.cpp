@@ -176,19 +176,32 @@ TEST(HttpUrlParts, anAddressThatReadersWouldReadOtherwiseIsRefusedSayingWhy) {
         {"https://b%C3%BC"
          "cher.exa%zz/",
          UrlRefusal::readsOtherwise, "a percent sign in its host"},
-        {"https://\xE2\x98\x83.net/", UrlRefusal::readsOtherwise,
-         "a host name in Unicode that IDNA, the rules by which such a name is written in ASCII to be looked "
-         "up, refuses: it has a character that host names may not hold, such as a symbol (libidn2: "},
-        {"https://-b\xC3\xBC"
-         "cher.example/",
+        // Refused by the URL Standard's mapping, each said in a clause of its own.
+        {"https://xn--te\xC5\xA1la.example/", UrlRefusal::readsOtherwise,
+         "a host name that IDNA, the rules by which a name in Unicode is written in ASCII to be looked up, "
+         "refuses: it has a label in \"xn--\" that is not valid Punycode"},
+        {"https://XN--A.example/", UrlRefusal::readsOtherwise,
+         "a host name that IDNA, the rules by which a name in Unicode is written in ASCII to be looked up, "
+         "refuses: it has a"},
+        {"https://a\xE2\x80\x8D"
+         "b.example/",
          UrlRefusal::readsOtherwise,
-         "a host name in Unicode that IDNA, the rules by which such a name is written in ASCII to be looked "
-         "up, refuses: it has a label that starts or ends with \"-\""},
+         "a host name that IDNA, the rules by which a name in Unicode is written in ASCII to be looked up, "
+         "refuses: it has a zero-width joiner or non-joiner (U+200D, U+200C) where its script does not "
+         "allow one"},
+        {"https://\xD7\x90"
+         "a.example/",
+         UrlRefusal::readsOtherwise,
+         "a host name that IDNA, the rules by which a name in Unicode is written in ASCII to be looked up, "
+         "refuses: it has right-to-left letters mixed with others as host names may not mix them"},
+        {"https://\xEF\xBF\xBD.example/", UrlRefusal::readsOtherwise,
+         "a host name that IDNA, the rules by which a name in Unicode is written in ASCII to be looked up, "
+         "refuses: it has a character that host names may not hold"},
         {"https://b%FC"
          "cher.example/",
          UrlRefusal::readsOtherwise,
-         "a host name in Unicode that IDNA, the rules by which such a name is written in ASCII to be looked "
-         "up, refuses: it has bytes that are no UTF-8 text"},
+         "a host name that IDNA, the rules by which a name in Unicode is written in ASCII to be looked up, "
+         "refuses: it has bytes that are no UTF-8 text"},
         {"https://b\xC3\xBC"
          "!.example/",
          UrlRefusal::readsOtherwise, "\"!\" in its host"},
