@@ -52,8 +52,9 @@ std::vector<PacedPictureServer*> pointersTo(const std::vector<std::unique_ptr<Pa
 class ImageRoomTest : public DownloadPlacesTest {
 protected:
     // The downloads the pipeline does not hold that have not taken all their servers may have
-    // sent by now: by the latest answer of `servers` to each address while its download is live,
-    // and the live downloads whose requests no server has seen yet.
+    // sent by now, or whose answers may have ended while their transfers have not: by the latest
+    // answer of `servers` to each address while its download is live, and the live downloads
+    // whose requests no server has seen yet.
     std::size_t lagging(const std::vector<PacedPictureServer*>& servers) const {
         std::size_t count = 0;
         std::size_t answered = 0;
@@ -76,10 +77,18 @@ protected:
                     ++answered;
                     continue;
                 }
-                if (!answer.underWay || !tallying->isLive(url)) {
+                if (!tallying->isLive(url) || tallying->isHeld(url)) {
                     continue;
                 }
-                if (tallying->isHeld(url)) {
+                // An answer that may have ended lags until its transfer ends: its server's thread
+                // may not have written its end yet (or its client read it), and the clock that
+                // ran on meanwhile would judge the download by bytes it cannot have taken.
+                if (server->mayHaveEnded(a)) {
+                    ++count;
+                    ++answered;
+                    continue;
+                }
+                if (!answer.underWay) {
                     continue;
                 }
                 ++answered;

@@ -51,6 +51,7 @@ public:
         : m_picture(std::move(picture)),
           m_length(std::max(length, m_picture.size())),
           m_pace(pace),
+          m_sending(sending),
           m_lastChunkAfterTicks(lastChunkAfterTicks) {
         // A write to a connection the client closed fails instead of ending the process.
         m_previousPipeHandler = ::signal(SIGPIPE, SIG_IGN);
@@ -150,6 +151,15 @@ public:
         std::lock_guard lock(m_mutex);
         return allowance(static_cast<int>(index));
     }
+    // Whether answer `index` may have ended by now: it may have written all its bytes, and, sent
+    // chunked, its last chunk's ticks have passed. Until its client's transfer ends, the server's
+    // thread may still be on its way to the end.
+    bool mayHaveEnded(std::size_t index) const {
+        std::lock_guard lock(m_mutex);
+        const auto& answer = m_answers[index];
+        return allowance(static_cast<int>(index)) >= m_length &&
+               (m_sending == Sending::withLength || m_ticks - answer.since >= m_lastChunkAfterTicks);
+    }
     std::size_t written() const {
         std::lock_guard lock(m_mutex);
         return m_written;
@@ -215,6 +225,7 @@ private:
     const std::string m_picture;
     const std::size_t m_length;
     const Pace m_pace;
+    const Sending m_sending;
     const int m_lastChunkAfterTicks;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
