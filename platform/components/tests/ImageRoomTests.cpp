@@ -192,6 +192,29 @@ protected:
     }
 };
 
+// The pacing itself: a chunked answer whose bytes are all written and taken but whose end its
+// server's thread has not written yet (held here, as a thread the machine has not scheduled would
+// hold it) lags until its transfer ends, so that a test waits for it rather than running the clock
+// on while the download can take nothing.
+TEST_F(ImageRoomTest, aPacedAnswerWhoseBytesAreAllTakenLagsUntilItsTransferEnds) {
+    const std::string picture = test::solidPng(64, 64);
+    PacedPictureServer server(picture, picture.size(), PacedPictureServer::Sending::chunked);
+    server.holdEnds(true);
+    makePipeline();
+    const std::size_t load = loadIntoNewView(server.url(0));
+    ASSERT_TRUE(clock.runUntil(watched([&] {
+        const auto answers = server.answers();
+        return answers.size() == 1 && answers[0].written == picture.size() &&
+               tallying->taken(server.url(0)) == picture.size();
+    })));
+    EXPECT_EQ(lagging({&server}), 1u);
+    EXPECT_TRUE(results[load].empty());
+    server.holdEnds(false);
+    ASSERT_TRUE(clock.runUntil(watched([&] { return lagging({&server}) == 0 && !results[load].empty(); })));
+    EXPECT_EQ(results[load], "ok");
+    closeClient();
+}
+
 // Six large photos from one server that sends them chunked, without a length, at a steady pace:
 // each download counts its pixels and the bytes that came, and those that find no room wait for
 // it. Every photo loads, and the count stays within the budget: under a budget that holds two of

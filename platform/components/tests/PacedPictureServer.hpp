@@ -4,9 +4,9 @@
 // `first` bytes when its request comes and `then` more every `everyTicks` ticks (the first of
 // those sooner when the pace says so). The picture goes
 // with its length, or chunked without one; a chunked answer may hold its last chunk for some
-// ticks after its bytes. An answer may go on past the picture with junk, up to a length given
-// (which it announces when it goes with its length). It records the requests, the answers under
-// way (at once) and the bytes written.
+// ticks after its bytes (or until the test lets it go). An answer may go on past the picture with junk, up to
+// a length given (which it announces when it goes with its length). It records the requests, the answers
+// under way (at once) and the bytes written.
 #pragma once
 
 #include <algorithm>
@@ -97,8 +97,9 @@ public:
                             std::unique_lock lock(m_mutex);
                             m_changed.wait(lock, [&] {
                                 return m_stopping ||
-                                       m_ticks - m_answers[static_cast<std::size_t>(answer)].since >=
-                                           m_lastChunkAfterTicks;
+                                       (!m_endsHeld &&
+                                        m_ticks - m_answers[static_cast<std::size_t>(answer)].since >=
+                                            m_lastChunkAfterTicks);
                             });
                             if (m_stopping) {
                                 return false;
@@ -129,6 +130,15 @@ public:
         {
             std::lock_guard lock(m_mutex);
             ++m_ticks;
+        }
+        m_changed.notify_all();
+    }
+    // Chunked answers hold their last chunks, whatever their pace, until let go: as a server's
+    // thread the machine has not scheduled yet would.
+    void holdEnds(bool held) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_endsHeld = held;
         }
         m_changed.notify_all();
     }
@@ -234,6 +244,7 @@ private:
     std::size_t m_underWay = 0;
     std::size_t m_mostAtOnce = 0;
     std::size_t m_written = 0;
+    bool m_endsHeld = false;
     bool m_stopping = false;
     void (*m_previousPipeHandler)(int) = nullptr;
     // Last: stopped first, while what its handlers touch is still there.
