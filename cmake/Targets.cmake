@@ -94,14 +94,6 @@ function(merrow_install_library name headers)
   set_property(GLOBAL APPEND PROPERTY MERROW_INSTALLED_LIBRARIES ${name})
 endfunction()
 
-# Names test cases of `target` (a test program, "pf_components_tests") that the sanitizer builds,
-# which run the test programs in shards side by side, run on their own instead: cases that pace
-# real servers against the virtual clock through so many steps that a full machine's neighbours
-# make their servers fall behind what the case can see.
-function(merrow_run_alone target)
-  set_property(GLOBAL APPEND PROPERTY MERROW_RUN_ALONE_${target} ${ARGN})
-endfunction()
-
 # Called once at the end of the top-level list, when the test kit exists.
 function(merrow_add_pending_tests)
   if(NOT MERROW_BUILD_TESTS)
@@ -125,22 +117,11 @@ function(merrow_add_pending_tests)
       target_compile_options(${name}_tests PRIVATE ${MERROW_TEST_COMPILE_OPTIONS})
     endif()
     if(MERROW_TEST_SHARDS GREATER 0)
-      # Cases named by merrow_run_alone() leave the shards and run by themselves, with no other
-      # test beside them.
-      get_property(alone GLOBAL PROPERTY MERROW_RUN_ALONE_${name}_tests)
-      set(filter "")
-      if(alone)
-        list(JOIN alone ":" alone_cases)
-        set(filter ";GTEST_FILTER=-${alone_cases}")
-        add_test(NAME ${name}_tests/alone COMMAND ${name}_tests)
-        set_tests_properties(${name}_tests/alone PROPERTIES
-          ENVIRONMENT "GTEST_FILTER=${alone_cases}" RUN_SERIAL TRUE LABELS ${name}_tests)
-      endif()
       math(EXPR last_shard "${MERROW_TEST_SHARDS} - 1")
       foreach(shard RANGE ${last_shard})
         add_test(NAME ${name}_tests/${shard} COMMAND ${name}_tests)
         set_tests_properties(${name}_tests/${shard} PROPERTIES
-          ENVIRONMENT "GTEST_TOTAL_SHARDS=${MERROW_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}${filter}"
+          ENVIRONMENT "GTEST_TOTAL_SHARDS=${MERROW_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}"
           LABELS ${name}_tests)
       endforeach()
     else()

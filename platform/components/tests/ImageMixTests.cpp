@@ -177,6 +177,9 @@ struct MixHost {
     // whether it holds its answer there instead.
     std::size_t fill = 0;
     bool holdsAfterFill = false;
+    // What a filling server sends then, every so many ticks.
+    std::size_t trickle = kTrickle;
+    std::size_t trickleTicks = kTrickleTicks;
 };
 
 struct MixLoad {
@@ -630,6 +633,49 @@ MixPlan slowNetworkScene(std::uint32_t seed) {
     return plan;
 }
 
+// Two to twenty-four servers, each sending the start of a picture 64 pixels wide and as high as
+// makes its bytes and pixels take a sixth of the budget less 4 KiB (so that six fill the budget,
+// wave after wave), with or without a length, and then 100 bytes a second; ten pictures from
+// each asked at once, server after server or in turn, and an avatar from another host asked a
+// second or two later, behind those of them that wait for a place: it loads within 10 s of its
+// ask (the stall time, the turn and two looks), and a round of the stall time and a look (6 s)
+// more for every 24 of them in line ahead of it.
+MixPlan avatarAfterPicturesWhoseSizesFillTheBudgetScene(std::uint32_t seed) {
+    MixDraws draw(seed);
+    MixPlan plan = planWithDrawnBudget(seed, draw);
+    plan.mostDownloads = 24;
+    constexpr int kWidth = 64;
+    const std::size_t startBytes = test::pngStart(kWidth, 1).size();
+    const int height = static_cast<int>((plan.budget / 6 - (4u << 10) - startBytes) / (kWidth * 4));
+    const auto announced =
+        mixPicture("the start of 64 × " + std::to_string(height), test::pngStart(kWidth, height),
+                   static_cast<std::size_t>(kWidth * height) * 4);
+    const std::size_t filling = draw.between(2, 24);
+    const bool announcesLength = draw.chance(50);
+    for (std::size_t h = 0; h < filling; ++h) {
+        MixHost host;
+        host.server = MixServer::fillingThenTrickling;
+        host.announcesLength = announcesLength;
+        host.trickle = 25;
+        host.trickleTicks = 1;
+        plan.hosts.push_back(host);
+    }
+    plan.hosts.push_back(drawnHonestHost(MixServer::fast, draw));
+    constexpr std::size_t kEach = 10;
+    const bool inTurn = draw.chance(50);
+    for (std::size_t n = 0; n < kEach * filling; ++n) {
+        plan.add(inTurn ? n % filling : n / kEach, announced, 0);
+    }
+    const std::size_t inLine =
+        kEach * filling > plan.mostDownloads ? kEach * filling - plan.mostDownloads : 0;
+    const double rounds = std::ceil(static_cast<double>(inLine) / static_cast<double>(plan.mostDownloads));
+    const double most = ImagePipeline::kStalled + ImagePipeline::kTurn + 2 * ImagePipeline::kWatchEvery +
+                        rounds * (ImagePipeline::kStalled + ImagePipeline::kWatchEvery);
+    plan.mostWaits.push_back({plan.add(filling, mixPictures()[kAvatar], 4 + draw.between(0, 4)), most});
+    plan.giveFillingServersTime();
+    return plan;
+}
+
 // One mix: its plan played until every load has ended or was released, while the invariants are
 // checked; what failed is collected in `problems`.
 class ImageMix {
@@ -894,8 +940,8 @@ private:
                     offer(f, std::string_view(bytes).substr(fetch.offset));
                 } else if (fetch.offset < host.fill) {
                     offer(f, std::string(std::min(kMostPiece, host.fill - fetch.offset), '\x5a'));
-                } else if (!host.holdsAfterFill && tick % kTrickleTicks == 0) {
-                    offer(f, std::string(kTrickle, '\x5a'));
+                } else if (!host.holdsAfterFill && tick % host.trickleTicks == 0) {
+                    offer(f, std::string(host.trickle, '\x5a'));
                 }
                 break;
         }
@@ -920,8 +966,8 @@ private:
             // A filling server announces what it sends until its transfer times out.
             length = host.server == MixServer::flooding ? 10u << 10
                      : host.server == MixServer::fillingThenTrickling
-                         ? host.fill +
-                               static_cast<std::size_t>(kTransferTimeout / kTick) / kTrickleTicks * kTrickle
+                         ? host.fill + static_cast<std::size_t>(kTransferTimeout / kTick) /
+                                           host.trickleTicks * host.trickle
                          : load.picture->bytes.size();
         }
         const int resumesBefore = m_fetcher->resumes(f);
@@ -1157,6 +1203,13 @@ TEST_F(ImageMixTest, overASlowNetworkSharedByTheDownloadsEveryHonestPictureLoads
 // scenes: it loads within 30 s of its ask, while the stream goes on.
 TEST_F(ImageMixTest, aLargePictureLoadsWithinHalfAMinuteWhileAStreamOfSmallPicturesGoesOn) {
     playAll(largeBesideAStreamScene, 12);
+}
+
+// An avatar from another host asked after ten pictures from each of two to twenty-four servers
+// whose sizes fill the budget and that then trickle (avatarAfterPicturesWhoseSizesFillTheBudgetScene),
+// in seeded scenes: it waits at most 10 s, and 6 s more for every 24 of them in line ahead of it.
+TEST_F(ImageMixTest, anAvatarAfterPicturesWhoseSizesFillTheBudgetWaits10sAnd6sForEvery24InLineAheadOfIt) {
+    playAll(avatarAfterPicturesWhoseSizesFillTheBudgetScene, 24);
 }
 
 }  // namespace

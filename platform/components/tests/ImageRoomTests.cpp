@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -51,9 +52,14 @@ std::vector<PacedPictureServer*> pointersTo(const std::vector<std::unique_ptr<Pa
 
 class ImageRoomTest : public DownloadPlacesTest {
 protected:
+    // The avatars' servers of avatarLoadsWithinBeside(): they stop after the client has closed
+    // its connections to them, which they would otherwise wait for.
+    std::vector<std::unique_ptr<WholePictureServer>> avatarServers;
+
     // The downloads the pipeline does not hold that have not taken all their servers may have
-    // sent by now: by the latest answer of `servers` to each address while its download is live,
-    // and the live downloads whose requests no server has seen yet.
+    // sent by now, or whose answers may have ended while their transfers have not: by the latest
+    // answer of `servers` to each address while its download is live, and the live downloads
+    // whose requests no server has seen yet.
     std::size_t lagging(const std::vector<PacedPictureServer*>& servers) const {
         std::size_t count = 0;
         std::size_t answered = 0;
@@ -76,10 +82,18 @@ protected:
                     ++answered;
                     continue;
                 }
-                if (!answer.underWay || !tallying->isLive(url)) {
+                if (!tallying->isLive(url) || tallying->isHeld(url)) {
                     continue;
                 }
-                if (tallying->isHeld(url)) {
+                // An answer that may have ended lags until its transfer ends: its server's thread
+                // may not have written its end yet (or its client read it), and the clock that
+                // ran on meanwhile would judge the download by bytes it cannot have taken.
+                if (server->mayHaveEnded(a)) {
+                    ++count;
+                    ++answered;
+                    continue;
+                }
+                if (!answer.underWay) {
                     continue;
                 }
                 ++answered;
@@ -126,12 +140,13 @@ protected:
                std::to_string(pipeline->bytesHeld()) + " bytes held, at " + std::to_string(clock.now()) +
                " s";
     }
-    // Six pictures from each of `paced` take every place; a second of ticks of `tick` seconds
-    // later, an avatar from another server is asked for, and the ticks go on until it ends (15 s
-    // at most). True when it loaded within `most` seconds of its ask.
+    // `each` pictures from each of `paced` (six by default) take every place; a second of ticks of
+    // `tick` seconds later, an avatar from another server is asked for, and the ticks go on until
+    // it ends (15 s at most, or `most` when that is longer). True when it loaded within `most`
+    // seconds of its ask.
     ::testing::AssertionResult avatarLoadsWithinBeside(const std::vector<PacedPictureServer*>& paced,
-                                                       double tick, double most) {
-        for (int n = 0; n < 6; ++n) {
+                                                       double tick, double most, int each = 6) {
+        for (int n = 0; n < each; ++n) {
             for (auto* server : paced) {
                 loadIntoNewView(server->url(n));
             }
@@ -145,10 +160,11 @@ protected:
             }
             advanceWatched(tick);
         }
-        WholePictureServer honest(test::solidPng(64, 64));
+        avatarServers.push_back(std::make_unique<WholePictureServer>(test::solidPng(64, 64)));
         const double askedAt = clock.now();
-        const std::size_t avatar = loadIntoNewView(honest.url(0));
-        for (int step = 0; step < static_cast<int>(15 / tick) && results[avatar].empty(); ++step) {
+        const std::size_t avatar = loadIntoNewView(avatarServers.back()->url(0));
+        for (int step = 0; step < static_cast<int>(std::max(15.0, most) / tick) && results[avatar].empty();
+             ++step) {
             if (!tickInStep(paced)) {
                 return ::testing::AssertionFailure() << "step " << step << "\n" << state();
             }
@@ -165,6 +181,7 @@ protected:
     // A fresh client, pipeline and loads, for the next case of a table.
     void startAfresh(ImagePipeline::Configuration configuration) {
         closeClient();
+        avatarServers.clear();
         client = std::make_shared<HttpClient>();
         views.clear();
         results.clear();
@@ -174,6 +191,29 @@ protected:
         makePipeline(std::move(configuration));
     }
 };
+
+// The pacing itself: a chunked answer whose bytes are all written and taken but whose end its
+// server's thread has not written yet (held here, as a thread the machine has not scheduled would
+// hold it) lags until its transfer ends, so that a test waits for it rather than running the clock
+// on while the download can take nothing.
+TEST_F(ImageRoomTest, aPacedAnswerWhoseBytesAreAllTakenLagsUntilItsTransferEnds) {
+    const std::string picture = test::solidPng(64, 64);
+    PacedPictureServer server(picture, picture.size(), PacedPictureServer::Sending::chunked);
+    server.holdEnds(true);
+    makePipeline();
+    const std::size_t load = loadIntoNewView(server.url(0));
+    ASSERT_TRUE(clock.runUntil(watched([&] {
+        const auto answers = server.answers();
+        return answers.size() == 1 && answers[0].written == picture.size() &&
+               tallying->taken(server.url(0)) == picture.size();
+    })));
+    EXPECT_EQ(lagging({&server}), 1u);
+    EXPECT_TRUE(results[load].empty());
+    server.holdEnds(false);
+    ASSERT_TRUE(clock.runUntil(watched([&] { return lagging({&server}) == 0 && !results[load].empty(); })));
+    EXPECT_EQ(results[load], "ok");
+    closeClient();
+}
 
 // Six large photos from one server that sends them chunked, without a length, at a steady pace:
 // each download counts its pixels and the bytes that came, and those that find no room wait for
@@ -501,6 +541,63 @@ TEST_F(ImageRoomTest, besideServersWhosePicturesFillTheBudgetExactlyAnAvatarWait
         }
         EXPECT_TRUE(avatarLoadsWithinBeside(pointersTo(servers), kTick, 10));
         EXPECT_LE(mostHeld, configuration.byteBudget + kPieceInFlight);
+        closeClient();
+    }
+}
+
+// Ten pictures from each of six or twelve servers, all asked before an avatar from another
+// server: each announces a size of a sixth of the budget less 4 KiB (a length, or a picture's
+// width and height whose pixels and bytes take that), so that six fill the budget, wave after
+// wave, and then sends 100 bytes a second. They take every place and all the room, and those
+// beyond the 24 places wait in line before the avatar. Under budgets of 16 MiB and 512 MiB, the
+// avatar waits at most 10 s (the stall time, the turn and two looks), and a round of the stall
+// time and a look (6 s) more for every 24 of them in line ahead of it; what the transfers hold
+// stays within the budget.
+TEST_F(ImageRoomTest, anAvatarAfterPicturesWhoseSizesFillTheBudgetWaits10sAnd6sForEvery24InLineAheadOfIt) {
+    constexpr double kTick = 0.25;
+    constexpr std::size_t kPerTick = 25;
+    constexpr int kEach = 10;
+    struct Case {
+        const char* name;
+        ImagePipeline::Configuration configuration;
+        int servers;
+        // A picture's start whose width and height announce the size, sent chunked; or, when
+        // false, a length announced before bytes that are no picture.
+        bool sizeInPicture;
+    };
+    const std::vector<Case> cases = {
+        {"lengths under 16 MiB", smallPicturesIn16MB(), 6, false},
+        {"lengths under 512 MiB", {}, 6, false},
+        {"pictures' sizes under 16 MiB, twelve servers", smallPicturesIn16MB(), 12, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh(c.configuration);
+        const std::size_t budget = c.configuration.byteBudget;
+        const std::size_t share = budget / 6 - (4u << 10);
+        std::vector<std::unique_ptr<PacedPictureServer>> servers;
+        for (int s = 0; s < c.servers; ++s) {
+            if (c.sizeInPicture) {
+                constexpr int kWidth = 1024;
+                const std::size_t startBytes = test::pngStart(kWidth, 1).size();
+                const std::string start =
+                    test::pngStart(kWidth, static_cast<int>((share - startBytes) / (kWidth * 4)));
+                servers.push_back(std::make_unique<PacedPictureServer>(
+                    start, PacedPictureServer::Pace{start.size(), kPerTick, 1},
+                    PacedPictureServer::Sending::chunked, 0, start.size() + 60 * 4 * kPerTick));
+            } else {
+                servers.push_back(std::make_unique<PacedPictureServer>(
+                    std::string(100, '\x5a'), PacedPictureServer::Pace{100, kPerTick, 1},
+                    PacedPictureServer::Sending::withLength, 0, share));
+            }
+        }
+        const std::size_t places = ImagePipeline::Configuration{}.mostDownloads;
+        const std::size_t inLine = static_cast<std::size_t>(kEach * c.servers) - places;
+        const double rounds = std::ceil(static_cast<double>(inLine) / static_cast<double>(places));
+        const double most = ImagePipeline::kStalled + ImagePipeline::kTurn + 2 * ImagePipeline::kWatchEvery +
+                            rounds * (ImagePipeline::kStalled + ImagePipeline::kWatchEvery);
+        EXPECT_TRUE(avatarLoadsWithinBeside(pointersTo(servers), kTick, most, kEach));
+        EXPECT_LE(mostHeld, budget + kPieceInFlight);
         closeClient();
     }
 }

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -175,17 +176,28 @@ private:
 
 class ImageSlowNetworkTest : public DownloadPlacesTest {
 protected:
-    // Whether every answer under way wrote what the link gave it and its download took that, and
-    // every live download not held (but `silent` ones) has reached its server.
+    // Whether every answer under way wrote what the link gave it and its download took that,
+    // every answer the link gave all its bytes has its transfer ended (its server's thread may
+    // not have written its end yet, or its client read it), and every live download not held (but
+    // `silent` ones) has reached its server.
     bool caughtUp(const SharedLink& link, std::size_t silent) const {
+        const auto answers = link.answers();
+        std::map<std::string, std::size_t> latest;
+        for (std::size_t a = 0; a < answers.size(); ++a) {
+            latest[answers[a].url] = a;
+        }
         std::size_t underWay = 0;
-        for (const auto& answer : link.answers()) {
+        for (std::size_t a = 0; a < answers.size(); ++a) {
+            const auto& answer = answers[a];
+            const bool live = latest[answer.url] == a && tallying->isLive(answer.url);
+            if (live && !tallying->isHeld(answer.url) && answer.given >= answer.length) {
+                return false;
+            }
             if (!answer.underWay) {
                 continue;
             }
             ++underWay;
-            if (answer.written < answer.given ||
-                (tallying->isLive(answer.url) && tallying->taken(answer.url) < answer.written)) {
+            if (answer.written < answer.given || (live && tallying->taken(answer.url) < answer.written)) {
                 return false;
             }
         }

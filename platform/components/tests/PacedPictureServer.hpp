@@ -4,9 +4,9 @@
 // `first` bytes when its request comes and `then` more every `everyTicks` ticks (the first of
 // those sooner when the pace says so). The picture goes
 // with its length, or chunked without one; a chunked answer may hold its last chunk for some
-// ticks after its bytes. An answer may go on past the picture with junk, up to a length given
-// (which it announces when it goes with its length). It records the requests, the answers under
-// way (at once) and the bytes written.
+// ticks after its bytes (or until the test lets it go). An answer may go on past the picture with junk, up to
+// a length given (which it announces when it goes with its length). It records the requests, the answers
+// under way (at once) and the bytes written.
 #pragma once
 
 #include <algorithm>
@@ -51,6 +51,7 @@ public:
         : m_picture(std::move(picture)),
           m_length(std::max(length, m_picture.size())),
           m_pace(pace),
+          m_sending(sending),
           m_lastChunkAfterTicks(lastChunkAfterTicks) {
         // A write to a connection the client closed fails instead of ending the process.
         m_previousPipeHandler = ::signal(SIGPIPE, SIG_IGN);
@@ -96,8 +97,9 @@ public:
                             std::unique_lock lock(m_mutex);
                             m_changed.wait(lock, [&] {
                                 return m_stopping ||
-                                       m_ticks - m_answers[static_cast<std::size_t>(answer)].since >=
-                                           m_lastChunkAfterTicks;
+                                       (!m_endsHeld &&
+                                        m_ticks - m_answers[static_cast<std::size_t>(answer)].since >=
+                                            m_lastChunkAfterTicks);
                             });
                             if (m_stopping) {
                                 return false;
@@ -131,6 +133,15 @@ public:
         }
         m_changed.notify_all();
     }
+    // Chunked answers hold their last chunks, whatever their pace, until let go: as a server's
+    // thread the machine has not scheduled yet would.
+    void holdEnds(bool held) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_endsHeld = held;
+        }
+        m_changed.notify_all();
+    }
     // Whether every answer under way has written what it may.
     bool settled() const {
         std::lock_guard lock(m_mutex);
@@ -149,6 +160,15 @@ public:
     std::size_t allowed(std::size_t index) const {
         std::lock_guard lock(m_mutex);
         return allowance(static_cast<int>(index));
+    }
+    // Whether answer `index` may have ended by now: it may have written all its bytes, and, sent
+    // chunked, its last chunk's ticks have passed. Until its client's transfer ends, the server's
+    // thread may still be on its way to the end.
+    bool mayHaveEnded(std::size_t index) const {
+        std::lock_guard lock(m_mutex);
+        const auto& answer = m_answers[index];
+        return allowance(static_cast<int>(index)) >= m_length &&
+               (m_sending == Sending::withLength || m_ticks - answer.since >= m_lastChunkAfterTicks);
     }
     std::size_t written() const {
         std::lock_guard lock(m_mutex);
@@ -215,6 +235,7 @@ private:
     const std::string m_picture;
     const std::size_t m_length;
     const Pace m_pace;
+    const Sending m_sending;
     const int m_lastChunkAfterTicks;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -223,6 +244,7 @@ private:
     std::size_t m_underWay = 0;
     std::size_t m_mostAtOnce = 0;
     std::size_t m_written = 0;
+    bool m_endsHeld = false;
     bool m_stopping = false;
     void (*m_previousPipeHandler)(int) = nullptr;
     // Last: stopped first, while what its handlers touch is still there.
