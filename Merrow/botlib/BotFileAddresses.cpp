@@ -117,9 +117,9 @@ std::string reasonOf(const pf::AddressRefusal& refusal) {
 }
 
 // What to write so that the client loads the address, as a sentence to follow the phrase.
-std::string remedyOf(const pf::AddressRefusal& refusal) {
+std::string remedyOf(const pf::AddressRefusal& refusal, std::string_view text) {
     const std::string userInfo =
-        refusal.parts && refusal.parts->userInfo ? ", with the user name and password it holds," : "";
+        ov::keepsUserInfo(refusal, text) ? ", with the user name and password it holds" : "";
     const std::string allow =
         refusal.originToAllow ? ", and name the origin " + *refusal.originToAllow + " in " + kOriginsSetting
                               : std::string();
@@ -188,7 +188,7 @@ public:
                 found.push_back(m_element + " has the " + m_field + " " + quotedAddress(*text) +
                                 (judged.refusal ? reasonOf(*judged.refusal) : std::string()) +
                                 ", which is not " + words.notOne + ": " + words.shown +
-                                (judged.refusal ? remedyOf(*judged.refusal) : std::string()));
+                                (judged.refusal ? remedyOf(*judged.refusal, *text) : std::string()));
             }
             const std::vector<const std::string*>& texts = m_grouped[reading];
             if (texts.empty()) {

@@ -322,7 +322,7 @@ std::optional<pf::Error> unfetchableUrlError(const pf::HttpClient& client, const
     }
     const std::string shown = pf::addressExcerpt(url);
     const std::string userInfo =
-        refusal->parts && refusal->parts->userInfo ? " (with the user name and password it holds)" : "";
+        ov::keepsUserInfo(*refusal, url) ? " (with the user name and password it holds)" : "";
     const std::string allow = refusal->originToAllow
                                   ? ", and the HTTP client's policy names the origin " +
                                         *refusal->originToAllow + " (pf::HttpPolicy::insecureLoopbackOrigins)"

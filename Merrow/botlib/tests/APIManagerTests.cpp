@@ -1355,6 +1355,12 @@ TEST_F(APIManagerTest, aRefusedBotServerAddressSaysTheClientsReasonAndItsRemedyL
              "/my bots is not loaded, so its update check (/bot) is not sent: " + space + usual +
              "/my%20bots" + setter + ".",
          usual + "/my%20bots", ""},
+        // The user info is the writer's to keep here too, though the client read no parts.
+        {"http://bot:pw@127.0.0.1:" + port + "/my bots", usual,
+         "The bot server's address " + usual +
+             "/my bots is not loaded, so its update check (/bot) is not sent: " + space + usual +
+             "/my%20bots, with the user name and password it holds," + setter + ".",
+         "http://bot:pw@127.0.0.1:" + port + "/my%20bots", ""},
         {"http://0.0.0.0:" + port + "/my bots", "",
          "The bot server's address http://0.0.0.0:" + port +
              "/my bots is not loaded, so its update check (/bot) is not sent: " + space + usual +

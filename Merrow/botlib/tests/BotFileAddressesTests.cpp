@@ -148,6 +148,15 @@ TEST_F(BotFileAddressesTest, eachRefusedAddressSaysTheClientsReasonAndTheFormToW
              "/a.png (its query and fragment, which are not quoted here, with each such character written as "
              "\"%XX\", a space as %20)",
          "/a.png"},
+        {"a space in the path of a signed picture with a password",
+         Element::imageMessage,
+         "http://bot:pw@127.0.0.1:" + port + "/my pics/s.png?sig=S",
+         {usual},
+         image + "\"" + usual +
+             "/my pics/s.png\" (shown without its user info, query and fragment) ({holds})" + unreadImage +
+             ". Write it " + usual +
+             "/my%20pics/s.png (its query as before), with the user name and password it holds",
+         "/my pics/s.png"},
         {"a backslash in a picture's path",
          Element::imageMessage,
          usual + "/pics\\a.png",
@@ -246,6 +255,12 @@ TEST_F(BotFileAddressesTest, eachRefusedAddressSaysTheClientsReasonAndTheFormToW
         if (lines[0].find("its query and fragment, which are not quoted here") != std::string::npos) {
             written += "?size=my%20cat";
         }
+        if (lines[0].find("(its query as before)") != std::string::npos) {
+            written += c.address.substr(c.address.find('?'));
+        }
+        if (lines[0].find("with the user name and password it holds") != std::string::npos) {
+            written.insert(written.find("://") + 3, "bot:pw@");
+        }
         std::vector<std::string> origins = c.origins;
         if (remedy.origin) {
             origins.push_back(*remedy.origin);
@@ -260,6 +275,10 @@ TEST_F(BotFileAddressesTest, eachRefusedAddressSaysTheClientsReasonAndTheFormToW
         EXPECT_EQ(outcome->body, "PICTURE");
         ASSERT_EQ(server.received().size(), before + 1);
         EXPECT_EQ(server.received().back().path, c.served);
+        if (c.address.find("bot:pw@") != std::string::npos) {
+            EXPECT_EQ(server.received().back().headers.find("Authorization")->second, "Basic Ym90OnB3");
+            EXPECT_EQ(server.received().back().params.find("sig")->second, "S");
+        }
     }
 }
 
