@@ -43,7 +43,8 @@ struct Judged {
 };
 
 // What the element loads the address as: a picture (through the image loader and the HTTP
-// client), or a page (opened by the web view, which the client's policy does not govern).
+// client), or a page (opened by the web view, which reads it as a browser does and which the
+// client's policy does not govern: a page is told only when the chat shows its text instead).
 enum class Loaded { picture, page };
 
 Judged judge(std::string_view text, const pf::HttpPolicy& policy, Loaded loaded) {
@@ -56,15 +57,13 @@ Judged judge(std::string_view text, const pf::HttpPolicy& policy, Loaded loaded)
     if (!url->isHttpOrHttps()) {
         return {Reading::notWeb, std::nullopt};
     }
-    if (!refusal) {
+    // The web view opens every web address it is handed, as a browser reads it: only a picture
+    // goes through the HTTP client and its policy.
+    if (!refusal || loaded == Loaded::page) {
         return {};
     }
     if (told) {
         return {Reading::readsOtherwise, refusal};
-    }
-    if (loaded == Loaded::page) {
-        // The web view loads any web address the readers agree on.
-        return {};
     }
     switch (refusal->kind) {
         case Kind::plainHttpOtherForm:

@@ -2,9 +2,11 @@
 // the chat reads them: the texts of its "image" messages, the texts of its "text" messages that
 // the chat shows as a picture, a GIF or a page (ov::textType), its "avatarUrl" and the
 // "imageUrl" of its inputs' options. Each is read once as the HTTP client reads it
-// (pf::readHttpUrl) and judged under the client's policy (pf::refusalOf, pf::mayGo), so that what
-// the registration warns of is what the chat then does: an address the client refuses is told
-// with the client's own reason and the form to write, which the client loads.
+// (pf::readHttpUrl) and a picture is judged under the client's policy (pf::refusalOf,
+// pf::mayGo), so that what the registration warns of is what the chat then does: an address the
+// client refuses is told with the client's own reason and the form to write, which the client
+// loads. A page is opened by the web view, not by the client: it is told only when it is no
+// address, so that the chat shows its text instead.
 //
 // Pure functions; any thread.
 #pragma once

@@ -341,6 +341,19 @@ TEST_F(BotFileAddressesTest, aPictureAtAUnicodeHostIsToldAsTheClientReadsIt) {
     EXPECT_EQ(server.received().back().path, "/my pics/a.png");
 }
 
+// A page is opened by the web view, which reads an address as a browser does, whatever the HTTP
+// client's policy: it is told only when the chat shows its text instead. A picture at the same
+// kind of address goes through the client and is told.
+TEST_F(BotFileAddressesTest, aPageIsToldOnlyWhenTheChatShowsItsTextInstead) {
+    for (const std::string page :
+         {"http://example.com/index.html", "https://cdn%2eevil.example/index.html"}) {
+        SCOPED_TRACE(page);
+        EXPECT_TRUE(linesOf(Element::textMessage, page, {}).empty());
+        EXPECT_EQ(linesOf(Element::textMessage, page + "/cat.png", {}).size(), 1u);
+    }
+    EXPECT_EQ(linesOf(Element::textMessage, "https://example.com/my pages/index.html", {}).size(), 1u);
+}
+
 // One picture in several spellings that the client reads as one address is fetched under that
 // one address: the pipeline's cache and its shared downloads, keyed by the address, take it once.
 TEST_F(BotFileAddressesTest, spellingsOfOnePictureAreHandedOnAsOneAddressThatLoads) {
