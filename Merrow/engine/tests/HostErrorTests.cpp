@@ -17,6 +17,7 @@
 #include "platform/runtime/Json.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/QuotedExcerpts.hpp"
+#include "platform/testkit/net/LoopbackServer.hpp"
 #include "platform/testkit/net/ScriptedTransport.hpp"
 #include "platform/values/Url.hpp"
 
@@ -1207,6 +1208,57 @@ TEST_F(PlayedWarningTest, anImageMessageWhoseTextIsNoAddressReadsQuestionMarks) 
     const std::string id = create("greeter");
     ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 60));
     EXPECT_EQ(shownTexts(id)[0], "??");
+}
+
+// A bot author's picture whose file name has a space: the registration says the client's reason
+// and what to write; the file written so registers without a warning, and its picture loads from
+// the server.
+TEST_F(PlayedWarningTest, aPictureWithASpaceInItsFileNameIsToldTheFormToWriteWhichThenLoads) {
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    pf::test::LoopbackServer pictures;
+    pictures.server().set_keep_alive_max_count(1);
+    pictures.server().Get(".*", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("PICTURE", "image/png");
+    });
+    pictures.start();
+    pf::HttpClient::shared()->setPolicy({.insecureLoopbackOrigins = {pictures.baseUrl()}});
+    const std::string written = pictures.baseUrl() + "/my pics/cat.png";
+    const auto refusal = pf::refusalOf(written, pf::HttpClient::shared()->policy());
+    ASSERT_TRUE(refusal.has_value());
+
+    const std::string form = pictures.baseUrl() + "/my%20pics/cat.png";
+    registerWarned([&](pf::Value& d) { imageWithText(d, written); },
+                   "(" + refusal->holds +
+                       "), which is not an address the image bubble can show: its bubble reads "
+                       "\"??\". Write it " +
+                       form + ".");
+
+    ++m_build;
+    writeBot("greeter.json", editedHostErrorBot([&](pf::Value& document) {
+                 imageWithText(document, form);
+                 document["id"] = "greeter-" + std::to_string(m_build);
+                 document["build"] = m_build;
+             }));
+    pf::test::LogCapture logs;
+    ASSERT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
+    EXPECT_TRUE(engine_test::warningsLogged(logs).empty()) << engine_test::warningsLogged(logs).front();
+    const std::string id = create("greeter");
+    ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 60));
+    const OVMessageContent content = conversation(id)->messages().at(0)->messageContent();
+    const auto* image = content.as<OVMessageContent::Image>();
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(image->image.url().has_value());
+    EXPECT_EQ(image->image.url()->absoluteString(), form);
+
+    std::optional<pf::HttpOutcome> outcome;
+    pf::HttpRequest request;
+    request.url = image->image.url()->absoluteString();
+    pf::HttpClient::shared()->send(std::move(request), pf::mainExecutor(),
+                                   [&](pf::HttpOutcome done) { outcome = std::move(done); });
+    ASSERT_TRUE(clock.runUntil([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->ok()) << outcome->error().localizedDescription;
+    EXPECT_EQ((*outcome)->body, "PICTURE");
+    EXPECT_EQ(pictures.received().back().path, "/my pics/cat.png");
 }
 
 TEST_F(PlayedWarningTest, anImageMessageWhoseTextIsNoWebAddressAsksTheLoaderForAPictureItNeverLoads) {
