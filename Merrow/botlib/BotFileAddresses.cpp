@@ -17,7 +17,8 @@ namespace {
 
 using Kind = pf::AddressRefusal::Kind;
 
-constexpr const char* kOriginsSetting = "the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins)";
+constexpr const char* kPictureOriginsSetting =
+    "the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins)";
 
 // How the chat takes one address.
 enum class Reading {
@@ -119,9 +120,9 @@ std::string reasonOf(const pf::AddressRefusal& refusal) {
 std::string remedyOf(const pf::AddressRefusal& refusal, std::string_view text) {
     const std::string userInfo =
         ov::keepsUserInfo(refusal, text) ? ", with the user name and password it holds" : "";
-    const std::string allow =
-        refusal.originToAllow ? ", and name the origin " + *refusal.originToAllow + " in " + kOriginsSetting
-                              : std::string();
+    const std::string allow = refusal.originToAllow ? ", and name the origin " + *refusal.originToAllow +
+                                                          " in " + kPictureOriginsSetting
+                                                    : std::string();
     switch (refusal.kind) {
         case Kind::readsOtherwise:
             return refusal.writeInstead ? ". Write it " + ov::addressToWrite(refusal) + userInfo + allow
@@ -131,18 +132,18 @@ std::string remedyOf(const pf::AddressRefusal& refusal, std::string_view text) {
         case Kind::plainHttpOtherForm:
             // The form to write is in the reason; the origin to name, when it needs one, follows.
             return refusal.originToAllow ? ". Name the origin " + *refusal.originToAllow + " in " +
-                                               kOriginsSetting + ", or write an https address"
+                                               kPictureOriginsSetting + ", or write an https address"
                                          : "";
         case Kind::plainHttpNotAllowed:
             if (refusal.originWrittenOtherwise) {
-                return ". " + std::string(kOriginsSetting) + " names its origin " +
+                return ". " + std::string(kPictureOriginsSetting) + " names its origin " +
                        pf::addressExcerpt(*refusal.originWrittenOtherwise) +
                        ", which writes this machine's address in a form that the client does not take for "
                        "it: name it " +
                        refusal.originToAllow.value_or("") + " there, as the address writes it";
             }
-            return ". Name its origin " + refusal.originToAllow.value_or("") + " in " + kOriginsSetting +
-                   ", or write an https address";
+            return ". Name its origin " + refusal.originToAllow.value_or("") + " in " +
+                   kPictureOriginsSetting + ", or write an https address";
         default:
             return "";
     }

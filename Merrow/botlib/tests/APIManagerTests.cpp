@@ -1408,7 +1408,7 @@ struct LineRemedy {
     std::optional<std::string> origin;
 };
 
-LineRemedy remedyIn(const std::string& line) {
+LineRemedy remedyOfLine(const std::string& line) {
     LineRemedy remedy;
     std::smatch match;
     if (std::regex_search(line, match, std::regex(R"([Ww]rite (?:it|the address) (\S+))"))) {
@@ -1461,7 +1461,7 @@ TEST_F(APIManagerTest, aRefusedBotServerAddressFromTheEnvironmentNamesTheVariabl
         EXPECT_EQ(server.received().size(), before);
 
         // Followed as it says, in the variable, the update check goes through.
-        const LineRemedy remedy = remedyIn(line);
+        const LineRemedy remedy = remedyOfLine(line);
         ASSERT_TRUE(remedy.write || remedy.origin) << line;
         std::vector<std::string> origins = c.origins;
         if (remedy.origin) {
