@@ -14,6 +14,7 @@
 #include "Merrow/botlib/ServerRequestText.hpp"
 #include "Merrow/botmodel/BotConstants.hpp"
 #include "Merrow/botmodel/MerrowObjectID.hpp"
+#include "Merrow/botmodel/OVBotServerSettings.hpp"
 #include "Merrow/botmodel/OVLog.hpp"
 #include "Merrow/botmodel/OVWMBot.hpp"
 #include "platform/net/TargetProvider.hpp"
@@ -149,18 +150,47 @@ pf::HttpRequest sentRequest(const OVBotValidatorServices& service) {
     return request;
 }
 
+// Where the host set the bot server's address, as a line that tells how to mend it names it.
+std::string urlSetter() {
+    return OVBotServerSettings::shared()->urlFromEnvironment()
+               ? std::string("the environment variable ") + OVBotServerSettings::kUrlEnvironmentVariable
+               : std::string("OVBotServerSettings::shared()->setUrl()");
+}
+
+// The token the bot server's requests carry, named by where the host set it.
+std::string tokenSet() {
+    return OVBotServerSettings::shared()->tokenFromEnvironment()
+               ? std::string("the token of the environment variable ") +
+                     OVBotServerSettings::kTokenEnvironmentVariable
+               : std::string("the token set with OVBotServerSettings::shared()->setToken()");
+}
+
+// What the bot server's own requests carry, which a bot file's download, a plain GET, does not:
+// the token and the user name and password written in the bot server's address.
+struct BotServerCredentials {
+    bool token = false;
+    bool userInfo = false;
+};
+
+BotServerCredentials botServerCredentials(const std::string& server) {
+    const auto parts = pf::httpUrlParts(server);
+    return {!BotConstants::UpgradeServer::token().empty(), parts && parts->userInfo};
+}
+
 // Which credentials the hop that answered carried, told after the answer of a server that refused
 // them (status 401 or 403), so that the right one is mended: the token as "Authorization: Bearer
 // …", the user name and password of the address the hop went to (the HTTP client sends them as
 // "Authorization: Basic …" when the request has no Authorization header), or none, as the client
 // tells (pf::HttpResponse::credentials). Both go to the request's own origin only: when a redirect
 // led the request to another one, the note says they stayed behind, and where to send the request
-// instead. `sent` is the request as it was made (its address with the user info); `botServer`
-// tells a bot server request, which carries the token, from a bot file's download, which does not.
-std::string credentialsNote(const pf::HttpRequest& sent, const pf::HttpResponse& response, bool botServer) {
+// instead. `sent` is the request as it was made (its address with the user info); `fileOf`, set
+// for a bot file's download, says what the bot server's own requests carry, which the download
+// does not.
+std::string credentialsNote(const pf::HttpRequest& sent, const pf::HttpResponse& response,
+                            std::optional<BotServerCredentials> fileOf = std::nullopt) {
+    const bool botServer = !fileOf;
     if (response.credentials == pf::HttpCredentials::requestHeader) {
-        return " (the request carried the token set with OVBotServerSettings::shared()->setToken() or "
-               "MERROW_BOT_SERVER_TOKEN as \"Authorization: Bearer …\")";
+        return " (the request carried " + tokenSet() + " as \"Authorization: Bearer …\")";
     }
     const bool token = sent.header("Authorization").has_value();
     const auto own = pf::httpUrlParts(sent.fullUrl());
@@ -195,8 +225,8 @@ std::string credentialsNote(const pf::HttpRequest& sent, const pf::HttpResponse&
             if (userInfo) {
                 there.insert(there.find("://") + 3, "user:password@");
             }
-            remedy = botServer ? "; to send them there, give the bot server the address " + there +
-                                     " with OVBotServerSettings::shared()->setUrl()"
+            remedy = botServer ? "; to send them there, give the bot server the address " + there + " with " +
+                                     urlSetter()
                                : "; to send them there, the bot server names the file at " + there;
         } else {
             remedy = "; a server answers at its own origin, without a redirect through another";
@@ -204,10 +234,17 @@ std::string credentialsNote(const pf::HttpRequest& sent, const pf::HttpResponse&
         return " (the request carried no credentials: " + what + " to " + owner + " own origin only, and a " +
                "redirect led the request to " + *elsewhere + remedy + ")";
     }
-    if (!botServer) {
-        return " (the request carried no credentials: a bot file is downloaded with a plain GET, without the "
-               "bot server's token; a bot server names a file that it serves without credentials, or writes "
-               "the user name and password into the file's address, https://user:password@host/…)";
+    if (fileOf) {
+        const std::string without =
+            fileOf->token && fileOf->userInfo
+                ? "the bot server's token or the user name and password of its address"
+            : fileOf->userInfo ? "the user name and password of the bot server's address"
+            : fileOf->token    ? "the bot server's token"
+                               : "credentials";
+        return " (the request carried no credentials: a bot file is downloaded with a plain GET, without " +
+               without +
+               "; a bot server names a file that it serves without credentials, or writes the user name and "
+               "password into the file's address, https://user:password@host/…)";
     }
     return " (the request carried no token: none is set with OVBotServerSettings::shared()->setToken() or "
            "MERROW_BOT_SERVER_TOKEN)";
@@ -235,7 +272,7 @@ const pf::HttpResponse* successfulAnswer(const pf::HttpOutcome& outcome, const S
         std::string came = bodyCame(response.body);
         // A refusal of the request's authorisation: which credentials it carried tells what to mend.
         if (response.status == 401 || response.status == 403) {
-            came += credentialsNote(sent, response, true);
+            came += credentialsNote(sent, response);
         }
         source.setError(answeredError(request, headOf(response), came));
         return nullptr;
@@ -262,8 +299,8 @@ std::optional<pf::Error> unsentError(const pf::HttpClient& client, const std::st
         refusal = pf::refusalOf(server + path, policy);
     }
     if (refusal) {
-        return ov::localizedError(ov::notLoadedText("bot server", server, requestName,
-                                                    "OVBotServerSettings::shared()->setUrl()", *refusal));
+        return ov::localizedError(
+            ov::notLoadedText("bot server", server, requestName, urlSetter(), *refusal));
     }
     return std::nullopt;
 }
@@ -285,7 +322,7 @@ std::optional<pf::Error> unfetchableUrlError(const pf::HttpClient& client, const
     }
     const std::string shown = pf::addressExcerpt(url);
     const std::string userInfo =
-        refusal->parts && refusal->parts->userInfo ? " (with the user name and password it holds)" : "";
+        ov::keepsUserInfo(*refusal, url) ? " (with the user name and password it holds)" : "";
     const std::string allow = refusal->originToAllow
                                   ? ", and the HTTP client's policy names the origin " +
                                         *refusal->originToAllow + " (pf::HttpPolicy::insecureLoopbackOrigins)"
@@ -551,6 +588,7 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
     // The library of this service context: once it is gone (the process ends), a check that
     // finishes later stores nothing.
     std::weak_ptr<OVBotImportManager> library = OVBotImportManager::shared();
+    const BotServerCredentials serverCarries = botServerCredentials(server);
     pf::HttpRequest request;
     request.url = url;
     // A file the library would refuse to read is not received whole either.
@@ -560,7 +598,7 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
     auto redirected = std::make_shared<std::atomic<bool>>(false);
     request.onRedirected = [redirected] { redirected->store(true); };
     pf::URLSession(client).dataTask(std::move(request), [checks, library, botUuid, url, redirected,
-                                                         completion = std::move(completion)](
+                                                         serverCarries, completion = std::move(completion)](
                                                             std::optional<std::string> data,
                                                             std::optional<pf::HttpResponse> response,
                                                             std::optional<pf::Error> error) {
@@ -581,9 +619,10 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
             // A refusal of the download's credentials: which it carried tells what to mend.
             pf::HttpRequest sent;
             sent.url = url;
-            completion(std::nullopt, answeredError(botFileRequest(botUuid, url), headOf(response),
-                                                   bodyCame(body) + credentialsNote(sent, *response, false),
-                                                   kUnknownError));
+            completion(std::nullopt,
+                       answeredError(botFileRequest(botUuid, url), headOf(response),
+                                     bodyCame(body) + credentialsNote(sent, *response, serverCarries),
+                                     kUnknownError));
             return;
         }
         if (!response || !response->isSuccess() || isBlank(body)) {

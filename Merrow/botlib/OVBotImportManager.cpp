@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "Merrow/botlib/BotFileAddresses.hpp"
 #include "Merrow/botlib/OVBotLibraryIndex.hpp"
 #include "Merrow/botmodel/BotConstants.hpp"
 #include "Merrow/botmodel/MerrowObjectID.hpp"
@@ -10,6 +11,7 @@
 #include "Merrow/storemodel/OVBotLookup.hpp"
 #include "Merrow/storemodel/OVChatConversation.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
+#include "platform/net/HttpClient.hpp"
 #include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/FileManager.hpp"
 #include "platform/runtime/MainLoop.hpp"
@@ -431,7 +433,12 @@ std::optional<std::string> OVBotImportManager::refusalOf(const OVWMBot& bot, con
 
 std::vector<std::string> OVBotImportManager::warningsOf(const OVWMBot& bot, const std::string& source) {
     std::vector<std::string> warnings;
-    for (std::string value : bot.unsupportedValues()) {
+    std::vector<std::string> values = bot.unsupportedValues();
+    // Its pictures are loaded through the shared HTTP client: judged under its policy.
+    for (std::string& unshown : ov::unshownAddresses(bot, pf::HttpClient::shared()->policy())) {
+        values.push_back(std::move(unshown));
+    }
+    for (std::string value : values) {
         // One line each: a host shows it in a log line.
         std::replace_if(
             value.begin(), value.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');

@@ -123,7 +123,10 @@ public:
     // start of the message; `role` says where `botUuid` came from ("registered", "requested").
     static std::optional<std::string> refusalOf(const OVWMBot& bot, const std::string& botUuid,
                                                 const std::string& source, const std::string& role);
-    // One warning, starting with `source`, for each value the bot plays otherwise than written.
+    // One warning, starting with `source`, for each value the bot plays otherwise than written
+    // (OVWMBot::unsupportedValues), then for each address of a picture, a GIF, a page or an avatar
+    // that the chat does not show as written, judged under the shared HTTP client's policy as it
+    // is now (ov::unshownAddresses).
     static std::vector<std::string> warningsOf(const OVWMBot& bot, const std::string& source);
 
     // The uuid of a cached bot and the file it was read from.

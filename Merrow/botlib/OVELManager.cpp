@@ -82,8 +82,13 @@ void OVELManager::sendObject(const OVELEvent& event) {
         refusal = pf::refusalOf(request.url, policy);
     }
     if (refusal) {
-        reportEventOutcome(ov::notLoadedText("event-log server", base, "the analytics event",
-                                             "OVBotServerSettings::shared()->setEventLogUrl()", *refusal));
+        // The remedy names where the host set the address.
+        const std::string setter = OVBotServerSettings::shared()->eventLogUrlFromEnvironment()
+                                       ? std::string("the environment variable ") +
+                                             OVBotServerSettings::kEventLogUrlEnvironmentVariable
+                                       : std::string("OVBotServerSettings::shared()->setEventLogUrl()");
+        reportEventOutcome(
+            ov::notLoadedText("event-log server", base, "the analytics event", setter, *refusal));
         return;
     }
     ov::setApplicationJSONContentType(request);

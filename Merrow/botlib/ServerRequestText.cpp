@@ -15,8 +15,8 @@ std::string byteCount(std::size_t bytes) {
 
 // " with the user name and password it holds" when the refused address holds user info, which
 // the address to write leaves to its writer: messages never quote it.
-std::string keepingUserInfo(const pf::AddressRefusal& refusal) {
-    return refusal.parts && refusal.parts->userInfo ? ", with the user name and password it holds," : "";
+std::string keepingUserInfo(const pf::AddressRefusal& refusal, std::string_view address) {
+    return ov::keepsUserInfo(refusal, address) ? ", with the user name and password it holds," : "";
 }
 
 constexpr const char* kOriginsSetting = "the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins)";
@@ -99,6 +99,18 @@ std::string transferText(const ServerRequest& request, const pf::Error& failure)
     return request.who + " did not answer " + request.request + " as asked: " + why + " " + advice + ".";
 }
 
+bool keepsUserInfo(const pf::AddressRefusal& refusal, std::string_view address) {
+    if (refusal.parts) {
+        return refusal.parts->userInfo.has_value();
+    }
+    const std::size_t slashes = address.find("//");
+    if (slashes == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view rest = address.substr(slashes + 2);
+    return rest.substr(0, rest.find_first_of("/?#")).find('@') != std::string_view::npos;
+}
+
 std::string addressToWrite(const pf::AddressRefusal& refusal) {
     const std::string written = pf::addressExcerpt(refusal.writeInstead.value_or(""));
     if (refusal.escapedAfterPath) {
@@ -106,7 +118,8 @@ std::string addressToWrite(const pf::AddressRefusal& refusal) {
                " (its query and fragment, which are not quoted here, with each such character written "
                "as \"%XX\", a space as %20)";
     }
-    const bool query = refusal.parts && refusal.parts->pathAndQuery.find('?') != std::string::npos;
+    // The address to write holds the query as written, which it is not quoted with.
+    const bool query = refusal.writeInstead && refusal.writeInstead->find('?') != std::string::npos;
     return query ? written + " (its query as before)" : written;
 }
 
@@ -127,7 +140,7 @@ std::string notLoadedText(std::string_view server, const std::string& address, s
         case Kind::readsOtherwise:
             if (refusal.writeInstead) {
                 return notLoaded + refusal.holds + ". Write it " + addressToWrite(refusal) +
-                       keepingUserInfo(refusal) + setWith + allow + ".";
+                       keepingUserInfo(refusal, address) + setWith + allow + ".";
             }
             return notLoaded + refusal.holds + ". Write it without that" + setWith + ".";
         case Kind::unreadable:
@@ -144,7 +157,7 @@ std::string notLoadedText(std::string_view server, const std::string& address, s
             return notHttps + "its host " + refusal.parts->host +
                    " is this machine written in a form that the HTTP client does not take for it: write the "
                    "address " +
-                   addressToWrite(refusal) + keepingUserInfo(refusal) + setWith + allow + ".";
+                   addressToWrite(refusal) + keepingUserInfo(refusal, address) + setWith + allow + ".";
         case Kind::plainHttpNotAllowed:
             if (refusal.originWrittenOtherwise) {
                 return notHttps + std::string(kOriginsSetting) + " names its origin " +

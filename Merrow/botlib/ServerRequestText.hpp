@@ -66,6 +66,13 @@ std::string transferText(const ServerRequest& request, const pf::Error& failure)
 // "%XX".
 std::string addressToWrite(const pf::AddressRefusal& refusal);
 
+// True when `address`, refused as `refusal` says, holds a user name and password before its host,
+// which the address to write (pf::AddressRefusal::writeInstead) leaves out and its writer keeps:
+// read from the refusal's parts, or, where the client read none (an address readers take
+// otherwise for what follows its host), from the authority as written, up to the first '/', '?'
+// or '#' after "//".
+bool keepsUserInfo(const pf::AddressRefusal& refusal, std::string_view address);
+
 // Why a request to a server whose configured address the HTTP client does not load is not sent,
 // by the client's own reason (`refusal`, pf::refusalOf under its policy), with the address quoted
 // without its user info, query and fragment (pf::addressExcerpt) and what to write instead:

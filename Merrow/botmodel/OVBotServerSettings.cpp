@@ -14,6 +14,11 @@ std::string settingOrEnvironment(const std::string& value, const char* variable)
     return fromEnvironment != nullptr ? std::string(fromEnvironment) : std::string();
 }
 
+bool fromEnvironment(const std::string& value, const char* variable) {
+    const char* set = std::getenv(variable);
+    return value.empty() && set != nullptr && *set != '\0';
+}
+
 }  // namespace
 
 std::shared_ptr<OVBotServerSettings> OVBotServerSettings::shared() {
@@ -30,4 +35,16 @@ std::string OVBotServerSettings::token() const {
 
 std::string OVBotServerSettings::eventLogUrl() const {
     return settingOrEnvironment(m_eventLogUrl, kEventLogUrlEnvironmentVariable);
+}
+
+bool OVBotServerSettings::urlFromEnvironment() const {
+    return fromEnvironment(m_url, kUrlEnvironmentVariable);
+}
+
+bool OVBotServerSettings::tokenFromEnvironment() const {
+    return fromEnvironment(m_token, kTokenEnvironmentVariable);
+}
+
+bool OVBotServerSettings::eventLogUrlFromEnvironment() const {
+    return fromEnvironment(m_eventLogUrl, kEventLogUrlEnvironmentVariable);
 }

@@ -33,6 +33,11 @@ public:
     std::string url() const;
     std::string token() const;
     std::string eventLogUrl() const;
+    // True when the value is the environment variable's: none is set, and the variable is not
+    // empty. A line that tells the host how to mend the value names where it came from.
+    bool urlFromEnvironment() const;
+    bool tokenFromEnvironment() const;
+    bool eventLogUrlFromEnvironment() const;
     // The set value, else the empty text.
     const std::string& userId() const { return m_userId; }
 

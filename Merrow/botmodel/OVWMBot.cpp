@@ -18,10 +18,7 @@
 #include "Merrow/botmodel/OVRuleEvaluator.hpp"
 #include "Merrow/botmodel/Operator.hpp"
 #include "Merrow/botmodel/Placeholders.hpp"
-#include "platform/net/HttpPolicy.hpp"
-#include "platform/net/HttpTypes.hpp"
 #include "platform/runtime/Excerpt.hpp"
-#include "platform/values/HttpUrlParts.hpp"
 #include "platform/values/Url.hpp"
 
 using namespace ov::decoding;
@@ -575,23 +572,6 @@ bool isYesNoPair(const std::vector<OVWMInputOption>& options) {
     return a && b && *a != *b;
 }
 
-// True when `text` may hold a placeholder ("<name>"), which the engine fills from the bot
-// context before the bubble reads the text.
-bool mayHoldPlaceholder(std::string_view text) {
-    const std::size_t open = text.find('<');
-    return open != std::string_view::npos && text.find('>', open + 1) != std::string_view::npos;
-}
-
-// True when `text`, read as the HTTP client reads it, is a plain http address that the client's
-// rule (pf::mayGo) refuses under the widest policy, which opens plain http to every loopback
-// host: the image loader never loads it, whatever the host application's policy.
-bool isPlainHttpNeverLoaded(std::string_view text) {
-    const auto parts = pf::httpUrlParts(text);
-    pf::HttpPolicy widest;
-    widest.allowInsecureLoopback = true;
-    return parts && parts->scheme == "http" && !pf::mayGo(*parts, std::nullopt, widest);
-}
-
 // The most bytes the raw value of an answer to `input` can hold, as a placeholder gives it: the
 // texts of all its options joined with ", " (a question may take several), options valued
 // otherwise giving nothing.
@@ -964,106 +944,13 @@ std::vector<std::string> OVWMBot::unsupportedValues() const {
     return found;
 }
 
-std::vector<std::string> OVWMBot::unshownImageTexts(const OVWMMessage& message, const Index& index) const {
+std::vector<std::string> OVWMBot::unshownImageTexts(const OVWMMessage& message, const Index&) const {
+    // What its addresses become is judged where the HTTP client's policy is known (the bot
+    // library's warnings): here only the text it lacks.
     if (!message.textId) {
         return {"has no \"textId\": its bubble reads \"??\""};
     }
-    const OVWMABTestingString* set = index.abTestingStrings.firstWithId(abTestingStrings, message.textId);
-    if (!set) {
-        return {};
-    }
-    // Every text the message may draw, each once: a translation may belong to several variants.
-    // A text that is no address at all gives no picture; one that is an address of another kind
-    // (a file name, "mailto:") is asked of the image loader, which loads only web addresses, so
-    // the bubble keeps the picture it shows while loading, as for a picture that fails to load.
-    std::unordered_set<const OVWMStringTranslation*> seen;
-    std::vector<const std::string*> notAddresses;
-    std::vector<const std::string*> notWebAddresses;
-    std::vector<const std::string*> plainHttp;
-    std::vector<const std::string*> readOtherwise;
-    for (const OVWMLocalizedString* variant :
-         index.localizedStrings.allWithIds(localizedStrings, set->localizedStringIds)) {
-        for (const OVWMStringTranslation* translation :
-             index.stringTranslations.allWithIds(stringTranslations, variant->stringTranslationIds)) {
-            if (!seen.insert(translation).second || !translation->text) {
-                continue;
-            }
-            const std::string& text = *translation->text;
-            if (mayHoldPlaceholder(text)) {
-                continue;
-            }
-            if (auto url = pf::webAddress(text); !url) {
-                notAddresses.push_back(&text);
-            } else if (!url->isHttpOrHttps()) {
-                notWebAddresses.push_back(&text);
-            } else if (pf::readHttpUrl(text).refusal == pf::UrlRefusal::readsOtherwise) {
-                readOtherwise.push_back(&text);
-            } else if (isPlainHttpNeverLoaded(text)) {
-                plainHttp.push_back(&text);
-            }
-        }
-    }
-    // "has the text "x", which is not …: …" or "has the text "x" and 2 more that are not …: … when
-    // it draws one of them". A text is shown without what could be its user info, query and
-    // fragment, where a picture's pre-signed address carries its signature: also one that is not a
-    // valid address (a space), which its author meant as one all the same.
-    // The first text is followed by the HTTP client's own reason where it tells more ("its path
-    // holds a space …", the form of this machine to write).
-    auto phrase = [](const std::vector<const std::string*>& texts, const std::string& notOne,
-                     const std::string& notMany, const std::string& shown, bool withReason = false) {
-        const std::string& text = *texts.front();
-        std::string first = "has the text ";
-        if (const std::string kept = pf::addressExcerpt(text, pf::kExcerptLength);
-            kept == pf::excerpt(text)) {
-            first += "\"" + kept + "\"";
-        } else {
-            first += "\"" + kept + "\" (shown without its user info, query and fragment)";
-        }
-        pf::HttpPolicy widest;
-        widest.allowInsecureLoopback = true;
-        if (const auto refusal = withReason ? pf::refusalOf(text, widest) : std::nullopt) {
-            if (refusal->kind == pf::AddressRefusal::Kind::readsOtherwise) {
-                first += " (" + refusal->holds + ")";
-            } else if (refusal->kind == pf::AddressRefusal::Kind::plainHttpOtherForm) {
-                first +=
-                    " (its host " + refusal->parts->host +
-                    " is this machine written in a form that the HTTP client does not take for it: write "
-                    "it " +
-                    pf::addressExcerpt(refusal->writeInstead.value_or(""), pf::kExcerptLength) + ")";
-            }
-        }
-        if (texts.size() == 1) {
-            return first + ", which is not " + notOne + ": its bubble " + shown;
-        }
-        return first + " and " + std::to_string(texts.size() - 1) + " more that are not " + notMany +
-               ": its bubble " + shown + " when it draws one of them";
-    };
-    std::vector<std::string> found;
-    if (!notAddresses.empty()) {
-        found.push_back(phrase(notAddresses, "an address the image bubble can show",
-                               "addresses the image bubble can show", "reads \"??\""));
-    }
-    if (!notWebAddresses.empty()) {
-        found.push_back(phrase(notWebAddresses, "a web address (http or https)",
-                               "web addresses (http or https)",
-                               "shows the placeholder picture of an image that fails to load"));
-    }
-    if (!plainHttp.empty()) {
-        found.push_back(phrase(plainHttp, "an https address", "https addresses",
-                               "shows the placeholder picture of an image that fails to load, as the image "
-                               "loader loads plain http only from a loopback address, and only when the "
-                               "host allows it",
-                               true));
-    }
-    if (!readOtherwise.empty()) {
-        found.push_back(
-            phrase(readOtherwise, "an address that every reader takes to the same host",
-                   "addresses that every reader takes to the same host",
-                   "shows the placeholder picture of an image that fails to load, as the HTTP client "
-                   "loads no address that readers would take to different places",
-                   true));
-    }
-    return found;
+    return {};
 }
 
 std::string OVWMBot::botDescription() const {

@@ -138,8 +138,8 @@ public:
     //   expression (the pattern and why, as ICU tells it); a condition is named by its place in
     //   its rule;
     // - a message without "type" or of a type whose bubble the chat does not show, and an
-    //   "image" message without a text, with a text that is not a web address, or with a plain
-    //   http address of a host that is not a loopback one (the image loader never loads it);
+    //   "image" message without a text (what its addresses become depends on the HTTP client's
+    //   policy: the bot library judges them, ov::unshownAddresses);
     // - an input without "type" (its message does not wait), a type that names neither an
     //   input kind nor a keyboard type, "params" that are not the JSON text of an object, an
     //   option whose "associatedValue" is missing or is not the JSON text of an object with a
@@ -184,10 +184,7 @@ private:
     // The node with the lowest sequence (the first in document order among equal ones), or
     // nullptr without nodes.
     const OVWMNode* getFirstNode() const;
-    // What keeps the bubble of an "image" message from showing a picture, as ends of phrases
-    // ('has no "textId": ...'): no text ("??"), texts it may draw that are not addresses ("??"),
-    // addresses that are not web addresses, or plain http addresses of hosts that are not
-    // loopback ones (the loading placeholder stays); none when every text is an address the image
-    // loader may load or holds a placeholder, which is filled before the bubble reads it.
+    // What keeps the bubble of an "image" message from showing a picture, as the end of a phrase
+    // ('has no "textId": ...'): no text ("??"); none when it has one.
     std::vector<std::string> unshownImageTexts(const OVWMMessage& message, const Index& index) const;
 };

@@ -1,4 +1,5 @@
 #include "Merrow/chatscreen/OVChatMessageViewController.hpp"
+#include "Merrow/botmodel/PictureAddress.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,6 @@
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
 #include "platform/values/Date.hpp"
-#include "platform/values/HttpUrlParts.hpp"
 #include "platform/values/Url.hpp"
 
 namespace {
@@ -560,7 +560,7 @@ std::optional<OVImage> OVChatMessageViewController::imageProfile(const OVChatMes
     if (isMe(message) || !conversation) {
         return std::nullopt;
     }
-    auto url = pf::webAddress(conversation->avatarUrl());
+    auto url = ov::pictureAddress(conversation->avatarUrl());
     if (!url || !url->isHttpOrHttps()) {
         return std::nullopt;
     }

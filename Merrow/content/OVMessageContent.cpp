@@ -1,4 +1,5 @@
 #include "Merrow/content/OVMessageContent.hpp"
+#include "Merrow/botmodel/PictureAddress.hpp"
 
 #include "Merrow/content/OVStringType.hpp"
 #include "platform/runtime/Json.hpp"
@@ -115,7 +116,9 @@ OVMessageContent OVMessageContent::extrapolatedMessageContent(std::string_view t
     if (type == OVStringType::plain) {
         return OVMessageContent::text(std::string(text));
     }
-    auto url = pf::webAddress(text);
+    // A picture is loaded and cached under the client's one form of its address; a page is opened
+    // at the address as written.
+    auto url = type == OVStringType::otherWebURL ? pf::webAddress(text) : ov::pictureAddress(text);
     if (!url) {
         return OVMessageContent::text(std::string(text));
     }

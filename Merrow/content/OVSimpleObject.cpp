@@ -1,5 +1,5 @@
 #include "Merrow/content/OVSimpleObject.hpp"
-#include "platform/values/HttpUrlParts.hpp"
+#include "Merrow/botmodel/PictureAddress.hpp"
 
 OVSimpleObject::OVSimpleObject(const NFBSimpleObject& simpleObject) : SimpleObjectFields(simpleObject) {}
 
@@ -17,7 +17,7 @@ std::optional<std::string> textMember(const pf::Object& json, std::string_view k
 std::shared_ptr<OVSimpleObject> OVSimpleObject::initWithJson(const pf::Object& json) {
     auto item = std::make_shared<OVSimpleObject>(textMember(json, "id").value_or("??"));
     if (auto url = textMember(json, "imageUrl")) {
-        item->imageUrl = pf::webAddress(*url);
+        item->imageUrl = ov::pictureAddress(*url);
     }
     item->title = textMember(json, "title");
     item->subtitle = textMember(json, "subtitle");

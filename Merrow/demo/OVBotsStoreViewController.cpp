@@ -1,4 +1,5 @@
 #include "Merrow/demo/OVBotsStoreViewController.hpp"
+#include "Merrow/botmodel/PictureAddress.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,7 +22,6 @@
 #include "platform/ui/controllers/UINavigationBar.hpp"
 #include "platform/ui/controllers/UINavigationController.hpp"
 #include "platform/ui/controllers/UINavigationItem.hpp"
-#include "platform/values/HttpUrlParts.hpp"
 #include "platform/values/Url.hpp"
 
 namespace {
@@ -168,7 +168,7 @@ std::shared_ptr<NFBRow> OVBotsStoreViewController::rowForBotInfo(const pf::Objec
     };
     row->image = ov::MerrowImage("default_imagePlaceholder");
     if (auto avatar = textOf(botInfo, "avatarUrl")) {
-        row->imageUrl = pf::webAddress(*avatar);
+        row->imageUrl = ov::pictureAddress(*avatar);
     }
     row->imageAttribute = std::make_shared<NFBImageAttribute>(pf::Size{kImageSide, kImageSide});
     row->layoutOption = NKFStandardLayout::verticalLayout(true, true);

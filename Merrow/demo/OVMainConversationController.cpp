@@ -1,4 +1,5 @@
 #include "Merrow/demo/OVMainConversationController.hpp"
+#include "Merrow/botmodel/PictureAddress.hpp"
 
 #include "DORavuZuzodad/choice/NFBNoteViewController.hpp"
 #include "DORavuZuzodad/form/NFBCell.hpp"
@@ -30,7 +31,6 @@
 #include "platform/ui/controls/UIActivityIndicatorView.hpp"
 #include "platform/ui/lists/UISwipeActionsConfiguration.hpp"
 #include "platform/values/FormatSubstitution.hpp"
-#include "platform/values/HttpUrlParts.hpp"
 #include "platform/values/Url.hpp"
 
 namespace {
@@ -213,7 +213,7 @@ std::shared_ptr<NFBRow> OVMainConversationController::rowForBot(const BotPtr& bo
         });
     row->image = ov::MerrowImage("default_imagePlaceholder");
     if (bot->avatarUrl) {
-        row->imageUrl = pf::webAddress(*bot->avatarUrl);
+        row->imageUrl = ov::pictureAddress(*bot->avatarUrl);
     }
     row->imageAttribute = std::make_shared<NFBImageAttribute>(pf::Size{kImageSide, kImageSide});
     row->tag = bot->uuid;

@@ -1,4 +1,5 @@
 #include "Merrow/pickers/OVCollectionInputPickerController.hpp"
+#include "Merrow/botmodel/PictureAddress.hpp"
 
 #include "Merrow/botmodel/MerrowBundle.hpp"
 #include "Merrow/chatinputs/InputPickerStoryboard.hpp"
@@ -12,7 +13,6 @@
 #include "NKExtensions/ui/UILabelHelpers.hpp"
 #include "platform/runtime/Error.hpp"
 #include "platform/ui/lists/UICollectionViewFlowLayout.hpp"
-#include "platform/values/HttpUrlParts.hpp"
 
 namespace {
 
@@ -152,7 +152,7 @@ std::shared_ptr<pf::UICollectionViewCell> OVCollectionInputPickerController::cel
             }
             if (cell->imageView) {
                 // An address that does not parse shows the placeholder alone.
-                auto url = pf::webAddress(title);
+                auto url = ov::pictureAddress(title);
                 const auto placeholder = ov::MerrowImage("default_imagePlaceholder");
                 if (url) {
                     cell->imageView->setNKImage(OVImage::urlBased(*url), placeholder);

@@ -1,11 +1,11 @@
 #include "Merrow/storemodel/OVChatInputOption.hpp"
+#include "Merrow/botmodel/PictureAddress.hpp"
 
 #include "Merrow/botmodel/JsonText.hpp"
 #include "Merrow/botmodel/OVInputOption.hpp"
 #include "Merrow/botmodel/Stringify.hpp"
 #include "Merrow/content/OVSimpleObject.hpp"
 #include "Merrow/storemodel/RecordDefaults.hpp"
-#include "platform/values/HttpUrlParts.hpp"
 
 const pf::RecordType& OVChatInputOption::declaredType() {
     static const pf::RecordType& type = pf::RecordType::declare<OVChatInputOption>(
@@ -32,7 +32,7 @@ std::shared_ptr<OVChatInputOption> OVChatInputOption::initWithInputOption(const 
 
 std::optional<pf::Url> OVChatInputOption::getImageUrl() const {
     auto address = imageUrl();
-    return address ? pf::webAddress(*address) : std::nullopt;
+    return address ? ov::pictureAddress(*address) : std::nullopt;
 }
 
 std::shared_ptr<OVSimpleObject> OVChatInputOption::toSimpleObject() const {

@@ -1,4 +1,5 @@
 #include "Merrow/storemodel/OVChatMessage.hpp"
+#include "Merrow/botmodel/PictureAddress.hpp"
 
 #include "Merrow/botmodel/ChatMessageStatusConstants.hpp"
 #include "Merrow/botmodel/MerrowBundle.hpp"
@@ -9,7 +10,6 @@
 #include "Merrow/storemodel/WorkflowManager.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/values/Base64.hpp"
-#include "platform/values/HttpUrlParts.hpp"
 #include "platform/values/Text.hpp"
 
 #include <atomic>
@@ -455,7 +455,7 @@ OVMessageContent OVChatMessage::getStandardContent() const {
                 return C::image(OVImage::image(*cached));
             }
             if (valueText) {
-                if (auto url = pf::webAddress(*valueText)) {
+                if (auto url = ov::pictureAddress(*valueText)) {
                     return C::image(OVImage::urlBased(*url));
                 }
             }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/runtime/Sandbox.hpp"
 #include "platform/runtime/ServiceContext.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
+#include "platform/testkit/EnvironmentVariable.hpp"
 #include "platform/testkit/net/EasyTransport.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
 #include "platform/testkit/net/ScriptedTransport.hpp"
@@ -1056,8 +1058,8 @@ TEST_P(BotServerRedirectTest, eachLineThatJudgesAnAnswerByItsContentNamesWhereAR
 // info), the user name and password of the address as "Basic …", or none.
 TEST_F(APIManagerTest, aRefusalOfTheCredentialsSaysWhichTheRequestCarriedThere) {
     const std::string bearerNote =
-        " (the request carried the token set with OVBotServerSettings::shared()->setToken() or "
-        "MERROW_BOT_SERVER_TOKEN as \"Authorization: Bearer …\")";
+        " (the request carried the token set with OVBotServerSettings::shared()->setToken() as "
+        "\"Authorization: Bearer …\")";
     const std::string basicNote =
         " (the request carried the user name and password written in the address it went to as "
         "\"Authorization: Basic …\")";
@@ -1353,6 +1355,12 @@ TEST_F(APIManagerTest, aRefusedBotServerAddressSaysTheClientsReasonAndItsRemedyL
              "/my bots is not loaded, so its update check (/bot) is not sent: " + space + usual +
              "/my%20bots" + setter + ".",
          usual + "/my%20bots", ""},
+        // The user info is the writer's to keep here too, though the client read no parts.
+        {"http://bot:pw@127.0.0.1:" + port + "/my bots", usual,
+         "The bot server's address " + usual +
+             "/my bots is not loaded, so its update check (/bot) is not sent: " + space + usual +
+             "/my%20bots, with the user name and password it holds," + setter + ".",
+         "http://bot:pw@127.0.0.1:" + port + "/my%20bots", ""},
         {"http://0.0.0.0:" + port + "/my bots", "",
          "The bot server's address http://0.0.0.0:" + port +
              "/my bots is not loaded, so its update check (/bot) is not sent: " + space + usual +
@@ -1391,6 +1399,179 @@ TEST_F(APIManagerTest, aRefusedBotServerAddressSaysTheClientsReasonAndItsRemedyL
                   setter +
                   " (plain http is loaded only from a server on this machine whose origin the HTTP client's "
                   "policy (pf::HttpPolicy::insecureLoopbackOrigins) names).");
+}
+
+// What a line says to write ("Write it …", "write the address …") and the origin it says to
+// name, as its reader takes them.
+struct LineRemedy {
+    std::optional<std::string> write;
+    std::optional<std::string> origin;
+};
+
+LineRemedy remedyOfLine(const std::string& line) {
+    LineRemedy remedy;
+    std::smatch match;
+    if (std::regex_search(line, match, std::regex(R"([Ww]rite (?:it|the address) (\S+))"))) {
+        std::string form = match[1];
+        while (!form.empty() && (form.back() == '.' || form.back() == ',')) {
+            form.pop_back();
+        }
+        if (form != "without") {
+            remedy.write = form;
+        }
+    }
+    if (std::regex_search(line, match, std::regex(R"([Nn]ame (?:the|its) origin (\S+) in)"))) {
+        remedy.origin = match[1];
+    }
+    return remedy;
+}
+
+// A bot server address that the host gave through MERROW_BOT_SERVER_URL is mended there: the line
+// names the variable, not a call the host never made, and the address it says to write, set in
+// the variable, loads.
+TEST_F(APIManagerTest, aRefusedBotServerAddressFromTheEnvironmentNamesTheVariableAndItsRemedyLoads) {
+    serve("/bot", 200, "{}");
+    serve("/my bots/bot", 200, "{}");
+    startServer();
+    OVBotServerSettings::shared()->setUrl("");
+    const std::string port = std::to_string(server.port());
+    const std::string usual = "http://127.0.0.1:" + port;
+    const struct Case {
+        std::string address;
+        std::vector<std::string> origins;
+        std::string served;
+    } cases[] = {
+        {"http://0.0.0.0:" + port, {usual}, "/bot"},
+        {"http://127.1:" + port, {}, "/bot"},
+        {usual + "/my bots", {usual}, "/my bots/bot"},
+        {usual, {}, "/bot"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        pf::HttpClient::shared()->setPolicy({.insecureLoopbackOrigins = c.origins});
+        std::optional<pf::test::EnvironmentVariable> variable;
+        variable.emplace(OVBotServerSettings::kUrlEnvironmentVariable, c.address);
+        const std::size_t before = server.received().size();
+        const auto error = update("u");
+        ASSERT_TRUE(error.has_value());
+        const std::string& line = error->localizedDescription;
+        EXPECT_NE(line.find(" with the environment variable MERROW_BOT_SERVER_URL"), std::string::npos)
+            << line;
+        EXPECT_EQ(line.find("setUrl"), std::string::npos) << line;
+        EXPECT_EQ(server.received().size(), before);
+
+        // Followed as it says, in the variable, the update check goes through.
+        const LineRemedy remedy = remedyOfLine(line);
+        ASSERT_TRUE(remedy.write || remedy.origin) << line;
+        std::vector<std::string> origins = c.origins;
+        if (remedy.origin) {
+            origins.push_back(*remedy.origin);
+        }
+        pf::HttpClient::shared()->setPolicy({.insecureLoopbackOrigins = origins});
+        variable.reset();
+        variable.emplace(OVBotServerSettings::kUrlEnvironmentVariable, remedy.write.value_or(c.address));
+        const auto followed = update("u");
+        EXPECT_FALSE(followed.has_value()) << followed->localizedDescription;
+        ASSERT_EQ(server.received().size(), before + 1);
+        EXPECT_EQ(server.received().back().path, c.served);
+    }
+}
+
+// A token the host gave through MERROW_BOT_SERVER_TOKEN is named so when the bot server refuses
+// it; the right one, set there, is taken.
+TEST_F(APIManagerTest, aRefusedTokenFromTheEnvironmentIsNamedAsTheVariables) {
+    server.server().Get("/bot", [](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_header_value("Authorization") != std::string("Bearer ") + kToken) {
+            res.status = 401;
+            res.set_content("Unauthorized", "text/plain");
+            return;
+        }
+        res.set_content("{}", "application/json");
+    });
+    startServer();
+    OVBotServerSettings::shared()->setToken("");
+    std::optional<pf::test::EnvironmentVariable> token;
+    token.emplace(OVBotServerSettings::kTokenEnvironmentVariable, "stale");
+
+    const auto refused = update("u");
+
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(
+        refused->localizedDescription,
+        "The bot server " + server.baseUrl() +
+            " answered its update check (/bot) with status 401 and the body \"Unauthorized\" (the request "
+            "carried the token of the environment variable MERROW_BOT_SERVER_TOKEN as \"Authorization: "
+            "Bearer …\")" +
+            adviceEnding(kBotAdvice));
+    EXPECT_EQ(refused->localizedDescription.find("stale"), std::string::npos);
+    token.reset();
+    token.emplace(OVBotServerSettings::kTokenEnvironmentVariable, kToken);
+    EXPECT_FALSE(update("u").has_value());
+}
+
+// A bot file's download is a plain GET: refused, it says which of the bot server's credentials
+// stayed behind, the user name and password of its address as much as its token; the user name
+// and password written into the file's address, as the line says, reach the file's server.
+TEST_F(APIManagerTest, aRefusedBotFileSaysWhichOfTheBotServersCredentialsStayedBehindAndItsRemedyLoads) {
+    unsetenv(OVBotServerSettings::kTokenEnvironmentVariable);
+    std::mutex mutex;
+    std::string answer;
+    server.server().Get("/bot", [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        res.set_content(R"({"url": ")" + answer + R"("})", "application/json");
+    });
+    server.server().Get("/files/private.json", [](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_header_value("Authorization") != "Basic Ym90OnB3") {
+            res.status = 401;
+            res.set_content("Unauthorized", "text/plain");
+            return;
+        }
+        res.set_content(botJson({.id = "b1", .uuid = "u", .build = 1}), "application/json");
+    });
+    startServer();
+    const std::string port = std::to_string(server.port());
+    const std::string file = server.baseUrl() + "/files/private.json";
+    const struct Case {
+        std::string token;
+        std::string botServer;
+        std::string without;
+    } cases[] = {
+        {"", "http://bot:pw@127.0.0.1:" + port, "the user name and password of the bot server's address"},
+        {kToken, "http://bot:pw@127.0.0.1:" + port,
+         "the bot server's token or the user name and password of its address"},
+        {kToken, server.baseUrl(), "the bot server's token"},
+        {"", server.baseUrl(), "credentials"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.botServer + " " + c.token);
+        OVBotServerSettings::shared()->setUrl(c.botServer);
+        OVBotServerSettings::shared()->setToken(c.token);
+        {
+            std::lock_guard lock(mutex);
+            answer = file;
+        }
+        const auto error = update("u");
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(
+            error->localizedDescription,
+            "An unknown error occurred! The address " + file +
+                " answered the download of the bot file for \"u\" with status 401 and the body "
+                "\"Unauthorized\" (the request carried no credentials: a bot file is downloaded with a plain "
+                "GET, without " +
+                c.without +
+                "; a bot server names a file that it serves without credentials, or writes the user name and "
+                "password into the file's address, https://user:password@host/…)" +
+                adviceEnding(kFileAdvice));
+        EXPECT_EQ(error->localizedDescription.find("pw@"), std::string::npos);
+        // The bot server names the file with the user name and password in its address.
+        {
+            std::lock_guard lock(mutex);
+            answer = "http://bot:pw@127.0.0.1:" + port + "/files/private.json";
+        }
+        const auto followed = update("u");
+        EXPECT_FALSE(followed.has_value()) << followed->localizedDescription;
+        EXPECT_TRUE(pf::FileManager::exists(botsDirectory() / "u_1.json"));
+    }
 }
 
 // Holds the checks of downloaded documents until the test runs them; each one wakes the main

@@ -19,6 +19,7 @@
 #include "platform/runtime/UserDefaults.hpp"
 #include "platform/runtime/UserDefaultsBackend.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
+#include "platform/testkit/EnvironmentVariable.hpp"
 #include "platform/testkit/net/EasyTransport.hpp"
 #include "platform/testkit/net/LoopbackServer.hpp"
 #include "platform/testkit/net/LoopbackTlsServer.hpp"
@@ -565,6 +566,56 @@ TEST_F(AnalyticsTest, anEventLogAddressOfThisMachineInAnotherFormSaysTheFormToWr
         // Written as the line says, the event is delivered.
         pf::HttpClient::shared()->setPolicy({.insecureLoopbackOrigins = {c.address, c.write}});
         OVBotServerSettings::shared()->setEventLogUrl(c.write);
+        out.clear();
+        addMessage("c1", {.id = "m" + std::to_string(++message)});
+        send("c1", ++delivered);
+        ASSERT_TRUE(clock.runUntil([&] { return transport->completed() == delivered; }));
+        EXPECT_TRUE(out.lines().empty()) << out.lines().front();
+    }
+}
+
+// An event-log address the host gave through MERROW_EVENT_LOG_URL is mended there: the line names
+// the variable, and the address it says to write, set in the variable, takes the event.
+TEST_F(AnalyticsTest, aRefusedEventLogAddressFromTheEnvironmentNamesTheVariableAndItsRemedyLoads) {
+    const std::string port = std::to_string(server.port());
+    const std::string usual = "http://127.0.0.1:" + port;
+    const struct Case {
+        std::string address;
+        std::string host;
+    } cases[] = {
+        {"http://0.0.0.0:" + port, "0.0.0.0"},
+        {"http://127.1:" + port, "127.1"},
+    };
+    OVBotServerSettings::shared()->setEventLogUrl("");
+    int delivered = 0;
+    int message = 0;
+    newConversation("c1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        pf::HttpClient::shared()->setPolicy({});
+        std::optional<pf::test::EnvironmentVariable> variable;
+        variable.emplace(OVBotServerSettings::kEventLogUrlEnvironmentVariable, c.address);
+        out.clear();
+        addMessage("c1", {.id = "m" + std::to_string(++message)});
+        const int before = transport->count();
+
+        OVAnalyticsManager::shared()->sendEvent("c1");
+        ASSERT_TRUE(clock.runUntil([&] { return !out.lines().empty(); }));
+
+        EXPECT_EQ(out.lines(),
+                  std::vector<std::string>{
+                      "Only https addresses are loaded. The event-log server's address " + c.address +
+                      " is not one, so the analytics event is not sent: its host " + c.host +
+                      " is this machine written in a form that the HTTP client does not take for it: write "
+                      "the address " +
+                      usual + " with the environment variable MERROW_EVENT_LOG_URL, and name the origin " +
+                      usual + " in the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins)."});
+        EXPECT_EQ(transport->count(), before);
+
+        // Written in the variable as the line says, the event is delivered.
+        pf::HttpClient::shared()->setPolicy({.insecureLoopbackOrigins = {usual}});
+        variable.reset();
+        variable.emplace(OVBotServerSettings::kEventLogUrlEnvironmentVariable, usual);
         out.clear();
         addMessage("c1", {.id = "m" + std::to_string(++message)});
         send("c1", ++delivered);

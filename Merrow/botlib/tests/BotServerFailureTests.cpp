@@ -27,8 +27,8 @@ namespace {
 using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
 constexpr const char* kTokenNote =
-    " (the request carried the token set with OVBotServerSettings::shared()->setToken() or "
-    "MERROW_BOT_SERVER_TOKEN as \"Authorization: Bearer …\")";
+    " (the request carried the token set with OVBotServerSettings::shared()->setToken() as "
+    "\"Authorization: Bearer …\")";
 // What a bot file's download carried: it goes without the bot server's token.
 constexpr const char* kNoCredentialsNote =
     " (the request carried no credentials: a bot file is downloaded with a plain GET, without the bot "

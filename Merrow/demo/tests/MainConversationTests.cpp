@@ -545,6 +545,55 @@ TEST_F(MainConversationTest, aRowWaitingForItsBotsDecodeGetsItsCommentAndPicture
     EXPECT_TRUE(pf::test::near(imageCentre(*cell(), "launcher-decoded"), drawnGreen, 8));
 }
 
+// Three bots name one avatar in three spellings that the HTTP client reads as one address (the
+// host in capitals, a letter outside ASCII escaped or not, a fragment): the rows hand the image
+// pipeline that one address, so the picture is downloaded once and every row shows it.
+TEST_F(MainConversationTest, oneAvatarWrittenInSeveralSpellingsIsDownloadedOnceForEveryRow) {
+    pf::TextMetrics::install(std::make_shared<pf::PangoTextMetrics>());
+    const pf::test::SolidColour green{30, 160, 60, 255};
+    const pf::test::Rgba drawnGreen{green.r, green.g, green.b, green.a};
+    server.server().Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(pf::test::solidPng(60, 60, green), "image/png");
+    });
+    startServer();
+    const std::string port = std::to_string(server.port());
+    addLocalBot({"A", 1, "Alpha", std::nullopt,
+                 "http://localhost:" + port +
+                     "/b\xC3\xBC"
+                     "cher.png"});
+    addLocalBot({"B", 1, "Beta", std::nullopt, "HTTP://LOCALHOST:" + port + "/b%C3%BCcher.png"});
+    addLocalBot({"C", 1, "Gamma", std::nullopt,
+                 "http://LocalHost:" + port +
+                     "/b\xC3\xBC"
+                     "cher.png#cover"});
+    start();
+
+    auto cell = [&](long row) {
+        launcher->tableView()->layoutIfNeeded();
+        return std::dynamic_pointer_cast<NFBCell>(
+            launcher->tableView()->cellForRow(pf::IndexPath::forRow(row, 0)));
+    };
+    const auto placeholder = ov::MerrowImage("default_imagePlaceholder");
+    ASSERT_TRUE(clock.runUntil([&] {
+        for (long row = 0; row < 3; ++row) {
+            const auto shown = cell(row);
+            if (!shown || !shown->nkImageView->image() || shown->nkImageView->image() == placeholder) {
+                return false;
+            }
+        }
+        return true;
+    }));
+    clock.runAll();
+    for (long row = 0; row < 3; ++row) {
+        EXPECT_TRUE(pf::test::near(imageCentre(*cell(row), "launcher-one-avatar"), drawnGreen, 8)) << row;
+    }
+    const auto received = server.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].path,
+              "/b\xC3\xBC"
+              "cher.png");
+}
+
 // A row scrolled away with the wheel while its picture is still coming from a slow server is set
 // up for a bot without a picture: once that picture has come (another row that shows it gets it),
 // the reused row still shows its own placeholder, in the view and in the window's picture.

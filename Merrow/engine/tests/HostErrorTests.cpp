@@ -17,6 +17,7 @@
 #include "platform/runtime/Json.hpp"
 #include "platform/testkit/CaptureSinks.hpp"
 #include "platform/testkit/QuotedExcerpts.hpp"
+#include "platform/testkit/net/LoopbackServer.hpp"
 #include "platform/testkit/net/ScriptedTransport.hpp"
 #include "platform/values/Url.hpp"
 
@@ -441,6 +442,14 @@ void imageWithText(pf::Value& document, const std::string& text) {
 }
 
 TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarningNamingWhatAndWhere) {
+    // Picture addresses are judged under the HTTP client's policy: this host loads plain http from
+    // this machine.
+    pf::HttpClient::shared()->setPolicy({.allowInsecureLoopback = true});
+    // The HTTP client's reason for refusing `address`, as a line gives it.
+    auto holds = [](const std::string& address) {
+        const auto refusal = pf::refusalOf(address, pf::HttpClient::shared()->policy());
+        return refusal ? refusal->holds : std::string("(loaded)");
+    };
     struct Case {
         const char* name;
         std::function<void(pf::Value&)> edit;
@@ -868,10 +877,11 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
         {"an image whose address readers would take to different hosts",
          [](pf::Value& d) { imageWithText(d, "https://cdn%2eevil.example/cat.png"); },
          {"greeter.json: message \"m1\" of type \"image\" has the text "
-          "\"https://cdn%2eevil.example/cat.png\" (it holds a percent sign in its host, which some readers "
-          "decode and others keep), which is not an address that every reader takes to the same host: its "
+          "\"https://cdn%2eevil.example/cat.png\" (" +
+          holds("https://cdn%2eevil.example/cat.png") +
+          "), which is not an address that every reader takes to the same host: its "
           "bubble shows the placeholder picture of an image that fails to load, as the HTTP client loads no "
-          "address that readers would take to different places."}},
+          "address that readers would take to different places. Write it without that."}},
         {"an image whose address writes this machine in a form the client does not take for it",
          [](pf::Value& d) { imageWithText(d, "http://0.0.0.0:8080/cat.png"); },
          {"greeter.json: message \"m1\" of type \"image\" has the text \"http://0.0.0.0:8080/cat.png\" (its "
@@ -911,14 +921,31 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
          [](pf::Value& d) { imageWithText(d, "https://admin:SECRETPW@cdn.example.com/my cat.png?sig=S"); },
          {"greeter.json: message \"m1\" of type \"image\" has the text \"https://cdn.example.com/my "
           "cat.png\" "
-          "(shown without its user info, query and fragment), which is not an address the image bubble can "
-          "show: its bubble reads \"??\"."}},
+          "(shown without its user info, query and fragment) (" +
+          holds("https://admin:SECRETPW@cdn.example.com/my cat.png?sig=S") +
+          "), which is not an address the image bubble can show: its bubble reads \"??\". Write it "
+          "https://cdn.example.com/my%20cat.png (its query as before), with the user name and password it "
+          "holds."}},
+        {"an image whose address holds a backslash before its user info's end",
+         [](pf::Value& d) { imageWithText(d, "https://cdn.example.com\\@evil.example/cat.png"); },
+         {"greeter.json: message \"m1\" of type \"image\" has the text (not quoted: readers take what stands "
+          "before its \"@\" for a user name and password or for its host, each their own way) (" +
+          holds("https://cdn.example.com\\@evil.example/cat.png") +
+          "), which is not an address the image bubble can show: its bubble reads \"??\". Write it without "
+          "that."}},
+        {"an avatar whose address has a space",
+         [](pf::Value& d) { d["avatarUrl"] = "https://cdn.example.com/my pics/bot.png"; },
+         {"greeter.json: the bot has the avatarUrl \"https://cdn.example.com/my pics/bot.png\" (" +
+          holds("https://cdn.example.com/my pics/bot.png") +
+          "), which is not an address the chat can show: its messages show no avatar. Write it "
+          "https://cdn.example.com/my%20pics/bot.png."}},
         {"an image whose address with a password has a letter outside ASCII and one slash",
          [](pf::Value& d) { imageWithText(d, "https:/admin:SECRETPW@cdn.example.com/caf\xC3\xA9.png"); },
          {"greeter.json: message \"m1\" of type \"image\" has the text "
           "\"https:/cdn.example.com/caf\xC3\xA9.png\" "
-          "(shown without its user info, query and fragment), which is not an address the image bubble can "
-          "show: its bubble reads \"??\"."}},
+          "(shown without its user info, query and fragment) (it cannot be read as an address: a host, and a "
+          "port of 1 to 65535), which is not an address the image bubble can show: its bubble reads \"??\". "
+          "Write it https://host/…, with a port of 1 to 65535 if it names one."}},
         {"an image whose text is not an address",
          [](pf::Value& d) { imageWithText(d, "a cat"); },
          {"greeter.json: message \"m1\" of type \"image\" has the text \"a cat\", which is not an address "
@@ -1181,6 +1208,57 @@ TEST_F(PlayedWarningTest, anImageMessageWhoseTextIsNoAddressReadsQuestionMarks) 
     const std::string id = create("greeter");
     ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 60));
     EXPECT_EQ(shownTexts(id)[0], "??");
+}
+
+// A bot author's picture whose file name has a space: the registration says the client's reason
+// and what to write; the file written so registers without a warning, and its picture loads from
+// the server.
+TEST_F(PlayedWarningTest, aPictureWithASpaceInItsFileNameIsToldTheFormToWriteWhichThenLoads) {
+    ASSERT_TRUE(manager()->initialize(delegate, false).ok());
+    pf::test::LoopbackServer pictures;
+    pictures.server().set_keep_alive_max_count(1);
+    pictures.server().Get(".*", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("PICTURE", "image/png");
+    });
+    pictures.start();
+    pf::HttpClient::shared()->setPolicy({.insecureLoopbackOrigins = {pictures.baseUrl()}});
+    const std::string written = pictures.baseUrl() + "/my pics/cat.png";
+    const auto refusal = pf::refusalOf(written, pf::HttpClient::shared()->policy());
+    ASSERT_TRUE(refusal.has_value());
+
+    const std::string form = pictures.baseUrl() + "/my%20pics/cat.png";
+    registerWarned([&](pf::Value& d) { imageWithText(d, written); },
+                   "(" + refusal->holds +
+                       "), which is not an address the image bubble can show: its bubble reads "
+                       "\"??\". Write it " +
+                       form + ".");
+
+    ++m_build;
+    writeBot("greeter.json", editedHostErrorBot([&](pf::Value& document) {
+                 imageWithText(document, form);
+                 document["id"] = "greeter-" + std::to_string(m_build);
+                 document["build"] = m_build;
+             }));
+    pf::test::LogCapture logs;
+    ASSERT_TRUE(manager()->registerBot("greeter", OVBotFetchingStrategy::offline("greeter.json")).ok());
+    EXPECT_TRUE(engine_test::warningsLogged(logs).empty()) << engine_test::warningsLogged(logs).front();
+    const std::string id = create("greeter");
+    ASSERT_TRUE(playUntil([&] { return pendingQuestion(id) != nullptr; }, 60));
+    const OVMessageContent content = conversation(id)->messages().at(0)->messageContent();
+    const auto* image = content.as<OVMessageContent::Image>();
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(image->image.url().has_value());
+    EXPECT_EQ(image->image.url()->absoluteString(), form);
+
+    std::optional<pf::HttpOutcome> outcome;
+    pf::HttpRequest request;
+    request.url = image->image.url()->absoluteString();
+    pf::HttpClient::shared()->send(std::move(request), pf::mainExecutor(),
+                                   [&](pf::HttpOutcome done) { outcome = std::move(done); });
+    ASSERT_TRUE(clock.runUntil([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(outcome->ok()) << outcome->error().localizedDescription;
+    EXPECT_EQ((*outcome)->body, "PICTURE");
+    EXPECT_EQ(pictures.received().back().path, "/my pics/cat.png");
 }
 
 TEST_F(PlayedWarningTest, anImageMessageWhoseTextIsNoWebAddressAsksTheLoaderForAPictureItNeverLoads) {
