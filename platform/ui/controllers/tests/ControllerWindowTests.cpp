@@ -1714,13 +1714,14 @@ TEST_F(ControllerWindowTest, anAlertKeepsTheKeysFromWhatIsBeneathItAndGivesThemB
 
 // A screen that had the keys when something came over it gets them back once it shows again,
 // whatever came: a screen pushed over it (as a conversation that started late is), then popped
-// with Escape or the back button; a screen presented over it, covering it or leaving it in
-// sight, then closed; an alert that held the keys while the screen under it was covered. The
+// with Escape or the back button, or by code while an alert holds the keys; a screen presented
+// over it, covering it or leaving it in sight, then closed; an alert that held the keys while the
+// screen under it was covered. The
 // typing then goes on where it was, at the window, with no tap. A screen whose field did not
 // have the keys when it was covered gets none: the keys reach nothing.
 TEST_F(ControllerWindowTest, aScreenShownAgainGetsBackTheKeysItHadWhateverCameOverIt) {
     enum class Over { pushed, presented, presentedInSight, pushedUnderAnAlert };
-    enum class Leave { escape, backButton };
+    enum class Leave { escape, backButton, codeUnderAnAlert };
     const struct Case {
         const char* what;
         Over over;
@@ -1729,6 +1730,8 @@ TEST_F(ControllerWindowTest, aScreenShownAgainGetsBackTheKeysItHadWhateverCameOv
     } cases[] = {
         {"a screen pushed over it, popped with Escape", Over::pushed, Leave::escape, true},
         {"a screen pushed over it, popped with the back button", Over::pushed, Leave::backButton, true},
+        {"a screen pushed over it, popped by code under its alert with a field", Over::pushed,
+         Leave::codeUnderAnAlert, true},
         {"a screen presented over it, closed with Escape", Over::presented, Leave::escape, true},
         {"a screen presented in front of it, closed with Escape", Over::presentedInSight, Leave::escape,
          true},
@@ -1787,6 +1790,20 @@ TEST_F(ControllerWindowTest, aScreenShownAgainGetsBackTheKeysItHadWhateverCameOv
 
         if (c.leave == Leave::escape) {
             EXPECT_TRUE(pressKey(*window, UIKey::escape));
+        } else if (c.leave == Leave::codeUnderAnAlert) {
+            // An alert asked for by the covered screen comes over the top and holds the keys for
+            // the screen there, which code pops meanwhile: as the alert goes, they come to the
+            // screen shown then.
+            auto prompt =
+                presentAlert(*screen, {"prompt", "Name", std::nullopt, {"OK", "Cancel"}, true}, nullptr);
+            ASSERT_TRUE(typeText(*window, "Ada"));
+            navigation->popViewController(true);
+            clock.runAll();
+            EXPECT_FALSE(field->isFirstResponder()) << "the alert keeps the keys while it shows";
+            ASSERT_TRUE(typeText(*window, "!"));
+            EXPECT_EQ(prompt->textFields().front()->text(), "Ada!");
+            window->layoutIfNeeded();
+            tapAt(*window, centreInWindow(*prompt->actionLabels()[1]));
         } else {
             window->layoutIfNeeded();
             tapAt(*window, centreInWindow(*navigation->navigationBar()->backButton()));
