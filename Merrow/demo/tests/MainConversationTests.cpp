@@ -1340,6 +1340,96 @@ TEST_F(StoreDownloadTest, aBotWhoseConversationIsStartingShowsItAndTakesNoSecond
     }
 }
 
+// A conversation screen with an answer bar that takes the keys on the main loop's next turn
+// after the screen has loaded, as the real one's does.
+class AnsweringScreen : public OVChatMessageViewController {
+public:
+    std::shared_ptr<pf::UITextField> answerBar =
+        std::make_shared<pf::UITextField>(pf::Rect{10, 500, 300, 36});
+
+    void viewDidLoad() override {
+        view()->setBackgroundColor(pf::UIColor::white());
+        view()->addSubview(answerBar);
+        std::weak_ptr<pf::UITextField> bar = answerBar;
+        pf::post([bar] {
+            if (auto field = bar.lock()) {
+                field->becomeFirstResponder();
+            }
+        });
+    }
+};
+
+// Two bots tapped at the window, one after the other, whose update checks the bot server holds:
+// the second's conversation comes first and the person types in its answer bar; the first's
+// comes late and is pushed over it, taking the keys. Going back at the window, the answer bar of
+// the conversation shown again has the keys: the typing goes on there with no click, and
+// Backspace and Return reach it.
+TEST_F(StoreDownloadTest, aConversationPushedLateGivesTheKeysBackToTheOneItCoveredOnGoingBack) {
+    OVConversationScreenFactory::setFunction([](const std::string& id, const auto&) {
+        auto screen = std::make_shared<AnsweringScreen>();
+        screen->conversationId = id;
+        return std::static_pointer_cast<OVChatMessageViewController>(screen);
+    });
+    OVMainConversationController::setConversationScreenView(
+        [](const std::shared_ptr<OVChatMessageViewController>& screen) {
+            return std::static_pointer_cast<pf::UIViewController>(screen);
+        });
+    for (const auto& [uuid, name] : {std::pair<std::string, std::string>{"W7", "Slow"}, {"W8", "Quick"}}) {
+        addLocalBot({uuid, 1, name});
+        OVManager::shared()->registeredBots().insert_or_assign(uuid, OVBotFetchingStrategy::online());
+    }
+    start();
+    auto tapBot = [&](const std::string& name) {
+        window->layoutIfNeeded();
+        const auto& rows = launcher->content.at(0)->content;
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            if (rows[row]->title == name) {
+                auto cell =
+                    launcher->tableView()->cellForRow(pf::IndexPath::forRow(static_cast<long>(row), 0));
+                ASSERT_TRUE(cell);
+                pf::test::tapAt(*window, centreInWindow(*cell));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no row " << name;
+    };
+    auto shownScreen = [&] {
+        return std::dynamic_pointer_cast<AnsweringScreen>(navigation->topViewController());
+    };
+
+    tapBot("Slow");
+    ASSERT_TRUE(clock.runUntil([&] { return held->isHeld("W7"); }));
+    tapBot("Quick");
+    ASSERT_TRUE(clock.runUntil([&] { return held->isHeld("W8"); }));
+    held->release("W8");
+    ASSERT_TRUE(clock.runUntil([&] { return navigation->viewControllers().size() == 2u; }));
+    clock.runAll();
+    const auto quick = shownScreen();
+    ASSERT_TRUE(quick);
+    EXPECT_TRUE(quick->answerBar->isFirstResponder());
+    ASSERT_TRUE(pf::test::typeText(*window, "hel"));
+
+    // The slow bot's conversation comes now, over the one being typed in.
+    held->release("W7");
+    ASSERT_TRUE(clock.runUntil([&] { return navigation->viewControllers().size() == 3u; }));
+    clock.runAll();
+    const auto slow = shownScreen();
+    ASSERT_TRUE(slow);
+    ASSERT_NE(slow, quick);
+    EXPECT_TRUE(slow->answerBar->isFirstResponder());
+    EXPECT_TRUE(pf::test::typeText(*window, "hi"));
+
+    tapBackAtTheWindow();
+    ASSERT_EQ(shownScreen(), quick);
+    EXPECT_TRUE(quick->answerBar->isFirstResponder()) << "the answer bar has its caret";
+    EXPECT_TRUE(pf::test::typeText(*window, "lp"));
+    EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::backspace));
+    EXPECT_TRUE(pf::test::typeText(*window, "o"));
+    EXPECT_EQ(quick->answerBar->text(), "hello");
+    EXPECT_EQ(slow->answerBar->text(), "hi");
+    EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::returnKey));
+}
+
 TEST_F(MainConversationTest, aFailedLatestBotsRequestShowsTheErrorAndNoStore) {
     server.server().Get("/allLatestBots", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(R"({"nothing": []})", "application/json");

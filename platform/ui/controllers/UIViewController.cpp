@@ -82,6 +82,11 @@ void giveFocusBack(const UIViewController& alert, const std::shared_ptr<UIRespon
     }
 }
 
+// Whether `view` is `root` or inside it.
+bool isWithinView(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIView>& root) {
+    return view && root && (view == root || view->isDescendant(root.get()));
+}
+
 // Whether `alert` only tells the person something: an alert (no action sheet) without text
 // fields, with a single button that acknowledges it.
 bool onlyTellsSomething(const UIAlertController& alert) {
@@ -103,9 +108,12 @@ struct UIViewController::Presentation {
     std::shared_ptr<UIView> outline;
     std::shared_ptr<UIViewControllerAnimatedTransitioning> animator;
     std::shared_ptr<UIViewControllerContextTransitioning> context;
-    // For an alert: the window's first responder when it was presented, which gets the
-    // keyboard back when the alert goes.
+    // The window's first responder when the controller was presented, which gets the keyboard
+    // back when it goes (an alert's at once, another's when its view has left, if nothing else
+    // holds the keyboard then).
     std::weak_ptr<UIResponder> focusBefore;
+    // For an alert: the screen it was asked for, which a question goes with.
+    std::weak_ptr<UIViewController> askedFor;
     // For an alert: the alerts asked for while it was on top, in the order they were asked,
     // each with its animation flag and completion. They are presented when it goes.
     std::vector<WaitingAlert> waitingAlerts;
@@ -357,6 +365,7 @@ void UIViewController::beginAppearanceTransition(bool isAppearing, bool animated
         }
         m_appearance = AppearanceState::disappearing;
         m_appearanceAnimated = animated;
+        m_focusWhenLeft = focusInView();
         viewWillDisappear(animated);
     }
     for (const auto& child : childrenForAppearanceForwarding()) {
@@ -398,7 +407,8 @@ void UIViewController::ownViewDidMoveToWindow(bool) {
 }
 
 void UIViewController::endAppearanceTransition() {
-    if (m_appearance == AppearanceState::appearing) {
+    const bool appeared = m_appearance == AppearanceState::appearing;
+    if (appeared) {
         m_appearance = AppearanceState::appeared;
         viewDidAppear(m_appearanceAnimated);
     } else if (m_appearance == AppearanceState::disappearing) {
@@ -409,6 +419,49 @@ void UIViewController::endAppearanceTransition() {
     }
     for (const auto& child : childrenForAppearanceForwarding()) {
         child->endAppearanceTransition();
+    }
+    if (appeared && m_appearance == AppearanceState::appeared) {
+        restoreFocus();
+    }
+}
+
+std::shared_ptr<UIResponder> UIViewController::focusInView() const {
+    auto window = m_view ? m_view->window() : nullptr;
+    if (!window) {
+        return nullptr;
+    }
+    auto current = window->firstResponder();
+    // An alert showing over the screen holds the keys for what had them when it came.
+    if (auto alert = std::dynamic_pointer_cast<UIAlertController>(topPresented(*window));
+        alert && alert->m_presentation && alert->m_view) {
+        if (isWithinView(std::dynamic_pointer_cast<UIView>(current), alert->m_view)) {
+            current = alert->m_presentation->focusBefore.lock();
+        }
+    }
+    return isWithinView(std::dynamic_pointer_cast<UIView>(current), m_view) ? current : nullptr;
+}
+
+void UIViewController::restoreFocus() {
+    auto saved = m_focusWhenLeft.lock();
+    m_focusWhenLeft.reset();
+    auto window = m_view ? m_view->window() : nullptr;
+    if (!window || !isWithinView(std::dynamic_pointer_cast<UIView>(saved), m_view)) {
+        return;
+    }
+    auto current = window->firstResponder();
+    if (!current) {
+        (void)saved->becomeFirstResponder();
+        return;
+    }
+    // An alert showing now holds the keys: they come back here as it goes, unless what had them
+    // when it came is still in the window to take them.
+    auto alert = std::dynamic_pointer_cast<UIAlertController>(topPresented(*window));
+    if (alert && alert->m_presentation && !alert->m_beingDismissed &&
+        isWithinView(std::dynamic_pointer_cast<UIView>(current), alert->m_view)) {
+        auto before = alert->m_presentation->focusBefore.lock();
+        if (!before || before->responderWindow() != window) {
+            alert->m_presentation->focusBefore = saved;
+        }
     }
 }
 
@@ -464,8 +517,10 @@ void UIViewController::addChild(const std::shared_ptr<UIViewController>& child) 
         precondition(ancestor != child, "a controller cannot become the child of its own descendant");
     }
     if (child->parent()) {
+        // Moving to another container: what the child asked for stays with it.
         child->willMove(nullptr);
-        child->removeFromParent();
+        child->detachFromParent();
+        child->didMove(nullptr);
     }
     child->willMove(self());
     child->m_parent = this;
@@ -477,10 +532,20 @@ void UIViewController::removeFromParent() {
         return;
     }
     auto keep = self();
+    auto bottom = presentationChainBottom();
+    detachFromParent();
+    questionsLeave(bottom);
+    didMove(nullptr);
+}
+
+void UIViewController::detachFromParent() {
+    if (m_parent == nullptr) {
+        return;
+    }
+    auto keep = self();
     auto& siblings = m_parent->m_children;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), keep), siblings.end());
     m_parent = nullptr;
-    didMove(nullptr);
 }
 
 void UIViewController::willMove(const std::shared_ptr<UIViewController>&) {}
@@ -582,6 +647,9 @@ void UIViewController::presentAskedFor(const std::shared_ptr<UIViewController>& 
     }
     auto presenter = presentationSource(controller->m_presentationStyle);
     auto alert = std::dynamic_pointer_cast<UIAlertController>(controller);
+    if (alert && screen.expired()) {
+        screen = asker();
+    }
     // An alert asked for by an alert that shows waits for it like one asked for under it.
     const bool overAShownAlert = alert && std::dynamic_pointer_cast<UIAlertController>(presenter) &&
                                  presenter->m_presentation && !presenter->m_beingDismissed;
@@ -600,9 +668,6 @@ void UIViewController::presentAskedFor(const std::shared_ptr<UIViewController>& 
             top = top->m_presented;
         }
         if (std::dynamic_pointer_cast<UIAlertController>(top) && top->m_presentation) {
-            if (screen.expired()) {
-                screen = screenUnder(presenter);
-            }
             top->m_presentation->waitingAlerts.push_back(
                 WaitingAlert{alert, animated, std::move(completion), std::move(screen)});
             return;
@@ -614,6 +679,9 @@ void UIViewController::presentAskedFor(const std::shared_ptr<UIViewController>& 
     presentation->style = controller->effectiveStyle();
     presentation->animated = animated;
     presentation->completion = std::move(completion);
+    if (alert) {
+        presentation->askedFor = std::move(screen);
+    }
     controller->m_presentation = presentation;
     controller->m_presenting = presenter;
     controller->m_beingPresented = true;
@@ -624,7 +692,7 @@ void UIViewController::presentAskedFor(const std::shared_ptr<UIViewController>& 
     presentation->presenterCovered = coversPresenter(*controller);
 
     auto window = presenter->isViewLoaded() ? presenter->m_view->window() : nullptr;
-    if (window && std::dynamic_pointer_cast<UIAlertController>(controller)) {
+    if (window) {
         presentation->focusBefore = window->firstResponder();
     }
     auto view = controller->view();
@@ -710,7 +778,10 @@ std::vector<std::shared_ptr<UIAlertController>> UIViewController::waitingAlerts(
     std::vector<std::shared_ptr<UIAlertController>> alerts;
     if (m_presentation) {
         for (const auto& waiting : m_presentation->waitingAlerts) {
-            alerts.push_back(waiting.alert);
+            // A question whose screen has been destroyed will never come.
+            if (onlyTellsSomething(*waiting.alert) || !waiting.screen.expired()) {
+                alerts.push_back(waiting.alert);
+            }
         }
     }
     return alerts;
@@ -729,6 +800,60 @@ std::shared_ptr<UIViewController> UIViewController::screenUnder(
     return screen;
 }
 
+std::shared_ptr<UIViewController> UIViewController::asker() {
+    return screenUnder(self());
+}
+
+bool UIViewController::isWithin(const UIViewController& screen, const UIViewController& going) {
+    for (const UIViewController* c = &screen; c != nullptr; c = c->m_parent) {
+        if (c == &going) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::shared_ptr<UIViewController> UIViewController::presentationChainBottom() {
+    auto bottom = self();
+    for (;;) {
+        while (auto container = bottom->parent()) {
+            bottom = container;
+        }
+        auto presenter = bottom->m_presenting.lock();
+        if (!presenter) {
+            return bottom;
+        }
+        bottom = presenter;
+    }
+}
+
+void UIViewController::questionsLeave(const std::shared_ptr<UIViewController>& chainBottom) {
+    std::shared_ptr<UIViewController> lowestShown;
+    for (auto c = chainBottom; c; c = c->m_presented) {
+        auto alert = std::dynamic_pointer_cast<UIAlertController>(c);
+        if (!alert || !alert->m_presentation) {
+            continue;
+        }
+        std::erase_if(alert->m_presentation->waitingAlerts, [this](const WaitingAlert& waiting) {
+            if (onlyTellsSomething(*waiting.alert)) {
+                return false;
+            }
+            auto screen = waiting.screen.lock();
+            return !screen || isWithin(*screen, *this);
+        });
+        auto askedFor = alert->m_presentation->askedFor.lock();
+        if (!lowestShown && !onlyTellsSomething(*alert) && !alert->m_beingDismissed && askedFor &&
+            isWithin(*askedFor, *this)) {
+            lowestShown = alert;
+        }
+    }
+    // A question shown for the leaving screen goes, with what is over it; the alerts that wait
+    // for it come then.
+    if (auto presenter = lowestShown ? lowestShown->m_presenting.lock() : nullptr) {
+        presenter->dismiss(false);
+    }
+}
+
 void UIViewController::dropQuestionsGoingWith(UIViewController& from) {
     std::vector<const UIViewController*> going;
     for (auto* c = &from; c != nullptr; c = c->m_presented.get()) {
@@ -743,7 +868,9 @@ void UIViewController::dropQuestionsGoingWith(UIViewController& from) {
                 return false;
             }
             auto screen = waiting.screen.lock();
-            return !screen || std::find(going.begin(), going.end(), screen.get()) != going.end();
+            return !screen || std::any_of(going.begin(), going.end(), [&screen](const UIViewController* g) {
+                return isWithin(*screen, *g);
+            });
         });
     }
 }
@@ -981,6 +1108,7 @@ void UIViewController::finishDismissal(bool completed) {
         return;
     }
     auto keep = self();
+    const auto window = m_view ? m_view->window() : nullptr;
     if (m_view) {
         m_view->removeFromSuperview();
         m_view->setAlpha(1);
@@ -995,6 +1123,14 @@ void UIViewController::finishDismissal(bool completed) {
     endAppearanceTransition();
     if (presenter && presentation->presenterCovered) {
         presenter->endAppearanceTransition();
+    }
+    // A presenter left in sight did not go and come back: the keys go back to what had them
+    // when this came, if nothing holds them now. (An alert gave them back as it began to go.)
+    if (window && !presentation->presenterCovered && !std::dynamic_pointer_cast<UIAlertController>(keep) &&
+        !window->firstResponder()) {
+        if (auto before = presentation->focusBefore.lock(); before && before->responderWindow() == window) {
+            (void)before->becomeFirstResponder();
+        }
     }
     m_presenting.reset();
     m_presentation.reset();

@@ -30,9 +30,20 @@
 // now presented by the dismissed controller's presenter (over what that presents), and the
 // messages waiting for it still wait, also when the screen that asked for them has gone. An
 // alert asking a question (several buttons or a text field) and an action sheet are about the
-// screen they were asked for (the presenter, or the screen under the alert that presents
-// them), and go with it: shown, they are dismissed with it; waiting, they are dropped when it
-// is dismissed or destroyed, and never show (their handlers and completion never run).
+// screen they were asked for: the controller whose present() was called (a screen inside a
+// container, not the container that presents for it), or, when that is an alert, the screen
+// under it. They go with that screen: shown, they are dismissed with it, and when it leaves its
+// container (a navigation pop); waiting, they are dropped when it is dismissed (it or a
+// container it is in), leaves its container or is destroyed, and never show (their handlers and
+// completion never run).
+//
+// Focus. A screen that goes from the window's sight (something pushed or presented over it
+// covers it) remembers the responder in its view that had the keys then (also one an alert
+// showing over it holds them for). Shown again, once it has appeared, it gives the keys back to
+// that responder when nothing else holds them, so the typing goes on where it was, whatever
+// came over it meanwhile. A presentation that leaves its presenter in sight (a sheet, a
+// popover) gives the keys back as it goes to the responder that had them when it came, when
+// nothing else holds them then.
 //
 // Ownership: a controller owns its view, its children and the controller it presents; its
 // parent and its presenter are weak, and so are the transitioning delegate and the delegates
@@ -267,6 +278,25 @@ private:
         // The screen it was asked for, which a question goes with.
         std::weak_ptr<UIViewController> screen;
     };
+    // The controller that asked for an alert through this controller's present(): itself, or
+    // the screen under it when it is an alert.
+    std::shared_ptr<UIViewController> asker();
+    // Whether `screen` is `going` or inside it (a child of it, at any depth).
+    static bool isWithin(const UIViewController& screen, const UIViewController& going);
+    // The presentation chain this controller's outermost container belongs to: the controller
+    // at its bottom (the window's root, or what presents the rest), none when it is presented
+    // by nothing and presents nothing.
+    std::shared_ptr<UIViewController> presentationChainBottom();
+    // This controller leaves its container: the questions it (or a child of it) asked for go
+    // with it, those waiting dropped and those shown dismissed.
+    void questionsLeave(const std::shared_ptr<UIViewController>& chainBottom);
+    // Unlinks the controller from its parent (removeFromParent without what goes with leaving).
+    void detachFromParent();
+    // The responder in this controller's view that has the keys, or that an alert showing over
+    // it holds them for; none otherwise.
+    std::shared_ptr<UIResponder> focusInView() const;
+    // Gives the keys back to the responder remembered when the controller went from sight.
+    void restoreFocus();
 
     std::shared_ptr<UIViewController> self() {
         return std::static_pointer_cast<UIViewController>(shared_from_this());
@@ -320,6 +350,8 @@ private:
     // window under a shown parent; it ends when the move is done.
     bool m_appearanceFollowsWindowMove = false;
     bool m_appearanceAnimated = false;
+    // The responder in the view that had the keys when the controller last began to disappear.
+    std::weak_ptr<UIResponder> m_focusWhenLeft;
     std::optional<std::string> m_title;
     std::vector<std::shared_ptr<UIBarButtonItem>> m_toolbarItems;
     std::shared_ptr<UINavigationItem> m_navigationItem;

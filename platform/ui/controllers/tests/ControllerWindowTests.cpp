@@ -1712,4 +1712,214 @@ TEST_F(ControllerWindowTest, anAlertKeepsTheKeysFromWhatIsBeneathItAndGivesThemB
     }
 }
 
+// A screen that had the keys when something came over it gets them back once it shows again,
+// whatever came: a screen pushed over it (as a conversation that started late is), then popped
+// with Escape or the back button, or by code while an alert holds the keys; a screen presented
+// over it, covering it or leaving it in sight, then closed; an alert that held the keys while the
+// screen under it was covered. The
+// typing then goes on where it was, at the window, with no tap. A screen whose field did not
+// have the keys when it was covered gets none: the keys reach nothing.
+TEST_F(ControllerWindowTest, aScreenShownAgainGetsBackTheKeysItHadWhateverCameOverIt) {
+    enum class Over { pushed, presented, presentedInSight, pushedUnderAnAlert };
+    enum class Leave { escape, backButton, codeUnderAnAlert };
+    const struct Case {
+        const char* what;
+        Over over;
+        Leave leave;
+        bool hadTheKeys;  // the screen's field had them when it was covered
+    } cases[] = {
+        {"a screen pushed over it, popped with Escape", Over::pushed, Leave::escape, true},
+        {"a screen pushed over it, popped with the back button", Over::pushed, Leave::backButton, true},
+        {"a screen pushed over it, popped by code under its alert with a field", Over::pushed,
+         Leave::codeUnderAnAlert, true},
+        {"a screen presented over it, closed with Escape", Over::presented, Leave::escape, true},
+        {"a screen presented in front of it, closed with Escape", Over::presentedInSight, Leave::escape,
+         true},
+        {"a screen pushed under an alert with a field, then popped", Over::pushedUnderAnAlert, Leave::escape,
+         true},
+        {"a screen pushed over it while its field had no keys", Over::pushed, Leave::escape, false},
+    };
+    auto withField = [](const std::shared_ptr<UIViewController>& screen) {
+        auto field = std::make_shared<UITextField>(Rect{20, 100, 280, 30});
+        screen->view()->addSubview(field);
+        return field;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto navigation = showNavigation();
+        auto screen = navigation->topViewController();
+        auto field = withField(screen);
+        clock.runAll();
+        window->layoutIfNeeded();
+        if (c.hadTheKeys) {
+            tapAt(*window, centreInWindow(*field));
+            ASSERT_TRUE(typeText(*window, "wea"));
+        }
+
+        auto over = controller("over");
+        over->view()->setBackgroundColor(UIColor::white());
+        auto overField = withField(over);
+        std::shared_ptr<UIAlertController> alert;
+        if (c.over == Over::pushedUnderAnAlert) {
+            alert = presentAlert(*screen, {"prompt", "Name", std::nullopt, {"OK", "Cancel"}, true}, nullptr);
+            ASSERT_TRUE(alert->textFields().front()->isFirstResponder());
+            ASSERT_TRUE(typeText(*window, "Ada"));
+        }
+        if (c.over == Over::presented || c.over == Over::presentedInSight) {
+            if (c.over == Over::presentedInSight) {
+                over->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
+            }
+            screen->present(over, true);
+        } else {
+            // The late screen, pushed by code while the person types.
+            navigation->pushViewController(over, true);
+        }
+        clock.runAll();
+        window->layoutIfNeeded();
+        if (alert) {
+            // Its Cancel, tapped.
+            tapAt(*window, centreInWindow(*alert->actionLabels()[1]));
+            clock.runAll();
+            EXPECT_FALSE(alert->presentingViewController());
+            EXPECT_EQ(alert->textFields().front()->text(), "Ada");
+        }
+        // The screen on top takes the keys where the person taps.
+        tapAt(*window, centreInWindow(*overField));
+        ASSERT_TRUE(overField->isFirstResponder());
+        ASSERT_TRUE(typeText(*window, "x"));
+
+        if (c.leave == Leave::escape) {
+            EXPECT_TRUE(pressKey(*window, UIKey::escape));
+        } else if (c.leave == Leave::codeUnderAnAlert) {
+            // An alert asked for by the covered screen comes over the top and holds the keys for
+            // the screen there, which code pops meanwhile: as the alert goes, they come to the
+            // screen shown then.
+            auto prompt =
+                presentAlert(*screen, {"prompt", "Name", std::nullopt, {"OK", "Cancel"}, true}, nullptr);
+            ASSERT_TRUE(typeText(*window, "Ada"));
+            navigation->popViewController(true);
+            clock.runAll();
+            EXPECT_FALSE(field->isFirstResponder()) << "the alert keeps the keys while it shows";
+            ASSERT_TRUE(typeText(*window, "!"));
+            EXPECT_EQ(prompt->textFields().front()->text(), "Ada!");
+            window->layoutIfNeeded();
+            tapAt(*window, centreInWindow(*prompt->actionLabels()[1]));
+        } else {
+            window->layoutIfNeeded();
+            tapAt(*window, centreInWindow(*navigation->navigationBar()->backButton()));
+        }
+        clock.runAll();
+        ASSERT_EQ(topViewController(*window), navigation);
+        ASSERT_EQ(navigation->topViewController(), screen);
+        EXPECT_EQ(overField->text(), "x");
+        EXPECT_EQ(field->isFirstResponder(), c.hadTheKeys);
+        EXPECT_EQ(typeText(*window, "ther"), c.hadTheKeys);
+        EXPECT_EQ(field->text(), c.hadTheKeys ? "weather" : "");
+        EXPECT_FALSE(overField->isFirstResponder());
+    }
+}
+
+// A question (several buttons, or a field) that a screen inside a navigation controller asks
+// while a message shows waits for it and goes with that screen, not with the navigation
+// controller that presents for it: popped (released or still held), or its navigation controller
+// closed, the screen's question never shows and none of its handlers run; one shown when the
+// screen is popped closes with it. A screen that stays gets its question once the message is
+// closed, answered at the window.
+TEST_F(ControllerWindowTest, aQuestionAskedByAScreenInANavigationControllerGoesWithIt) {
+    enum class Then { popAndRelease, popAndHold, closeTheNavigation, stay };
+    const struct Case {
+        const char* what;
+        bool messageFirst;  // the question waits for a message; else it shows at once
+        Then then;
+    } cases[] = {
+        {"waiting, its screen popped and released", true, Then::popAndRelease},
+        {"waiting, its screen popped and still held", true, Then::popAndHold},
+        {"waiting, its navigation controller closed", true, Then::closeTheNavigation},
+        {"shown, its screen popped and released", false, Then::popAndRelease},
+        {"waiting, its screen stays", true, Then::stay},
+    };
+    Logger::shared().setGate([] { return true; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture logs;
+        auto root = controller("root");
+        window->setRootViewController(root);
+        auto navigation = std::make_shared<UINavigationController>(controller("list"));
+        root->present(navigation, false);
+        clock.runAll();
+        auto screen = controller("conversation");
+        navigation->pushViewController(screen, true);
+        clock.runAll();
+        std::vector<std::string> handled;
+        bool completed = false;
+        std::shared_ptr<UIAlertController> message;
+        if (c.messageFirst) {
+            // The list's error, over the whole navigation controller.
+            message = presentAlert(*navigation->viewControllers().front(),
+                                   {"message", "Not opened", std::nullopt, {"OK"}, false},
+                                   [&handled](UIAlertAction&) { handled.push_back("message"); });
+        }
+        auto question =
+            std::make_shared<UIAlertController>("Retry?", std::nullopt, UIAlertControllerStyle::alert);
+        question->addAction(
+            std::make_shared<UIAlertAction>("Retry", UIAlertActionStyle::default_,
+                                            [&handled](UIAlertAction&) { handled.push_back("retry"); }));
+        question->addAction(std::make_shared<UIAlertAction>(
+            "Abort", UIAlertActionStyle::cancel, [&handled](UIAlertAction&) { handled.push_back("abort"); }));
+        screen->present(question, true, [&completed] { completed = true; });
+        clock.runAll();
+        if (c.messageFirst) {
+            ASSERT_EQ(topViewController(*window), message);
+            ASSERT_EQ(message->waitingAlerts(), (std::vector<std::shared_ptr<UIAlertController>>{question}));
+        } else {
+            ASSERT_EQ(topViewController(*window), question);
+            ASSERT_EQ(question->presentingViewController(), navigation);
+            completed = false;
+        }
+
+        std::weak_ptr<UIViewController> asker = screen;
+        if (c.then == Then::popAndRelease || c.then == Then::popAndHold) {
+            // Code takes the screen away (a conversation that ended, a late callback).
+            EXPECT_EQ(navigation->popViewController(true), screen);
+            if (c.then == Then::popAndRelease) {
+                screen.reset();
+                EXPECT_TRUE(asker.expired()) << "the question does not keep its screen";
+            }
+        } else if (c.then == Then::closeTheNavigation) {
+            root->dismiss(true);
+        }
+        clock.runAll();
+        if (message) {
+            const bool comes = c.then == Then::stay;
+            EXPECT_EQ(message->waitingAlerts().empty(), !comes);
+            EXPECT_EQ(topViewController(*window), message) << "an unanswered message stays";
+            window->layoutIfNeeded();
+            tapAt(*window, centreInWindow(*message->actionLabels()[0]));
+            clock.runAll();
+        }
+        if (c.then == Then::stay) {
+            ASSERT_EQ(topViewController(*window), question);
+            EXPECT_EQ(question->presentingViewController(), navigation);
+            EXPECT_TRUE(completed);
+            window->layoutIfNeeded();
+            tapAt(*window, centreInWindow(*question->actionLabels()[0]));
+            clock.runAll();
+        } else {
+            EXPECT_FALSE(question->presentingViewController());
+            EXPECT_FALSE(question->isViewLoaded() && question->view()->window()) << "it is not shown";
+            EXPECT_FALSE(completed);
+        }
+        std::vector<std::string> expected;
+        if (message) {
+            expected.push_back("message");
+        }
+        if (c.then == Then::stay) {
+            expected.push_back("retry");
+        }
+        EXPECT_EQ(handled, expected);
+        EXPECT_FALSE(std::dynamic_pointer_cast<UIAlertController>(topViewController(*window)));
+        EXPECT_TRUE(logs.messages().empty()) << logs.messages().front();
+    }
+}
+
 }  // namespace pf::test
