@@ -11,6 +11,7 @@
 #include "Merrow/botlib/OVAPIManager.hpp"
 #include "Merrow/botlib/OVRegisteredBots.hpp"
 #include "Merrow/botlib/tests/BotLibFixture.hpp"
+#include "Merrow/botlib/tests/LineRemedy.hpp"
 #include "Merrow/botmodel/MerrowObjectID.hpp"
 #include "Merrow/botmodel/OVBotServerSettings.hpp"
 #include "platform/net/HttpClient.hpp"
@@ -61,6 +62,23 @@ protected:
         server.server().Get(path, [=](const httplib::Request&, httplib::Response& res) {
             res.status = status;
             res.set_content(body, contentType);
+        });
+    }
+
+    // The update check answers {"url": answer} (read under `mutex`), and /files/private.json is the
+    // bot file "u", served only with the user name "bot" and the password "pw" (401 without them).
+    void serveBotFileBehindBasicAuth(std::mutex& mutex, const std::string& answer) {
+        server.server().Get("/bot", [&](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            res.set_content(R"({"url": ")" + answer + R"("})", "application/json");
+        });
+        server.server().Get("/files/private.json", [](const httplib::Request& req, httplib::Response& res) {
+            if (req.get_header_value("Authorization") != "Basic Ym90OnB3") {
+                res.status = 401;
+                res.set_content("Unauthorized", "text/plain");
+                return;
+            }
+            res.set_content(botJson({.id = "b1", .uuid = "u", .build = 1}), "application/json");
         });
     }
 
@@ -1223,18 +1241,7 @@ TEST_F(APIManagerTest, credentialsLeftBehindAtAnotherOriginAreSaidWithTheAddress
 TEST_F(APIManagerTest, aRefusalOfTheBotFilesDownloadSaysWhichCredentialsWent) {
     std::mutex mutex;
     std::string answer;
-    server.server().Get("/bot", [&](const httplib::Request&, httplib::Response& res) {
-        std::lock_guard lock(mutex);
-        res.set_content(R"({"url": ")" + answer + R"("})", "application/json");
-    });
-    server.server().Get("/files/private.json", [](const httplib::Request& req, httplib::Response& res) {
-        if (req.get_header_value("Authorization") != "Basic Ym90OnB3") {
-            res.status = 401;
-            res.set_content("Unauthorized", "text/plain");
-            return;
-        }
-        res.set_content(botJson({.id = "b1", .uuid = "u", .build = 1}), "application/json");
-    });
+    serveBotFileBehindBasicAuth(mutex, answer);
     startServer();
     const std::string port = std::to_string(server.port());
     const std::string file = server.baseUrl() + "/files/private.json";
@@ -1401,31 +1408,6 @@ TEST_F(APIManagerTest, aRefusedBotServerAddressSaysTheClientsReasonAndItsRemedyL
                   "policy (pf::HttpPolicy::insecureLoopbackOrigins) names).");
 }
 
-// What a line says to write ("Write it …", "write the address …") and the origin it says to
-// name, as its reader takes them.
-struct LineRemedy {
-    std::optional<std::string> write;
-    std::optional<std::string> origin;
-};
-
-LineRemedy remedyOfLine(const std::string& line) {
-    LineRemedy remedy;
-    std::smatch match;
-    if (std::regex_search(line, match, std::regex(R"([Ww]rite (?:it|the address) (\S+))"))) {
-        std::string form = match[1];
-        while (!form.empty() && (form.back() == '.' || form.back() == ',')) {
-            form.pop_back();
-        }
-        if (form != "without") {
-            remedy.write = form;
-        }
-    }
-    if (std::regex_search(line, match, std::regex(R"([Nn]ame (?:the|its) origin (\S+) in)"))) {
-        remedy.origin = match[1];
-    }
-    return remedy;
-}
-
 // A bot server address that the host gave through MERROW_BOT_SERVER_URL is mended there: the line
 // names the variable, not a call the host never made, and the address it says to write, set in
 // the variable, loads.
@@ -1516,18 +1498,7 @@ TEST_F(APIManagerTest, aRefusedBotFileSaysWhichOfTheBotServersCredentialsStayedB
     unsetenv(OVBotServerSettings::kTokenEnvironmentVariable);
     std::mutex mutex;
     std::string answer;
-    server.server().Get("/bot", [&](const httplib::Request&, httplib::Response& res) {
-        std::lock_guard lock(mutex);
-        res.set_content(R"({"url": ")" + answer + R"("})", "application/json");
-    });
-    server.server().Get("/files/private.json", [](const httplib::Request& req, httplib::Response& res) {
-        if (req.get_header_value("Authorization") != "Basic Ym90OnB3") {
-            res.status = 401;
-            res.set_content("Unauthorized", "text/plain");
-            return;
-        }
-        res.set_content(botJson({.id = "b1", .uuid = "u", .build = 1}), "application/json");
-    });
+    serveBotFileBehindBasicAuth(mutex, answer);
     startServer();
     const std::string port = std::to_string(server.port());
     const std::string file = server.baseUrl() + "/files/private.json";

@@ -11,6 +11,7 @@
 #include "Merrow/botlib/BotFileAddresses.hpp"
 #include "Merrow/botlib/OVBotImportManager.hpp"
 #include "Merrow/botlib/tests/BotLibFixture.hpp"
+#include "Merrow/botlib/tests/LineRemedy.hpp"
 #include "Merrow/botmodel/OVWMBot.hpp"
 #include "Merrow/botmodel/PictureAddress.hpp"
 #include "platform/net/HttpClient.hpp"
@@ -79,30 +80,6 @@ protected:
 
     pf::test::LoopbackServer server;
 };
-
-// What the line says to write, and the origin it says to name, as its reader takes them.
-struct Remedy {
-    std::optional<std::string> write;
-    std::optional<std::string> origin;
-};
-
-Remedy remedyIn(const std::string& line) {
-    Remedy remedy;
-    std::smatch match;
-    if (std::regex_search(line, match, std::regex(R"([Ww]rite it (\S+))"))) {
-        std::string form = match[1];
-        while (!form.empty() && (form.back() == '.' || form.back() == ',' || form.back() == ')')) {
-            form.pop_back();
-        }
-        if (form != "without") {
-            remedy.write = form;
-        }
-    }
-    if (std::regex_search(line, match, std::regex(R"([Nn]ame (?:the|its) origin (\S+) in)"))) {
-        remedy.origin = match[1];
-    }
-    return remedy;
-}
 
 // `text` with each "{holds}" replaced by `holds`.
 std::string filled(std::string text, const std::string& holds) {
@@ -250,7 +227,7 @@ TEST_F(BotFileAddressesTest, eachRefusedAddressSaysTheClientsReasonAndTheFormToW
         ASSERT_EQ(lines, std::vector<std::string>{filled(c.line, refusal->holds)});
 
         // Followed as it says, the address is taken, and the picture comes from the server.
-        const Remedy remedy = remedyIn(lines[0]);
+        const LineRemedy remedy = remedyOfLine(lines[0]);
         std::string written = remedy.write.value_or(c.address);
         if (lines[0].find("its query and fragment, which are not quoted here") != std::string::npos) {
             written += "?size=my%20cat";
@@ -322,7 +299,7 @@ TEST_F(BotFileAddressesTest, aPictureAtAUnicodeHostIsToldAsTheClientReadsIt) {
         if (refusal->kind == pf::AddressRefusal::Kind::readsOtherwise) {
             EXPECT_NE(lines[0].find(refusal->holds), std::string::npos) << lines[0];
         }
-        const Remedy remedy = remedyIn(lines[0]);
+        const LineRemedy remedy = remedyOfLine(lines[0]);
         if (!remedy.write && !remedy.origin) {
             // A host the client refuses outright: the line says so, and that is all there is.
             EXPECT_NE(lines[0].find("Write it without that"), std::string::npos) << lines[0];
