@@ -1,6 +1,8 @@
 #include "platform/components/ImagePipeline.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <atomic>
 #include <cstdint>
 #include <limits>
@@ -83,6 +85,9 @@ struct ImagePipeline::Load {
     bool room = false;
     // The arrival of its download now, which its account resumes when room is granted.
     std::shared_ptr<std::weak_ptr<HttpArrival>> arrival = std::make_shared<std::weak_ptr<HttpArrival>>();
+    // Whether the scheduler holds its download's transfer for the link; read by the transport's
+    // thread before each piece.
+    std::shared_ptr<std::atomic<bool>> linkHeld = std::make_shared<std::atomic<bool>>(false);
     // While nobody waits for it: the end of the time it is kept for a view that asks again.
     Cancellable kept;
 };
@@ -459,6 +464,10 @@ void ImagePipeline::carryOut(const ImageDownloadScheduler::Steps& steps) {
             continue;
         }
         const auto load = it->second;
+        if (std::getenv("PF_DEBUG_LINK")) {
+            std::fprintf(stderr, "%.2f step %d %s carries %lld\n", MainLoop::shared().now(), static_cast<int>(step.kind),
+                         load->key.c_str(), static_cast<long long>(m_scheduler.linkCarries().value_or(-1)));
+        }
         switch (step.kind) {
             case ImageDownloadScheduler::Step::Kind::start:
                 start(load);
@@ -471,6 +480,15 @@ void ImagePipeline::carryOut(const ImageDownloadScheduler::Steps& steps) {
                 break;
             case ImageDownloadScheduler::Step::Kind::forget:
                 forget(load);
+                break;
+            case ImageDownloadScheduler::Step::Kind::holdForLink:
+                load->linkHeld->store(true);
+                break;
+            case ImageDownloadScheduler::Step::Kind::resumeOnLink:
+                load->linkHeld->store(false);
+                if (auto held = load->arrival->lock()) {
+                    held->resume();
+                }
                 break;
         }
         // A failure tells the completions, which may release the pipeline.
@@ -552,7 +570,7 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
         if (!load) {
             return;
         }
-        m_scheduler.took(load->id, completed);
+        m_scheduler.took(load->id, completed, total);
         if (total <= 0) {
             return;
         }
@@ -619,10 +637,15 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
     // as they would have with its first piece. The transport asks from its own thread; what
     // arrived is reported on the main loop, one turn at a time however many pieces come
     // meanwhile.
+    // A transfer held for the link takes nothing until the scheduler lets it go on.
+    load->linkHeld->store(false);
     request.arrival = std::make_shared<HttpArrival>(
         [budget = std::weak_ptr<ImageByteBudget>(m_scheduler.budget()), account, picture, arrived, report,
-         onHeld](std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length,
-                 std::uint64_t holding) {
+         onHeld, linkHeld = load->linkHeld](std::uint64_t taken, std::string_view piece,
+                                            std::optional<std::uint64_t> length, std::uint64_t holding) {
+            if (linkHeld->load()) {
+                return false;
+            }
             auto counted = budget.lock();
             const std::uint64_t firm = std::max<std::uint64_t>(taken + piece.size(), holding);
             const bool sizeKnown = picture->knowsSize();
