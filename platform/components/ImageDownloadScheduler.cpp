@@ -106,6 +106,7 @@ void ImageDownloadScheduler::beginDownload(Id id, Entry& entry, Steps& steps) {
     entry.sent = false;
     entry.bytes = 0;
     entry.tookAt = now();
+    entry.markedBytes = 0;
     entry.ran = 0;
     entry.runningSince.reset();
     entry.seen.clear();
@@ -132,7 +133,11 @@ void ImageDownloadScheduler::endDownload(Id id, Entry& entry) {
     refresh(entry.origin);
     m_downloading.erase(id);
     if (m_downloading.empty()) {
+        // The next downloads measure the link afresh, and judge afresh whether it holds them back.
         m_linkSeen.clear();
+        m_linkHoldsBack = false;
+        m_linkTrial.reset();
+        m_linkRefuted = false;
     }
 }
 
@@ -146,8 +151,8 @@ void ImageDownloadScheduler::runClock(Entry& entry, bool running) {
 }
 
 bool ImageDownloadScheduler::syncClock(Entry& entry) {
-    const bool running =
-        entry.state == State::downloading && entry.sent && !entry.linkHeld && !m_budget->isHeld(entry.account);
+    const bool running = entry.state == State::downloading && entry.sent && !entry.linkHeld &&
+                         !m_budget->isHeld(entry.account);
     runClock(entry, running);
     return running;
 }
@@ -191,10 +196,11 @@ void ImageDownloadScheduler::failTooLarge(Id id, Steps& steps) {
 }
 
 ImageDownloadScheduler::Steps ImageDownloadScheduler::add(Id id, const std::string& origin,
-                                                          std::function<void()> onRoom) {
+                                                          std::function<void()> onRoom, double timeout) {
     Steps steps;
     Entry& entry = m_entries[id];
     entry.origin = origin;
+    entry.timeout = timeout;
     entry.order = ++m_order;
     entry.account = m_budget->open(std::move(onRoom));
     m_byAccount[entry.account.get()] = id;
@@ -240,7 +246,10 @@ void ImageDownloadScheduler::took(Id id, std::int64_t bytes, std::int64_t length
     noteTakenInAll(now());
     m_takenInAll += bytes - entry->bytes;
     entry->bytes = bytes;
-    entry->tookAt = now();
+    if (bytes - entry->markedBytes >= static_cast<std::int64_t>(kAnswered)) {
+        entry->tookAt = now();
+        entry->markedBytes = bytes;
+    }
 }
 
 void ImageDownloadScheduler::noteTakenInAll(double at) {
@@ -439,8 +448,9 @@ std::int64_t ImageDownloadScheduler::stillToCome(const Entry& entry) {
 
 bool ImageDownloadScheduler::onLink(Id id, const Entry& entry) const {
     // One whose answer has not begun is quiet sooner: it takes nothing of the link.
-    const double quiet = entry.bytes > 0 ? kQuiet : kWatchEvery;
-    return !m_unwanted.contains(id) && (entry.linkHeld || now() - entry.tookAt < quiet);
+    const double quiet = entry.markedBytes > 0 ? kQuiet : kWatchEvery;
+    return !m_unwanted.contains(id) && !m_budget->isHeld(entry.account) &&
+           (entry.linkHeld || now() - entry.tookAt < quiet);
 }
 
 bool ImageDownloadScheduler::fitsBeside(std::size_t ahead, std::int64_t comingAhead) const {
@@ -450,7 +460,7 @@ bool ImageDownloadScheduler::fitsBeside(std::size_t ahead, std::int64_t comingAh
 }
 
 bool ImageDownloadScheduler::linkHasRoom() const {
-    if (!m_linkCarries) {
+    if (!m_linkCarries || !m_linkHoldsBack) {
         return true;
     }
     std::size_t ahead = 0;
@@ -494,7 +504,7 @@ void ImageDownloadScheduler::measureLink(double at) {
 }
 
 void ImageDownloadScheduler::shareLink(bool atWatch, Steps& steps) {
-    if (!m_linkCarries) {
+    if (!m_linkCarries || !m_linkHoldsBack) {
         return;
     }
     std::vector<std::pair<std::uint64_t, Id>> byOrder;
@@ -550,12 +560,84 @@ void ImageDownloadScheduler::shareLink(bool atWatch, Steps& steps) {
     }
     if (atWatch && (overcommitted || !back.empty())) {
         // The link had more downloads on it than it gives steady shares, with the queueing and
-        // the loss recovery that brings: what those that stay on it took meanwhile says nothing
-        // of their servers, whose stall times start afresh.
+        // the loss recovery that brings: what those that stay on it, whose servers answered,
+        // took meanwhile says nothing of those servers, whose stall times start afresh.
         for (const Id id : m_downloading) {
             Entry& entry = m_entries.at(id);
-            if (!entry.linkHeld && !entry.seen.empty()) {
+            if (!entry.seen.empty() && entry.bytes >= static_cast<std::int64_t>(kAnswered)) {
                 entry.seen = {{clock(entry), entry.bytes}};
+            }
+        }
+    }
+}
+
+bool ImageDownloadScheduler::linkHoldsBack() {
+    // Judged on a measure of at least kLinkTrial seconds of downloads under way.
+    if (!m_linkCarries || m_linkSeen.empty() || now() - m_linkSeen.front().at < kLinkTrial) {
+        return false;
+    }
+    std::size_t taking = 0;
+    std::int64_t coming = 0;
+    double horizon = kLately;
+    for (const Id id : m_downloading) {
+        const Entry& entry = m_entries.at(id);
+        if (onLink(id, entry)) {
+            ++taking;
+            coming += stillToCome(entry);
+            if (entry.timeout > 0) {
+                horizon = std::min(horizon, entry.timeout);
+            }
+        }
+    }
+    // Full: they take together about the most they took lately, as a slow network carries, not
+    // less as servers that slow down send.
+    const Network lately = network(taking);
+    const auto carries = static_cast<double>(*m_linkCarries);
+    if (taking == 0 || carries < static_cast<double>(kSlowestNetworkBytes) ||
+        static_cast<double>(lately.took) < kNearBest * static_cast<double>(lately.best)) {
+        return false;
+    }
+    const bool belowPace = carries / static_cast<double>(taking) < static_cast<double>(kStalledBytes);
+    const bool tooMuch = static_cast<double>(coming) > carries * horizon / kStalled;
+    return belowPace || tooMuch;
+}
+
+std::size_t ImageDownloadScheduler::takingLink() const {
+    std::size_t taking = 0;
+    for (const Id id : m_downloading) {
+        const Entry& entry = m_entries.at(id);
+        taking += onLink(id, entry) && !entry.linkHeld ? 1 : 0;
+    }
+    return taking;
+}
+
+void ImageDownloadScheduler::judgeLink(double at, Steps& steps) {
+    if (!m_linkHoldsBack) {
+        if (!m_linkRefuted && linkHoldsBack()) {
+            m_linkHoldsBack = true;
+            m_linkTrial = LinkTrial{at, m_takenInAll,
+                                    static_cast<double>(*m_linkCarries) / kStalled /
+                                        static_cast<double>(std::max<std::size_t>(takingLink(), 1))};
+        }
+        return;
+    }
+    if (!m_linkTrial || at - m_linkTrial->since < kLinkTrial) {
+        return;
+    }
+    // With fewer downloads on it, a link that held them back gives each more; servers that did
+    // give each as much as before.
+    const double each = static_cast<double>(m_takenInAll - m_linkTrial->takenInAll) /
+                        (at - m_linkTrial->since) /
+                        static_cast<double>(std::max<std::size_t>(takingLink(), 1));
+    const bool confirmed = each >= kLinkGain * m_linkTrial->each;
+    m_linkTrial.reset();
+    if (!confirmed) {
+        // Its servers hold them back: they go on side by side as places allow.
+        m_linkHoldsBack = false;
+        m_linkRefuted = true;
+        for (const Id id : m_downloading) {
+            if (Entry& entry = m_entries.at(id); entry.linkHeld) {
+                holdOnLink(id, entry, false, steps);
             }
         }
     }
@@ -571,6 +653,7 @@ ImageDownloadScheduler::Steps ImageDownloadScheduler::watch() {
     const bool roomWanted = m_budget->waiting() > 0;
     // The link first: the downloads beyond its room wait for it before any is judged.
     measureLink(at);
+    judgeLink(at, steps);
     shareLink(true, steps);
     std::vector<Candidate> stalled;
     std::vector<Candidate> heldLong;

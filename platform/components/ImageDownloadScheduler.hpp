@@ -141,6 +141,13 @@ public:
     // A download that took no byte for this long shares the link with none: it is not counted
     // in the link's room (a silent server's, one held for room).
     static constexpr double kQuiet = 3;
+    // How long the link's turns are tried once the link is found to hold the downloads back, and
+    // how much more each download on it then takes when the link, not its servers, held it back.
+    static constexpr double kLinkTrial = 3;
+    static constexpr double kLinkGain = 1.5;
+    // What a download has taken once its server has plainly answered (its head and a first
+    // piece): a stall time starts afresh after the link's overcommitment only for such.
+    static constexpr std::size_t kAnswered = 1u << 10;
 
     explicit ImageDownloadScheduler(Limits limits);
 
@@ -151,7 +158,8 @@ public:
 
     // A load comes for `origin`. `onRoom` is called, on the thread that made room, whenever the
     // budget grants its account a share it was held for.
-    Steps add(Id id, const std::string& origin, std::function<void()> onRoom);
+    // `timeout`: the seconds its request may take (0: no bound).
+    Steps add(Id id, const std::string& origin, std::function<void()> onRoom, double timeout = 0);
     // Its request went to its server: its stall clock starts.
     void sent(Id id);
     // Its request was redirected: its stall clock stands still until the next hop is sent (which
@@ -212,10 +220,12 @@ private:
         // link up once already.
         std::int64_t length = 0;
         bool gaveLinkUp = false;
+        double timeout = 0;
         // Whether its transfer is held for the link.
         bool linkHeld = false;
-        // When its download began, or last took bytes.
+        // When its download began, or last took kAnswered bytes more (`markedBytes` then).
         double tookAt = 0;
+        std::int64_t markedBytes = 0;
         // Its stall clock: the seconds it ran, and since when it runs now; what it had taken at
         // points of that clock, the oldest no later than kStalled ago.
         double ran = 0;
@@ -292,8 +302,9 @@ private:
 
     // The link. What a download under way still has to take (nothing when no length is known).
     static std::int64_t stillToCome(const Entry& entry);
-    // Whether a download under way shares the link: a view wants it, and it took bytes within
-    // kQuiet seconds (or began that recently), or it waits for the link.
+    // Whether a download under way shares the link: a view wants it, the budget does not hold
+    // it, and it took kAnswered bytes more within kQuiet seconds (or began within kWatchEvery),
+    // or it waits for the link.
     bool onLink(Id id, const Entry& entry) const;
     // Whether one more download fits on the measured link beside `ahead` downloads that still
     // have `comingAhead` bytes to take: each of them and it gets a steady share of what the link
@@ -306,6 +317,18 @@ private:
     // Holds the download's transfer for the link (or lets it go on): its stall clock stands
     // still with it.
     void holdOnLink(Id id, Entry& entry, bool held, Steps& steps);
+    // Whether the link, not the servers, holds the downloads on it back: they take together about
+    // the most they took lately (kNearBest, and at least kSlowestNetworkBytes), and either each
+    // takes less than the stall pace of it, or what they still have to take by their lengths is
+    // more than it carries within their timeout (kLately when they have none).
+    bool linkHoldsBack();
+    // The downloads that take bytes of the link now (on it, and not held for it).
+    std::size_t takingLink() const;
+    // At a look: finds whether the link holds the downloads back (linkHoldsBack), and then tries
+    // it: after kLinkTrial seconds with fewer downloads on it, each takes kLinkGain times what
+    // each took before, or the servers were what held them back: the held go on, and the link is
+    // not judged again until no download runs.
+    void judgeLink(double at, Steps& steps);
     // Measures what the link carried in the last kStalled seconds while downloads were under way
     // (scaled from a shorter time at first).
     void measureLink(double at);
@@ -365,6 +388,17 @@ private:
     // later than kStalled ago; what the link carried in kStalled seconds as last measured.
     std::deque<Seen> m_linkSeen;
     std::optional<std::int64_t> m_linkCarries;
+    // Whether the link was found to hold the downloads back since downloads began to run: only
+    // then do they share it by its room.
+    bool m_linkHoldsBack = false;
+    struct LinkTrial {
+        double since = 0;
+        std::int64_t takenInAll = 0;
+        // What each download on the link took a second when it was found to hold them back.
+        double each = 0;
+    };
+    std::optional<LinkTrial> m_linkTrial;
+    bool m_linkRefuted = false;
 };
 
 }  // namespace pf

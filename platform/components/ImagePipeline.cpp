@@ -1,8 +1,6 @@
 #include "platform/components/ImagePipeline.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <atomic>
 #include <cstdint>
 #include <limits>
@@ -441,7 +439,7 @@ TaskHandle ImagePipeline::loadImage(const ImageRequest& request, ProgressHandler
         };
         // Its download goes to its address's origin (its key when the address has none).
         const std::string origin = httpOrigin(load->urlRequest.url).value_or(loadKey);
-        carryOut(m_scheduler.add(load->id, origin, std::move(onRoom)));
+        carryOut(m_scheduler.add(load->id, origin, std::move(onRoom), load->urlRequest.timeout));
     } else if (load->bytes && !load->decoding.contains(key)) {
         decode(load, request);
     }
@@ -464,10 +462,6 @@ void ImagePipeline::carryOut(const ImageDownloadScheduler::Steps& steps) {
             continue;
         }
         const auto load = it->second;
-        if (std::getenv("PF_DEBUG_LINK")) {
-            std::fprintf(stderr, "%.2f step %d %s carries %lld\n", MainLoop::shared().now(), static_cast<int>(step.kind),
-                         load->key.c_str(), static_cast<long long>(m_scheduler.linkCarries().value_or(-1)));
-        }
         switch (step.kind) {
             case ImageDownloadScheduler::Step::Kind::start:
                 start(load);

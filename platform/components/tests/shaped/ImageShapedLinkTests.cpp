@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -87,9 +87,10 @@ public:
         : m_pictures(std::move(pictures)) {
         m_server.server().set_write_timeout(600, 0);
         m_server.server().new_task_queue = [] { return new httplib::ThreadPool(16); };
-        m_server.server().Get(R"(/p/(\d+)\.png)", [this](const httplib::Request& request, httplib::Response& res) {
-            res.set_content(m_pictures(std::stoul(request.matches[1].str())), "image/png");
-        });
+        m_server.server().Get(
+            R"(/p/(\d+)\.png)", [this](const httplib::Request& request, httplib::Response& res) {
+                res.set_content(m_pictures(std::stoul(request.matches[1].str())), "image/png");
+            });
         m_server.start();
     }
     std::string url(std::size_t n) const { return m_server.baseUrl() + "/p/" + std::to_string(n) + ".png"; }
@@ -127,7 +128,8 @@ protected:
         const auto start = std::chrono::steady_clock::now();
         const double virtualStart = clock.now();
         while (!done()) {
-            const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double real =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (real > most) {
                 return false;
             }
@@ -267,7 +269,8 @@ TEST_F(ImageShapedLinkTest, besideASilentServerEveryHonestPictureLoadsAndTheSile
     }
     EXPECT_TRUE(runInRealTime([&] { return allEnded(); }, 90));
     for (std::size_t i = 0; i < HttpClient::kMostTransfersToAHost; ++i) {
-        EXPECT_NE(results[i].find("while other pictures waited for their turn"), std::string::npos) << results[i];
+        EXPECT_NE(results[i].find("while other pictures waited for their turn"), std::string::npos)
+            << results[i];
         EXPECT_LE(endedAt[i] - askedAt, ImagePipeline::kStalled + ImagePipeline::kWatchEvery + 1);
     }
     EXPECT_EQ(loadsOk(), 30u) << failuresText();
