@@ -66,7 +66,7 @@ bool ImageDownloadScheduler::hasPlace(const std::string& origin) const {
 }
 
 bool ImageDownloadScheduler::everyPlaceTaken() const {
-    return !m_ready.empty() && (m_downloading.size() >= m_limits.mostDownloads || !linkHasRoom());
+    return m_downloading.size() >= m_limits.mostDownloads && !m_ready.empty();
 }
 
 void ImageDownloadScheduler::refresh(const std::string& origin) {
@@ -105,8 +105,6 @@ void ImageDownloadScheduler::beginDownload(Id id, Entry& entry, Steps& steps) {
     entry.state = State::downloading;
     entry.sent = false;
     entry.bytes = 0;
-    entry.tookAt = now();
-    entry.markedBytes = 0;
     entry.ran = 0;
     entry.runningSince.reset();
     entry.seen.clear();
@@ -114,10 +112,6 @@ void ImageDownloadScheduler::beginDownload(Id id, Entry& entry, Steps& steps) {
     entry.heldSince.reset();
     ++m_hosts[entry.origin].downloads;
     refresh(entry.origin);
-    if (m_downloading.empty()) {
-        // The link is measured from here, while downloads run.
-        m_linkSeen = {{now(), m_takenInAll}};
-    }
     m_downloading.insert(id);
     steps.push_back({Step::Kind::start, id, 0, {}});
 }
@@ -128,17 +122,9 @@ void ImageDownloadScheduler::endDownload(Id id, Entry& entry) {
     }
     runClock(entry, false);
     entry.sent = false;
-    entry.linkHeld = false;
     --m_hosts[entry.origin].downloads;
     refresh(entry.origin);
     m_downloading.erase(id);
-    if (m_downloading.empty()) {
-        // The next downloads measure the link afresh, and judge afresh whether it holds them back.
-        m_linkSeen.clear();
-        m_linkHoldsBack = false;
-        m_linkTrial.reset();
-        m_linkRefuted = false;
-    }
 }
 
 void ImageDownloadScheduler::runClock(Entry& entry, bool running) {
@@ -151,8 +137,7 @@ void ImageDownloadScheduler::runClock(Entry& entry, bool running) {
 }
 
 bool ImageDownloadScheduler::syncClock(Entry& entry) {
-    const bool running = entry.state == State::downloading && entry.sent && !entry.linkHeld &&
-                         !m_budget->isHeld(entry.account);
+    const bool running = entry.state == State::downloading && entry.sent && !m_budget->isHeld(entry.account);
     runClock(entry, running);
     return running;
 }
@@ -196,11 +181,10 @@ void ImageDownloadScheduler::failTooLarge(Id id, Steps& steps) {
 }
 
 ImageDownloadScheduler::Steps ImageDownloadScheduler::add(Id id, const std::string& origin,
-                                                          std::function<void()> onRoom, double timeout) {
+                                                          std::function<void()> onRoom) {
     Steps steps;
     Entry& entry = m_entries[id];
     entry.origin = origin;
-    entry.timeout = timeout;
     entry.order = ++m_order;
     entry.account = m_budget->open(std::move(onRoom));
     m_byAccount[entry.account.get()] = id;
@@ -235,21 +219,14 @@ void ImageDownloadScheduler::redirected(Id id) {
     syncClock(*entry);
 }
 
-void ImageDownloadScheduler::took(Id id, std::int64_t bytes, std::int64_t length) {
+void ImageDownloadScheduler::took(Id id, std::int64_t bytes) {
     Entry* entry = find(id);
-    if (entry && length > 0 && entry->state == State::downloading) {
-        entry->length = length;
-    }
     if (!entry || bytes <= entry->bytes) {
         return;
     }
     noteTakenInAll(now());
     m_takenInAll += bytes - entry->bytes;
     entry->bytes = bytes;
-    if (bytes - entry->markedBytes >= static_cast<std::int64_t>(kAnswered)) {
-        entry->tookAt = now();
-        entry->markedBytes = bytes;
-    }
 }
 
 void ImageDownloadScheduler::noteTakenInAll(double at) {
@@ -429,232 +406,23 @@ void ImageDownloadScheduler::sendBack(Id id, Entry& entry, Steps& steps) {
 }
 
 void ImageDownloadScheduler::startFromLine(Steps& steps) {
-    shareLink(false, steps);
     while (m_downloading.size() < m_limits.mostDownloads && !m_ready.empty()) {
         const std::string origin = m_ready.begin()->second;
         const Id id = m_hosts[origin].line.begin()->second;
         Entry& entry = m_entries.at(id);
-        if (!linkHasRoom()) {
-            break;  // the next waits for room on the link, and those behind it with it
-        }
         leaveLine(entry);
         beginDownload(id, entry, steps);
     }
 }
 
-std::int64_t ImageDownloadScheduler::stillToCome(const Entry& entry) {
-    return entry.length > 0 ? std::max<std::int64_t>(entry.length - entry.bytes, 0) : 0;
-}
-
-bool ImageDownloadScheduler::onLink(Id id, const Entry& entry) const {
-    // One whose answer has not begun is quiet sooner: it takes nothing of the link.
-    const double quiet = entry.markedBytes > 0 ? kQuiet : kWatchEvery;
-    return !m_unwanted.contains(id) && !m_budget->isHeld(entry.account) &&
-           (entry.linkHeld || now() - entry.tookAt < quiet);
-}
-
-bool ImageDownloadScheduler::fitsBeside(std::size_t ahead, std::int64_t comingAhead) const {
-    const double carries = static_cast<double>(*m_linkCarries);
-    return ahead == 0 || (static_cast<double>((ahead + 1) * kSteadyShare) <= carries &&
-                          static_cast<double>(comingAhead) <= carries * kWatchEvery / kStalled);
-}
-
-bool ImageDownloadScheduler::linkHasRoom() const {
-    if (!m_linkCarries || !m_linkHoldsBack) {
-        return true;
-    }
-    std::size_t ahead = 0;
-    std::int64_t comingAhead = 0;
-    for (const Id id : m_downloading) {
-        const Entry& entry = m_entries.at(id);
-        if (entry.linkHeld) {
-            return false;  // those under way that wait for the link go first
-        }
-        if (onLink(id, entry)) {
-            ++ahead;
-            comingAhead += stillToCome(entry);
-        }
-    }
-    return fitsBeside(ahead, comingAhead);
-}
-
-void ImageDownloadScheduler::holdOnLink(Id id, Entry& entry, bool held, Steps& steps) {
-    entry.linkHeld = held;
-    if (!held) {
-        entry.tookAt = now();
-    }
-    syncClock(entry);
-    steps.push_back({held ? Step::Kind::holdForLink : Step::Kind::resumeOnLink, id, 0, {}});
-}
-
-void ImageDownloadScheduler::measureLink(double at) {
-    if (m_downloading.empty() || m_linkSeen.empty()) {
-        return;
-    }
-    auto& seen = m_linkSeen;
-    seen.push_back({at, m_takenInAll});
-    while (seen.size() >= 2 && seen[1].at <= at - kStalled) {
-        seen.pop_front();
-    }
-    const double over = at - seen.front().at;
-    if (over >= kWatchEvery) {
-        m_linkCarries = static_cast<std::int64_t>(static_cast<double>(m_takenInAll - seen.front().bytes) *
-                                                  kStalled / over);
-    }
-}
-
-void ImageDownloadScheduler::shareLink(bool atWatch, Steps& steps) {
-    if (!m_linkCarries || !m_linkHoldsBack) {
-        return;
-    }
-    std::vector<std::pair<std::uint64_t, Id>> byOrder;
-    for (const Id id : m_downloading) {
-        if (!m_unwanted.contains(id)) {
-            byOrder.emplace_back(m_entries.at(id).order, id);
-        }
-    }
-    std::sort(byOrder.begin(), byOrder.end());
-    // In the order they were asked for: once one is beyond the link's room, so are all after it.
-    // One that takes nothing of the link (onLink) neither takes room nor is beyond it by itself.
-    std::size_t ahead = 0;
-    std::int64_t comingAhead = 0;
-    bool beyond = false;
-    bool overcommitted = false;
-    std::vector<Id> back;
-    for (const auto& [order, id] : byOrder) {
-        Entry& entry = m_entries.at(id);
-        const bool takes = onLink(id, entry);
-        beyond = beyond || (takes && !fitsBeside(ahead, comingAhead));
-        if (!beyond) {
-            if (entry.linkHeld) {
-                holdOnLink(id, entry, false, steps);
-            }
-            if (takes) {
-                ++ahead;
-                comingAhead += stillToCome(entry);
-            }
-            continue;
-        }
-        if (entry.linkHeld || m_budget->isHeld(entry.account)) {
-            continue;
-        }
-        const bool tookLittle =
-            entry.bytes < static_cast<std::int64_t>(kStalledBytes) ||
-            static_cast<double>(entry.bytes) < kLinkGiveUpPart * static_cast<double>(entry.length);
-        if (atWatch && tookLittle && !entry.gaveLinkUp) {
-            back.push_back(id);
-        } else if (takes) {
-            holdOnLink(id, entry, true, steps);
-            overcommitted = true;
-        }
-    }
-    for (const Id id : back) {
-        Entry& entry = m_entries.at(id);
-        endDownload(id, entry);
-        entry.gaveLinkUp = true;
-        entry.heldSince.reset();
-        // It holds nothing while it waits in line; its next download asks afresh.
-        m_budget->lower(entry.account, 0);
-        enterLine(id, entry);
-        steps.push_back({Step::Kind::sendBack, id, 0, {}});
-    }
-    if (atWatch && (overcommitted || !back.empty())) {
-        // The link had more downloads on it than it gives steady shares, with the queueing and
-        // the loss recovery that brings: what those that stay on it, whose servers answered,
-        // took meanwhile says nothing of those servers, whose stall times start afresh.
-        for (const Id id : m_downloading) {
-            Entry& entry = m_entries.at(id);
-            if (!entry.seen.empty() && entry.bytes >= static_cast<std::int64_t>(kAnswered)) {
-                entry.seen = {{clock(entry), entry.bytes}};
-            }
-        }
-    }
-}
-
-bool ImageDownloadScheduler::linkHoldsBack() {
-    // Judged on a measure of at least kLinkTrial seconds of downloads under way.
-    if (!m_linkCarries || m_linkSeen.empty() || now() - m_linkSeen.front().at < kLinkTrial) {
-        return false;
-    }
-    std::size_t taking = 0;
-    std::int64_t coming = 0;
-    double horizon = kLately;
-    for (const Id id : m_downloading) {
-        const Entry& entry = m_entries.at(id);
-        if (onLink(id, entry)) {
-            ++taking;
-            coming += stillToCome(entry);
-            if (entry.timeout > 0) {
-                horizon = std::min(horizon, entry.timeout);
-            }
-        }
-    }
-    // Full: they take together about the most they took lately, as a slow network carries, not
-    // less as servers that slow down send.
-    const Network lately = network(taking);
-    const auto carries = static_cast<double>(*m_linkCarries);
-    if (taking == 0 || carries < static_cast<double>(kSlowestNetworkBytes) ||
-        static_cast<double>(lately.took) < kNearBest * static_cast<double>(lately.best)) {
-        return false;
-    }
-    const bool belowPace = carries / static_cast<double>(taking) < static_cast<double>(kStalledBytes);
-    const bool tooMuch = static_cast<double>(coming) > carries * horizon / kStalled;
-    return belowPace || tooMuch;
-}
-
-std::size_t ImageDownloadScheduler::takingLink() const {
-    std::size_t taking = 0;
-    for (const Id id : m_downloading) {
-        const Entry& entry = m_entries.at(id);
-        taking += onLink(id, entry) && !entry.linkHeld ? 1 : 0;
-    }
-    return taking;
-}
-
-void ImageDownloadScheduler::judgeLink(double at, Steps& steps) {
-    if (!m_linkHoldsBack) {
-        if (!m_linkRefuted && linkHoldsBack()) {
-            m_linkHoldsBack = true;
-            m_linkTrial = LinkTrial{at, m_takenInAll,
-                                    static_cast<double>(*m_linkCarries) / kStalled /
-                                        static_cast<double>(std::max<std::size_t>(takingLink(), 1))};
-        }
-        return;
-    }
-    if (!m_linkTrial || at - m_linkTrial->since < kLinkTrial) {
-        return;
-    }
-    // With fewer downloads on it, a link that held them back gives each more; servers that did
-    // give each as much as before.
-    const double each = static_cast<double>(m_takenInAll - m_linkTrial->takenInAll) /
-                        (at - m_linkTrial->since) /
-                        static_cast<double>(std::max<std::size_t>(takingLink(), 1));
-    const bool confirmed = each >= kLinkGain * m_linkTrial->each;
-    m_linkTrial.reset();
-    if (!confirmed) {
-        // Its servers hold them back: they go on side by side as places allow.
-        m_linkHoldsBack = false;
-        m_linkRefuted = true;
-        for (const Id id : m_downloading) {
-            if (Entry& entry = m_entries.at(id); entry.linkHeld) {
-                holdOnLink(id, entry, false, steps);
-            }
-        }
-    }
-}
-
 bool ImageDownloadScheduler::wantsWatch() const {
-    return m_lineSize > 0 || m_budget->waiting() > 0 || m_downloading.size() > 1;
+    return m_lineSize > 0 || m_budget->waiting() > 0;
 }
 
 ImageDownloadScheduler::Steps ImageDownloadScheduler::watch() {
     Steps steps;
     const double at = now();
     const bool roomWanted = m_budget->waiting() > 0;
-    // The link first: the downloads beyond its room wait for it before any is judged.
-    measureLink(at);
-    judgeLink(at, steps);
-    shareLink(true, steps);
     std::vector<Candidate> stalled;
     std::vector<Candidate> heldLong;
     std::size_t running = 0;

@@ -98,10 +98,6 @@ public:
             fail,
             // A load kept for nobody gives its place and its room up.
             forget,
-            // Hold its transfer for the link (it takes no more bytes until let go on), or let it
-            // go on.
-            holdForLink,
-            resumeOnLink,
         };
         Kind kind;
         Id id;
@@ -129,25 +125,8 @@ public:
     // The part of its share (what all took, over the downloads taking bytes) a download the
     // network holds back takes at least.
     static constexpr double kLeastOfShare = 0.25;
-    // How often, while loads wait for a place or for room, or several downloads share the link,
-    // the downloads are looked at.
+    // How often, while loads wait for a place or for room, the downloads are looked at.
     static constexpr double kWatchEvery = 1;
-    // What each download on a slow link takes at least in kStalled seconds: four times the stall
-    // pace, so that a link whose rate falls to a quarter still keeps each download at that pace.
-    static constexpr std::size_t kSteadyShare = 64u << 10;
-    // A download beyond the link's room gives its place on the link up while it took less than
-    // kStalledBytes, or less than this part of its length.
-    static constexpr double kLinkGiveUpPart = 0.1;
-    // A download that took no byte for this long shares the link with none: it is not counted
-    // in the link's room (a silent server's, one held for room).
-    static constexpr double kQuiet = 3;
-    // How long the link's turns are tried once the link is found to hold the downloads back, and
-    // how much more each download on it then takes when the link, not its servers, held it back.
-    static constexpr double kLinkTrial = 3;
-    static constexpr double kLinkGain = 1.5;
-    // What a download has taken once its server has plainly answered (its head and a first
-    // piece): a stall time starts afresh after the link's overcommitment only for such.
-    static constexpr std::size_t kAnswered = 1u << 10;
 
     explicit ImageDownloadScheduler(Limits limits);
 
@@ -158,16 +137,15 @@ public:
 
     // A load comes for `origin`. `onRoom` is called, on the thread that made room, whenever the
     // budget grants its account a share it was held for.
-    // `timeout`: the seconds its request may take (0: no bound).
-    Steps add(Id id, const std::string& origin, std::function<void()> onRoom, double timeout = 0);
+    Steps add(Id id, const std::string& origin, std::function<void()> onRoom);
     // Its request went to its server: its stall clock starts.
     void sent(Id id);
     // Its request was redirected: its stall clock stands still until the next hop is sent (which
     // may wait for its own server's turn), and then goes on from where it stood, with what the
     // download took before the redirect still in its window.
     void redirected(Id id);
-    // The bytes its download has taken so far, and the length its answer announced (0: none).
-    void took(Id id, std::int64_t bytes, std::int64_t length = 0);
+    // The bytes its download has taken so far.
+    void took(Id id, std::int64_t bytes);
     // The budget held its account (as the download asked for more, or the pipeline for the room
     // to decode): its stall clock stands still, and room is made where it can be.
     Steps held(Id id);
@@ -189,9 +167,6 @@ public:
     std::size_t downloads() const { return m_downloading.size(); }
     // The loads in line, and those waiting for room to start again.
     std::size_t waitingForTurn() const { return m_lineSize + m_waitingForRoom; }
-    // What the link carried in kStalled seconds as the last look measured it (none: not measured,
-    // the downloads start as places allow).
-    std::optional<std::int64_t> linkCarries() const { return m_linkCarries; }
 
 private:
     struct Seen {
@@ -216,16 +191,6 @@ private:
         bool sent = false;
         std::shared_ptr<ImageByteBudget::Account> account;
         std::int64_t bytes = 0;
-        // The length its answer announced (0: none yet), and whether it gave its place on the
-        // link up once already.
-        std::int64_t length = 0;
-        bool gaveLinkUp = false;
-        double timeout = 0;
-        // Whether its transfer is held for the link.
-        bool linkHeld = false;
-        // When its download began, or last took kAnswered bytes more (`markedBytes` then).
-        double tookAt = 0;
-        std::int64_t markedBytes = 0;
         // Its stall clock: the seconds it ran, and since when it runs now; what it had taken at
         // points of that clock, the oldest no later than kStalled ago.
         double ran = 0;
@@ -273,8 +238,7 @@ private:
     // with nothing left.
     void refresh(const std::string& origin);
     bool hasPlace(const std::string& origin) const;
-    // Whether a load in line could start but for the pipeline's bound on downloads at once, or
-    // the link's room.
+    // Whether a load in line could start but for the pipeline's bound on downloads at once.
     bool everyPlaceTaken() const;
     void enterLine(Id id, Entry& entry);
     void leaveLine(Entry& entry);
@@ -297,46 +261,8 @@ private:
     void makeRoom(Steps& steps);
     // Ends its download and drops what it holds: it waits for room for what it had asked for.
     void sendBack(Id id, Entry& entry, Steps& steps);
-    // Starts loads from the line while there are places, and room on the link.
+    // Starts loads from the line while there are places.
     void startFromLine(Steps& steps);
-
-    // The link. What a download under way still has to take (nothing when no length is known).
-    static std::int64_t stillToCome(const Entry& entry);
-    // Whether a download under way shares the link: a view wants it, the budget does not hold
-    // it, and it took kAnswered bytes more within kQuiet seconds (or began within kWatchEvery),
-    // or it waits for the link.
-    bool onLink(Id id, const Entry& entry) const;
-    // Whether one more download fits on the measured link beside `ahead` downloads that still
-    // have `comingAhead` bytes to take: each of them and it gets a steady share of what the link
-    // carries in kStalled seconds, and those ahead are in within about kWatchEvery seconds of
-    // the link, so that a large picture has the link nearly to itself until it is nearly in.
-    bool fitsBeside(std::size_t ahead, std::int64_t comingAhead) const;
-    // Whether a load may start beside the downloads on the link: while the link is not measured,
-    // or while none under way waits for the link and one more fits beside them (fitsBeside).
-    bool linkHasRoom() const;
-    // Holds the download's transfer for the link (or lets it go on): its stall clock stands
-    // still with it.
-    void holdOnLink(Id id, Entry& entry, bool held, Steps& steps);
-    // Whether the link, not the servers, holds the downloads on it back: they take together about
-    // the most they took lately (kNearBest, and at least kSlowestNetworkBytes), and either each
-    // takes less than the stall pace of it, or what they still have to take by their lengths is
-    // more than it carries within their timeout (kLately when they have none).
-    bool linkHoldsBack();
-    // The downloads that take bytes of the link now (on it, and not held for it).
-    std::size_t takingLink() const;
-    // At a look: finds whether the link holds the downloads back (linkHoldsBack), and then tries
-    // it: after kLinkTrial seconds with fewer downloads on it, each takes kLinkGain times what
-    // each took before, or the servers were what held them back: the held go on, and the link is
-    // not judged again until no download runs.
-    void judgeLink(double at, Steps& steps);
-    // Measures what the link carried in the last kStalled seconds while downloads were under way
-    // (scaled from a shorter time at first).
-    void measureLink(double at);
-    // The downloads on the link, in the order they were asked for, while each fits beside those
-    // before it (fitsBeside), take it; those beyond wait: at a look, one that took little of its
-    // picture (kStalledBytes, kLinkGiveUpPart) goes back into line, once; any other is held, its
-    // transfer paused and its timeout and stall clock standing still, until it fits.
-    void shareLink(bool atWatch, Steps& steps);
 
     // The steps of the watch, in the order it takes them.
     // Room not filled: a download that keeps room it has not filled while others are held for
@@ -382,23 +308,6 @@ private:
     // later than kLately and kStalled ago.
     std::int64_t m_takenInAll = 0;
     std::deque<Seen> m_takenInAllSeen;
-    // Since when downloads share the link, and what it carried in kStalled seconds as last
-    // measured.
-    // What all the downloads had taken at each look since downloads began to run, the oldest no
-    // later than kStalled ago; what the link carried in kStalled seconds as last measured.
-    std::deque<Seen> m_linkSeen;
-    std::optional<std::int64_t> m_linkCarries;
-    // Whether the link was found to hold the downloads back since downloads began to run: only
-    // then do they share it by its room.
-    bool m_linkHoldsBack = false;
-    struct LinkTrial {
-        double since = 0;
-        std::int64_t takenInAll = 0;
-        // What each download on the link took a second when it was found to hold them back.
-        double each = 0;
-    };
-    std::optional<LinkTrial> m_linkTrial;
-    bool m_linkRefuted = false;
 };
 
 }  // namespace pf

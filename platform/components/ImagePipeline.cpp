@@ -83,9 +83,6 @@ struct ImagePipeline::Load {
     bool room = false;
     // The arrival of its download now, which its account resumes when room is granted.
     std::shared_ptr<std::weak_ptr<HttpArrival>> arrival = std::make_shared<std::weak_ptr<HttpArrival>>();
-    // Whether the scheduler holds its download's transfer for the link; read by the transport's
-    // thread before each piece.
-    std::shared_ptr<std::atomic<bool>> linkHeld = std::make_shared<std::atomic<bool>>(false);
     // While nobody waits for it: the end of the time it is kept for a view that asks again.
     Cancellable kept;
 };
@@ -439,7 +436,7 @@ TaskHandle ImagePipeline::loadImage(const ImageRequest& request, ProgressHandler
         };
         // Its download goes to its address's origin (its key when the address has none).
         const std::string origin = httpOrigin(load->urlRequest.url).value_or(loadKey);
-        carryOut(m_scheduler.add(load->id, origin, std::move(onRoom), load->urlRequest.timeout));
+        carryOut(m_scheduler.add(load->id, origin, std::move(onRoom)));
     } else if (load->bytes && !load->decoding.contains(key)) {
         decode(load, request);
     }
@@ -474,15 +471,6 @@ void ImagePipeline::carryOut(const ImageDownloadScheduler::Steps& steps) {
                 break;
             case ImageDownloadScheduler::Step::Kind::forget:
                 forget(load);
-                break;
-            case ImageDownloadScheduler::Step::Kind::holdForLink:
-                load->linkHeld->store(true);
-                break;
-            case ImageDownloadScheduler::Step::Kind::resumeOnLink:
-                load->linkHeld->store(false);
-                if (auto held = load->arrival->lock()) {
-                    held->resume();
-                }
                 break;
         }
         // A failure tells the completions, which may release the pipeline.
@@ -564,7 +552,7 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
         if (!load) {
             return;
         }
-        m_scheduler.took(load->id, completed, total);
+        m_scheduler.took(load->id, completed);
         if (total <= 0) {
             return;
         }
@@ -631,15 +619,10 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
     // as they would have with its first piece. The transport asks from its own thread; what
     // arrived is reported on the main loop, one turn at a time however many pieces come
     // meanwhile.
-    // A transfer held for the link takes nothing until the scheduler lets it go on.
-    load->linkHeld->store(false);
     request.arrival = std::make_shared<HttpArrival>(
         [budget = std::weak_ptr<ImageByteBudget>(m_scheduler.budget()), account, picture, arrived, report,
-         onHeld, linkHeld = load->linkHeld](std::uint64_t taken, std::string_view piece,
-                                            std::optional<std::uint64_t> length, std::uint64_t holding) {
-            if (linkHeld->load()) {
-                return false;
-            }
+         onHeld](std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length,
+                 std::uint64_t holding) {
             auto counted = budget.lock();
             const std::uint64_t firm = std::max<std::uint64_t>(taken + piece.size(), holding);
             const bool sizeKnown = picture->knowsSize();

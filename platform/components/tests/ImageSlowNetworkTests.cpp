@@ -184,11 +184,6 @@ protected:
                 continue;
             }
             ++underWay;
-            // A transfer the pipeline holds (for room, or for its turn on the link) takes nothing
-            // more until it is let go on, whatever its server wrote.
-            if (tallying->isHeld(answer.url)) {
-                continue;
-            }
             if (answer.written < answer.given ||
                 (tallying->isLive(answer.url) && tallying->taken(answer.url) < answer.written)) {
                 return false;
