@@ -1,0 +1,344 @@
+// The image pipeline over a real slow link: the program moves itself into a network namespace of
+// its own before any thread starts, and shapes that namespace's loopback with `tc` (a token
+// bucket, as a poor mobile connection), so that the picture servers on 127.0.0.1 and the real
+// HTTP client share one link the kernel's TCP runs over, with its bursts, its queue and its loss
+// recovery. The main loop's virtual clock follows the real time that passes. Without the rights
+// to make a namespace the cases are skipped, except in CI (CI=true), where they fail.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/components/ImagePipeline.hpp"
+#include "platform/components/tests/DownloadPlacesTest.hpp"
+#include "platform/net/HttpClient.hpp"
+#include "platform/runtime/Error.hpp"
+#include "platform/runtime/MainLoop.hpp"
+#include "platform/testkit/TestDefaults.hpp"
+#include "platform/testkit/images/CraftedImages.hpp"
+#include "platform/testkit/net/LoopbackListener.hpp"
+#include "platform/testkit/net/LoopbackServer.hpp"
+
+extern char** environ;
+
+namespace pf {
+namespace {
+
+// Why the program could not make its own shaped link; empty once it has.
+std::string& namespaceProblem() {
+    static std::string problem = "not tried";
+    return problem;
+}
+
+// Runs a command (its words, no shell) and waits for it; whether it ended with 0.
+bool run(std::vector<std::string> words) {
+    std::vector<char*> argv;
+    for (auto& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        return false;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Moves the process into a network namespace of its own, with its loopback up at an ordinary
+// link's packet size (the loopback's own 64 KB would let one packet carry a picture).
+void enterOwnNetwork() {
+    if (::unshare(CLONE_NEWNET) != 0) {
+        namespaceProblem() = std::string("unshare(CLONE_NEWNET) failed: ") + std::strerror(errno);
+        return;
+    }
+    if (!run({"ip", "link", "set", "lo", "up"}) || !run({"ip", "link", "set", "lo", "mtu", "1500"})) {
+        namespaceProblem() = "`ip link set lo up mtu 1500` failed (is iproute2 installed?)";
+        return;
+    }
+    namespaceProblem().clear();
+}
+
+// Shapes the loopback to `kbit` kbit/s with a token bucket and a queue of half a second.
+bool shape(int kbit) {
+    return run({"tc", "qdisc", "replace", "dev", "lo", "root", "tbf", "rate", std::to_string(kbit) + "kbit",
+                "burst", "4kb", "latency", "500ms"});
+}
+
+// A server of pictures at "/p/<n>.png", each sent with its length; `pictures(n)` gives the n-th.
+class PicturesServer {
+public:
+    explicit PicturesServer(std::function<const std::string&(std::size_t)> pictures)
+        : m_pictures(std::move(pictures)) {
+        m_server.server().set_write_timeout(600, 0);
+        m_server.server().new_task_queue = [] { return new httplib::ThreadPool(16); };
+        m_server.server().Get(
+            R"(/p/(\d+)\.png)", [this](const httplib::Request& request, httplib::Response& res) {
+                res.set_content(m_pictures(std::stoul(request.matches[1].str())), "image/png");
+            });
+        m_server.start();
+    }
+    std::string url(std::size_t n) const { return m_server.baseUrl() + "/p/" + std::to_string(n) + ".png"; }
+
+private:
+    std::function<const std::string&(std::size_t)> m_pictures;
+    test::LoopbackServer m_server;
+};
+
+// An ordinary picture of about 55 KB.
+const std::string& ordinaryPicture(std::size_t) {
+    static const std::string picture = test::uncompressedGreyPng(234, 234);
+    return picture;
+}
+
+class ImageShapedLinkTest : public test::DownloadPlacesTest {
+protected:
+    void SetUp() override {
+        m_previousPipeHandler = ::signal(SIGPIPE, SIG_IGN);
+        if (!namespaceProblem().empty()) {
+            if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true") {
+                FAIL() << "CI runs these cases on a shaped link of their own: " << namespaceProblem();
+            }
+            GTEST_SKIP() << "no network namespace of its own to shape: " << namespaceProblem();
+        }
+    }
+    void TearDown() override {
+        closeClient();
+        ::signal(SIGPIPE, m_previousPipeHandler);
+    }
+
+    // Runs the main loop, its clock following the real time that passes, until `done` or for at
+    // most `most` real seconds; whether `done` came.
+    bool runInRealTime(const std::function<bool()>& done, double most) {
+        const auto start = std::chrono::steady_clock::now();
+        const double virtualStart = clock.now();
+        while (!done()) {
+            const double real =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (real > most) {
+                return false;
+            }
+            clock.advance(std::max(0.0, real - (clock.now() - virtualStart)));
+            MainLoop::shared().waitForPost(0.01);
+        }
+        return true;
+    }
+    // Loads `url` with a timeout of `timeout` s into a view of its own, noting when it ends.
+    std::size_t load(const std::string& url, double timeout = 60) {
+        const std::size_t index = views.size();
+        views.push_back(UIView::make<UIImageView>());
+        results.emplace_back();
+        took.push_back(0);
+        endedAt.push_back(-1);
+        urls.push_back(url);
+        HttpRequest request;
+        request.url = url;
+        request.timeout = timeout;
+        pipeline->load(ImageRequest(std::move(request)), options, views.back(), nullptr,
+                       [this, index](Result<ImageResponse> r) {
+                           results[index] = r ? "ok" : r.error().localizedDescription;
+                           endedAt[index] = clock.now();
+                       });
+        return index;
+    }
+    std::string failuresText() const {
+        std::string text;
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            text += "\n  " + std::to_string(i) + " ended at " + std::to_string(endedAt[i]) + " after " +
+                    std::to_string(tallying->fetchesOf(urls[i])) + " fetches";
+        }
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            if (results[i] != "ok") {
+                text += "\n  " + std::to_string(i) + ": " + (results[i].empty() ? "never ended" : results[i]);
+            }
+        }
+        return text;
+    }
+    // How many loads asked after load `i` ended before it.
+    std::size_t overtaking(std::size_t i) const {
+        std::size_t count = 0;
+        for (std::size_t j = i + 1; j < endedAt.size(); ++j) {
+            count += endedAt[j] >= 0 && endedAt[j] < endedAt[i] ? 1 : 0;
+        }
+        return count;
+    }
+
+    std::vector<double> endedAt;
+    std::vector<std::string> urls;
+    void (*m_previousPipeHandler)(int) = nullptr;
+};
+
+struct PicturesCase {
+    const char* name;
+    std::size_t pictures;
+    std::size_t servers;
+    int kbit;
+    // Whether the link's rate falls to half for a while, with a pause of two seconds in it.
+    bool dropsAndPauses = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const PicturesCase& c) {
+    return out << c.name;
+}
+
+class ImageShapedLinkPicturesTest : public ImageShapedLinkTest,
+                                    public ::testing::WithParamInterface<PicturesCase> {};
+
+// Thirty and sixty ordinary pictures of 55 KB from one to six servers, asked at once over one
+// link of 500 or 250 kbit/s, or one whose rate falls and pauses: every picture loads (none is
+// failed as stalled, none times out), and they load about in the order asked: the first within
+// a few times what it alone needs, and none is overtaken by many asked after it.
+TEST_P(ImageShapedLinkPicturesTest, everyPictureLoadsTheFirstOnesFirst) {
+    const PicturesCase& c = GetParam();
+    ASSERT_TRUE(shape(c.kbit));
+    makePipeline();
+    std::vector<std::unique_ptr<PicturesServer>> servers;
+    for (std::size_t s = 0; s < c.servers; ++s) {
+        servers.push_back(std::make_unique<PicturesServer>(ordinaryPicture));
+    }
+    const double askedAt = clock.now();
+    for (std::size_t n = 0; n < c.pictures; ++n) {
+        load(servers[n % c.servers]->url(n));
+    }
+    // The time the link takes for all of them at its rate, and as much again.
+    const double alone = 8.0 * static_cast<double>(ordinaryPicture(0).size()) / (c.kbit * 1000.0);
+    double most = 2 * alone * static_cast<double>(c.pictures) + 10;
+    if (c.dropsAndPauses) {
+        const auto runFor = [&](double seconds) { runInRealTime([&] { return allEnded(); }, seconds); };
+        runFor(6);
+        ASSERT_TRUE(shape(c.kbit / 2));
+        runFor(6);
+        // A pause: the link carries next to nothing for two seconds.
+        ASSERT_TRUE(shape(8));
+        runFor(2);
+        ASSERT_TRUE(shape(c.kbit / 2));
+        runFor(6);
+        ASSERT_TRUE(shape(c.kbit));
+        most *= 2;
+    }
+    EXPECT_TRUE(runInRealTime([&] { return allEnded(); }, most)) << "not all ended in " << most << " s";
+    EXPECT_EQ(loadsOk(), c.pictures) << failuresText();
+    EXPECT_LE(endedAt[0] - askedAt, 4 * alone + 2);
+    for (std::size_t i = 0; i < endedAt.size(); ++i) {
+        EXPECT_LE(overtaking(i), 12u) << "picture " << i;
+    }
+    closeClient();
+}
+
+const auto caseName = [](const ::testing::TestParamInfo<PicturesCase>& info) {
+    return std::string(info.param.name);
+};
+
+// Not yet met by the pipeline: on these links honest pictures are still failed as stalled ("The
+// server sent less than 16 KB of the picture in 5 s ..."), or come far out of order. They run
+// with --gtest_also_run_disabled_tests.
+INSTANTIATE_TEST_SUITE_P(DISABLED_LinksStillFailing, ImageShapedLinkPicturesTest,
+                         ::testing::Values(PicturesCase{"thirtyFromOneServerAt500kbit", 30, 1, 500},
+                                           PicturesCase{"thirtyFromSixServersAt250kbit", 30, 6, 250},
+                                           PicturesCase{"sixtyFromThreeServersAt500kbit", 60, 3, 500},
+                                           PicturesCase{"sixtyFromSixServersAt250kbit", 60, 6, 250},
+                                           PicturesCase{"thirtyFromFourServersOverALinkThatDropsAndPauses",
+                                                        30, 4, 500, true}),
+                         caseName);
+
+// The link itself: one ordinary picture over 250 kbit/s takes about the time the link needs for
+// its bytes, no less (the link is shaped) and not much more.
+TEST_F(ImageShapedLinkTest, aPictureAloneTakesTheTimeTheLinkNeeds) {
+    constexpr int kKbit = 250;
+    ASSERT_TRUE(shape(kKbit));
+    makePipeline();
+    PicturesServer server(ordinaryPicture);
+    const double askedAt = clock.now();
+    load(server.url(0));
+    EXPECT_TRUE(runInRealTime([&] { return allEnded(); }, 30));
+    EXPECT_EQ(loadsOk(), 1u) << failuresText();
+    const double alone = 8.0 * static_cast<double>(ordinaryPicture(0).size()) / (kKbit * 1000.0);
+    EXPECT_GE(endedAt[0] - askedAt, 0.8 * alone);
+    EXPECT_LE(endedAt[0] - askedAt, 2 * alone + 1);
+    closeClient();
+}
+
+// A server that takes its requests in and never answers, asked first for six pictures, beside
+// thirty ordinary pictures from three servers over 500 kbit/s: the six give their places up
+// within the stall time and the look that sees it, and every other picture loads. Not yet met:
+// run it with --gtest_also_run_disabled_tests.
+TEST_F(ImageShapedLinkTest, DISABLED_besideASilentServerEveryHonestPictureLoadsAndTheSilentGiveUpInTime) {
+    ASSERT_TRUE(shape(500));
+    makePipeline();
+    test::LoopbackListener silent;
+    std::vector<std::unique_ptr<PicturesServer>> servers;
+    for (std::size_t s = 0; s < 3; ++s) {
+        servers.push_back(std::make_unique<PicturesServer>(ordinaryPicture));
+    }
+    const double askedAt = clock.now();
+    for (std::size_t n = 0; n < HttpClient::kMostTransfersToAHost; ++n) {
+        load(silent.url("/p/" + std::to_string(n) + ".png"));
+    }
+    for (std::size_t n = 0; n < 30; ++n) {
+        load(servers[n % 3]->url(n));
+    }
+    EXPECT_TRUE(runInRealTime([&] { return allEnded(); }, 90));
+    for (std::size_t i = 0; i < HttpClient::kMostTransfersToAHost; ++i) {
+        EXPECT_NE(results[i].find("while other pictures waited for their turn"), std::string::npos)
+            << results[i];
+        EXPECT_LE(endedAt[i] - askedAt, ImagePipeline::kStalled + ImagePipeline::kWatchEvery + 1);
+    }
+    EXPECT_EQ(loadsOk(), 30u) << failuresText();
+    closeClient();
+}
+
+// Ten camera photos, a fifth of their real sizes (160 KB to 1.2 MB) with a fifth of the
+// timeout (12 s), asked at once over a link of 1 Mbit/s that cannot carry them all at once: each loads,
+// in the order asked, the first in about the time it alone needs; none is failed by a clock that
+// ran while it waited for its share of the link. Not yet met reliably: run it with
+// --gtest_also_run_disabled_tests.
+TEST_F(ImageShapedLinkTest, DISABLED_photosOverASlowLinkLoadOneAfterAnother) {
+    constexpr int kKbit = 1000;
+    ASSERT_TRUE(shape(kKbit));
+    makePipeline();
+    const std::vector<int> sides = {400, 592, 1095, 529, 849, 707, 447, 990, 632, 548};
+    std::vector<std::string> photos;
+    for (const int side : sides) {
+        photos.push_back(test::uncompressedGreyPng(side, side));
+    }
+    PicturesServer server([&](std::size_t n) -> const std::string& { return photos[n]; });
+    const double askedAt = clock.now();
+    for (std::size_t n = 0; n < photos.size(); ++n) {
+        load(server.url(n), 12);
+    }
+    EXPECT_TRUE(runInRealTime([&] { return allEnded(); }, 120));
+    EXPECT_EQ(loadsOk(), photos.size()) << failuresText();
+    const double firstAlone = 8.0 * static_cast<double>(photos[0].size()) / (kKbit * 1000.0);
+    EXPECT_LE(endedAt[0] - askedAt, 2 * firstAlone + ImagePipeline::kWatchEvery + 1.5);
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        EXPECT_LE(overtaking(i), 1u) << "photo " << i;
+    }
+    closeClient();
+}
+
+}  // namespace
+}  // namespace pf
+
+int main(int argc, char** argv) {
+    // Before any thread starts: a namespace is entered by the whole process only while it has one.
+    pf::enterOwnNetwork();
+    setenv("MERROW_SOURCE_DIR", MERROW_TEST_SOURCE_DIR, 0);
+    pf::setFatalThrows(true);
+    pf::test::installTestDefaults();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
