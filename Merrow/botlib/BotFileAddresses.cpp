@@ -1,6 +1,7 @@
 #include "Merrow/botlib/BotFileAddresses.hpp"
 
 #include <cctype>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -312,7 +313,10 @@ std::vector<const std::string*> textsOf(const OVWMBot& bot, const OVWMMessage& m
 
 namespace ov {
 
-std::vector<std::string> unshownAddresses(const OVWMBot& bot, const pf::HttpPolicy& policy) {
+std::vector<std::string> unshownAddresses(const OVWMBot& edited, const pf::HttpPolicy& policy) {
+    // Every message's texts are looked up: a bot edited in code is indexed once for them all.
+    const std::shared_ptr<const OVWMBot> indexed = edited.hasIndex() ? nullptr : edited.indexedCopy();
+    const OVWMBot& bot = indexed ? *indexed : edited;
     std::vector<std::string> found;
     if (bot.avatarUrl) {
         ElementPhrases avatar("the bot", "avatarUrl");

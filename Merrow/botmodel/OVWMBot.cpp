@@ -368,6 +368,17 @@ const OVWMNode* OVWMBot::getFirstNode() const {
     return first != kNoPosition ? &nodes[first] : nullptr;
 }
 
+bool OVWMBot::hasIndex() const {
+    return m_decoded.index != nullptr;
+}
+
+std::shared_ptr<const OVWMBot> OVWMBot::indexedCopy() const {
+    auto copy = std::make_shared<OVWMBot>(*this);
+    // The index reads the copy's own lists, where they now stay.
+    copy->m_decoded.index = std::make_shared<const Index>(*copy);
+    return copy;
+}
+
 std::optional<std::string> OVWMBot::getFirstNodeId() const {
     const OVWMNode* first = getFirstNode();
     return first != nullptr ? first->id : std::nullopt;

@@ -106,6 +106,12 @@ public:
     // The id of the node with the lowest sequence (the first in document order among equal
     // ones); none without nodes or when that node has no id.
     std::optional<std::string> getFirstNodeId() const;
+    // Whether the look-ups go through an index built as the bot was decoded; a bot edited in code
+    // (a copy) has none, and each look-up by a list of ids indexes that list for the call.
+    bool hasIndex() const;
+    // A copy of the bot with an index of its own, for a caller that looks up every element of a
+    // bot edited in code: built once, rather than once for each look-up.
+    std::shared_ptr<const OVWMBot> indexedCopy() const;
     // The first id named by an element that no element of its kind carries, as a phrase
     // ('node "n1" names the next node "n9", which the bot does not have'); none when every
     // named id exists. Checked: a node's next node, message, input and rules, a rule's next

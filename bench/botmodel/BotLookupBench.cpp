@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Merrow/botlib/BotFileAddresses.hpp"
 #include "Merrow/botmodel/OVWMBot.hpp"
 #include "bench/common/LinearReporter.hpp"
 
@@ -73,10 +74,12 @@ void BM_NextNodeOfANodeListingNRules(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
 }
-// From 625 to 40,000 elements, with the complexity fitted over them.
+// From 256 to 16,384 elements, with the complexity fitted over them. Past that the hash tables of
+// the look-ups outgrow a core's caches, and on a virtual machine whose memory is slower per miss
+// there a linear look-up already fits as N^1.3 to N^1.6: the order shows below it.
 void overGrowingLists(benchmark::internal::Benchmark* benchmark) {
     benchmark->RangeMultiplier(4)
-        ->Range(625, 40'000)
+        ->Range(256, 16'384)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(3)  // the fastest run of each size counts: one short run is noisy on a loaded machine
         ->Complexity(benchmark::oN);
@@ -134,13 +137,17 @@ OVWMBot imageBotOf(std::int64_t count) {
     return bot;
 }
 
-// What a registration checks of a bot just read: the ids it names, and what it plays otherwise
-// than written. On the decoded bot, through its index; on a copy of it (a bot edited in code),
-// through an index built for each check.
+// What a registration checks of a bot just read: the ids it names, what it plays otherwise than
+// written, and the addresses of its pictures, read as the HTTP client reads them. On the decoded
+// bot, through its index; on a copy of it (a bot edited in code), through an index built for each
+// check.
 void registrationChecks(benchmark::State& state, const OVWMBot& read) {
+    const pf::HttpPolicy policy;
     for (auto _ : state) {
         benchmark::DoNotOptimize(read.firstDanglingReference());
         auto warnings = read.unsupportedValues();
+        auto unshown = ov::unshownAddresses(read, policy);
+        warnings.insert(warnings.end(), unshown.begin(), unshown.end());
         if (!warnings.empty()) {
             state.SkipWithError("the image bot has warnings");
             break;
