@@ -567,6 +567,14 @@ protected:
     std::vector<std::shared_ptr<RecordingImageView>> views;
     ImageLoadingOptions options;
 
+    // The pipeline over the fake fetcher, decoding on a queue the test runs by hand.
+    std::shared_ptr<ManualQueue> decodeByHand() {
+        auto decoding = std::make_shared<ManualQueue>("decoding");
+        pipeline = std::make_shared<ImagePipeline>(
+            ImagePipeline::Configuration{fetcher, megapixelLimits(), 64u << 20, decoding, kBudget});
+        return decoding;
+    }
+
     void loadInto(std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
             views.push_back(UIView::make<RecordingImageView>());
@@ -603,9 +611,7 @@ protected:
 // the picture's size, the pixels its decoding will hold; once in, its bytes and those pixels
 // until the decoding ends.
 TEST_F(ImageBudgetTest, aDownloadCountsWhatArrivedThenItsPixelsWhileItDecodes) {
-    auto decoding = std::make_shared<ManualQueue>("decoding");
-    pipeline = std::make_shared<ImagePipeline>(
-        ImagePipeline::Configuration{fetcher, megapixelLimits(), 64u << 20, decoding, kBudget});
+    const auto decoding = decodeByHand();
     loadInto(2);
     ASSERT_EQ(fetcher->count(), 2u);
     EXPECT_EQ(pipeline->bytesHeld(), 0u);
@@ -644,9 +650,7 @@ TEST_F(ImageBudgetTest, aDownloadCountsWhatArrivedThenItsPixelsWhileItDecodes) {
 
 // A JPEG of print inks counts its pixels once its header is in, as any JPEG does, and shows.
 TEST_F(ImageBudgetTest, aJpegOfPrintInksCountsItsPixelsWhileItDecodes) {
-    auto decoding = std::make_shared<ManualQueue>("decoding");
-    pipeline = std::make_shared<ImagePipeline>(
-        ImagePipeline::Configuration{fetcher, megapixelLimits(), 64u << 20, decoding, kBudget});
+    const auto decoding = decodeByHand();
     loadInto(1);
     ASSERT_EQ(fetcher->count(), 1u);
     const std::string jpeg = test::inkJpeg(300, 200, test::InkJpegForm::adobeYcck, [](int, int) {
