@@ -427,13 +427,6 @@ MixPlan fillingThenTricklingWithLateSizesScene(std::uint32_t seed) {
     return fillingThenTricklingSceneOf(seed, true);
 }
 
-// The height of a picture `width` pixels wide whose start (as test::pngStart writes it) and
-// pixels take `bytes` in all.
-int heightFilling(std::size_t bytes, int width) {
-    const std::size_t startBytes = test::pngStart(width, 1).size();
-    return static_cast<int>((bytes - startBytes) / (static_cast<std::size_t>(width) * 4));
-}
-
 // Thirty pictures from six servers, each the start of a picture 64 pixels wide, as high as lets
 // four of them (bytes and pixels) fill the budget to within a kilobyte, less than an avatar needs;
 // they send no length, and then hold their answers or trickle. Beside them, wave after wave as
@@ -443,7 +436,7 @@ MixPlan exactlyFillingScene(std::uint32_t seed) {
     MixPlan plan = planWithDrawnBudget(seed, draw);
     plan.mostDownloads = 24;
     constexpr int kWidth = 64;
-    const int height = heightFilling(plan.budget / 4, kWidth);
+    const int height = test::pngStartHeightFilling(plan.budget / 4, kWidth);
     const std::size_t pixelBytes = static_cast<std::size_t>(kWidth * height) * 4;
     const auto announced =
         mixPicture("the start of 64 × " + std::to_string(height), test::pngStart(kWidth, height), pixelBytes);
@@ -651,7 +644,7 @@ MixPlan avatarAfterPicturesWhoseSizesFillTheBudgetScene(std::uint32_t seed) {
     MixPlan plan = planWithDrawnBudget(seed, draw);
     plan.mostDownloads = 24;
     constexpr int kWidth = 64;
-    const int height = heightFilling(plan.budget / 6 - (4u << 10), kWidth);
+    const int height = test::pngStartHeightFilling(plan.budget / 6 - (4u << 10), kWidth);
     const auto announced =
         mixPicture("the start of 64 × " + std::to_string(height), test::pngStart(kWidth, height),
                    static_cast<std::size_t>(kWidth * height) * 4);

@@ -579,9 +579,7 @@ TEST_F(ImageRoomTest, anAvatarAfterPicturesWhoseSizesFillTheBudgetWaits10sAnd6sF
         for (int s = 0; s < c.servers; ++s) {
             if (c.sizeInPicture) {
                 constexpr int kWidth = 1024;
-                const std::size_t startBytes = test::pngStart(kWidth, 1).size();
-                const std::string start =
-                    test::pngStart(kWidth, static_cast<int>((share - startBytes) / (kWidth * 4)));
+                const std::string start = test::pngStart(kWidth, test::pngStartHeightFilling(share, kWidth));
                 servers.push_back(std::make_unique<PacedPictureServer>(
                     start, PacedPictureServer::Pace{start.size(), kPerTick, 1},
                     PacedPictureServer::Sending::chunked, 0, start.size() + 60 * 4 * kPerTick));

@@ -239,6 +239,11 @@ std::string pngStart(int width, int height, bool interlaced) {
     return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header);
 }
 
+int pngStartHeightFilling(std::size_t bytes, int width) {
+    const std::size_t startBytes = pngStart(width, 1).size();
+    return static_cast<int>((bytes - startBytes) / (static_cast<std::size_t>(width) * 4));
+}
+
 std::string pngWithDataAfterLastRow(int width, int height, bool interlaced, std::size_t idatBytes,
                                     SolidColour colour) {
     // The rows of each pass, each a filter byte (none) and its pixels.

@@ -63,6 +63,9 @@ std::string uncompressedGreyPng(int width, int height);
 // The start of a width × height RGBA PNG, 8 bits a sample: its signature and its header chunk
 // alone, which give its size at once whatever follows, with no picture made.
 std::string pngStart(int width, int height, bool interlaced = false);
+// The height of a picture `width` pixels wide whose start (as pngStart writes it) and RGBA pixels
+// take at most `bytes` in all.
+int pngStartHeightFilling(std::size_t bytes, int width);
 
 // A width × height RGBA PNG of one colour whose image data goes on after its last row: a
 // stream of zeros that inflates to about a thousand times `idatBytes`, ending with a valid
