@@ -37,6 +37,10 @@ public:
                                                Completion completion) override;
     // True: a test brings the bytes through the arrival (arrive()).
     bool reportsArrivals() const override { return true; }
+    // Whether its downloads share one link (false by default): a test that brings bytes as one
+    // link would sets it.
+    bool sharesALink() const override { return m_sharesALink; }
+    void setSharesALink(bool shares) { m_sharesALink = shares; }
 
     // Whether each request is told it was sent as it is fetched (the default); when not, the test
     // sends it with send().
@@ -76,6 +80,7 @@ private:
     const Pending& at(std::size_t index) const;
     Pending& at(std::size_t index);
     std::vector<std::shared_ptr<Pending>> m_fetches;
+    bool m_sharesALink = false;
     bool m_sendsAtOnce = true;
 };
 

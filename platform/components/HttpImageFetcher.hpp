@@ -21,6 +21,8 @@ public:
                                                Completion completion) override;
     // Whether the client's transport offers each piece of a body to the request's arrival.
     bool reportsArrivals() const override;
+    // Its downloads share the network its client's transport reaches, when it reports arrivals.
+    bool sharesALink() const override { return reportsArrivals(); }
 
 private:
     std::shared_ptr<HttpClient> m_client;

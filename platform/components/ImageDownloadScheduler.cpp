@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include "platform/runtime/MainLoop.hpp"
@@ -35,7 +36,7 @@ std::string tooLargeMessage(std::size_t budget) {
 
 ImageDownloadScheduler::ImageDownloadScheduler(Limits limits)
     : m_limits{std::max<std::size_t>(limits.mostDownloads, 1), std::max<std::size_t>(limits.mostToAHost, 1),
-               limits.byteBudget},
+               limits.byteBudget, limits.linkWindow},
       m_budget(std::make_shared<ImageByteBudget>(limits.byteBudget)) {}
 
 const ImageDownloadScheduler::Entry* ImageDownloadScheduler::find(Id id) const {
@@ -66,7 +67,211 @@ bool ImageDownloadScheduler::hasPlace(const std::string& origin) const {
 }
 
 bool ImageDownloadScheduler::everyPlaceTaken() const {
-    return m_downloading.size() >= m_limits.mostDownloads && !m_ready.empty();
+    return (m_downloading.size() >= m_limits.mostDownloads || lineWaitsForLink()) && !m_ready.empty();
+}
+
+bool ImageDownloadScheduler::takesPartOfWindow(Id id, const Entry& entry) const {
+    return entry.state == State::downloading && !m_unwanted.contains(id) &&
+           !m_budget->isHeld(entry.account) && !entry.silent && !entry.slow;
+}
+
+std::size_t ImageDownloadScheduler::window() const {
+    if (!m_limits.linkWindow) {
+        return m_limits.mostDownloads;
+    }
+    return m_windowSized ? m_window : std::min(m_limits.mostDownloads, kFirstWindow + m_endedBeforeSized);
+}
+
+bool ImageDownloadScheduler::windowFull() const {
+    if (!m_limits.linkWindow) {
+        return false;
+    }
+    const std::size_t most = window();
+    std::size_t taking = 0;
+    for (const Id id : m_downloading) {
+        taking += takesPartOfWindow(id, m_entries.at(id)) ? 1 : 0;
+        if (taking >= most) {
+            return true;
+        }
+    }
+    return false;
+}
+
+double ImageDownloadScheduler::needs(const Entry& entry) const {
+    if (entry.length <= 0 || entry.timeout <= 0) {
+        return 0;
+    }
+    const bool sent = entry.state == State::downloading && !entry.seen.empty();
+    const double left = entry.timeout - (sent ? now() - entry.sentAt : 0);
+    const auto rest = static_cast<double>(std::max<std::int64_t>(entry.length - (sent ? entry.bytes : 0), 0));
+    if (left <= 0) {
+        return rest > 0 ? std::numeric_limits<double>::infinity() : 0;
+    }
+    return rest / (kTimeMargin * left);
+}
+
+std::pair<std::optional<double>, std::size_t> ImageDownloadScheduler::neededOnTheLink() const {
+    // What a download needs counts unless it took the link at less than a steady pace since a look
+    // saw it: one its server holds back would not come sooner for the link's sake.
+    std::optional<double> most;
+    std::size_t taking = 0;
+    for (const Id id : m_downloading) {
+        const Entry& entry = m_entries.at(id);
+        if (takesPartOfWindow(id, entry)) {
+            if (clock(entry) < kWatchEvery || pace(entry) >= static_cast<double>(kSteadyBytes)) {
+                most = std::max(most.value_or(0), needs(entry));
+            }
+            ++taking;
+        }
+    }
+    return {most, taking};
+}
+
+double ImageDownloadScheduler::pace(const Entry& entry) const {
+    // The stall watch notes where its clock stands at each look.
+    const double ran = clock(entry);
+    if (ran < kWatchEvery || entry.seen.empty()) {
+        return 0;
+    }
+    const Seen* from = &entry.seen.front();
+    for (const auto& one : entry.seen) {
+        if (one.at <= ran - kStalled) {
+            from = &one;
+        }
+    }
+    const double span = std::max(ran - from->at, kWatchEvery);
+    return static_cast<double>(entry.bytes - from->bytes) * kStalled / span;
+}
+
+bool ImageDownloadScheduler::fitsInTime(const Entry& entry) const {
+    if (!m_linkRate) {
+        return true;
+    }
+    const auto [most, taking] = neededOnTheLink();
+    return !most || static_cast<double>(taking + 1) * std::max(*most, needs(entry)) <= *m_linkRate;
+}
+
+bool ImageDownloadScheduler::lineWaitsForLink() const {
+    if (!m_limits.linkWindow) {
+        return false;
+    }
+    if (windowFull()) {
+        return true;
+    }
+    if (m_ready.empty()) {
+        return false;
+    }
+    const Host& host = m_hosts.at(m_ready.begin()->second);
+    const Entry& next = m_entries.at(host.line.begin()->second);
+    return !fitsInTime(next);
+}
+
+void ImageDownloadScheduler::keepWithinTime(Steps& steps) {
+    if (!m_linkRate) {
+        return;
+    }
+    const auto [most, taking] = neededOnTheLink();
+    if (!most || taking < 2 || static_cast<double>(taking) * *most <= *m_linkRate) {
+        return;
+    }
+    std::optional<Id> latest;
+    for (const Id id : m_downloading) {
+        const Entry& entry = m_entries.at(id);
+        if (takesPartOfWindow(id, entry) && (!latest || entry.order > m_entries.at(*latest).order)) {
+            latest = id;
+        }
+    }
+    Entry& entry = m_entries.at(*latest);
+    sendBack(*latest, entry, steps);
+    // Room granted at once: it goes back into line now, in its order, before any load behind it
+    // can start. (Its owner is still told of the grant, on a later turn.)
+    if (!m_budget->isHeld(entry.account)) {
+        --m_waitingForRoom;
+        enterLine(*latest, entry);
+    }
+}
+
+bool ImageDownloadScheduler::linkWaitsOnServers() {
+    const auto steady = static_cast<double>(kSteadyBytes) * kWatchEvery / kStalled;
+    std::size_t slower = 0;
+    std::size_t taking = 0;
+    for (const Id id : m_downloading) {
+        Entry& entry = m_entries.at(id);
+        // One that began since the last look is judged at the next: its first bytes come at once.
+        if (takesPartOfWindow(id, entry) && clock(entry) >= kWatchEvery) {
+            ++taking;
+            slower += static_cast<double>(entry.bytes - entry.bytesAtLook) < steady ? 1 : 0;
+        }
+        entry.bytesAtLook = entry.bytes;
+    }
+    return taking > 0 && slower == taking;
+}
+
+void ImageDownloadScheduler::startBeyondWindow(Steps& steps) {
+    if (m_downloading.size() >= m_limits.mostDownloads) {
+        return;
+    }
+    for (const auto& [order, origin] : m_ready) {
+        Host& host = m_hosts.at(origin);
+        const Id id = host.line.begin()->second;
+        Entry& entry = m_entries.at(id);
+        // A load sent back has had its turn: it waits for the window.
+        if (host.downloads == 0 && !entry.started) {
+            leaveLine(entry);
+            beginDownload(id, entry, steps);
+            return;
+        }
+    }
+}
+
+double ImageDownloadScheduler::takenPerStall(double at, double span) const {
+    // From the last note no later than `span` ago, or the busy time's start when that is later.
+    double from = *m_busySince;
+    std::int64_t before = m_takenAtBusy;
+    const auto& seen = m_takenInAllSeen;
+    const auto after = std::upper_bound(seen.begin(), seen.end(), at - span,
+                                        [](double t, const Seen& one) { return t < one.at; });
+    if (after != seen.begin() && std::prev(after)->at > from) {
+        from = std::prev(after)->at;
+        before = std::prev(after)->bytes;
+    }
+    const double length = std::max(at - from, kWatchEvery);
+    return static_cast<double>(m_takenInAll - before) * kStalled / length;
+}
+
+void ImageDownloadScheduler::sizeWindow(double at) {
+    // A look a second into the busy time at the soonest: the first bytes of a link come in a burst.
+    if (!m_limits.linkWindow || !m_busySince || at - *m_busySince < kWatchEvery) {
+        return;
+    }
+    const double over = takenPerStall(at, kStalled);
+    const double recent = takenPerStall(at, kRecent);
+    const auto steady = static_cast<double>(kSteadyBytes);
+    const std::size_t least = std::min(kFirstWindow, m_limits.mostDownloads);
+    if (over < steady && recent < steady) {
+        // The link is not what holds them back: more may take it.
+        m_window = std::min(m_limits.mostDownloads, 2 * window());
+        m_linkRate.reset();
+    } else {
+        m_linkRate = std::min(over, recent) / kStalled;
+        m_window = std::clamp(static_cast<std::size_t>(std::min(over, recent) / steady), least,
+                              m_limits.mostDownloads);
+    }
+    m_windowSized = true;
+}
+
+void ImageDownloadScheduler::judgeSilence(Entry& entry) {
+    if (!entry.sent || entry.bytes >= static_cast<std::int64_t>(kSilentBytes)) {
+        entry.silent = false;
+        return;
+    }
+    const double ran = clock(entry);
+    if (entry.silent || ran < kWatchEvery / 2) {
+        return;
+    }
+    // Silent while the others took less than a steady pace: the link had room for its bytes.
+    const std::int64_t others = m_takenInAll - entry.takenInAllAtSent - entry.bytes;
+    entry.silent = static_cast<double>(others) < static_cast<double>(kSteadyBytes) * ran / kStalled;
 }
 
 void ImageDownloadScheduler::refresh(const std::string& origin) {
@@ -110,6 +315,20 @@ void ImageDownloadScheduler::beginDownload(Id id, Entry& entry, Steps& steps) {
     entry.seen.clear();
     entry.turnSince = now();
     entry.heldSince.reset();
+    entry.started = true;
+    entry.silent = false;
+    entry.slow = false;
+    entry.bytesAtLook = 0;
+    // A busy time of the link starts when a download starts after none was under way for a look.
+    if (m_limits.linkWindow && m_downloading.empty() &&
+        (!m_busySince || now() - m_idleSince >= kWatchEvery)) {
+        m_busySince = now();
+        m_takenAtBusy = m_takenInAll;
+        m_windowSized = false;
+        m_window = kFirstWindow;
+        m_endedBeforeSized = 0;
+        m_linkRate.reset();
+    }
     ++m_hosts[entry.origin].downloads;
     refresh(entry.origin);
     m_downloading.insert(id);
@@ -125,6 +344,9 @@ void ImageDownloadScheduler::endDownload(Id id, Entry& entry) {
     --m_hosts[entry.origin].downloads;
     refresh(entry.origin);
     m_downloading.erase(id);
+    if (m_downloading.empty()) {
+        m_idleSince = now();
+    }
 }
 
 void ImageDownloadScheduler::runClock(Entry& entry, bool running) {
@@ -181,10 +403,11 @@ void ImageDownloadScheduler::failTooLarge(Id id, Steps& steps) {
 }
 
 ImageDownloadScheduler::Steps ImageDownloadScheduler::add(Id id, const std::string& origin,
-                                                          std::function<void()> onRoom) {
+                                                          std::function<void()> onRoom, double timeout) {
     Steps steps;
     Entry& entry = m_entries[id];
     entry.origin = origin;
+    entry.timeout = std::max(timeout, 0.0);
     entry.order = ++m_order;
     entry.account = m_budget->open(std::move(onRoom));
     m_byAccount[entry.account.get()] = id;
@@ -207,6 +430,8 @@ void ImageDownloadScheduler::sent(Id id) {
     // stood still only while that hop waited to be sent.
     if (entry->seen.empty()) {
         entry->seen = {{clock(*entry), entry->bytes}};
+        entry->takenInAllAtSent = m_takenInAll;
+        entry->sentAt = now();
     }
 }
 
@@ -219,8 +444,11 @@ void ImageDownloadScheduler::redirected(Id id) {
     syncClock(*entry);
 }
 
-void ImageDownloadScheduler::took(Id id, std::int64_t bytes) {
+void ImageDownloadScheduler::took(Id id, std::int64_t bytes, std::int64_t length) {
     Entry* entry = find(id);
+    if (entry && length > 0) {
+        entry->length = length;
+    }
     if (!entry || bytes <= entry->bytes) {
         return;
     }
@@ -332,6 +560,9 @@ ImageDownloadScheduler::Steps ImageDownloadScheduler::finished(Id id) {
     if (Entry* entry = find(id); entry && entry->state == State::downloading) {
         endDownload(id, *entry);
         entry->state = State::in;
+        if (!m_windowSized) {
+            ++m_endedBeforeSized;
+        }
         startFromLine(steps);
     }
     return steps;
@@ -406,7 +637,7 @@ void ImageDownloadScheduler::sendBack(Id id, Entry& entry, Steps& steps) {
 }
 
 void ImageDownloadScheduler::startFromLine(Steps& steps) {
-    while (m_downloading.size() < m_limits.mostDownloads && !m_ready.empty()) {
+    while (m_downloading.size() < m_limits.mostDownloads && !m_ready.empty() && !lineWaitsForLink()) {
         const std::string origin = m_ready.begin()->second;
         const Id id = m_hosts[origin].line.begin()->second;
         Entry& entry = m_entries.at(id);
@@ -426,6 +657,8 @@ ImageDownloadScheduler::Steps ImageDownloadScheduler::watch() {
     std::vector<Candidate> stalled;
     std::vector<Candidate> heldLong;
     std::size_t running = 0;
+    Network net = network(0);
+    const bool busyLink = m_limits.linkWindow && net.took >= static_cast<std::int64_t>(kSlowestNetworkBytes);
     for (const Id id : m_downloading) {
         Entry& entry = m_entries.at(id);
         takeBackRoomNotFilled(entry, at, roomWanted);
@@ -433,18 +666,27 @@ ImageDownloadScheduler::Steps ImageDownloadScheduler::watch() {
             heldLong.push_back({id, entry.bytes});
         }
         bool runs = false;
-        if (const auto took = stalledTook(entry, runs)) {
+        if (const auto took = stalledTook(entry, runs, busyLink)) {
             stalled.push_back({id, *took});
         }
+        judgeSilence(entry);
         running += runs ? 1 : 0;
     }
+    net.downloads = running;
+    // Noted at every look, from the first.
+    const bool waitsOnServers = m_limits.linkWindow && linkWaitsOnServers() && m_windowSized;
+    sizeWindow(at);
+    keepWithinTime(steps);
     // Each load in line, and each held for room, is taken once, by the stalled first.
     Takers takers(*this);
-    failStalled(stalled, network(running), takers, steps);
+    failStalled(stalled, net, takers, steps);
     endTurnsHeldForRoom(heldLong, takers, steps);
     givePlacesKeptForNobody(steps);
     makeRoom(steps);
     startFromLine(steps);
+    if (waitsOnServers && lineWaitsForLink()) {
+        startBeyondWindow(steps);
+    }
     return steps;
 }
 
@@ -461,7 +703,8 @@ bool ImageDownloadScheduler::heldForATurn(const Entry& entry, double at) const {
     return entry.heldSince && at - *entry.heldSince >= kTurn && m_budget->isHeld(entry.account);
 }
 
-std::optional<std::int64_t> ImageDownloadScheduler::stalledTook(Entry& entry, bool& running) {
+std::optional<std::int64_t> ImageDownloadScheduler::stalledTook(Entry& entry, bool& running, bool busyLink) {
+    entry.slow = false;
     // Its stall clock runs only while its server is asked for bytes.
     running = syncClock(entry);
     if (!running) {
@@ -470,14 +713,35 @@ std::optional<std::int64_t> ImageDownloadScheduler::stalledTook(Entry& entry, bo
     const double ran = clock(entry);
     auto& seen = entry.seen;
     seen.push_back({ran, entry.bytes});
-    while (seen.size() >= 2 && seen[1].at <= ran - kStalled) {
+    const double kept = m_limits.linkWindow ? 2 * kStalled : kStalled;
+    while (seen.size() >= 2 && seen[1].at <= ran - kept) {
         seen.pop_front();
     }
-    const std::int64_t took = entry.bytes - seen.front().bytes;
-    if (seen.front().at <= ran - kStalled && took < static_cast<std::int64_t>(kStalledBytes)) {
+    // What it took since the last point no later than `span` ago on its clock, once it ran that long.
+    const auto tookOver = [&](double span) -> std::optional<std::int64_t> {
+        std::optional<std::int64_t> took;
+        for (const auto& one : seen) {
+            if (one.at > ran - span) {
+                break;
+            }
+            took = entry.bytes - one.bytes;
+        }
         return took;
+    };
+    const auto stalledBytes = static_cast<std::int64_t>(kStalledBytes);
+    const auto took = tookOver(kStalled);
+    entry.slow = took && *took < stalledBytes;
+    if (!entry.slow) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    // On a busy link, one whose server did send is judged over two stall times.
+    if (busyLink && entry.bytes >= static_cast<std::int64_t>(kSilentBytes)) {
+        const auto longer = tookOver(2 * kStalled);
+        if (!longer || *longer >= stalledBytes) {
+            return std::nullopt;
+        }
+    }
+    return took;
 }
 
 void ImageDownloadScheduler::sortFewestFirst(std::vector<Candidate>& candidates) {

@@ -56,6 +56,41 @@
 // a download takes costs nothing more. A download that keeps room it has not filled while others
 // are held has it taken back after a turn of kTurn seconds.
 //
+// The link: when the downloads share one link (Limits::linkWindow, a real network), few of them
+// take it at once, as a browser keeps few image downloads in flight on a slow connection: the
+// connections that share one bottleneck never each receive an even share every few seconds (one
+// takes its first window, then waits behind the others in the link's queue, or recovers a loss),
+// so that many at once on a slow link leave some with next to nothing for longer than the stall
+// time, and the first pictures asked come last. The window is the number of downloads that take
+// the link at once. A busy time (from a download starting after none was under way for a look's
+// time) starts with kFirstWindow, and one more for each download that ended before the first
+// look. From the first look a second into it, the window is one download for each kSteadyBytes
+// the link carries in kStalled seconds, at the lower of its rate over the last kStalled and over
+// the last kRecent seconds (so that a falling rate shrinks it at once), and never less than
+// kFirstWindow; while the link carries less than that steady pace over both, it is not what holds
+// the downloads back, and the window doubles at each look. A download takes no part of the
+// window while held for room, kept for nobody, silent (its server sent less than kSilentBytes
+// since its request, while the others took less than a steady pace), or below the stall pace
+// over its last kStalled seconds: those hold no share of the link that others wait for. A load
+// waits in line while the window is full, and the stall watch counts a full window as every place
+// taken. Servers slower than the link would hold its window as long as they keep above the stall
+// pace: at each look where every download taking part of the window took less than a steady pace
+// (kSteadyBytes over kStalled seconds) since the last, the link is not what they wait on, and the
+// first load in line of a host with none under way starts beyond the window, one at each look,
+// unless it started before (it was sent back).
+// On a link that carries at least kSlowestNetworkBytes in kStalled seconds, a download
+// whose server did send (kSilentBytes) is judged over two stall times, since a connection the
+// link holds back recovers in bursts; a silent one keeps the one stall time.
+// Time on the link: a download whose length is announced and whose request has a timeout needs
+// the rest of its bytes within kTimeMargin of the time it has left. Once a look found the link
+// busy (what it carries is its rate), a load starts only while every download taking part of the
+// window at a steady pace, and it, would get what it needs from an even share of that rate (or
+// when none takes the link at a steady pace), so that large pictures come one after another, the first asked
+// first, each in about the time it alone needs, instead of sharing the link until every one times out. A load
+// sent back keeps the length it announced. While the downloads taking the window would not (their lengths
+// came after they started, or the rate fell), the latest of them goes back into line, one at
+// each look, ahead of the loads behind it when its room is granted again at once.
+//
 // Main thread.
 #pragma once
 
@@ -84,6 +119,8 @@ public:
         std::size_t mostDownloads = 24;
         std::size_t mostToAHost = HttpClient::kMostTransfersToAHost;
         std::size_t byteBudget = 512u << 20;
+        // Whether the downloads share one link, and so keep a window on it.
+        bool linkWindow = false;
     };
 
     enum class State { inLine, downloading, waitingForRoom, in };
@@ -127,6 +164,15 @@ public:
     static constexpr double kLeastOfShare = 0.25;
     // How often, while loads wait for a place or for room, the downloads are looked at.
     static constexpr double kWatchEvery = 1;
+    // The link's window: what it starts with, the bytes in kStalled seconds that make one steady
+    // download's share, the recent time its rate is also read over, and what a download's server
+    // sends by half a look that is more than silence.
+    static constexpr std::size_t kFirstWindow = 2;
+    static constexpr std::size_t kSteadyBytes = 64u << 10;
+    static constexpr double kRecent = 2;
+    static constexpr std::size_t kSilentBytes = 1u << 10;
+    // The part of the time a request has left that its download plans its bytes for.
+    static constexpr double kTimeMargin = 0.8;
 
     explicit ImageDownloadScheduler(Limits limits);
 
@@ -135,17 +181,18 @@ public:
     std::shared_ptr<ImageByteBudget::Account> account(Id id) const;
     std::optional<State> state(Id id) const;
 
-    // A load comes for `origin`. `onRoom` is called, on the thread that made room, whenever the
-    // budget grants its account a share it was held for.
-    Steps add(Id id, const std::string& origin, std::function<void()> onRoom);
+    // A load comes for `origin`, its request timing out `timeout` seconds after it is sent (0:
+    // never). `onRoom` is called, on the thread that made room, whenever the budget grants its
+    // account a share it was held for.
+    Steps add(Id id, const std::string& origin, std::function<void()> onRoom, double timeout = 0);
     // Its request went to its server: its stall clock starts.
     void sent(Id id);
     // Its request was redirected: its stall clock stands still until the next hop is sent (which
     // may wait for its own server's turn), and then goes on from where it stood, with what the
     // download took before the redirect still in its window.
     void redirected(Id id);
-    // The bytes its download has taken so far.
-    void took(Id id, std::int64_t bytes);
+    // The bytes its download has taken so far, and the length its answer announced (0: none).
+    void took(Id id, std::int64_t bytes, std::int64_t length = 0);
     // The budget held its account (as the download asked for more, or the pipeline for the room
     // to decode): its stall clock stands still, and room is made where it can be.
     Steps held(Id id);
@@ -165,6 +212,8 @@ public:
     bool wantsWatch() const;
 
     std::size_t downloads() const { return m_downloading.size(); }
+    // The downloads that may take the link at once now (unbounded without a link window).
+    std::size_t window() const;
     // The loads in line, and those waiting for room to start again.
     std::size_t waitingForTurn() const { return m_lineSize + m_waitingForRoom; }
 
@@ -188,6 +237,8 @@ private:
         // The order it came in, kept when it is sent back.
         std::uint64_t order = 0;
         State state = State::inLine;
+        // Whether its download ever started, and whether its request is sent.
+        bool started = false;
         bool sent = false;
         std::shared_ptr<ImageByteBudget::Account> account;
         std::int64_t bytes = 0;
@@ -196,6 +247,18 @@ private:
         double ran = 0;
         std::optional<double> runningSince;
         std::deque<Seen> seen;
+        // What all the downloads had taken when its request was sent, and whether it was seen
+        // silent (until its server sends).
+        std::int64_t takenInAllAtSent = 0;
+        bool silent = false;
+        // Its request's timeout (0: none), when it was sent, and the length its answer announced.
+        double timeout = 0;
+        double sentAt = 0;
+        std::int64_t length = 0;
+        // Whether it took less than the stall pace over its last kStalled seconds, at the last look;
+        // and what it had taken then.
+        bool slow = false;
+        std::int64_t bytesAtLook = 0;
         // Since when its unfilled room counts as held for its turn, and, while the budget holds
         // its download, since when it is held.
         double turnSince = 0;
@@ -238,8 +301,40 @@ private:
     // with nothing left.
     void refresh(const std::string& origin);
     bool hasPlace(const std::string& origin) const;
-    // Whether a load in line could start but for the pipeline's bound on downloads at once.
+    // Whether a load in line could start but for the pipeline's bound on downloads at once, or
+    // the link's window.
     bool everyPlaceTaken() const;
+    // Whether the download takes a part of the link's window, and whether the window is full.
+    bool takesPartOfWindow(Id id, const Entry& entry) const;
+    bool windowFull() const;
+    // The bytes per second the download needs to bring the rest of its length within its time
+    // (0 when it has no length or no timeout).
+    double needs(const Entry& entry) const;
+    // What the download took over the last kStalled seconds of its clock (or since its request,
+    // once that ran a look), per kStalled seconds.
+    double pace(const Entry& entry) const;
+    // What the downloads taking part of the window need at most, of those that take the link at
+    // a steady pace or began since the last look (none: no such one), and how many downloads take
+    // part of the window.
+    std::pair<std::optional<double>, std::size_t> neededOnTheLink() const;
+    // Whether the load could start beside the downloads taking the link within everyone's time.
+    bool fitsInTime(const Entry& entry) const;
+    // Whether the next load in line waits for the link: its window is full, or it does not fit.
+    bool lineWaitsForLink() const;
+    // Sends the latest download taking part of the window back into line, when they would not
+    // all get what they need from an even share of the link.
+    void keepWithinTime(Steps& steps);
+    // At a look: whether every download taking part of the window took less than a steady pace
+    // since the last look (noting what each took by now), and, when so, starts the first load in
+    // line of a host with none under way beyond the window.
+    bool linkWaitsOnServers();
+    void startBeyondWindow(Steps& steps);
+    // At a look: sizes the window from what the link carried, and tells which downloads take no
+    // part of it.
+    void sizeWindow(double at);
+    void judgeSilence(Entry& entry);
+    // What all the downloads took in the last `span` seconds of the busy time, per kStalled.
+    double takenPerStall(double at, double span) const;
     void enterLine(Id id, Entry& entry);
     void leaveLine(Entry& entry);
     void beginDownload(Id id, Entry& entry, Steps& steps);
@@ -271,8 +366,10 @@ private:
     // The turn: whether the budget has held the download for room for a turn of kTurn seconds.
     bool heldForATurn(const Entry& entry, double at) const;
     // The stall watch: runs its stall clock, and what it took in the last kStalled seconds of
-    // it when that is less than kStalledBytes; `running` tells whether its clock runs.
-    std::optional<std::int64_t> stalledTook(Entry& entry, bool& running);
+    // it when that is less than kStalledBytes (on a `busyLink`, for one whose server sent
+    // kSilentBytes, also in the last two stall times); `running` tells whether its clock runs. It
+    // notes whether the download is slow.
+    std::optional<std::int64_t> stalledTook(Entry& entry, bool& running, bool busyLink);
     // Notes what all the downloads took by now, at most once every kWatchEvery seconds, and
     // forgets what is older than kLately and kStalled.
     void noteTakenInAll(double at);
@@ -308,6 +405,17 @@ private:
     // later than kLately and kStalled ago.
     std::int64_t m_takenInAll = 0;
     std::deque<Seen> m_takenInAllSeen;
+    // The link's window: the busy time it belongs to (since when, and what all had taken then),
+    // when the last download under way ended, whether a look sized it, its size since, and the
+    // downloads that ended before that look.
+    std::optional<double> m_busySince;
+    std::int64_t m_takenAtBusy = 0;
+    double m_idleSince = 0;
+    bool m_windowSized = false;
+    std::size_t m_window = kFirstWindow;
+    std::size_t m_endedBeforeSized = 0;
+    // The link's rate in bytes a second as the last look read it, when it found the link busy.
+    std::optional<double> m_linkRate;
 };
 
 }  // namespace pf

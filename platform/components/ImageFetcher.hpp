@@ -33,6 +33,10 @@ public:
     // does not (false, the default) has its downloads counted only once their bytes are in, and
     // never judged by what they took meanwhile.
     virtual bool reportsArrivals() const { return false; }
+    // Whether its downloads share one link whose bytes they take as they arrive (a real network):
+    // the pipeline then keeps few of them taking the link at once, as many as it carries at a
+    // steady pace, so that each makes steady progress however unevenly the link shares itself.
+    virtual bool sharesALink() const { return false; }
 };
 
 inline constexpr const char* kImagePipelineErrorDomain = "pf.imagepipeline";

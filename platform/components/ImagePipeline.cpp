@@ -305,8 +305,9 @@ ImagePipeline::ImagePipeline(Configuration configuration)
       m_decodeExecutor(configuration.decodeExecutor ? std::move(configuration.decodeExecutor)
                                                     : decodeWorker("image decoding")),
       m_cache(configuration.memoryCacheCostLimit),
-      m_scheduler(ImageDownloadScheduler::Limits{
-          configuration.mostDownloads, HttpClient::kMostTransfersToAHost, configuration.byteBudget}) {}
+      m_scheduler(ImageDownloadScheduler::Limits{configuration.mostDownloads,
+                                                 HttpClient::kMostTransfersToAHost, configuration.byteBudget,
+                                                 m_fetcher->sharesALink()}) {}
 
 ImagePipeline::~ImagePipeline() {
     for (auto& [view, target] : m_targets) {
@@ -436,7 +437,7 @@ TaskHandle ImagePipeline::loadImage(const ImageRequest& request, ProgressHandler
         };
         // Its download goes to its address's origin (its key when the address has none).
         const std::string origin = httpOrigin(load->urlRequest.url).value_or(loadKey);
-        carryOut(m_scheduler.add(load->id, origin, std::move(onRoom)));
+        carryOut(m_scheduler.add(load->id, origin, std::move(onRoom), load->urlRequest.timeout));
     } else if (load->bytes && !load->decoding.contains(key)) {
         decode(load, request);
     }
@@ -552,7 +553,7 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
         if (!load) {
             return;
         }
-        m_scheduler.took(load->id, completed);
+        m_scheduler.took(load->id, completed, total);
         if (total <= 0) {
             return;
         }

@@ -125,6 +125,7 @@ public:
         return std::make_shared<Operation>(std::move(operation), ended);
     }
     bool reportsArrivals() const override { return m_real->reportsArrivals(); }
+    bool sharesALink() const override { return m_real->sharesALink(); }
     // The bytes the transfer of `url` took, while one is live (0 otherwise), and whether one is.
     std::uint64_t taken(const std::string& url) const {
         std::lock_guard lock(m_tally->mutex);
@@ -241,6 +242,21 @@ class PlacesImageView : public UIImageView {};
 // A pipeline over a real HTTP client that may reach servers on 127.0.0.1, through a fetcher that
 // tallies what its transfers hold, and loads into views of their own, each with what it ended
 // with and what it took.
+// Runs the main loop until `done`, a look of the pipeline at a time (its clock advanced by
+// ImagePipeline::kWatchEvery while `done` does not hold), for at most `looks` looks: over a real
+// client the downloads share a link, and start a window at a time, which opens at the looks.
+inline bool looksUntil(VirtualClock& clock, const std::function<bool()>& done, int looks = 10) {
+    for (int look = 0;; ++look) {
+        if (clock.runUntil(done, 2)) {
+            return true;
+        }
+        if (look == looks) {
+            return false;
+        }
+        clock.advance(ImagePipeline::kWatchEvery);
+    }
+}
+
 class DownloadPlacesTest : public VirtualClockTest {
 protected:
     std::shared_ptr<HttpClient> client = std::make_shared<HttpClient>();

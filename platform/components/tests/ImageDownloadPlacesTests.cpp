@@ -22,9 +22,10 @@ using test::PacedPictureServer;
 using test::WholePictureServer;
 
 // Thirty pictures of about 300 KB from one server that sends 50 KB a second to each transfer, and
-// an avatar from a server that answers at once: the avatar shows at once, every picture loads,
-// and the slow server is never asked for more than the client's transfers to one host at once.
-TEST_F(DownloadPlacesTest, everyPictureFromASlowHostLoadsAndAnotherHostsAvatarShowsAtOnce) {
+// an avatar from a server that answers at once: the avatar shows within the looks that open the
+// link's window past the slow server's places, every picture loads, and the slow server is never
+// asked for more than the client's transfers to one host at once.
+TEST_F(DownloadPlacesTest, everyPictureFromASlowHostLoadsAndAnotherHostsAvatarShowsWithinTwoLooks) {
     const std::string picture = test::uncompressedGreyPng(550, 550);
     ASSERT_GT(picture.size(), 300'000u);
     PacedPictureServer slow(picture, 50'000);
@@ -35,8 +36,9 @@ TEST_F(DownloadPlacesTest, everyPictureFromASlowHostLoadsAndAnotherHostsAvatarSh
         loadIntoNewView(slow.url(i));
     }
     const std::size_t avatar = loadIntoNewView(fast.url());
-    ASSERT_TRUE(clock.runUntil([&] { return views[avatar]->image().has_value(); }, 5));
-    EXPECT_EQ(clock.now(), 0);
+    ASSERT_TRUE(test::looksUntil(
+        clock, [&] { return views[avatar]->image().has_value(); }, 2));
+    EXPECT_LE(clock.now(), 2 * ImagePipeline::kWatchEvery);
 
     // The slow server sends its next 50 KB each second, until every picture is in.
     for (int second = 0; second < 60 && loadsOk() < kPictures + 1u; ++second) {
@@ -59,9 +61,9 @@ TEST_F(DownloadPlacesTest, everyPictureFromASlowHostLoadsAndAnotherHostsAvatarSh
     closeClient();
 }
 
-// A screen of thirty slow pictures closed a second in, its views released without a cancel: its
-// downloads end, the next screen's picture from the same server is asked for at once, and one
-// from a server that answers at once shows at once.
+// A screen of thirty slow pictures closed a second after its server's places were all taken, its
+// views released without a cancel: its downloads end, the next screen's picture from the same
+// server is asked for at once, and one from a server that answers at once shows at once.
 TEST_F(DownloadPlacesTest, aClosedScreensReleasedViewsGiveTheirDownloadsUp) {
     PacedPictureServer slow(test::uncompressedGreyPng(550, 550), 20'000);
     WholePictureServer fast;
@@ -69,7 +71,20 @@ TEST_F(DownloadPlacesTest, aClosedScreensReleasedViewsGiveTheirDownloadsUp) {
     for (int i = 0; i < 30; ++i) {
         loadIntoNewView(slow.url(i));
     }
-    ASSERT_TRUE(clock.runUntil([&] { return slow.underWay() == HttpClient::kMostTransfersToAHost; }));
+    // The server sends each transfer its next 20 KB a second, and the looks open the link's window
+    // as it carries them, until the server's places are all taken.
+    const auto inStep = [&] {
+        return slow.underWay() == pipeline->downloadsUnderWay() && slow.settled() &&
+               tookInAll() >= slow.written();
+    };
+    for (int look = 0; look < 6 && slow.underWay() < HttpClient::kMostTransfersToAHost; ++look) {
+        slow.tick();
+        ASSERT_TRUE(clock.runUntil(inStep)) << look;
+        clock.advance(ImagePipeline::kWatchEvery);
+        ASSERT_TRUE(clock.runUntil(inStep)) << look;
+    }
+    ASSERT_EQ(slow.underWay(), HttpClient::kMostTransfersToAHost);
+    const double closedAt = clock.now() + 1;
     clock.advance(1);
     views.clear();
     clock.runUntilIdle();
@@ -83,7 +98,7 @@ TEST_F(DownloadPlacesTest, aClosedScreensReleasedViewsGiveTheirDownloadsUp) {
     }));
     const std::size_t avatar = loadIntoNewView(fast.url());
     ASSERT_TRUE(clock.runUntil([&] { return views[avatar]->image().has_value(); }, 5));
-    EXPECT_EQ(clock.now(), 1);
+    EXPECT_EQ(clock.now(), closedAt);
 
     // What the closed screen's downloads were kept for ends: only the next screen's is under way.
     clock.advance(ImagePipeline::kKeptWithoutViews);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -37,8 +38,39 @@ protected:
         }
     }
     std::vector<std::string> take() { return std::exchange(steps, {}); }
-    void add(Scheduler::Id id, const std::string& host) {
-        record(scheduler->add(id, "https://" + host, [this, id] { grantedIds.push_back(id); }));
+    void add(Scheduler::Id id, const std::string& host, double timeout = 0) {
+        record(scheduler->add(
+            id, "https://" + host, [this, id] { grantedIds.push_back(id); }, timeout));
+    }
+    // A scheduler whose downloads share one link.
+    void makeOnALink(std::size_t mostDownloads = 24) {
+        scheduler = std::make_unique<Scheduler>(Scheduler::Limits{mostDownloads, 6, 512u << 20, true});
+    }
+    // One over a link, and loads 1 to 8 from eight hosts.
+    void loadsOfEightHostsOnALink() {
+        makeOnALink();
+        for (Scheduler::Id id = 1; id <= 8; ++id) {
+            add(id, "h" + std::to_string(id));
+        }
+    }
+    // For `seconds`, a look at a time: each download of `pace` takes its bytes a second (an
+    // announced length with them when `lengths` has one), then the look.
+    std::map<Scheduler::Id, std::int64_t> taken;
+    void feed(double seconds, const std::map<Scheduler::Id, std::int64_t>& pace,
+              const std::map<Scheduler::Id, std::int64_t>& lengths = {}) {
+        for (double at = 0; at < seconds; at += Scheduler::kWatchEvery) {
+            for (const auto& [id, perSecond] : pace) {
+                taken[id] += perSecond;
+                const auto length = lengths.find(id);
+                scheduler->took(id, taken[id], length == lengths.end() ? 0 : length->second);
+            }
+            clock.advance(Scheduler::kWatchEvery);
+            record(scheduler->watch());
+        }
+    }
+    // Whether the steps taken so far hold `step`.
+    bool took(const std::string& step) const {
+        return std::find(steps.begin(), steps.end(), step) != steps.end();
     }
     // Asks the budget for `share` on the load's account as its download would, and tells the
     // scheduler when it is held.
@@ -389,6 +421,103 @@ TEST_F(DownloadSchedulerTest, aDownloadKeptForNobodyGivesItsPlaceAndItsRoomFirst
     tellGrants();
     EXPECT_EQ(scheduler->budget()->held(), 50u);
     EXPECT_EQ(scheduler->budget()->waiting(), 0u);
+}
+
+// The link's window: a busy time starts two downloads; the first look, a second in, opens it to one
+// download for each 64 KB the link carries in 5 s (40 KB/s: three), and it follows the rate the
+// link keeps.
+TEST_F(DownloadSchedulerTest, onALinkTwoStartAndTheFirstLookOpensTheWindowToWhatTheLinkCarries) {
+    loadsOfEightHostsOnALink();
+    EXPECT_EQ(take(), (std::vector<std::string>{"start 1", "start 2"}));
+    EXPECT_EQ(scheduler->window(), 2u);
+    scheduler->sent(1);
+    scheduler->sent(2);
+    feed(1, {{1, 20'000}, {2, 20'000}});
+    EXPECT_EQ(take(), (std::vector<std::string>{"start 3"}));
+    EXPECT_EQ(scheduler->window(), 3u);
+    scheduler->sent(3);
+    // The link goes on at 40 KB/s, shared by three: no more start, and none is failed.
+    feed(8, {{1, 14'000}, {2, 13'000}, {3, 13'000}});
+    EXPECT_EQ(take(), std::vector<std::string>{});
+    EXPECT_EQ(scheduler->downloads(), 3u);
+    // One ends: the next takes its part.
+    record(scheduler->finished(1));
+    EXPECT_EQ(take(), (std::vector<std::string>{"start 4"}));
+}
+
+// Downloads whose servers send nothing while the link carries nothing take no part of the
+// window, and the window doubles while the link is idle: the loads behind them start at the looks.
+TEST_F(DownloadSchedulerTest, onALinkSilentServersLeaveTheWindowToTheLoadsBehindThem) {
+    loadsOfEightHostsOnALink();
+    take();
+    scheduler->sent(1);
+    scheduler->sent(2);
+    feed(1, {});
+    EXPECT_EQ(take(), (std::vector<std::string>{"start 3", "start 4", "start 5", "start 6"}));
+    EXPECT_EQ(scheduler->window(), 4u);
+}
+
+// On a busy link, a download whose server sent its first bytes and then got next to nothing for
+// a stall time keeps its place (a connection the link holds back recovers in bursts), and leaves
+// the window to the next load; it fails once it took less than 16 KB in two stall times.
+TEST_F(DownloadSchedulerTest, onABusyLinkADownloadThatSentIsJudgedOverTwoStallTimes) {
+    loadsOfEightHostsOnALink();
+    take();
+    scheduler->sent(1);
+    scheduler->sent(2);
+    feed(1, {{1, 38'000}, {2, 2'000}});
+    EXPECT_EQ(take(), (std::vector<std::string>{"start 3"}));
+    scheduler->sent(3);
+    feed(5, {{1, 20'000}, {3, 20'000}});
+    EXPECT_FALSE(took("fail 2 (3)"));
+    EXPECT_TRUE(took("start 4")) << "the download that took little leaves the window";
+    feed(5, {{1, 20'000}, {3, 20'000}});
+    EXPECT_TRUE(took("fail 2 (3)"));
+}
+
+// Servers slower than the link that keep above the stall pace: at each look where every download
+// taking part of the window took less than a steady pace, the first load in line of a host with
+// none under way starts beyond the window.
+TEST_F(DownloadSchedulerTest, onALinkThatWaitsOnSlowServersAnotherHostStartsBeyondTheWindowAtEachLook) {
+    makeOnALink();
+    for (Scheduler::Id id = 1; id <= 6; ++id) {
+        add(id, "slow");
+    }
+    add(7, "other");
+    take();
+    scheduler->sent(1);
+    scheduler->sent(2);
+    // 34 KB at first: a link of at least that much, which opens the window to two.
+    feed(1, {{1, 17'000}, {2, 17'000}});
+    take();
+    feed(1, {{1, 4'000}, {2, 4'000}});
+    EXPECT_EQ(take(), (std::vector<std::string>{"start 7"}));
+}
+
+// Photos whose lengths are announced and whose requests time out after 12 s, over a link of
+// 125 KB/s: one that needs the link alone to come within its time goes back into line when it
+// started beside another, the loads behind it wait for it, and it starts once the one ahead ended.
+TEST_F(DownloadSchedulerTest, onALinkAPictureThatNeedsTheLinkAloneWaitsForTheOneAheadOfIt) {
+    makeOnALink();
+    add(1, "photos", 12);
+    add(2, "photos", 12);
+    add(3, "photos", 12);
+    EXPECT_EQ(take(), (std::vector<std::string>{"start 1", "start 2"}));
+    scheduler->sent(1);
+    scheduler->sent(2);
+    feed(1, {{1, 62'000}, {2, 62'000}}, {{1, 160'000}, {2, 1'200'000}});
+    EXPECT_EQ(take(), (std::vector<std::string>{"sendBack 2"}));
+    tellGrants();
+    EXPECT_EQ(take(), std::vector<std::string>{});
+    feed(1, {{1, 98'000}});
+    EXPECT_EQ(take(), std::vector<std::string>{});
+    record(scheduler->finished(1));
+    EXPECT_EQ(take(), (std::vector<std::string>{"start 2"}));
+    // Alone it comes within its time; the next waits for it.
+    scheduler->sent(2);
+    taken[2] = 0;
+    feed(2, {{2, 125'000}}, {{2, 1'200'000}});
+    EXPECT_EQ(take(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -598,11 +599,12 @@ MixPlan avatarBehindPicturesThatKeepPaceScene(std::uint32_t seed) {
 }
 
 // Thirty to sixty ordinary pictures of about 55 KB from four honest servers, asked at once, over a
-// network of 380 to 500 kbit/s that their fetches share: the 24 at once take about 2 KB/s each,
-// less than the stall watch asks for, as long as others wait. Every honest picture loads: the
-// network holds them back, not their servers. Now and then a fifth server, asked first, never
-// sends a byte, or sends one now and then: its six downloads take far less than the others, and
-// each gives its place up once it took that for the stall time, at the look that sees it.
+// network of 380 to 500 kbit/s whose link their fetches share unevenly, in bursts, losses and
+// waits for a retransmission (shareTheNetwork). Every honest picture loads: the network holds
+// them back, not their servers. Now and then a fifth server, asked first, never sends a byte, or
+// sends one now and then: its six downloads take far less than the others, and each gives its
+// place up once it took that for the stall time, at the look that sees it, after the look that
+// opened the link's window to it.
 MixPlan slowNetworkScene(std::uint32_t seed) {
     MixDraws draw(seed);
     MixPlan plan;
@@ -621,7 +623,7 @@ MixPlan slowNetworkScene(std::uint32_t seed) {
         hostile.announcesLength = draw.chance(50);
         plan.hosts.push_back(hostile);
         for (std::size_t n = 0; n < HttpClient::kMostTransfersToAHost; ++n) {
-            const double most = ImagePipeline::kStalled + ImagePipeline::kWatchEvery + kTick;
+            const double most = ImagePipeline::kStalled + 2 * ImagePipeline::kWatchEvery + kTick;
             plan.mostWaits.push_back({plan.add(kHonest, ordinary, 0), most, 0, true});
         }
     }
@@ -728,6 +730,8 @@ public:
     // Plays the mix; returns what went wrong, empty when nothing did.
     std::vector<std::string> play() {
         m_fetcher->setSendsAtOnce(false);
+        // Over a network, the fetches share its link.
+        m_fetcher->setSharesALink(m_networkPerSecond > 0);
         ImagePipeline::Configuration configuration;
         configuration.fetcher = m_fetcher;
         // Pictures of up to 1024 × 1024 pixels, each downloaded with a bound of 5 MB.
@@ -800,36 +804,85 @@ private:
         }
     }
 
-    // The network's bytes of this tick, shared evenly among the honest fetches sending their
-    // pictures: those not ended and not held, and those the fetcher began since the last tick.
-    void shareTheNetwork() {
-        m_networkShare = std::numeric_limits<std::size_t>::max();
+    // The network's bytes of this tick, shared among the honest fetches sending their pictures
+    // (those not ended and not held, and those the fetcher began since the last tick) as
+    // connections that share one bottleneck share it: by their windows, not evenly. A connection
+    // starts with a window of kFirstWindow bytes, which grows at each tick (doubling up to
+    // kSlowStartEnd, then by two packets); while their windows together overflow the link's queue
+    // (twice what it carries in a tick), each loses a packet with a chance (seeded) that grows
+    // with its part of the queue, and halves its window, or, one loss in five, waits for its
+    // retransmission timeout (one to three seconds) with nothing and starts again from one packet.
+    // So a connection that took its first window may then wait behind the others for seconds.
+    static constexpr double kSegment = 1460;
+    static constexpr double kFirstWindow = 10 * kSegment;
+    static constexpr double kSlowStartEnd = 16u << 10;
+    static constexpr double kMostWindow = 32u << 10;
+    void shareTheNetwork(std::size_t tick) {
+        m_networkShare.assign(m_fetcher->count(), std::numeric_limits<std::size_t>::max());
         if (m_networkPerSecond == 0) {
             return;
         }
-        std::size_t sending = 0;
+        std::vector<std::size_t> sending;
         for (std::size_t f = 0; f < m_fetcher->count(); ++f) {
             if (f >= m_fetches.size()) {
                 const std::string& url = m_fetcher->request(f).url;
-                sending += static_cast<std::size_t>(
-                    std::count_if(m_loads.begin(), m_loads.end(),
-                                  [&](const MixLoad& l) { return l.url == url && honest(l); }));
+                if (std::any_of(m_loads.begin(), m_loads.end(),
+                                [&](const MixLoad& l) { return l.url == url && honest(l); })) {
+                    sending.push_back(f);
+                }
                 continue;
             }
             const auto& fetch = m_fetches[f];
             const MixLoad& load = m_loads[fetch.load];
             if (!fetch.ended && !m_fetcher->isCancelled(f) && honest(load) && !fetch.heldPiece &&
                 fetch.offset < load.picture->bytes.size()) {
-                ++sending;
+                sending.push_back(f);
             }
         }
-        m_networkShare = static_cast<std::size_t>(static_cast<double>(m_networkPerSecond) * kTick) /
-                         std::max<std::size_t>(sending, 1);
+        const double perTick = static_cast<double>(m_networkPerSecond) * kTick;
+        double windows = 0;
+        for (const std::size_t f : sending) {
+            const LinkConnection& connection = m_connections[f];
+            windows += connection.waitsUntil > tick ? 0 : connection.window;
+        }
+        const bool overflows = windows > 2 * perTick;
+        for (const std::size_t f : sending) {
+            LinkConnection& connection = m_connections[f];
+            if (connection.waitsUntil > tick) {
+                m_networkShare[f] = 0;
+                continue;
+            }
+            const double share =
+                windows <= perTick ? connection.window : perTick * connection.window / windows;
+            m_networkShare[f] = std::max<std::size_t>(static_cast<std::size_t>(share), 1);
+            const double partOfQueue = connection.window * static_cast<double>(sending.size()) / windows;
+            if (overflows && m_linkDraws.chance(static_cast<int>(std::min(90.0, 15 * partOfQueue)))) {
+                if (m_linkDraws.chance(20)) {
+                    connection.waitsUntil = tick + m_linkDraws.between(4, 12);
+                    connection.window = kSegment;
+                } else {
+                    connection.window = std::max(kSegment, connection.window / 2);
+                }
+            } else {
+                connection.window = std::min(kMostWindow, connection.window < kSlowStartEnd
+                                                              ? 2 * connection.window
+                                                              : connection.window + 2 * kSegment);
+            }
+        }
+    }
+
+    // What fetch `f` may take in this tick: a fetch begun while the tick's fetches were served
+    // takes nothing of a network until the next.
+    std::size_t networkShareOf(std::size_t f) const {
+        if (f < m_networkShare.size()) {
+            return m_networkShare[f];
+        }
+        return m_networkPerSecond == 0 ? std::numeric_limits<std::size_t>::max() : 0;
     }
 
     // Each fetch under way gets what its server sends in one tick.
     void serve(std::size_t tick) {
-        shareTheNetwork();
+        shareTheNetwork(tick);
         for (std::size_t f = 0; f < m_fetcher->count(); ++f) {
             if (f == m_fetches.size()) {
                 const std::string& url = m_fetcher->request(f).url;
@@ -895,8 +948,8 @@ private:
             case MixServer::fast:
             case MixServer::slow:
                 if (fetch.offset < bytes.size()) {
-                    offer(f,
-                          std::string_view(bytes).substr(fetch.offset, std::min(host.piece, m_networkShare)));
+                    offer(f, std::string_view(bytes).substr(fetch.offset,
+                                                            std::min(host.piece, networkShareOf(f))));
                 }
                 if (fetch.offset >= bytes.size() && !fetch.heldPiece) {
                     fetch.ended = true;
@@ -1086,8 +1139,15 @@ private:
     const std::vector<MixPlan::MostWait> m_mostWaits;
     const double m_mostTime;
     const std::size_t m_networkPerSecond;
-    // What the network lets each honest fetch take in this tick.
-    std::size_t m_networkShare = 0;
+    // What the network lets each fetch take in this tick, and the connections of those it
+    // carries, with the draws of their losses.
+    struct LinkConnection {
+        double window = kFirstWindow;
+        std::size_t waitsUntil = 0;
+    };
+    std::vector<std::size_t> m_networkShare;
+    std::map<std::size_t, LinkConnection> m_connections;
+    MixDraws m_linkDraws{m_seed};
     std::vector<MixFetch> m_fetches;
     std::shared_ptr<FakeImageFetcher> m_fetcher = std::make_shared<FakeImageFetcher>();
     std::shared_ptr<ImagePipeline> m_pipeline;

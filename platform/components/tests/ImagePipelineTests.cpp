@@ -19,6 +19,7 @@
 #include "platform/components/HttpImageFetcher.hpp"
 #include "platform/components/ImagePipeline.hpp"
 #include "platform/components/ImageProcessor.hpp"
+#include "platform/components/tests/DownloadPlacesTest.hpp"
 #include "platform/net/HttpClient.hpp"
 #include "platform/runtime/CaptureLogSink.hpp"
 #include "platform/runtime/Logger.hpp"
@@ -876,10 +877,10 @@ public:
     test::LoopbackServer server;
 };
 
-// Many large pictures from a slow server: six transfers to the one host start at once, those
-// whose pictures would pass the budget are held, the rows given up while their pictures come
-// close their connections at once and let the next ones go on, the bytes held never pass the
-// budget, and every picture still wanted shows.
+// Many large pictures from a slow server: six transfers to the one host start once a look has
+// seen the link carry their first bytes, those whose pictures would pass the budget are held, the rows given
+// up while their pictures come close their connections at once and let the next ones go on, the bytes held
+// never pass the budget, and every picture still wanted shows.
 TEST_F(ImageBudgetTest, manyLargeSlowPicturesDownloadWithinTheBudget) {
     SlowPictureServer slow(test::uncompressedGreyPng(1000, 1000));  // about 1 MB, 4 MB of pixels
     auto client = pipelineOverLoopback(kBudget);
@@ -890,7 +891,7 @@ TEST_F(ImageBudgetTest, manyLargeSlowPicturesDownloadWithinTheBudget) {
             results[i] = r ? "ok" : r.error().localizedDescription;
         });
     }
-    ASSERT_TRUE(clock.runUntil(watched([&] { return pipeline->loadsWaiting() == 3; })));
+    ASSERT_TRUE(test::looksUntil(clock, watched([&] { return pipeline->loadsWaiting() == 3; }), 2));
     EXPECT_EQ(slow.requested().size(), HttpClient::kMostTransfersToAHost);
 
     // Two rows scrolled away: their transfers end, and the two still queued start.
@@ -920,7 +921,8 @@ TEST_F(ImageBudgetTest, manyLargeSlowPicturesDownloadWithinTheBudget) {
 }
 
 // Ten avatars from ten hosts, of which the first three never answer: the seven others show as
-// soon as their own servers answer, under the pipeline's default limits and budget.
+// soon as their own servers answer, once the looks that see the first ones silent let them take
+// the link, under the pipeline's default limits and budget.
 TEST_F(ImageBudgetTest, picturesShowAsSoonAsTheirOwnHostAnswersWhileOtherHostsNeverDo) {
     const std::string avatar = test::solidPng(72, 80);
     // Servers that never answer: the system takes their connections in, and nobody reads them.
@@ -951,7 +953,8 @@ TEST_F(ImageBudgetTest, picturesShowAsSoonAsTheirOwnHostAnswersWhileOtherHostsNe
         pipeline->load(urls[i], options, views.back(), nullptr,
                        [&results, i](Result<ImageResponse> r) { results[i] = r ? "ok" : "error"; });
     }
-    ASSERT_TRUE(clock.runUntil([&] { return std::count(results.begin(), results.end(), "ok") == 7; }));
+    ASSERT_TRUE(test::looksUntil(
+        clock, [&] { return std::count(results.begin(), results.end(), "ok") == 7; }, 2));
     for (std::size_t i = 0; i < urls.size(); ++i) {
         EXPECT_EQ(results[i], i < 3 ? "" : "ok") << urls[i];
         EXPECT_EQ(views[i]->image().has_value(), i >= 3) << urls[i];
@@ -1180,7 +1183,7 @@ TEST_F(ImageBudgetTest, anAvatarShowsWithinATurnWhileServersThatFillTheBudgetTri
         views.push_back(UIView::make<RecordingImageView>());
         pipeline->load(trickling.url(i), options, views.back());
     }
-    ASSERT_TRUE(clock.runUntil(watched([&] { return pipeline->loadsWaiting() == 4; })));
+    ASSERT_TRUE(test::looksUntil(clock, watched([&] { return pipeline->loadsWaiting() == 4; }), 2));
     EXPECT_EQ(pipeline->bytesHeld(), 2 * share);
 
     auto shown = UIView::make<RecordingImageView>();
@@ -1284,9 +1287,10 @@ int acceptConnections(const std::vector<std::unique_ptr<test::LoopbackListener>>
 }
 
 // Thirty pictures from thirty hosts that take the connection in and never answer, then an avatar
-// from one that answers: no more than the pipeline's downloads at once connect, the others wait
-// their turn without a connection, and once the silent ones have sent nothing for a few seconds
-// they give their places up and the avatar shows.
+// from one that answers: as the looks see them silent, the link's window opens to the pipeline's
+// downloads at once and no more connect, the others wait their turn without a connection, and
+// once the silent ones have sent nothing for a few seconds they give their places up and the
+// avatar shows.
 TEST_F(ImageBudgetTest, atMostTheDownloadsAtOnceConnectAndSilentHostsGiveTheirPlacesUp) {
     constexpr int kSilent = 30;
     const std::size_t most = ImagePipeline::Configuration{}.mostDownloads;
@@ -1315,7 +1319,8 @@ TEST_F(ImageBudgetTest, atMostTheDownloadsAtOnceConnectAndSilentHostsGiveTheirPl
     }
     auto shown = UIView::make<RecordingImageView>();
     pipeline->load(good.baseUrl() + "/avatar.png", options, shown);
-    EXPECT_EQ(pipeline->downloadsUnderWay(), most);
+    ASSERT_TRUE(test::looksUntil(
+        clock, [&] { return pipeline->downloadsUnderWay() == most; }, 4));
     EXPECT_EQ(pipeline->loadsQueued(), kSilent + 1 - most);
 
     std::vector<int> accepted;

@@ -140,10 +140,26 @@ protected:
                std::to_string(pipeline->bytesHeld()) + " bytes held, at " + std::to_string(clock.now()) +
                " s";
     }
-    // `each` pictures from each of `paced` (six by default) take every place; a second of ticks of
-    // `tick` seconds later, an avatar from another server is asked for, and the ticks go on until
-    // it ends (15 s at most, or `most` when that is longer). True when it loaded within `most`
-    // seconds of its ask.
+    // Ticks of `tick` seconds in step with `paced`, for at most kOpening seconds, while the looks
+    // open the link's window to the loads in line, until every place is taken or none waits.
+    static constexpr double kOpening = 5;
+    ::testing::AssertionResult openWindow(const std::vector<PacedPictureServer*>& paced, double tick) {
+        const std::size_t places = ImagePipeline::Configuration{}.mostDownloads;
+        for (int step = 0; step < static_cast<int>(kOpening / tick) &&
+                           pipeline->downloadsUnderWay() < places && pipeline->loadsQueued() > 0;
+             ++step) {
+            if (!tickInStep(paced)) {
+                return ::testing::AssertionFailure() << "opening, step " << step << "\n" << state();
+            }
+            advanceWatched(tick);
+        }
+        return ::testing::AssertionSuccess();
+    }
+    // `each` pictures from each of `paced` (six by default) take the places the looks open the
+    // link's window to (every place, unless they keep a pace a link could carry); a second of
+    // ticks later, an avatar from another server is asked for, and the ticks go on until it ends
+    // (15 s at most, or `most` when that is longer). True when it loaded within `most` seconds of
+    // its ask.
     ::testing::AssertionResult avatarLoadsWithinBeside(const std::vector<PacedPictureServer*>& paced,
                                                        double tick, double most, int each = 6) {
         for (int n = 0; n < each; ++n) {
@@ -151,8 +167,8 @@ protected:
                 loadIntoNewView(server->url(n));
             }
         }
-        if (pipeline->downloadsUnderWay() != ImagePipeline::Configuration{}.mostDownloads) {
-            return ::testing::AssertionFailure() << "not every place taken\n" << state();
+        if (auto opened = openWindow(paced, tick); !opened) {
+            return opened;
         }
         for (int step = 0; step < static_cast<int>(1 / tick); ++step) {
             if (!tickInStep(paced)) {
@@ -422,7 +438,7 @@ TEST_F(ImageRoomTest, anHonestPictureFromAnotherHostLoadsBesideServersThatFillTh
             hostile.push_back(std::make_unique<JunkAfterStartServer>(start, (4u << 20) + (800u << 10)));
             loadIntoNewView(hostile.back()->url());
         }
-        ASSERT_TRUE(clock.runUntil(watched([&] { return pipeline->loadsWaiting() > 0; })));
+        ASSERT_TRUE(test::looksUntil(clock, watched([&] { return pipeline->loadsWaiting() > 0; }), 3));
         WholePictureServer honest(test::uncompressedGreyPng(1000, 1000));
         const std::size_t photo = loadIntoNewView(honest.url(0));
         for (int second = 0; second < 120 && !allEnded(); ++second) {
@@ -442,7 +458,8 @@ TEST_F(ImageRoomTest, anHonestPictureFromAnotherHostLoadsBesideServersThatFillTh
 // Twenty-four chunked answers from four servers, each the start of a picture of 6000 × 6666
 // pixels (160 MB decoded) and 1 KB, whose last chunk comes 25 s later: the count never passes the
 // default budget at any turn, also when those transfers end, and three honest pictures from
-// another host asked for meanwhile load within 10 s (the stall time, the turn and two looks).
+// another host asked for once the link's window opened to them load within 10 s (the stall time,
+// the turn and two looks).
 TEST_F(ImageRoomTest, chunkedAnswersWhoseLastChunkWaitsNeverPassTheBudgetAndHonestPicturesLoadWithin10s) {
     constexpr double kTick = 0.25;
     const std::string answer = test::pngStart(6000, 6666) + std::string(1024, '\x5a');
@@ -459,11 +476,13 @@ TEST_F(ImageRoomTest, chunkedAnswersWhoseLastChunkWaitsNeverPassTheBudgetAndHone
             loadIntoNewView(server->url(n));
         }
     }
+    ASSERT_TRUE(openWindow(paced, kTick));
     ASSERT_TRUE(clock.runUntil(watched([&] {
         return std::all_of(servers.begin(), servers.end(),
                            [](const auto& server) { return server->underWay() == kMostToAHost; });
     })));
     WholePictureServer honest(test::solidPng(300, 300));
+    const double askedAt = clock.now();
     std::vector<std::size_t> honestLoads;
     for (int n = 0; n < 3; ++n) {
         honestLoads.push_back(loadIntoNewView(honest.url(n)));
@@ -485,7 +504,8 @@ TEST_F(ImageRoomTest, chunkedAnswersWhoseLastChunkWaitsNeverPassTheBudgetAndHone
     for (const std::size_t i : honestLoads) {
         EXPECT_EQ(results[i], "ok") << i;
     }
-    EXPECT_LE(*honestAt, ImagePipeline::kStalled + ImagePipeline::kTurn + 2 * ImagePipeline::kWatchEvery);
+    EXPECT_LE(*honestAt - askedAt,
+              ImagePipeline::kStalled + ImagePipeline::kTurn + 2 * ImagePipeline::kWatchEvery);
     EXPECT_TRUE(allEnded()) << state();
     clock.advance(ImagePipeline::kKeptWithoutViews);
     EXPECT_EQ(pipeline->bytesHeld(), 0u);
@@ -647,6 +667,7 @@ TEST_F(ImageRoomTest, anAvatarLoadsWithinSecondsBesideServersThatAnnounceTheWhol
             loadIntoNewView(large.url(n));
         }
         loadIntoNewView(rest.url(0));
+        ASSERT_TRUE(openWindow(paced, kTick));
         ASSERT_TRUE(clock.runUntil(watched([&] {
             return large.answers().size() == 3 && rest.answers().size() == 1 && lagging(paced) == 0;
         })));
@@ -896,7 +917,9 @@ TEST_F(ImageRoomTest,
         for (const auto& url : urls) {
             loadIntoNewView(url);
         }
-        ASSERT_TRUE(clock.runUntil([&] { return asked() == kMostToAHost; }));
+        // Over libcurl they share a link: its window opens to them as the looks see them silent.
+        ASSERT_TRUE(test::looksUntil(
+            clock, [&] { return asked() == kMostToAHost; }, 2));
         EXPECT_EQ(pipeline->loadsQueued(), 1u);
         // Looked at each second: the seventh is asked for once the six have taken nothing for the
         // stall time.
@@ -939,6 +962,7 @@ public:
         return m_real->fetch(counted, std::move(progress), std::move(completion));
     }
     bool reportsArrivals() const override { return m_real->reportsArrivals(); }
+    bool sharesALink() const override { return m_real->sharesALink(); }
     int sent() const { return m_sent->load(); }
 
 private:

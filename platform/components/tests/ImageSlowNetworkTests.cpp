@@ -207,11 +207,11 @@ protected:
 
 // Thirty and sixty ordinary pictures of 55 KB from four servers (two sending them with their
 // length, two chunked), asked at once over a link of 48 KB/s (about 390 kbit/s) that all their
-// answers share: the 24 downloads at once take about 2 KB/s each, less than 16 KB in 5 s, while
-// the others wait for their turn. Each is held back by the network, not by its server, and every
-// picture loads. Beside a server that takes its requests in and never answers, asked first, its
-// six downloads take nothing while the others take the link: each gives its place up within the
-// stall time and the look that sees it, and every picture of the four servers loads.
+// answers share, a window of them at a time, and every picture loads. Beside a server that takes
+// its requests in and never answers, asked first, its six downloads take nothing while the others
+// take the link: each gives its place up within the look that opens the link's window to it, the
+// stall time from its request's sending (which may fall just after the next look) and the look
+// that sees it, and every picture of the four servers loads.
 TEST_F(ImageSlowNetworkTest, overASlowLinkSharedByFourServersEveryPictureLoads) {
     constexpr double kTick = 0.25;
     constexpr std::size_t kLinkPerSecond = 48u << 10;
@@ -276,7 +276,7 @@ TEST_F(ImageSlowNetworkTest, overASlowLinkSharedByFourServersEveryPictureLoads) 
         for (std::size_t i = 0; i < silentLoads.size(); ++i) {
             EXPECT_NE(results[silentLoads[i]].find("while other pictures waited for their turn"),
                       std::string::npos);
-            EXPECT_LE(silentEnded[i], ImagePipeline::kStalled + ImagePipeline::kWatchEvery + 2 * kTick);
+            EXPECT_LE(silentEnded[i], ImagePipeline::kStalled + 3 * ImagePipeline::kWatchEvery + 2 * kTick);
         }
         closeClient();
         link.stop();

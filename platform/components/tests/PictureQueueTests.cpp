@@ -76,8 +76,9 @@ TEST_F(PictureQueueTest, theBotServersRequestsAreSentWhileItsPicturesAreHeldOpen
     for (int n = 0; n < kPictures; ++n) {
         loadIntoNewView(server.baseUrl() + "/avatars/" + std::to_string(n) + ".png");
     }
-    ASSERT_TRUE(clock.runUntil(
-        [&] { return held.openNow() == static_cast<int>(HttpClient::kMostTransfersToAHost); }));
+    // They share a link: its window opens to the host's places as the looks see them silent.
+    ASSERT_TRUE(test::looksUntil(
+        clock, [&] { return held.openNow() == static_cast<int>(HttpClient::kMostTransfersToAHost); }, 2));
 
     // The update check and an event to the same server are answered while the pictures are held.
     std::optional<HttpOutcome> check, event;

@@ -243,10 +243,7 @@ const auto caseName = [](const ::testing::TestParamInfo<PicturesCase>& info) {
     return std::string(info.param.name);
 };
 
-// Not yet met by the pipeline: on these links honest pictures are still failed as stalled ("The
-// server sent less than 16 KB of the picture in 5 s ..."), or come far out of order. They run
-// with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_LinksStillFailing, ImageShapedLinkPicturesTest,
+INSTANTIATE_TEST_SUITE_P(SlowLinks, ImageShapedLinkPicturesTest,
                          ::testing::Values(PicturesCase{"thirtyFromOneServerAt500kbit", 30, 1, 500},
                                            PicturesCase{"thirtyFromSixServersAt250kbit", 30, 6, 250},
                                            PicturesCase{"sixtyFromThreeServersAt500kbit", 60, 3, 500},
@@ -274,9 +271,9 @@ TEST_F(ImageShapedLinkTest, aPictureAloneTakesTheTimeTheLinkNeeds) {
 
 // A server that takes its requests in and never answers, asked first for six pictures, beside
 // thirty ordinary pictures from three servers over 500 kbit/s: the six give their places up
-// within the stall time and the look that sees it, and every other picture loads. Not yet met:
-// run it with --gtest_also_run_disabled_tests.
-TEST_F(ImageShapedLinkTest, DISABLED_besideASilentServerEveryHonestPictureLoadsAndTheSilentGiveUpInTime) {
+// within the look that opens the link's window to them, the stall time and the look that sees it,
+// and every other picture loads.
+TEST_F(ImageShapedLinkTest, besideASilentServerEveryHonestPictureLoadsAndTheSilentGiveUpInTime) {
     ASSERT_TRUE(shape(500));
     makePipeline();
     test::LoopbackListener silent;
@@ -295,7 +292,7 @@ TEST_F(ImageShapedLinkTest, DISABLED_besideASilentServerEveryHonestPictureLoadsA
     for (std::size_t i = 0; i < HttpClient::kMostTransfersToAHost; ++i) {
         EXPECT_NE(results[i].find("while other pictures waited for their turn"), std::string::npos)
             << results[i];
-        EXPECT_LE(endedAt[i] - askedAt, ImagePipeline::kStalled + ImagePipeline::kWatchEvery + 1);
+        EXPECT_LE(endedAt[i] - askedAt, ImagePipeline::kStalled + 2 * ImagePipeline::kWatchEvery + 1);
     }
     EXPECT_EQ(loadsOk(), 30u) << failuresText();
     closeClient();
@@ -304,8 +301,9 @@ TEST_F(ImageShapedLinkTest, DISABLED_besideASilentServerEveryHonestPictureLoadsA
 // Ten camera photos, a fifth of their real sizes (160 KB to 1.2 MB) with a fifth of the
 // timeout (12 s), asked at once over a link of 1 Mbit/s that cannot carry them all at once: each loads,
 // in the order asked, the first in about the time it alone needs; none is failed by a clock that
-// ran while it waited for its share of the link. Not yet met reliably: run it with
-// --gtest_also_run_disabled_tests.
+// ran while it waited for its share of the link. Not yet met reliably (about one run in three, a
+// photo whose length came after it started beside others still times out, or two later ones
+// overtake it): run it with --gtest_also_run_disabled_tests.
 TEST_F(ImageShapedLinkTest, DISABLED_photosOverASlowLinkLoadOneAfterAnother) {
     constexpr int kKbit = 1000;
     ASSERT_TRUE(shape(kKbit));
