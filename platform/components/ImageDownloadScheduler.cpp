@@ -127,18 +127,25 @@ std::pair<std::optional<double>, std::size_t> ImageDownloadScheduler::neededOnTh
     return {most, taking};
 }
 
+const ImageDownloadScheduler::Seen* ImageDownloadScheduler::seenBy(const Entry& entry, double at) {
+    const Seen* last = nullptr;
+    for (const auto& one : entry.seen) {
+        if (one.at > at) {
+            break;
+        }
+        last = &one;
+    }
+    return last;
+}
+
 double ImageDownloadScheduler::pace(const Entry& entry) const {
     // The stall watch notes where its clock stands at each look.
     const double ran = clock(entry);
     if (ran < kWatchEvery || entry.seen.empty()) {
         return 0;
     }
-    const Seen* from = &entry.seen.front();
-    for (const auto& one : entry.seen) {
-        if (one.at <= ran - kStalled) {
-            from = &one;
-        }
-    }
+    const Seen* by = seenBy(entry, ran - kStalled);
+    const Seen* from = by ? by : &entry.seen.front();
     const double span = std::max(ran - from->at, kWatchEvery);
     return static_cast<double>(entry.bytes - from->bytes) * kStalled / span;
 }
@@ -253,9 +260,9 @@ void ImageDownloadScheduler::sizeWindow(double at) {
         m_window = std::min(m_limits.mostDownloads, 2 * window());
         m_linkRate.reset();
     } else {
-        m_linkRate = std::min(over, recent) / kStalled;
-        m_window = std::clamp(static_cast<std::size_t>(std::min(over, recent) / steady), least,
-                              m_limits.mostDownloads);
+        const double lower = std::min(over, recent);
+        m_linkRate = lower / kStalled;
+        m_window = std::clamp(static_cast<std::size_t>(lower / steady), least, m_limits.mostDownloads);
     }
     m_windowSized = true;
 }
@@ -719,14 +726,8 @@ std::optional<std::int64_t> ImageDownloadScheduler::stalledTook(Entry& entry, bo
     }
     // What it took since the last point no later than `span` ago on its clock, once it ran that long.
     const auto tookOver = [&](double span) -> std::optional<std::int64_t> {
-        std::optional<std::int64_t> took;
-        for (const auto& one : seen) {
-            if (one.at > ran - span) {
-                break;
-            }
-            took = entry.bytes - one.bytes;
-        }
-        return took;
+        const Seen* from = seenBy(entry, ran - span);
+        return from ? std::optional<std::int64_t>(entry.bytes - from->bytes) : std::nullopt;
     };
     const auto stalledBytes = static_cast<std::int64_t>(kStalledBytes);
     const auto took = tookOver(kStalled);

@@ -313,6 +313,8 @@ private:
     // What the download took over the last kStalled seconds of its clock (or since its request,
     // once that ran a look), per kStalled seconds.
     double pace(const Entry& entry) const;
+    // The last point its stall watch noted no later than `at` on its clock, if any.
+    static const Seen* seenBy(const Entry& entry, double at);
     // What the downloads taking part of the window need at most, of those that take the link at
     // a steady pace or began since the last look (none: no such one), and how many downloads take
     // part of the window.
