@@ -215,19 +215,27 @@ bool ImageDownloadScheduler::linkWaitsOnServers() {
 }
 
 void ImageDownloadScheduler::startBeyondWindow(Steps& steps) {
-    if (m_downloading.size() >= m_limits.mostDownloads) {
-        return;
-    }
+    // The first loads of hosts with none under way, chosen before any starts (starting one
+    // changes the hosts that have a place).
+    std::vector<Id> chosen;
     for (const auto& [order, origin] : m_ready) {
-        Host& host = m_hosts.at(origin);
+        const Host& host = m_hosts.at(origin);
         const Id id = host.line.begin()->second;
-        Entry& entry = m_entries.at(id);
         // A load sent back has had its turn: it waits for the window.
-        if (host.downloads == 0 && !entry.started) {
-            leaveLine(entry);
-            beginDownload(id, entry, steps);
+        if (host.downloads == 0 && !m_entries.at(id).started) {
+            chosen.push_back(id);
+            if (chosen.size() == kBeyondEachLook) {
+                break;
+            }
+        }
+    }
+    for (const Id id : chosen) {
+        if (m_downloading.size() >= m_limits.mostDownloads) {
             return;
         }
+        Entry& entry = m_entries.at(id);
+        leaveLine(entry);
+        beginDownload(id, entry, steps);
     }
 }
 

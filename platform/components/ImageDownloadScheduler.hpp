@@ -76,8 +76,8 @@
 // taken. Servers slower than the link would hold its window as long as they keep above the stall
 // pace: at each look where every download taking part of the window took less than a steady pace
 // (kSteadyBytes over kStalled seconds) since the last, the link is not what they wait on, and the
-// first load in line of a host with none under way starts beyond the window, one at each look,
-// unless it started before (it was sent back).
+// first loads in line of two hosts with none under way start beyond the window at each look,
+// unless they started before (they were sent back).
 // On a link that carries at least kSlowestNetworkBytes in kStalled seconds, a download
 // whose server did send (kSilentBytes) is judged over two stall times, since a connection the
 // link holds back recovers in bursts; a silent one keeps the one stall time.
@@ -171,6 +171,9 @@ public:
     static constexpr std::size_t kSteadyBytes = 64u << 10;
     static constexpr double kRecent = 2;
     static constexpr std::size_t kSilentBytes = 1u << 10;
+    // How many loads of hosts with none under way start beyond the window at a look where the link
+    // waits on its servers.
+    static constexpr std::size_t kBeyondEachLook = 2;
     // The part of the time a request has left that its download plans its bytes for.
     static constexpr double kTimeMargin = 0.8;
 
