@@ -98,12 +98,18 @@ bool ImageDownloadScheduler::windowFull() const {
 }
 
 double ImageDownloadScheduler::needs(const Entry& entry) const {
-    if (entry.length <= 0 || entry.timeout <= 0) {
+    std::int64_t length = entry.length;
+    if (length <= 0 && entry.bytes == 0) {
+        // Until its answer begins, as long as the longest its host announced.
+        const auto host = m_hosts.find(entry.origin);
+        length = host == m_hosts.end() ? 0 : host->second.longest;
+    }
+    if (length <= 0 || entry.timeout <= 0) {
         return 0;
     }
     const bool sent = entry.state == State::downloading && !entry.seen.empty();
     const double left = entry.timeout - (sent ? now() - entry.sentAt : 0);
-    const auto rest = static_cast<double>(std::max<std::int64_t>(entry.length - (sent ? entry.bytes : 0), 0));
+    const auto rest = static_cast<double>(std::max<std::int64_t>(length - (sent ? entry.bytes : 0), 0));
     if (left <= 0) {
         return rest > 0 ? std::numeric_limits<double>::infinity() : 0;
     }
@@ -155,7 +161,10 @@ bool ImageDownloadScheduler::fitsInTime(const Entry& entry) const {
         return true;
     }
     const auto [most, taking] = neededOnTheLink();
-    return !most || static_cast<double>(taking + 1) * std::max(*most, needs(entry)) <= *m_linkRate;
+    // Judged as the downloads it joins are at a look, its own need among theirs: a download sent
+    // back for the link does not fit again before one of them goes.
+    return taking == 0 ||
+           static_cast<double>(taking + 1) * std::max(most.value_or(0), needs(entry)) <= *m_linkRate;
 }
 
 bool ImageDownloadScheduler::lineWaitsForLink() const {
@@ -173,9 +182,27 @@ bool ImageDownloadScheduler::lineWaitsForLink() const {
     return !fitsInTime(next);
 }
 
+bool ImageDownloadScheduler::lateForTheLink(const Entry& entry) const {
+    if (entry.timeout <= 0 || entry.length <= 0 || entry.startedAgain || !entry.sent ||
+        pace(entry) < static_cast<double>(kSteadyBytes)) {
+        return false;
+    }
+    const double left = entry.timeout - (now() - entry.sentAt);
+    const auto rest = static_cast<double>(entry.length - entry.bytes);
+    return rest > *m_linkRate * left && static_cast<double>(entry.length) <= *m_linkRate * entry.timeout;
+}
+
 void ImageDownloadScheduler::keepWithinTime(Steps& steps) {
     if (!m_linkRate) {
         return;
+    }
+    for (const Id id : m_downloading) {
+        Entry& entry = m_entries.at(id);
+        if (takesPartOfWindow(id, entry) && lateForTheLink(entry)) {
+            entry.startedAgain = true;
+            sendBackForTheLink(id, entry, steps);
+            return;
+        }
     }
     const auto [most, taking] = neededOnTheLink();
     if (!most || taking < 2 || static_cast<double>(taking) * *most <= *m_linkRate) {
@@ -189,12 +216,16 @@ void ImageDownloadScheduler::keepWithinTime(Steps& steps) {
         }
     }
     Entry& entry = m_entries.at(*latest);
-    sendBack(*latest, entry, steps);
+    sendBackForTheLink(*latest, entry, steps);
+}
+
+void ImageDownloadScheduler::sendBackForTheLink(Id id, Entry& entry, Steps& steps) {
+    sendBack(id, entry, steps);
     // Room granted at once: it goes back into line now, in its order, before any load behind it
     // can start. (Its owner is still told of the grant, on a later turn.)
     if (!m_budget->isHeld(entry.account)) {
         --m_waitingForRoom;
-        enterLine(*latest, entry);
+        enterLine(id, entry);
     }
 }
 
@@ -463,6 +494,9 @@ void ImageDownloadScheduler::took(Id id, std::int64_t bytes, std::int64_t length
     Entry* entry = find(id);
     if (entry && length > 0) {
         entry->length = length;
+        if (const auto host = m_hosts.find(entry->origin); host != m_hosts.end()) {
+            host->second.longest = std::max(host->second.longest, length);
+        }
     }
     if (!entry || bytes <= entry->bytes) {
         return;

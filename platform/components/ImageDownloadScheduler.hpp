@@ -262,6 +262,8 @@ private:
         // and what it had taken then.
         bool slow = false;
         std::int64_t bytesAtLook = 0;
+        // Whether it was started again for coming too late on the link.
+        bool startedAgain = false;
         // Since when its unfilled room counts as held for its turn, and, while the budget holds
         // its download, since when it is held.
         double turnSince = 0;
@@ -296,6 +298,8 @@ private:
         std::map<std::uint64_t, Id> line;
         std::size_t downloads = 0;
         std::optional<std::uint64_t> readyAt;
+        // The longest length its answers announced since it last had no loads.
+        std::int64_t longest = 0;
     };
 
     const Entry* find(Id id) const;
@@ -311,7 +315,9 @@ private:
     bool takesPartOfWindow(Id id, const Entry& entry) const;
     bool windowFull() const;
     // The bytes per second the download needs to bring the rest of its length within its time
-    // (0 when it has no length or no timeout).
+    // (0 when it has no length or no timeout). Until its answer begins, its length is taken to be
+    // the longest its host announced since it last had no loads: pictures of one host tend to be
+    // alike, and a large one must not start beside others unseen.
     double needs(const Entry& entry) const;
     // What the download took over the last kStalled seconds of its clock (or since its request,
     // once that ran a look), per kStalled seconds.
@@ -326,9 +332,16 @@ private:
     bool fitsInTime(const Entry& entry) const;
     // Whether the next load in line waits for the link: its window is full, or it does not fit.
     bool lineWaitsForLink() const;
-    // Sends the latest download taking part of the window back into line, when they would not
-    // all get what they need from an even share of the link.
+    // At a look, sends back into line one download taking part of the window: one late for the
+    // link, or else the latest, when they would not all get what they need from an even share of
+    // the link.
     void keepWithinTime(Steps& steps);
+    // Whether the download, taking the link at a steady pace, could no longer bring the rest of
+    // its length within its time if it had the link alone, but could all of it from a fresh
+    // start (its time ran while it waited for its share); once for each load.
+    bool lateForTheLink(const Entry& entry) const;
+    // Sends the download back into line for the link's sake.
+    void sendBackForTheLink(Id id, Entry& entry, Steps& steps);
     // At a look: whether every download taking part of the window took less than a steady pace
     // since the last look (noting what each took by now), and, when so, starts the first load in
     // line of a host with none under way beyond the window.

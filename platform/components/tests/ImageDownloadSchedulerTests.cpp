@@ -518,6 +518,51 @@ TEST_F(DownloadSchedulerTest, onALinkAPictureThatNeedsTheLinkAloneWaitsForTheOne
     taken[2] = 0;
     feed(2, {{2, 125'000}}, {{2, 1'200'000}});
     EXPECT_EQ(take(), std::vector<std::string>{});
+    // Near its end it needs little; the next, whose answer has not begun, is taken to be as long
+    // as the longest of its host, and waits to the end.
+    feed(7, {{2, 125'000}}, {{2, 1'200'000}});
+    EXPECT_EQ(take(), std::vector<std::string>{});
+    record(scheduler->finished(2));
+    EXPECT_EQ(take(), (std::vector<std::string>{"start 3"}));
+}
+
+// A download sent back for the link stays in line until one of those it would join goes, also
+// when those are held back by their servers (they count as taking part of the link).
+TEST_F(DownloadSchedulerTest, onALinkAPictureSentBackBesideASlowServerStartsAgainOnlyWhenADownloadEnds) {
+    makeOnALink();
+    add(1, "slow", 12);
+    add(2, "photos", 12);
+    EXPECT_EQ(take(), (std::vector<std::string>{"start 1", "start 2"}));
+    scheduler->sent(1);
+    scheduler->sent(2);
+    feed(1, {{1, 3'000}, {2, 40'000}}, {{1, 1'200'000}, {2, 1'200'000}});
+    EXPECT_EQ(take(), (std::vector<std::string>{"sendBack 2"}));
+    feed(3, {{1, 4'000}}, {{1, 1'200'000}});
+    EXPECT_EQ(take(), std::vector<std::string>{});
+    record(scheduler->finished(1));
+    EXPECT_EQ(take(), (std::vector<std::string>{"start 2"}));
+}
+
+// A photo whose answer began seconds after its request, while the link carried another's bytes:
+// at the first look where the link alone could no longer bring the rest within its time, though
+// it could all of it from a fresh start, it starts again, with a fresh time; once.
+TEST_F(DownloadSchedulerTest, onALinkAPhotoWhoseAnswerBeganLateStartsAgainOnce) {
+    makeOnALink();
+    add(1, "other");
+    add(2, "photos", 12);
+    EXPECT_EQ(take(), (std::vector<std::string>{"start 1", "start 2"}));
+    scheduler->sent(1);
+    scheduler->sent(2);
+    feed(4, {{1, 125'000}});
+    record(scheduler->finished(1));
+    EXPECT_EQ(take(), std::vector<std::string>{});
+    feed(1, {{2, 125'000}}, {{2, 1'200'000}});
+    EXPECT_EQ(take(), (std::vector<std::string>{"sendBack 2", "start 2"}));
+    scheduler->sent(2);
+    taken[2] = 0;
+    // Late again, at half the link: it goes on.
+    feed(8, {{2, 62'000}}, {{2, 1'200'000}});
+    EXPECT_EQ(take(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -301,10 +301,8 @@ TEST_F(ImageShapedLinkTest, besideASilentServerEveryHonestPictureLoadsAndTheSile
 // Ten camera photos, a fifth of their real sizes (160 KB to 1.2 MB) with a fifth of the
 // timeout (12 s), asked at once over a link of 1 Mbit/s that cannot carry them all at once: each loads,
 // in the order asked, the first in about the time it alone needs; none is failed by a clock that
-// ran while it waited for its share of the link. Not yet met reliably (about one run in three, a
-// photo whose length came after it started beside others still times out, or two later ones
-// overtake it): run it with --gtest_also_run_disabled_tests.
-TEST_F(ImageShapedLinkTest, DISABLED_photosOverASlowLinkLoadOneAfterAnother) {
+// ran while it waited for its share of the link.
+TEST_F(ImageShapedLinkTest, photosOverASlowLinkLoadOneAfterAnother) {
     constexpr int kKbit = 1000;
     ASSERT_TRUE(shape(kKbit));
     makePipeline();
