@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/components/ImageDownloadScheduler.hpp"
@@ -45,6 +46,18 @@ protected:
     // A scheduler whose downloads share one link.
     void makeOnALink(std::size_t mostDownloads = 24) {
         scheduler = std::make_unique<Scheduler>(Scheduler::Limits{mostDownloads, 6, 512u << 20, true});
+    }
+    // One over a link with loads 1, 2… of `loads` (host, timeout): the first two start, and their
+    // requests are sent.
+    void twoSentOnALink(const std::vector<std::pair<std::string, double>>& loads) {
+        makeOnALink();
+        Scheduler::Id id = 0;
+        for (const auto& [host, timeout] : loads) {
+            add(++id, host, timeout);
+        }
+        EXPECT_EQ(take(), (std::vector<std::string>{"start 1", "start 2"}));
+        scheduler->sent(1);
+        scheduler->sent(2);
     }
     // One over a link, and loads 1 to 8 from eight hosts.
     void loadsOfEightHostsOnALink() {
@@ -498,13 +511,7 @@ TEST_F(DownloadSchedulerTest, onALinkThatWaitsOnSlowServersAnotherHostStartsBeyo
 // 125 KB/s: one that needs the link alone to come within its time goes back into line when it
 // started beside another, the loads behind it wait for it, and it starts once the one ahead ended.
 TEST_F(DownloadSchedulerTest, onALinkAPictureThatNeedsTheLinkAloneWaitsForTheOneAheadOfIt) {
-    makeOnALink();
-    add(1, "photos", 12);
-    add(2, "photos", 12);
-    add(3, "photos", 12);
-    EXPECT_EQ(take(), (std::vector<std::string>{"start 1", "start 2"}));
-    scheduler->sent(1);
-    scheduler->sent(2);
+    twoSentOnALink({{"photos", 12}, {"photos", 12}, {"photos", 12}});
     feed(1, {{1, 62'000}, {2, 62'000}}, {{1, 160'000}, {2, 1'200'000}});
     EXPECT_EQ(take(), (std::vector<std::string>{"sendBack 2"}));
     tellGrants();
@@ -529,12 +536,7 @@ TEST_F(DownloadSchedulerTest, onALinkAPictureThatNeedsTheLinkAloneWaitsForTheOne
 // A download sent back for the link stays in line until one of those it would join goes, also
 // when those are held back by their servers (they count as taking part of the link).
 TEST_F(DownloadSchedulerTest, onALinkAPictureSentBackBesideASlowServerStartsAgainOnlyWhenADownloadEnds) {
-    makeOnALink();
-    add(1, "slow", 12);
-    add(2, "photos", 12);
-    EXPECT_EQ(take(), (std::vector<std::string>{"start 1", "start 2"}));
-    scheduler->sent(1);
-    scheduler->sent(2);
+    twoSentOnALink({{"slow", 12}, {"photos", 12}});
     feed(1, {{1, 3'000}, {2, 40'000}}, {{1, 1'200'000}, {2, 1'200'000}});
     EXPECT_EQ(take(), (std::vector<std::string>{"sendBack 2"}));
     feed(3, {{1, 4'000}}, {{1, 1'200'000}});
@@ -547,12 +549,7 @@ TEST_F(DownloadSchedulerTest, onALinkAPictureSentBackBesideASlowServerStartsAgai
 // at the first look where the link alone could no longer bring the rest within its time, though
 // it could all of it from a fresh start, it starts again, with a fresh time; once.
 TEST_F(DownloadSchedulerTest, onALinkAPhotoWhoseAnswerBeganLateStartsAgainOnce) {
-    makeOnALink();
-    add(1, "other");
-    add(2, "photos", 12);
-    EXPECT_EQ(take(), (std::vector<std::string>{"start 1", "start 2"}));
-    scheduler->sent(1);
-    scheduler->sent(2);
+    twoSentOnALink({{"other", 0}, {"photos", 12}});
     feed(4, {{1, 125'000}});
     record(scheduler->finished(1));
     EXPECT_EQ(take(), std::vector<std::string>{});
