@@ -466,12 +466,24 @@ struct CurlTransport::Impl {
     }
 
     // Ends a cancelled request: its transfer is closed, or it leaves its queue. One already
-    // answered is not found, and nothing happens.
+    // answered is not found, and nothing happens. A transfer cancelled keeping what arrived
+    // (HttpCancellation::cancelKeeping) whose answer's head had come hands that answer over as it
+    // stands, cut short.
     void endCancelled(std::uint64_t id) {
         auto it = std::find_if(running.begin(), running.end(),
                                [id](const auto& entry) { return entry.second->id == id; });
         if (it != running.end()) {
             std::unique_ptr<Transfer> t = takeRunning(it);
+            if (t->request.cancellation->keeps() && t->status >= 200 && !t->redirectHead && !t->tooLarge &&
+                !t->noMemory) {
+                t->response.status = t->status;
+                t->response.cutShort = true;
+                if (!t->pieces.empty()) {
+                    t->response.body = t->pieces.handOver();
+                }
+                deliver(*t, std::move(t->response));
+                return;
+            }
             deliver(*t, httpCancelledError());
             return;
         }

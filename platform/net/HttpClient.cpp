@@ -202,7 +202,10 @@ struct Journey : std::enable_shared_from_this<Journey> {
                         : error);
             return;
         }
-        const auto location = followedRedirect(outcome->status, outcome->headers);
+        // An answer cut short by cancelKeeping() is the request's answer as it stands: the request
+        // was ended, and no redirect of it is followed.
+        const auto location =
+            outcome->cutShort ? std::nullopt : followedRedirect(outcome->status, outcome->headers);
         if (!location) {
             if (redirects > 0) {
                 outcome->redirectedTo = sent.fullUrl();

@@ -22,6 +22,14 @@ Error httpCancelledError() {
 }
 
 void HttpCancellation::cancel() {
+    end(false);
+}
+
+void HttpCancellation::cancelKeeping() {
+    end(true);
+}
+
+void HttpCancellation::end(bool keep) {
     std::function<void()> handler;
     {
         std::lock_guard lock(m_mutex);
@@ -29,6 +37,7 @@ void HttpCancellation::cancel() {
             return;
         }
         m_cancelled = true;
+        m_keeps = keep;
         handler = std::move(m_handler);
         m_handler = nullptr;
     }
@@ -40,6 +49,11 @@ void HttpCancellation::cancel() {
 bool HttpCancellation::isCancelled() const {
     std::lock_guard lock(m_mutex);
     return m_cancelled;
+}
+
+bool HttpCancellation::keeps() const {
+    std::lock_guard lock(m_mutex);
+    return m_keeps;
 }
 
 void HttpCancellation::onCancel(std::function<void()> handler) {

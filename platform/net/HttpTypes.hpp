@@ -74,10 +74,21 @@ Error httpCancelledError();
 // transfer under way has its connection closed, so nothing more is received, and a request
 // still waiting for its turn never starts. The completion is then told kHttpCancelledMessage,
 // unless the answer was already being delivered. Cancelling again does nothing.
+//
+// cancelKeeping() ends the transfer as cancel() does, but keeps what arrived: when the answer's
+// head had come (a status other than an interim 1xx), the completion is told the answer as it
+// stands, its status, its headers and the body taken so far, with HttpResponse::cutShort set, so
+// that the sender may ask for the rest later (a Range request). A request whose head had not
+// come, a request still waiting for its turn, and a transport that cannot keep an answer
+// (one that does not read keeps()) tell the completion kHttpCancelledMessage, as cancel() does.
+// Only the first of cancel() and cancelKeeping() counts.
 class HttpCancellation {
 public:
     void cancel();
+    void cancelKeeping();
     bool isCancelled() const;
+    // For transports: whether the request was ended by cancelKeeping().
+    bool keeps() const;
 
     // For transports: `handler` is called once, by cancel() on the cancelling thread, or here at
     // once when the request is already cancelled. It replaces any handler set before; an empty
@@ -85,8 +96,11 @@ public:
     void onCancel(std::function<void()> handler);
 
 private:
+    void end(bool keep);
+
     mutable std::mutex m_mutex;
     bool m_cancelled = false;
+    bool m_keeps = false;
     std::function<void()> m_handler;
 };
 
@@ -272,6 +286,10 @@ struct HttpResponse {
     // Set by HttpClient: what the hop that answered carried as its credentials. A transport leaves
     // it as it is.
     HttpCredentials credentials = HttpCredentials::none;
+    // The request was ended by HttpCancellation::cancelKeeping() once this answer's head had come:
+    // `body` is what arrived of it before, and the rest was never read. The client follows no
+    // redirect of such an answer.
+    bool cutShort = false;
 
     bool isSuccess() const { return status >= 200 && status < 300; }
     std::optional<std::string> header(std::string_view name) const;
