@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/net/CertificateProblem.hpp"
 #include "platform/runtime/Excerpt.hpp"
 #include "platform/runtime/Json.hpp"
 #include "platform/values/Text.hpp"
@@ -20,17 +21,6 @@ std::string keepingUserInfo(const pf::AddressRefusal& refusal, std::string_view 
 }
 
 constexpr const char* kOriginsSetting = "the HTTP client's policy (pf::HttpPolicy::insecureLoopbackOrigins)";
-
-// What follows a failure whose server's certificate was not accepted, in place of what the server
-// answers: which certificates are accepted, and how an operator has the machine trust an authority
-// of their own.
-constexpr const char* kCertificateAdvice =
-    "The server's certificate was not accepted: a server is trusted when its certificate names the host "
-    "of the address, is within its dates and is signed, through the intermediate certificates the server "
-    "sends with it, by an authority among this machine's trusted certificates (/etc/ssl/certs); to trust "
-    "an authority of your own, copy its certificate (PEM) as a .crt file into "
-    "/usr/local/share/ca-certificates and run update-ca-certificates as root, and the next connection "
-    "trusts it";
 
 }  // namespace
 
@@ -92,7 +82,10 @@ std::string transferText(const ServerRequest& request, const pf::Error& failure)
     why = pf::asSentence(std::move(why));
     const bool certificate =
         failure.domain == pf::kNetErrorDomain && failure.code == pf::kHttpErrorCertificateNotAccepted;
-    std::string advice = certificate ? kCertificateAdvice : request.advice;
+    // A failure whose server's certificate was not accepted is followed, in place of what the server
+    // answers, by why and what mends it: by the cause the transport found, or, without one, which
+    // certificates are accepted and how an operator has the machine trust an authority of their own.
+    std::string advice = certificate ? pf::certificateAdvice(failure) : request.advice;
     if (!advice.empty()) {
         advice[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(advice[0])));
     }

@@ -4,8 +4,7 @@
 //   [start] <who> answered <request> with [a redirect to <address>, which answered with ][status
 //   <status> and ]<what came>: <advice>.
 //   <who> did not answer <request> as asked: <why>. <Advice>.
-// (a certificate that was not accepted: <Advice> is which certificates are trusted and how to add
-// an authority).
+// (a certificate that was not accepted: <Advice> is why and what mends it, pf::certificateAdvice).
 // `start` is what a caller's text has always begun with ("Invalid JSON."), or what the caller
 // says first of the outcome ("The analytics event was not sent."). Addresses are quoted through
 // pf::addressExcerpt(), bodies as excerpts. Pure functions; any thread.
@@ -55,8 +54,10 @@ std::string answeredText(const ServerRequest& request, const AnswerHead& head, c
 // "<who> did not answer <request> as asked: <why>. <Advice>." for a request that got no answer to
 // read: `failure` is the HTTP layer's (the transfer failed, or a redirect was refused on the way).
 // When the server's certificate was not accepted (pf::kHttpErrorCertificateNotAccepted, also after
-// a redirect), the advice is not what the server answers but which certificates are trusted and
-// how an authority of one's own is added to the system's.
+// a redirect), the advice is not what the server answers but why, by the cause the transport found
+// (pf::certificateAdvice: the dates of a certificate that expired, the names of one made for another
+// host, the authority not trusted), and what mends it; without a cause, which certificates are
+// trusted and how an authority of one's own is added to the system's.
 std::string transferText(const ServerRequest& request, const pf::Error& failure);
 
 // The address a refused one is written as (pf::AddressRefusal::writeInstead), quoted as messages

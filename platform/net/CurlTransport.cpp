@@ -19,11 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/net/CertificateCapture.hpp"
 #include "platform/net/HttpTransport.hpp"
 #include "platform/net/HttpTypes.hpp"
 #include "platform/net/PiecedBody.hpp"
 #include "platform/net/TrustStore.hpp"
 #include "platform/runtime/MainLoop.hpp"
+#include "platform/values/HttpUrlParts.hpp"
 
 namespace pf {
 
@@ -64,7 +66,23 @@ struct Transfer {
     std::optional<std::chrono::steady_clock::time_point> deadline;
     std::chrono::steady_clock::time_point heldSince;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    // What the verification of its TLS connection saw, and the store its peer is verified
+    // against (none when libcurl reads the files itself).
+    std::shared_ptr<CertificateCapture> certificates = std::make_shared<CertificateCapture>();
+    TrustStore* trust = nullptr;
 };
+
+// libcurl's step in setting up a TLS connection's SSL_CTX: the trusted certificates' own step, then
+// the verification reports to the transfer's capture, so that a certificate not accepted is told
+// by its cause.
+CURLcode prepareTls(CURL* easy, void* context, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const auto code = static_cast<CURLcode>(TrustStore::contextStep(easy, context, transfer->trust));
+    if (code == CURLE_OK) {
+        CertificateCapture::attach(context, transfer->certificates);
+    }
+    return code;
+}
 
 // The answer's Content-Length, none when it gives none that reads.
 std::optional<std::uint64_t> contentLength(const HttpResponse& response) {
@@ -384,7 +402,11 @@ struct CurlTransport::Impl {
         // The trusted certificates are read once and shared by every connection while their files
         // stay as they were, not read and parsed again for each new one; a change is read by the
         // next new connection.
-        trusted->useFor(easy);
+        if (trusted->useFor(easy)) {
+            t->trust = trusted.get();
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &prepareTls);
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, t.get());
+        }
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         // Ending a transfer whose name look-up is unanswered leaves the resolver thread to end on
         // its own instead of waiting for it (up to the resolver's own timeouts, often 10 s).
@@ -455,7 +477,13 @@ struct CurlTransport::Impl {
             deliver(*t, Error{kNetErrorDomain, CURLE_OUT_OF_MEMORY, "There was no memory for the answer."});
         } else if (code != CURLE_OK) {
             const std::string words = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
-            deliver(*t, failureError(*t, code, words));
+            Error failure = failureError(*t, code, words);
+            if (code == CURLE_PEER_FAILED_VERIFICATION) {
+                // Why the certificate was not accepted goes with the failure, for its line's remedy.
+                const auto parts = httpUrlParts(t->url);
+                failure.detail = t->certificates->problem(parts ? parts->host : std::string());
+            }
+            deliver(*t, std::move(failure));
         } else {
             t->response.status = static_cast<int>(status);
             if (!t->pieces.empty()) {

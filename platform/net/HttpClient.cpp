@@ -77,11 +77,13 @@ std::string whereItFailed(const Error& error, double timeout) {
     return "the request failed (" + error.localizedDescription + ")";
 }
 
-// The error of a request that a redirect (of `status`) led to `address`, where it failed.
+// The error of a request that a redirect (of `status`) led to `address`, where it failed. What the
+// failure knows beyond its words (a certificate's problem) stays with it.
 Error failedAfterRedirect(int status, const std::string& address, const Error& failure, double timeout) {
     return Error{failure.domain, failure.code,
                  "The answer (status " + std::to_string(status) + ") redirects to " +
-                     addressExcerpt(address) + ", where " + whereItFailed(failure, timeout) + "."};
+                     addressExcerpt(address) + ", where " + whereItFailed(failure, timeout) + ".",
+                 failure.detail};
 }
 
 // One request on its way: each hop (its own address, then each redirect followed) is a request of

@@ -6,17 +6,31 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 namespace pf {
 
+// What a failure knows beyond its kind and its words, as a value that the layer that made the
+// error defines and its callers read (the HTTP layer's pf::CertificateProblem, read with
+// pf::certificateProblemOf). Never changed once made.
+struct ErrorDetail {
+    virtual ~ErrorDetail() = default;
+};
+
 struct Error {
     std::string domain;
     std::int64_t code = 0;
     std::string localizedDescription;
+    // None for most errors.
+    std::shared_ptr<const ErrorDetail> detail;
 
-    friend bool operator==(const Error&, const Error&) = default;
+    // Two errors are equal when they say the same: the detail explains a failure, it makes no
+    // other one.
+    friend bool operator==(const Error& a, const Error& b) {
+        return a.domain == b.domain && a.code == b.code && a.localizedDescription == b.localizedDescription;
+    }
 };
 
 class ProgrammingError : public std::logic_error {

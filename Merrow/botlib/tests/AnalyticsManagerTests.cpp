@@ -395,8 +395,8 @@ TEST_F(AnalyticsTest, aNewBotDropsTheDatesOfTheStoredEventsAndStartsAFreshRefere
 }
 
 // An event-log server whose certificate this machine does not trust: the line says that its
-// certificate was not accepted and how an authority is trusted, not what an event-log server
-// answers.
+// certificate was not accepted, which authority is not trusted and how it is trusted, not what an
+// event-log server answers.
 TEST_F(AnalyticsTest, aCertificateNotAcceptedIsSaidSoWithHowToTrustAnAuthority) {
     pf::test::LoopbackTlsServer tls;
     OVBotServerSettings::shared()->setEventLogUrl(tls.url(""));
@@ -413,12 +413,13 @@ TEST_F(AnalyticsTest, aCertificateNotAcceptedIsSaidSoWithHowToTrustAnAuthority) 
         "The analytics event was not sent. The event-log server " + tls.url("") +
             " did not answer the post of the event (/talvane-message-log/event-log) as asked: SSL "
             "certificate "
-            "problem: *. The server's certificate was not accepted: a server is trusted when its certificate "
-            "names the host of the address, is within its dates and is signed, through the intermediate "
-            "certificates the server sends with it, by an authority among this machine's trusted "
-            "certificates (/etc/ssl/certs); to trust an authority of your own, copy its certificate (PEM) as "
-            "a .crt file into /usr/local/share/ca-certificates and run update-ca-certificates as root, and "
-            "the next connection trusts it."))
+            "problem: *. The server's certificate was not accepted: it is signed, through the chain the "
+            "server "
+            "sent, by the authority \"Merrow Test Root\", which is not among this machine's trusted "
+            "certificates (/etc/ssl/certs); to trust that authority, copy its certificate (PEM) as a .crt "
+            "file "
+            "into /usr/local/share/ca-certificates and run update-ca-certificates as root, and the next "
+            "connection trusts it."))
         << out.lines()[0];
     EXPECT_EQ(tls.handshakes(), 0);
 }

@@ -1,8 +1,9 @@
 // A server whose certificate this machine does not trust (an https server on 127.0.0.1 signed by
 // an authority of its own): the update check, the list and a bot file's download, also after a
 // redirect, each fail with a sentence that names the server and the request, says that its
-// certificate was not accepted, and tells which certificates are trusted and how an operator
-// adds an authority, not what a bot server answers. The failure keeps its code.
+// certificate was not accepted, and tells why and what mends it, by the cause the verification
+// found (the authority not trusted, the dates of a certificate that expired, the names of one
+// made for another host), not what a bot server answers. The failure keeps its code.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -21,12 +22,11 @@
 namespace botlib_test {
 namespace {
 
-// How each such sentence ends.
+// How each such sentence ends for the test server, whose chain ends at an authority of its own.
 constexpr const char* kCertificateAdvice =
-    ". The server's certificate was not accepted: a server is trusted when its certificate names the host "
-    "of the address, is within its dates and is signed, through the intermediate certificates the server "
-    "sends with it, by an authority among this machine's trusted certificates (/etc/ssl/certs); to trust "
-    "an authority of your own, copy its certificate (PEM) as a .crt file into "
+    ". The server's certificate was not accepted: it is signed, through the chain the server sent, by the "
+    "authority \"Merrow Test Root\", which is not among this machine's trusted certificates "
+    "(/etc/ssl/certs); to trust that authority, copy its certificate (PEM) as a .crt file into "
     "/usr/local/share/ca-certificates and run update-ca-certificates as root, and the next connection "
     "trusts it.";
 
