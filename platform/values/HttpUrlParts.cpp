@@ -3,12 +3,15 @@
 #include <arpa/inet.h>
 #include <unicode/bytestream.h>
 #include <unicode/idna.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 #include <unicode/utypes.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -206,15 +209,48 @@ std::optional<std::string> idnaAscii(const std::string& name, std::string& why) 
 }
 
 // A refusal of a host that holds `c` when it is an ASCII character other than letters, digits,
-// '.', '-' and '_'.
-std::optional<HttpUrlReading> refusedHostCharacter(char c) {
+// '.', '-' and '_'. `written` is the character as the address wrote it, when that is another (a
+// no-break space that IDNA maps to a space), quoted as written.
+std::optional<HttpUrlReading> refusedHostCharacter(char c, const std::string& written = {}) {
     if (static_cast<unsigned char>(c) >= 0x80 || isAsciiAlnum(c) || c == '.' || c == '-' || c == '_') {
         return std::nullopt;
     }
     return refused(UrlRefusal::readsOtherwise,
-                   "\"" + std::string(1, c) +
+                   "\"" + (written.empty() ? std::string(1, c) : written) +
                        "\" in its host, which readers take each in its own way (a host is written with "
                        "letters, digits, \".\", \"-\" and \"_\")");
+}
+
+// The character of the name `name` (UTF-8) outside ASCII that IDNA writes as the ASCII character
+// `c` (a no-break or an ideographic space as a space, a full-width solidus as "/"), as a line
+// quotes it: one that shows nothing or a plain space escaped as an address is quoted
+// ("\u00A0"), any other as it is. Empty when none does.
+std::string writtenAs(const std::string& name, char c) {
+    std::int32_t at = 0;
+    const auto length = static_cast<std::int32_t>(name.size());
+    while (at < length) {
+        const std::int32_t start = at;
+        UChar32 point = 0;
+        U8_NEXT(name.data(), at, length, point);
+        if (point < 0x80) {
+            continue;
+        }
+        const std::string character =
+            name.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start));
+        std::string why;
+        if (idnaAscii(character, why) != std::string(1, c)) {
+            continue;
+        }
+        const bool invisible = u_hasBinaryProperty(point, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+                               u_charType(point) == U_FORMAT_CHAR || u_isUWhiteSpace(point);
+        if (!invisible) {
+            return character;
+        }
+        char escape[16];
+        std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(point));
+        return escape;
+    }
+    return {};
 }
 
 // Takes a host name in ASCII into `parts`, lower-cased; a refusal when it holds a character other
@@ -279,6 +315,15 @@ std::optional<HttpUrlReading> readName(std::string_view host, UrlParts& parts) {
     }
     if (ascii->empty()) {
         return refused(UrlRefusal::unreadable);
+    }
+    // A character refused in the name IDNA wrote that the address did not hold is told as the
+    // address wrote it.
+    for (char c : *ascii) {
+        if (name.find(c) == std::string::npos && refusedHostCharacter(c)) {
+            if (const std::string written = writtenAs(name, c); !written.empty()) {
+                return refusedHostCharacter(c, written);
+            }
+        }
     }
     return readAsciiName(*ascii, parts);
 }
