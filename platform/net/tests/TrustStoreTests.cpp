@@ -11,6 +11,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +76,50 @@ bool replaceByMove(const std::string& path, const std::string& text, const std::
     return ::utimensat(AT_FDCWD, scratch.c_str(), times, 0) == 0 &&
            ::rename(scratch.c_str(), path.c_str()) == 0;
 }
+
+// Points the directory link `link` at `target` as deploy tools switch one: a new link moved over
+// it, so that it is never missing.
+bool switchLink(const std::string& link, const std::string& target) {
+    const std::string fresh = link + ".new";
+    std::error_code error;
+    std::filesystem::create_directory_symlink(target, fresh, error);
+    return !error && ::rename(fresh.c_str(), link.c_str()) == 0;
+}
+
+// While it lives, the process has no file descriptor free: its limit is the lowest number free,
+// every one below it taken, so that any file opened fails (EMFILE) until one is closed.
+class NoDescriptorFree {
+public:
+    NoDescriptorFree() {
+        const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (lowest < 0 || ::getrlimit(RLIMIT_NOFILE, &m_before) != 0) {
+            return;
+        }
+        ::close(lowest);
+        rlimit lowered = m_before;
+        lowered.rlim_cur = static_cast<rlim_t>(lowest);
+        m_set = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+        const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        m_lowered = m_set && probe < 0 && errno == EMFILE;
+        if (probe >= 0) {
+            ::close(probe);
+        }
+    }
+    ~NoDescriptorFree() {
+        if (m_set) {
+            ::setrlimit(RLIMIT_NOFILE, &m_before);
+        }
+    }
+    NoDescriptorFree(const NoDescriptorFree&) = delete;
+    NoDescriptorFree& operator=(const NoDescriptorFree&) = delete;
+
+    bool lowered() const { return m_lowered; }
+
+private:
+    rlimit m_before{};
+    bool m_set = false;
+    bool m_lowered = false;
+};
 
 size_t ignoreBody(char*, size_t size, size_t count, void*) {
     return size * count;
@@ -280,6 +325,131 @@ TEST_F(TrustStoreTest, oneTransportTrustsAtEachNewConnectionWhatTheFilesHoldThen
         const std::uint64_t reads = store->reads();
         EXPECT_EQ(sendThrough(transport), step.expected);
         EXPECT_EQ(sendThrough(transport), step.expected);
+        EXPECT_EQ(store->reads(), reads);
+    }
+}
+
+TEST_F(TrustStoreTest, aChangeAnywhereOnThePathToATrustedFileIsSeenAtTheNextConnection) {
+    // Two releases of a deploy, one holding the root, the other another authority, each file of one
+    // size; the trusted files are reached through a directory on the way, which is then switched
+    // to the other release. The system's folder is laid out so: a hashed entry links to a named
+    // one beside it, which links to the certificate kept elsewhere.
+    const std::size_t size = std::max(server.rootPem().size(), server.strangerPem().size()) + 64;
+    const std::string root = padded(server.rootPem(), size);
+    const std::string stranger = padded(server.strangerPem(), size);
+    const std::string hashed = folder + "/hashed";
+    const std::string current = folder + "/current";
+    const auto release = [&](const std::string& directory, const std::string& certificate) {
+        return std::filesystem::create_directory(directory) &&
+               test::writeTextFile(directory + "/company.crt", certificate) &&
+               test::writeTextFile(directory + "/bundle.pem", certificate);
+    };
+    const auto linkEntry = [&] {
+        std::error_code error;
+        std::filesystem::create_symlink("company.pem", hashed + "/" + hashedFileName(server.rootPem()),
+                                        error);
+        if (!error) {
+            std::filesystem::create_symlink(current + "/company.crt", hashed + "/company.pem", error);
+        }
+        return !error;
+    };
+    const auto linkCurrent = [&] {
+        std::error_code error;
+        std::filesystem::create_directory_symlink("release-1", current, error);
+        return !error;
+    };
+    struct Case {
+        const char* name;
+        bool throughFolder;
+        // Lays the releases out, with `current` holding the root, then switches it.
+        std::function<bool()> lay;
+        std::function<bool()> switchOver;
+    };
+    const Case cases[] = {
+        {"an entry of the folder, through a directory link switched", true,
+         [&] { return linkCurrent() && linkEntry(); }, [&] { return switchLink(current, "release-2"); }},
+        {"an entry of the folder, through a directory renamed away and another put in its place", true,
+         [&] { return ::rename((folder + "/release-1").c_str(), current.c_str()) == 0 && linkEntry(); },
+         [&] {
+             return ::rename(current.c_str(), (folder + "/previous").c_str()) == 0 &&
+                    ::rename((folder + "/release-2").c_str(), current.c_str()) == 0;
+         }},
+        {"the bundle, through a directory link switched", false, [&] { return linkCurrent(); },
+         [&] { return switchLink(current, "release-2"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        ASSERT_TRUE(std::filesystem::create_directory(hashed));
+        ASSERT_TRUE(release(folder + "/release-1", root));
+        ASSERT_TRUE(release(folder + "/release-2", stranger));
+        ASSERT_TRUE(c.lay());
+        auto store = c.throughFolder ? std::make_shared<TrustStore>("", hashed)
+                                     : std::make_shared<TrustStore>(current + "/bundle.pem", "");
+        CurlTransport transport(store);
+        EXPECT_EQ(sendThrough(transport), CURLE_OK);
+
+        ASSERT_TRUE(c.switchOver());
+        EXPECT_EQ(sendThrough(transport), CURLE_PEER_FAILED_VERIFICATION);
+        // The path is followed anew: the file it ends at now is watched, and nothing else read.
+        const std::uint64_t reads = store->reads();
+        EXPECT_EQ(sendThrough(transport), CURLE_PEER_FAILED_VERIFICATION);
+        EXPECT_EQ(store->reads(), reads);
+        const std::string now = current + (c.throughFolder ? "/company.crt" : "/bundle.pem");
+        ASSERT_TRUE(rewriteInPlace(now, root));
+        EXPECT_EQ(sendThrough(transport), CURLE_OK);
+        EXPECT_EQ(store->reads(), reads + 1);
+    }
+}
+
+TEST_F(TrustStoreTest, aReadWithoutAFileDescriptorFreeIsReadAgainByTheNextConnection) {
+    // The files change while the process has no file descriptor free, and are read then: the
+    // bundle cannot be opened, the folder cannot be listed (its entries are looked up by name
+    // later, as a connection needs them). Nothing else connects meanwhile, so that no descriptor
+    // is freed by another thread.
+    const std::size_t size = std::max(server.rootPem().size(), server.strangerPem().size()) + 64;
+    const std::string root = padded(server.rootPem(), size);
+    const std::string stranger = padded(server.strangerPem(), size);
+    const std::string hashed = folder + "/hashed";
+    const std::string linked = folder + "/company.crt";
+    ASSERT_TRUE(std::filesystem::create_directory(hashed));
+    std::error_code error;
+    std::filesystem::create_symlink(linked, hashed + "/" + hashedFileName(server.rootPem()), error);
+    ASSERT_FALSE(error);
+    struct Case {
+        const char* name;
+        std::string bundle;
+        std::string certificates;
+        // A change of the files, made before they are read without a descriptor free.
+        std::function<bool()> change;
+    };
+    const Case cases[] = {
+        {"the bundle", linked, "", [&] { return test::writeTextFile(linked, root); }},
+        {"the folder", "", hashed,
+         [&] { return test::writeTextFile(hashed + "/" + hashedFileName(server.strangerPem()), stranger); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(test::writeTextFile(linked, root));
+        auto store = std::make_shared<TrustStore>(c.bundle, c.certificates);
+        X509_STORE_free(store->current());
+        ASSERT_TRUE(c.change());
+        {
+            NoDescriptorFree none;
+            ASSERT_TRUE(none.lowered());
+            X509_STORE_free(store->current());
+        }
+        // What could not be opened, or listed and so watched, is read again by the next
+        // connection; the file the root is in, written over in place afterwards, is seen.
+        CurlTransport transport(store);
+        EXPECT_EQ(sendThrough(transport), CURLE_OK);
+        ASSERT_TRUE(rewriteInPlace(linked, stranger));
+        EXPECT_EQ(sendThrough(transport), CURLE_PEER_FAILED_VERIFICATION);
+        // Everything is watched again: nothing more is read while nothing changes.
+        const std::uint64_t reads = store->reads();
+        EXPECT_EQ(sendThrough(transport), CURLE_PEER_FAILED_VERIFICATION);
+        EXPECT_EQ(sendThrough(transport), CURLE_PEER_FAILED_VERIFICATION);
         EXPECT_EQ(store->reads(), reads);
     }
 }
