@@ -35,6 +35,36 @@ namespace {
 // of memory mapped for it alone (PiecedBody).
 constexpr std::size_t kPiecedFrom = 1u << 20;
 
+// The connections that transfers begun under the same trusted certificates share: libcurl keeps
+// a connection alive for the next request in the pool of the transfer that made it, and finds it
+// there alone. Once the certificates change (TrustStore::changesSeen), the transfers begun later
+// take a new pool, so that no connection verified against the earlier certificates takes a new
+// request; the old pool closes its connections when the last transfer that uses it ends, which
+// lets a connection carrying a transfer finish it first. Used on the worker alone, so libcurl
+// takes no lock for it.
+struct ConnectionPool {
+    explicit ConnectionPool(std::uint64_t changes) : trustChanges(changes), share(curl_share_init()) {
+        if (share && curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) != CURLSHE_OK) {
+            curl_share_cleanup(share);
+            share = nullptr;
+        }
+    }
+    // Once no easy handle uses it.
+    ~ConnectionPool() {
+        if (share) {
+            curl_share_cleanup(share);
+        }
+    }
+    ConnectionPool(const ConnectionPool&) = delete;
+    ConnectionPool& operator=(const ConnectionPool&) = delete;
+
+    // The changes of the trusted certificates seen when it was made.
+    const std::uint64_t trustChanges;
+    // The share that holds the connections; none when libcurl could make none, and the transfers
+    // then share the multi handle's.
+    CURLSH* share;
+};
+
 // One request, from its queue to its answer.
 struct Transfer {
     std::uint64_t id = 0;
@@ -47,6 +77,8 @@ struct Transfer {
     std::function<void(HttpOutcome)> done;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
+    // The connections its easy handle may take and keeps (released once the handle is).
+    std::shared_ptr<ConnectionPool> connections;
     // Where a hop to this machine connects (HttpRequest::connectTo), for libcurl's name cache.
     std::unique_ptr<curl_slist, void (*)(curl_slist*)> resolve{nullptr, curl_slist_free_all};
     // The answer. Its body holds the bytes while they are few; once they pass kPiecedFrom they
@@ -270,6 +302,9 @@ struct CurlTransport::Impl {
     // The certificates a TLS peer is verified against (TrustStore::ofLibcurl() unless the
     // transport was given others).
     std::shared_ptr<TrustStore> trusted;
+    // The worker's alone: the connections of the transfers begun under the trusted certificates
+    // as they are now.
+    std::shared_ptr<ConnectionPool> connections;
     CURLM* multi = nullptr;
     std::thread worker;
     std::mutex mutex;
@@ -432,6 +467,14 @@ struct CurlTransport::Impl {
             t->headers = curl_slist_append(t->headers, (name + ": " + value).c_str());
         }
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
+        // A connection kept alive is taken again only by a transfer begun under the trusted
+        // certificates it was verified against (ConnectionPool).
+        const std::uint64_t trustChanges = trusted->changesSeen();
+        if (!connections || connections->trustChanges != trustChanges) {
+            connections = std::make_shared<ConnectionPool>(trustChanges);
+        }
+        t->connections = connections;
+        curl_easy_setopt(easy, CURLOPT_SHARE, connections->share);
         curl_multi_add_handle(multi, easy);
         running.emplace(easy, std::move(t));
     }
@@ -446,6 +489,7 @@ struct CurlTransport::Impl {
         curl_slist_free_all(t.headers);
         t.headers = nullptr;
         t.easy = nullptr;
+        t.connections.reset();
         return status;
     }
 
@@ -699,9 +743,11 @@ struct CurlTransport::Impl {
             curl_multi_remove_handle(multi, easy);
             curl_easy_cleanup(easy);
             curl_slist_free_all(t->headers);
+            t->connections.reset();
             waiting.push_back(std::move(t));
         }
         running.clear();
+        connections.reset();
         for (auto& [key, queue] : waitingByQueue) {
             for (auto& t : queue) {
                 waiting.push_back(std::move(t));

@@ -6,7 +6,10 @@
 // which are read once for every transport of the process and read again by the next new
 // connection once their files change (TrustStore), so that a new connection costs its handshake
 // and no reading of certificates, and a certificate added to the system's or taken from it counts
-// from the next new connection on. Compressed answers are asked for
+// from the next new connection on. A connection kept alive takes no new request once the files
+// changed after it was verified: the next request finds the change and makes a new connection,
+// and the old one is closed once the transfer it carries, if any, ends. Compressed answers are
+// asked for
 // and decoded, unless the request asks for the body as the server keeps it
 // (HttpRequest::identityEncoding). An answer larger than the request's cap fails the transfer,
 // and one that breaks off after its head came says the status it came with. A request that says
