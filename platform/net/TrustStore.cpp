@@ -142,6 +142,10 @@ bool TrustStore::useFor(void* easy) {
     return true;
 }
 
+int TrustStore::contextStep(void* easy, void* sslContext, void* store) {
+    return useStore(static_cast<CURL*>(easy), sslContext, store);
+}
+
 TrustStore::Seen TrustStore::look(const std::string& path) {
     struct stat status {};
     if (path.empty() || ::stat(path.c_str(), &status) != 0) {

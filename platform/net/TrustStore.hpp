@@ -53,6 +53,12 @@ public:
     // or the store has no files.
     bool useFor(void* easy);
 
+    // The step useFor() has libcurl run as it sets up a TLS connection (its
+    // CURLOPT_SSL_CTX_FUNCTION, whose data is the store), for a transport that runs a step of its
+    // own there too and calls this one from it: it makes `sslContext` (an SSL_CTX*) verify its
+    // peer against `store` (a TrustStore*). `easy` is the CURL* handle; returns a CURLcode.
+    static int contextStep(void* easy, void* sslContext, void* store);
+
     // A new reference to the store (X509_STORE_free releases it), read first when the files
     // changed since it was last read; null when the bundle or the folder could not be read.
     x509_store_st* current();
