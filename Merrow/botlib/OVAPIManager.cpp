@@ -157,24 +157,29 @@ std::string urlSetter() {
                : std::string("OVBotServerSettings::shared()->setUrl()");
 }
 
-// The token the bot server's requests carry, named by where the host set it.
-std::string tokenSet() {
-    return OVBotServerSettings::shared()->tokenFromEnvironment()
-               ? std::string("the token of the environment variable ") +
-                     OVBotServerSettings::kTokenEnvironmentVariable
-               : std::string("the token set with OVBotServerSettings::shared()->setToken()");
-}
-
-// What the bot server's own requests carry, which a bot file's download, a plain GET, does not:
-// the token and the user name and password written in the bot server's address.
+// What one of the bot server's own requests carried as it was sent, which a bot file's download, a
+// plain GET, does not: the token (and whether the host set it through the environment) and the user
+// name and password written in the bot server's address. Taken when the request is sent and told
+// with its answer, whatever the settings are by then.
 struct BotServerCredentials {
     bool token = false;
+    bool tokenFromEnvironment = false;
     bool userInfo = false;
 };
 
-BotServerCredentials botServerCredentials(const std::string& server) {
-    const auto parts = pf::httpUrlParts(server);
-    return {!BotConstants::UpgradeServer::token().empty(), parts && parts->userInfo};
+// What `sent`, the bot server's request as the HTTP client is handed it now, carries.
+BotServerCredentials carriedBy(const pf::HttpRequest& sent) {
+    const auto parts = pf::httpUrlParts(sent.url);
+    return {sent.header("Authorization").has_value(), OVBotServerSettings::shared()->tokenFromEnvironment(),
+            parts && parts->userInfo};
+}
+
+// The token a request carried, named by where the host had set it.
+std::string tokenSet(const BotServerCredentials& carried) {
+    return carried.tokenFromEnvironment
+               ? std::string("the token of the environment variable ") +
+                     OVBotServerSettings::kTokenEnvironmentVariable
+               : std::string("the token set with OVBotServerSettings::shared()->setToken()");
 }
 
 // Which credentials the hop that answered carried, told after the answer of a server that refused
@@ -183,14 +188,23 @@ BotServerCredentials botServerCredentials(const std::string& server) {
 // "Authorization: Basic …" when the request has no Authorization header), or none, as the client
 // tells (pf::HttpResponse::credentials). Both go to the request's own origin only: when a redirect
 // led the request to another one, the note says they stayed behind, and where to send the request
-// instead. `sent` is the request as it was made (its address with the user info); `fileOf`, set
-// for a bot file's download, says what the bot server's own requests carry, which the download
-// does not.
+// instead; what was left out is said with why (the user name and password of an address whose
+// request carries the token). `sent` is the request as it was made (its address with the user
+// info) and `carried` what it carried then; `fileOf`, set for a bot file's download, says what the
+// bot server's own request carried, which the download does not.
 std::string credentialsNote(const pf::HttpRequest& sent, const pf::HttpResponse& response,
+                            const BotServerCredentials& carried,
                             std::optional<BotServerCredentials> fileOf = std::nullopt) {
     const bool botServer = !fileOf;
     if (response.credentials == pf::HttpCredentials::requestHeader) {
-        return " (the request carried " + tokenSet() + " as \"Authorization: Bearer …\")";
+        const std::string leftOut =
+            carried.userInfo
+                ? "; the user name and password written in the bot server's address were left out: a "
+                  "request that carries a token sends no \"Authorization: Basic …\", so a server "
+                  "that takes them is given no token"
+                : "";
+        return " (the request carried " + tokenSet(carried) + " as \"Authorization: Bearer …\"" + leftOut +
+               ")";
     }
     const bool token = sent.header("Authorization").has_value();
     const auto own = pf::httpUrlParts(sent.fullUrl());
@@ -262,7 +276,8 @@ pf::JsonLimits answerLimits() {
 // on `source`.
 template <class T>
 const pf::HttpResponse* successfulAnswer(const pf::HttpOutcome& outcome, const ServerRequest& request,
-                                         const pf::HttpRequest& sent, pf::TaskCompletionSource<T>& source) {
+                                         const pf::HttpRequest& sent, const BotServerCredentials& carried,
+                                         pf::TaskCompletionSource<T>& source) {
     if (!outcome.ok()) {
         source.setError(transferError(request, outcome.error()));
         return nullptr;
@@ -272,7 +287,7 @@ const pf::HttpResponse* successfulAnswer(const pf::HttpOutcome& outcome, const S
         std::string came = bodyCame(response.body);
         // A refusal of the request's authorisation: which credentials it carried tells what to mend.
         if (response.status == 401 || response.status == 403) {
-            came += credentialsNote(sent, response);
+            came += credentialsNote(sent, response, carried);
         }
         source.setError(answeredError(request, headOf(response), came));
         return nullptr;
@@ -518,9 +533,10 @@ pf::Task<std::vector<pf::Object>> OVAPIManager::fetchAllAvailableLastestBotsInfo
     pf::TaskCompletionSource<std::vector<pf::Object>> source;
     const auto service = OVBotValidatorServices::getAllLatestAvailableBots();
     const std::string server = service.baseURL();
-    auto answered = [request = latestBotsRequest(server), sent = sentRequest(service),
+    const pf::HttpRequest sent = sentRequest(service);
+    auto answered = [request = latestBotsRequest(server), sent, carried = carriedBy(sent),
                      source](pf::HttpOutcome outcome) mutable {
-        const pf::HttpResponse* answer = successfulAnswer(outcome, request, sent, source);
+        const pf::HttpResponse* answer = successfulAnswer(outcome, request, sent, carried, source);
         if (answer == nullptr) {
             return;
         }
@@ -542,10 +558,12 @@ pf::Task<std::optional<OVAPIManager::Downloaded>> OVAPIManager::fetchBotUpdate(
     pf::TaskCompletionSource<std::optional<Downloaded>> source;
     const auto service = OVBotValidatorServices::getBot(botUuid, majorVersion);
     const std::string server = service.baseURL();
+    const pf::HttpRequest sent = sentRequest(service);
     auto answered = [client = client(), checks = m_checkExecutor, nothingToDownload = m_nothingToDownload,
-                     sent = sentRequest(service), server, botUuid, source](pf::HttpOutcome outcome) mutable {
+                     sent, carried = carriedBy(sent), server, botUuid,
+                     source](pf::HttpOutcome outcome) mutable {
         const ServerRequest request = botRequest(server);
-        const pf::HttpResponse* answer = successfulAnswer(outcome, request, sent, source);
+        const pf::HttpResponse* answer = successfulAnswer(outcome, request, sent, carried, source);
         if (answer == nullptr) {
             return;
         }
@@ -559,8 +577,10 @@ pf::Task<std::optional<OVAPIManager::Downloaded>> OVAPIManager::fetchBotUpdate(
             source.setResult(std::nullopt);
             return;
         }
+        // The download names what the check carried, not what the settings hold by now.
         downloadBotFile(
-            client, checks, server, answer->redirectedTo, botUuid, *url.value(),
+            client, checks, server, answer->redirectedTo, carried.token, carried.userInfo, botUuid,
+            *url.value(),
             [source](std::optional<Downloaded> downloaded, std::optional<pf::Error> error) mutable {
                 if (error) {
                     source.setError(std::move(*error));
@@ -578,8 +598,8 @@ pf::Task<std::optional<OVAPIManager::Downloaded>> OVAPIManager::fetchBotUpdate(
 void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client,
                                    const std::shared_ptr<pf::QueueExecutor>& checks,
                                    const std::string& server, const std::optional<std::string>& namedAt,
-                                   const std::string& botUuid, const std::string& url,
-                                   DownloadCompletion completion) {
+                                   bool serverToken, bool serverUserInfo, const std::string& botUuid,
+                                   const std::string& url, DownloadCompletion completion) {
     // An address that cannot be fetched is the bot server's answer to mend.
     if (auto refused = unfetchableUrlError(*client, server, url, namedAt)) {
         completion(std::nullopt, std::move(*refused));
@@ -588,7 +608,7 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
     // The library of this service context: once it is gone (the process ends), a check that
     // finishes later stores nothing.
     std::weak_ptr<OVBotImportManager> library = OVBotImportManager::shared();
-    const BotServerCredentials serverCarries = botServerCredentials(server);
+    const BotServerCredentials serverCarries{serverToken, false, serverUserInfo};
     pf::HttpRequest request;
     request.url = url;
     // A file the library would refuse to read is not received whole either.
@@ -621,7 +641,7 @@ void OVAPIManager::downloadBotFile(const std::shared_ptr<pf::HttpClient>& client
             sent.url = url;
             completion(std::nullopt,
                        answeredError(botFileRequest(botUuid, url), headOf(response),
-                                     bodyCame(body) + credentialsNote(sent, *response, serverCarries),
+                                     bodyCame(body) + credentialsNote(sent, *response, {}, serverCarries),
                                      kUnknownError));
             return;
         }

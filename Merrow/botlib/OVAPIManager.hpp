@@ -112,11 +112,14 @@ private:
                                                        std::optional<std::int64_t> majorVersion);
     using DownloadCompletion = std::function<void(std::optional<Downloaded>, std::optional<pf::Error>)>;
     // `server` is the bot server that named `url`, for the errors that quote its answer, and
-    // `namedAt` where redirects had led its update check when that answer came from there.
+    // `namedAt` where redirects had led its update check when that answer came from there;
+    // `serverToken` and `serverUserInfo` say what that check carried (its token, the user name and
+    // password of its address), which a refusal of the download's credentials names.
     static void downloadBotFile(const std::shared_ptr<pf::HttpClient>& client,
                                 const std::shared_ptr<pf::QueueExecutor>& checks, const std::string& server,
-                                const std::optional<std::string>& namedAt, const std::string& botUuid,
-                                const std::string& url, DownloadCompletion completion);
+                                const std::optional<std::string>& namedAt, bool serverToken,
+                                bool serverUserInfo, const std::string& botUuid, const std::string& url,
+                                DownloadCompletion completion);
     // Runs `check` on `executor`, or on a thread of its own when there is none.
     static void runCheck(const std::shared_ptr<pf::QueueExecutor>& executor, std::function<void()> check);
     // The checks of a downloaded document for `botUuid` that need nothing but the document (off

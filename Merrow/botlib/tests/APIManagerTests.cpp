@@ -1078,6 +1078,12 @@ TEST_F(APIManagerTest, aRefusalOfTheCredentialsSaysWhichTheRequestCarriedThere) 
     const std::string bearerNote =
         " (the request carried the token set with OVBotServerSettings::shared()->setToken() as "
         "\"Authorization: Bearer …\")";
+    // The user info of the address is left out where the token goes, and the note says so.
+    const std::string bearerOverUserInfoNote =
+        " (the request carried the token set with OVBotServerSettings::shared()->setToken() as "
+        "\"Authorization: Bearer …\"; the user name and password written in the bot server's address were "
+        "left out: a request that carries a token sends no \"Authorization: Basic …\", so a server that "
+        "takes them is given no token)";
     const std::string basicNote =
         " (the request carried the user name and password written in the address it went to as "
         "\"Authorization: Basic …\")";
@@ -1114,7 +1120,7 @@ TEST_F(APIManagerTest, aRefusalOfTheCredentialsSaysWhichTheRequestCarriedThere) 
     } cases[] = {
         {"the token", server.baseUrl(), kToken, false, false, bearerNote, std::string("Bearer ") + kToken},
         {"the address's user info", withUser, "", false, false, basicNote, "Basic Ym90OnB3"},
-        {"the token over the user info", withUser, kToken, false, false, bearerNote,
+        {"the token over the user info", withUser, kToken, false, false, bearerOverUserInfoNote,
          std::string("Bearer ") + kToken},
         {"nothing", server.baseUrl(), "", false, false, noTokenNote, std::nullopt},
         {"the list with the user info", withUser, "", true, false, basicNote, "Basic Ym90OnB3"},
