@@ -70,9 +70,8 @@ Judged judge(std::string_view text, const pf::HttpPolicy& policy, Loaded loaded)
     switch (refusal->kind) {
         case Kind::plainHttpOtherForm:
         case Kind::plainHttpNotAllowed:
-            return {Reading::plainHttp, refusal};
         case Kind::plainHttpElsewhere:
-            return {Reading::plainHttp, std::nullopt};
+            return {Reading::plainHttp, refusal};
         default:
             return {Reading::notWeb, std::nullopt};
     }
@@ -108,6 +107,8 @@ std::string reasonOf(const pf::AddressRefusal& refusal) {
             return " (" + refusal.holds + ")";
         case Kind::unreadable:
             return " (it cannot be read as an address: a host, and a port of 1 to 65535)";
+        case Kind::plainHttpElsewhere:
+            return " (plain http to another machine)";
         case Kind::plainHttpOtherForm:
             return " (its host " + refusal.parts->host +
                    " is this machine written in a form that the HTTP client does not take for it: write it " +
@@ -130,6 +131,13 @@ std::string remedyOf(const pf::AddressRefusal& refusal, std::string_view text) {
                                         : ". Write it without that";
         case Kind::unreadable:
             return ". Write it https://host/…, with a port of 1 to 65535 if it names one";
+        case Kind::plainHttpElsewhere: {
+            // The client's own remedy: the same address written with https.
+            pf::UrlParts https = *refusal.parts;
+            https.scheme = "https";
+            https.userInfo.reset();
+            return ". Write it " + pf::addressExcerpt(https.address()) + userInfo + ", with https";
+        }
         case Kind::plainHttpOtherForm:
             // The form to write is in the reason; the origin to name, when it needs one, follows.
             return refusal.originToAllow ? ". Name the origin " + *refusal.originToAllow + " in " +

@@ -89,6 +89,41 @@ std::string filled(std::string text, const std::string& holds) {
     return text;
 }
 
+// Plain http to another machine is told as the client tells it, with the address to write: the
+// same one with https, which the client takes (a machine elsewhere cannot be reached from a test).
+TEST_F(BotFileAddressesTest, plainHttpToAnotherMachineIsToldWithTheHttpsFormToWrite) {
+    const std::string placeholder =
+        "the placeholder picture of an image that fails to load, as the image loader loads plain http only "
+        "from a loopback address, and only when the host allows it";
+    const struct Case {
+        Element element;
+        std::string address;
+        std::string line;
+    } cases[] = {
+        {Element::imageMessage, "http://cdn.example.com/cat.png",
+         "message \"m1\" of type \"image\" has the text \"http://cdn.example.com/cat.png\" (plain http to "
+         "another "
+         "machine), which is not an https address: its bubble shows " +
+             placeholder + ". Write it https://cdn.example.com/cat.png, with https"},
+        {Element::avatar, "http://me:pw@cdn.example.com:8080/me.png",
+         "the bot has the avatarUrl \"http://cdn.example.com:8080/me.png\" (shown without its user info, "
+         "query "
+         "and fragment) (plain http to another machine), which is not an https address: its messages show an "
+         "avatar that fails to load, as the image loader loads plain http only from a loopback address, and "
+         "only when the host allows it. Write it https://cdn.example.com:8080/me.png, with the user name and "
+         "password it holds, with https"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        const auto lines = linesOf(c.element, c.address, {});
+        ASSERT_EQ(lines, std::vector<std::string>{c.line});
+        const LineRemedy remedy = remedyOfLine(lines[0]);
+        ASSERT_TRUE(remedy.write.has_value());
+        EXPECT_TRUE(pf::HttpClient(nullptr).allows(*remedy.write)) << *remedy.write;
+        EXPECT_TRUE(linesOf(c.element, *remedy.write, {}).empty()) << *remedy.write;
+    }
+}
+
 TEST_F(BotFileAddressesTest, eachRefusedAddressSaysTheClientsReasonAndTheFormToWriteAndThatFormLoads) {
     const std::string port = std::to_string(server.port());
     const std::string usual = "http://127.0.0.1:" + port;
