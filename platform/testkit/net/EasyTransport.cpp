@@ -89,7 +89,7 @@ std::optional<std::string> misledEntry(const std::string& url, const std::string
     return entry;
 }
 
-HttpOutcome perform(const HttpRequest& request, const std::string& nameAnswer) {
+HttpOutcome perform(const HttpRequest& request, const std::string& nameAnswer, const std::string& caBundle) {
     if (request.cancellation && request.cancellation->isCancelled()) {
         return httpCancelledError();
     }
@@ -98,6 +98,11 @@ HttpOutcome perform(const HttpRequest& request, const std::string& nameAnswer) {
     CURL* easy = curl_easy_init();
     const std::string url = request.fullUrl();
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    if (!caBundle.empty()) {
+        // The authorities a peer may be signed by: this file's, where libcurl would read the
+        // system's bundle.
+        curl_easy_setopt(easy, CURLOPT_CAINFO, caBundle.c_str());
+    }
     if (request.noProxy) {
         curl_easy_setopt(easy, CURLOPT_PROXY, "");
     }
@@ -167,6 +172,12 @@ HttpOutcome perform(const HttpRequest& request, const std::string& nameAnswer) {
 
 }  // namespace
 
+std::shared_ptr<EasyTransport> EasyTransport::trusting(std::string caBundle) {
+    auto transport = std::make_shared<EasyTransport>();
+    transport->m_caBundle = std::move(caBundle);
+    return transport;
+}
+
 EasyTransport::~EasyTransport() {
     // A request's completion may send the next one meanwhile: the list is taken under the lock.
     std::vector<std::thread> threads;
@@ -193,8 +204,8 @@ EasyTransport::~EasyTransport() {
 void EasyTransport::send(const HttpRequest& request, std::function<void(HttpOutcome)> done) {
     std::lock_guard lock(m_mutex);
     m_requests.push_back(request);
-    m_threads.emplace_back(
-        [request, done = std::move(done), nameAnswer = m_nameAnswer] { done(perform(request, nameAnswer)); });
+    m_threads.emplace_back([request, done = std::move(done), nameAnswer = m_nameAnswer,
+                            caBundle = m_caBundle] { done(perform(request, nameAnswer, caBundle)); });
 }
 
 std::vector<HttpRequest> EasyTransport::requests() const {

@@ -10,6 +10,7 @@
 // Every request it is given is recorded. Its threads are joined when it is destroyed.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,6 +27,10 @@ public:
     // does that answers the names of this machine ("app.localhost.") with another: every name but
     // those of a request that names where it connects.
     explicit EasyTransport(std::string nameAnswer) : m_nameAnswer(std::move(nameAnswer)) {}
+    // A transport that verifies TLS peers against the certificates of the PEM file `caBundle` (and
+    // libcurl's folder of the system's, when it has one), as a host that cannot add an authority of
+    // its own to the system's does: with libcurl's CURLOPT_CAINFO.
+    static std::shared_ptr<EasyTransport> trusting(std::string caBundle);
     ~EasyTransport() override;
     EasyTransport(const EasyTransport&) = delete;
     EasyTransport& operator=(const EasyTransport&) = delete;
@@ -39,6 +44,7 @@ private:
     std::vector<std::thread> m_threads;
     std::vector<HttpRequest> m_requests;
     const std::string m_nameAnswer;
+    std::string m_caBundle;
 };
 
 }  // namespace pf::test
