@@ -211,10 +211,20 @@ Error refusedAddressError(std::string_view url, const AddressRefusal& refusal) {
         case Kind::notAbsolute:
         case Kind::otherScheme:
             return Error{kNetErrorDomain, 1, notHttps + " is not an http(s) address."};
-        case Kind::plainHttpElsewhere:
+        case Kind::plainHttpElsewhere: {
+            // The form to write: the same address with https, without its user info, as lines
+            // quote addresses.
+            std::string form = "with https";
+            if (refusal.parts) {
+                UrlParts https = *refusal.parts;
+                https.scheme = "https";
+                https.userInfo.reset();
+                form = addressExcerpt(https.address()) + ", with https";
+            }
             return Error{kNetErrorDomain, 1,
-                         notHttps + " is plain http to another machine: write it with https (" +
+                         notHttps + " is plain http to another machine: write it " + form + " (" +
                              kPlainHttpOnlyHere + ")."};
+        }
         case Kind::plainHttpOtherForm:
             return Error{kNetErrorDomain, 1,
                          notHttps +

@@ -74,7 +74,8 @@ struct AddressRefusal {
     // "%XX"; this machine written in the form the policy takes, "http://127.0.0.1:8080/…"; plain
     // http to another machine written with https (`httpsInstead`). The address of the same
     // place, without its user info. None when the refusal lies in the scheme or the host, and for
-    // plain http to another machine written as it reads (the line says "write it with https").
+    // plain http to another machine written as it reads (the line names the same address with
+    // https to write).
     std::optional<std::string> writeInstead;
     // For readsOtherwise: `writeInstead` is written with https, since the address, escaped, is
     // plain http to another machine.
