@@ -468,8 +468,11 @@ struct CurlTransport::Impl {
         }
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
         // A connection kept alive is taken again only by a transfer begun under the trusted
-        // certificates it was verified against (ConnectionPool).
-        const std::uint64_t trustChanges = trusted->changesSeen();
+        // certificates it was verified against (ConnectionPool). Plain http verifies nothing: it
+        // takes the pool as it is, and never has the certificates read for it.
+        const bool verified = !t->request.allowInsecureLoopback;
+        const std::uint64_t trustChanges =
+            verified ? trusted->changesSeen() : (connections ? connections->trustChanges : 0);
         if (!connections || connections->trustChanges != trustChanges) {
             connections = std::make_shared<ConnectionPool>(trustChanges);
         }
