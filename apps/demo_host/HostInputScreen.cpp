@@ -2,6 +2,7 @@
 
 #include "Merrow/content/OVMessageContent.hpp"
 #include "platform/gfx/UIFont.hpp"
+#include "platform/runtime/MainLoop.hpp"
 #include "platform/ui/controls/UIButton.hpp"
 #include "platform/ui/controls/UILabel.hpp"
 #include "platform/ui/core/UITextField.hpp"
@@ -48,6 +49,24 @@ public:
         send->addTarget(std::static_pointer_cast<pf::NSObject>(shared_from_this()),
                         PF_SELECTOR(HostInputController, sendTapped), pf::UIControlEvents::touchUpInside);
         root->addSubview(send);
+    }
+
+    // The screen asks for a text: its field takes the keys as the screen comes in, so that what
+    // is typed at once goes into it without a click. The view enters the window after this
+    // call, and a field outside a window refuses the keys, so the field asks on the main loop's
+    // next turn; a screen gone by then, or whose field has the keys already, asks nothing.
+    void viewWillAppear(bool animated) override {
+        pf::UIViewController::viewWillAppear(animated);
+        std::weak_ptr<HostInputController> weakSelf =
+            std::static_pointer_cast<HostInputController>(shared_from_this());
+        pf::post([weakSelf] {
+            auto self = weakSelf.lock();
+            if (!self || !self->m_field || self->m_field->isFirstResponder() || self->isBeingDismissed() ||
+                !self->presentingViewController()) {
+                return;
+            }
+            (void)self->m_field->becomeFirstResponder();
+        });
     }
 
     void sendTapped() {

@@ -1,6 +1,7 @@
 // The host's own input screen, which a bot asks for by name ("showCustomController"): a short
-// explanation, a text field and a "Send" button that answers with the typed text. The
-// conversation screen presents its controller and dismisses it once it has answered.
+// explanation, a text field, which takes the keys as the screen comes in, and a "Send" button
+// that answers with the typed text. The conversation screen presents its controller and
+// dismisses it once it has answered.
 //
 // Owned by the conversation screen while presented; main thread.
 #pragma once

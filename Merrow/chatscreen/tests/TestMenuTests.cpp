@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DORavuZuzodad/choice/NFBChoiceController.hpp"
+#include "Merrow/chatinputs/OVTextInputKeyboard.hpp"
 #include "Merrow/chatscreen/OVTestInputManager.hpp"
 #include "Merrow/chatscreen/tests/ChatScreenFixture.hpp"
 #include "platform/testkit/ui/ListDrivers.hpp"
@@ -199,6 +200,65 @@ TEST_F(TestMenuTest, aDrawerEntryGoesToTheDrawer) {
               std::dynamic_pointer_cast<pf::UIViewController>(
                   OVTestInputManager::share()->testObject(std::string("3 buttons only"))->inputType));
     EXPECT_EQ(screen->pulleyController->drawerPosition(), OVDrawerPosition::partiallyRevealed);
+}
+
+// The Test menu presented over a conversation whose answer bar was being typed in, at a window
+// with a physical keyboard, as the demo host's person types: the menu has no field, and no key
+// pressed while it shows reaches the bar it covers, one-line (a password) or growing. Letters,
+// Backspace, Delete, the arrows and Return change nothing beneath and answer nothing. Escape
+// closes the menu and the typing goes on in the bar where it stood.
+TEST_F(TestMenuTest, keysPressedWhileTheMenuCoversTheConversationNeverReachItsAnswerBar) {
+    window->setHasPhysicalKeyboard(true);
+    const struct Case {
+        const char* bar;
+        OVTextFieldType type;
+        std::shared_ptr<NFBTextFieldMode> mode;
+    } cases[] = {
+        // The growing bar first: the one-line bar's Return then sends the one answer.
+        {"growing", OVTextFieldType::textView(), NFBTextFieldMode::standardText()},
+        {"one-line", OVTextFieldType::textField({}), NFBTextFieldMode::password()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bar);
+        screen->setInput(std::make_shared<OVTextInputKeyboard>(c.type, c.mode, "Answer"), false);
+        settle();
+        auto bar = std::dynamic_pointer_cast<pf::UIView>(window->firstResponder());
+        ASSERT_NE(bar, nullptr) << "the answer bar has the keys";
+        ASSERT_TRUE(pf::test::typeText(*window, "sec"));
+
+        auto test = rightBarItem(*navigation, "Test");
+        ASSERT_NE(test, nullptr);
+        tapInWindow(*window, *test);
+        settle();
+        ASSERT_NE(std::dynamic_pointer_cast<pf::UINavigationController>(screen->presentedViewController()),
+                  nullptr);
+        EXPECT_FALSE(pf::test::typeText(*window, "ret"));
+        for (const pf::UIKey key : {pf::UIKey::backspace, pf::UIKey::deleteForward, pf::UIKey::left,
+                                    pf::UIKey::home, pf::UIKey::returnKey}) {
+            EXPECT_FALSE(pf::test::pressKey(*window, key));
+        }
+        settle();
+        EXPECT_EQ(pf::test::textWithCaret(*bar), "sec|");
+        EXPECT_EQ(conversation->messages().count(), 0u) << "nothing was answered under the menu";
+        EXPECT_EQ(std::find(host->calls.begin(), host->calls.end(), "userDidAnswer"), host->calls.end());
+
+        EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::escape));
+        settle();
+        EXPECT_EQ(screen->presentedViewController(), nullptr);
+        EXPECT_TRUE(bar->isFirstResponder());
+        EXPECT_TRUE(pf::test::typeText(*window, "ret"));
+        EXPECT_EQ(pf::test::textWithCaret(*bar), "secret|");
+        // Return sends the one-line bar's answer and breaks the growing bar's line.
+        EXPECT_TRUE(pf::test::pressKey(*window, pf::UIKey::returnKey));
+        settle();
+        const bool sends = c.type.kind() == OVTextFieldType::Kind::textField;
+        EXPECT_EQ(conversation->messages().count(), sends ? 1u : 0u);
+        if (!sends) {
+            EXPECT_EQ(pf::test::textWithCaret(*bar), "secret\n|");
+        }
+        screen->setInput(nullptr, false);
+        settle();
+    }
 }
 
 class RestartItemTest : public EngineChatScreenTest {};

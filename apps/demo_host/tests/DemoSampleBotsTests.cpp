@@ -1,7 +1,8 @@
 // Every sample bot plays to its end in the host, answered as a person answers it: the welcome
 // bot with its hand-over to the survey (its photo taken from the photo library, its account
 // linked in the host's screen), the survey again on the launcher's initial context with the
-// questions it lets one skip skipped, and the store's weather bot once downloaded. (The tour
+// questions it lets one skip skipped, and once more with the account typed as the host's screen
+// opens, and the store's weather bot once downloaded. (The tour
 // plays in DemoTourTests, the store's recipes bot in DemoBotServerTests.) Answers that turn
 // the wheels come with the tours.
 #include <gtest/gtest.h>
@@ -140,6 +141,41 @@ TEST_F(HeadlessTest, theSurveyStartsFromTheLaunchersInitialContextAndItsSkipsSho
     EXPECT_NE(end.find("\"No photo\""), std::string::npos) << end;
     EXPECT_NE(end.find("\"Not now\""), std::string::npos) << end;
     EXPECT_EQ(end.find("fakeDatahack"), std::string::npos) << end;
+}
+
+// The survey's account question answered in the host's own screen ("Link my account"), typed
+// as soon as the screen shows, without a click in its field: the field takes the keys as the
+// screen comes in, and the bot is sent what was typed.
+const std::string kAccountTypedAtOnce = R"(wait-until text "Survey"
+wait-until idle
+tap "Survey"
+wait-until input
+)" + std::string(kSurveyWheelsAsTheyStart) +
+                                        R"(tap "No"
+wait-until input
+tap "Sport"
+wait-until idle
+tap #send
+wait-until input
+tap "Skip"
+wait-until input
+tap "Link my account"
+wait-until text "Send"
+type "ada-42"
+wait-until idle
+shot host-screen
+tap "Send"
+wait-until end-of-bot
+shot end
+)";
+
+TEST_F(HeadlessTest, theHostsAccountScreenTakesTheKeysTypedAsItOpens) {
+    ASSERT_EQ(run(kAccountTypedAtOnce, "out"), 0) << log.str();
+    const std::string shown = read(dir / "out" / "host-screen.txt");
+    EXPECT_NE(shown.find("\"ada-42\""), std::string::npos) << shown;
+    const std::string end = read(dir / "out" / "end.txt");
+    EXPECT_NE(end.find("\"ada-42\""), std::string::npos) << end;
+    EXPECT_EQ(end.find("(no answer)"), std::string::npos) << end;
 }
 
 constexpr const char* kWeather = R"(wait-until idle

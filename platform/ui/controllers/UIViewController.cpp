@@ -185,14 +185,25 @@ void UIViewController::installWindowSupport() {
             return true;
         });
         UIWindow::setKeyHolder([](UIWindow& window) -> std::optional<std::shared_ptr<UIResponder>> {
-            // An alert on top keeps the keys as it keeps the touches: they go to its fields, or
-            // nowhere, never to a responder beneath it, whichever screen that is.
-            auto alert = std::dynamic_pointer_cast<UIAlertController>(topPresented(window));
-            if (!alert || alert->m_beingDismissed || !alert->isViewLoaded() ||
-                alert->m_view->window().get() != &window) {
+            // What is presented on top keeps the keys as it keeps the touches, never letting
+            // them reach a responder beneath it, whichever screen that is. An alert gives them
+            // to its fields, or to nothing.
+            auto top = topPresented(window);
+            if (!top || top->m_beingDismissed) {
                 return std::nullopt;
             }
-            return alert->keyResponder();
+            auto alert = std::dynamic_pointer_cast<UIAlertController>(top);
+            if (alert && alert->isViewLoaded() && alert->m_view->window().get() == &window) {
+                return alert->keyResponder();
+            }
+            // Any other presented screen (covering its presenter or not, a popover too) gives
+            // them to the responder inside it, or to nothing while what responds is beneath it:
+            // a screen without a field takes no keys, and the field it covers gets none.
+            auto current = window.firstResponder();
+            if (isWithinView(std::dynamic_pointer_cast<UIView>(current), top->m_view)) {
+                return current;
+            }
+            return std::shared_ptr<UIResponder>();
         });
         UIWindow::setEscapeHandler([](UIWindow& window) {
             // The controller presented last is on top of everything else; what it shows

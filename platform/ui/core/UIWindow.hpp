@@ -10,8 +10,8 @@
 // the pointer that takes it: a scroll view whose content can move, or a view with a pan
 // recogniser that follows the wheel. Typed text and the Backspace, Delete, Return,
 // arrow, Home and End keys go to the first responder, unless what the controller layer shows on
-// top holds them (an alert: see setKeyHolder); Escape goes to the handler the controller layer
-// registers.
+// top holds them (an alert, a presented screen: see setKeyHolder); Escape goes to the handler the
+// controller layer registers.
 //
 // A window may have a physical keyboard (hosts with a real keyboard turn it on). As on a
 // tablet with a hardware keyboard, the system keys then never show: the keyboard's frame holds
@@ -115,10 +115,10 @@ public:
     using EscapeHandler = std::function<bool(UIWindow&)>;
     static void setEscapeHandler(EscapeHandler handler);
     // The controller layer's hold on the keys (set once at start-up), asked before each key
-    // but Escape: while what it shows on top keeps the keyboard to itself (an alert, as it keeps
-    // the touches), it names the responder the key goes to, or none when the key goes nowhere;
-    // std::nullopt leaves the key to the first responder. It may move the first responder into
-    // what holds the keys.
+    // but Escape: while what it shows on top keeps the keyboard to itself (an alert or another
+    // presented screen, as it keeps the touches), it names the responder the key goes to, or none
+    // when the key goes nowhere; std::nullopt leaves the key to the first responder. It may move
+    // the first responder into what holds the keys.
     using KeyHolder = std::function<std::optional<std::shared_ptr<UIResponder>>(UIWindow&)>;
     static void setKeyHolder(KeyHolder holder);
 

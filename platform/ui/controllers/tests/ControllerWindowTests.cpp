@@ -27,6 +27,7 @@
 #include "platform/ui/core/UIScreen.hpp"
 #include "platform/ui/core/UIScrollView.hpp"
 #include "platform/ui/core/UITextField.hpp"
+#include "platform/ui/core/UITextView.hpp"
 
 namespace pf::test {
 namespace {
@@ -1709,6 +1710,105 @@ TEST_F(ControllerWindowTest, anAlertKeepsTheKeysFromWhatIsBeneathItAndGivesThemB
         EXPECT_EQ(field->text(), "weather");
         EXPECT_TRUE(pressKey(*window, UIKey::returnKey));
         EXPECT_EQ(returns->returns, 1);
+    }
+}
+
+// While a screen is presented over another, keys typed at the window never reach the screen
+// beneath, whatever the presented screen holds and however it is presented: covering its
+// presenter, in front of it with the presenter in sight, or as a popover. Over a one-line field
+// and a growing text view that had the keys, text, Backspace, Delete, the arrows and Return go
+// nowhere, from the moment the screen comes in; a presented screen with a field of its own takes
+// them once that field is clicked. Closed with Escape, the screen leaves the keys to the input
+// beneath again, and the typing goes on where it was.
+TEST_F(ControllerWindowTest, aPresentedScreenKeepsTheKeysFromTheScreenBeneathIt) {
+    enum class Style { fullScreen, overFullScreen, popover };
+    const struct Case {
+        const char* what;
+        Style style;
+        bool field;  // the presented screen has a field of its own, which the person clicks
+    } presentations[] = {
+        {"a full-screen menu without a field", Style::fullScreen, false},
+        {"a screen in front, its presenter in sight, without a field", Style::overFullScreen, false},
+        {"a popover without a field", Style::popover, false},
+        {"a full-screen screen with a field", Style::fullScreen, true},
+    };
+    for (const bool growing : {false, true}) {
+        for (const auto& c : presentations) {
+            SCOPED_TRACE(std::string(c.what) + (growing ? ", over a text view" : ", over a field"));
+            auto screen = controller("screen");
+            const Rect inputFrame{20, 100, 280, 30};
+            std::shared_ptr<UIView> input;
+            std::function<std::string()> text;
+            auto returns = std::make_shared<ReturnCounter>();
+            if (growing) {
+                auto view = std::make_shared<UITextView>(inputFrame);
+                text = [view] { return view->text(); };
+                input = view;
+            } else {
+                auto field = std::make_shared<UITextField>(inputFrame);
+                field->setDelegate(returns);
+                text = [field] { return field->text(); };
+                input = field;
+            }
+            screen->view()->addSubview(input);
+            window->setRootViewController(screen);
+            clock.runAll();
+            tapAt(*window, centreInWindow(*input));
+            ASSERT_TRUE(typeText(*window, "sec"));
+
+            auto over = controller("menu");
+            over->view()->setBackgroundColor(UIColor::white());
+            std::shared_ptr<UITextField> overField;
+            if (c.field) {
+                overField = std::make_shared<UITextField>(Rect{20, 300, 280, 30});
+                over->view()->addSubview(overField);
+            }
+            auto delegate = std::make_shared<DismissCounter>();
+            if (c.style == Style::overFullScreen) {
+                over->setModalPresentationStyle(UIModalPresentationStyle::overFullScreen);
+            } else if (c.style == Style::popover) {
+                over->setModalPresentationStyle(UIModalPresentationStyle::popover);
+                over->preferredContentSize = Size{200, 100};
+                over->popoverPresentationController()->setDelegate(delegate);
+                over->popoverPresentationController()->setSourceView(input);
+                over->popoverPresentationController()->sourceRect = input->bounds();
+            }
+            screen->present(over, true);
+
+            // As it comes in, then once it shows.
+            for (const bool shown : {false, true}) {
+                SCOPED_TRACE(shown ? "shown" : "coming in");
+                if (shown) {
+                    clock.runAll();
+                    window->layoutIfNeeded();
+                }
+                EXPECT_FALSE(typeText(*window, "ret"));
+                for (const UIKey key : {UIKey::left, UIKey::home, UIKey::end, UIKey::backspace,
+                                        UIKey::deleteForward, UIKey::returnKey}) {
+                    EXPECT_FALSE(pressKey(*window, key));
+                }
+            }
+            EXPECT_EQ(text(), "sec");
+            EXPECT_EQ(returns->returns, 0);
+            EXPECT_TRUE(input->isFirstResponder()) << "the input beneath keeps its caret for later";
+            if (overField) {
+                tapAt(*window, centreInWindow(*overField));
+                ASSERT_TRUE(overField->isFirstResponder());
+                EXPECT_TRUE(typeText(*window, "menu"));
+                EXPECT_TRUE(pressKey(*window, UIKey::backspace));
+                EXPECT_EQ(overField->text(), "men");
+                EXPECT_EQ(text(), "sec");
+            }
+
+            EXPECT_TRUE(pressKey(*window, UIKey::escape));
+            clock.runAll();
+            EXPECT_EQ(screen->presentedViewController(), nullptr);
+            ASSERT_TRUE(input->isFirstResponder());
+            EXPECT_TRUE(typeText(*window, "ret"));
+            EXPECT_TRUE(pressKey(*window, UIKey::returnKey));
+            EXPECT_EQ(text(), growing ? "secret\n" : "secret");
+            EXPECT_EQ(returns->returns, growing ? 0 : 1);
+        }
     }
 }
 
