@@ -15,8 +15,8 @@
 // within twice what it alone needs and 2 s; an avatar of another host, asked while the set loads,
 // comes within the time it alone needs on the link and 5 s; the pictures of a slow link come about
 // in the order asked; and a hostile server's picture fails only for what its server did: a silent
-// server's at its request's timeout, never sooner, while a server that keeps sending, however
-// slowly, fails nothing.
+// server's at its request's timeout (never sooner, and no later than that and the avatar's 5 s),
+// while a server that keeps sending, however slowly, fails nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,6 +55,9 @@ using test::RateChanges;
 constexpr double kHeadBytes = 400;
 // The time-out of setUrlImage's loads, which the loads from hostile servers use.
 constexpr double kShortTimeout = 5;
+// The most a load of a host with nothing under way waits for a place on the link, beyond the
+// time it alone needs there: an avatar's bound, and a silent server's loads' beyond their time-out.
+constexpr double kPlaceWithin = 5;
 
 // A picture of about `bytes` bytes.
 std::string pictureOf(double bytes) {
@@ -283,6 +286,10 @@ struct ShapedCase {
     bool https = false;
     // The bytes a second each connection of the honest servers sends at most (0: no limit).
     double pacePerConnection = 0;
+    // The time-out of the set's loads: where the pictures are scaled down from their real sizes
+    // (photos of several MB), scaled as they are, so that a load has the same part of its
+    // time-out for its bytes as at their real sizes.
+    double timeout = 60;
     // Hostile servers beside, each asked first for six pictures, with setUrlImage's time-out.
     Hostile hostile = Hostile::none;
     std::size_t hostileServers = 0;
@@ -460,7 +467,7 @@ TEST_P(ImageShapedLinkMatrixTest, everyHonestPictureLoadsInTheLinksTimeAndAnothe
 
     // Another host's avatar within the time it alone needs on the link and 5 s.
     const Load& avatarLoaded = loads[avatarLoad];
-    const double avatarBound = aloneNeeds(avatarLoaded, 0) + 5;
+    const double avatarBound = aloneNeeds(avatarLoaded, 0) + kPlaceWithin;
     EXPECT_TRUE(avatarLoaded.endedAt >= 0 && avatarLoaded.endedAt - avatarLoaded.askedAt <= avatarBound)
         << "the avatar took " << took(avatarLoaded.askedAt, avatarLoaded.endedAt) << ", its bound "
         << fixed(avatarBound) << " s";
@@ -486,13 +493,15 @@ TEST_P(ImageShapedLinkMatrixTest, everyHonestPictureLoadsInTheLinksTimeAndAnothe
     }
 
     // A hostile server's picture fails only for what its server did: a silent one's at its
-    // time-out and not before; one whose bytes keep coming, however slowly, not at all.
+    // time-out, not before, and no later than a place on the link takes a host with nothing
+    // under way; one whose bytes keep coming, however slowly, not at all.
     std::string hostileFailures;
     for (std::size_t i = 0; i < firstOfSet; ++i) {
         const Load& load = loads[i];
         const bool failedInTime = c.hostile == Hostile::silent
                                       ? load.endedAt >= 0 && load.result != "ok" &&
-                                            load.endedAt - load.askedAt >= load.timeout - 0.25
+                                            load.endedAt - load.askedAt >= load.timeout - 0.25 &&
+                                            load.endedAt - load.askedAt <= load.timeout + kPlaceWithin
                                       : load.result.empty() || load.result == "ok";
         if (!failedInTime) {
             hostileFailures += "\n  " + std::to_string(i) + " " + took(load.askedAt, load.endedAt) + ": " +
@@ -500,8 +509,10 @@ TEST_P(ImageShapedLinkMatrixTest, everyHonestPictureLoadsInTheLinksTimeAndAnothe
         }
     }
     EXPECT_TRUE(hostileFailures.empty())
-        << (c.hostile == Hostile::silent ? "silent servers' pictures that did not fail at their time-out:"
-                                         : "pictures that failed while their servers kept sending:")
+        << (c.hostile == Hostile::silent
+                ? "silent servers' pictures that did not fail at their time-out (within " +
+                      fixed(kPlaceWithin, 0) + " s):"
+                : "pictures that failed while their servers kept sending:")
         << hostileFailures;
     if (HasFailure()) {
         double serversCarried = 0;
@@ -540,12 +551,15 @@ ShapedCase beside(ShapedCase c, Hostile hostile, std::size_t servers) {
 ShapedCase photos(const char* name, LinkPlan link, std::size_t servers, double seconds = 40) {
     ShapedCase c{.name = name, .link = link, .pictures = 10, .servers = servers, .photos = true};
     c.linkSeconds = seconds;
+    c.timeout = 12;
     return c;
 }
-ShapedCase paced(const char* name, std::size_t count, std::size_t bytesEach, double pace) {
+ShapedCase paced(const char* name, std::size_t count, std::size_t bytesEach, double pace,
+                 double timeout = 60) {
     ShapedCase c{.name = name, .link = at(20'000), .pictures = count, .servers = 1};
     c.bytesEach = bytesEach;
     c.pacePerConnection = pace;
+    c.timeout = timeout;
     return c;
 }
 
@@ -566,7 +580,7 @@ const ShapedCase kCases[] = {
              30),
     photos("tenPhotosAt1Mbit", at(1000), 1),
     https(photos("tenPhotosFromTwoAt2MbitHtbHttps", at(2000, LinkQueue::htb), 2)),
-    paced("sixPhotosFromAServerPacing200KBpsAt20Mbit", 6, 2u << 20, 200'000),
+    paced("sixPhotosFromAServerPacing200KBpsAt20Mbit", 6, 2u << 20, 200'000, 15),
     paced("thirtyFromAServerPacing15KBpsAt20Mbit", 30, 55'000, 15'000),
     beside(pictures("thirtyFromThreeAt500kbitBesideASilentServer", at(500), 30, 3, 20), Hostile::silent, 1),
     beside(pictures("thirtyFromTwoAt250kbitBesideTricklingServers", at(250), 30, 2, 20), Hostile::trickling,
