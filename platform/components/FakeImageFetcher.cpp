@@ -1,5 +1,8 @@
 #include "platform/components/FakeImageFetcher.hpp"
 
+#include <algorithm>
+#include <charconv>
+#include <string_view>
 #include <utility>
 
 namespace pf {
@@ -15,15 +18,63 @@ public:
             p->cancelled = true;
         }
     }
+    // Completes at once with what arrived, as a transport tells what it kept.
+    bool cancelKeeping() override {
+        auto p = m_pending.lock();
+        if (!p || p->cancelled || p->completed) {
+            cancel();
+            return false;
+        }
+        p->cancelled = true;
+        p->keeping = true;
+        p->completed = true;
+        if (!p->head) {
+            p->completion(httpCancelledError());
+            return true;
+        }
+        HttpResponse answer = *p->head;
+        answer.body = p->arrived;
+        answer.cutShort = true;
+        p->completion(std::move(answer));
+        return true;
+    }
 
 private:
     std::weak_ptr<FakeImageFetcher::Pending> m_pending;
 };
 
+// The position N of "bytes=N-", if the range reads so.
+std::optional<std::size_t> rangeFrom(std::string_view range) {
+    range = trimmedHeaderValue(range);
+    if (!range.starts_with("bytes=") || !range.ends_with('-')) {
+        return std::nullopt;
+    }
+    const std::string_view number = range.substr(6, range.size() - 7);
+    std::size_t from = 0;
+    const auto read = std::from_chars(number.data(), number.data() + number.size(), from);
+    if (number.empty() || read.ec != std::errc() || read.ptr != number.data() + number.size()) {
+        return std::nullopt;
+    }
+    return from;
+}
+
 }  // namespace
 
 std::shared_ptr<ImageFetchOperation> FakeImageFetcher::fetch(const HttpRequest& request, Progress progress,
                                                              Completion completion) {
+    return fetchAnswer(request, std::move(progress),
+                       [completion = std::move(completion)](Result<HttpResponse> answer) {
+                           if (!answer) {
+                               completion(answer.error());
+                               return;
+                           }
+                           completion(std::move(answer->body));
+                       });
+}
+
+std::shared_ptr<ImageFetchOperation> FakeImageFetcher::fetchAnswer(const HttpRequest& request,
+                                                                   Progress progress,
+                                                                   AnswerCompletion completion) {
     auto pending = std::make_shared<Pending>();
     pending->request = request;
     pending->progress = std::move(progress);
@@ -97,7 +148,50 @@ void FakeImageFetcher::succeed(std::size_t index, std::string bytes) {
         fatal("FakeImageFetcher: fetch " + std::to_string(index) + " completed twice");
     }
     p.completed = true;
-    p.completion(std::move(bytes));
+    HttpResponse answer = p.head.value_or(HttpResponse{});
+    if (!p.head) {
+        answer.status = 200;
+    }
+    answer.body = std::move(bytes);
+    p.completion(std::move(answer));
+}
+
+void FakeImageFetcher::answerHead(std::size_t index, int status, HttpHeaders headers) {
+    auto& p = at(index);
+    p.head = HttpResponse{};
+    p.head->status = status;
+    p.head->headers = std::move(headers);
+}
+
+std::string FakeImageFetcher::respond(std::size_t index, const std::string& picture,
+                                      const HttpHeaders& validators) {
+    const HttpRequest& request = at(index).request;
+    HttpHeaders headers = validators;
+    headers.emplace_back("Accept-Ranges", "bytes");
+    const auto range = request.header("Range");
+    const auto from = range ? rangeFrom(*range) : std::nullopt;
+    const auto ifRange = request.header("If-Range");
+    const bool matches =
+        ifRange && std::any_of(validators.begin(), validators.end(), [&](const auto& header) {
+            return header.second == trimmedHeaderValue(*ifRange);
+        });
+    if (from && matches && *from < picture.size()) {
+        headers.emplace_back("Content-Range", "bytes " + std::to_string(*from) + "-" +
+                                                  std::to_string(picture.size() - 1) + "/" +
+                                                  std::to_string(picture.size()));
+        answerHead(index, 206, std::move(headers));
+        return picture.substr(*from);
+    }
+    answerHead(index, 200, std::move(headers));
+    return picture;
+}
+
+void FakeImageFetcher::complete(std::size_t index) {
+    succeed(index, at(index).arrived);
+}
+
+bool FakeImageFetcher::isKeeping(std::size_t index) const {
+    return at(index).keeping;
 }
 
 void FakeImageFetcher::fail(std::size_t index, Error error) {
@@ -123,6 +217,7 @@ bool FakeImageFetcher::arrive(std::size_t index, std::string_view piece,
         return false;
     }
     p.taken += piece.size();
+    p.arrived.append(piece);
     return true;
 }
 

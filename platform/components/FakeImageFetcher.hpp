@@ -6,7 +6,15 @@
 // with bytes, an error or progress. A cancelled fetch still completes when told, so tests can
 // check that the pipeline drops late results. A test may also bring a fetch's bytes piece by
 // piece through the request's arrival (HttpArrival), as the HTTP transport does, and see whether
-// each is taken or held, and whether a held fetch was resumed. Main thread.
+// each is taken or held, and whether a held fetch was resumed.
+//
+// A test may give a fetch its answer's head (answerHead), or let the fetcher answer as a server
+// of one picture that resumes does (respond: a 206 with the rest for a Range request whose
+// If-Range matches the picture's validator, else the whole picture with its validators and
+// "Accept-Ranges: bytes"), and then complete it with the head and the bytes that arrived
+// (complete). A fetch ended keeping what arrived (ImageFetchOperation::cancelKeeping) completes
+// at once with its head and the bytes it took, cut short, or as cancelled when it had no head.
+// Main thread.
 #pragma once
 
 #include <memory>
@@ -23,7 +31,12 @@ public:
     struct Pending {
         HttpRequest request;
         Progress progress;
-        Completion completion;
+        AnswerCompletion completion;
+        // The head of its answer, once the test gave it, and the bytes its arrival took.
+        std::optional<HttpResponse> head;
+        std::string arrived;
+        // Whether it was ended keeping what arrived.
+        bool keeping = false;
         bool cancelled = false;
         bool completed = false;
         // Whether its request was told it was sent.
@@ -35,6 +48,8 @@ public:
 
     std::shared_ptr<ImageFetchOperation> fetch(const HttpRequest& request, Progress progress,
                                                Completion completion) override;
+    std::shared_ptr<ImageFetchOperation> fetchAnswer(const HttpRequest& request, Progress progress,
+                                                     AnswerCompletion completion) override;
     // True: a test brings the bytes through the arrival (arrive()).
     bool reportsArrivals() const override { return true; }
     // Whether its downloads share one link (false by default): a test that brings bytes as one
@@ -59,8 +74,19 @@ public:
     const HttpRequest& request(std::size_t index) const;
     bool isCancelled(std::size_t index) const;
 
-    // Complete fetch `index` (a fetch completes once; later calls are programming errors).
+    // Complete fetch `index` (a fetch completes once; later calls are programming errors). The
+    // bytes go with the head given, if any (else as a 200 without headers).
     void succeed(std::size_t index, std::string bytes);
+    // The head of fetch `index`'s answer came: `status` (a success) and `headers`.
+    void answerHead(std::size_t index, int status, HttpHeaders headers);
+    // Gives fetch `index` the head a server of `picture` whose validators are `validators` (an
+    // ETag, a Last-Modified) answers with, and returns the body it sends: the rest of the picture
+    // from N for "Range: bytes=N-" with an If-Range equal to one of them (206, Content-Range),
+    // else the whole picture (200), with the validators and "Accept-Ranges: bytes".
+    std::string respond(std::size_t index, const std::string& picture, const HttpHeaders& validators);
+    // Completes fetch `index` with its head and the bytes its arrival took.
+    void complete(std::size_t index);
+    bool isKeeping(std::size_t index) const;
     void fail(std::size_t index, Error error);
     void progress(std::size_t index, std::int64_t completed, std::int64_t total);
     // Offers `piece` to fetch `index`'s arrival, with the length its answer announced: true when

@@ -8,16 +8,30 @@ namespace pf {
 
 namespace {
 
-// Cancelling ends the request's transfer at once, and no callback runs afterwards.
+// Cancelling ends the request's transfer at once, and no callback runs afterwards. Cancelling
+// keeping what arrived ends it the same way, and the completion is still told what it kept.
 class Operation : public ImageFetchOperation {
 public:
     void cancel() override {
+        keeping = false;
         cancelled = true;
         if (request) {
             request->cancel();
         }
     }
+    bool cancelKeeping() override {
+        if (cancelled) {
+            return false;
+        }
+        keeping = true;
+        cancelled = true;
+        if (request) {
+            request->cancelKeeping();
+        }
+        return true;
+    }
     std::atomic<bool> cancelled = false;
+    std::atomic<bool> keeping = false;
     std::shared_ptr<HttpCancellation> request;
 };
 
@@ -25,6 +39,19 @@ public:
 
 std::shared_ptr<ImageFetchOperation> HttpImageFetcher::fetch(const HttpRequest& request, Progress progress,
                                                              Completion completion) {
+    return fetchAnswer(request, std::move(progress),
+                       [completion = std::move(completion)](Result<HttpResponse> answer) {
+                           if (!answer) {
+                               completion(answer.error());
+                               return;
+                           }
+                           completion(std::move(answer->body));
+                       });
+}
+
+std::shared_ptr<ImageFetchOperation> HttpImageFetcher::fetchAnswer(const HttpRequest& request,
+                                                                   Progress progress,
+                                                                   AnswerCompletion completion) {
     auto operation = std::make_shared<Operation>();
     // An http(s) address the client does not load is its to refuse, with its reason.
     if (const auto reading = readHttpUrl(request.url);
@@ -32,7 +59,7 @@ std::shared_ptr<ImageFetchOperation> HttpImageFetcher::fetch(const HttpRequest& 
         Error error{kImagePipelineErrorDomain, 1,
                     "Only http and https images are loaded: " + addressExcerpt(request.url)};
         post([operation, completion = std::move(completion), error] {
-            if (!operation->cancelled) {
+            if (!operation->cancelled || operation->keeping) {
                 completion(error);
             }
         });
@@ -46,7 +73,9 @@ std::shared_ptr<ImageFetchOperation> HttpImageFetcher::fetch(const HttpRequest& 
     client->send(
         std::move(get), mainExecutor(),
         [operation, progress = std::move(progress), completion = std::move(completion)](HttpOutcome outcome) {
-            if (operation->cancelled) {
+            // A fetch ended keeping what arrived is told what it kept, or why nothing was kept;
+            // an answer that came whole meanwhile is told as it came.
+            if (operation->cancelled && !operation->keeping) {
                 return;
             }
             if (!outcome) {
@@ -58,11 +87,11 @@ std::shared_ptr<ImageFetchOperation> HttpImageFetcher::fetch(const HttpRequest& 
                                  "The image server answered " + std::to_string(outcome->status)});
                 return;
             }
-            const auto size = static_cast<std::int64_t>(outcome->body.size());
-            if (progress) {
+            if (progress && !outcome->cutShort) {
+                const auto size = static_cast<std::int64_t>(outcome->body.size());
                 progress(size, size);
             }
-            completion(std::move(outcome->body));
+            completion(std::move(outcome).value());
         });
     return operation;
 }

@@ -142,6 +142,9 @@ public:
         // budget) and its message.
         std::int64_t code = 0;
         std::string why;
+        // For sendBack: whether the load keeps what its download took, to resume from there
+        // (true), or drops it (false).
+        bool keep = false;
     };
     using Steps = std::vector<Step>;
 

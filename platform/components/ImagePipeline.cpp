@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -83,6 +85,18 @@ struct ImagePipeline::Load {
     bool room = false;
     // The arrival of its download now, which its account resumes when room is granted.
     std::shared_ptr<std::weak_ptr<HttpArrival>> arrival = std::make_shared<std::weak_ptr<HttpArrival>>();
+    // What its downloads sent back keeping their bytes took of the picture, to go on from: the
+    // bytes, and the validator of the answer they came in, which the next request resumes with
+    // (If-Range). Held, and counted on its account, until a download resumes or drops them.
+    struct Kept {
+        std::string bytes;
+        std::string validator;
+    };
+    std::optional<Kept> partial;
+    // While the answer of a download given up keeping its bytes is on its way: that download's
+    // number; and whether the next download waits for it to start.
+    std::optional<std::uint64_t> keptFrom;
+    bool startsWhenKept = false;
     // While nobody waits for it: the end of the time it is kept for a view that asks again.
     Cancellable kept;
 };
@@ -207,14 +221,27 @@ public:
                     std::size_t budget)
         : m_limits(std::move(limits)), m_targets(std::move(targets)), m_bound(bound), m_budget(budget) {}
 
+    // `alongside`: the bytes held beside the transfer's own for the picture (what an earlier
+    // download kept, which this one goes on from).
     std::size_t share(std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length,
-                      std::uint64_t holding) {
+                      std::uint64_t holding, std::uint64_t alongside = 0) {
         if (!m_pixelBytes) {
             readSize(taken, piece);
         }
         const std::uint64_t bytes = std::max<std::uint64_t>(
             {taken + piece.size(), holding, std::min<std::uint64_t>(length.value_or(0), m_bound)});
-        return static_cast<std::size_t>(std::min<std::uint64_t>(bytes, m_bound)) + m_pixelBytes.value_or(0);
+        return static_cast<std::size_t>(std::min<std::uint64_t>(bytes, m_bound) + alongside) +
+               m_pixelBytes.value_or(0);
+    }
+
+    // Reads the picture's size from the first bytes an earlier download kept, before a download
+    // that goes on from them: whether it was found, so that what comes next is never read as the
+    // picture's beginning.
+    bool readKept(std::string_view kept) {
+        if (!m_pixelBytes) {
+            readSize(0, kept);
+        }
+        return knowsSize();
     }
 
     // What a download without a length asks to start again with, were it sent back holding
@@ -261,6 +288,89 @@ private:
     ImageHeaderSizeReader m_reader;
     std::optional<std::size_t> m_pixelBytes;
 };
+
+// Whether a header's comma-separated value lists `token`, in any case.
+bool listsToken(std::string_view value, std::string_view token) {
+    while (!value.empty()) {
+        const auto comma = value.find(',');
+        const std::string_view item = trimmedHeaderValue(value.substr(0, comma));
+        if (item.size() == token.size() &&
+            std::equal(item.begin(), item.end(), token.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            })) {
+            return true;
+        }
+        value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+    }
+    return false;
+}
+
+// The validator that a download cut short may be resumed with (If-Range): its answer's ETag
+// when strong, or its Last-Modified when it gives no ETag. None unless the answer said that its
+// server takes byte ranges ("Accept-Ranges: bytes"), or when its ETag is weak: a weak one may
+// stand for another picture's bytes, which would be joined to these.
+std::optional<std::string> resumeValidator(const HttpResponse& answer) {
+    const auto ranges = answer.header("Accept-Ranges");
+    if (!ranges || !listsToken(*ranges, "bytes")) {
+        return std::nullopt;
+    }
+    if (const auto etag = answer.header("ETag")) {
+        const std::string_view tag = trimmedHeaderValue(*etag);
+        if (tag.size() < 2 || tag.front() != '"' || tag.back() != '"') {
+            return std::nullopt;
+        }
+        return std::string(tag);
+    }
+    if (const auto modified = answer.header("Last-Modified");
+        modified && !trimmedHeaderValue(*modified).empty()) {
+        return std::string(trimmedHeaderValue(*modified));
+    }
+    return std::nullopt;
+}
+
+// Where the part a 206 answer carries begins ("Content-Range: bytes first-last/length"); none
+// when its Content-Range does not read so.
+std::optional<std::uint64_t> rangeStart(const HttpResponse& answer) {
+    const auto range = answer.header("Content-Range");
+    if (!range) {
+        return std::nullopt;
+    }
+    std::string_view value = trimmedHeaderValue(*range);
+    if (!value.starts_with("bytes ")) {
+        return std::nullopt;
+    }
+    value = trimmedHeaderValue(value.substr(6));
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    const char* end = value.data() + value.size();
+    const auto readFirst = std::from_chars(value.data(), end, first);
+    if (readFirst.ec != std::errc() || readFirst.ptr == end || *readFirst.ptr != '-') {
+        return std::nullopt;
+    }
+    const auto readLast = std::from_chars(readFirst.ptr + 1, end, last);
+    if (readLast.ec != std::errc() || readLast.ptr == end || *readLast.ptr != '/' || last < first) {
+        return std::nullopt;
+    }
+    return first;
+}
+
+// `kept` followed by `rest`, in a buffer of their length unless `kept`'s holds them already, so
+// that the join holds no more than the one it is counted for.
+std::string joined(std::string kept, std::string rest) {
+    if (kept.capacity() >= kept.size() + rest.size()) {
+        kept.append(rest);
+        return kept;
+    }
+    // A new string grows from its inline buffer to the size asked (reserve() on one that has a
+    // buffer of its own may round the growth up to twice that buffer).
+    std::string whole;
+    whole.reserve(kept.size() + rest.size());
+    whole.append(kept);
+    kept = std::string();
+    whole.append(rest);
+    return whole;
+}
 
 // Kept by the view a load shows in: released with the view (a closed screen's views are released
 // without a cancel), it cancels the load on the main loop, so that nothing is downloaded or
@@ -465,7 +575,7 @@ void ImagePipeline::carryOut(const ImageDownloadScheduler::Steps& steps) {
                 start(load);
                 break;
             case ImageDownloadScheduler::Step::Kind::sendBack:
-                sendBack(load);
+                sendBack(load, step.keep);
                 break;
             case ImageDownloadScheduler::Step::Kind::fail:
                 fail(load, Error{kImagePipelineErrorDomain, step.code, step.why});
@@ -522,12 +632,49 @@ void ImagePipeline::recount(const std::shared_ptr<Load>& load) {
     decodeNext(load);
 }
 
-void ImagePipeline::sendBack(const std::shared_ptr<Load>& load) {
+void ImagePipeline::sendBack(const std::shared_ptr<Load>& load, bool keep) {
     load->fetching = false;
+    load->startsWhenKept = false;
     load->bytes.reset();
     load->room = false;
+    if (!keep) {
+        load->partial.reset();
+        load->keptFrom.reset();
+    }
     if (auto fetch = std::move(load->fetch)) {
-        fetch->cancel();
+        if (keep && fetch->cancelKeeping()) {
+            load->keptFrom = load->fetches;
+        } else {
+            fetch->cancel();
+        }
+    }
+}
+
+void ImagePipeline::keepWhatArrived(const std::shared_ptr<Load>& load, Result<HttpResponse> answer) {
+    load->keptFrom.reset();
+    // Only an answer cut short is kept: an error keeps what was kept before, and an answer that
+    // came whole after its download was given up is not this download's any more.
+    if (answer && answer->cutShort && !load->abandoned->load()) {
+        if (answer->status == 206) {
+            // The rest of what was kept: the two go on together. Anything else is dropped.
+            if (load->partial && rangeStart(*answer) == load->partial->bytes.size()) {
+                load->partial->bytes = joined(std::move(load->partial->bytes), std::move(answer->body));
+            } else {
+                load->partial.reset();
+            }
+        } else if (auto validator = resumeValidator(*answer); validator && !answer->body.empty()) {
+            load->partial = Load::Kept{std::move(answer->body), std::move(*validator)};
+        } else {
+            load->partial.reset();
+        }
+        // What is kept is held in a buffer of its length, so that it counts its bytes while it
+        // waits.
+        if (load->partial && load->partial->bytes.capacity() > load->partial->bytes.size()) {
+            load->partial->bytes.shrink_to_fit();
+        }
+    }
+    if (std::exchange(load->startsWhenKept, false)) {
+        start(load);
     }
 }
 
@@ -536,6 +683,12 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
     load->fetching = true;
     load->bytes.reset();
     load->room = false;
+    // A download given up keeping its bytes tells what it kept a moment after: the next one
+    // starts from there once it has.
+    if (load->keptFrom) {
+        load->startsWhenKept = true;
+        return;
+    }
     const std::uint64_t fetchNumber = ++load->fetches;
     std::weak_ptr<bool> alive = m_alive;
     std::weak_ptr<Load> weakLoad = load;
@@ -570,9 +723,6 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
             }
         }
     };
-    auto onProgress = [report](std::int64_t completed, std::int64_t total) {
-        post([report, completed, total] { report(completed, total); });
-    };
     // The sizes the views waiting for the picture decode it for, as they stand when asked.
     const auto targetsOfWaiters = [](const Load& waiting) {
         return decodeTargets(waiting.waiters,
@@ -580,8 +730,38 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
     };
     auto picture = std::make_shared<ArrivingPicture>(
         m_decodeLimits, targetsOfWaiters(*load), *load->urlRequest.bodyLimit, m_scheduler.budget()->budget());
+    // What an earlier download kept is worth going on from only once it holds the picture's size:
+    // otherwise it is dropped, and the picture is asked for from its beginning.
+    if (load->partial && !picture->readKept(load->partial->bytes)) {
+        load->partial.reset();
+        picture =
+            std::make_shared<ArrivingPicture>(m_decodeLimits, targetsOfWaiters(*load),
+                                              *load->urlRequest.bodyLimit, m_scheduler.budget()->budget());
+    }
+    // The bytes kept, and the memory they are held in: while a download goes on from them, they
+    // count beside its own, with the buffer the two are joined in when they cannot take the rest.
+    const std::uint64_t keptBytes = load->partial ? load->partial->bytes.size() : 0;
+    const std::uint64_t keptHeld = load->partial ? load->partial->bytes.capacity() : 0;
+    const auto alongside = [keptBytes, keptHeld](std::uint64_t rest) -> std::uint64_t {
+        if (keptBytes == 0) {
+            return 0;
+        }
+        return keptHeld + (keptHeld >= keptBytes + rest ? 0 : keptBytes + rest);
+    };
+    auto onProgress = [report, keptBytes](std::int64_t completed, std::int64_t total) {
+        const auto kept = static_cast<std::int64_t>(keptBytes);
+        post([report, completed = completed + kept, total = total > 0 ? total + kept : total] {
+            report(completed, total);
+        });
+    };
     auto arrived = std::make_shared<ArrivedSoFar>();
     HttpRequest request = load->urlRequest;
+    // It goes on from what was kept: the server sends the rest when the picture is still the one
+    // the kept bytes are of (206), and the whole picture otherwise (200).
+    if (load->partial) {
+        request.headers.emplace_back("Range", "bytes=" + std::to_string(keptBytes) + "-");
+        request.headers.emplace_back("If-Range", load->partial->validator);
+    }
     // Pictures gain nothing from a content encoding, and a held transfer then keeps no more than
     // the piece it was offered.
     request.identityEncoding = true;
@@ -622,12 +802,13 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
     // meanwhile.
     request.arrival = std::make_shared<HttpArrival>(
         [budget = std::weak_ptr<ImageByteBudget>(m_scheduler.budget()), account, picture, arrived, report,
-         onHeld](std::uint64_t taken, std::string_view piece, std::optional<std::uint64_t> length,
-                 std::uint64_t holding) {
+         onHeld, keptBytes, alongside](std::uint64_t taken, std::string_view piece,
+                                       std::optional<std::uint64_t> length, std::uint64_t holding) {
             auto counted = budget.lock();
-            const std::uint64_t firm = std::max<std::uint64_t>(taken + piece.size(), holding);
+            const std::uint64_t beside = alongside(taken + piece.size());
+            const std::uint64_t firm = std::max<std::uint64_t>(taken + piece.size(), holding) + beside;
             const bool sizeKnown = picture->knowsSize();
-            const std::size_t share = picture->share(taken, piece, length, holding);
+            const std::size_t share = picture->share(taken, piece, length, holding, beside);
             const auto waits = !sizeKnown && picture->knowsSize() ? ImageByteBudget::Waits::inLine
                                                                   : ImageByteBudget::Waits::underWay;
             const auto again = length ? std::nullopt : std::optional<std::size_t>(picture->shareAgain(firm));
@@ -636,8 +817,8 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
             if (!take) {
                 onHeld();
             }
-            arrived->completed = static_cast<std::int64_t>(taken + (take ? piece.size() : 0));
-            arrived->total = static_cast<std::int64_t>(length.value_or(0));
+            arrived->completed = static_cast<std::int64_t>(keptBytes + taken + (take ? piece.size() : 0));
+            arrived->total = static_cast<std::int64_t>(length ? keptBytes + *length : 0);
             if (!arrived->posted.exchange(true)) {
                 post([arrived, report] {
                     arrived->posted = false;
@@ -646,10 +827,20 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
             }
             return take;
         },
-        [picture] { return picture->mostHolding(); });
+        [picture, keptBytes, keptHeld] {
+            const std::uint64_t most = picture->mostHolding();
+            return most > keptHeld + keptBytes ? most - keptHeld - keptBytes : 0;
+        });
     *load->arrival = request.arrival;
-    auto onDone = [this, current, targetsOfWaiters](Result<std::string> bytes) {
-        post([this, current, targetsOfWaiters, bytes = std::move(bytes)]() mutable {
+    auto onDone = [this, alive, weakLoad, fetchNumber, current,
+                   targetsOfWaiters](Result<HttpResponse> answer) {
+        post([this, alive, weakLoad, fetchNumber, current, targetsOfWaiters,
+              answer = std::move(answer)]() mutable {
+            // The answer of a download given up keeping its bytes: what it kept.
+            if (auto given = weakLoad.lock(); alive.lock() && given && given->keptFrom == fetchNumber) {
+                keepWhatArrived(given, std::move(answer));
+                return;
+            }
             auto load = current();
             if (!load) {
                 return;
@@ -658,10 +849,28 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
             load->fetching = false;
             const auto steps = m_scheduler.finished(load->id);
             const std::weak_ptr<bool> alive = m_alive;
-            if (!bytes) {
-                fail(load, bytes.error());
+            // The rest of what was kept joins it; any other answer is the whole picture, and what
+            // was kept is dropped, so that a picture is never made of two.
+            // Its request keeps the picture's whole bound (a 200 may send the picture whole): the
+            // rest joined to what was kept is held to it here.
+            std::optional<Error> refused;
+            if (answer && load->partial && answer->status == 206) {
+                if (rangeStart(*answer) != load->partial->bytes.size()) {
+                    refused = Error{kImagePipelineErrorDomain, 206,
+                                    "The image server answered 206 with another part of the picture than "
+                                    "the one asked for"};
+                } else if (load->partial->bytes.size() + answer->body.size() > *load->urlRequest.bodyLimit) {
+                    refused = Error{kNetErrorDomain, kHttpErrorAnswerTooLarge,
+                                    "The answer is larger than allowed."};
+                } else {
+                    answer->body = joined(std::move(load->partial->bytes), std::move(answer->body));
+                }
+            }
+            load->partial.reset();
+            if (!answer || refused) {
+                fail(load, refused ? *refused : answer.error());
             } else {
-                std::string body = std::move(bytes).value();
+                std::string body = std::move(answer->body);
                 // The body counts as the buffer it is held in. One whose transport grew the buffer
                 // past what the budget holds beside its pixels, while its bytes fit, gives the room
                 // beyond its bytes back: a picture fails for room only for its own bytes and pixels.
@@ -685,7 +894,7 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
             }
         });
     };
-    load->fetch = m_fetcher->fetch(request, onProgress, onDone);
+    load->fetch = m_fetcher->fetchAnswer(request, onProgress, onDone);
 }
 
 void ImagePipeline::fail(const std::shared_ptr<Load>& load, const Error& error) {
@@ -806,6 +1015,9 @@ void ImagePipeline::forget(const std::shared_ptr<Load>& load) {
     load->abandoned->store(true);
     load->kept.cancel();
     load->fetching = false;
+    load->partial.reset();
+    load->keptFrom.reset();
+    load->startsWhenKept = false;
     auto it = m_loads.find(load->key);
     if (it != m_loads.end() && it->second == load) {
         m_loads.erase(it);

@@ -53,6 +53,18 @@
 // compressed already): a held transfer keeps no more than the piece it was offered, and what
 // arrives is what is counted.
 //
+// A download the scheduler sends back keeping its bytes (ImageDownloadScheduler::Step::keep) is
+// ended keeping what arrived (ImageFetchOperation::cancelKeeping), and its next download goes on
+// from there, when the answer said its server takes byte ranges ("Accept-Ranges: bytes") and gave
+// a strong validator (an ETag, or a Last-Modified when it gave no ETag) and the bytes kept hold
+// the picture's size: it asks for "Range: bytes=N-" with "If-Range: <validator>". A 206 whose
+// Content-Range begins at N is joined to what was kept; a 200 (the server does not resume, or
+// the picture changed) is the whole picture, and what was kept is dropped, so that a picture is
+// never made of two; a 206 of another part fails the picture. Until then what was kept is held,
+// and counted on the load's account: while a download goes on from it, beside the download's own
+// bytes, with the buffer the two are joined in when the kept bytes' own cannot take the rest. A
+// send-back that does not keep drops the bytes, what was kept before included.
+//
 // A load nobody waits for any more (its last view cancelled or released, a row scrolled away) is
 // kept for `kKeptWithoutViews` seconds of main-loop time, counted as before, so that a view that
 // asks for the same picture meanwhile (a picture moving from one bubble to the next) joins its
@@ -169,8 +181,13 @@ private:
     void carryOut(const ImageDownloadScheduler::Steps& steps);
     // Starts the download of `load` on its account.
     void start(const std::shared_ptr<Load>& load);
-    // Ends its download and drops what it holds: it waits for room to start again.
-    void sendBack(const std::shared_ptr<Load>& load);
+    // Ends its download: it waits for room to start again. With `keep`, what its download took
+    // is kept (its answer tells it a moment after, keepWhatArrived) for the next download to go on
+    // from; otherwise what it holds is dropped, what was kept before too.
+    void sendBack(const std::shared_ptr<Load>& load, bool keep);
+    // Takes what a download given up keeping its bytes kept (the answer cut short), and starts the
+    // next download if it waited for it.
+    void keepWhatArrived(const std::shared_ptr<Load>& load, Result<HttpResponse> answer);
     // Looks at the downloads every kWatchEvery seconds while the scheduler wants it.
     void watchWhileWanted();
     void fail(const std::shared_ptr<Load>& load, const Error& error);

@@ -44,7 +44,10 @@
 //   no IPv6 host: an entry for one fails the transfer).
 // - The request's cancellation (HttpRequest::cancellation) ends it: the transport sets a handler
 //   with HttpCancellation::onCancel, ends the transfer at once when it is called (a request not
-//   yet sent is never sent), and tells `done` httpCancelledError(). An empty handler
+//   yet sent is never sent), and tells `done` httpCancelledError(); for a request ended by
+//   HttpCancellation::cancelKeeping() whose answer's head had come, a transport that can tells
+//   `done` that answer as it stands instead (HttpResponse::cutShort, as CurlTransport does), and
+//   one that cannot tells it cancelled. An empty handler
 //   (`onCancel(nullptr)`, `onResume(nullptr)`) clears the one set before, whether or not the
 //   request was cancelled or resumed meanwhile.
 // - An answer whose body is larger than HttpRequest::maxBodyBytes (which HttpClient sets from
