@@ -137,7 +137,7 @@ protected:
         pipeline = std::make_shared<ImagePipeline>(configuration);
     }
     PictureServer& addServer(PictureServer::Settings settings,
-                             std::function<const std::string&(std::size_t)> pictures) {
+                             std::shared_ptr<const std::vector<std::string>> pictures) {
         servers.push_back(std::make_unique<PictureServer>(settings, std::move(pictures)));
         return *servers.back();
     }
@@ -236,16 +236,18 @@ private:
 };
 
 // The harness itself: one picture alone takes about the time the link needs for its bytes, no
-// less (the link is shaped) and not much more, and the link carries about the bytes the server's
-// connection counted, at the wire's overhead.
+// less (the link is shaped) and not much more, and the link carries about the picture's bytes and
+// heads at the wire's overhead (kWireBytesPerByte), by which the cases reckon what a picture alone
+// needs.
 class ImageShapedLinkAloneTest : public ImageShapedLinkTest,
                                  public ::testing::WithParamInterface<LinkQueue> {};
 
 TEST_P(ImageShapedLinkAloneTest, aPictureAloneTakesTheTimeTheLinkNeeds) {
     ASSERT_NO_FATAL_FAILURE(startLink({GetParam(), 250, RateChanges::steady}));
     makePipeline();
-    const std::string picture = pictureOf(60'000);
-    PictureServer& server = addServer({}, [&](std::size_t) -> const std::string& { return picture; });
+    const auto pictures = std::make_shared<const std::vector<std::string>>(1, pictureOf(60'000));
+    const std::string& picture = pictures->front();
+    PictureServer& server = addServer({}, pictures);
     ask("picture", server, 0, picture.size());
     EXPECT_TRUE(runUntil([&] { return !loads[0].result.empty(); }, 30));
     EXPECT_EQ(loads[0].result, "ok");
@@ -315,7 +317,8 @@ TEST_P(ImageShapedLinkMatrixTest, everyHonestPictureLoadsInTheLinksTimeAndAnothe
     // The set's pictures.
     const double bytesPerSecond = c.link.kbit * 1000.0 / 8;
     const double setBytes = c.linkSeconds * bytesPerSecond / test::kWireBytesPerByte;
-    std::vector<std::string> pictures;
+    const auto set = std::make_shared<std::vector<std::string>>();
+    std::vector<std::string>& pictures = *set;
     if (c.photos) {
         // Ten camera photos' sizes, relative to each other.
         const std::vector<double> megabytes = {0.8, 1.75, 6.0, 1.4, 3.6, 2.5, 1.0, 4.9, 2.0, 1.5};
@@ -328,24 +331,24 @@ TEST_P(ImageShapedLinkMatrixTest, everyHonestPictureLoadsInTheLinksTimeAndAnothe
                                         : setBytes / static_cast<double>(c.pictures) - kHeadBytes;
         pictures.assign(c.pictures, pictureOf(each));
     }
-    const std::string avatar = test::uncompressedGreyPng(64, 64);
-    const std::string hostilePicture = pictureOf(20'000);
-    const auto picture = [&](std::size_t n) -> const std::string& { return pictures[n]; };
+    const auto avatars =
+        std::make_shared<const std::vector<std::string>>(1, test::uncompressedGreyPng(64, 64));
+    const std::string& avatar = avatars->front();
+    const auto hostilePictures = std::make_shared<const std::vector<std::string>>(1, pictureOf(20'000));
+    const std::string& hostilePicture = hostilePictures->front();
 
     std::vector<PictureServer*> honest;
     for (std::size_t s = 0; s < c.servers; ++s) {
-        honest.push_back(&addServer({PictureServer::Kind::honest, c.https, c.pacePerConnection}, picture));
+        honest.push_back(&addServer({PictureServer::Kind::honest, c.https, c.pacePerConnection}, set));
     }
-    PictureServer& avatarServer = addServer({PictureServer::Kind::honest, c.https, 0},
-                                            [&](std::size_t) -> const std::string& { return avatar; });
+    PictureServer& avatarServer = addServer({PictureServer::Kind::honest, c.https, 0}, avatars);
     const PictureServer::Kind hostileKind = c.hostile == Hostile::silent ? PictureServer::Kind::silent
                                             : c.hostile == Hostile::trickling
                                                 ? PictureServer::Kind::trickling
                                                 : PictureServer::Kind::sizeFilling;
     std::vector<PictureServer*> hostile;
     for (std::size_t s = 0; c.hostile != Hostile::none && s < c.hostileServers; ++s) {
-        hostile.push_back(&addServer({hostileKind, c.https, 0},
-                                     [&](std::size_t) -> const std::string& { return hostilePicture; }));
+        hostile.push_back(&addServer({hostileKind, c.https, 0}, hostilePictures));
     }
 
     // The hostile servers' pictures first, then the set.

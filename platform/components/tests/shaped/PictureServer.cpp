@@ -140,7 +140,7 @@ struct PictureServer::Connection {
     std::string buffer;
 };
 
-PictureServer::PictureServer(Settings settings, std::function<const std::string&(std::size_t)> pictures)
+PictureServer::PictureServer(Settings settings, std::shared_ptr<const std::vector<std::string>> pictures)
     : m_settings(settings), m_pictures(std::move(pictures)) {
     if (m_settings.tls) {
         ShapedLinkAuthority::shared();
@@ -365,7 +365,7 @@ void PictureServer::answer(Connection& c, std::size_t picture, const std::string
         std::lock_guard lock(m_mutex);
         m_requests[index].sentAt = realSeconds();
     };
-    const std::string& bytes = m_pictures(picture);
+    const std::string& bytes = (*m_pictures)[picture % m_pictures->size()];
     const std::string tag = "\"p" + std::to_string(picture) + "-" + std::to_string(bytes.size()) + "\"";
     switch (m_settings.kind) {
         case Kind::silent:

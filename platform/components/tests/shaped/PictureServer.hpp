@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -77,8 +76,9 @@ public:
         bool partial = false;
     };
 
-    // Serves picture `n` at "/p/<n>.png" from `pictures(n)`.
-    PictureServer(Settings settings, std::function<const std::string&(std::size_t)> pictures);
+    // Serves picture `n` at "/p/<n>.png": the one at n in `pictures`, counted round (a server of
+    // one picture serves it at every address).
+    PictureServer(Settings settings, std::shared_ptr<const std::vector<std::string>> pictures);
     ~PictureServer();
     PictureServer(const PictureServer&) = delete;
     PictureServer& operator=(const PictureServer&) = delete;
@@ -103,7 +103,8 @@ private:
     std::size_t note(Request request);
 
     const Settings m_settings;
-    const std::function<const std::string&(std::size_t)> m_pictures;
+    // Shared with the test that made them, and kept while a connection may send them.
+    const std::shared_ptr<const std::vector<std::string>> m_pictures;
     int m_listener = -1;
     int m_port = 0;
     int m_wake[2] = {-1, -1};
