@@ -194,6 +194,14 @@ bool FakeImageFetcher::isKeeping(std::size_t index) const {
     return at(index).keeping;
 }
 
+bool FakeImageFetcher::isCompleted(std::size_t index) const {
+    return at(index).completed;
+}
+
+bool FakeImageFetcher::hasHead(std::size_t index) const {
+    return at(index).head.has_value();
+}
+
 void FakeImageFetcher::fail(std::size_t index, Error error) {
     auto& p = at(index);
     if (p.completed) {

@@ -87,6 +87,9 @@ public:
     // Completes fetch `index` with its head and the bytes its arrival took.
     void complete(std::size_t index);
     bool isKeeping(std::size_t index) const;
+    bool isCompleted(std::size_t index) const;
+    // Whether fetch `index`'s answer has its head.
+    bool hasHead(std::size_t index) const;
     void fail(std::size_t index, Error error);
     void progress(std::size_t index, std::int64_t completed, std::int64_t total);
     // Offers `piece` to fetch `index`'s arrival, with the length its answer announced: true when

@@ -355,6 +355,44 @@ std::optional<std::uint64_t> rangeStart(const HttpResponse& answer) {
     return first;
 }
 
+// The picture's whole length as an answer tells it: a 206's Content-Range total, another's
+// Content-Length; none when it does not.
+std::optional<std::uint64_t> wholeLength(const HttpResponse& answer) {
+    std::string_view value;
+    const auto range = answer.header("Content-Range");
+    const auto length = answer.header("Content-Length");
+    if (answer.status == 206 && range) {
+        value = trimmedHeaderValue(*range);
+        const auto slash = value.rfind('/');
+        value = slash == std::string_view::npos ? std::string_view() : value.substr(slash + 1);
+    } else if (answer.status != 206 && length) {
+        value = trimmedHeaderValue(*length);
+    }
+    std::uint64_t whole = 0;
+    const auto read = std::from_chars(value.data(), value.data() + value.size(), whole);
+    if (value.empty() || read.ec != std::errc() || read.ptr != value.data() + value.size()) {
+        return std::nullopt;
+    }
+    return whole;
+}
+
+// Holds kept bytes in a buffer the rest of the picture fits in when its whole length is known
+// (within `bound`), so that the rest is joined to them where they are, with no buffer of the two
+// made then; otherwise in a buffer of their length, and the rest is joined to them in a new one.
+void holdForTheRest(std::string& kept, std::optional<std::uint64_t> whole, std::size_t bound) {
+    if (whole && *whole > kept.size() && *whole <= bound) {
+        if (kept.capacity() != *whole) {
+            // A new string grows from its inline buffer to the size asked.
+            std::string room;
+            room.reserve(static_cast<std::size_t>(*whole));
+            room.append(kept);
+            kept.swap(room);
+        }
+    } else if (kept.capacity() > kept.size()) {
+        kept.shrink_to_fit();
+    }
+}
+
 // `kept` followed by `rest`, in a buffer of their length unless `kept`'s holds them already, so
 // that the join holds no more than the one it is counted for.
 std::string joined(std::string kept, std::string rest) {
@@ -667,10 +705,8 @@ void ImagePipeline::keepWhatArrived(const std::shared_ptr<Load>& load, Result<Ht
         } else {
             load->partial.reset();
         }
-        // What is kept is held in a buffer of its length, so that it counts its bytes while it
-        // waits.
-        if (load->partial && load->partial->bytes.capacity() > load->partial->bytes.size()) {
-            load->partial->bytes.shrink_to_fit();
+        if (load->partial) {
+            holdForTheRest(load->partial->bytes, wholeLength(*answer), *load->urlRequest.bodyLimit);
         }
     }
     if (std::exchange(load->startsWhenKept, false)) {
@@ -811,7 +847,11 @@ void ImagePipeline::start(const std::shared_ptr<Load>& load) {
             const std::size_t share = picture->share(taken, piece, length, holding, beside);
             const auto waits = !sizeKnown && picture->knowsSize() ? ImageByteBudget::Waits::inLine
                                                                   : ImageByteBudget::Waits::underWay;
-            const auto again = length ? std::nullopt : std::optional<std::size_t>(picture->shareAgain(firm));
+            // Sent back, it would start again from the picture's bytes it reached.
+            const auto again = length
+                                   ? std::nullopt
+                                   : std::optional<std::size_t>(picture->shareAgain(
+                                         keptBytes + std::max<std::uint64_t>(taken + piece.size(), holding)));
             const bool take = !counted || !account ||
                               counted->ask(account, share, static_cast<std::size_t>(firm), waits, again);
             if (!take) {

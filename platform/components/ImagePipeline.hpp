@@ -61,9 +61,11 @@
 // Content-Range begins at N is joined to what was kept; a 200 (the server does not resume, or
 // the picture changed) is the whole picture, and what was kept is dropped, so that a picture is
 // never made of two; a 206 of another part fails the picture. Until then what was kept is held,
-// and counted on the load's account: while a download goes on from it, beside the download's own
-// bytes, with the buffer the two are joined in when the kept bytes' own cannot take the rest. A
-// send-back that does not keep drops the bytes, what was kept before included.
+// and counted on the load's account, in a buffer the whole picture fits in when its answer told
+// its length (so that the rest joins it there), else in one of its length; while a download goes
+// on from it, it counts beside the download's own bytes, with the buffer the two are joined in
+// when the kept bytes' own cannot take the rest. A send-back that does not keep drops the bytes,
+// what was kept before included.
 //
 // A load nobody waits for any more (its last view cancelled or released, a row scrolled away) is
 // kept for `kKeptWithoutViews` seconds of main-loop time, counted as before, so that a view that

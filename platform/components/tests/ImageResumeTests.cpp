@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -74,19 +75,20 @@ protected:
         return probe.bytesHeld() - kHead;
     }
 
-    void makePipeline() {
+    void makePipeline(std::size_t mostDownloads) {
         pixels = pixelsCounted();
         // Both pictures' pixels, and room for 0.9 of one picture's bytes.
         budget = 2 * pixels + first.size() * 9 / 10;
         pipeline = std::make_shared<ImagePipeline>(
-            ImagePipeline::Configuration{fetcher, {}, 64u << 20, nullptr, budget});
+            ImagePipeline::Configuration{fetcher, {}, 64u << 20, nullptr, budget, mostDownloads});
     }
 
     // Brings the two loads to where the second is sent back. Its answer's head is `validators`
     // with "Accept-Ranges: bytes" unless `acceptsRanges` is false. False when it was sent back
     // without keeping what it took.
-    bool sendSecondBack(const HttpHeaders& validators, bool acceptsRanges = true) {
-        makePipeline();
+    bool sendSecondBack(const HttpHeaders& validators, bool acceptsRanges = true,
+                        std::size_t mostDownloads = 24) {
+        makePipeline(mostDownloads);
         pipeline->load("https://a.example/first.png", {}, firstView, nullptr, record());
         pipeline->load("https://b.example/second.png", {}, secondView, nullptr, record());
         clock.runUntilIdle();
@@ -240,6 +242,101 @@ TEST_F(ResumeTest, aPictureGoingOnFromWhatWasKeptIsNeverMadeOfTwo) {
         }
         pipeline.reset();
     }
+}
+
+// A download that went on from what was kept and is sent back again keeps the two together, and
+// its next request asks for what is left: the picture's bytes are fetched once in all. The second
+// time it is held for room for a turn while a load waits in line for its place.
+TEST_F(ResumeTest, aDownloadSentBackTwiceFetchesThePicturesBytesOnce) {
+    const HttpHeaders validators{{"ETag", "\"v1\""}};
+    const std::string third = test::uncompressedGreyPng(300, 300);
+    const std::string fourth = test::uncompressedGreyPng(40, 40);
+    if (!sendSecondBack(validators, true, 2)) {
+        GTEST_SKIP() << "the scheduler sent the download back without keeping what it took";
+    }
+    letTheFirstIn();
+    const std::string secondUrl = "https://b.example/second.png";
+    ASSERT_EQ(fetcher->request(2).url, secondUrl);
+    auto thirdView = UIView::make<ShownImageView>();
+    auto fourthView = UIView::make<ShownImageView>();
+    pipeline->load("https://c.example/third.png", {}, thirdView, nullptr, record());
+    pipeline->load("https://d.example/fourth.png", {}, fourthView, nullptr, record());
+    clock.runUntilIdle();
+    ASSERT_EQ(fetcher->count(), 4u);
+    // The rest comes, a tenth of the picture, beside the third's first bytes; then the next
+    // tenth does not fit.
+    const std::string rest = fetcher->respond(2, second, validators);
+    ASSERT_EQ(rest.size(), second.size() - keptBytes);
+    ASSERT_TRUE(fetcher->arrive(3, std::string_view(third).substr(0, kHead)));
+    const std::size_t tenth = second.size() / 10;
+    ASSERT_TRUE(fetcher->arrive(2, std::string_view(rest).substr(0, tenth)));
+    ASSERT_FALSE(fetcher->arrive(2, std::string_view(rest).substr(tenth, tenth / 2)));
+    clock.runUntilIdle();
+    // Held for a turn while the fourth waits for its place: it goes back, keeping the tenth.
+    clock.advance(ImagePipeline::kTurn + ImagePipeline::kWatchEvery);
+    clock.runUntilIdle();
+    ASSERT_TRUE(fetcher->isCancelled(2));
+    if (!fetcher->isKeeping(2)) {
+        GTEST_SKIP() << "the scheduler sent the download back without keeping what it took";
+    }
+    // The servers answer every request as they do, and send all they are asked for, as the
+    // budget lets the downloads take it.
+    const std::map<std::string, std::string> pictures{{"https://c.example/third.png", third},
+                                                      {"https://d.example/fourth.png", fourth},
+                                                      {secondUrl, second}};
+    std::map<std::size_t, std::string> bodies;
+    const auto allShown = [&] { return secondView->image() && thirdView->image() && fourthView->image(); };
+    for (int round = 0; round < 30 && !allShown(); ++round) {
+        bool progress = false;
+        for (std::size_t i = 3; i < fetcher->count(); ++i) {
+            if (fetcher->isCancelled(i) || fetcher->isCompleted(i)) {
+                continue;
+            }
+            if (!fetcher->hasHead(i)) {
+                bodies[i] = fetcher->respond(i, pictures.at(fetcher->request(i).url), validators);
+            }
+            const std::string_view left = std::string_view(bodies[i]).substr(fetcher->taken(i));
+            if (left.empty() || fetcher->arrive(i, left)) {
+                fetcher->complete(i);
+                progress = true;
+            }
+            clock.runUntilIdle();
+        }
+        // When every download waits for room, a look of the pipeline lets one go on.
+        if (!progress) {
+            clock.advance(ImagePipeline::kWatchEvery);
+            clock.runUntilIdle();
+        }
+    }
+    ASSERT_TRUE(allShown()) << [&] {
+        std::string state;
+        for (std::size_t i = 0; i < fetcher->count(); ++i) {
+            state += fetcher->request(i).url + " " + fetcher->request(i).header("Range").value_or("-") +
+                     " taken " + std::to_string(fetcher->taken(i)) +
+                     (fetcher->isCancelled(i) ? " cancelled" : "") +
+                     (fetcher->isCompleted(i) ? " completed" : "") + "\n";
+        }
+        return state + "held " + std::to_string(pipeline->bytesHeld()) + " waiting " +
+               std::to_string(pipeline->loadsWaiting()) + " queued " +
+               std::to_string(pipeline->loadsQueued());
+    }();
+    EXPECT_EQ(secondView->image()->pixelWidth(), 300);
+    EXPECT_EQ(results, (std::vector<std::string>(4, "ok")));
+    // Its third download asked for what the two before had not taken, and the three took the
+    // picture's bytes once.
+    std::vector<std::size_t> ofSecond;
+    std::uint64_t taken = 0;
+    for (std::size_t i = 0; i < fetcher->count(); ++i) {
+        if (fetcher->request(i).url == secondUrl) {
+            ofSecond.push_back(i);
+            taken += fetcher->taken(i);
+        }
+    }
+    ASSERT_EQ(ofSecond.size(), 3u);
+    EXPECT_EQ(fetcher->request(ofSecond[2]).header("Range"),
+              "bytes=" + std::to_string(keptBytes + tenth) + "-");
+    EXPECT_EQ(fetcher->request(ofSecond[2]).header("If-Range"), "\"v1\"");
+    EXPECT_EQ(taken, second.size());
 }
 
 // A server of one picture at "/p.png" that speaks HTTP by hand, one request a connection, and
