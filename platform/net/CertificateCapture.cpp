@@ -13,18 +13,18 @@ namespace {
 
 // The slot of an SSL_CTX that holds its capture (a std::shared_ptr<CertificateCapture>*), released
 // with the context.
-void releaseHeld(void*, void* held, CRYPTO_EX_DATA*, int, long, void*) {
+void releaseHeldCapture(void*, void* held, CRYPTO_EX_DATA*, int, long, void*) {
     delete static_cast<std::shared_ptr<CertificateCapture>*>(held);
 }
 
 int captureSlot() {
-    static const int slot = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, &releaseHeld);
+    static const int slot = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, &releaseHeldCapture);
     return slot;
 }
 
 // OpenSSL's step for each certificate of the peer's chain: the capture of the connection's context
 // is told, and the verification's own decision is returned as it was.
-int onVerify(int preverified, X509_STORE_CTX* store) {
+int onVerifyCertificate(int preverified, X509_STORE_CTX* store) {
     auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
     SSL_CTX* context = ssl ? SSL_get_SSL_CTX(ssl) : nullptr;
     auto* held =
@@ -38,19 +38,20 @@ int onVerify(int preverified, X509_STORE_CTX* store) {
 }
 
 // "2026-01-31 12:00:00 UTC".
-std::string written(const std::tm& time) {
+std::string dateWritten(const std::tm& time) {
     char text[32];
     return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &time) > 0 ? std::string(text)
                                                                                 : std::string();
 }
 
-std::string written(const ASN1_TIME* time) {
+std::string dateWritten(const ASN1_TIME* time) {
     std::tm parts{};
-    return time && ASN1_TIME_to_tm(time, &parts) == 1 ? written(parts) : std::string("an unreadable date");
+    return time && ASN1_TIME_to_tm(time, &parts) == 1 ? dateWritten(parts)
+                                                      : std::string("an unreadable date");
 }
 
 // A name's common name, or the whole name when it has none.
-std::string nameOf(const X509_NAME* name) {
+std::string certificateNameOf(const X509_NAME* name) {
     if (!name) {
         return {};
     }
@@ -71,7 +72,7 @@ std::string nameOf(const X509_NAME* name) {
 
 // The DNS names and IP addresses of the certificate's subjectAltName, or its common name when it
 // has none (which is then what names its host).
-std::vector<std::string> namesOf(X509* certificate) {
+std::vector<std::string> certificateNamesOf(X509* certificate) {
     std::vector<std::string> names;
     auto* alternatives =
         static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr));
@@ -93,7 +94,7 @@ std::vector<std::string> namesOf(X509* certificate) {
     }
     GENERAL_NAMES_free(alternatives);
     if (names.empty()) {
-        if (std::string common = nameOf(X509_get_subject_name(certificate)); !common.empty()) {
+        if (std::string common = certificateNameOf(X509_get_subject_name(certificate)); !common.empty()) {
             names.push_back(std::move(common));
         }
     }
@@ -110,17 +111,17 @@ void CertificateCapture::attach(void* sslContext, std::shared_ptr<CertificateCap
     }
     delete static_cast<std::shared_ptr<CertificateCapture>*>(SSL_CTX_get_ex_data(context, slot));
     SSL_CTX_set_ex_data(context, slot, new std::shared_ptr<CertificateCapture>(std::move(capture)));
-    SSL_CTX_set_verify(context, SSL_CTX_get_verify_mode(context), &onVerify);
+    SSL_CTX_set_verify(context, SSL_CTX_get_verify_mode(context), &onVerifyCertificate);
 }
 
 void CertificateCapture::see(int preverified, void* store) {
     auto* context = static_cast<X509_STORE_CTX*>(store);
     const auto seen = [](X509* certificate) {
         Seen made;
-        made.subject = nameOf(X509_get_subject_name(certificate));
-        made.issuer = nameOf(X509_get_issuer_name(certificate));
-        made.notBefore = written(X509_get0_notBefore(certificate));
-        made.notAfter = written(X509_get0_notAfter(certificate));
+        made.subject = certificateNameOf(X509_get_subject_name(certificate));
+        made.issuer = certificateNameOf(X509_get_issuer_name(certificate));
+        made.notBefore = dateWritten(X509_get0_notBefore(certificate));
+        made.notAfter = dateWritten(X509_get0_notAfter(certificate));
         made.selfIssued = X509_check_issued(certificate, certificate) == X509_V_OK;
         return made;
     };
@@ -128,7 +129,7 @@ void CertificateCapture::see(int preverified, void* store) {
         m_reported = true;
         if (X509* server = X509_STORE_CTX_get0_cert(context)) {
             m_server = seen(server);
-            m_names = namesOf(server);
+            m_names = certificateNamesOf(server);
             X509_up_ref(server);
             m_leaf = std::shared_ptr<void>(
                 server, [](void* certificate) { X509_free(static_cast<X509*>(certificate)); });
@@ -144,7 +145,7 @@ void CertificateCapture::see(int preverified, void* store) {
     }
     const std::time_t now = std::time(nullptr);
     std::tm parts{};
-    m_checkedAt = gmtime_r(&now, &parts) ? written(parts) : std::string();
+    m_checkedAt = gmtime_r(&now, &parts) ? dateWritten(parts) : std::string();
 }
 
 std::shared_ptr<const CertificateProblem> CertificateCapture::problem(const std::string& host) const {

@@ -6,15 +6,15 @@ namespace pf {
 
 namespace {
 
-constexpr const char* kNotAccepted = "The server's certificate was not accepted: ";
+constexpr const char* kCertificateNotAccepted = "The server's certificate was not accepted: ";
 
 // How an operator has this machine trust a certificate (an authority's, or a server's own).
-constexpr const char* kAddToSystem =
+constexpr const char* kCertificateAddedToSystem =
     " (PEM) as a .crt file into /usr/local/share/ca-certificates and run update-ca-certificates as root, "
     "and the next connection trusts it";
 
 // What is trusted and how an authority of one's own is added, for a failure whose cause is not known.
-constexpr const char* kGeneralAdvice =
+constexpr const char* kGeneralCertificateAdvice =
     "The server's certificate was not accepted: a server is trusted when its certificate names the host "
     "of the address, is within its dates and is signed, through the intermediate certificates the server "
     "sends with it, by an authority among this machine's trusted certificates (/etc/ssl/certs); to trust "
@@ -22,12 +22,12 @@ constexpr const char* kGeneralAdvice =
     "/usr/local/share/ca-certificates and run update-ca-certificates as root, and the next connection "
     "trusts it";
 
-std::string quoted(const std::string& name) {
+std::string inQuotes(const std::string& name) {
     return "\"" + name + "\"";
 }
 
 // "a", "a and b", "a, b and c"; past ten names, the first ten and how many more.
-std::string listed(const std::vector<std::string>& names) {
+std::string namesListed(const std::vector<std::string>& names) {
     constexpr std::size_t kMostListed = 10;
     const std::size_t shown = std::min(names.size(), kMostListed);
     std::string list;
@@ -47,7 +47,7 @@ std::string listed(const std::vector<std::string>& names) {
 std::string whichCertificate(const CertificateProblem& problem) {
     return problem.certificate.empty()
                ? "it"
-               : "the certificate of the authority " + quoted(problem.certificate) + " in its chain";
+               : "the certificate of the authority " + inQuotes(problem.certificate) + " in its chain";
 }
 
 }  // namespace
@@ -63,50 +63,50 @@ std::string certificateAdvice(const Error& error) {
 std::string certificateAdvice(const CertificateProblem* problem) {
     using Cause = CertificateProblem::Cause;
     if (!problem) {
-        return kGeneralAdvice;
+        return kGeneralCertificateAdvice;
     }
     const CertificateProblem& p = *problem;
     switch (p.cause) {
         case Cause::authorityNotTrusted:
-            return kNotAccepted +
+            return kCertificateNotAccepted +
                    std::string("it is signed, through the chain the server sent, by the authority ") +
-                   quoted(p.authority) +
+                   inQuotes(p.authority) +
                    ", which is not among this machine's trusted certificates (/etc/ssl/certs); to trust that "
                    "authority, copy its certificate" +
-                   kAddToSystem;
+                   kCertificateAddedToSystem;
         case Cause::selfSigned:
-            return kNotAccepted + std::string("it is self-signed (its issuer is itself, ") +
-                   quoted(p.authority) +
+            return kCertificateNotAccepted + std::string("it is self-signed (its issuer is itself, ") +
+                   inQuotes(p.authority) +
                    ") and is not among this machine's trusted certificates (/etc/ssl/certs); give the server "
                    "a "
                    "certificate signed by an authority this machine trusts, or, to trust this certificate "
                    "itself, copy it" +
-                   kAddToSystem;
+                   kCertificateAddedToSystem;
         case Cause::issuerNotFound:
-            return kNotAccepted + std::string("its issuer, ") + quoted(p.authority) +
+            return kCertificateNotAccepted + std::string("its issuer, ") + inQuotes(p.authority) +
                    ", was not sent with it and is not among this machine's trusted certificates "
                    "(/etc/ssl/certs); when " +
-                   quoted(p.authority) +
+                   inQuotes(p.authority) +
                    " is an intermediate authority, the server sends its certificate after its own (with "
                    "nginx, "
                    "the file that ssl_certificate names holds the server's certificate followed by the "
                    "intermediate ones), and when it is an authority of your own, copy its certificate" +
-                   kAddToSystem;
+                   kCertificateAddedToSystem;
         case Cause::expired:
-            return kNotAccepted + whichCertificate(p) + " expired on " + p.notAfter + " (it was valid from " +
-                   p.notBefore + "), and this machine's clock reads " + p.checkedAt +
+            return kCertificateNotAccepted + whichCertificate(p) + " expired on " + p.notAfter +
+                   " (it was valid from " + p.notBefore + "), and this machine's clock reads " + p.checkedAt +
                    "; the server is given a renewed certificate, or this machine's clock is set right if it "
                    "is wrong";
         case Cause::notYetValid:
-            return kNotAccepted + whichCertificate(p) + " is valid only from " + p.notBefore + " (to " +
-                   p.notAfter + "), and this machine's clock reads " + p.checkedAt +
+            return kCertificateNotAccepted + whichCertificate(p) + " is valid only from " + p.notBefore +
+                   " (to " + p.notAfter + "), and this machine's clock reads " + p.checkedAt +
                    "; this machine's clock is set right if it is behind, or the server is given a "
                    "certificate "
                    "valid now";
         case Cause::nameNotHeld:
-            return kNotAccepted + std::string("it does not name the host ") + p.host +
+            return kCertificateNotAccepted + std::string("it does not name the host ") + p.host +
                    " of the address; it names " +
-                   (p.names.empty() ? std::string("no host") : listed(p.names)) +
+                   (p.names.empty() ? std::string("no host") : namesListed(p.names)) +
                    (p.names.empty()
                         ? ""
                         : "; write the address with a name it holds in place of " + p.host + ",") +
@@ -115,7 +115,7 @@ std::string certificateAdvice(const CertificateProblem* problem) {
         case Cause::other:
             break;
     }
-    return kGeneralAdvice;
+    return kGeneralCertificateAdvice;
 }
 
 }  // namespace pf

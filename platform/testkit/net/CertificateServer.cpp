@@ -17,7 +17,7 @@ namespace pf::test {
 
 namespace {
 
-void addExtension(X509* certificate, X509V3_CTX* context, int nid, const char* value) {
+void addCertificateExtension(X509* certificate, X509V3_CTX* context, int nid, const char* value) {
     X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, context, nid, value);
     if (!extension || X509_add_ext(certificate, extension, -1) != 1) {
         throw std::runtime_error("test certificate: an extension was refused");
@@ -66,18 +66,18 @@ TestCertificate TestCertificate::make(const std::string& name, const TestCertifi
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
     X509V3_set_ctx(&context, issuerCertificate, certificate, nullptr, nullptr, 0);
-    addExtension(certificate, &context, NID_subject_key_identifier, "hash");
+    addCertificateExtension(certificate, &context, NID_subject_key_identifier, "hash");
     if (issuer) {
-        addExtension(certificate, &context, NID_authority_key_identifier, "keyid:always");
+        addCertificateExtension(certificate, &context, NID_authority_key_identifier, "keyid:always");
     }
     if (!altNames) {
-        addExtension(certificate, &context, NID_basic_constraints, "critical,CA:TRUE");
-        addExtension(certificate, &context, NID_key_usage, "critical,keyCertSign,cRLSign");
+        addCertificateExtension(certificate, &context, NID_basic_constraints, "critical,CA:TRUE");
+        addCertificateExtension(certificate, &context, NID_key_usage, "critical,keyCertSign,cRLSign");
     } else {
-        addExtension(certificate, &context, NID_basic_constraints, "critical,CA:FALSE");
-        addExtension(certificate, &context, NID_key_usage, "critical,digitalSignature");
-        addExtension(certificate, &context, NID_ext_key_usage, "serverAuth");
-        addExtension(certificate, &context, NID_subject_alt_name, altNames->c_str());
+        addCertificateExtension(certificate, &context, NID_basic_constraints, "critical,CA:FALSE");
+        addCertificateExtension(certificate, &context, NID_key_usage, "critical,digitalSignature");
+        addCertificateExtension(certificate, &context, NID_ext_key_usage, "serverAuth");
+        addCertificateExtension(certificate, &context, NID_subject_alt_name, altNames->c_str());
     }
     if (X509_sign(certificate, issuer ? static_cast<EVP_PKEY*>(issuer->key()) : key, EVP_sha256()) == 0) {
         throw std::runtime_error("test certificate: not signed");
