@@ -43,7 +43,10 @@ inline constexpr std::int64_t kHttpErrorAnswerTooLarge = 63;
 inline constexpr std::int64_t kHttpErrorCancelled = 42;
 // The server's certificate was not accepted, so nothing was sent: no authority the transport
 // trusts signed it (through the intermediate certificates the server sent), it does not name the
-// host asked for, or it is outside its dates (libcurl's CURLE_PEER_FAILED_VERIFICATION).
+// host asked for, or it is outside its dates (libcurl's CURLE_PEER_FAILED_VERIFICATION). A
+// transport that knows which gives it as the error's detail (pf::CertificateProblem,
+// CertificateProblem.hpp), as the curl transport does, and the lines that tell the failure give that
+// cause's remedy (pf::certificateAdvice).
 inline constexpr std::int64_t kHttpErrorCertificateNotAccepted = 60;
 
 // The queue of its server's turns that the image pipeline's picture downloads wait in
