@@ -17,6 +17,7 @@
 #include "platform/components/ImageProcessor.hpp"
 #include "platform/gfx/ImageDecodePlan.hpp"
 #include "platform/gfx/ImageSizeReader.hpp"
+#include "platform/net/CertificateProblem.hpp"
 #include "platform/runtime/Logger.hpp"
 #include "platform/runtime/MainLoop.hpp"
 #include "platform/runtime/ServiceContext.hpp"
@@ -505,13 +506,14 @@ void ImagePipeline::reportFailure(const std::string& url, const Error& error) {
     }
     m_reportedFailures.insert(key);
     // Written whether or not the framework's logs are on, as a picture that fails shows no
-    // picture (or only the failure image) and nothing else says why.
+    // picture (or only the failure image) and nothing else says why. A certificate that was not
+    // accepted is told with its cause and the remedy for it.
+    std::string message = "The image at " + addressExcerpt(url, kAddressShown) + " did not load";
+    if (error.domain == kNetErrorDomain && error.code == kHttpErrorCertificateNotAccepted) {
+        message += ". " + certificateAdvice(error);
+    }
     Logger::shared().logUngated(
-        LogEntry{LogLevel::Warning,
-                 "The image at " + addressExcerpt(url, kAddressShown) + " did not load",
-                 error,
-                 {},
-                 std::source_location::current()});
+        LogEntry{LogLevel::Warning, std::move(message), error, {}, std::source_location::current()});
 }
 
 void ImagePipeline::finish(const TaskHandle& task, Result<ImageResponse> result,
