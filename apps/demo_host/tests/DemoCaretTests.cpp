@@ -22,11 +22,6 @@
 namespace demo_host::test {
 namespace {
 
-class NoClipboard : public Clipboard {
-public:
-    pf::Result<std::string> text() override { return std::string(); }
-};
-
 TEST_F(HeadlessTest, theWindowsCaretKeysFixATypoWhereItStands) {
     std::ostringstream hostLog;
     auto host = std::make_shared<DemoHost>(hostLog);

@@ -24,11 +24,6 @@
 namespace demo_host::test {
 namespace {
 
-class NoClipboard : public Clipboard {
-public:
-    pf::Result<std::string> text() override { return std::string(); }
-};
-
 TEST_F(HeadlessTest, keysPressedWhileTheTestMenuCoversAConversationChangeNothingBeneathIt) {
     const struct Case {
         const char* bar;

@@ -9,12 +9,19 @@
 #include <cstdio>
 #include <memory>
 
+#include "apps/demo_host/Clipboard.hpp"
 #include "apps/demo_host/DemoHost.hpp"
 #include "apps/demo_host/tests/DemoHostFixture.hpp"
 #include "platform/ui/core/UITextView.hpp"
 #include "platform/ui/core/UIWindow.hpp"
 
 namespace demo_host::test {
+
+// A clipboard that holds nothing, for a router the tests hand events to.
+class NoClipboard : public Clipboard {
+public:
+    pf::Result<std::string> text() override { return std::string(); }
+};
 
 inline SDL_Event keyDown(SDL_Keycode key, std::uint16_t modifiers = KMOD_NONE) {
     SDL_Event event{};
