@@ -5,14 +5,12 @@
 // time, and closes each connection.
 #pragma once
 
-#include <atomic>
 #include <ctime>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/testkit/net/LoopbackListener.hpp"
+#include "platform/testkit/net/TlsAnswerLoop.hpp"
 
 namespace pf::test {
 
@@ -54,20 +52,14 @@ public:
     CertificateServer(const CertificateServer&) = delete;
     CertificateServer& operator=(const CertificateServer&) = delete;
 
-    int port() const { return m_listener.port(); }
+    int port() const { return m_loop->port(); }
     // "https://<host>:<port><path>".
     std::string url(const std::string& path, const std::string& host = "127.0.0.1") const;
     // The connections whose handshake completed.
-    int handshakes() const { return m_handshakes; }
+    int handshakes() const { return m_loop->handshakes(); }
 
 private:
-    void run();
-
-    LoopbackListener m_listener;
-    void* m_context = nullptr;
-    int m_wake[2] = {-1, -1};
-    std::atomic<int> m_handshakes{0};
-    std::thread m_thread;
+    std::unique_ptr<TlsAnswerLoop> m_loop;
 };
 
 }  // namespace pf::test

@@ -5,11 +5,10 @@
 // time, sending its certificate with the intermediate's, and closes the connection.
 #pragma once
 
-#include <atomic>
+#include <memory>
 #include <string>
-#include <thread>
 
-#include "platform/testkit/net/LoopbackListener.hpp"
+#include "platform/testkit/net/TlsAnswerLoop.hpp"
 
 namespace pf::test {
 
@@ -20,7 +19,7 @@ public:
     LoopbackTlsServer(const LoopbackTlsServer&) = delete;
     LoopbackTlsServer& operator=(const LoopbackTlsServer&) = delete;
 
-    int port() const { return m_listener.port(); }
+    int port() const { return m_loop->port(); }
     // "https://<host>:<port><path>"; the certificate names "localhost" and 127.0.0.1.
     std::string url(const std::string& path, const std::string& host = "127.0.0.1") const;
     // The certificates in PEM: the root authority's and the intermediate's.
@@ -29,19 +28,13 @@ public:
     // Another root authority's, which signed nothing the server sends.
     const std::string& strangerPem() const { return m_strangerPem; }
     // The connections whose handshake completed.
-    int handshakes() const { return m_handshakes; }
+    int handshakes() const { return m_loop->handshakes(); }
 
 private:
-    void run();
-
-    LoopbackListener m_listener;
     std::string m_rootPem;
     std::string m_intermediatePem;
     std::string m_strangerPem;
-    void* m_context = nullptr;
-    int m_wake[2] = {-1, -1};
-    std::atomic<int> m_handshakes{0};
-    std::thread m_thread;
+    std::unique_ptr<TlsAnswerLoop> m_loop;
 };
 
 // Writes `text` to the file `path`, replacing it; false when it could not.
