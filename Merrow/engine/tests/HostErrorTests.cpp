@@ -858,22 +858,26 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
          {}},
         {"an image whose address is plain http away from the machine",
          [](pf::Value& d) { imageWithText(d, "http://example.com/cat.png"); },
-         {"greeter.json: message \"m1\" of type \"image\" has the text \"http://example.com/cat.png\", which "
-          "is not an https address: its bubble shows the placeholder picture of an image that fails to load, "
-          "as the image loader loads plain http only from a loopback address, and only when the host allows "
-          "it."}},
+         {"greeter.json: message \"m1\" of type \"image\" has the text \"http://example.com/cat.png\" (plain "
+          "http to another machine), which is not an https address: its bubble shows the placeholder picture "
+          "of an image that fails to load, as the image loader loads plain http only from a loopback "
+          "address, "
+          "and only when the host allows it. Write it https://example.com/cat.png, with https."}},
         {"an image whose address only looks like a loopback one, a name the network resolves",
          [](pf::Value& d) { imageWithText(d, "http://127.0.0.1.example.com/cat.png"); },
          {"greeter.json: message \"m1\" of type \"image\" has the text "
-          "\"http://127.0.0.1.example.com/cat.png\", which is not an https address: its bubble shows the "
-          "placeholder picture of an image that fails to load, as the image loader loads plain http only "
-          "from a loopback address, and only when the host allows it."}},
+          "\"http://127.0.0.1.example.com/cat.png\" (plain http to another machine), which is not an https "
+          "address: its bubble shows the placeholder picture of an image that fails to load, as the image "
+          "loader loads plain http only from a loopback address, and only when the host allows it. Write it "
+          "https://127.0.0.1.example.com/cat.png, with https."}},
         {"an image whose address names a loopback host as its user, before another host",
          [](pf::Value& d) { imageWithText(d, "http://127.0.0.1@example.com/cat.png"); },
          {"greeter.json: message \"m1\" of type \"image\" has the text \"http://example.com/cat.png\" "
-          "(shown without its user info, query and fragment), which is not an https address: its bubble "
-          "shows the placeholder picture of an image that fails to load, as the image loader loads plain "
-          "http only from a loopback address, and only when the host allows it."}},
+          "(shown without its user info, query and fragment) (plain http to another machine), which is not "
+          "an "
+          "https address: its bubble shows the placeholder picture of an image that fails to load, as the "
+          "image loader loads plain http only from a loopback address, and only when the host allows it. "
+          "Write it https://example.com/cat.png, with the user name and password it holds, with https."}},
         {"an image whose address readers would take to different hosts",
          [](pf::Value& d) { imageWithText(d, "https://cdn%2eevil.example/cat.png"); },
          {"greeter.json: message \"m1\" of type \"image\" has the text "
@@ -892,9 +896,11 @@ TEST_F(HostErrorTest, aBotFileThatPlaysOtherwiseThanWrittenRegistersWithAWarning
         {"an image whose pre-signed address is plain http away from the machine",
          [](pf::Value& d) { imageWithText(d, "http://cdn.example.com/cat.png?X-Amz-Signature=SIGSECRET#f"); },
          {"greeter.json: message \"m1\" of type \"image\" has the text \"http://cdn.example.com/cat.png\" "
-          "(shown without its user info, query and fragment), which is not an https address: its bubble "
-          "shows the placeholder picture of an image that fails to load, as the image loader loads plain "
-          "http only from a loopback address, and only when the host allows it."}},
+          "(shown without its user info, query and fragment) (plain http to another machine), which is not "
+          "an "
+          "https address: its bubble shows the placeholder picture of an image that fails to load, as the "
+          "image loader loads plain http only from a loopback address, and only when the host allows it. "
+          "Write it https://cdn.example.com/cat.png, with https."}},
         {"an image whose address with a query is not a web address",
          [](pf::Value& d) { imageWithText(d, "ftp://user:pw@files.example.com/cat.png?token=t"); },
          {"greeter.json: message \"m1\" of type \"image\" has the text \"ftp://files.example.com/cat.png\" "
