@@ -220,6 +220,16 @@ void ImageDownloadScheduler::keepWithinTime(Steps& steps) {
 }
 
 void ImageDownloadScheduler::sendBackForTheLink(Id id, Entry& entry, Steps& steps) {
+    // While no download waits for room, it keeps what arrived, still counted on its account, and
+    // the pipeline resumes it where it stopped; while room is wanted it gives its bytes up, as any
+    // download sent back does.
+    if (m_budget->waiting() == 0) {
+        endDownload(id, entry);
+        entry.heldSince.reset();
+        steps.push_back({Step::Kind::sendBack, id, 0, {}, true});
+        enterLine(id, entry);
+        return;
+    }
     sendBack(id, entry, steps);
     // Room granted at once: it goes back into line now, in its order, before any load behind it
     // can start. (Its owner is still told of the grant, on a later turn.)

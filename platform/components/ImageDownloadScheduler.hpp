@@ -89,7 +89,9 @@
 // first, each in about the time it alone needs, instead of sharing the link until every one times out. A load
 // sent back keeps the length it announced. While the downloads taking the window would not (their lengths
 // came after they started, or the rate fell), the latest of them goes back into line, one at
-// each look, ahead of the loads behind it when its room is granted again at once.
+// each look, ahead of the loads behind it. While no download waits for room it keeps what arrived
+// (still counted on its account), so that the pipeline resumes it where it stopped and the choice
+// costs it no byte; while room is wanted it gives its bytes up like any download sent back.
 //
 // Main thread.
 #pragma once

@@ -35,7 +35,8 @@ protected:
                                : step.kind == Kind::fail     ? "fail"
                                                              : "forget";
             steps.push_back(std::string(kind) + " " + std::to_string(step.id) +
-                            (step.kind == Kind::fail ? " (" + std::to_string(step.code) + ")" : ""));
+                            (step.kind == Kind::fail ? " (" + std::to_string(step.code) + ")" : "") +
+                            (step.keep ? " keeping" : ""));
         }
     }
     std::vector<std::string> take() { return std::exchange(steps, {}); }
@@ -509,11 +510,12 @@ TEST_F(DownloadSchedulerTest, onALinkThatWaitsOnSlowServersAnotherHostStartsBeyo
 
 // Photos whose lengths are announced and whose requests time out after 12 s, over a link of
 // 125 KB/s: one that needs the link alone to come within its time goes back into line when it
-// started beside another, the loads behind it wait for it, and it starts once the one ahead ended.
+// started beside another, keeping what arrived, the loads behind it wait for it, and it starts
+// again once the one ahead ended.
 TEST_F(DownloadSchedulerTest, onALinkAPictureThatNeedsTheLinkAloneWaitsForTheOneAheadOfIt) {
     twoSentOnALink({{"photos", 12}, {"photos", 12}, {"photos", 12}});
     feed(1, {{1, 62'000}, {2, 62'000}}, {{1, 160'000}, {2, 1'200'000}});
-    EXPECT_EQ(take(), (std::vector<std::string>{"sendBack 2"}));
+    EXPECT_EQ(take(), (std::vector<std::string>{"sendBack 2 keeping"}));
     tellGrants();
     EXPECT_EQ(take(), std::vector<std::string>{});
     feed(1, {{1, 98'000}});
@@ -538,7 +540,7 @@ TEST_F(DownloadSchedulerTest, onALinkAPictureThatNeedsTheLinkAloneWaitsForTheOne
 TEST_F(DownloadSchedulerTest, onALinkAPictureSentBackBesideASlowServerStartsAgainOnlyWhenADownloadEnds) {
     twoSentOnALink({{"slow", 12}, {"photos", 12}});
     feed(1, {{1, 3'000}, {2, 40'000}}, {{1, 1'200'000}, {2, 1'200'000}});
-    EXPECT_EQ(take(), (std::vector<std::string>{"sendBack 2"}));
+    EXPECT_EQ(take(), (std::vector<std::string>{"sendBack 2 keeping"}));
     feed(3, {{1, 4'000}}, {{1, 1'200'000}});
     EXPECT_EQ(take(), std::vector<std::string>{});
     record(scheduler->finished(1));
@@ -554,7 +556,7 @@ TEST_F(DownloadSchedulerTest, onALinkAPhotoWhoseAnswerBeganLateStartsAgainOnce) 
     record(scheduler->finished(1));
     EXPECT_EQ(take(), std::vector<std::string>{});
     feed(1, {{2, 125'000}}, {{2, 1'200'000}});
-    EXPECT_EQ(take(), (std::vector<std::string>{"sendBack 2", "start 2"}));
+    EXPECT_EQ(take(), (std::vector<std::string>{"sendBack 2 keeping", "start 2"}));
     scheduler->sent(2);
     taken[2] = 0;
     // Late again, at half the link: it goes on.
