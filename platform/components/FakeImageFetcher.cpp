@@ -62,14 +62,7 @@ std::optional<std::size_t> rangeFrom(std::string_view range) {
 
 std::shared_ptr<ImageFetchOperation> FakeImageFetcher::fetch(const HttpRequest& request, Progress progress,
                                                              Completion completion) {
-    return fetchAnswer(request, std::move(progress),
-                       [completion = std::move(completion)](Result<HttpResponse> answer) {
-                           if (!answer) {
-                               completion(answer.error());
-                               return;
-                           }
-                           completion(std::move(answer->body));
-                       });
+    return fetchAnswer(request, std::move(progress), bodyOf(std::move(completion)));
 }
 
 std::shared_ptr<ImageFetchOperation> FakeImageFetcher::fetchAnswer(const HttpRequest& request,

@@ -39,14 +39,7 @@ public:
 
 std::shared_ptr<ImageFetchOperation> HttpImageFetcher::fetch(const HttpRequest& request, Progress progress,
                                                              Completion completion) {
-    return fetchAnswer(request, std::move(progress),
-                       [completion = std::move(completion)](Result<HttpResponse> answer) {
-                           if (!answer) {
-                               completion(answer.error());
-                               return;
-                           }
-                           completion(std::move(answer->body));
-                       });
+    return fetchAnswer(request, std::move(progress), bodyOf(std::move(completion)));
 }
 
 std::shared_ptr<ImageFetchOperation> HttpImageFetcher::fetchAnswer(const HttpRequest& request,

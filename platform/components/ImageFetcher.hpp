@@ -67,6 +67,18 @@ public:
     // the pipeline then keeps few of them taking the link at once, as many as it carries at a
     // steady pace, so that each makes steady progress however unevenly the link shares itself.
     virtual bool sharesALink() const { return false; }
+
+protected:
+    // For a fetcher whose fetch() is its fetchAnswer(): tells `completion` the answer's body.
+    static AnswerCompletion bodyOf(Completion completion) {
+        return [completion = std::move(completion)](Result<HttpResponse> answer) {
+            if (!answer) {
+                completion(answer.error());
+                return;
+            }
+            completion(std::move(answer->body));
+        };
+    }
 };
 
 inline constexpr const char* kImagePipelineErrorDomain = "pf.imagepipeline";
