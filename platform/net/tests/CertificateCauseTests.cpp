@@ -84,6 +84,11 @@ TEST_F(CertificateCauseTest, eachCertificateIsToldItsCauseAndItsRemedyFollowedIs
     const std::string names = "DNS:localhost,IP:127.0.0.1";
     const TestCertificate oldIntermediate =
         TestCertificate::authority("Cause Test Old Intermediate", &root, {k2020, k2021});
+    // The remedy of most rows: the server given a valid certificate, sent with its intermediate.
+    const auto validServer = [&] {
+        return std::make_unique<CertificateServer>(TestCertificate::server("localhost", names, &intermediate),
+                                                   std::vector<TestCertificate>{intermediate});
+    };
     struct Case {
         const char* name;
         TestCertificate certificate;
@@ -106,11 +111,7 @@ TEST_F(CertificateCauseTest, eachCertificateIsToldItsCauseAndItsRemedyFollowedIs
              "it expired on 2021-01-01 00:00:00 UTC (it was valid from 2020-01-01 00:00:00 UTC), and this "
              "machine's clock reads <clock>; the server is given a renewed certificate, or this machine's "
              "clock is set right if it is wrong",
-         [&] {
-             return std::make_unique<CertificateServer>(
-                 TestCertificate::server("localhost", names, &intermediate),
-                 std::vector<TestCertificate>{intermediate});
-         },
+         validServer,
          "127.0.0.1"},
         {"the server's certificate is not valid yet",
          TestCertificate::server("localhost", names, &intermediate, {k2090, k2091}),
@@ -121,11 +122,7 @@ TEST_F(CertificateCauseTest, eachCertificateIsToldItsCauseAndItsRemedyFollowedIs
              "it is valid only from 2090-01-01 00:00:00 UTC (to 2091-01-01 00:00:00 UTC), and this machine's "
              "clock reads <clock>; this machine's clock is set right if it is behind, or the server is given "
              "a certificate valid now",
-         [&] {
-             return std::make_unique<CertificateServer>(
-                 TestCertificate::server("localhost", names, &intermediate),
-                 std::vector<TestCertificate>{intermediate});
-         },
+         validServer,
          "127.0.0.1"},
         {"an intermediate certificate expired",
          TestCertificate::server("localhost", names, &oldIntermediate),
@@ -137,11 +134,7 @@ TEST_F(CertificateCauseTest, eachCertificateIsToldItsCauseAndItsRemedyFollowedIs
              "2021-01-01 00:00:00 UTC (it was valid from 2020-01-01 00:00:00 UTC), and this machine's clock "
              "reads <clock>; the server is given a renewed certificate, or this machine's clock is set right "
              "if it is wrong",
-         [&] {
-             return std::make_unique<CertificateServer>(
-                 TestCertificate::server("localhost", names, &intermediate),
-                 std::vector<TestCertificate>{intermediate});
-         },
+         validServer,
          "127.0.0.1"},
         {"a name the certificate does not hold",
          TestCertificate::server("bots.example", "DNS:bots.example,IP:127.0.0.1", &intermediate),
@@ -208,11 +201,7 @@ TEST_F(CertificateCauseTest, eachCertificateIsToldItsCauseAndItsRemedyFollowedIs
              "ssl_certificate names holds the server's certificate followed by the intermediate ones), and "
              "when it is an authority of your own, copy its certificate" +
              kAddToSystem,
-         [&] {
-             return std::make_unique<CertificateServer>(
-                 TestCertificate::server("localhost", names, &intermediate),
-                 std::vector<TestCertificate>{intermediate});
-         },
+         validServer,
          "127.0.0.1"},
     };
     for (const Case& c : cases) {
