@@ -10,7 +10,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "Merrow/botlib/OVAPIManager.hpp"
 #include "Merrow/botlib/OVBotImportManager.hpp"
 #include "Merrow/storemodel/OVChatConversation.hpp"
 #include "Merrow/storemodel/WorkflowManager.hpp"
@@ -104,6 +106,25 @@ protected:
     }
     std::shared_ptr<OVChatConversation> conversation(const std::string& id) {
         return store()->object<OVChatConversation>(id);
+    }
+
+    // Downloads or updates the bot "u" from the bot server, and lists the bots it offers: the
+    // error each ends with, if any.
+    std::optional<pf::Error> update() {
+        std::optional<std::optional<pf::Error>> result;
+        OVAPIManager::shared()->downloadOrUpdateBot(
+            "u", std::nullopt, [&](std::optional<pf::Error> error) { result = std::move(error); });
+        EXPECT_TRUE(clock.runUntil([&] { return result.has_value(); }));
+        return result.value_or(std::nullopt);
+    }
+    std::optional<pf::Error> list() {
+        std::optional<std::optional<pf::Error>> result;
+        OVAPIManager::shared()->getAllAvailableLastestBotsInfo(
+            [&](std::optional<std::vector<pf::Object>>, std::optional<pf::Error> error) {
+                result = std::move(error);
+            });
+        EXPECT_TRUE(clock.runUntil([&] { return result.has_value(); }));
+        return result.value_or(std::nullopt);
     }
 };
 

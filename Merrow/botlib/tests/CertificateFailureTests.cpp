@@ -46,23 +46,6 @@ protected:
         server.start();
     }
 
-    std::optional<pf::Error> update() {
-        std::optional<std::optional<pf::Error>> result;
-        OVAPIManager::shared()->downloadOrUpdateBot(
-            "u", std::nullopt, [&](std::optional<pf::Error> error) { result = std::move(error); });
-        EXPECT_TRUE(clock.runUntil([&] { return result.has_value(); }));
-        return result.value_or(std::nullopt);
-    }
-    std::optional<pf::Error> list() {
-        std::optional<std::optional<pf::Error>> result;
-        OVAPIManager::shared()->getAllAvailableLastestBotsInfo(
-            [&](std::optional<std::vector<pf::Object>>, std::optional<pf::Error> error) {
-                result = std::move(error);
-            });
-        EXPECT_TRUE(clock.runUntil([&] { return result.has_value(); }));
-        return result.value_or(std::nullopt);
-    }
-
     pf::test::LoopbackListener quiet;
     pf::test::LoopbackServer server;
     pf::test::LoopbackTlsServer tls;

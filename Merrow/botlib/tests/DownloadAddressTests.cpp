@@ -36,17 +36,6 @@ protected:
         useLoopbackBotServer(quiet.port(), server);
     }
 
-    std::optional<pf::Error> update() {
-        bool done = false;
-        std::optional<pf::Error> result;
-        OVAPIManager::shared()->downloadOrUpdateBot("u", std::nullopt, [&](std::optional<pf::Error> error) {
-            result = std::move(error);
-            done = true;
-        });
-        EXPECT_TRUE(clock.runUntil([&] { return done; }));
-        return result;
-    }
-
     pf::test::LoopbackServer server;
     pf::test::LoopbackListener quiet;
 };
